@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstddef>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace folvyn::app {
+
+// The asynchronous runtime: task threads that run command tasks, the job
+// workers and long loops. Blocking work runs inline on the task's thread, so
+// the pool grows while every thread is busy (up to max_threads) and idle
+// threads beyond min_threads leave after a while. A task never waits for the
+// thread that delivers messages.
+class Runtime {
+public:
+    explicit Runtime(std::size_t min_threads = 4, std::size_t max_threads = 256);
+    ~Runtime(); // finishes queued tasks, then joins every thread
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // Queues a task. The task must not throw; wrap work that may throw.
+    void spawn(std::function<void()> task);
+
+private:
+    void worker_loop();
+    void reap_finished(); // with m_mutex held
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_queue;
+    std::vector<std::thread> m_threads;
+    std::vector<std::thread::id> m_finished; // threads that left and wait to be joined
+    std::size_t m_idle = 0;
+    std::size_t m_live = 0;
+    std::size_t m_min_threads;
+    std::size_t m_max_threads;
+    bool m_stopping = false;
+};
+
+} // namespace folvyn::app

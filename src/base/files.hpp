@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn {
+
+namespace fs = std::filesystem;
+
+// True for a plain file name: not empty, not "." or "..", no '/', '\\', NUL
+// or ':' (no drive letters or schemes). Every name that comes from a
+// document, an archive, a model reply, the interface or a peer passes this
+// before it is joined to a folder.
+bool is_plain_file_name(std::string_view name);
+
+// folder / name after the plain-name check; throws Error("invalid file name: NAME") otherwise.
+fs::path join_plain_name(const fs::path& folder, std::string_view name);
+
+// Writes bytes to "<target>.tmp", flushes them to disk, then renames the
+// sibling over the target, so readers see the old file or the new one and
+// never half of one. The sibling is removed when any step fails.
+void write_file_atomic(const fs::path& target, std::span<const std::uint8_t> bytes);
+void write_file_atomic(const fs::path& target, std::string_view text);
+
+// The same with a file mode for a newly created file (0600 for secrets).
+void write_file_atomic(const fs::path& target, std::string_view text, unsigned mode);
+
+// Reads a whole file; throws Error naming the path when it cannot be read or
+// is larger than max_bytes.
+std::string read_file_text(const fs::path& path, std::uintmax_t max_bytes = 1ull << 30);
+std::vector<std::uint8_t> read_file_bytes(const fs::path& path, std::uintmax_t max_bytes = 1ull << 30);
+
+// The system's message for errno-style codes, without the locale's influence on our own text.
+std::string system_error_text(const std::error_code& code);
+
+} // namespace folvyn

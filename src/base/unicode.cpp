@@ -1,0 +1,119 @@
+#include "base/unicode.hpp"
+
+#include "base/error.hpp"
+
+#include <unicode/uchar.h>
+#include <unicode/ucasemap.h>
+#include <unicode/utf8.h>
+
+#include <memory>
+
+namespace folvyn {
+
+namespace {
+
+using CaseFunction = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, int32_t, UErrorCode*);
+
+std::string map_case(std::string_view text, CaseFunction function)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status), ucasemap_close);
+    if (U_FAILURE(status))
+        throw Error(std::string("case mapping unavailable: ") + u_errorName(status));
+    std::string out(text.size() + 16, '\0');
+    status = U_ZERO_ERROR;
+    int32_t n = function(map.get(), out.data(), static_cast<int32_t>(out.size()), text.data(),
+        static_cast<int32_t>(text.size()), &status);
+    if (status == U_BUFFER_OVERFLOW_ERROR) {
+        out.assign(static_cast<size_t>(n), '\0');
+        status = U_ZERO_ERROR;
+        n = function(map.get(), out.data(), n, text.data(), static_cast<int32_t>(text.size()), &status);
+    }
+    if (U_FAILURE(status) && status != U_STRING_NOT_TERMINATED_WARNING)
+        throw Error(std::string("case mapping failed: ") + u_errorName(status));
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+} // namespace
+
+std::string to_lower_full(std::string_view text) { return map_case(text, ucasemap_utf8ToLower); }
+std::string to_upper_full(std::string_view text) { return map_case(text, ucasemap_utf8ToUpper); }
+
+bool is_white_space(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+char32_t next_code_point(std::string_view text, std::size_t& pos)
+{
+    UChar32 c;
+    int32_t i = static_cast<int32_t>(pos);
+    U8_NEXT(reinterpret_cast<const uint8_t*>(text.data()), i, static_cast<int32_t>(text.size()), c);
+    pos = static_cast<size_t>(i);
+    return c < 0 ? U'\uFFFD' : static_cast<char32_t>(c);
+}
+
+void append_utf8(std::string& out, char32_t c)
+{
+    char buffer[4];
+    int32_t n = 0;
+    UBool error = false;
+    U8_APPEND(reinterpret_cast<uint8_t*>(buffer), n, 4, static_cast<UChar32>(c), error);
+    if (!error)
+        out.append(buffer, static_cast<size_t>(n));
+}
+
+std::string_view trim_white_space(std::string_view text)
+{
+    size_t begin = 0;
+    while (begin < text.size()) {
+        size_t next = begin;
+        if (!is_white_space(next_code_point(text, next)))
+            break;
+        begin = next;
+    }
+    size_t end = text.size();
+    while (end > begin) {
+        int32_t i = static_cast<int32_t>(end);
+        UChar32 c;
+        U8_PREV(reinterpret_cast<const uint8_t*>(text.data()), static_cast<int32_t>(begin), i, c);
+        if (c < 0 || !u_isUWhiteSpace(c))
+            break;
+        end = static_cast<size_t>(i);
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::size_t code_point_count(std::string_view text)
+{
+    std::size_t count = 0;
+    for (unsigned char c : text) {
+        if ((c & 0xC0) != 0x80)
+            ++count;
+    }
+    return count;
+}
+
+bool is_valid_utf8(std::string_view text)
+{
+    int32_t i = 0;
+    int32_t n = static_cast<int32_t>(text.size());
+    const auto* s = reinterpret_cast<const uint8_t*>(text.data());
+    while (i < n) {
+        UChar32 c;
+        U8_NEXT(s, i, n, c);
+        if (c < 0)
+            return false;
+    }
+    return true;
+}
+
+std::string to_valid_utf8(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    size_t pos = 0;
+    while (pos < text.size())
+        append_utf8(out, next_code_point(text, pos));
+    return out;
+}
+
+} // namespace folvyn

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace folvyn {
+
+// Full (not simple) case mapping, locale-independent: "ß" upper-cases to "SS",
+// "İ" lower-cases to "i̇". Input must be valid UTF-8.
+std::string to_lower_full(std::string_view text);
+std::string to_upper_full(std::string_view text);
+
+// Removes leading and trailing characters with the Unicode White_Space property.
+std::string_view trim_white_space(std::string_view text);
+
+bool is_white_space(char32_t c);
+
+// Number of Unicode scalar values in valid UTF-8.
+std::size_t code_point_count(std::string_view text);
+
+bool is_valid_utf8(std::string_view text);
+
+// Invalid sequences replaced by U+FFFD.
+std::string to_valid_utf8(std::string_view bytes);
+
+// Decodes one scalar value at text[pos] (valid UTF-8 assumed) and advances pos.
+char32_t next_code_point(std::string_view text, std::size_t& pos);
+void append_utf8(std::string& out, char32_t c);
+
+} // namespace folvyn

@@ -1,0 +1,53 @@
+#include "commands/dispatcher.hpp"
+
+#include "app/args.hpp"
+#include "base/error.hpp"
+
+#include <cassert>
+
+namespace folvyn::commands {
+
+void Dispatcher::add(std::string name, Kind kind, Handler handler)
+{
+    [[maybe_unused]] bool inserted = m_table.emplace(std::move(name), Entry{kind, std::move(handler)}).second;
+    assert(inserted);
+}
+
+bool Dispatcher::contains(std::string_view name) const { return m_table.contains(std::string(name)); }
+
+bool Dispatcher::invoke(App& app, CommandMessage message) const
+{
+    auto it = m_table.find(message.name);
+    if (it == m_table.end())
+        return false;
+    const Entry& entry = it->second;
+    if (entry.kind == Kind::synchronous) {
+        run_and_respond(entry.handler, app, message, Kind::synchronous);
+        return true;
+    }
+    // The entry outlives every task: the table is built once for the whole run.
+    app.runtime().spawn([&entry, &app, message = std::move(message)] {
+        run_and_respond(entry.handler, app, message, Kind::task);
+    });
+    return true;
+}
+
+std::string not_found_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
+
+void run_and_respond(const Handler& handler, App& app, const CommandMessage& message, Kind kind)
+{
+    try {
+        app::respond_ok(message, handler(app, message));
+    } catch (const Error& error) {
+        app::respond_error(message, error_chain_text(error));
+    } catch (const std::exception& fault) {
+        if (kind == Kind::task)
+            app::respond_error(message, "background task failed: " + error_chain_text(fault));
+        else
+            app::respond_error(message, error_chain_text(fault));
+    } catch (...) {
+        app::respond_error(message, "background task failed: the task ended abnormally");
+    }
+}
+
+} // namespace folvyn::commands

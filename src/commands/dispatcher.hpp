@@ -1,0 +1,59 @@
+#pragma once
+
+#include "app/message.hpp"
+#include "app/state.hpp"
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace folvyn::commands {
+
+using app::App;
+using app::CommandMessage;
+
+enum class Kind {
+    synchronous, // runs on the thread that delivers the message, one at a time
+    task,        // runs on the runtime; reads its arguments inside the task
+};
+
+// A handler reads its states and arguments from the message (in parameter
+// order, stopping at the first refusal), does the work and returns the JSON
+// text of its success value. Failures are thrown: a Refusal or folvyn::Error
+// answers with its chain text.
+using Handler = std::function<std::string(App& app, const CommandMessage& message)>;
+
+class Dispatcher {
+public:
+    // Names are exact and unique; adding a name twice is a programming error.
+    void add(std::string name, Kind kind, Handler handler);
+
+    // Routes one message. False when the name is unknown (nothing was
+    // answered; the caller answers with not_found_text). True when a handler
+    // answered or a task that will answer was started.
+    bool invoke(App& app, CommandMessage message) const;
+
+    bool contains(std::string_view name) const;
+    std::size_t size() const { return m_table.size(); }
+
+private:
+    struct Entry {
+        Kind kind;
+        Handler handler;
+    };
+    std::unordered_map<std::string, Entry> m_table;
+};
+
+// The shell's answer to a name that no entry has.
+std::string not_found_text(std::string_view name);
+
+// Runs a handler and answers its message exactly once. Error texts follow the
+// program's convention; an exception that is not one of ours (a fault) in a
+// task answers "background task failed: " and its description.
+void run_and_respond(const Handler& handler, App& app, const CommandMessage& message, Kind kind);
+
+// Every command of the program, registered by the groups that have bodies.
+Dispatcher build_dispatcher();
+
+} // namespace folvyn::commands

@@ -1,0 +1,10 @@
+#pragma once
+
+namespace folvyn::commands {
+
+class Dispatcher;
+
+// One registration function per group of commands; each lives in its own file.
+void register_platform_commands(Dispatcher& dispatcher);
+
+} // namespace folvyn::commands

@@ -1,0 +1,13 @@
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+
+namespace folvyn::commands {
+
+Dispatcher build_dispatcher()
+{
+    Dispatcher dispatcher;
+    register_platform_commands(dispatcher);
+    return dispatcher;
+}
+
+} // namespace folvyn::commands

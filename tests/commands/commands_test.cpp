@@ -1,0 +1,186 @@
+#include "app/args.hpp"
+#include "app/task_context.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/harness.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+using namespace folvyn;
+using namespace folvyn::commands;
+
+namespace {
+
+// A table with one command per argument kind, each echoing what it read.
+Dispatcher argument_table()
+{
+    Dispatcher d;
+    auto echo = [](auto read) {
+        return [read](App&, const CommandMessage& m) { return json_compact(read(m)); };
+    };
+    d.add("text", Kind::synchronous, echo([](const CommandMessage& m) { return Json(app::string_arg(m, "v")); }));
+    d.add("opt_text", Kind::synchronous, echo([](const CommandMessage& m) {
+        auto v = app::optional_string_arg(m, "v");
+        return v ? Json(*v) : Json("unset");
+    }));
+    d.add("flag", Kind::synchronous, echo([](const CommandMessage& m) { return Json(app::bool_arg(m, "v")); }));
+    d.add("u32", Kind::synchronous, echo([](const CommandMessage& m) { return Json(app::u32_arg(m, "v")); }));
+    d.add("u8", Kind::synchronous, echo([](const CommandMessage& m) { return Json(app::u8_arg(m, "v")); }));
+    d.add("list", Kind::synchronous, echo([](const CommandMessage& m) { return Json(app::string_list_arg(m, "v")); }));
+    d.add("any", Kind::synchronous, echo([](const CommandMessage& m) { return app::value_arg(m, "v"); }));
+    d.add("two", Kind::task, echo([](const CommandMessage& m) {
+        auto a = app::string_arg(m, "a");
+        auto b = app::u32_arg(m, "b");
+        return Json::array({a, b});
+    }));
+    d.add("none", Kind::synchronous, [](App&, const CommandMessage&) { return std::string("null"); });
+    return d;
+}
+
+} // namespace
+
+TEST(Arguments, AcceptedAndRefusedValuesPerKind)
+{
+    Harness h(argument_table());
+    struct Case {
+        const char* command;
+        const char* args;
+        bool ok;
+        const char* answer; // the JSON value, or the refusal text
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"text", R"({"v":"héllo"})", true, R"("héllo")"},
+             {"text", R"({"v":null})", false, "invalid args `v` for command `text`: invalid type: null, expected a string"},
+             {"text", R"({"v":5})", false, "invalid args `v` for command `text`: invalid type: integer `5`, expected a string"},
+             {"text", R"({})", false, "invalid args `v` for command `text`: command text missing required key v"},
+             {"text", R"([1])", false, "invalid args `v` for command `text`: command text missing required key v"},
+             {"opt_text", R"({"v":null})", true, R"("unset")"},
+             {"opt_text", R"({})", true, R"("unset")"},
+             {"opt_text", R"("not an object")", true, R"("unset")"},
+             {"opt_text", R"({"v":true})", false, "invalid args `v` for command `opt_text`: invalid type: boolean `true`, expected a string"},
+             {"flag", R"({"v":false})", true, "false"},
+             {"flag", R"({"v":"true"})", false, "invalid args `v` for command `flag`: invalid type: string \"true\", expected a boolean"},
+             {"u32", R"({"v":0})", true, "0"},
+             {"u32", R"({"v":4294967295})", true, "4294967295"},
+             {"u32", R"({"v":4294967296})", false, "invalid args `v` for command `u32`: invalid value: integer `4294967296`, expected u32"},
+             {"u32", R"({"v":-1})", false, "invalid args `v` for command `u32`: invalid value: integer `-1`, expected u32"},
+             {"u32", R"({"v":2.5})", false, "invalid args `v` for command `u32`: invalid type: floating point `2.5`, expected u32"},
+             {"u32", R"({"v":2.0})", false, "invalid args `v` for command `u32`: invalid type: floating point `2.0`, expected u32"},
+             {"u32", R"({"v":1e2})", false, "invalid args `v` for command `u32`: invalid type: floating point `100.0`, expected u32"},
+             {"u8", R"({"v":255})", true, "255"},
+             {"u8", R"({"v":256})", false, "invalid args `v` for command `u8`: invalid value: integer `256`, expected u8"},
+             {"list", R"({"v":[]})", true, "[]"},
+             {"list", R"({"v":["a","b"]})", true, R"(["a","b"])"},
+             {"list", R"({"v":["a",1]})", false, "invalid args `v` for command `list`: invalid type: integer `1`, expected a string"},
+             {"list", R"({"v":{}})", false, "invalid args `v` for command `list`: invalid type: map, expected a sequence"},
+             {"any", R"({"v":null})", true, "null"},
+             {"any", R"({})", false, "invalid args `v` for command `any`: command any missing required key v"},
+             {"none", R"([1,2])", true, "null"},
+             // Extra members are ignored; the first parameter in order decides the refusal.
+             {"two", R"({"a":"x","b":7,"extra":1})", true, R"(["x",7])"},
+             {"two", R"({"a":1,"b":-1})", false, "invalid args `a` for command `two`: invalid type: integer `1`, expected a string"},
+             {"two", R"({"a":"x","b":"7"})", false, "invalid args `b` for command `two`: invalid type: string \"7\", expected u32"},
+         }) {
+        SCOPED_TRACE(std::string(c.command) + " " + c.args);
+        auto answer = h.call(c.command, c.args);
+        ASSERT_TRUE(answer.found);
+        EXPECT_EQ(answer.ok, c.ok);
+        EXPECT_EQ(c.ok ? answer.json : answer.error(), c.answer);
+    }
+}
+
+TEST(Arguments, BytesPayloadIsRefusedForAnyKey)
+{
+    Harness h(argument_table());
+    auto answer = h.call_bytes("opt_text", {1, 2, 3});
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error(),
+        "invalid args `v` for command `opt_text`: command opt_text expected a value for key v but the IPC call used a bytes payload");
+    // A command that reads no argument answers whatever it receives.
+    EXPECT_TRUE(h.call_bytes("none", {}).ok);
+}
+
+TEST(Dispatcher, NamesAreExact)
+{
+    Harness h;
+    EXPECT_TRUE(h.call("platform_info").found);
+    for (auto name : {"Platform_info", "platform_info ", "pla", "platform_info_", ""}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(h.call(name).found);
+    }
+    EXPECT_EQ(not_found_text("pla"), "command pla not found");
+}
+
+TEST(Dispatcher, PlatformInfoKeysInOrder)
+{
+    Harness h;
+    auto answer = h.call("platform_info", R"({"unexpected":1})");
+    ASSERT_TRUE(answer.ok);
+    EXPECT_EQ(answer.json, R"({"os":"linux","mobile":false,"browser":true,"localCli":true,"reveal":true,"pickToSave":false})");
+}
+
+TEST(Dispatcher, TasksAnswerEvenWhenTheyFault)
+{
+    Dispatcher d;
+    d.add("fault", Kind::task, [](App&, const CommandMessage&) -> std::string { throw std::out_of_range("vector index 9"); });
+    d.add("fails", Kind::task, [](App&, const CommandMessage&) -> std::string {
+        try {
+            throw Error("permission denied");
+        } catch (...) {
+            rethrow_with_context("cannot create /p");
+        }
+    });
+    d.add("missing_state", Kind::task, [](App& app, const CommandMessage& m) {
+        app::store_state(app, m);
+        return std::string("null");
+    });
+    Harness h(std::move(d));
+    EXPECT_EQ(h.call("fault").error(), "background task failed: vector index 9");
+    EXPECT_EQ(h.call("fails").error(), "cannot create /p: permission denied");
+    auto refused = h.call("missing_state");
+    EXPECT_FALSE(refused.ok);
+    EXPECT_NE(refused.error().find("`store`"), std::string::npos);
+    EXPECT_NE(refused.error().find("`missing_state`"), std::string::npos);
+}
+
+TEST(Dispatcher, TaskIsTakenBeforeItRunsAndRefusalComesFromTheTask)
+{
+    Dispatcher d;
+    auto gate = std::make_shared<std::atomic<bool>>(false);
+    d.add("slow", Kind::task, [gate](App&, const CommandMessage& m) {
+        while (!gate->load())
+            std::this_thread::yield();
+        return json_compact(Json(app::string_arg(m, "id")));
+    });
+    App app;
+    std::promise<app::Reply> promise;
+    auto future = promise.get_future();
+    CommandMessage message{"slow", Json::object(), std::make_shared<app::ReplyChannel>([&](app::Reply r) { promise.set_value(r); }), nullptr};
+    EXPECT_TRUE(d.invoke(app, std::move(message)));
+    EXPECT_EQ(future.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
+    gate->store(true);
+    auto reply = future.get();
+    EXPECT_FALSE(reply.ok);
+    EXPECT_EQ(reply.json, "\"invalid args `id` for command `slow`: command slow missing required key id\"");
+}
+
+TEST(TaskContext, DirectWorkSendsNotesAndProgressToItsWindow)
+{
+    auto window = std::make_shared<RecordingWindow>();
+    app::Store store;
+    store.projects = "/p";
+    auto context = app::task_context(store, window);
+    context.note("drawing \"page\"");
+    context.progress(2, 5, "Page 2");
+    store.agent_stop->store(true);
+    EXPECT_TRUE(context.stopped());
+    auto events = window->events();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].name, "book-agent-note");
+    EXPECT_EQ(events[0].json, R"("drawing \"page\"")");
+    EXPECT_EQ(events[1].name, "export-progress");
+    EXPECT_FALSE(app::task_context(store).note);
+}
