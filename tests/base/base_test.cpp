@@ -174,3 +174,33 @@ TEST(Unicode, CaseTrimCount)
         EXPECT_FALSE(is_valid_utf8(bad));
     EXPECT_EQ(to_valid_utf8("a\xff"), "a\uFFFD");
 }
+
+#include "base/sqlite.hpp"
+
+TEST(Sqlite, TransactionRollsBackUnlessCommitted)
+{
+    test::TempDir dir;
+    sqlite::Database db(dir / "t.sqlite3");
+    db.exec("CREATE TABLE t (k TEXT PRIMARY KEY, v INTEGER)");
+    {
+        sqlite::Transaction tx(db);
+        db.prepare("INSERT INTO t VALUES (?1, ?2)").bind(1, "a").bind(2, 1).run();
+    }
+    {
+        sqlite::Transaction tx(db);
+        db.prepare("INSERT INTO t VALUES (?1, ?2)").bind(1, "b'; DROP TABLE t; --").bind(2, 2).run();
+        tx.commit();
+    }
+    auto rows = db.prepare("SELECT k, v FROM t");
+    ASSERT_TRUE(rows.step());
+    EXPECT_EQ(rows.text(0), "b'; DROP TABLE t; --");
+    EXPECT_EQ(rows.integer(1), 2);
+    EXPECT_FALSE(rows.step());
+    try {
+        db.prepare("INSERT INTO t VALUES (?1, 3)").bind(1, "b'; DROP TABLE t; --").run();
+        FAIL();
+    } catch (const Error& e) {
+        EXPECT_EQ(std::string(e.what()), "UNIQUE constraint failed: t.k");
+    }
+    EXPECT_THROW(sqlite::Database(dir / "missing" / "x.sqlite3"), Error);
+}
