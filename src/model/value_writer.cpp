@@ -1,0 +1,147 @@
+#include "model/value_writer.hpp"
+
+#include "model/fields.hpp"
+#include "model/write_rules.hpp"
+
+#include <cmath>
+
+namespace folvyn::model {
+
+namespace {
+
+Json float_value(double v)
+{
+    return std::isfinite(v) ? Json(v) : Json(nullptr);
+}
+
+template <class T>
+Json to_value(const T& v);
+
+template <class R>
+Json record_value(const R& rec)
+{
+    Json object = Json::object();
+    auto& members = object.get_ref<Json::object_t&>();
+    for_each_field<R>([&](const auto& field) {
+        const auto& v = rec.*(field.member);
+        if (write_rules::left_out(field, v))
+            return;
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (write_rules::is_float<T>)
+            members.insert_or_assign(std::string(field.key), to_value(write_rules::finite_or_default(v, field.member)));
+        else
+            members.insert_or_assign(std::string(field.key), to_value(v));
+    });
+    return object;
+}
+
+Json text_size_value(const TextSize& size)
+{
+    const TextSize writable = write_rules::writable_size(size);
+    Json object = Json::object();
+    object["mode"] = std::string(to_text(writable.mode));
+    if (writable.mode == TextSizeMode::pt)
+        object["pt"] = float_value(writable.pt);
+    return object;
+}
+
+template <class T>
+Json to_value(const T& v)
+{
+    if constexpr (std::is_same_v<T, std::string>) {
+        return Json(v);
+    } else if constexpr (std::is_same_v<T, bool>) {
+        return Json(v);
+    } else if constexpr (std::is_same_v<T, double>) {
+        return float_value(v);
+    } else if constexpr (std::is_same_v<T, float>) {
+        // The exact widening, not the float's shortest decimal digits.
+        return float_value(static_cast<double>(v));
+    } else if constexpr (std::is_same_v<T, std::int32_t>) {
+        return v < 0 ? Json(static_cast<std::int64_t>(v)) : Json(static_cast<std::uint64_t>(v));
+    } else if constexpr (std::is_unsigned_v<T> && std::integral<T>) {
+        return Json(static_cast<std::uint64_t>(v));
+    } else if constexpr (DocumentEnum<T>) {
+        return Json(std::string(to_text(v)));
+    } else if constexpr (write_rules::is_optional<T>) {
+        return v ? to_value(*v) : Json(nullptr);
+    } else if constexpr (write_rules::is_vector<T>) {
+        Json array = Json::array();
+        auto& elements = array.get_ref<Json::array_t&>();
+        elements.reserve(v.size());
+        for (const auto& element : v)
+            elements.push_back(to_value(element));
+        return array;
+    } else if constexpr (std::is_same_v<T, TextSize>) {
+        return text_size_value(v);
+    } else {
+        static_assert(DocumentRecord<T>, "not a member type of the document");
+        return record_value(v);
+    }
+}
+
+void set_member(Json& object, std::string_view key, Json value)
+{
+    object[std::string(key)] = std::move(value);
+}
+
+} // namespace
+
+Json project_to_value(const Project& project) { return to_value(project); }
+Json export_options_to_value(const ExportOptions& options) { return to_value(options); }
+Json cover_spec_to_value(const CoverSpec& cover) { return to_value(cover); }
+Json mono_options_to_value(const MonoOptions& mono) { return to_value(mono); }
+Json page_status_to_value(PageStatus status) { return to_value(status); }
+Json text_style_to_value(const std::vector<TextStyle>& styles) { return to_value(styles); }
+Json style_spec_to_value(const StyleSpec& style) { return to_value(style); }
+Json border_spec_to_value(const BorderSpec& border) { return to_value(border); }
+Json pdf_options_to_value(const PdfOptions& pdf) { return to_value(pdf); }
+Json art_mode_to_value(ArtMode art_mode) { return to_value(art_mode); }
+Json paper_to_value(Paper paper) { return to_value(paper); }
+Json trim_to_value(const Trim& trim) { return to_value(trim); }
+Json listing_to_value(const Listing& listing) { return to_value(listing); }
+Json opt_string_to_value(const std::optional<std::string>& text) { return to_value(text); }
+Json string_to_value(std::string_view text) { return Json(std::string(text)); }
+Json string_list_to_value(const std::vector<std::string>& texts) { return to_value(texts); }
+
+void value_field_string(Json& object, std::string_view key, std::string_view value)
+{
+    set_member(object, key, string_to_value(value));
+}
+
+void value_field_opt_string(Json& object, std::string_view key, const std::optional<std::string>& value)
+{
+    set_member(object, key, to_value(value));
+}
+
+void value_field_bool(Json& object, std::string_view key, bool value)
+{
+    set_member(object, key, Json(value));
+}
+
+void value_field_u32(Json& object, std::string_view key, std::uint32_t value)
+{
+    set_member(object, key, to_value(value));
+}
+
+void value_field_u64(Json& object, std::string_view key, std::uint64_t value)
+{
+    set_member(object, key, to_value(value));
+}
+
+void value_field_f64(Json& object, std::string_view key, double value)
+{
+    set_member(object, key, float_value(value));
+}
+
+void value_field_string_list(Json& object, std::string_view key, const std::vector<std::string>& value)
+{
+    set_member(object, key, to_value(value));
+}
+
+void value_field_art_mode(Json& object, ArtMode art_mode)
+{
+    set_member(object, "artMode", to_value(art_mode));
+}
+
+} // namespace folvyn::model
