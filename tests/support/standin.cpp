@@ -18,12 +18,14 @@ std::string StandIn::Recorded::header(const std::string& name) const
 StandIn::StandIn()
     : m_server(std::make_unique<httplib::Server>())
 {
-    m_server->set_logger([this](const httplib::Request& request, const httplib::Response&) {
+    // Recorded before routing, so a request is on the list before its answer leaves.
+    m_server->set_pre_routing_handler([this](const httplib::Request& request, httplib::Response&) {
         Recorded recorded{request.method, request.path, request.body, {}};
         for (const auto& [key, value] : request.headers)
             recorded.headers.emplace_back(key, value);
         std::lock_guard lock(m_mutex);
         m_requests.push_back(std::move(recorded));
+        return httplib::Server::HandlerResponse::Unhandled;
     });
 }
 
