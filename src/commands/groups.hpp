@@ -6,5 +6,6 @@ class Dispatcher;
 
 // One registration function per group of commands; each lives in its own file.
 void register_platform_commands(Dispatcher& dispatcher);
+void register_settings_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

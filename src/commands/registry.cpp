@@ -7,6 +7,7 @@ Dispatcher build_dispatcher()
 {
     Dispatcher dispatcher;
     register_platform_commands(dispatcher);
+    register_settings_commands(dispatcher);
     return dispatcher;
 }
 

@@ -1,0 +1,587 @@
+#include "base/json_scan.hpp"
+
+#include "base/unicode.hpp"
+
+#include <charconv>
+#include <limits>
+#include <system_error>
+
+namespace folvyn {
+
+namespace {
+
+bool is_digit(int c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+int hex_value(unsigned char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string with_position(const std::string& message, std::size_t line, std::size_t column)
+{
+    std::string text = message;
+    text += " at line ";
+    text += std::to_string(line);
+    text += " column ";
+    text += std::to_string(column);
+    return text;
+}
+
+// Decimal exponent of the first significant digit of a number literal whose
+// conversion left the double range; only its sign matters (overflow or
+// underflow), so the exponent saturates.
+long long leading_digit_exponent(std::string_view literal)
+{
+    const std::size_t i = literal.front() == '-' ? 1 : 0;
+    std::size_t integer_end = literal.find_first_not_of("0123456789", i);
+    if (integer_end == std::string_view::npos)
+        integer_end = literal.size();
+    long long integer_digits = static_cast<long long>(integer_end - i);
+    long long first = std::numeric_limits<long long>::min();
+    for (std::size_t k = i; k < integer_end; ++k) {
+        if (literal[k] != '0') {
+            first = integer_digits - 1 - static_cast<long long>(k - i);
+            break;
+        }
+    }
+    std::size_t p = integer_end;
+    if (p < literal.size() && literal[p] == '.') {
+        ++p;
+        for (std::size_t k = p; k < literal.size() && is_digit(literal[k]); ++k) {
+            if (first == std::numeric_limits<long long>::min() && literal[k] != '0')
+                first = -1 - static_cast<long long>(k - p);
+        }
+        while (p < literal.size() && is_digit(literal[p]))
+            ++p;
+    }
+    long long exponent = 0;
+    if (p < literal.size() && (literal[p] == 'e' || literal[p] == 'E')) {
+        ++p;
+        bool negative = false;
+        if (literal[p] == '+' || literal[p] == '-')
+            negative = literal[p++] == '-';
+        for (; p < literal.size(); ++p) {
+            if (exponent < 1'000'000'000)
+                exponent = exponent * 10 + (literal[p] - '0');
+        }
+        if (negative)
+            exponent = -exponent;
+    }
+    return first + exponent;
+}
+
+} // namespace
+
+// --- JsonTextError ---
+
+JsonTextError::JsonTextError(std::string message)
+    : Error(message)
+    , m_message(std::move(message))
+{
+}
+
+JsonTextError::JsonTextError(std::string message, std::size_t line, std::size_t column)
+    : Error(with_position(message, line, column))
+    , m_message(std::move(message))
+    , m_line(line)
+    , m_column(column)
+{
+}
+
+// --- JsonNumber ---
+
+double JsonNumber::as_double() const
+{
+    switch (kind) {
+    case Kind::unsigned_integer:
+        return static_cast<double>(unsigned_value);
+    case Kind::negative_integer:
+        return static_cast<double>(negative_value);
+    case Kind::floating:
+        break;
+    }
+    return float_value;
+}
+
+std::string JsonNumber::describe() const
+{
+    switch (kind) {
+    case Kind::unsigned_integer:
+        return describe_unsigned(unsigned_value);
+    case Kind::negative_integer:
+        return describe_integer(negative_value);
+    case Kind::floating:
+        break;
+    }
+    return describe_float(float_value);
+}
+
+// --- Reader: positions and errors ---
+
+JsonTextReader::JsonTextReader(std::string_view text)
+    : m_text(text)
+{
+}
+
+int JsonTextReader::peek_skipping_white_space()
+{
+    while (m_index < m_text.size()) {
+        const char c = m_text[m_index];
+        if (c != ' ' && c != '\n' && c != '\t' && c != '\r')
+            return static_cast<unsigned char>(c);
+        ++m_index;
+    }
+    return -1;
+}
+
+JsonTextError JsonTextReader::error_at(std::string message, std::size_t point) const
+{
+    const std::string_view before = m_text.substr(0, point);
+    const std::size_t last_line_feed = before.rfind('\n');
+    const std::size_t line_start = last_line_feed == std::string_view::npos ? 0 : last_line_feed + 1;
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < line_start; ++i)
+        line += before[i] == '\n';
+    return JsonTextError(std::move(message), line, point - line_start);
+}
+
+void JsonTextReader::fail_here(std::string message) const
+{
+    throw error_at(std::move(message), m_index);
+}
+
+void JsonTextReader::fail_after_next(std::string message) const
+{
+    throw error_at(std::move(message), std::min(m_index + 1, m_text.size()));
+}
+
+JsonTextError JsonTextReader::placed(const JsonTextError& error) const
+{
+    return error_at(error.message(), m_index);
+}
+
+void JsonTextReader::fail_wrong_type(std::string_view expected)
+{
+    std::string found;
+    const int c = peek();
+    if (c == 'n') {
+        advance();
+        scan_literal("ull");
+        found = describe_null();
+    } else if (c == 't') {
+        advance();
+        scan_literal("rue");
+        found = describe_bool(true);
+    } else if (c == 'f') {
+        advance();
+        scan_literal("alse");
+        found = describe_bool(false);
+    } else if (c == '-' || is_digit(c)) {
+        found = scan_number().describe();
+    } else if (c == '"') {
+        advance();
+        found = describe_string(scan_string_body());
+    } else if (c == '[') {
+        found = describe_sequence();
+    } else if (c == '{') {
+        found = describe_map();
+    } else {
+        fail_after_next("expected value");
+    }
+    fail_here(invalid_type_message(found, expected));
+}
+
+// --- Literals and numbers ---
+
+void JsonTextReader::scan_literal(std::string_view rest)
+{
+    for (char expected : rest) {
+        if (m_index == m_text.size())
+            fail_here("EOF while parsing a value");
+        const char c = m_text[m_index++];
+        if (c != expected)
+            fail_here("expected ident");
+    }
+}
+
+JsonNumber JsonTextReader::scan_number()
+{
+    const std::size_t start = m_index;
+    const bool negative = peek() == '-';
+    if (negative)
+        advance();
+    const int lead = peek();
+    if (lead < 0)
+        fail_here("EOF while parsing a value");
+    advance();
+    if (lead == '0') {
+        if (is_digit(peek()))
+            fail_after_next("invalid number");
+    } else if (is_digit(lead)) {
+        while (is_digit(peek()))
+            advance();
+    } else {
+        fail_here("invalid number");
+    }
+    const std::size_t integer_end = m_index;
+    bool floating = false;
+    if (peek() == '.') {
+        floating = true;
+        advance();
+        if (!is_digit(peek()))
+            fail_after_next(peek() < 0 ? "EOF while parsing a value" : "invalid number");
+        while (is_digit(peek()))
+            advance();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        floating = true;
+        advance();
+        if (peek() == '+' || peek() == '-')
+            advance();
+        const int digit = peek();
+        if (digit < 0)
+            fail_here("EOF while parsing a value");
+        advance();
+        if (!is_digit(digit))
+            fail_here("invalid number");
+        while (is_digit(peek()))
+            advance();
+    }
+
+    JsonNumber number;
+    const char* digits = m_text.data() + start + (negative ? 1 : 0);
+    if (!floating) {
+        std::uint64_t value = 0;
+        const auto [end, ec] = std::from_chars(digits, m_text.data() + integer_end, value);
+        if (ec == std::errc{} && end == m_text.data() + integer_end) {
+            if (!negative) {
+                number.kind = JsonNumber::Kind::unsigned_integer;
+                number.unsigned_value = value;
+                return number;
+            }
+            constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
+            if (value != 0 && value <= most_negative) {
+                number.kind = JsonNumber::Kind::negative_integer;
+                number.negative_value = value == most_negative ? std::numeric_limits<std::int64_t>::min()
+                                                               : -static_cast<std::int64_t>(value);
+                return number;
+            }
+            // "-0" and integers below the 64-bit range read as floating point.
+        }
+    }
+    const std::string_view literal = m_text.substr(start, m_index - start);
+    double value = 0;
+    const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (ec == std::errc::result_out_of_range) {
+        if (leading_digit_exponent(literal) >= 0)
+            fail_here("number out of range");
+        value = negative ? -0.0 : 0.0;
+    }
+    number.kind = JsonNumber::Kind::floating;
+    number.float_value = value;
+    return number;
+}
+
+// A number passed over: the same syntax, no range check, and a missing digit
+// at the end of the text is a malformed number.
+void JsonTextReader::skip_number()
+{
+    if (peek() == '-')
+        advance();
+    const int lead = peek();
+    if (lead >= 0)
+        advance();
+    if (lead == '0') {
+        if (is_digit(peek()))
+            fail_after_next("invalid number");
+    } else if (lead >= '1' && lead <= '9') {
+        while (is_digit(peek()))
+            advance();
+    } else {
+        fail_here("invalid number");
+    }
+    if (peek() == '.') {
+        advance();
+        if (!is_digit(peek()))
+            fail_after_next("invalid number");
+        while (is_digit(peek()))
+            advance();
+    }
+    if (peek() == 'e' || peek() == 'E') {
+        advance();
+        if (peek() == '+' || peek() == '-')
+            advance();
+        const int digit = peek();
+        if (digit >= 0)
+            advance();
+        if (!is_digit(digit))
+            fail_here("invalid number");
+        while (is_digit(peek()))
+            advance();
+    }
+}
+
+// --- Strings ---
+
+std::uint16_t JsonTextReader::scan_hex4()
+{
+    if (m_text.size() - m_index < 4) {
+        m_index = m_text.size();
+        fail_here("EOF while parsing a string");
+    }
+    unsigned value = 0;
+    for (int i = 0; i < 4; ++i) {
+        const int digit = hex_value(static_cast<unsigned char>(m_text[m_index++]));
+        if (digit < 0)
+            fail_here("invalid escape");
+        value = value << 4 | static_cast<unsigned>(digit);
+    }
+    return static_cast<std::uint16_t>(value);
+}
+
+void JsonTextReader::scan_escape()
+{
+    if (m_index == m_text.size())
+        fail_here("EOF while parsing a string");
+    const char c = m_text[m_index++];
+    switch (c) {
+    case '"':
+    case '\\':
+    case '/':
+        m_scratch += c;
+        return;
+    case 'b':
+        m_scratch += '\b';
+        return;
+    case 'f':
+        m_scratch += '\f';
+        return;
+    case 'n':
+        m_scratch += '\n';
+        return;
+    case 'r':
+        m_scratch += '\r';
+        return;
+    case 't':
+        m_scratch += '\t';
+        return;
+    case 'u':
+        break;
+    default:
+        fail_here("invalid escape");
+    }
+    const std::uint16_t first = scan_hex4();
+    if (first >= 0xDC00 && first <= 0xDFFF)
+        fail_here("lone leading surrogate in hex escape");
+    if (first < 0xD800 || first > 0xDBFF) {
+        append_utf8(m_scratch, first);
+        return;
+    }
+    for (char expected : {'\\', 'u'}) {
+        if (m_index == m_text.size())
+            fail_here("EOF while parsing a string");
+        if (m_text[m_index++] != expected)
+            fail_here("unexpected end of hex escape");
+    }
+    const std::uint16_t second = scan_hex4();
+    if (second < 0xDC00 || second > 0xDFFF)
+        fail_here("lone leading surrogate in hex escape");
+    append_utf8(m_scratch, 0x10000 + ((char32_t{first} - 0xD800) << 10 | (char32_t{second} - 0xDC00)));
+}
+
+// A passed-over string only has its escapes checked for form: what a \u
+// escape encodes is never looked at.
+void JsonTextReader::skip_escape()
+{
+    if (m_index == m_text.size())
+        fail_here("EOF while parsing a string");
+    switch (m_text[m_index++]) {
+    case '"':
+    case '\\':
+    case '/':
+    case 'b':
+    case 'f':
+    case 'n':
+    case 'r':
+    case 't':
+        return;
+    case 'u':
+        scan_hex4();
+        return;
+    default:
+        fail_here("invalid escape");
+    }
+}
+
+// The text the caller hands over may hold any bytes; a string's raw bytes must
+// be UTF-8 (escapes are ASCII, so checking the raw span is enough). The error
+// stands just after the closing quote, where the string was complete.
+void JsonTextReader::check_utf8(std::size_t begin, std::size_t end)
+{
+    if (!is_valid_utf8(m_text.substr(begin, end - begin)))
+        fail_here("invalid unicode code point");
+}
+
+std::string_view JsonTextReader::scan_string_body()
+{
+    m_scratch.clear();
+    const std::size_t body_start = m_index;
+    std::size_t segment_start = m_index;
+    bool escaped = false;
+    bool non_ascii = false;
+    for (;;) {
+        while (m_index < m_text.size()) {
+            const auto b = static_cast<unsigned char>(m_text[m_index]);
+            if (b == '"' || b == '\\' || b < 0x20)
+                break;
+            non_ascii |= b >= 0x80;
+            ++m_index;
+        }
+        if (m_index == m_text.size())
+            fail_here("EOF while parsing a string");
+        const char b = m_text[m_index];
+        if (b == '"') {
+            const std::size_t body_end = m_index++;
+            if (non_ascii)
+                check_utf8(body_start, body_end);
+            if (!escaped)
+                return m_text.substr(segment_start, body_end - segment_start);
+            m_scratch.append(m_text.substr(segment_start, body_end - segment_start));
+            return m_scratch;
+        }
+        if (b == '\\') {
+            m_scratch.append(m_text.substr(segment_start, m_index - segment_start));
+            escaped = true;
+            ++m_index;
+            scan_escape();
+            segment_start = m_index;
+            continue;
+        }
+        ++m_index;
+        fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+}
+
+void JsonTextReader::skip_string_body()
+{
+    const std::size_t body_start = m_index;
+    bool non_ascii = false;
+    for (;;) {
+        while (m_index < m_text.size()) {
+            const auto b = static_cast<unsigned char>(m_text[m_index]);
+            if (b == '"' || b == '\\' || b < 0x20)
+                break;
+            non_ascii |= b >= 0x80;
+            ++m_index;
+        }
+        if (m_index == m_text.size())
+            fail_here("EOF while parsing a string");
+        const char b = m_text[m_index];
+        if (b == '"') {
+            const std::size_t body_end = m_index++;
+            if (non_ascii)
+                check_utf8(body_start, body_end);
+            return;
+        }
+        ++m_index;
+        if (b == '\\') {
+            skip_escape();
+            continue;
+        }
+        fail_here("control character (\\u0000-\\u001F) found while parsing a string");
+    }
+}
+
+// --- Passing over a value ---
+
+// Iterative: the open arrays and objects are kept as a stack of bracket
+// bytes, so a deeply nested value costs one byte per level and no recursion.
+void JsonTextReader::skip_value()
+{
+    m_skip_stack.clear();
+    for (;;) {
+        const int c = peek_skipping_white_space();
+        bool opened = false;
+        switch (c) {
+        case -1:
+            fail_after_next("EOF while parsing a value");
+        case 'n':
+            advance();
+            scan_literal("ull");
+            break;
+        case 't':
+            advance();
+            scan_literal("rue");
+            break;
+        case 'f':
+            advance();
+            scan_literal("alse");
+            break;
+        case '"':
+            advance();
+            skip_string_body();
+            break;
+        case '[':
+        case '{':
+            advance();
+            m_skip_stack += static_cast<char>(c);
+            opened = true;
+            break;
+        default:
+            if (c == '-' || is_digit(c)) {
+                skip_number();
+                break;
+            }
+            fail_after_next("expected value");
+        }
+        // Close every container that ends here; stop at the next element.
+        bool accept_comma = !opened;
+        for (;;) {
+            if (m_skip_stack.empty())
+                return;
+            const char frame = m_skip_stack.back();
+            const int next = peek_skipping_white_space();
+            if (next == ',' && accept_comma) {
+                advance();
+                break;
+            }
+            if ((next == ']' && frame == '[') || (next == '}' && frame == '{')) {
+                advance();
+                m_skip_stack.pop_back();
+                accept_comma = true;
+                continue;
+            }
+            if (next < 0)
+                fail_after_next(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+            if (accept_comma)
+                fail_after_next(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+            break;
+        }
+        if (m_skip_stack.back() == '{') {
+            const int quote = peek_skipping_white_space();
+            if (quote < 0)
+                fail_after_next("EOF while parsing an object");
+            if (quote != '"')
+                fail_after_next("key must be a string");
+            advance();
+            skip_string_body();
+            const int colon = peek_skipping_white_space();
+            if (colon < 0)
+                fail_after_next("EOF while parsing an object");
+            if (colon != ':')
+                fail_after_next("expected `:`");
+            advance();
+        }
+    }
+}
+
+} // namespace folvyn

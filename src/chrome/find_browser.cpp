@@ -1,0 +1,32 @@
+#include "chrome/find_browser.hpp"
+
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+#include "platform/program_search.hpp"
+
+#include <array>
+
+namespace folvyn::chrome {
+
+std::filesystem::path find_browser_executable(std::string_view browser_path)
+{
+    std::string_view configured = trim_white_space(browser_path);
+    if (!configured.empty()) {
+        std::filesystem::path path{std::string(configured)};
+        std::error_code error;
+        if (std::filesystem::exists(path, error))
+            return path;
+        throw Error("no browser at " + std::string(configured) + " — clear the path in Settings to search the usual places");
+    }
+    static constexpr std::array<std::string_view, 9> names {"google-chrome", "google-chrome-stable", "google-chrome-beta",
+        "microsoft-edge", "microsoft-edge-stable", "brave-browser", "brave", "chromium", "chromium-browser"};
+    if (auto found = platform::find_in_path(names))
+        return *found;
+    static const std::array<std::filesystem::path, 5> places {"/opt/google/chrome/chrome", "/opt/google/chrome-beta/chrome",
+        "/opt/microsoft/msedge/msedge", "/opt/brave.com/brave/brave", "/usr/lib/chromium/chromium"};
+    if (auto found = platform::first_executable(places))
+        return *found;
+    throw Error("could not find Chrome, Edge or Brave — set the browser path in Settings");
+}
+
+} // namespace folvyn::chrome

@@ -1,0 +1,57 @@
+#include "platform/program_search.hpp"
+
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+
+namespace folvyn::platform {
+
+namespace {
+
+bool is_executable_file(const std::filesystem::path& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error) && ::access(path.c_str(), X_OK) == 0;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> find_in_path(std::span<const std::string_view> names)
+{
+    const char* path = std::getenv("PATH");
+    if (!path)
+        return std::nullopt;
+    for (std::string_view name : names) {
+        std::string_view rest = path;
+        while (!rest.empty()) {
+            auto colon = rest.find(':');
+            std::string_view folder = rest.substr(0, colon);
+            rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
+            if (folder.empty())
+                continue;
+            auto candidate = std::filesystem::path(std::string(folder)) / std::string(name);
+            if (is_executable_file(candidate))
+                return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> first_executable(std::span<const std::filesystem::path> candidates)
+{
+    for (const auto& candidate : candidates) {
+        if (is_executable_file(candidate))
+            return candidate;
+    }
+    return std::nullopt;
+}
+
+std::optional<std::filesystem::path> home_folder()
+{
+    const char* home = std::getenv("HOME");
+    if (!home || !*home)
+        return std::nullopt;
+    return std::filesystem::path(home);
+}
+
+} // namespace folvyn::platform
