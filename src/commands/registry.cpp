@@ -8,6 +8,8 @@ Dispatcher build_dispatcher()
     Dispatcher dispatcher;
     register_platform_commands(dispatcher);
     register_settings_commands(dispatcher);
+    register_ai_log_commands(dispatcher);
+    register_style_commands(dispatcher);
     return dispatcher;
 }
 

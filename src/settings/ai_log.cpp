@@ -1,0 +1,295 @@
+#include "settings/ai_log.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/ids.hpp"
+#include "base/json_scan.hpp"
+#include "base/json_text.hpp"
+#include "base/unicode.hpp"
+#include "platform/timestamps.hpp"
+#include "settings/field_source.hpp"
+
+#include <array>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace folvyn::settings {
+
+namespace {
+
+constexpr std::array<std::string_view, 19> entry_keys {"id", "at", "kind", "provider", "model", "bookId", "bookName",
+    "pageId", "pageName", "prompt", "ok", "error", "ms", "width", "height", "bytes", "usage", "quality", "costUsd"};
+constexpr std::array<std::string_view, 2> usage_keys {"inputTokens", "outputTokens"};
+
+// The log is read whole; this bounds the memory a runaway file can take.
+constexpr std::uintmax_t max_log_bytes = std::uintmax_t {1} << 30;
+
+void read_usage(JsonTextReader& reader, Usage& usage)
+{
+    read_text_record(reader, "struct Usage", usage_keys, [&](std::size_t i, TextFieldSource& f) {
+        std::uint64_t count = f.unsigned_within(UINT64_MAX, "u64");
+        (i == 0 ? usage.input_tokens : usage.output_tokens) = count;
+    });
+}
+
+void read_entry_field(AiLogEntry& e, std::size_t i, TextFieldSource& f)
+{
+    switch (i) {
+    case 0: e.id = f.text(); break;
+    case 1: e.at = f.text(); break;
+    case 2: e.kind = read_enum<ModelKind>(f); break;
+    case 3: e.provider = read_enum<AiProvider>(f); break;
+    case 4: e.model = f.text(); break;
+    case 5: e.book_id = f.text(); break;
+    case 6: e.book_name = f.text(); break;
+    case 7: e.page_id = f.text(); break;
+    case 8: e.page_name = f.text(); break;
+    case 9: e.prompt = f.text(); break;
+    case 10: e.ok = f.boolean(); break;
+    case 11: e.error = f.text(); break;
+    case 12: e.ms = f.unsigned_within(UINT64_MAX, "u64"); break;
+    case 13: e.width = static_cast<std::uint32_t>(f.unsigned_within(UINT32_MAX, "u32")); break;
+    case 14: e.height = static_cast<std::uint32_t>(f.unsigned_within(UINT32_MAX, "u32")); break;
+    case 15: e.bytes = f.unsigned_within(UINT64_MAX, "u64"); break;
+    case 16: read_usage(f.reader(), e.usage); break;
+    case 17: e.quality = f.text(); break;
+    case 18:
+        // The writer puts null for a cost that is not finite; such a line is
+        // still ours and stays readable.
+        e.cost_usd = f.null() ? std::numeric_limits<double>::quiet_NaN() : f.f64();
+        break;
+    }
+}
+
+AiLogEntry parse_entry(std::string_view line)
+{
+    return read_json_text(line, [](JsonTextReader& reader) {
+        AiLogEntry entry;
+        read_text_record(reader, "struct AiLogEntry", entry_keys,
+            [&](std::size_t i, TextFieldSource& f) { read_entry_field(entry, i, f); });
+        return entry;
+    });
+}
+
+// Texts reach the log from model replies and error messages; a stray byte
+// that is not UTF-8 would make the whole file unreadable, so such bytes are
+// replaced before they are written.
+void append_text(std::string& out, std::string_view text)
+{
+    if (is_valid_utf8(text))
+        append_json_string(out, text);
+    else
+        append_json_string(out, to_valid_utf8(text));
+}
+
+void append_member(std::string& out, std::string_view key)
+{
+    out += ',';
+    append_json_string(out, key);
+    out += ':';
+}
+
+bool is_blank(std::string_view line) { return trim_white_space(line).empty(); }
+
+// Writes the whole buffer. The first write() carries the entire line; only a
+// short write (a full disk, a signal) needs the loop.
+bool write_line(int fd, std::string_view line)
+{
+    while (!line.empty()) {
+        ssize_t n = ::write(fd, line.data(), line.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        line.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+} // namespace
+
+fs::path ai_log_path(const fs::path& app_data) { return app_data / "ai-log.jsonl"; }
+
+AiLogEntry new_ai_log_entry(ModelKind kind, AiProvider provider, std::string model)
+{
+    AiLogEntry entry;
+    entry.id = uuid_v4();
+    entry.at = platform::now_timestamp();
+    entry.kind = kind;
+    entry.provider = provider;
+    entry.model = std::move(model);
+    return entry;
+}
+
+void append_ai_log_entry_json(std::string& out, const AiLogEntry& e)
+{
+    out += "{\"id\":";
+    append_text(out, e.id);
+    append_member(out, "at");
+    append_text(out, e.at);
+    append_member(out, "kind");
+    append_json_string(out, to_text(e.kind));
+    append_member(out, "provider");
+    append_json_string(out, to_text(e.provider));
+    append_member(out, "model");
+    append_text(out, e.model);
+    append_member(out, "bookId");
+    append_text(out, e.book_id);
+    append_member(out, "bookName");
+    append_text(out, e.book_name);
+    append_member(out, "pageId");
+    append_text(out, e.page_id);
+    append_member(out, "pageName");
+    append_text(out, e.page_name);
+    append_member(out, "prompt");
+    append_text(out, e.prompt);
+    append_member(out, "ok");
+    out += e.ok ? "true" : "false";
+    append_member(out, "error");
+    append_text(out, e.error);
+    append_member(out, "ms");
+    out += std::to_string(e.ms);
+    append_member(out, "width");
+    out += std::to_string(e.width);
+    append_member(out, "height");
+    out += std::to_string(e.height);
+    append_member(out, "bytes");
+    out += std::to_string(e.bytes);
+    out += ",\"usage\":{\"inputTokens\":" + std::to_string(e.usage.input_tokens)
+        + ",\"outputTokens\":" + std::to_string(e.usage.output_tokens) + '}';
+    append_member(out, "quality");
+    append_text(out, e.quality);
+    append_member(out, "costUsd");
+    append_f64(out, e.cost_usd);
+    out += '}';
+}
+
+std::string serialize_ai_log_entry(const AiLogEntry& entry)
+{
+    std::string out;
+    append_ai_log_entry_json(out, entry);
+    return out;
+}
+
+std::string serialize_ai_totals(const AiTotals& t)
+{
+    std::string out = "{\"requests\":" + std::to_string(t.requests) + ",\"failed\":" + std::to_string(t.failed)
+        + ",\"images\":" + std::to_string(t.images) + ",\"costUsd\":";
+    append_f64(out, t.cost_usd);
+    out += '}';
+    return out;
+}
+
+std::optional<AiLogEntry> parse_ai_log_line(std::string_view line)
+{
+    try {
+        return parse_entry(line);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+void append_ai_log(const fs::path& app_data, const AiLogEntry& entry) noexcept
+{
+    try {
+        std::error_code error;
+        fs::create_directories(app_data, error);
+        if (error)
+            return;
+        std::string line = serialize_ai_log_entry(entry);
+        line += '\n';
+        int fd = ::open(ai_log_path(app_data).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return;
+        write_line(fd, line);
+        ::close(fd);
+    } catch (...) {
+        // Logging never fails the call it records.
+    }
+}
+
+void log_ai_failure(const fs::path& app_data, AiLogEntry entry, std::string message) noexcept
+{
+    entry.ok = false;
+    entry.error = std::move(message);
+    append_ai_log(app_data, entry);
+}
+
+std::vector<AiLogEntry> read_ai_log(const fs::path& app_data, std::size_t limit)
+{
+    const fs::path path = ai_log_path(app_data);
+    std::error_code error;
+    if (!fs::exists(path, error) && !error)
+        return {};
+    // A status that cannot be read falls through to the read, which names it.
+    const std::string text = read_file_text(path, max_log_bytes);
+    if (!is_valid_utf8(text))
+        throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
+
+    std::vector<AiLogEntry> entries;
+    const std::string_view all = text;
+    std::size_t end = all.size();
+    while (entries.size() < limit) {
+        const std::size_t feed = end == 0 ? std::string_view::npos : all.rfind('\n', end - 1);
+        const std::size_t begin = feed == std::string_view::npos ? 0 : feed + 1;
+        std::string_view line = all.substr(begin, end - begin);
+        if (!line.empty() && line.back() == '\r')
+            line.remove_suffix(1);
+        if (!is_blank(line)) {
+            if (auto entry = parse_ai_log_line(line))
+                entries.push_back(std::move(*entry));
+        }
+        if (feed == std::string_view::npos)
+            break;
+        end = feed;
+    }
+    return entries;
+}
+
+double ai_log_entry_cost(const Prices& prices, const AiLogEntry& entry)
+{
+    if (!entry.ok)
+        return 0;
+    if (entry.kind == ModelKind::image) {
+        std::optional<std::string> quality;
+        if (!entry.quality.empty())
+            quality = entry.quality;
+        return image_cost_usd(prices, entry.model, entry.width, entry.height, quality);
+    }
+    return text_call_cost(prices.models, entry.model, entry.usage.input_tokens, entry.usage.output_tokens);
+}
+
+AiTotals compute_ai_totals(const fs::path& app_data, std::string_view book_id, const Prices& prices)
+{
+    AiTotals totals;
+    for (const AiLogEntry& entry : read_ai_log(app_data, no_ai_log_limit)) {
+        if (!book_id.empty() && entry.book_id != book_id)
+            continue;
+        ++totals.requests;
+        if (!entry.ok)
+            ++totals.failed;
+        else if (entry.kind == ModelKind::image)
+            ++totals.images;
+        totals.cost_usd += ai_log_entry_cost(prices, entry);
+    }
+    return totals;
+}
+
+void clear_ai_log(const fs::path& app_data)
+{
+    const fs::path path = ai_log_path(app_data);
+    std::error_code error;
+    const fs::file_status status = fs::symlink_status(path, error);
+    if (error || !fs::exists(status))
+        return;
+    fs::remove(path, error);
+    if (error)
+        throw_with_cause("cannot delete " + path.string(), system_error_text(error));
+}
+
+} // namespace folvyn::settings

@@ -1,0 +1,297 @@
+#include "settings/styles.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/json_scan.hpp"
+#include "base/unicode.hpp"
+#include "platform/slug.hpp"
+#include "settings/field_source.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <optional>
+
+namespace folvyn::settings {
+
+namespace {
+
+constexpr std::array<std::string_view, 5> style_keys {"id", "name", "prompt", "artMode", "builtin"};
+constexpr std::uintmax_t max_styles_bytes = 16u << 20;
+
+fs::path styles_path(const fs::path& app_data) { return app_data / "styles.json"; }
+fs::path marker_path(const fs::path& app_data) { return app_data / "styles-seeded.json"; }
+
+template <class Source>
+void read_style_field(Style& style, std::size_t i, Source& f)
+{
+    switch (i) {
+    case 0: style.id = f.text(); break;
+    case 1: style.name = f.text(); break;
+    case 2: style.prompt = f.text(); break;
+    case 3: style.art_mode = read_enum<model::ArtMode>(f); break;
+    case 4: style.builtin = f.boolean(); break;
+    }
+}
+
+void append_style(std::string& out, const Style& s, std::string_view indent)
+{
+    const bool pretty = !indent.empty();
+    const std::string inner = pretty ? "\n" + std::string(indent) + "  " : "";
+    const std::string_view colon = pretty ? ": " : ":";
+    auto member = [&](std::string_view key, bool first) {
+        if (!first)
+            out += ',';
+        out += inner;
+        append_json_string(out, key);
+        out += colon;
+    };
+    out += '{';
+    member("id", true);
+    append_json_string(out, s.id);
+    member("name", false);
+    append_json_string(out, s.name);
+    member("prompt", false);
+    append_json_string(out, s.prompt);
+    member("artMode", false);
+    append_json_string(out, model::to_text(s.art_mode));
+    member("builtin", false);
+    out += s.builtin ? "true" : "false";
+    if (pretty)
+        out += "\n" + std::string(indent);
+    out += '}';
+}
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+bool has_id(const std::vector<Style>& styles, std::string_view id)
+{
+    return std::any_of(styles.begin(), styles.end(), [&](const Style& s) { return s.id == id; });
+}
+
+bool contains(const std::vector<std::string>& ids, std::string_view id)
+{
+    return std::find(ids.begin(), ids.end(), id) != ids.end();
+}
+
+std::vector<std::string> ids_of(const std::vector<Style>& styles)
+{
+    std::vector<std::string> ids;
+    ids.reserve(styles.size());
+    for (const Style& s : styles)
+        ids.push_back(s.id);
+    return ids;
+}
+
+// The marker's ids, or none when it is missing, unreadable or not an array of texts.
+std::optional<std::vector<std::string>> read_seeded_marker(const fs::path& app_data)
+{
+    try {
+        const std::string text = read_file_text(marker_path(app_data), max_styles_bytes);
+        return read_json_text(text, [](JsonTextReader& reader) {
+            std::vector<std::string> ids;
+            reader.read_list([&] { ids.push_back(reader.read_string()); });
+            return ids;
+        });
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The file's list, or none when it does not parse; fails when it cannot be read.
+std::optional<std::vector<Style>> read_styles_file(const fs::path& path)
+{
+    const std::string text = read_file_text(path, max_styles_bytes);
+    if (!is_valid_utf8(text))
+        throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
+    try {
+        return parse_styles_text(text);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::vector<Style> seed_styles(const fs::path& app_data)
+{
+    std::vector<Style> styles = builtin_styles();
+    write_styles(app_data, styles);
+    write_seeded_marker(app_data, ids_of(styles));
+    return styles;
+}
+
+// The slug of the name, or the first of slug-2, slug-3, ... that no style has.
+std::string free_id_for(const std::vector<Style>& styles, std::string_view name)
+{
+    const std::string slug = platform::slugify(name);
+    if (!has_id(styles, slug))
+        return slug;
+    for (std::size_t n = 2;; ++n) {
+        std::string candidate = slug + '-' + std::to_string(n);
+        if (!has_id(styles, candidate))
+            return candidate;
+    }
+}
+
+} // namespace
+
+std::recursive_mutex& styles_file_mutex()
+{
+    static std::recursive_mutex mutex;
+    return mutex;
+}
+
+std::vector<Style> parse_styles_text(std::string_view text)
+{
+    return read_json_text(text, [](JsonTextReader& reader) {
+        std::vector<Style> styles;
+        reader.read_list([&] {
+            Style style;
+            read_text_record(reader, "struct Style", style_keys,
+                [&](std::size_t i, TextFieldSource& f) { read_style_field(style, i, f); });
+            styles.push_back(std::move(style));
+        });
+        return styles;
+    });
+}
+
+Style style_from_value(const Json& value)
+{
+    Style style;
+    read_value_record(value, "struct Style", style_keys,
+        [&](std::size_t i, ValueFieldSource& f) { read_style_field(style, i, f); });
+    return style;
+}
+
+std::string styles_file_text(const std::vector<Style>& styles)
+{
+    if (styles.empty())
+        return "[]";
+    std::string out = "[";
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        out += i ? ",\n  " : "\n  ";
+        append_style(out, styles[i], "  ");
+    }
+    out += "\n]";
+    return out;
+}
+
+std::string serialize_style_list(const std::vector<Style>& styles)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < styles.size(); ++i) {
+        if (i)
+            out += ',';
+        append_style(out, styles[i], "");
+    }
+    out += ']';
+    return out;
+}
+
+void write_styles(const fs::path& app_data, const std::vector<Style>& styles)
+{
+    std::lock_guard lock(styles_file_mutex());
+    std::error_code error;
+    fs::create_directories(app_data, error);
+    if (error)
+        throw_with_cause("cannot create " + app_data.string(), system_error_text(error));
+    write_file_atomic(styles_path(app_data), styles_file_text(styles));
+}
+
+void write_seeded_marker(const fs::path& app_data, const std::vector<std::string>& ids) noexcept
+{
+    try {
+        std::string text = "[]";
+        if (!ids.empty()) {
+            text = "[";
+            for (std::size_t i = 0; i < ids.size(); ++i) {
+                text += i ? ",\n  " : "\n  ";
+                append_json_string(text, ids[i]);
+            }
+            text += "\n]";
+        }
+        std::error_code error;
+        fs::create_directories(app_data, error);
+        if (std::FILE* file = std::fopen(marker_path(app_data).c_str(), "wbe")) {
+            std::fwrite(text.data(), 1, text.size(), file);
+            std::fclose(file);
+        }
+    } catch (...) {
+        // The marker is a hint; without it the next load rebuilds it from the list.
+    }
+}
+
+std::vector<Style> load_styles(const fs::path& app_data)
+{
+    std::lock_guard lock(styles_file_mutex());
+    const fs::path path = styles_path(app_data);
+    std::error_code error;
+    if (!fs::exists(path, error) && !error)
+        return seed_styles(app_data);
+
+    // A list that does not parse is replaced by the built-ins for this load
+    // only; the file stays as it is until a change saves over it.
+    std::optional<std::vector<Style>> from_file = read_styles_file(path);
+    std::vector<Style> styles = from_file ? std::move(*from_file) : builtin_styles();
+    std::optional<std::vector<std::string>> marker = read_seeded_marker(app_data);
+    std::vector<std::string> seeded = marker ? std::move(*marker) : ids_of(styles);
+
+    bool topped_up = false;
+    const std::vector<Style> builtins = builtin_styles();
+    for (const Style& builtin : builtins) {
+        if (contains(seeded, builtin.id))
+            continue;
+        styles.push_back(builtin);
+        seeded.push_back(builtin.id);
+        topped_up = true;
+    }
+    write_seeded_marker(app_data, seeded);
+    if (topped_up)
+        write_styles(app_data, styles);
+    return styles;
+}
+
+std::vector<Style> upsert_style(const fs::path& app_data, Style style)
+{
+    std::lock_guard lock(styles_file_mutex());
+    std::vector<Style> styles = load_styles(app_data);
+    if (is_blank(style.id))
+        style.id = free_id_for(styles, style.name);
+    if (is_blank(style.name))
+        style.name = "Untitled style";
+    auto it = std::find_if(styles.begin(), styles.end(), [&](const Style& s) { return s.id == style.id; });
+    if (it != styles.end()) {
+        it->name = std::move(style.name);
+        it->prompt = std::move(style.prompt);
+        it->art_mode = style.art_mode;
+    } else {
+        styles.push_back(std::move(style));
+    }
+    write_styles(app_data, styles);
+    return styles;
+}
+
+std::vector<Style> delete_style(const fs::path& app_data, std::string_view id)
+{
+    std::lock_guard lock(styles_file_mutex());
+    std::vector<Style> styles = load_styles(app_data);
+    std::erase_if(styles, [&](const Style& s) { return s.id == id; });
+    write_styles(app_data, styles);
+    return styles;
+}
+
+std::vector<Style> restore_builtin_styles(const fs::path& app_data)
+{
+    std::lock_guard lock(styles_file_mutex());
+    std::vector<Style> styles = load_styles(app_data);
+    for (Style& builtin : builtin_styles()) {
+        auto it = std::find_if(styles.begin(), styles.end(), [&](const Style& s) { return s.id == builtin.id; });
+        if (it != styles.end())
+            *it = std::move(builtin);
+        else
+            styles.push_back(std::move(builtin));
+    }
+    write_styles(app_data, styles);
+    return styles;
+}
+
+} // namespace folvyn::settings
