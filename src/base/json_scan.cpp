@@ -79,6 +79,30 @@ long long leading_digit_exponent(std::string_view literal)
     return first + exponent;
 }
 
+// An integer literal that fits 64 bits; "-0" and integers beyond the 64-bit
+// range read as floating point.
+std::optional<JsonNumber> integer_number(std::string_view literal, bool negative)
+{
+    const std::string_view digits = literal.substr(negative ? 1 : 0);
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (ec != std::errc {} || end != digits.data() + digits.size())
+        return std::nullopt;
+    JsonNumber number;
+    if (!negative) {
+        number.kind = JsonNumber::Kind::unsigned_integer;
+        number.unsigned_value = value;
+        return number;
+    }
+    constexpr std::uint64_t most_negative = std::uint64_t { 1 } << 63;
+    if (value == 0 || value > most_negative)
+        return std::nullopt;
+    number.kind = JsonNumber::Kind::negative_integer;
+    number.negative_value
+        = value == most_negative ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
+    return number;
+}
+
 } // namespace
 
 // --- JsonTextError ---
@@ -213,15 +237,16 @@ void JsonTextReader::scan_literal(std::string_view rest)
     }
 }
 
-JsonNumber JsonTextReader::scan_number()
+// Passes over a number literal. `missing_digit_at_end` is the message when
+// the text ends where a digit must stand.
+JsonTextReader::NumberSyntax JsonTextReader::scan_number_syntax(const char* missing_digit_at_end)
 {
-    const std::size_t start = m_index;
-    const bool negative = peek() == '-';
-    if (negative)
+    NumberSyntax syntax { m_index, peek() == '-', false };
+    if (syntax.negative)
         advance();
     const int lead = peek();
     if (lead < 0)
-        fail_here("EOF while parsing a value");
+        fail_here(missing_digit_at_end);
     advance();
     if (lead == '0') {
         if (is_digit(peek()))
@@ -232,62 +257,47 @@ JsonNumber JsonTextReader::scan_number()
     } else {
         fail_here("invalid number");
     }
-    const std::size_t integer_end = m_index;
-    bool floating = false;
     if (peek() == '.') {
-        floating = true;
+        syntax.floating = true;
         advance();
         if (!is_digit(peek()))
-            fail_after_next(peek() < 0 ? "EOF while parsing a value" : "invalid number");
+            fail_after_next(peek() < 0 ? missing_digit_at_end : "invalid number");
         while (is_digit(peek()))
             advance();
     }
     if (peek() == 'e' || peek() == 'E') {
-        floating = true;
+        syntax.floating = true;
         advance();
         if (peek() == '+' || peek() == '-')
             advance();
         const int digit = peek();
         if (digit < 0)
-            fail_here("EOF while parsing a value");
+            fail_here(missing_digit_at_end);
         advance();
         if (!is_digit(digit))
             fail_here("invalid number");
         while (is_digit(peek()))
             advance();
     }
+    return syntax;
+}
 
-    JsonNumber number;
-    const char* digits = m_text.data() + start + (negative ? 1 : 0);
-    if (!floating) {
-        std::uint64_t value = 0;
-        const auto [end, ec] = std::from_chars(digits, m_text.data() + integer_end, value);
-        if (ec == std::errc{} && end == m_text.data() + integer_end) {
-            if (!negative) {
-                number.kind = JsonNumber::Kind::unsigned_integer;
-                number.unsigned_value = value;
-                return number;
-            }
-            constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
-            if (value != 0 && value <= most_negative) {
-                number.kind = JsonNumber::Kind::negative_integer;
-                number.negative_value = value == most_negative ? std::numeric_limits<std::int64_t>::min()
-                                                               : -static_cast<std::int64_t>(value);
-                return number;
-            }
-            // "-0" and integers below the 64-bit range read as floating point.
-        }
+JsonNumber JsonTextReader::scan_number()
+{
+    const NumberSyntax syntax = scan_number_syntax("EOF while parsing a value");
+    const std::string_view literal = m_text.substr(syntax.start, m_index - syntax.start);
+    if (!syntax.floating) {
+        if (std::optional<JsonNumber> integer = integer_number(literal, syntax.negative))
+            return *integer;
     }
-    const std::string_view literal = m_text.substr(start, m_index - start);
-    double value = 0;
-    const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    JsonNumber number;
+    number.kind = JsonNumber::Kind::floating;
+    const auto [end, ec] = std::from_chars(literal.data(), literal.data() + literal.size(), number.float_value);
     if (ec == std::errc::result_out_of_range) {
         if (leading_digit_exponent(literal) >= 0)
             fail_here("number out of range");
-        value = negative ? -0.0 : 0.0;
+        number.float_value = syntax.negative ? -0.0 : 0.0;
     }
-    number.kind = JsonNumber::Kind::floating;
-    number.float_value = value;
     return number;
 }
 
@@ -295,39 +305,7 @@ JsonNumber JsonTextReader::scan_number()
 // at the end of the text is a malformed number.
 void JsonTextReader::skip_number()
 {
-    if (peek() == '-')
-        advance();
-    const int lead = peek();
-    if (lead >= 0)
-        advance();
-    if (lead == '0') {
-        if (is_digit(peek()))
-            fail_after_next("invalid number");
-    } else if (lead >= '1' && lead <= '9') {
-        while (is_digit(peek()))
-            advance();
-    } else {
-        fail_here("invalid number");
-    }
-    if (peek() == '.') {
-        advance();
-        if (!is_digit(peek()))
-            fail_after_next("invalid number");
-        while (is_digit(peek()))
-            advance();
-    }
-    if (peek() == 'e' || peek() == 'E') {
-        advance();
-        if (peek() == '+' || peek() == '-')
-            advance();
-        const int digit = peek();
-        if (digit >= 0)
-            advance();
-        if (!is_digit(digit))
-            fail_here("invalid number");
-        while (is_digit(peek()))
-            advance();
-    }
+    scan_number_syntax("invalid number");
 }
 
 // --- Strings ---
@@ -509,79 +487,94 @@ void JsonTextReader::skip_value()
 {
     m_skip_stack.clear();
     for (;;) {
-        const int c = peek_skipping_white_space();
-        bool opened = false;
-        switch (c) {
-        case -1:
-            fail_after_next("EOF while parsing a value");
-        case 'n':
-            advance();
-            scan_literal("ull");
-            break;
-        case 't':
-            advance();
-            scan_literal("rue");
-            break;
-        case 'f':
-            advance();
-            scan_literal("alse");
-            break;
-        case '"':
-            advance();
-            skip_string_body();
-            break;
-        case '[':
-        case '{':
-            advance();
-            m_skip_stack += static_cast<char>(c);
-            opened = true;
-            break;
-        default:
-            if (c == '-' || is_digit(c)) {
-                skip_number();
-                break;
-            }
-            fail_after_next("expected value");
-        }
-        // Close every container that ends here; stop at the next element.
-        bool accept_comma = !opened;
-        for (;;) {
-            if (m_skip_stack.empty())
-                return;
-            const char frame = m_skip_stack.back();
-            const int next = peek_skipping_white_space();
-            if (next == ',' && accept_comma) {
-                advance();
-                break;
-            }
-            if ((next == ']' && frame == '[') || (next == '}' && frame == '{')) {
-                advance();
-                m_skip_stack.pop_back();
-                accept_comma = true;
-                continue;
-            }
-            if (next < 0)
-                fail_after_next(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
-            if (accept_comma)
-                fail_after_next(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
-            break;
-        }
-        if (m_skip_stack.back() == '{') {
-            const int quote = peek_skipping_white_space();
-            if (quote < 0)
-                fail_after_next("EOF while parsing an object");
-            if (quote != '"')
-                fail_after_next("key must be a string");
-            advance();
-            skip_string_body();
-            const int colon = peek_skipping_white_space();
-            if (colon < 0)
-                fail_after_next("EOF while parsing an object");
-            if (colon != ':')
-                fail_after_next("expected `:`");
-            advance();
-        }
+        const bool opened = skip_scalar_or_open();
+        if (close_skipped_containers(!opened))
+            return;
+        if (m_skip_stack.back() == '{')
+            skip_member_key();
     }
+}
+
+// Passes over a scalar, or enters an array or object; answers whether it
+// entered one.
+bool JsonTextReader::skip_scalar_or_open()
+{
+    const int c = peek_skipping_white_space();
+    switch (c) {
+    case -1:
+        fail_after_next("EOF while parsing a value");
+    case 'n':
+        advance();
+        scan_literal("ull");
+        return false;
+    case 't':
+        advance();
+        scan_literal("rue");
+        return false;
+    case 'f':
+        advance();
+        scan_literal("alse");
+        return false;
+    case '"':
+        advance();
+        skip_string_body();
+        return false;
+    case '[':
+    case '{':
+        advance();
+        m_skip_stack += static_cast<char>(c);
+        return true;
+    default:
+        break;
+    }
+    if (c != '-' && !is_digit(c))
+        fail_after_next("expected value");
+    skip_number();
+    return false;
+}
+
+// Closes every container that ends here. Answers true when the outermost
+// value is complete, false when the reader stands at the next element (after
+// its ",", or at the first element of a container just opened).
+bool JsonTextReader::close_skipped_containers(bool accept_comma)
+{
+    while (!m_skip_stack.empty()) {
+        const char frame = m_skip_stack.back();
+        const int next = peek_skipping_white_space();
+        if (next == ',' && accept_comma) {
+            advance();
+            return false;
+        }
+        if ((next == ']' && frame == '[') || (next == '}' && frame == '{')) {
+            advance();
+            m_skip_stack.pop_back();
+            accept_comma = true;
+            continue;
+        }
+        if (next < 0)
+            fail_after_next(frame == '[' ? "EOF while parsing a list" : "EOF while parsing an object");
+        if (accept_comma)
+            fail_after_next(frame == '[' ? "expected `,` or `]`" : "expected `,` or `}`");
+        return false;
+    }
+    return true;
+}
+
+void JsonTextReader::skip_member_key()
+{
+    const int quote = peek_skipping_white_space();
+    if (quote < 0)
+        fail_after_next("EOF while parsing an object");
+    if (quote != '"')
+        fail_after_next("key must be a string");
+    advance();
+    skip_string_body();
+    const int colon = peek_skipping_white_space();
+    if (colon < 0)
+        fail_after_next("EOF while parsing an object");
+    if (colon != ':')
+        fail_after_next("expected `:`");
+    advance();
 }
 
 } // namespace folvyn

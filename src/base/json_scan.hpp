@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
 
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -160,8 +161,17 @@ public:
     void leave() noexcept { ++m_remaining_depth; }
 
 private:
+    struct NumberSyntax {
+        std::size_t start = 0;
+        bool negative = false;
+        bool floating = false;
+    };
+    NumberSyntax scan_number_syntax(const char* missing_digit_at_end);
     std::string_view scan_string_body(); // after the opening quote
     void skip_string_body();
+    bool skip_scalar_or_open();
+    bool close_skipped_containers(bool accept_comma);
+    void skip_member_key();
     JsonNumber scan_number();
     void skip_number();
     void scan_literal(std::string_view rest);
@@ -218,6 +228,7 @@ template <class ReadField>
 JsonTextReader::RecordRead JsonTextReader::read_record(
     std::string_view expected, std::span<const std::string_view> keys, ReadField&& read_field)
 {
+    assert(keys.size() <= 64);
     const Container form = begin_record(expected);
     RecordRead result;
     result.array_form = form == Container::array;

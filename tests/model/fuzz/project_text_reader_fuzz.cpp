@@ -1,0 +1,32 @@
+// libFuzzer target for the book document text reader: every input must end
+// in a document that writes and reads back equal, or in one placed
+// JsonTextError. Any other exception, a crash or a sanitizer report is a
+// fault. Built by the small project next to this file (needs clang):
+//
+//   cmake -S tests/model/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
+//   ninja -C build-fuzz && build-fuzz/project_text_reader_fuzz -max_total_time=60 tests/model/data
+#include "model/project_text_reader.hpp"
+#include "model/writers.hpp"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    const std::string_view text(reinterpret_cast<const char*>(data), size);
+    folvyn::model::Project book;
+    try {
+        book = folvyn::model::project_from_json_text(text);
+    } catch (const folvyn::JsonTextError& error) {
+        if (!error.placed() || error.line() == 0 || error.column() > size)
+            std::abort();
+        return 0;
+    }
+    std::string written;
+    folvyn::model::write_project_compact(written, book);
+    if (!(folvyn::model::project_from_json_text(written) == book))
+        std::abort();
+    return 0;
+}
