@@ -1,0 +1,1 @@
+folvyn_bench(imaging DEPS imgops frontmatter)

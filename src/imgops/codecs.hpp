@@ -1,0 +1,42 @@
+#pragma once
+
+// The per-format decoders behind decode.hpp. Each reads its header first,
+// checks it against the limits, and only then allocates the pixels.
+
+#include "imgops/decode.hpp"
+
+#include <cstdint>
+#include <span>
+
+namespace folvyn::imgops::detail {
+
+struct HeaderInfo {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t channels = 0;         // as stored: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
+    std::uint32_t bytes_per_sample = 1; // as stored, 1-bit samples count as 1
+};
+
+// Throws Error when a side or the decoded size is over the limits; returns
+// the bytes left of the budget for the decoder's own memory.
+std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits);
+
+// Throws Error when a side is over the limit (what reading the size alone checks).
+void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits);
+
+HeaderInfo png_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+HeaderInfo jpeg_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+DecodedPicture jpeg_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+HeaderInfo webp_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+DecodedPicture webp_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+HeaderInfo tiff_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+DecodedPicture tiff_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+HeaderInfo bmp_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+DecodedPicture bmp_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
+} // namespace folvyn::imgops::detail

@@ -1,0 +1,300 @@
+#include "imgops/decode.hpp"
+
+#include "base/error.hpp"
+#include "imgops/codecs.hpp"
+#include "imgops/resize.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace folvyn::imgops {
+
+namespace {
+
+// Compressed data is never legitimately much larger than the pixels it
+// holds, so a file past this size is refused before it is read into memory.
+constexpr std::uint64_t max_file_bytes = 1ull << 30;
+// Enough for the header of every format unless a JPEG carries large
+// metadata segments or a TIFF keeps its directory at the end; then the
+// whole file is read.
+constexpr std::size_t header_probe_bytes = 256 * 1024;
+
+detail::HeaderInfo header_for(ImageFormat format, std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+{
+    switch (format) {
+    case ImageFormat::png: return detail::png_header(bytes, limits);
+    case ImageFormat::jpeg: return detail::jpeg_header(bytes, limits);
+    case ImageFormat::webp: return detail::webp_header(bytes, limits);
+    case ImageFormat::tiff: return detail::tiff_header(bytes, limits);
+    case ImageFormat::bmp: return detail::bmp_header(bytes, limits);
+    }
+    throw Error("unsupported image format");
+}
+
+std::uint64_t file_size(std::FILE* file)
+{
+    struct stat info {};
+    if (::fstat(::fileno(file), &info) != 0)
+        throw Error(std::strerror(errno));
+    return std::uint64_t(info.st_size);
+}
+
+std::vector<std::uint8_t> read_from_start(ImageFile& image, std::uint64_t max_bytes)
+{
+    if (std::fseek(image.file.get(), 0, SEEK_SET) != 0)
+        throw Error(std::strerror(errno));
+    const std::uint64_t size = file_size(image.file.get());
+    const std::size_t wanted = std::size_t(std::min(size, max_bytes));
+    std::vector<std::uint8_t> bytes(wanted);
+    const std::size_t got = std::fread(bytes.data(), 1, wanted, image.file.get());
+    if (got != wanted && std::ferror(image.file.get()))
+        throw Error("read error");
+    bytes.resize(got);
+    return bytes;
+}
+
+std::vector<std::uint8_t> read_whole(ImageFile& image)
+{
+    if (file_size(image.file.get()) > max_file_bytes)
+        throw Error("the file is larger than 1 GiB");
+    return read_from_start(image, max_file_bytes);
+}
+
+ImageFormat require_format(const ImageFile& image)
+{
+    if (!image.format)
+        throw Error("unsupported image format");
+    return *image.format;
+}
+
+template <class Sample>
+std::uint8_t to_u8(Sample value)
+{
+    if constexpr (std::is_same_v<Sample, std::uint8_t>) {
+        return value;
+    } else if constexpr (std::is_same_v<Sample, std::uint16_t>) {
+        return std::uint8_t((std::uint32_t(value) * 255 + 32767) / 65535);
+    } else {
+        if (!(value > 0.0f))
+            return 0;
+        if (value >= 1.0f)
+            return 255;
+        return std::uint8_t(std::lround(value * 255.0f));
+    }
+}
+
+template <class Sample>
+RgbImage flatten_samples(const DecodedPicture& picture, Color background)
+{
+    RgbImage out;
+    out.width = picture.width;
+    out.height = picture.height;
+    const std::size_t count = std::size_t(picture.width) * picture.height;
+    if (picture.data.size() < count * picture.channels * sizeof(Sample))
+        throw Error("decoded picture data is shorter than its size");
+    out.pixels.resize(count * 3);
+    const auto* in = reinterpret_cast<const Sample*>(picture.data.data());
+    std::uint8_t* dst = out.pixels.data();
+    const std::uint32_t n = picture.channels;
+    const std::uint8_t bg[3] = {background.r, background.g, background.b};
+    for (std::size_t i = 0; i < count; ++i, in += n, dst += 3) {
+        std::uint8_t rgb[3];
+        if (n <= 2) {
+            rgb[0] = rgb[1] = rgb[2] = to_u8(in[0]);
+        } else {
+            rgb[0] = to_u8(in[0]);
+            rgb[1] = to_u8(in[1]);
+            rgb[2] = to_u8(in[2]);
+        }
+        if (n == 2 || n == 4) {
+            const std::uint32_t a = to_u8(in[n - 1]);
+            for (int c = 0; c < 3; ++c)
+                dst[c] = a == 0 ? bg[c] : std::uint8_t((rgb[c] * a + bg[c] * (255 - a)) / 255);
+        } else {
+            dst[0] = rgb[0];
+            dst[1] = rgb[1];
+            dst[2] = rgb[2];
+        }
+    }
+    return out;
+}
+
+} // namespace
+
+namespace detail {
+
+void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits)
+{
+    if (header.width > limits.max_side || header.height > limits.max_side)
+        throw Error("the image is " + std::to_string(header.width) + " x " + std::to_string(header.height)
+            + " px; at most " + std::to_string(limits.max_side) + " px per side can be decoded");
+}
+
+std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits)
+{
+    check_side_limits(header, limits);
+    const std::uint64_t bytes = std::uint64_t(header.width) * header.height * header.channels * header.bytes_per_sample;
+    if (bytes > limits.max_bytes)
+        throw Error("the image would need " + std::to_string(bytes) + " bytes of pixel data; at most "
+            + std::to_string(limits.max_bytes) + " bytes can be decoded");
+    return limits.max_bytes - bytes;
+}
+
+} // namespace detail
+
+std::optional<ImageFormat> detect_format(std::span<const std::uint8_t> head)
+{
+    auto starts = [&](std::initializer_list<std::uint8_t> sig, std::size_t at = 0) {
+        if (head.size() < at + sig.size())
+            return false;
+        return std::equal(sig.begin(), sig.end(), head.begin() + at);
+    };
+    if (starts({0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}))
+        return ImageFormat::png;
+    if (starts({0xFF, 0xD8, 0xFF}))
+        return ImageFormat::jpeg;
+    if (starts({'R', 'I', 'F', 'F'}) && starts({'W', 'E', 'B', 'P'}, 8))
+        return ImageFormat::webp;
+    if (starts({'M', 'M', 0x00, 0x2A}) || starts({'I', 'I', 0x2A, 0x00}))
+        return ImageFormat::tiff;
+    if (starts({'B', 'M'}))
+        return ImageFormat::bmp;
+    return std::nullopt;
+}
+
+std::optional<ImageFormat> format_from_extension(const std::filesystem::path& path)
+{
+    std::string ext = path.extension().string();
+    std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    if (ext == ".png")
+        return ImageFormat::png;
+    if (ext == ".jpg" || ext == ".jpeg")
+        return ImageFormat::jpeg;
+    if (ext == ".webp")
+        return ImageFormat::webp;
+    if (ext == ".tif" || ext == ".tiff")
+        return ImageFormat::tiff;
+    if (ext == ".bmp")
+        return ImageFormat::bmp;
+    return std::nullopt;
+}
+
+ImageFile open_image_file(const std::filesystem::path& path)
+{
+    ImageFile image;
+    image.path = path;
+    image.file.reset(std::fopen(path.c_str(), "rb"));
+    if (!image.file)
+        throw_with_cause("cannot open " + path.string(), std::strerror(errno));
+    std::uint8_t head[16];
+    const std::size_t got = std::fread(head, 1, sizeof head, image.file.get());
+    if (std::ferror(image.file.get()) || std::fseek(image.file.get(), 0, SEEK_SET) != 0)
+        throw_with_cause("cannot read " + path.string(), std::strerror(errno));
+    image.format = detect_format({head, got});
+    if (!image.format)
+        image.format = format_from_extension(path);
+    return image;
+}
+
+ImageSize read_image_dimensions(const std::filesystem::path& path)
+{
+    ImageFile image = open_image_file(path);
+    try {
+        const ImageFormat format = require_format(image);
+        std::vector<std::uint8_t> bytes = read_from_start(image, header_probe_bytes);
+        try {
+            const detail::HeaderInfo header = header_for(format, bytes, image.limits);
+            return {header.width, header.height};
+        } catch (const Error&) {
+            // A header cut off by the probe's end: try again with the whole file.
+            if (bytes.size() < header_probe_bytes)
+                throw;
+        }
+        bytes = read_whole(image);
+        const detail::HeaderInfo header = header_for(format, bytes, image.limits);
+        return {header.width, header.height};
+    } catch (...) {
+        rethrow_with_context("cannot read " + path.string() + " (unsupported or corrupt image)");
+    }
+}
+
+DecodedPicture decode_picture(std::span<const std::uint8_t> bytes, ImageFormat format, const DecodeLimits& limits)
+{
+    switch (format) {
+    case ImageFormat::png: return detail::png_decode(bytes, limits);
+    case ImageFormat::jpeg: return detail::jpeg_decode(bytes, limits);
+    case ImageFormat::webp: return detail::webp_decode(bytes, limits);
+    case ImageFormat::tiff: return detail::tiff_decode(bytes, limits);
+    case ImageFormat::bmp: return detail::bmp_decode(bytes, limits);
+    }
+    throw Error("unsupported image format");
+}
+
+ImageSize shrunk_size(ImageSize size, std::uint32_t longest_side)
+{
+    const std::uint32_t longer = std::max(size.width, size.height);
+    if (longer <= longest_side || longer == 0)
+        return size;
+    const double ratio = double(longest_side) / double(longer);
+    auto scaled = [&](std::uint32_t side) {
+        return std::max<std::uint32_t>(1, std::uint32_t(std::llround(double(side) * ratio)));
+    };
+    return {scaled(size.width), scaled(size.height)};
+}
+
+RgbImage load_image_scaled(const std::filesystem::path& path, Color background, std::optional<std::uint32_t> longest_side)
+{
+    ImageFile image = open_image_file(path);
+    RgbImage rgb;
+    try {
+        const ImageFormat format = require_format(image);
+        const std::vector<std::uint8_t> bytes = read_whole(image);
+        rgb = flatten_on_background(decode_picture(bytes, format, image.limits), background);
+    } catch (...) {
+        rethrow_with_context("cannot decode " + path.string() + " (unsupported or corrupt image)");
+    }
+    if (longest_side) {
+        const ImageSize target = shrunk_size({rgb.width, rgb.height}, *longest_side);
+        if (target != ImageSize{rgb.width, rgb.height})
+            rgb = resize_rgb(rgb, target.width, target.height, ResizeFilter::lanczos3);
+    }
+    return rgb;
+}
+
+RgbImage decode_image_limited(std::span<const std::uint8_t> bytes, Color background)
+{
+    const std::optional<ImageFormat> format = detect_format(bytes.first(std::min<std::size_t>(bytes.size(), 16)));
+    try {
+        if (!format)
+            throw Error("unsupported image format");
+        return flatten_on_background(decode_picture(bytes, *format), background);
+    } catch (...) {
+        rethrow_with_context("could not decode the image");
+    }
+}
+
+RgbImage flatten_on_background(const DecodedPicture& picture, Color background)
+{
+    switch (picture.sample) {
+    case SampleType::u8: return flatten_samples<std::uint8_t>(picture, background);
+    case SampleType::u16: return flatten_samples<std::uint16_t>(picture, background);
+    case SampleType::f32: return flatten_samples<float>(picture, background);
+    }
+    return {};
+}
+
+RgbImage flatten_on_background(DecodedPicture&& picture, Color background)
+{
+    if (picture.sample == SampleType::u8 && picture.channels == 3) {
+        RgbImage out{picture.width, picture.height, std::move(picture.data)};
+        out.pixels.resize(std::size_t(out.width) * out.height * 3);
+        return out;
+    }
+    return flatten_on_background(static_cast<const DecodedPicture&>(picture), background);
+}
+
+} // namespace folvyn::imgops

@@ -1,0 +1,193 @@
+// PNG and JPEG writers. libpng and libjpeg report errors by longjmp; each
+// guarded function below holds its setjmp and nothing with a destructor,
+// and the Error is thrown after it has returned.
+
+#include "imgops/encode.hpp"
+
+#include "base/error.hpp"
+
+#include <jpeglib.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace folvyn::imgops {
+
+namespace {
+
+// ---- PNG ----
+
+struct PngWriter {
+    png_structp png = nullptr;
+    png_infop info = nullptr;
+    std::vector<std::uint8_t>* out = nullptr;
+    char message[256] = {};
+
+    PngWriter() = default;
+    PngWriter(const PngWriter&) = delete;
+    PngWriter& operator=(const PngWriter&) = delete;
+    ~PngWriter() { png_destroy_write_struct(&png, info ? &info : nullptr); }
+};
+
+void png_on_error(png_structp png, png_const_charp text)
+{
+    auto* writer = static_cast<PngWriter*>(png_get_error_ptr(png));
+    std::snprintf(writer->message, sizeof writer->message, "%s", text ? text : "libpng error");
+    png_longjmp(png, 1);
+}
+
+void png_on_warning(png_structp, png_const_charp) { }
+
+void png_append(png_structp png, png_bytep data, png_size_t length)
+{
+    auto* writer = static_cast<PngWriter*>(png_get_io_ptr(png));
+    bool stored = true;
+    try {
+        writer->out->insert(writer->out->end(), data, data + length);
+    } catch (...) {
+        stored = false;
+    }
+    // Raised only after the exception is finished: a longjmp must not leave a catch block.
+    if (!stored)
+        png_error(png, "out of memory");
+}
+
+void png_flush(png_structp) { }
+
+bool guarded_write_png(PngWriter& w, const RgbImage& image, png_bytepp rows)
+{
+    if (setjmp(png_jmpbuf(w.png)))
+        return false;
+    png_set_write_fn(w.png, &w, png_append, png_flush);
+    png_set_IHDR(w.png, w.info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+        PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_AVG | PNG_FILTER_PAETH);
+    png_set_compression_level(w.png, Z_BEST_SPEED);
+    png_set_compression_buffer_size(w.png, 256 * 1024);
+    png_write_info(w.png, w.info);
+    png_write_image(w.png, rows);
+    png_write_end(w.png, nullptr);
+    return true;
+}
+
+// ---- JPEG ----
+
+struct JpegWriter {
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr error{};
+    std::jmp_buf jump;
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    char message[JMSG_LENGTH_MAX] = {};
+    bool created = false;
+
+    JpegWriter() = default;
+    JpegWriter(const JpegWriter&) = delete;
+    JpegWriter& operator=(const JpegWriter&) = delete;
+    ~JpegWriter()
+    {
+        if (created)
+            jpeg_destroy_compress(&cinfo);
+        std::free(buffer);
+    }
+};
+
+void jpeg_on_error_exit(j_common_ptr cinfo)
+{
+    auto* writer = static_cast<JpegWriter*>(cinfo->client_data);
+    cinfo->err->format_message(cinfo, writer->message);
+    std::longjmp(writer->jump, 1);
+}
+
+void jpeg_on_output_message(j_common_ptr) { }
+
+bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, int quality)
+{
+    w.cinfo.err = jpeg_std_error(&w.error);
+    w.error.error_exit = jpeg_on_error_exit;
+    w.error.output_message = jpeg_on_output_message;
+    w.cinfo.client_data = &w;
+    if (setjmp(w.jump))
+        return false;
+    jpeg_create_compress(&w.cinfo);
+    w.created = true;
+    jpeg_mem_dest(&w.cinfo, &w.buffer, &w.size);
+    w.cinfo.image_width = image.width;
+    w.cinfo.image_height = image.height;
+    w.cinfo.input_components = 3;
+    w.cinfo.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&w.cinfo);
+    // JFIF 1:1 pixel aspect with no unit; no subsampling of the chroma.
+    w.cinfo.density_unit = 0;
+    w.cinfo.X_density = 1;
+    w.cinfo.Y_density = 1;
+    for (int c = 0; c < 3; ++c) {
+        w.cinfo.comp_info[c].h_samp_factor = 1;
+        w.cinfo.comp_info[c].v_samp_factor = 1;
+    }
+    w.cinfo.optimize_coding = FALSE;
+    jpeg_set_quality(&w.cinfo, quality, TRUE);
+    jpeg_start_compress(&w.cinfo, TRUE);
+    const std::size_t stride = std::size_t(image.width) * 3;
+    while (w.cinfo.next_scanline < w.cinfo.image_height) {
+        // libjpeg takes non-const rows but only reads them.
+        JSAMPROW row = const_cast<std::uint8_t*>(image.pixels.data()) + stride * w.cinfo.next_scanline;
+        jpeg_write_scanlines(&w.cinfo, &row, 1);
+    }
+    jpeg_finish_compress(&w.cinfo);
+    return true;
+}
+
+constexpr std::uint32_t jpeg_max_side = 65'535;
+
+} // namespace
+
+std::vector<std::uint8_t> encode_png(const RgbImage& image)
+{
+    try {
+        if (image.pixels.size() != std::size_t(image.width) * image.height * 3)
+            throw Error("pixel data does not match the image size");
+        PngWriter writer;
+        writer.png = png_create_write_struct(PNG_LIBPNG_VER_STRING, &writer, png_on_error, png_on_warning);
+        if (!writer.png)
+            throw Error("cannot create the PNG writer");
+        writer.info = png_create_info_struct(writer.png);
+        if (!writer.info)
+            throw Error("cannot create the PNG writer");
+        std::vector<std::uint8_t> out;
+        out.reserve(image.pixels.size() / 4 + 1024);
+        writer.out = &out;
+        std::vector<png_bytep> rows(image.height);
+        for (std::uint32_t y = 0; y < image.height; ++y)
+            rows[y] = const_cast<std::uint8_t*>(image.pixels.data()) + std::size_t(y) * image.width * 3;
+        if (!guarded_write_png(writer, image, rows.data()))
+            throw Error(writer.message[0] ? writer.message : "libpng error");
+        return out;
+    } catch (...) {
+        rethrow_with_context("png encode failed");
+    }
+}
+
+std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, std::uint8_t quality)
+{
+    try {
+        if (image.width == 0 || image.height == 0 || image.width > jpeg_max_side || image.height > jpeg_max_side)
+            throw Error("a JPEG must be 1 to 65535 px on each side, not " + std::to_string(image.width) + " x "
+                + std::to_string(image.height));
+        if (image.pixels.size() != std::size_t(image.width) * image.height * 3)
+            throw Error("pixel data does not match the image size");
+        JpegWriter writer;
+        if (!guarded_write_jpeg(writer, image, std::clamp<int>(quality, 1, 100)))
+            throw Error(writer.message[0] ? writer.message : "libjpeg error");
+        return {writer.buffer, writer.buffer + writer.size};
+    } catch (...) {
+        rethrow_with_context("jpeg encode failed");
+    }
+}
+
+} // namespace folvyn::imgops

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "imgops/image.hpp"
+
+#include <cstdint>
+#include <vector>
+
+namespace folvyn::imgops {
+
+// A PNG of 8-bit RGB (colour type 2) with only IHDR, IDAT and IEND; each row
+// takes whichever of the Sub, Up, Average and Paeth filters gives the least
+// sum of absolute signed bytes; deflate runs at its fastest level.
+// Fails with "png encode failed" (and the encoder's reason as cause).
+std::vector<std::uint8_t> encode_png(const RgbImage& image);
+
+// A baseline JFIF JPEG with 1x1 sampling on all three components, the
+// standard quantisation tables scaled for the quality (clamped to 1..100)
+// and the standard Huffman tables. Fails with "jpeg encode failed".
+std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, std::uint8_t quality);
+
+} // namespace folvyn::imgops

@@ -1,0 +1,90 @@
+#include "imgops/image.hpp"
+
+#include "base/unicode.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace folvyn::imgops {
+
+namespace {
+
+int hex_digit(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+Color parse_hex_color(std::string_view text)
+{
+    std::string_view body = trim_white_space(text);
+    while (!body.empty() && body.front() == '#')
+        body.remove_prefix(1);
+    char digits[6];
+    if (body.size() == 3) {
+        for (int i = 0; i < 3; ++i)
+            digits[2 * i] = digits[2 * i + 1] = body[i];
+    } else if (body.size() == 6) {
+        std::copy(body.begin(), body.end(), digits);
+    } else {
+        return white;
+    }
+    int values[6];
+    for (int i = 0; i < 6; ++i) {
+        values[i] = hex_digit(digits[i]);
+        if (values[i] < 0)
+            return white;
+    }
+    return {std::uint8_t(values[0] * 16 + values[1]), std::uint8_t(values[2] * 16 + values[3]),
+        std::uint8_t(values[4] * 16 + values[5])};
+}
+
+RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color)
+{
+    RgbImage image;
+    if (width == 0 || height == 0)
+        return image;
+    image.width = width;
+    image.height = height;
+    const std::size_t count = std::size_t(width) * height;
+    image.pixels.resize(count * 3);
+    std::uint8_t* p = image.pixels.data();
+    if (color.r == color.g && color.g == color.b) {
+        std::fill(p, p + count * 3, color.r);
+        return image;
+    }
+    for (std::size_t i = 0; i < count; ++i, p += 3) {
+        p[0] = color.r;
+        p[1] = color.g;
+        p[2] = color.b;
+    }
+    return image;
+}
+
+Color left_edge_color(const RgbImage& image)
+{
+    if (image.width == 0 || image.height == 0)
+        return white;
+    std::uint32_t columns = static_cast<std::uint32_t>(std::llround(double(image.width) * 0.04));
+    columns = std::clamp<std::uint32_t>(columns, 1, image.width);
+    std::uint64_t sum[3] = {0, 0, 0};
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* p = image.pixels.data() + std::size_t(y) * image.width * 3;
+        for (std::uint32_t x = 0; x < columns; ++x, p += 3) {
+            sum[0] += p[0];
+            sum[1] += p[1];
+            sum[2] += p[2];
+        }
+    }
+    const std::uint64_t count = std::uint64_t(columns) * image.height;
+    return {std::uint8_t(sum[0] / count), std::uint8_t(sum[1] / count), std::uint8_t(sum[2] / count)};
+}
+
+} // namespace folvyn::imgops

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::imgops {
+
+struct Color {
+    std::uint8_t r = 255;
+    std::uint8_t g = 255;
+    std::uint8_t b = 255;
+    bool operator==(const Color&) const = default;
+};
+
+inline constexpr Color white{255, 255, 255};
+
+// An 8-bit RGB raster: rows from the top, three bytes per pixel (red, green,
+// blue), no padding between rows; pixels.size() == width * height * 3.
+struct RgbImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+
+    Color at(std::uint32_t x, std::uint32_t y) const
+    {
+        const std::uint8_t* p = pixels.data() + (std::size_t(y) * width + x) * 3;
+        return {p[0], p[1], p[2]};
+    }
+    bool operator==(const RgbImage&) const = default;
+};
+
+// "#rgb", "rrggbb", "##rrggbb" with white space around; anything unreadable is white.
+Color parse_hex_color(std::string_view text);
+
+// An image of the given size filled with one colour; 0 in either side gives an empty image.
+RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color);
+
+// Average colour of the leftmost 4 % of columns (at least one); white for an empty image.
+Color left_edge_color(const RgbImage& image);
+
+} // namespace folvyn::imgops

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "imgops/image.hpp"
+
+#include <cstdint>
+#include <optional>
+
+namespace folvyn::imgops {
+
+// A box as fractions of a picture's width (x, width) and height (y, height).
+struct InkBox {
+    float x = 0;
+    float y = 0;
+    float width = 1;
+    float height = 1;
+    bool operator==(const InkBox&) const = default;
+};
+
+struct PixelRect {
+    std::uint32_t left = 0;
+    std::uint32_t top = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool operator==(const PixelRect&) const = default;
+};
+
+// A pixel is inked when any channel differs from the background's by more than 12.
+inline constexpr int ink_tolerance = 12;
+
+// The smallest rectangle holding every inked pixel; none when nothing is inked.
+std::optional<PixelRect> ink_pixel_rect(const RgbImage& image, Color background);
+
+// ink_pixel_rect as fractions of the image size; (0, 0, 1, 1) when nothing is inked.
+InkBox ink_box(const RgbImage& image, Color background);
+
+} // namespace folvyn::imgops

@@ -1,0 +1,175 @@
+// JPEG decoding through libjpeg(-turbo) from memory. libjpeg reports errors
+// by calling error_exit, which we turn into a longjmp back into a short
+// guarded function; the Error is thrown after that function returns.
+
+#include "imgops/codecs.hpp"
+
+#include "base/error.hpp"
+
+#include <jpeglib.h>
+
+#include <csetjmp>
+#include <cstdio>
+#include <string>
+
+namespace folvyn::imgops::detail {
+
+namespace {
+
+// A corrupt progressive file can hold a huge number of tiny scans; real
+// encoders write a dozen or so.
+constexpr int max_progressive_scans = 1000;
+
+struct JpegReader {
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr error{};
+    jpeg_progress_mgr progress{};
+    std::jmp_buf jump;
+    char message[JMSG_LENGTH_MAX] = {};
+    bool created = false;
+
+    JpegReader() = default;
+    JpegReader(const JpegReader&) = delete;
+    JpegReader& operator=(const JpegReader&) = delete;
+    ~JpegReader()
+    {
+        if (created)
+            jpeg_destroy_decompress(&cinfo);
+    }
+};
+
+void on_error_exit(j_common_ptr cinfo)
+{
+    auto* reader = static_cast<JpegReader*>(cinfo->client_data);
+    cinfo->err->format_message(cinfo, reader->message);
+    std::longjmp(reader->jump, 1);
+}
+
+void on_output_message(j_common_ptr) { }
+
+void on_progress(j_common_ptr cinfo)
+{
+    auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+    if (d->is_decompressor && d->input_scan_number > max_progressive_scans) {
+        auto* reader = static_cast<JpegReader*>(cinfo->client_data);
+        std::snprintf(reader->message, sizeof reader->message, "the JPEG has too many scans");
+        std::longjmp(reader->jump, 1);
+    }
+}
+
+bool guarded_read_header(JpegReader& r, std::span<const std::uint8_t> bytes)
+{
+    r.cinfo.err = jpeg_std_error(&r.error);
+    r.error.error_exit = on_error_exit;
+    r.error.output_message = on_output_message;
+    r.cinfo.client_data = &r;
+    if (setjmp(r.jump))
+        return false;
+    jpeg_create_decompress(&r.cinfo);
+    r.created = true;
+    r.progress.progress_monitor = on_progress;
+    r.cinfo.progress = &r.progress;
+    jpeg_mem_src(&r.cinfo, bytes.data(), static_cast<unsigned long>(bytes.size()));
+    jpeg_read_header(&r.cinfo, TRUE);
+    return true;
+}
+
+bool guarded_start(JpegReader& r, long memory_budget)
+{
+    if (setjmp(r.jump))
+        return false;
+    r.cinfo.mem->max_memory_to_use = memory_budget;
+    jpeg_start_decompress(&r.cinfo);
+    return true;
+}
+
+bool guarded_read_rows(JpegReader& r, std::uint8_t* out, std::size_t row_bytes)
+{
+    if (setjmp(r.jump))
+        return false;
+    while (r.cinfo.output_scanline < r.cinfo.output_height) {
+        JSAMPROW row = out + row_bytes * r.cinfo.output_scanline;
+        jpeg_read_scanlines(&r.cinfo, &row, 1);
+    }
+    jpeg_finish_decompress(&r.cinfo);
+    return true;
+}
+
+HeaderInfo header_of(const JpegReader& r)
+{
+    HeaderInfo header;
+    header.width = r.cinfo.image_width;
+    header.height = r.cinfo.image_height;
+    header.channels = std::uint32_t(r.cinfo.num_components);
+    header.bytes_per_sample = 1;
+    return header;
+}
+
+[[noreturn]] void fail(const JpegReader& r)
+{
+    throw Error(r.message[0] ? std::string(r.message) : std::string("libjpeg error"));
+}
+
+// Adobe writes CMYK JPEGs inverted (0 = full ink); each channel times K gives RGB.
+void cmyk_to_rgb(std::vector<std::uint8_t>& data, std::size_t pixels, bool inverted)
+{
+    std::uint8_t* out = data.data();
+    const std::uint8_t* in = data.data();
+    for (std::size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
+        unsigned c = in[0], m = in[1], y = in[2], k = in[3];
+        if (!inverted) {
+            c = 255 - c;
+            m = 255 - m;
+            y = 255 - y;
+            k = 255 - k;
+        }
+        out[0] = std::uint8_t((c * k + 127) / 255);
+        out[1] = std::uint8_t((m * k + 127) / 255);
+        out[2] = std::uint8_t((y * k + 127) / 255);
+    }
+    data.resize(pixels * 3);
+}
+
+} // namespace
+
+HeaderInfo jpeg_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+{
+    JpegReader reader;
+    if (!guarded_read_header(reader, bytes))
+        fail(reader);
+    const HeaderInfo header = header_of(reader);
+    check_side_limits(header, limits);
+    return header;
+}
+
+DecodedPicture jpeg_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+{
+    JpegReader reader;
+    if (!guarded_read_header(reader, bytes))
+        fail(reader);
+    const HeaderInfo header = header_of(reader);
+    const std::uint64_t budget = check_decode_limits(header, limits);
+    const bool cmyk = reader.cinfo.jpeg_color_space == JCS_CMYK || reader.cinfo.jpeg_color_space == JCS_YCCK;
+    reader.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
+    const long memory = static_cast<long>(std::min<std::uint64_t>(budget, 0x7fffffff));
+    if (!guarded_start(reader, memory))
+        fail(reader);
+    const std::uint32_t out_channels = std::uint32_t(reader.cinfo.output_components);
+    if (out_channels != (cmyk ? 4u : 3u) || reader.cinfo.output_width != header.width
+        || reader.cinfo.output_height != header.height)
+        throw Error("unexpected JPEG output layout");
+
+    DecodedPicture picture;
+    picture.width = header.width;
+    picture.height = header.height;
+    picture.channels = 3;
+    const std::size_t row_bytes = std::size_t(header.width) * out_channels;
+    picture.data.resize(row_bytes * header.height);
+    if (!guarded_read_rows(reader, picture.data.data(), row_bytes))
+        fail(reader);
+    if (cmyk)
+        cmyk_to_rgb(picture.data, std::size_t(header.width) * header.height, reader.cinfo.saw_Adobe_marker);
+    return picture;
+}
+
+} // namespace folvyn::imgops::detail

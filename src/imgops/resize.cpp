@@ -1,0 +1,217 @@
+#include "imgops/resize.hpp"
+
+#include "base/error.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <thread>
+
+namespace folvyn::imgops {
+
+namespace {
+
+// Weights carry 22 fractional bits: with at most 255 per sample and a sum of
+// absolute weights below 2 (Lanczos lobes), accumulators stay inside int32.
+constexpr int precision_bits = 22;
+constexpr std::int32_t rounding_half = 1 << (precision_bits - 1);
+// Below this many multiply-adds a thread costs more than it saves.
+constexpr std::uint64_t min_work_per_thread = 1u << 20;
+
+double sinc(double x)
+{
+    if (x == 0.0)
+        return 1.0;
+    x *= std::numbers::pi;
+    return std::sin(x) / x;
+}
+
+double filter_value(ResizeFilter filter, double x)
+{
+    x = std::abs(x);
+    if (filter == ResizeFilter::triangle)
+        return x < 1.0 ? 1.0 - x : 0.0;
+    return x < 3.0 ? sinc(x) * sinc(x / 3.0) : 0.0;
+}
+
+double filter_support(ResizeFilter filter) { return filter == ResizeFilter::triangle ? 1.0 : 3.0; }
+
+// For each output position: the first input index and its fixed-point weights.
+struct Coefficients {
+    std::vector<std::uint32_t> first;
+    std::vector<std::uint32_t> count;
+    std::uint32_t taps = 0; // stride of weights
+    std::vector<std::int32_t> weights;
+};
+
+Coefficients make_coefficients(std::uint32_t in_size, std::uint32_t out_size, ResizeFilter filter)
+{
+    const double scale = double(in_size) / double(out_size);
+    const double filter_scale = std::max(scale, 1.0);
+    const double support = filter_support(filter) * filter_scale;
+    Coefficients c;
+    c.taps = std::uint32_t(std::ceil(support)) * 2 + 1;
+    c.first.resize(out_size);
+    c.count.resize(out_size);
+    c.weights.assign(std::size_t(out_size) * c.taps, 0);
+    std::vector<double> w(c.taps);
+    for (std::uint32_t i = 0; i < out_size; ++i) {
+        const double center = (i + 0.5) * scale;
+        const auto lo = std::int64_t(std::max(0.0, std::floor(center - support + 0.5)));
+        const auto hi = std::min<std::int64_t>(std::int64_t(std::floor(center + support + 0.5)), in_size);
+        std::uint32_t n = std::uint32_t(std::clamp<std::int64_t>(hi - lo, 1, c.taps));
+        double sum = 0;
+        for (std::uint32_t k = 0; k < n; ++k) {
+            w[k] = filter_value(filter, (double(lo + k) - center + 0.5) / filter_scale);
+            sum += w[k];
+        }
+        std::int32_t* out = c.weights.data() + std::size_t(i) * c.taps;
+        if (sum == 0.0) {
+            // Only possible for a window that misses every lobe; take the nearest sample.
+            n = 1;
+            out[0] = 1 << precision_bits;
+        } else {
+            for (std::uint32_t k = 0; k < n; ++k)
+                out[k] = std::int32_t(std::lround(w[k] / sum * double(1 << precision_bits)));
+        }
+        c.first[i] = std::uint32_t(std::min<std::int64_t>(lo, in_size - 1));
+        c.count[i] = std::min(n, in_size - c.first[i]);
+    }
+    return c;
+}
+
+inline std::uint8_t clamp_to_u8(std::int32_t acc)
+{
+    acc >>= precision_bits;
+    return std::uint8_t(acc < 0 ? 0 : acc > 255 ? 255 : acc);
+}
+
+template <std::uint32_t Channels>
+void horizontal_rows(const std::uint8_t* src, std::uint32_t src_width, std::uint8_t* dst, std::uint32_t dst_width,
+    const Coefficients& c, std::uint32_t row_begin, std::uint32_t row_end)
+{
+    for (std::uint32_t y = row_begin; y < row_end; ++y) {
+        const std::uint8_t* in = src + std::size_t(y) * src_width * Channels;
+        std::uint8_t* out = dst + std::size_t(y) * dst_width * Channels;
+        for (std::uint32_t x = 0; x < dst_width; ++x) {
+            const std::int32_t* w = c.weights.data() + std::size_t(x) * c.taps;
+            const std::uint8_t* p = in + std::size_t(c.first[x]) * Channels;
+            std::int32_t acc[Channels];
+            for (std::uint32_t ch = 0; ch < Channels; ++ch)
+                acc[ch] = rounding_half;
+            const std::uint32_t n = c.count[x];
+            for (std::uint32_t k = 0; k < n; ++k, p += Channels)
+                for (std::uint32_t ch = 0; ch < Channels; ++ch)
+                    acc[ch] += w[k] * p[ch];
+            for (std::uint32_t ch = 0; ch < Channels; ++ch)
+                out[std::size_t(x) * Channels + ch] = clamp_to_u8(acc[ch]);
+        }
+    }
+}
+
+void vertical_rows(const std::uint8_t* src, std::size_t row_bytes, std::uint8_t* dst, const Coefficients& c,
+    std::uint32_t row_begin, std::uint32_t row_end)
+{
+    std::vector<std::int32_t> acc(row_bytes);
+    for (std::uint32_t y = row_begin; y < row_end; ++y) {
+        std::fill(acc.begin(), acc.end(), rounding_half);
+        const std::int32_t* w = c.weights.data() + std::size_t(y) * c.taps;
+        const std::uint32_t n = c.count[y];
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint8_t* in = src + (std::size_t(c.first[y]) + k) * row_bytes;
+            const std::int32_t weight = w[k];
+            std::int32_t* a = acc.data();
+            for (std::size_t i = 0; i < row_bytes; ++i)
+                a[i] += weight * in[i];
+        }
+        std::uint8_t* out = dst + std::size_t(y) * row_bytes;
+        for (std::size_t i = 0; i < row_bytes; ++i)
+            out[i] = clamp_to_u8(acc[i]);
+    }
+}
+
+void horizontal_pass(const std::uint8_t* src, std::uint32_t src_width, std::uint32_t height, std::uint32_t channels,
+    std::uint8_t* dst, std::uint32_t dst_width, ResizeFilter filter)
+{
+    const Coefficients c = make_coefficients(src_width, dst_width, filter);
+    const std::uint64_t work = std::uint64_t(dst_width) * c.taps * channels;
+    parallel_for_rows(height, work, [&](std::uint32_t begin, std::uint32_t end) {
+        switch (channels) {
+        case 1: horizontal_rows<1>(src, src_width, dst, dst_width, c, begin, end); break;
+        case 2: horizontal_rows<2>(src, src_width, dst, dst_width, c, begin, end); break;
+        case 3: horizontal_rows<3>(src, src_width, dst, dst_width, c, begin, end); break;
+        default: horizontal_rows<4>(src, src_width, dst, dst_width, c, begin, end); break;
+        }
+    });
+}
+
+void vertical_pass(const std::uint8_t* src, std::uint32_t src_height, std::size_t row_bytes, std::uint8_t* dst,
+    std::uint32_t dst_height, ResizeFilter filter)
+{
+    const Coefficients c = make_coefficients(src_height, dst_height, filter);
+    parallel_for_rows(dst_height, std::uint64_t(row_bytes) * c.taps,
+        [&](std::uint32_t begin, std::uint32_t end) { vertical_rows(src, row_bytes, dst, c, begin, end); });
+}
+
+} // namespace
+
+void parallel_for_rows(std::uint32_t count, std::uint64_t work_per_row,
+    const std::function<void(std::uint32_t, std::uint32_t)>& body)
+{
+    const std::uint64_t total = std::uint64_t(count) * std::max<std::uint64_t>(work_per_row, 1);
+    const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
+    const unsigned threads = unsigned(std::clamp<std::uint64_t>(total / min_work_per_thread, 1, std::min<std::uint64_t>(cores, count)));
+    if (threads <= 1) {
+        body(0, count);
+        return;
+    }
+    std::vector<std::jthread> workers;
+    workers.reserve(threads - 1);
+    const std::uint32_t slice = (count + threads - 1) / threads;
+    for (unsigned t = 1; t < threads; ++t) {
+        const std::uint32_t begin = std::min(count, slice * t);
+        const std::uint32_t end = std::min(count, begin + slice);
+        if (begin < end)
+            workers.emplace_back([&body, begin, end] { body(begin, end); });
+    }
+    body(0, std::min(count, slice));
+}
+
+std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::uint32_t src_width,
+    std::uint32_t src_height, std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height,
+    ResizeFilter filter)
+{
+    if (channels < 1 || channels > 4)
+        throw Error("resampling needs 1 to 4 channels");
+    if (src_width == 0 || src_height == 0 || dst_width == 0 || dst_height == 0)
+        throw Error("cannot resample an empty image");
+    if (src.size() < std::size_t(src_width) * src_height * channels)
+        throw Error("pixel data is shorter than the image size");
+    std::vector<std::uint8_t> horizontal;
+    const std::uint8_t* rows = src.data();
+    if (dst_width != src_width) {
+        horizontal.resize(std::size_t(dst_width) * src_height * channels);
+        horizontal_pass(src.data(), src_width, src_height, channels, horizontal.data(), dst_width, filter);
+        rows = horizontal.data();
+    }
+    const std::size_t row_bytes = std::size_t(dst_width) * channels;
+    if (dst_height == src_height) {
+        if (!horizontal.empty())
+            return horizontal;
+        return {src.begin(), src.begin() + std::ptrdiff_t(row_bytes * src_height)};
+    }
+    std::vector<std::uint8_t> out(row_bytes * dst_height);
+    vertical_pass(rows, src_height, row_bytes, out.data(), dst_height, filter);
+    return out;
+}
+
+RgbImage resize_rgb(const RgbImage& image, std::uint32_t width, std::uint32_t height, ResizeFilter filter)
+{
+    RgbImage out;
+    out.width = width;
+    out.height = height;
+    out.pixels = resize_pixels(image.pixels, image.width, image.height, 3, width, height, filter);
+    return out;
+}
+
+} // namespace folvyn::imgops

@@ -1,0 +1,225 @@
+#include "imgops/artwork.hpp"
+#include "imgops/encode.hpp"
+
+#include "base/error.hpp"
+#include "base/time.hpp"
+#include "fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace folvyn;
+using namespace folvyn::imgops;
+namespace fs = std::filesystem;
+
+namespace {
+
+void touch(const fs::path& path)
+{
+    fixtures::write_file(path.string(), fixtures::Bytes{1});
+}
+
+model::PageVersion version(std::string file)
+{
+    model::PageVersion v;
+    v.file = std::move(file);
+    v.at = "2024-01-01T00:00:00Z";
+    v.how = "old";
+    return v;
+}
+
+void write_png(const fs::path& path, const RgbImage& image)
+{
+    fs::create_directories(path.parent_path());
+    fixtures::write_file(path.string(), encode_png(image));
+}
+
+} // namespace
+
+TEST(UniqueArtPath, FirstFreeName)
+{
+    test::TempDir dir;
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1.png");
+    touch(dir / "page-1-2.png");
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1.png");
+    touch(dir / "page-1.png");
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1-3.png");
+    // A dangling link still occupies its name.
+    fs::create_symlink(dir / "nowhere", dir / "page-1-3.png");
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1-4.png");
+    EXPECT_EQ(unique_art_path(dir / "missing-folder", "x"), "x.png");
+}
+
+TEST(RecordPageVersion, BlankDuplicatesAndSizes)
+{
+    model::Page page;
+    page.file = "  ";
+    record_page_version(page, "replaced");
+    EXPECT_TRUE(page.history.empty());
+
+    page.file = " a.png ";
+    page.history = {version("b.png"), version("a.png"), version("c.png")};
+    page.metrics = model::PageMetrics{2550, 3300};
+    record_page_version(page, "replaced by a restore");
+    ASSERT_EQ(page.history.size(), 3u);
+    EXPECT_EQ(page.history[0].file, "a.png");
+    EXPECT_EQ(page.history[0].how, "replaced by a restore");
+    EXPECT_TRUE(parse_utc_timestamp(page.history[0].at).has_value());
+    EXPECT_EQ(page.history[0].width, 2550u);
+    EXPECT_EQ(page.history[0].height, 3300u);
+    EXPECT_EQ(page.history[1].file, "b.png");
+    EXPECT_EQ(page.history[2].file, "c.png");
+
+    model::Page bare;
+    bare.file = "x.png";
+    record_page_version(bare, "new");
+    EXPECT_EQ(bare.history.at(0).width, 0u);
+    EXPECT_EQ(bare.history.at(0).height, 0u);
+}
+
+TEST(PruneHistory, KeepsThirtyAndFilesThatAnyRecordNames)
+{
+    test::TempDir dir;
+    const fs::path art = dir / "art";
+    fs::create_directories(art);
+    model::Project project = model::default_project();
+    model::Page page;
+    page.id = "p1";
+    page.file = "current.png";
+    page.candidates = {"candidate.png"};
+    for (int i = 0; i < 30; ++i)
+        page.history.push_back(version("v" + std::to_string(i) + ".png"));
+    project.pages.push_back(page);
+
+    // Exactly 30: nothing happens.
+    prune_page_history(dir.path(), project, project.pages[0]);
+    EXPECT_EQ(project.pages[0].history.size(), 30u);
+
+    // Entries that fall out: plain ones go; the ones still named somewhere stay.
+    const std::vector<std::string> dropped{"gone.png", "current.png", "candidate.png", "v3.png", "other-page.png",
+        "trashed.png", "cover-front.png", "cover-version.png", "replacement.png", "../outside.png"};
+    for (const std::string& name : dropped) {
+        project.pages[0].history.push_back(version(name));
+        touch(art / name);
+    }
+    touch(dir / "outside.png");
+    model::Page other;
+    other.id = "p2";
+    other.history = {version("other-page.png")};
+    project.pages.push_back(other);
+    model::TrashedPage trashed;
+    trashed.page.file = "trashed.png";
+    project.trash.push_back(trashed);
+    project.cover.front = "cover-front.png";
+    model::CoverVersion cover_version;
+    cover_version.file = "cover-version.png";
+    project.cover.versions.push_back(cover_version);
+    project.pdf.blank_replacement.page.candidates = {"replacement.png"};
+
+    prune_page_history(dir.path(), project, project.pages[0]);
+    EXPECT_EQ(project.pages[0].history.size(), 30u);
+    EXPECT_EQ(project.pages[0].history.back().file, "v29.png");
+    EXPECT_FALSE(fs::exists(art / "gone.png"));
+    for (const char* kept : {"current.png", "candidate.png", "v3.png", "other-page.png", "trashed.png",
+             "cover-front.png", "cover-version.png", "replacement.png"})
+        EXPECT_TRUE(fs::exists(art / kept)) << kept;
+    EXPECT_TRUE(fs::exists(dir / "outside.png"));
+
+    // A page not yet in the book is consulted too.
+    model::Page fresh;
+    fresh.file = "fresh.png";
+    for (int i = 0; i < 31; ++i)
+        fresh.history.push_back(version("f" + std::to_string(i) + ".png"));
+    fresh.history.back().file = "fresh.png";
+    touch(art / "fresh.png");
+    prune_page_history(dir.path(), project, fresh);
+    EXPECT_TRUE(fs::exists(art / "fresh.png"));
+}
+
+TEST(RemoveFileQuiet, IgnoresEveryFailure)
+{
+    test::TempDir dir;
+    remove_file_quiet(dir / "missing.png");
+    fs::create_directories(dir / "full" / "inside");
+    remove_file_quiet(dir / "full"); // a non-empty folder cannot be removed: ignored
+    EXPECT_TRUE(fs::exists(dir / "full"));
+    touch(dir / "x.png");
+    remove_file_quiet(dir / "x.png");
+    EXPECT_FALSE(fs::exists(dir / "x.png"));
+}
+
+TEST(MonoArtPath, SafeNames)
+{
+    EXPECT_EQ(mono_art_path("/b", "page-1"), fs::path("/b/mono/page-1.png"));
+    EXPECT_EQ(mono_art_path("/b", "../x y/é"), fs::path("/b/mono/x-y--.png").parent_path() / "x-y.png");
+    EXPECT_EQ(mono_art_path("/b", "..."), fs::path("/b/mono/untitled.png"));
+    EXPECT_EQ(mono_art_path("/b", std::string(100, 'a')).filename().string().size(), 84u);
+}
+
+TEST(MeasurePageMetrics, SizeInkTraceAndErrors)
+{
+    test::TempDir dir;
+    model::Page page;
+    page.id = "p1";
+    page.name = "Fox";
+
+    EXPECT_EQ([&] {
+        try {
+            measure_page_metrics("#ffffff", dir.path(), page);
+        } catch (const std::exception& e) {
+            return error_chain_text(e);
+        }
+        return std::string();
+    }(), "page \"Fox\" has no artwork yet");
+
+    page.file = "fox.png";
+    const fs::path missing = dir / "art" / "fox.png";
+    try {
+        measure_page_metrics("#ffffff", dir.path(), page);
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(error_chain_text(e), "page \"Fox\": cannot open " + missing.string() + ": No such file or directory");
+    }
+
+    // 4000 x 3000, ink in a block; measured on a 1500 x 1125 copy.
+    RgbImage art = solid_rgb_image(4000, 3000, white);
+    for (std::uint32_t y = 600; y < 2400; ++y)
+        for (std::uint32_t x = 1000; x < 3000; ++x)
+            std::fill_n(art.pixels.begin() + (std::size_t(y) * 4000 + x) * 3, 3, 0);
+    write_png(dir / "art" / "fox.png", art);
+    model::PageMetrics metrics = measure_page_metrics("#fff", dir.path(), page);
+    EXPECT_EQ(metrics.width, 4000u);
+    EXPECT_EQ(metrics.height, 3000u);
+    EXPECT_NEAR(metrics.ink.x, 0.25, 0.003);
+    EXPECT_NEAR(metrics.ink.y, 0.2, 0.003);
+    EXPECT_NEAR(metrics.ink.width, 0.5, 0.005);
+    EXPECT_NEAR(metrics.ink.height, 0.6, 0.005);
+    EXPECT_FALSE(metrics.mono_ink.has_value());
+
+    // A trace gives monoInk; a damaged trace is no error.
+    RgbImage trace = solid_rgb_image(100, 100, white);
+    std::fill_n(trace.pixels.begin(), 3, 0);
+    write_png(mono_art_path(dir.path(), "p1"), trace);
+    metrics = measure_page_metrics("#ffffff", dir.path(), page);
+    ASSERT_TRUE(metrics.mono_ink.has_value());
+    EXPECT_EQ(*metrics.mono_ink, (model::InkBox{0, 0, 0.01f, 0.01f}));
+    fixtures::write_file(mono_art_path(dir.path(), "p1").string(), fixtures::Bytes{0x89, 'P', 'N', 'G'});
+    EXPECT_FALSE(measure_page_metrics("#ffffff", dir.path(), page).mono_ink.has_value());
+
+    // Artwork entirely in the background colour (an unreadable colour text is white).
+    write_png(dir / "art" / "fox.png", solid_rgb_image(30, 20, white));
+    metrics = measure_page_metrics("not a colour", dir.path(), page);
+    EXPECT_EQ(metrics.ink, (model::InkBox{0, 0, 1, 1}));
+    EXPECT_EQ(metrics.width, 30u);
+
+    // A file name that would leave the art folder is refused.
+    page.file = "../fox.png";
+    try {
+        measure_page_metrics("#ffffff", dir.path(), page);
+        FAIL() << "no error";
+    } catch (const std::exception& e) {
+        EXPECT_EQ(error_chain_text(e), "page \"Fox\": invalid file name: ../fox.png");
+    }
+}

@@ -1,0 +1,729 @@
+#include "imgops/bmp.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "fixtures.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <jpeglib.h>
+#include <tiffio.h>
+#include <webp/encode.h>
+
+#include <cstring>
+
+using namespace folvyn;
+using namespace folvyn::imgops;
+using fixtures::Bytes;
+
+namespace {
+
+std::string error_of(const std::function<void()>& run)
+{
+    try {
+        run();
+    } catch (const std::exception& e) {
+        return error_chain_text(e);
+    }
+    return "(no error)";
+}
+
+RgbImage pattern(std::uint32_t w, std::uint32_t h)
+{
+    RgbImage image = solid_rgb_image(w, h, {0, 0, 0});
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w; ++x) {
+            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * w + x) * 3;
+            p[0] = std::uint8_t(x * 37 + y);
+            p[1] = std::uint8_t(y * 11);
+            p[2] = std::uint8_t((x ^ y) * 5);
+        }
+    return image;
+}
+
+// Test-side JPEG writer (libjpeg's default error handler is fine for fixtures).
+Bytes make_jpeg(const RgbImage& image, bool progressive, bool grey)
+{
+    jpeg_compress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_compress(&cinfo);
+    unsigned char* buffer = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&cinfo, &buffer, &size);
+    cinfo.image_width = image.width;
+    cinfo.image_height = image.height;
+    cinfo.input_components = grey ? 1 : 3;
+    cinfo.in_color_space = grey ? JCS_GRAYSCALE : JCS_RGB;
+    jpeg_set_defaults(&cinfo);
+    jpeg_set_quality(&cinfo, 95, TRUE);
+    if (progressive)
+        jpeg_simple_progression(&cinfo);
+    jpeg_start_compress(&cinfo, TRUE);
+    std::vector<std::uint8_t> row(image.width * 3);
+    while (cinfo.next_scanline < cinfo.image_height) {
+        const std::uint8_t* src = image.pixels.data() + std::size_t(cinfo.next_scanline) * image.width * 3;
+        if (grey)
+            for (std::uint32_t x = 0; x < image.width; ++x)
+                row[x] = src[x * 3];
+        else
+            std::memcpy(row.data(), src, row.size());
+        JSAMPROW r = row.data();
+        jpeg_write_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_compress(&cinfo);
+    jpeg_destroy_compress(&cinfo);
+    Bytes out(buffer, buffer + size);
+    std::free(buffer);
+    return out;
+}
+
+// Pixels decoded by libjpeg's own decompressor, for round trips of our encoder.
+RgbImage libjpeg_decode(const Bytes& bytes)
+{
+    jpeg_decompress_struct cinfo{};
+    jpeg_error_mgr err{};
+    cinfo.err = jpeg_std_error(&err);
+    jpeg_create_decompress(&cinfo);
+    jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+    jpeg_read_header(&cinfo, TRUE);
+    cinfo.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&cinfo);
+    RgbImage out = solid_rgb_image(cinfo.output_width, cinfo.output_height, {0, 0, 0});
+    while (cinfo.output_scanline < cinfo.output_height) {
+        JSAMPROW r = out.pixels.data() + std::size_t(cinfo.output_scanline) * out.width * 3;
+        jpeg_read_scanlines(&cinfo, &r, 1);
+    }
+    jpeg_finish_decompress(&cinfo);
+    jpeg_destroy_decompress(&cinfo);
+    return out;
+}
+
+int max_difference(const RgbImage& a, const RgbImage& b)
+{
+    int worst = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        worst = std::max(worst, std::abs(int(a.pixels[i]) - int(b.pixels[i])));
+    return worst;
+}
+
+double mean_difference(const RgbImage& a, const RgbImage& b)
+{
+    double sum = 0;
+    for (std::size_t i = 0; i < a.pixels.size(); ++i)
+        sum += std::abs(int(a.pixels[i]) - int(b.pixels[i]));
+    return sum / double(a.pixels.size());
+}
+
+std::vector<std::uint8_t> rgba_of(const RgbImage& image, std::uint8_t alpha)
+{
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3)
+        out.insert(out.end(), {image.pixels[i], image.pixels[i + 1], image.pixels[i + 2], alpha});
+    return out;
+}
+
+struct TiffSpec {
+    std::uint16_t samples = 3;
+    std::uint16_t bits = 8;
+    std::uint16_t photometric = PHOTOMETRIC_RGB;
+    std::uint16_t compression = COMPRESSION_NONE;
+    bool unassociated_alpha = false;
+    std::uint16_t orientation = ORIENTATION_TOPLEFT;
+};
+
+Bytes make_tiff_file(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h, const TiffSpec& spec,
+    const std::vector<std::uint8_t>& rows)
+{
+    TIFF* tif = TIFFOpen(path.c_str(), "w");
+    TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, w);
+    TIFFSetField(tif, TIFFTAG_IMAGELENGTH, h);
+    TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, spec.samples);
+    TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
+    TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
+    TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+    TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
+    if (spec.unassociated_alpha) {
+        std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+        TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
+    }
+    const std::size_t row_bytes = std::size_t(w) * spec.samples * spec.bits / 8;
+    for (std::uint32_t y = 0; y < h; ++y)
+        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(rows.data() + y * row_bytes), y, 0);
+    TIFFClose(tif);
+    return folvyn::read_file_bytes(path);
+}
+
+const std::string side_error = "the image is 30001 x 1 px; at most 30000 px per side can be decoded";
+
+} // namespace
+
+TEST(DetectFormat, SignaturesAndExtensions)
+{
+    EXPECT_EQ(detect_format(Bytes{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A}), ImageFormat::png);
+    EXPECT_EQ(detect_format(Bytes{0xFF, 0xD8, 0xFF, 0xE0}), ImageFormat::jpeg);
+    EXPECT_EQ(detect_format(Bytes{'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'E', 'B', 'P'}), ImageFormat::webp);
+    EXPECT_EQ(detect_format(Bytes{'R', 'I', 'F', 'F', 1, 2, 3, 4, 'W', 'A', 'V', 'E'}), std::nullopt);
+    EXPECT_EQ(detect_format(Bytes{'M', 'M', 0, 0x2A}), ImageFormat::tiff);
+    EXPECT_EQ(detect_format(Bytes{'I', 'I', 0x2A, 0}), ImageFormat::tiff);
+    EXPECT_EQ(detect_format(Bytes{'B', 'M'}), ImageFormat::bmp);
+    EXPECT_EQ(detect_format(Bytes{'G', 'I', 'F', '8', '9', 'a'}), std::nullopt);
+    EXPECT_EQ(detect_format(Bytes{0xFF, 0xD8}), std::nullopt);
+    EXPECT_EQ(format_from_extension("a/B.JPEG"), ImageFormat::jpeg);
+    EXPECT_EQ(format_from_extension("a.tif"), ImageFormat::tiff);
+    EXPECT_EQ(format_from_extension("a.gif"), std::nullopt);
+}
+
+TEST(DecodePng, ColourTypesDepthsAndTransparency)
+{
+    // 16-bit grey: three equal channels, 16-bit samples rounded to 8 bits.
+    fixtures::PngSpec grey16{2, 1, 16, 0, {0xFF, 0xFF, 0x80, 0x00}};
+    RgbImage g = decode_image_limited(fixtures::make_png(grey16), white);
+    EXPECT_EQ(g.at(0, 0), (Color{255, 255, 255}));
+    EXPECT_EQ(g.at(1, 0), (Color{128, 128, 128}));
+
+    // Fully transparent RGBA: the background everywhere.
+    fixtures::PngSpec clear{3, 2, 8, 6, Bytes(3 * 2 * 4, 0)};
+    EXPECT_EQ(decode_image_limited(fixtures::make_png(clear), {9, 8, 7}), solid_rgb_image(3, 2, {9, 8, 7}));
+
+    // Black with alpha 128 on white; white with alpha 1 on black.
+    fixtures::PngSpec half{2, 1, 8, 6, {0, 0, 0, 128, 255, 255, 255, 1}};
+    RgbImage h = decode_image_limited(fixtures::make_png(half), white);
+    EXPECT_EQ(h.at(0, 0), (Color{127, 127, 127}));
+    EXPECT_EQ(decode_image_limited(fixtures::make_png(half), {0, 0, 0}).at(1, 0), (Color{1, 1, 1}));
+
+    // Palette with tRNS (entry 1 transparent), 2-bit indices.
+    fixtures::PngSpec pal{3, 1, 2, 3, {0b00011000}, {255, 0, 0, 0, 255, 0, 0, 0, 255}, {255, 0}};
+    RgbImage p = decode_image_limited(fixtures::make_png(pal), {50, 50, 50});
+    EXPECT_EQ(p.at(0, 0), (Color{255, 0, 0}));
+    EXPECT_EQ(p.at(1, 0), (Color{50, 50, 50}));
+    EXPECT_EQ(p.at(2, 0), (Color{0, 0, 255}));
+
+    // Grey + alpha, 8-bit.
+    fixtures::PngSpec ga{1, 1, 8, 4, {200, 255}};
+    EXPECT_EQ(decode_image_limited(fixtures::make_png(ga), {0, 0, 0}).at(0, 0), (Color{200, 200, 200}));
+
+    // A damaged stream is a decode error, never a partial picture.
+    Bytes cut = fixtures::make_png(fixtures::PngSpec{4, 4, 8, 2, Bytes(48, 7)});
+    cut.resize(cut.size() - 20);
+    EXPECT_EQ(error_of([&] { decode_image_limited(cut, white); }).rfind("could not decode the image: ", 0), 0u);
+}
+
+TEST(DecodeJpeg, BaselineProgressiveAndGrey)
+{
+    const RgbImage source = solid_rgb_image(40, 24, {200, 60, 30});
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        const RgbImage out = decode_image_limited(make_jpeg(source, progressive, false), white);
+        ASSERT_EQ(out.width, 40u);
+        ASSERT_EQ(out.height, 24u);
+        EXPECT_LE(max_difference(out, source), 3);
+    }
+    const RgbImage grey = decode_image_limited(make_jpeg(solid_rgb_image(16, 16, {90, 0, 0}), false, true), white);
+    EXPECT_EQ(grey.at(5, 5).r, grey.at(5, 5).g);
+    EXPECT_NEAR(grey.at(5, 5).r, 90, 2);
+}
+
+TEST(DecodeWebp, LosslessWithAlphaAndLossy)
+{
+    const RgbImage source = pattern(17, 9);
+    std::vector<std::uint8_t> rgba = rgba_of(source, 255);
+    rgba[3] = 0; // first pixel transparent
+    std::uint8_t* out = nullptr;
+    std::size_t size = WebPEncodeLosslessRGBA(rgba.data(), 17, 9, 17 * 4, &out);
+    ASSERT_GT(size, 0u);
+    const Bytes lossless(out, out + size);
+    WebPFree(out);
+    RgbImage decoded = decode_image_limited(lossless, {1, 2, 3});
+    EXPECT_EQ(decoded.at(0, 0), (Color{1, 2, 3}));
+    EXPECT_EQ(decoded.at(5, 4), source.at(5, 4));
+    EXPECT_EQ(decoded.at(16, 8), source.at(16, 8));
+
+    size = WebPEncodeRGB(solid_rgb_image(32, 32, {30, 140, 220}).pixels.data(), 32, 32, 96, 90, &out);
+    const Bytes lossy(out, out + size);
+    WebPFree(out);
+    const RgbImage l = decode_image_limited(lossy, white);
+    EXPECT_EQ(l.width, 32u);
+    EXPECT_NEAR(l.at(16, 16).b, 220, 6);
+}
+
+TEST(DecodeTiff, RgbAlphaGreyAndCompression)
+{
+    test::TempDir dir;
+    const RgbImage source = pattern(7, 5);
+    const Bytes rgb = make_tiff_file(dir / "rgb.tif", 7, 5, {}, source.pixels);
+    EXPECT_EQ(decode_image_limited(rgb, white), source);
+
+    TiffSpec lzw;
+    lzw.compression = COMPRESSION_LZW;
+    EXPECT_EQ(decode_image_limited(make_tiff_file(dir / "lzw.tif", 7, 5, lzw, source.pixels), white), source);
+
+    TiffSpec alpha;
+    alpha.samples = 4;
+    alpha.unassociated_alpha = true;
+    std::vector<std::uint8_t> rgba = rgba_of(source, 255);
+    rgba[3] = 128;  // pixel 0 half transparent
+    rgba[7] = 0;    // pixel 1 fully transparent
+    const RgbImage a = decode_image_limited(make_tiff_file(dir / "a.tif", 7, 5, alpha, rgba), white);
+    EXPECT_EQ(a.at(1, 0), white);
+    EXPECT_EQ(a.at(3, 3), source.at(3, 3));
+    const Color c = source.at(0, 0);
+    EXPECT_NEAR(a.at(0, 0).g, (c.g * 128 + 255 * 127) / 255, 1);
+
+    TiffSpec grey16;
+    grey16.samples = 1;
+    grey16.bits = 16;
+    grey16.photometric = PHOTOMETRIC_MINISBLACK;
+    std::vector<std::uint8_t> samples(2 * 3 * 2);
+    const std::uint16_t v[6] = {0, 65535, 32768, 0, 0, 0};
+    std::memcpy(samples.data(), v, sizeof v);
+    const RgbImage g = decode_image_limited(make_tiff_file(dir / "g.tif", 3, 2, grey16, samples), white);
+    EXPECT_EQ(g.at(1, 0), white);
+    EXPECT_EQ(g.at(2, 0).r, g.at(2, 0).b);
+    EXPECT_NEAR(g.at(2, 0).r, 128, 1);
+
+    // Rows come out as stored; the orientation tag is not applied.
+    TiffSpec bottom;
+    bottom.orientation = ORIENTATION_BOTLEFT;
+    EXPECT_EQ(decode_image_limited(make_tiff_file(dir / "b.tif", 7, 5, bottom, source.pixels), white), source);
+}
+
+TEST(DecodeBmp, DepthsCompressionsAndRowOrder)
+{
+    // 2 x 2, 24-bit, bottom-up: the first stored row is the bottom one.
+    Bytes dib;
+    auto info_header = [](Bytes& d, std::int32_t w, std::int32_t h, std::uint16_t bits, std::uint32_t compression,
+                           std::uint32_t size = 40, std::uint32_t colors = 0) {
+        fixtures::put_u32_le(d, size);
+        fixtures::put_u32_le(d, std::uint32_t(w));
+        fixtures::put_u32_le(d, std::uint32_t(h));
+        fixtures::put_u16_le(d, 1);
+        fixtures::put_u16_le(d, bits);
+        fixtures::put_u32_le(d, compression);
+        for (int i = 0; i < 3; ++i)
+            fixtures::put_u32_le(d, 0);
+        fixtures::put_u32_le(d, colors);
+        fixtures::put_u32_le(d, 0);
+    };
+    info_header(dib, 2, 2, 24, 0);
+    dib.insert(dib.end(), {0, 0, 255, 0, 255, 0, 0, 0}); // bottom: red, green (+2 pad)
+    dib.insert(dib.end(), {255, 0, 0, 255, 255, 255, 0, 0}); // top: blue, white
+    RgbImage img = decode_image_limited(fixtures::make_bmp(dib, 40), white);
+    EXPECT_EQ(img.at(0, 0), (Color{0, 0, 255}));
+    EXPECT_EQ(img.at(1, 0), white);
+    EXPECT_EQ(img.at(0, 1), (Color{255, 0, 0}));
+    EXPECT_EQ(img.at(1, 1), (Color{0, 255, 0}));
+
+    // Top-down 1-bit with a two-colour palette; a width that is not a multiple of 8.
+    Bytes mono;
+    info_header(mono, 10, -2, 1, 0);
+    mono.insert(mono.end(), {0, 0, 0, 0, 255, 255, 255, 0});      // palette: black, white
+    mono.insert(mono.end(), {0b10000000, 0b01000000, 0, 0});      // row 0: x=0 white, x=9 white
+    mono.insert(mono.end(), {0b01111111, 0b10000000, 0, 0});      // row 1
+    img = decode_image_limited(fixtures::make_bmp(mono, 48), {7, 7, 7});
+    EXPECT_EQ(img.at(0, 0), white);
+    EXPECT_EQ(img.at(1, 0), (Color{0, 0, 0}));
+    EXPECT_EQ(img.at(9, 0), white);
+    EXPECT_EQ(img.at(0, 1), (Color{0, 0, 0}));
+    EXPECT_EQ(img.at(8, 1), white);
+
+    // RLE8: a run, an absolute run, end of line, then end of bitmap (rows left unwritten keep index 0).
+    Bytes rle;
+    info_header(rle, 4, 2, 8, 1, 40, 3);
+    rle.insert(rle.end(), {10, 10, 10, 0, 0, 0, 200, 0, 0, 255, 0, 0}); // grey, red, green (stored B, G, R)
+    rle.insert(rle.end(), {2, 1, 0, 3, 2, 1, 2, 0, 0, 1});
+    img = decode_image_limited(fixtures::make_bmp(rle, 52), white);
+    EXPECT_EQ(img.at(0, 1), (Color{200, 0, 0}));
+    EXPECT_EQ(img.at(1, 1), (Color{200, 0, 0}));
+    EXPECT_EQ(img.at(2, 1), (Color{0, 255, 0}));
+    EXPECT_EQ(img.at(3, 1), (Color{200, 0, 0}));
+    EXPECT_EQ(img.at(3, 0), (Color{10, 10, 10}));
+
+    // 16-bit 5-6-5 bit fields after a 40-byte header.
+    Bytes b565;
+    info_header(b565, 1, 1, 16, 3);
+    for (std::uint32_t m : {0xF800u, 0x07E0u, 0x001Fu})
+        fixtures::put_u32_le(b565, m);
+    fixtures::put_u16_le(b565, 0xF800 | 0x0010); // full red, blue 16/31
+    b565.insert(b565.end(), {0, 0});
+    img = decode_image_limited(fixtures::make_bmp(b565, 52), white);
+    EXPECT_EQ(img.at(0, 0), (Color{255, 0, 132}));
+
+    // 32-bit with an alpha mask in a V5 header: flattened onto the background.
+    Bytes v5;
+    info_header(v5, 1, 1, 32, 3, 124);
+    for (std::uint32_t m : {0x00FF0000u, 0x0000FF00u, 0x000000FFu, 0xFF000000u})
+        fixtures::put_u32_le(v5, m);
+    v5.resize(124, 0);
+    v5.insert(v5.end(), {0, 0, 0, 128}); // black, alpha 128
+    img = decode_image_limited(fixtures::make_bmp(v5, 124), white);
+    EXPECT_EQ(img.at(0, 0), (Color{127, 127, 127}));
+    // The same block as a clipboard DIB (no file header) keeps its alpha.
+    const DecodedPicture dib_picture = decode_dib(v5);
+    EXPECT_EQ(dib_picture.channels, 4u);
+    EXPECT_EQ(dib_picture.data, (Bytes{0, 0, 0, 128}));
+
+    // 32-bit BI_RGB: the fourth byte is padding, not alpha.
+    Bytes plain32;
+    info_header(plain32, 1, 1, 32, 0);
+    plain32.insert(plain32.end(), {1, 2, 3, 0});
+    EXPECT_EQ(decode_image_limited(fixtures::make_bmp(plain32, 40), white).at(0, 0), (Color{3, 2, 1}));
+
+    // Damaged headers and data.
+    struct Bad {
+        Bytes dib;
+        std::uint32_t offset;
+        std::string cause;
+    };
+    Bytes truncated;
+    info_header(truncated, 100, 100, 24, 0);
+    Bytes jpeg_in_bmp;
+    info_header(jpeg_in_bmp, 1, 1, 24, 4);
+    Bytes no_palette;
+    info_header(no_palette, 1, 1, 8, 0, 40, 200);
+    for (const Bad& bad : std::initializer_list<Bad>{
+             {truncated, 40, "the BMP pixel data is truncated"},
+             {jpeg_in_bmp, 40, "unsupported BMP compression 4"},
+             {no_palette, 40, "the BMP palette is truncated"},
+             {Bytes{20, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0}, 20, "unsupported BMP header size 20"}}) {
+        SCOPED_TRACE(bad.cause);
+        EXPECT_EQ(error_of([&] { decode_image_limited(fixtures::make_bmp(bad.dib, bad.offset), white); }),
+            "could not decode the image: " + bad.cause);
+    }
+}
+
+TEST(DecodeLimits, CraftedOversizedHeadersFailBeforeAllocating)
+{
+    // Every input below is a few hundred bytes whose header promises far more
+    // pixels than the limit allows; the limit error (not a truncation or
+    // allocation failure) shows the header was refused before decoding.
+    const std::string too_big = "the image would need ";
+
+    // PNG: one pixel too wide; then 30000 x 30000 16-bit RGBA (7.2 GB).
+    EXPECT_EQ(error_of([] { decode_image_limited(fixtures::make_png_header_only(30001, 1, 8, 2), white); }),
+        "could not decode the image: " + side_error);
+    EXPECT_EQ(error_of([] { decode_image_limited(fixtures::make_png_header_only(30000, 30000, 16, 6), white); }),
+        "could not decode the image: " + too_big + "7200000000 bytes of pixel data; at most 805306368 bytes can be decoded");
+
+    // JPEG: a real file with its frame header patched.
+    Bytes jpeg = encode_jpeg(solid_rgb_image(8, 8, white), 90);
+    const std::uint8_t sof_marker[2] = {0xFF, 0xC0};
+    const auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(sof_marker), std::end(sof_marker));
+    ASSERT_NE(sof, jpeg.end());
+    auto patch_jpeg = [&](std::uint16_t w, std::uint16_t h) {
+        Bytes copy = jpeg;
+        const std::size_t at = std::size_t(sof - jpeg.begin()) + 5;
+        copy[at] = std::uint8_t(h >> 8);
+        copy[at + 1] = std::uint8_t(h);
+        copy[at + 2] = std::uint8_t(w >> 8);
+        copy[at + 3] = std::uint8_t(w);
+        return copy;
+    };
+    EXPECT_EQ(error_of([&] { decode_image_limited(patch_jpeg(30001, 1), white); }),
+        "could not decode the image: " + side_error);
+    EXPECT_EQ(error_of([&] { decode_image_limited(patch_jpeg(20000, 20000), white); }).rfind(
+                  "could not decode the image: " + too_big + "1200000000 bytes", 0),
+        0u);
+
+    // WebP: an extended header announcing an animation canvas.
+    auto vp8x = [](std::uint32_t w, std::uint32_t h) {
+        Bytes b{'R', 'I', 'F', 'F'};
+        fixtures::put_u32_le(b, 4 + 18);
+        b.insert(b.end(), {'W', 'E', 'B', 'P', 'V', 'P', '8', 'X'});
+        fixtures::put_u32_le(b, 10);
+        b.insert(b.end(), {0x02 | 0x10, 0, 0, 0}); // animation + alpha
+        for (std::uint32_t v : {w - 1, h - 1})
+            b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)});
+        return b;
+    };
+    EXPECT_EQ(error_of([&] { decode_image_limited(vp8x(30001, 1), white); }), "could not decode the image: " + side_error);
+    EXPECT_EQ(error_of([&] { decode_image_limited(vp8x(20000, 20000), white); }).rfind(
+                  "could not decode the image: " + too_big + "1600000000 bytes", 0),
+        0u);
+
+    // TIFF: a directory without the pixels it describes.
+    auto tiff = [](std::uint32_t w, std::uint32_t h, std::uint16_t samples, std::uint16_t bits) {
+        return fixtures::make_tiff({{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, bits}, {259, 3, 1, 1},
+                                       {262, 3, 1, samples >= 3 ? 2u : 1u}, {273, 4, 1, 0}, {277, 3, 1, samples},
+                                       {278, 4, 1, h}, {279, 4, 1, 16}},
+            Bytes(16, 0));
+    };
+    EXPECT_EQ(error_of([&] { decode_image_limited(tiff(30001, 1, 1, 8), white); }), "could not decode the image: " + side_error);
+    EXPECT_EQ(error_of([&] { decode_image_limited(tiff(20000, 20000, 3, 16), white); }).rfind(
+                  "could not decode the image: " + too_big + "2400000000 bytes", 0),
+        0u);
+
+    // BMP: 30001 wide; 20000 x 20000 with an alpha mask (1.6 GB).
+    auto bmp = [](std::int32_t w, std::int32_t h, std::uint32_t alpha_mask) {
+        Bytes d;
+        fixtures::put_u32_le(d, 56);
+        fixtures::put_u32_le(d, std::uint32_t(w));
+        fixtures::put_u32_le(d, std::uint32_t(h));
+        fixtures::put_u16_le(d, 1);
+        fixtures::put_u16_le(d, 32);
+        fixtures::put_u32_le(d, 3);
+        d.resize(40, 0);
+        for (std::uint32_t m : {0xFF0000u, 0xFF00u, 0xFFu, alpha_mask})
+            fixtures::put_u32_le(d, m);
+        return fixtures::make_bmp(d, 56);
+    };
+    EXPECT_EQ(error_of([&] { decode_image_limited(bmp(30001, 1, 0), white); }), "could not decode the image: " + side_error);
+    EXPECT_EQ(error_of([&] { decode_image_limited(bmp(20000, -20000, 0xFF000000u), white); }),
+        "could not decode the image: " + too_big + "1600000000 bytes of pixel data; at most 805306368 bytes can be decoded");
+}
+
+TEST(DecodeLimits, ExactlyThirtyThousandWideDecodes)
+{
+    test::TempDir dir;
+    fixtures::PngSpec edge{30000, 1, 8, 0, Bytes(30000, 77)};
+    fixtures::write_file((dir / "edge.png").string(), fixtures::make_png(edge));
+    EXPECT_EQ(read_image_dimensions(dir / "edge.png"), (ImageSize{30000, 1}));
+    EXPECT_EQ(load_image_scaled(dir / "edge.png", white).at(29999, 0), (Color{77, 77, 77}));
+
+    fixtures::PngSpec over{30001, 1, 8, 0, Bytes(30001, 77)};
+    const std::filesystem::path path = dir / "over.png";
+    fixtures::write_file(path.string(), fixtures::make_png(over));
+    EXPECT_EQ(error_of([&] { read_image_dimensions(path); }),
+        "cannot read " + path.string() + " (unsupported or corrupt image): " + side_error);
+    EXPECT_EQ(error_of([&] { load_image_scaled(path, white); }),
+        "cannot decode " + path.string() + " (unsupported or corrupt image): " + side_error);
+}
+
+TEST(ImageFiles, FormatByContentThenExtensionAndErrors)
+{
+    test::TempDir dir;
+    const RgbImage source = solid_rgb_image(64, 40, {250, 250, 250});
+
+    // JPEG data under a .png name decodes as JPEG.
+    const std::filesystem::path disguised = dir / "photo.png";
+    fixtures::write_file(disguised.string(), encode_jpeg(source, 90));
+    EXPECT_EQ(open_image_file(disguised).format, ImageFormat::jpeg);
+    EXPECT_EQ(read_image_dimensions(disguised), (ImageSize{64, 40}));
+    EXPECT_EQ(load_image_scaled(disguised, white, 32).width, 32u);
+
+    // A JPEG whose frame header sits after 300 KB of metadata is still sized.
+    Bytes big_meta = encode_jpeg(source, 90);
+    Bytes app(2 + 2 + 60000, 0);
+    app[0] = 0xFF;
+    app[1] = 0xE9;
+    app[2] = std::uint8_t(60002 >> 8);
+    app[3] = std::uint8_t(60002 & 0xFF);
+    for (int i = 0; i < 5; ++i)
+        big_meta.insert(big_meta.begin() + 2, app.begin(), app.end());
+    fixtures::write_file((dir / "meta.jpg").string(), big_meta);
+    EXPECT_EQ(read_image_dimensions(dir / "meta.jpg"), (ImageSize{64, 40}));
+
+    // GIF bytes: no decoder.
+    const Bytes gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
+    EXPECT_EQ(error_of([&] { decode_image_limited(gif, white); }), "could not decode the image: unsupported image format");
+    fixtures::write_file((dir / "x.gif").string(), gif);
+    EXPECT_EQ(open_image_file(dir / "x.gif").format, std::nullopt);
+    EXPECT_EQ(error_of([&] { load_image_scaled(dir / "x.gif", white); }),
+        "cannot decode " + (dir / "x.gif").string() + " (unsupported or corrupt image): unsupported image format");
+
+    // An unrecognisable file named .bmp is handed to the BMP decoder.
+    fixtures::write_file((dir / "junk.bmp").string(), Bytes{1, 2, 3});
+    EXPECT_EQ(open_image_file(dir / "junk.bmp").format, ImageFormat::bmp);
+    EXPECT_EQ(error_of([&] { read_image_dimensions(dir / "junk.bmp"); }),
+        "cannot read " + (dir / "junk.bmp").string() + " (unsupported or corrupt image): not a BMP file");
+
+    EXPECT_EQ(error_of([&] { read_image_dimensions(dir.path()); }), "cannot read " + dir.path().string() + ": Is a directory");
+
+    const std::filesystem::path missing = dir / "missing.png";
+    EXPECT_EQ(error_of([&] { read_image_dimensions(missing); }), "cannot open " + missing.string() + ": No such file or directory");
+    EXPECT_EQ(error_of([&] { load_image_scaled(missing, white); }), "cannot open " + missing.string() + ": No such file or directory");
+}
+
+TEST(LoadImageScaled, ShrinksOnlyWhenLonger)
+{
+    test::TempDir dir;
+    struct Case {
+        std::uint32_t w, h, limit, out_w, out_h;
+    };
+    for (const Case& c : std::initializer_list<Case>{{10000, 10, 1500, 1500, 2}, {10000, 10, 256, 256, 1},
+             {1200, 800, 1500, 1200, 800}, {300, 200, 150, 150, 100}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + "/" + std::to_string(c.limit));
+        const std::filesystem::path path = dir / "p.png";
+        fixtures::write_file(path.string(), encode_png(solid_rgb_image(c.w, c.h, {40, 80, 120})));
+        const RgbImage out = load_image_scaled(path, white, c.limit);
+        EXPECT_EQ(out.width, c.out_w);
+        EXPECT_EQ(out.height, c.out_h);
+        EXPECT_EQ(out.at(out.width / 2, out.height / 2), (Color{40, 80, 120}));
+    }
+}
+
+TEST(EncodePng, LayoutFiltersAndPixelsCheckedIndependently)
+{
+    const RgbImage image = pattern(61, 37);
+    const Bytes png = encode_png(image);
+    const std::vector<fixtures::PngChunk> chunks = fixtures::png_chunks(png);
+    ASSERT_GE(chunks.size(), 3u);
+    EXPECT_EQ(chunks.front().type, "IHDR");
+    EXPECT_EQ(chunks.back().type, "IEND");
+    for (std::size_t i = 0; i < chunks.size(); ++i) {
+        EXPECT_TRUE(chunks[i].crc_ok) << i;
+        if (i > 0 && i + 1 < chunks.size()) {
+            EXPECT_EQ(chunks[i].type, "IDAT");
+        }
+    }
+    EXPECT_EQ(chunks.front().data, (Bytes{0, 0, 0, 61, 0, 0, 0, 37, 8, 2, 0, 0, 0}));
+
+    const fixtures::ReadPng read = fixtures::read_rgb_png(png);
+    EXPECT_EQ(read.rgb, image.pixels);
+    // Every row uses one of Sub, Up, Average, Paeth, and the one with the least absolute sum.
+    for (std::uint32_t y = 0; y < read.height; ++y) {
+        const int chosen = read.filters[y];
+        ASSERT_TRUE(chosen >= 1 && chosen <= 4) << y;
+        const std::uint64_t cost = fixtures::filtered_row_cost(read.rgb, 61, y, chosen);
+        for (int other = 1; other <= 4; ++other)
+            EXPECT_LE(cost, fixtures::filtered_row_cost(read.rgb, 61, y, other)) << "row " << y << " filter " << other;
+    }
+    // Round trip through our own decoder too.
+    EXPECT_EQ(decode_image_limited(png, white), image);
+}
+
+TEST(EncodePng, EmptyImageFails)
+{
+    EXPECT_EQ(error_of([] { encode_png(RgbImage{}); }).rfind("png encode failed: ", 0), 0u);
+    EXPECT_EQ(error_of([] { encode_png(RgbImage{2, 2, Bytes(5)}); }),
+        "png encode failed: pixel data does not match the image size");
+}
+
+namespace {
+
+struct JpegSegment {
+    std::uint8_t marker;
+    Bytes data;
+};
+
+std::vector<JpegSegment> jpeg_segments(const Bytes& jpeg)
+{
+    std::vector<JpegSegment> out;
+    std::size_t at = 2;
+    out.push_back({0xD8, {}});
+    while (at + 4 <= jpeg.size()) {
+        if (jpeg[at] != 0xFF)
+            throw std::runtime_error("expected a marker");
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = (std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3];
+        out.push_back({marker, Bytes(jpeg.begin() + std::ptrdiff_t(at + 4), jpeg.begin() + std::ptrdiff_t(at + 2 + length))});
+        at += 2 + length;
+        if (marker == 0xDA) {
+            // Entropy-coded data runs to the end marker.
+            out.push_back({0xD9, {}});
+            EXPECT_EQ(jpeg[jpeg.size() - 2], 0xFF);
+            EXPECT_EQ(jpeg[jpeg.size() - 1], 0xD9);
+            break;
+        }
+    }
+    return out;
+}
+
+// JPEG annex K.1 tables in natural (row-major) order, and the zig-zag order DQT uses.
+constexpr int annex_k_luma[64] = {16, 11, 10, 16, 24, 40, 51, 61, 12, 12, 14, 19, 26, 58, 60, 55, 14, 13, 16, 24, 40,
+    57, 69, 56, 14, 17, 22, 29, 51, 87, 80, 62, 18, 22, 37, 56, 68, 109, 103, 77, 24, 35, 55, 64, 81, 104, 113, 92, 49,
+    64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+constexpr int annex_k_chroma[64] = {17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99,
+    99, 99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+constexpr int zigzag_to_natural[64] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48,
+    41, 34, 27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52,
+    45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+
+int scaled_entry(int base, int quality)
+{
+    const int scale = quality < 50 ? 5000 / quality : 200 - 2 * quality;
+    return std::clamp((base * scale + 50) / 100, 1, 255);
+}
+
+} // namespace
+
+TEST(EncodeJpeg, MarkerLayoutTablesAndQualityClamp)
+{
+    const RgbImage image = pattern(24, 16);
+    struct Case {
+        std::uint8_t asked;
+        int used;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0, 1}, {1, 1}, {37, 37}, {75, 75}, {100, 100}, {150, 100}, {255, 100}}) {
+        SCOPED_TRACE(int(c.asked));
+        const Bytes jpeg = encode_jpeg(image, c.asked);
+        const std::vector<JpegSegment> segments = jpeg_segments(jpeg);
+        std::string order;
+        for (const JpegSegment& s : segments) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", s.marker);
+            order += hex;
+        }
+        // SOI, APP0, two DQT, SOF0, four DHT, SOS, EOI: no EXIF, no profile, baseline.
+        EXPECT_EQ(order, "D8 E0 DB DB C0 C4 C4 C4 C4 DA D9 ");
+        const Bytes& app0 = segments[1].data;
+        EXPECT_EQ(Bytes(app0.begin(), app0.begin() + 5), (Bytes{'J', 'F', 'I', 'F', 0}));
+        EXPECT_EQ(app0[7], 0);                                  // no resolution unit
+        EXPECT_EQ(Bytes(app0.begin() + 8, app0.begin() + 12), (Bytes{0, 1, 0, 1})); // 1:1
+        for (int t = 0; t < 2; ++t) {
+            const Bytes& dqt = segments[2 + t].data;
+            ASSERT_EQ(dqt.size(), 65u);
+            EXPECT_EQ(dqt[0], t); // 8-bit precision, table t
+            for (int i = 0; i < 64; ++i) {
+                const int base = (t == 0 ? annex_k_luma : annex_k_chroma)[zigzag_to_natural[i]];
+                ASSERT_EQ(dqt[1 + i], scaled_entry(base, c.used)) << "table " << t << " entry " << i;
+            }
+        }
+        const Bytes& sof = segments[4].data;
+        EXPECT_EQ(sof, (Bytes{8, 0, 16, 0, 24, 3, 1, 0x11, 0, 2, 0x11, 1, 3, 0x11, 1}));
+        // Standard Huffman code-length counts (annex K.3), in class/id order.
+        const std::vector<Bytes> bits{{0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0},
+            {0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7d}, {0, 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0},
+            {0, 2, 1, 2, 4, 4, 3, 4, 7, 5, 4, 4, 0, 1, 2, 0x77}};
+        const std::vector<std::uint8_t> classes{0x00, 0x10, 0x01, 0x11};
+        for (int t = 0; t < 4; ++t) {
+            const Bytes& dht = segments[5 + t].data;
+            EXPECT_EQ(dht[0], classes[t]);
+            EXPECT_EQ(Bytes(dht.begin() + 1, dht.begin() + 17), bits[t]) << t;
+        }
+    }
+}
+
+TEST(EncodeJpeg, PixelsReadBackByAnIndependentDecoder)
+{
+    // A smooth picture with a sharp block, odd sizes so the edge blocks are partial.
+    RgbImage image = solid_rgb_image(45, 27, {0, 0, 0});
+    for (std::uint32_t y = 0; y < 27; ++y)
+        for (std::uint32_t x = 0; x < 45; ++x) {
+            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * 45 + x) * 3;
+            p[0] = std::uint8_t(40 + x * 4);
+            p[1] = std::uint8_t(200 - y * 5);
+            p[2] = (x > 20 && x < 30 && y > 8 && y < 18) ? 250 : 60;
+        }
+    for (std::uint8_t quality : {std::uint8_t(92), std::uint8_t(100)}) {
+        SCOPED_TRACE(int(quality));
+        const Bytes jpeg = encode_jpeg(image, quality);
+        const fixtures::ReadJpeg ours = fixtures::read_baseline_jpeg(jpeg);
+        ASSERT_EQ(ours.width, 45u);
+        ASSERT_EQ(ours.height, 27u);
+        const RgbImage independent{45, 27, ours.rgb};
+        // Ringing at the block's sharp edges aside, the picture comes back close.
+        EXPECT_LE(max_difference(independent, image), quality == 100 ? 6 : 40);
+        EXPECT_LE(mean_difference(independent, image), quality == 100 ? 1.5 : 3.0);
+        // libjpeg's own decompressor agrees with the independent reading.
+        EXPECT_LE(max_difference(libjpeg_decode(jpeg), independent), 3);
+    }
+}
+
+TEST(EncodeJpeg, SizeLimits)
+{
+    EXPECT_EQ(error_of([] { encode_jpeg(RgbImage{}, 90); }),
+        "jpeg encode failed: a JPEG must be 1 to 65535 px on each side, not 0 x 0");
+    EXPECT_EQ(error_of([] { encode_jpeg(RgbImage{65536, 1, Bytes(65536 * 3)}, 90); }),
+        "jpeg encode failed: a JPEG must be 1 to 65535 px on each side, not 65536 x 1");
+    // libjpeg's own ceiling is 65500; past it the library's reason is the cause.
+    EXPECT_GT(encode_jpeg(solid_rgb_image(65500, 1, white), 50).size(), 0u);
+    EXPECT_EQ(error_of([] { encode_jpeg(solid_rgb_image(65501, 1, white), 50); }),
+        "jpeg encode failed: Maximum supported image dimension is 65500 pixels");
+}
