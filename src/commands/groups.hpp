@@ -6,6 +6,8 @@ class Dispatcher;
 
 // One registration function per group of commands; each lives in its own file.
 void register_platform_commands(Dispatcher& dispatcher);
+void register_project_commands(Dispatcher& dispatcher);
+void register_author_commands(Dispatcher& dispatcher);
 void register_settings_commands(Dispatcher& dispatcher);
 void register_ai_log_commands(Dispatcher& dispatcher);
 void register_style_commands(Dispatcher& dispatcher);

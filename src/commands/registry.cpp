@@ -7,6 +7,8 @@ Dispatcher build_dispatcher()
 {
     Dispatcher dispatcher;
     register_platform_commands(dispatcher);
+    register_project_commands(dispatcher);
+    register_author_commands(dispatcher);
     register_settings_commands(dispatcher);
     register_ai_log_commands(dispatcher);
     register_style_commands(dispatcher);

@@ -1,0 +1,1 @@
+folvyn_bench(catalog DEPS store platform model base)

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "model/project.hpp"
+#include "store/books.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::authors {
+
+// One author with the number of books that point at it.
+struct AuthorRow {
+    std::string id;
+    std::string name;
+    std::uint32_t book_count = 0;
+    bool operator==(const AuthorRow&) const = default;
+};
+
+// The author choice to save an imported document with: its authorId when
+// the catalog has that author, else its author name as a legacy name.
+store::AuthorChoice author_exists(const std::filesystem::path& projects, const model::Project& project);
+
+// Every author, ordered by name key (byte order of the lower-cased names),
+// authors without books with 0.
+std::vector<AuthorRow> list_authors_with_counts(const std::filesystem::path& projects);
+
+// The work of the author commands; callers hold the store's edit lock. Each
+// runs its writes in one BEGIN IMMEDIATE transaction.
+
+// The author with this name (strict rules), created when no author has its
+// key; an existing author keeps its stored name. Throws "Author missing"
+// when the author is not listed after the commit.
+AuthorRow create_author(const std::filesystem::path& projects, std::string_view name);
+
+// Renames the author (a change of case or spacing alone is allowed), stamps
+// updatedAt on each of its books and then rewrites their "project.json"
+// mirrors; a mirror that cannot be written is reported on standard error.
+void rename_author(const std::filesystem::path& projects, std::string_view id, std::string_view name);
+
+// Removes an author that has no books.
+void delete_author(const std::filesystem::path& projects, std::string_view id);
+
+// {"id":...,"name":...,"bookCount":N}
+void write_author_row(std::string& out, const AuthorRow& row);
+
+} // namespace folvyn::authors

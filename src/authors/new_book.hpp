@@ -1,0 +1,19 @@
+#pragma once
+
+#include "model/project.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace folvyn::authors {
+
+// Makes and saves a new empty book: a random UUID id, the trimmed name
+// ("Untitled" when blank), createdAt now, and the given existing author (or
+// none). Nothing is written when the author id is unknown. The caller holds
+// the store's edit lock. Returns the document as saved.
+model::Project create_new_book(const std::filesystem::path& projects, std::string_view name,
+    const std::optional<std::string>& author_id);
+
+} // namespace folvyn::authors

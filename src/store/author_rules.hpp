@@ -1,0 +1,42 @@
+#pragma once
+
+#include "base/sqlite.hpp"
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace folvyn::store {
+
+// An author name as stored: the display name (trimmed of Unicode white
+// space) and its key (the display name in full Unicode lower case). Authors
+// are unique by key.
+struct AuthorName {
+    std::string display;
+    std::string key;
+    bool operator==(const AuthorName&) const = default;
+};
+
+// Names a user enters: 1 to 100 code points after trimming. Throws Error
+// "Author name cannot be empty" or "Author name must be 100 characters or
+// fewer".
+AuthorName check_author_name(std::string_view name);
+
+// strict: a name a user entered (check_author_name applies). lenient: a
+// name from an older or imported document (trimmed only; blank means no
+// author; no length limit).
+enum class NameRule { strict, lenient };
+
+// The id of the author whose key matches, or of a new author made with a
+// random UUID; none only for a blank lenient name. The found author's stored
+// name is never changed. Run it inside the caller's BEGIN IMMEDIATE
+// transaction so that the look-up and the insert cannot race another writer.
+std::optional<std::string> find_or_create_author(sqlite::Database& db, std::string_view name, NameRule rule);
+
+// Whether an author with this id exists.
+bool author_id_exists(sqlite::Database& db, std::string_view id);
+
+// The stored display name of the author, or none.
+std::optional<std::string> author_display_name(sqlite::Database& db, std::string_view id);
+
+} // namespace folvyn::store

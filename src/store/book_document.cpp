@@ -1,0 +1,178 @@
+#include "store/book_document.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/sqlite.hpp"
+#include "base/unicode.hpp"
+#include "frontmatter/copyright.hpp"
+#include "imgops/artwork.hpp"
+#include "model/writers.hpp"
+#include "platform/book_paths.hpp"
+#include "platform/slug.hpp"
+#include "store/books.hpp"
+#include "store/catalog.hpp"
+
+#include <unordered_map>
+#include <unordered_set>
+
+namespace folvyn::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+// Names of the art folder that belong to the blank replacement page or to
+// trashed pages: relinking must not hand them to another page.
+std::unordered_set<std::string> claimed_art_names(const model::Project& project)
+{
+    std::unordered_set<std::string> names;
+    const model::Page& blank = project.pdf.blank_replacement.page;
+    names.insert(blank.file);
+    names.insert(blank.candidates.begin(), blank.candidates.end());
+    for (const model::PageVersion& version : blank.history)
+        names.insert(version.file);
+    for (const model::TrashedPage& trashed : project.trash)
+        names.insert(trashed.page.file);
+    return names;
+}
+
+bool is_plain_file_at(const fs::path& path)
+{
+    std::error_code error;
+    return fs::status(path, error).type() == fs::file_type::regular && !error;
+}
+
+// Links blank-file pages to an art file named after them; returns how many.
+std::size_t relink_page_files(model::Project& project, const fs::path& art)
+{
+    const std::unordered_set<std::string> claimed = claimed_art_names(project);
+    std::size_t relinked = 0;
+    for (model::Page& page : project.pages) {
+        if (!is_blank(page.file))
+            continue;
+        std::string candidate = platform::slugify(page.name) + ".png";
+        if (claimed.contains(candidate) || !is_plain_file_at(art / candidate))
+            continue;
+        page.file = std::move(candidate);
+        page.mono_processed = false;
+        page.mono_traced_with.reset();
+        page.metrics.reset();
+        ++relinked;
+    }
+    return relinked;
+}
+
+void keep_back_end_fields(model::Project& sent, const model::Project& stored)
+{
+    sent.created_at = stored.created_at;
+    sent.last_interior = stored.last_interior;
+    sent.last_cover = stored.last_cover;
+    sent.cover.front = stored.cover.front;
+    sent.cover.back = stored.cover.back;
+    sent.cover.versions = stored.cover.versions;
+    model::Page& blank = sent.pdf.blank_replacement.page;
+    const model::Page& stored_blank = stored.pdf.blank_replacement.page;
+    blank.file = stored_blank.file;
+    blank.candidates = stored_blank.candidates;
+    blank.history = stored_blank.history;
+    blank.metrics = stored_blank.metrics;
+}
+
+void merge_stored_pages(std::vector<model::Page>& sent, const std::vector<model::Page>& stored)
+{
+    std::unordered_map<std::string_view, const model::Page*> first_by_id;
+    for (const model::Page& page : stored)
+        first_by_id.emplace(page.id, &page);
+    for (model::Page& page : sent) {
+        auto found = first_by_id.find(page.id);
+        if (found == first_by_id.end())
+            continue;
+        const model::Page& old = *found->second;
+        if (page.file != old.file)
+            page.status = old.status;
+        page.file = old.file;
+        page.history = old.history;
+        page.candidates = old.candidates;
+        page.metrics = old.metrics;
+        page.mono_traced_with = old.mono_traced_with;
+    }
+}
+
+// An artwork page keeps its place only while its picture is in "art". A
+// name that is not a plain file name cannot be in that folder.
+bool page_art_intact(const model::Page& page, const fs::path& art)
+{
+    if (page.kind != model::PageKind::artwork || is_blank(page.file))
+        return true;
+    return is_plain_file_name(page.file) && platform::path_exists(art / page.file);
+}
+
+std::string pages_text(const model::Project& project)
+{
+    std::string out;
+    model::write_pages_member(out, project.pages);
+    return out;
+}
+
+// A page that skips tracing loses its trace; every page's monoProcessed
+// tells whether a trace is on disk.
+void settle_monochrome(std::vector<model::Page>& pages, const fs::path& folder)
+{
+    for (model::Page& page : pages) {
+        const fs::path trace = imgops::mono_art_path(folder, page.id);
+        if (page.mono_skip) {
+            imgops::remove_file_quiet(trace);
+            page.mono_traced_with.reset();
+            if (page.metrics)
+                page.metrics->mono_ink.reset();
+        }
+        page.mono_processed = platform::path_exists(trace);
+    }
+}
+
+} // namespace
+
+model::Project load_book_for_editing(const fs::path& projects, std::string_view id)
+{
+    model::Project project = load_book(projects, id);
+    const fs::path folder = platform::project_dir(projects, id);
+    const std::size_t relinked = relink_page_files(project, folder / "art");
+    const std::string before = pages_text(project);
+    frontmatter::regenerate_copyright_pages(project, folder);
+    // Opening a book normally writes nothing.
+    if (relinked > 0 || pages_text(project) != before)
+        persist_project(projects, project);
+    return project;
+}
+
+model::Project save_edited_book(const fs::path& projects, model::Project sent)
+{
+    const model::Project stored = load_book(projects, sent.id);
+    const fs::path folder = platform::project_dir(projects, sent.id);
+    const fs::path art = folder / "art";
+    keep_back_end_fields(sent, stored);
+    merge_stored_pages(sent.pages, stored.pages);
+    std::erase_if(sent.pages, [&](const model::Page& page) { return !page_art_intact(page, art); });
+    settle_monochrome(sent.pages, folder);
+    persist_project(projects, sent);
+    return sent;
+}
+
+void delete_book(const fs::path& projects, std::string_view id)
+{
+    const fs::path folder = platform::project_dir(projects, id);
+    sqlite::Database db = open_catalog(projects);
+    sqlite::Transaction transaction(db);
+    if (platform::path_exists(folder)) {
+        std::error_code error;
+        fs::remove_all(folder, error);
+        if (error)
+            throw_with_cause("cannot delete " + folder.string(), system_error_text(error));
+    }
+    db.prepare("DELETE FROM books WHERE id=?1").bind(1, id).run();
+    transaction.commit();
+}
+
+} // namespace folvyn::store

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "model/project.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string_view>
+
+namespace folvyn::store {
+
+// The work of the interface's book commands. Callers hold the store's edit
+// lock around each of them.
+
+// Loads a book for the editor. Pages whose file is blank are linked to
+// "<slug of the page name>.png" when that file is in the book's "art" folder
+// and no trashed page or the blank replacement page claims the name; the
+// copyright pages are refreshed. The book is saved only when a page was
+// linked or the refresh changed the page list.
+model::Project load_book_for_editing(const std::filesystem::path& projects, std::string_view id);
+
+// Saves a document edited by the interface without letting it overwrite what
+// the back end owns: createdAt, the export records, the cover pictures and
+// versions, the blank replacement page's art, and each stored page's art
+// (file, history, candidates, metrics, traced settings; a changed file also
+// keeps the stored status). Pages not sent are gone; artwork pages whose
+// file is not in "art" are dropped; a page that skips tracing loses its
+// trace, and monoProcessed tells whether a trace is on disk. A book that does not exist is never
+// created. Returns the document as stored.
+model::Project save_edited_book(const std::filesystem::path& projects, model::Project sent);
+
+// Removes the book folder and then the catalog row, in one BEGIN IMMEDIATE
+// transaction: the row stays when the folder cannot be removed. An id with
+// neither folder nor row succeeds.
+void delete_book(const std::filesystem::path& projects, std::string_view id);
+
+} // namespace folvyn::store

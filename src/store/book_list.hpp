@@ -1,0 +1,30 @@
+#pragma once
+
+#include "store/summaries.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+namespace folvyn::store {
+
+// One page of the book list, newest first.
+struct BookListPage {
+    std::vector<ProjectSummary> items;
+    std::uint32_t total = 0;     // listed books over all pages
+    std::uint32_t page = 0;      // the page returned, after clamping to the last one
+    std::uint32_t page_size = 1; // at least 1
+};
+
+// Brings the catalog in line with the projects folder (book folders it does
+// not know are imported; rows whose folder is gone are not listed) and
+// summarises the books of the requested page only. A book that cannot be
+// imported or read is left out without an error; a missing projects folder
+// gives an empty list without creating the catalog. Throws when the catalog
+// cannot be opened or queried or the folder cannot be listed.
+BookListPage list_book_page(const std::filesystem::path& projects, std::uint32_t page, std::uint32_t page_size);
+
+// {"items":[...],"total":N,"page":P,"pageSize":S}
+std::string book_list_json(const BookListPage& list);
+
+} // namespace folvyn::store

@@ -1,0 +1,156 @@
+#include "store/books.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/sqlite.hpp"
+#include "frontmatter/copyright.hpp"
+#include "model/lettering.hpp"
+#include "model/project_value_reader.hpp"
+#include "model/value_writer.hpp"
+#include "model/writers.hpp"
+#include "platform/book_paths.hpp"
+#include "platform/timestamps.hpp"
+#include "store/author_rules.hpp"
+#include "store/catalog.hpp"
+#include "store/json_value.hpp"
+#include "store/page_order.hpp"
+
+#include <iostream>
+
+namespace folvyn::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Imports a book folder that the catalog does not know yet, once: the row is
+// read again under the write lock in case another connection was quicker.
+void import_unknown_book(sqlite::Database& db, const fs::path& folder, std::string_view id)
+{
+    std::string text;
+    try {
+        text = read_file_text(folder / "project.json");
+    } catch (...) {
+        rethrow_with_context("project " + std::string(id) + " not found");
+    }
+    Json document = parse_json_value(text);
+    sqlite::Transaction transaction(db);
+    if (!fetch_book_row(db, id)) {
+        std::optional<std::string> author_id = find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
+        upsert_book_row(db, id, author_id, std::move(document));
+    }
+    transaction.commit();
+}
+
+void repair_loaded_book(model::Project& project, std::string_view id)
+{
+    project.id = std::string(id);
+    for (model::Page& page : project.pages) {
+        if (page.verified && page.status == model::PageStatus::unreviewed)
+            page.status = model::PageStatus::done;
+        page.verified = false;
+    }
+    model::CoverSpec& cover = project.cover;
+    if (cover.texts.empty() && cover.include_title && cover.lettering.mode == model::LetteringMode::typeset)
+        cover.texts = model::lettering_cover_texts(cover.lettering);
+}
+
+std::optional<std::string> settle_author(sqlite::Database& db, const std::optional<AuthorChoice>& choice)
+{
+    if (!choice)
+        return std::nullopt;
+    if (const auto* existing = std::get_if<ExistingAuthor>(&*choice)) {
+        if (!author_id_exists(db, existing->id))
+            throw Error("Unknown author ID '" + existing->id
+                + "'. Select an existing author or provide a new author name.");
+        return existing->id;
+    }
+    if (const auto* named = std::get_if<NamedAuthor>(&*choice))
+        return find_or_create_author(db, named->name, NameRule::strict);
+    return find_or_create_author(db, std::get<LegacyAuthor>(*choice).name, NameRule::lenient);
+}
+
+void fix_blank_replacement(model::Page& page)
+{
+    page.id = "blank-replacement";
+    page.kind = model::PageKind::artwork;
+    page.ink_darkness_skip = true;
+    page.mono_skip = true;
+    page.border_enabled = false;
+}
+
+void create_folder(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw_with_cause("cannot create " + folder.string(), system_error_text(error));
+}
+
+} // namespace
+
+model::Project load_book(const fs::path& projects, std::string_view id)
+{
+    const fs::path folder = platform::project_dir(projects, id);
+    sqlite::Database db = open_catalog(projects);
+    std::optional<Json> row = fetch_book_row(db, id);
+    if (!row) {
+        import_unknown_book(db, folder, id);
+        row = fetch_book_row(db, id);
+        if (!row)
+            throw Error("Book missing from catalog");
+    }
+    model::Project project = model::deserialize_project(std::move(*row));
+    repair_loaded_book(project, id);
+    return project;
+}
+
+void save_book(const fs::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice)
+{
+    const fs::path folder = platform::project_dir(projects, project.id);
+    sqlite::Database db = open_catalog(projects);
+    Json stored;
+    {
+        sqlite::Transaction transaction(db);
+        project.author_id = settle_author(db, choice);
+        project.author = project.author_id ? author_display_name(db, *project.author_id).value_or("") : "";
+        normalize_document_pages(project);
+        fix_blank_replacement(project.pdf.blank_replacement.page);
+        create_folder(folder);
+        project.updated_at = platform::now_timestamp();
+        frontmatter::regenerate_copyright_pages(project, folder);
+        stored = model::project_to_value(project);
+        upsert_book_row(db, project.id, project.author_id, stored);
+        transaction.commit();
+    }
+    try {
+        write_project_mirror(projects, project.id, stored);
+    } catch (const std::exception& error) {
+        // The row is the record; the mirror is caught up by the next save.
+        std::cerr << "Book saved; portable JSON mirror pending: " << error_chain_text(error) << std::endl;
+    }
+}
+
+void persist_project(const fs::path& projects, model::Project& project)
+{
+    std::optional<AuthorChoice> choice;
+    if (project.author_id)
+        choice = ExistingAuthor{*project.author_id};
+    save_book(projects, project, choice);
+}
+
+void write_project_mirror(const fs::path& projects, std::string_view id, const Json& document)
+{
+    const fs::path folder = platform::project_dir(projects, id);
+    create_folder(folder);
+    write_file_atomic(folder / "project.json", json_pretty(document));
+}
+
+std::string project_pretty_text(const model::Project& project)
+{
+    std::string out;
+    model::write_project_pretty(out, project);
+    return out;
+}
+
+} // namespace folvyn::store

@@ -1,0 +1,57 @@
+#pragma once
+
+#include "base/json_text.hpp"
+#include "model/project.hpp"
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace folvyn::store {
+
+// How save_book settles a book's author.
+struct ExistingAuthor {
+    std::string id; // must already be in the catalog
+};
+struct NamedAuthor {
+    std::string name; // entered by the user: the strict name rules apply
+};
+struct LegacyAuthor {
+    std::string name; // from an older or imported document: trimmed only, blank means none
+};
+using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
+
+// Callers that change a book take the store's edit lock, load_book, change
+// the Project, persist_project (or save_book), and release the lock. These
+// functions never take the lock themselves; each opens its own catalog
+// connection.
+
+// The book with this id. A book folder that the catalog does not know yet is
+// imported from its "project.json" first. Repairs in memory only: the id is
+// the requested one, a legacy `verified` "unreviewed" page becomes "done" and
+// `verified` is cleared on every page, and an empty cover text list is
+// filled from typeset lettering. Throws "invalid project id", "project ID
+// not found" (the read error as cause), the parser's or the reader's error.
+model::Project load_book(const std::filesystem::path& projects, std::string_view id);
+
+// Stores the book: settles the author from the choice (none: no author),
+// orders back pages, fixes the blank replacement page, stamps updatedAt,
+// refreshes the copyright pages, writes the row in one BEGIN IMMEDIATE transaction, then the "project.json"
+// mirror. The Project ends in its stored form. A failure before the commit
+// rolls back and is thrown; a mirror that cannot be written is reported on
+// standard error only ("Book saved; portable JSON mirror pending: ...").
+void save_book(const std::filesystem::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice);
+
+// save_book with the document's own authorId as an existing author (or none).
+void persist_project(const std::filesystem::path& projects, model::Project& project);
+
+// Writes the document as pretty JSON into "project.json" of the book folder
+// (created when missing) through "project.json.tmp" and a rename.
+void write_project_mirror(const std::filesystem::path& projects, std::string_view id, const Json& document);
+
+// The whole document as pretty JSON text with a two-space indent.
+std::string project_pretty_text(const model::Project& project);
+
+} // namespace folvyn::store

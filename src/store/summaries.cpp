@@ -1,0 +1,135 @@
+#include "store/summaries.hpp"
+
+#include "base/files.hpp"
+#include "base/json_text.hpp"
+#include "base/unicode.hpp"
+#include "model/writers.hpp"
+#include "platform/book_paths.hpp"
+
+#include <algorithm>
+
+namespace folvyn::store {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool has_picture(const model::Page& page) { return !trim_white_space(page.file).empty(); }
+
+std::optional<std::string> front_picture_path(const fs::path& projects, const model::Project& project)
+{
+    const std::optional<std::string>& front = project.cover.front;
+    if (!front || !platform::is_valid_book_id(project.id) || !is_plain_file_name(*front))
+        return std::nullopt;
+    fs::path path = platform::project_dir(projects, project.id) / "cover" / *front;
+    std::error_code error;
+    if (fs::status(path, error).type() != fs::file_type::regular || error)
+        return std::nullopt;
+    return to_valid_utf8(path.string());
+}
+
+void append_member_name(std::string& out, bool& first, std::string_view key)
+{
+    if (!first)
+        out += ',';
+    first = false;
+    append_json_string(out, key);
+    out += ':';
+}
+
+void append_optional_text(std::string& out, const std::optional<std::string>& text)
+{
+    if (text)
+        append_json_string(out, *text);
+    else
+        out += "null";
+}
+
+} // namespace
+
+ProjectSummary summarize_book(const fs::path& projects, const model::Project& project)
+{
+    ProjectSummary summary;
+    summary.id = project.id;
+    summary.name = project.name;
+    summary.author = project.author;
+    summary.author_id = project.author_id;
+    summary.created_at = project.created_at;
+    summary.updated_at = project.updated_at;
+    summary.page_count = static_cast<std::uint32_t>(project.pages.size());
+    bool any_artwork = false;
+    bool all_done = true;
+    for (const model::Page& page : project.pages) {
+        if (page.kind != model::PageKind::artwork)
+            continue;
+        any_artwork = true;
+        const bool drawn = has_picture(page);
+        if (!drawn || page.status != model::PageStatus::done)
+            all_done = false;
+        if (!drawn)
+            continue;
+        ++summary.generated_page_count;
+        if (page.status == model::PageStatus::needs_refinement)
+            ++summary.needs_work_count;
+        else if (page.status == model::PageStatus::unreviewed)
+            ++summary.unreviewed_count;
+    }
+    summary.all_done = any_artwork && all_done;
+    summary.trim_width = project.trim.width;
+    summary.trim_height = project.trim.height;
+    summary.art_mode = project.art_mode;
+    summary.has_cover = project.cover.front.has_value();
+    summary.grayscale_interior = project.pdf.grayscale_interior;
+    summary.front_path = front_picture_path(projects, project);
+    return summary;
+}
+
+void sort_book_summaries(std::vector<ProjectSummary>& summaries)
+{
+    std::stable_sort(summaries.begin(), summaries.end(), [](const ProjectSummary& a, const ProjectSummary& b) {
+        if (a.created_at != b.created_at)
+            return a.created_at > b.created_at;
+        return a.id < b.id;
+    });
+}
+
+void write_project_summary(std::string& out, const ProjectSummary& summary)
+{
+    auto text = [&](bool& first, std::string_view key, std::string_view value) {
+        append_member_name(out, first, key);
+        append_json_string(out, value);
+    };
+    auto count = [&](bool& first, std::string_view key, std::uint32_t value) {
+        append_member_name(out, first, key);
+        out += std::to_string(value);
+    };
+    auto flag = [&](bool& first, std::string_view key, bool value) {
+        append_member_name(out, first, key);
+        out += value ? "true" : "false";
+    };
+    out += '{';
+    bool first = true;
+    text(first, "id", summary.id);
+    text(first, "name", summary.name);
+    text(first, "author", summary.author);
+    append_member_name(out, first, "authorId");
+    append_optional_text(out, summary.author_id);
+    text(first, "createdAt", summary.created_at);
+    text(first, "updatedAt", summary.updated_at);
+    count(first, "pageCount", summary.page_count);
+    count(first, "generatedPageCount", summary.generated_page_count);
+    count(first, "needsWorkCount", summary.needs_work_count);
+    count(first, "unreviewedCount", summary.unreviewed_count);
+    flag(first, "allDone", summary.all_done);
+    model::ObjectOut object{out, !first};
+    model::write_trim_member(object, summary.trim_width, summary.trim_height);
+    model::write_art_mode_member(object, summary.art_mode);
+    first = false;
+    flag(first, "hasCover", summary.has_cover);
+    flag(first, "grayscaleInterior", summary.grayscale_interior);
+    append_member_name(out, first, "frontPath");
+    append_optional_text(out, summary.front_path);
+    out += '}';
+}
+
+} // namespace folvyn::store

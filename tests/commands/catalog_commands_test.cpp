@@ -1,0 +1,440 @@
+#include "app/state.hpp"
+#include "base/files.hpp"
+#include "base/sqlite.hpp"
+#include "commands/harness.hpp"
+#include "store/books.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <thread>
+
+using namespace folvyn;
+using folvyn::commands::Harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The real dispatcher with a Store whose folders lie in a temporary folder.
+class Library : public testing::Test {
+protected:
+    Library()
+    {
+        m_state->app_data = m_dir.path();
+        m_state->projects = m_dir.path() / "projects";
+        m_harness.app().manage(m_state);
+    }
+
+    fs::path projects() const { return m_state->projects; }
+    app::Store& state() { return *m_state; }
+
+    Json ok(const std::string& command, const Json& args = Json::object())
+    {
+        Harness::Answer answer = m_harness.call(command, json_compact(args));
+        EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
+        return answer.ok ? Json::parse(answer.json) : Json();
+    }
+
+    std::string error(const std::string& command, const Json& args = Json::object())
+    {
+        Harness::Answer answer = m_harness.call(command, json_compact(args));
+        EXPECT_FALSE(answer.ok) << command << " succeeded: " << answer.json;
+        return answer.error();
+    }
+
+    void add_folder(const std::string& id, const Json& document) const
+    {
+        fs::create_directories(projects() / id);
+        write_file_atomic(projects() / id / "project.json", json_pretty(document));
+    }
+
+    void add_art(const std::string& id, const std::string& file) const
+    {
+        fs::create_directories(projects() / id / "art");
+        write_file_atomic(projects() / id / "art" / file, std::string("png"));
+    }
+
+    std::vector<std::string> column(const std::string& sql) const
+    {
+        sqlite::Database db(projects() / ".library.sqlite3");
+        auto query = db.prepare(sql);
+        std::vector<std::string> values;
+        while (query.step())
+            values.push_back(query.is_null(0) ? "<null>" : query.text(0));
+        return values;
+    }
+
+    Json mirror(const std::string& id) const { return Json::parse(read_file_text(projects() / id / "project.json")); }
+
+    Harness m_harness;
+
+private:
+    test::TempDir m_dir;
+    std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
+};
+
+std::string ids_of(const Json& items)
+{
+    std::string out;
+    for (const Json& item : items)
+        out += item["id"].get<std::string>() + " ";
+    return out;
+}
+
+Json artwork(const std::string& id, const std::string& file, const std::string& status = "unreviewed")
+{
+    return {{"id", id}, {"kind", "artwork"}, {"name", id}, {"file", file}, {"status", status}};
+}
+
+} // namespace
+
+TEST_F(Library, ListWithoutProjectsFolderCreatesNothing)
+{
+    EXPECT_EQ(json_compact(ok("list_projects", {{"page", 3}, {"pageSize", 0}})),
+        R"({"items":[],"page":0,"pageSize":1,"total":0})");
+    EXPECT_FALSE(fs::exists(projects()));
+    EXPECT_EQ(error("list_projects", {{"page", -1}, {"pageSize", 10}}),
+        "invalid args `page` for command `list_projects`: invalid value: integer `-1`, expected u32");
+    EXPECT_EQ(error("list_projects", {{"page", 0}}),
+        "invalid args `pageSize` for command `list_projects`: command list_projects missing required key pageSize");
+}
+
+TEST_F(Library, ListPagesNewestFirstAndImportsNewFolders)
+{
+    for (int i = 0; i < 25; ++i) {
+        char id[8], day[32];
+        std::snprintf(id, sizeof id, "b%02d", i);
+        std::snprintf(day, sizeof day, "2024-01-%02dT00:00:00Z", i + 1);
+        add_folder(id, {{"name", id}, {"createdAt", day}});
+    }
+    Json first = ok("list_projects", {{"page", 0}, {"pageSize", 10}});
+    EXPECT_EQ(first["total"], 25);
+    EXPECT_EQ(ids_of(first["items"]), "b24 b23 b22 b21 b20 b19 b18 b17 b16 b15 ");
+    Json last = ok("list_projects", {{"page", 7}, {"pageSize", 10}});
+    EXPECT_EQ(last["page"], 2);
+    EXPECT_EQ(ids_of(last["items"]), "b04 b03 b02 b01 b00 ");
+
+    // Same creation time: ascending id; no creation time: last. A hidden
+    // folder, a broken document and a row without folder are not listed.
+    add_folder("zz", {{"createdAt", "2024-01-25T00:00:00Z"}});
+    add_folder("aa", {{"createdAt", "2024-01-25T00:00:00Z"}});
+    add_folder("nodate", Json::object());
+    add_folder(".work", {{"createdAt", "2030-01-01T00:00:00Z"}});
+    fs::create_directories(projects() / "broken");
+    write_file_atomic(projects() / "broken" / "project.json", std::string("{"));
+    fs::remove_all(projects() / "b00");
+    Json next = ok("list_projects", {{"page", 0}, {"pageSize", 4}});
+    EXPECT_EQ(next["total"], 27);
+    EXPECT_EQ(ids_of(next["items"]), "aa b24 zz b23 ");
+    EXPECT_EQ(ids_of(ok("list_projects", {{"page", 99}, {"pageSize", 4}})["items"]), "b02 b01 nodate ");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM books WHERE id IN ('.work','broken')"), std::vector<std::string>{"0"});
+}
+
+TEST_F(Library, ListSummariesCountLegacyVerifiedPagesAsDone)
+{
+    Json page = artwork("p1", "a.png");
+    page["verified"] = true;
+    add_folder("book", {{"pages", Json::array({page})}, {"cover", {{"front", "gone.png"}}}});
+    Json item = ok("list_projects", {{"page", 0}, {"pageSize", 5}})["items"][0];
+    EXPECT_EQ(item["allDone"], true);
+    EXPECT_EQ(item["unreviewedCount"], 0);
+    EXPECT_EQ(item["hasCover"], true);
+    EXPECT_TRUE(item["frontPath"].is_null());
+    // Listing writes nothing back.
+    EXPECT_NE(column("SELECT document FROM books")[0].find(R"("verified":true)"), std::string::npos);
+}
+
+TEST_F(Library, CreateProjectMakesAnUntitledBookOrRefusesUnknownAuthors)
+{
+    Json book = ok("create_project", {{"name", "   "}});
+    EXPECT_EQ(book["name"], "Untitled");
+    EXPECT_EQ(book["author"], "");
+    EXPECT_TRUE(!book.contains("authorId") || book["authorId"].is_null());
+    EXPECT_EQ(book["id"].get<std::string>().size(), 36u);
+    EXPECT_LE(book["createdAt"].get<std::string>(), book["updatedAt"].get<std::string>());
+    EXPECT_EQ(mirror(book["id"])["name"], "Untitled");
+
+    EXPECT_EQ(error("create_project", {{"name", "Second"}, {"authorId", "ghost"}}),
+        "Unknown author ID 'ghost'. Select an existing author or provide a new author name.");
+    EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"1"});
+    std::size_t folders = 0;
+    for (const auto& entry : fs::directory_iterator(projects()))
+        folders += entry.is_directory();
+    EXPECT_EQ(folders, 1u);
+
+    Json author = ok("create_author", {{"name", "Ann"}});
+    Json owned = ok("create_project", {{"name", " Mine "}, {"authorId", author["id"]}});
+    EXPECT_EQ(owned["name"], "Mine");
+    EXPECT_EQ(owned["author"], "Ann");
+}
+
+TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
+{
+    Json trashed = {{"page", artwork("old", "trashed.png")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}};
+    add_folder("book", {{"updatedAt", "2000-01-01T00:00:00Z"},
+                           {"pages", Json::array({artwork("a", ""), artwork("b", "  "), artwork("c", ""), artwork("d", "")})},
+                           {"trash", Json::array({trashed})}});
+    // Names a, b: "Sea Turtle!"; c: empty name; d: claimed by the trash.
+    {
+        Json doc = mirror("book");
+        doc["pages"][0]["name"] = "Sea Turtle!";
+        doc["pages"][1]["name"] = "Sea Turtle!";
+        doc["pages"][2]["name"] = "";
+        doc["pages"][3]["name"] = "Trashed";
+        doc["pages"][0]["metrics"] = {{"width", 1}, {"height", 1}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
+        add_folder("book", doc);
+    }
+    add_art("book", "sea-turtle.png");
+    add_art("book", "untitled.png");
+    add_art("book", "trashed.png");
+    Json book = ok("load_project", {{"id", "book"}});
+    EXPECT_EQ(book["pages"][0]["file"], "sea-turtle.png");
+    EXPECT_FALSE(book["pages"][0].contains("metrics") && !book["pages"][0]["metrics"].is_null());
+    EXPECT_EQ(book["pages"][1]["file"], "sea-turtle.png");
+    EXPECT_EQ(book["pages"][2]["file"], "untitled.png");
+    EXPECT_EQ(book["pages"][3]["file"], "");
+    EXPECT_NE(book["updatedAt"], "2000-01-01T00:00:00Z");
+    EXPECT_EQ(mirror("book")["pages"][0]["file"], "sea-turtle.png");
+}
+
+TEST_F(Library, LoadWithNothingToRelinkWritesNothing)
+{
+    add_folder("book", {{"updatedAt", "2000-01-01T00:00:00Z"}, {"pages", Json::array({artwork("a", "")})}});
+    Json book = ok("load_project", {{"id", "book"}});
+    EXPECT_EQ(book["updatedAt"], "2000-01-01T00:00:00Z");
+    std::string row = column("SELECT document FROM books")[0];
+    ok("load_project", {{"id", "book"}});
+    EXPECT_EQ(column("SELECT document FROM books")[0], row);
+    EXPECT_EQ(error("load_project", {{"id", "missing"}}).substr(0, 26), "project missing not found:");
+    EXPECT_EQ(error("load_project", {{"id", "../x"}}), "invalid project id");
+}
+
+TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
+{
+    add_folder("book", {{"createdAt", "2020-01-01T00:00:00Z"},
+                           {"cover", {{"front", "f.png"}, {"versions", Json::array({{{"file", "f.png"}}})}}},
+                           {"lastInterior", {{"path", "/out.pdf"}, {"bytes", 5}}},
+                           {"pages", Json::array({artwork("p1", "a.png", "done"), artwork("p2", "b.png", "done"),
+                                         artwork("gone", "c.png")})}});
+    add_art("book", "a.png");
+    add_art("book", "b.png");
+    Json sent = ok("load_project", {{"id", "book"}});
+    sent["createdAt"] = "1999-01-01T00:00:00Z";
+    sent["cover"]["front"] = "other.png";
+    sent["cover"]["versions"] = Json::array();
+    sent["lastInterior"] = nullptr;
+    sent["pages"][0]["file"] = "b.png"; // another file: stored file and status win
+    sent["pages"][0]["status"] = "needs-refinement";
+    sent["pages"][1]["status"] = "needs-refinement"; // same file: the sent status stays
+    sent["pages"][1]["history"] = Json::array({{{"file", "x.png"}}});
+    sent["pages"].push_back(artwork("new", "missing.png"));
+    Json blank = {{"id", "copy"}, {"kind", "copyright"}, {"file", "missing.png"}};
+    sent["pages"].push_back(blank);
+
+    Json saved = ok("save_project", {{"project", sent}});
+    EXPECT_EQ(saved["createdAt"], "2020-01-01T00:00:00Z");
+    EXPECT_EQ(saved["cover"]["front"], "f.png");
+    EXPECT_EQ(saved["cover"]["versions"].size(), 1u);
+    EXPECT_EQ(saved["lastInterior"]["path"], "/out.pdf");
+    EXPECT_EQ(saved["pages"][0]["file"], "a.png");
+    EXPECT_EQ(saved["pages"][0]["status"], "done");
+    EXPECT_EQ(saved["pages"][1]["status"], "needs-refinement");
+    EXPECT_FALSE(saved["pages"][1].contains("history")); // the stored, empty history
+    // "gone" (art missing, stored) and "new" (art missing) are dropped; the copyright page stays.
+    std::string ids;
+    for (const Json& page : saved["pages"])
+        ids += page["id"].get<std::string>() + " ";
+    EXPECT_EQ(ids, "p1 p2 copy ");
+    EXPECT_EQ(ok("load_project", {{"id", "book"}})["pages"], saved["pages"]);
+    EXPECT_EQ(mirror("book")["pages"], saved["pages"]);
+
+    sent = saved;
+    sent["authorId"] = "ghost";
+    sent["name"] = "Renamed";
+    EXPECT_EQ(error("save_project", {{"project", sent}}),
+        "Unknown author ID 'ghost'. Select an existing author or provide a new author name.");
+    EXPECT_EQ(ok("load_project", {{"id", "book"}})["name"], saved["name"]);
+
+    sent["id"] = "never";
+    sent["authorId"] = nullptr;
+    EXPECT_EQ(error("save_project", {{"project", sent}}).substr(0, 24), "project never not found:");
+    EXPECT_FALSE(fs::exists(projects() / "never"));
+    EXPECT_EQ(error("save_project", {{"project", 5}}).substr(0, 44), "invalid args `project` for command `save_pro");
+}
+
+TEST_F(Library, SaveDropsArtNamesThatLeaveTheArtFolder)
+{
+    add_folder("book", {{"pages", Json::array({artwork("p1", "../project.json")})}});
+    Json saved = ok("save_project", {{"project", ok("load_project", {{"id", "book"}})}});
+    EXPECT_TRUE(saved["pages"].empty());
+}
+
+TEST_F(Library, DeleteRemovesFolderAndRow)
+{
+    Json book = ok("create_project", {{"name", "Gone"}});
+    std::string id = book["id"];
+    EXPECT_TRUE(ok("delete_project", {{"id", id}}).is_null());
+    EXPECT_FALSE(fs::exists(projects() / id));
+    EXPECT_EQ(column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"0"});
+    EXPECT_TRUE(ok("delete_project", {{"id", "never-was"}}).is_null());
+    fs::create_directories(projects() / "a");
+    for (const char* bad : {"a.b", "a/b", "..", ""})
+        EXPECT_EQ(error("delete_project", {{"id", bad}}), "invalid project id");
+    EXPECT_TRUE(fs::exists(projects() / "a"));
+}
+
+TEST_F(Library, AuthorNamesAndListing)
+{
+    EXPECT_EQ(ok("list_authors"), Json::array());
+    Json ada = ok("create_author", {{"name", "  Ada Lovelace "}});
+    EXPECT_EQ(ada["name"], "Ada Lovelace");
+    EXPECT_EQ(ada["bookCount"], 0);
+    ok("create_project", {{"name", "B"}, {"authorId", ada["id"]}});
+    Json again = ok("create_author", {{"name", "ADA LOVELACE"}});
+    EXPECT_EQ(json_compact(again), json_compact(Json{{"bookCount", 1}, {"id", ada["id"]}, {"name", "Ada Lovelace"}}));
+
+    std::string hundred;
+    for (int i = 0; i < 100; ++i)
+        hundred += "\u00e9";
+    EXPECT_EQ(ok("create_author", {{"name", hundred}})["name"], hundred);
+    EXPECT_EQ(error("create_author", {{"name", hundred + "e"}}), "Author name must be 100 characters or fewer");
+    EXPECT_EQ(error("create_author", {{"name", " \t "}}), "Author name cannot be empty");
+    ok("create_author", {{"name", "adam"}});
+    ok("create_author", {{"name", "Bea"}});
+    std::string names;
+    for (const Json& row : ok("list_authors"))
+        names += row["name"].get<std::string>() + "|";
+    EXPECT_EQ(names, "Ada Lovelace|adam|Bea|" + hundred + "|");
+}
+
+TEST_F(Library, RenameAuthorRewritesBooksAndMirrors)
+{
+    Json ann = ok("create_author", {{"name", "Ann"}});
+    ok("create_author", {{"name", "Bob"}});
+    std::vector<std::string> books;
+    for (const char* name : {"One", "Two", "Three"})
+        books.push_back(ok("create_project", {{"name", name}, {"authorId", ann["id"]}})["id"]);
+    for (const std::string& id : books) {
+        sqlite::Database db(projects() / ".library.sqlite3");
+        db.prepare("UPDATE books SET document=json_set(document,'$.updatedAt','2000-01-01T00:00:00Z') WHERE id=?1")
+            .bind(1, std::string_view(id))
+            .run();
+    }
+    EXPECT_TRUE(ok("rename_author", {{"id", ann["id"]}, {"name", " ANN "}}).is_null());
+    for (const std::string& id : books) {
+        SCOPED_TRACE(id);
+        EXPECT_EQ(mirror(id)["author"], "ANN");
+        EXPECT_NE(mirror(id)["updatedAt"], "2000-01-01T00:00:00Z");
+        EXPECT_EQ(ok("load_project", {{"id", id}})["author"], "ANN");
+    }
+    EXPECT_EQ(error("rename_author", {{"id", ann["id"]}, {"name", "bob"}}), "An author with that name already exists");
+    EXPECT_EQ(error("rename_author", {{"id", "ghost"}, {"name", "Zed"}}), "Unknown author ID 'ghost'");
+    EXPECT_EQ(error("rename_author", {{"id", ann["id"]}, {"name", ""}}), "Author name cannot be empty");
+}
+
+TEST_F(Library, DeleteAuthorOnlyWithoutBooks)
+{
+    Json ann = ok("create_author", {{"name", "Ann"}});
+    Json bob = ok("create_author", {{"name", "Bob"}});
+    Json book = ok("create_project", {{"name", "Book"}, {"authorId", ann["id"]}});
+    EXPECT_EQ(error("delete_author", {{"id", ann["id"]}}),
+        "Cannot delete this author: 1 linked book(s). Reassign their books first.");
+    book["authorId"] = bob["id"];
+    ok("save_project", {{"project", book}});
+    EXPECT_TRUE(ok("delete_author", {{"id", ann["id"]}}).is_null());
+    EXPECT_EQ(error("delete_author", {{"id", ann["id"]}}), "Unknown author ID '" + ann["id"].get<std::string>() + "'");
+    EXPECT_EQ(ok("list_authors").size(), 1u);
+}
+
+TEST_F(Library, ConcurrentCommandsLoseNoUpdate)
+{
+    Json author = ok("create_author", {{"name", "Ann"}});
+    Json shared = ok("create_project", {{"name", "Shared"}, {"authorId", author["id"]}});
+    constexpr int workers = 4;
+    constexpr int rounds = 5;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < workers; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < rounds; ++i) {
+                std::string name = "w" + std::to_string(t) + "-" + std::to_string(i);
+                Harness::Answer created = m_harness.call("create_project",
+                    json_compact(Json{{"name", name}, {"authorId", author["id"]}}));
+                EXPECT_TRUE(created.ok) << created.json;
+                // A read-modify-write of the shared book, as page commands and jobs do it.
+                std::lock_guard lock(*state().edit_lock);
+                model::Project book = store::load_book(projects(), shared["id"].get<std::string>());
+                model::Page page;
+                page.id = name;
+                book.pages.push_back(page);
+                store::persist_project(projects(), book);
+            }
+        });
+    }
+    std::thread renamer([&] {
+        for (int i = 0; i < 10; ++i) {
+            Harness::Answer renamed = m_harness.call("rename_author",
+                json_compact(Json{{"id", author["id"]}, {"name", "Ann " + std::to_string(i)}}));
+            EXPECT_TRUE(renamed.ok) << renamed.json;
+        }
+    });
+    for (auto& thread : threads)
+        thread.join();
+    renamer.join();
+    Json authors = ok("list_authors");
+    ASSERT_EQ(authors.size(), 1u);
+    EXPECT_EQ(authors[0]["bookCount"], workers * rounds + 1);
+    Json listed = ok("list_projects", {{"page", 0}, {"pageSize", 100}});
+    EXPECT_EQ(listed["total"], workers * rounds + 1);
+    // Every mirror was written after or refreshed by the last rename.
+    for (const Json& item : listed["items"])
+        EXPECT_EQ(mirror(item["id"])["author"], "Ann 9");
+    EXPECT_EQ(ok("load_project", {{"id", shared["id"]}})["pages"].size(), std::size_t(workers * rounds));
+}
+
+TEST_F(Library, SaveSettlesTracesAndCopyrightPages)
+{
+    Json author = ok("create_author", {{"name", " Ann "}});
+    Json book = ok("create_project", {{"name", "Book"}, {"authorId", author["id"]}});
+    std::string id = book["id"];
+    add_art(id, "a.png");
+    add_art(id, "b.png");
+    fs::create_directories(projects() / id / "mono");
+    write_file_atomic(projects() / id / "mono" / "p1.png", std::string("trace"));
+    write_file_atomic(projects() / id / "mono" / "p2.png", std::string("trace"));
+    {
+        // Stored traces and metrics as the back end left them.
+        Json doc = mirror(id);
+        Json p1 = artwork("p1", "a.png");
+        p1["monoTracedWith"] = Json::object();
+        p1["metrics"] = {{"width", 10}, {"height", 10}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}},
+            {"monoInk", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
+        doc["pages"] = Json::array({p1, artwork("p2", "b.png")});
+        sqlite::Database db(projects() / ".library.sqlite3");
+        doc.erase("author");
+        doc.erase("authorId");
+        db.prepare("UPDATE books SET document=?1 WHERE id=?2")
+            .bind(1, std::string_view(json_compact(doc)))
+            .bind(2, std::string_view(id))
+            .run();
+    }
+    Json sent = ok("load_project", {{"id", id}});
+    sent["pages"][0]["monoSkip"] = true;
+    sent["pages"].push_back({{"id", "c1"}, {"kind", "copyright"}, {"copyrightText", "(c) {author}: {title}"}});
+    Json saved = ok("save_project", {{"project", sent}});
+
+    const Json& p1 = saved["pages"][0];
+    EXPECT_EQ(p1["monoProcessed"], false);
+    EXPECT_TRUE(p1["monoTracedWith"].is_null());
+    EXPECT_FALSE(p1["metrics"].contains("monoInk") && !p1["metrics"]["monoInk"].is_null());
+    EXPECT_FALSE(fs::exists(projects() / id / "mono" / "p1.png"));
+    EXPECT_EQ(saved["pages"][1]["monoProcessed"], true);
+
+    const Json& copyright = saved["pages"][2];
+    EXPECT_EQ(copyright["copyrightText"], "(c) Ann: Book");
+    std::string file = copyright["file"];
+    EXPECT_EQ(file.rfind("native-", 0), 0u) << file;
+    EXPECT_TRUE(fs::is_regular_file(projects() / id / "art" / file));
+    // Nothing left to refresh: opening the book again writes nothing.
+    EXPECT_EQ(ok("load_project", {{"id", id}})["updatedAt"], saved["updatedAt"]);
+}
