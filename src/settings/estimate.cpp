@@ -1,0 +1,78 @@
+#include "settings/estimate.hpp"
+
+#include "base/json_text.hpp"
+#include "base/unicode.hpp"
+#include "platform/book_paths.hpp"
+#include "settings/ai_log.hpp"
+#include "settings/settings.hpp"
+#include "store/books.hpp"
+
+namespace folvyn::settings {
+
+CostEstimate estimate_book_cost(const std::filesystem::path& projects, const std::filesystem::path& app_data,
+    std::string_view book_id, const PagePictureSize& page_picture_size)
+{
+    model::Project book = store::load_book(projects, book_id);
+    AppSettings settings = read_settings(app_data);
+    Prices prices = read_prices(app_data);
+
+    CostEstimate e;
+    e.provider = settings.image_provider;
+    bool open_ai = e.provider == AiProvider::open_ai;
+    e.model = open_ai ? settings.openai_image_model : settings.gemini_image_model;
+    e.quality = open_ai ? settings.openai_image_quality : "";
+
+    PixelSize page_size {1024, 1024};
+    if (!book.pages.empty())
+        page_size = page_picture_size(book, book.pages.front(), platform::project_dir(projects, book_id));
+    PixelSize asked = open_ai ? image_request_size(page_size.width, page_size.height) : page_size;
+    e.width = asked.width;
+    e.height = asked.height;
+    e.clamped = asked != page_size;
+
+    const ModelPrice* row = find_model_price(prices.models, e.model, ModelKind::image);
+    e.size_priced = row && row->billing == Billing::per_megapixel;
+    e.count = static_cast<std::uint32_t>(book.pages.size());
+    for (const auto& page : book.pages) {
+        if (trim_white_space(page.file).empty())
+            ++e.remaining;
+    }
+    e.per_image_usd = image_cost_usd(prices, e.model, e.width, e.height,
+        open_ai ? std::optional<std::string>(settings.openai_image_quality) : std::nullopt);
+    e.total_usd = e.per_image_usd * e.remaining;
+    try {
+        AiTotals totals = compute_ai_totals(app_data, book_id, prices);
+        e.spent_usd = totals.cost_usd;
+        e.images_drawn = totals.images;
+    } catch (const std::exception&) {
+        // An unreadable log leaves the spent figures at 0.
+    }
+    return e;
+}
+
+std::string serialize_cost_estimate(const CostEstimate& e)
+{
+    std::string out = "{\"model\":";
+    append_json_string(out, e.model);
+    out += ",\"perImageUsd\":";
+    append_f64(out, e.per_image_usd);
+    out += ",\"totalUsd\":";
+    append_f64(out, e.total_usd);
+    out += ",\"count\":" + std::to_string(e.count);
+    out += ",\"width\":" + std::to_string(e.width);
+    out += ",\"height\":" + std::to_string(e.height);
+    out += ",\"remaining\":" + std::to_string(e.remaining);
+    out += ",\"quality\":";
+    append_json_string(out, e.quality);
+    out += ",\"provider\":";
+    append_json_string(out, to_text(e.provider));
+    out += std::string(",\"clamped\":") + (e.clamped ? "true" : "false");
+    out += std::string(",\"sizePriced\":") + (e.size_priced ? "true" : "false");
+    out += ",\"spentUsd\":";
+    append_f64(out, e.spent_usd);
+    out += ",\"imagesDrawn\":" + std::to_string(e.images_drawn);
+    out += '}';
+    return out;
+}
+
+} // namespace folvyn::settings
