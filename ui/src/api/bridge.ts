@@ -1,0 +1,60 @@
+// The shell bridge: the page's only way to the back end (window.folvyn, put in
+// place by the desktop window or the test host before any page script runs).
+
+export type DialogFilter = { name: string; extensions: string[] };
+export type OpenDialogOptions = {
+  title?: string;
+  multiple?: boolean;
+  directory?: boolean;
+  defaultPath?: string;
+  filters?: DialogFilter[];
+};
+export type SaveDialogOptions = { title?: string; defaultPath?: string; filters?: DialogFilter[] };
+
+export interface FolvynBridge {
+  invoke(name: string, args?: object | Uint8Array): Promise<unknown>;
+  listen(event: string, handler: (payload: unknown, event: string) => void): () => void;
+  assetUrl(absolutePath: string): string;
+  dialog: {
+    open(options?: OpenDialogOptions): Promise<string | string[] | null>;
+    save(options?: SaveDialogOptions): Promise<string | null>;
+    folder(options?: { title?: string; defaultPath?: string }): Promise<string | null>;
+  };
+  opener: {
+    openUrl(url: string): Promise<void>;
+    openPath(path: string): Promise<void>;
+    revealItemInDir(path: string): Promise<void>;
+  };
+}
+
+declare global {
+  interface Window {
+    folvyn?: FolvynBridge;
+  }
+}
+
+const missing = 'the desktop bridge is not available in this page';
+
+export function bridge(): FolvynBridge {
+  const b = typeof window === 'undefined' ? undefined : window.folvyn;
+  if (!b) throw new Error(missing);
+  return b;
+}
+
+/** Sends a command; an absent argument object is sent as {}. Rejects with the back end's sentence. */
+export function invoke<T = unknown>(command: string, args?: object): Promise<T> {
+  try {
+    return bridge().invoke(command, args ?? {}) as Promise<T>;
+  } catch (error) {
+    return Promise.reject(error);
+  }
+}
+
+/** Subscribes to a back-end event; resolves with the unsubscribe operation. */
+export async function listenEvent<T = unknown>(name: string, handler: (payload: T) => void): Promise<() => void> {
+  return bridge().listen(name, (payload) => handler(payload as T));
+}
+
+export const listenAgentStep = <T,>(handler: (payload: T) => void) => listenEvent('agent-step', handler);
+export const listenBookAgentStep = <T,>(handler: (payload: T) => void) => listenEvent('book-agent-step', handler);
+export const listenBookAgentNote = <T,>(handler: (payload: T) => void) => listenEvent('book-agent-note', handler);

@@ -1,0 +1,204 @@
+// The job client: one shared, polled copy of the job list, and the operations to
+// enqueue, cancel, retry and wait for jobs.
+import { translate } from '../i18n/translate';
+
+export type JobStatus = 'queued' | 'running' | 'cancelling' | 'completed' | 'failed' | 'cancelled' | 'interrupted';
+
+export interface Job {
+  id: string;
+  projectId?: string | null;
+  pageId?: string | null;
+  slot?: string | null;
+  batchId?: string | null;
+  cindralProvider?: string | null;
+  label?: string;
+  status: JobStatus | string;
+  command: string;
+  done?: number;
+  total?: number;
+  note?: string | null;
+  error?: string | null;
+  output?: string | null;
+  createdAt?: string;
+  updatedAt?: string;
+  dependsOn?: string | null;
+}
+
+export interface JobRequest {
+  command: string;
+  args: object;
+}
+
+export interface JobSnapshot {
+  jobs: Job[];
+  error: string | null;
+}
+
+export interface BatchProgress {
+  total: number;
+  done: number;
+  active: number;
+  completed: number;
+  failed: number;
+  cancelled: number;
+  interrupted: number;
+}
+
+export type Invoke = (command: string, args?: object) => Promise<unknown>;
+type Listener = (snapshot: JobSnapshot) => void;
+
+export const pollIntervalMs = 1000;
+
+export const pageDrawingCommands: ReadonlySet<string> = new Set([
+  'generate_page_image',
+  'generate_page_via_chat',
+  'refine_page_image',
+]);
+
+export function isActiveJob(job: Pick<Job, 'status'>): boolean {
+  return job.status === 'queued' || job.status === 'running' || job.status === 'cancelling';
+}
+
+export function errorText(error: unknown): string {
+  if (typeof error === 'string') return error;
+  if (error instanceof Error) return error.message;
+  if (error && typeof error === 'object' && 'message' in error && typeof error.message === 'string') return error.message;
+  return String(error);
+}
+
+export function activeJobsOf(jobs: readonly Job[], bookId: string | null | undefined): Job[] {
+  if (!bookId) return [];
+  return jobs.filter((job) => job.projectId === bookId && isActiveJob(job));
+}
+
+/** The counts of a book's current page-drawing batch, or null. */
+export function batchProgressOf(jobs: readonly Job[], bookId: string | null | undefined): BatchProgress | null {
+  if (!bookId) return null;
+  const groups = new Map<string, Job[]>();
+  for (const job of jobs) {
+    if (job.projectId !== bookId || !pageDrawingCommands.has(job.command)) continue;
+    const key = job.batchId ? `batch:${job.batchId}` : `legacy:${job.createdAt ?? ''}`;
+    const group = groups.get(key);
+    if (group) group.push(job);
+    else groups.set(key, [job]);
+  }
+  const list = [...groups.values()];
+  const chosen =
+    list.find((g) => g.length > 1 && g.some(isActiveJob)) ?? list.find((g) => g.some(isActiveJob)) ?? list[0];
+  if (!chosen) return null;
+  const count = (status: string) => chosen.filter((j) => j.status === status).length;
+  const active = chosen.filter(isActiveJob).length;
+  return {
+    total: chosen.length,
+    done: chosen.length - active,
+    active,
+    completed: count('completed'),
+    failed: count('failed'),
+    cancelled: count('cancelled'),
+    interrupted: count('interrupted'),
+  };
+}
+
+export class JobClient {
+  private snapshot: JobSnapshot = { jobs: [], error: null };
+  private readonly listeners = new Set<Listener>();
+  private timer: ReturnType<typeof setInterval> | null = null;
+  private pending: Promise<void> | null = null;
+
+  constructor(private readonly invoke: Invoke) {}
+
+  current(): JobSnapshot {
+    return this.snapshot;
+  }
+
+  refreshJobs(): Promise<void> {
+    if (this.pending) return this.pending;
+    const run = (async () => {
+      try {
+        const jobs = await this.invoke('list_jobs', {});
+        this.snapshot = { jobs: Array.isArray(jobs) ? (jobs as Job[]) : [], error: null };
+      } catch (error) {
+        this.snapshot = { jobs: this.snapshot.jobs, error: errorText(error) };
+      }
+      this.pending = null;
+      for (const listener of [...this.listeners]) listener(this.snapshot);
+    })();
+    this.pending = run;
+    return run;
+  }
+
+  subscribeJobs(listener: Listener): () => void {
+    this.listeners.add(listener);
+    if (!this.timer) {
+      this.timer = setInterval(() => void this.refreshJobs(), pollIntervalMs);
+      void this.refreshJobs();
+    }
+    return () => {
+      this.listeners.delete(listener);
+      if (this.listeners.size === 0 && this.timer) {
+        clearInterval(this.timer);
+        this.timer = null;
+      }
+    };
+  }
+
+  async enqueueJobs(requests: JobRequest[], sequential = false): Promise<Job[]> {
+    const jobs = (await this.invoke('enqueue_jobs', { requests, sequential })) as Job[];
+    await this.refreshJobs();
+    return jobs;
+  }
+
+  async cancelJob(id: string): Promise<void> {
+    await this.invoke('cancel_job', { id });
+    await this.refreshJobs();
+  }
+
+  async retryJob(id: string): Promise<void> {
+    await this.invoke('retry_job', { id });
+    await this.refreshJobs();
+  }
+
+  /** Resolves with the result of a completed job; rejects with a text once it ended otherwise. */
+  waitForJob<T = unknown>(id: string): Promise<T> {
+    return new Promise<T>((resolve, reject) => {
+      let settled = false;
+      let unsubscribe: (() => void) | null = null;
+      const check = (snapshot: JobSnapshot) => {
+        if (settled) return;
+        const job = snapshot.jobs.find((j) => j.id === id);
+        if (!job || isActiveJob(job)) return;
+        settled = true;
+        unsubscribe?.();
+        if (job.status === 'completed') {
+          this.invoke('get_job', { id }).then(
+            (reply) => resolve((reply as { result?: T } | null)?.result as T),
+            reject,
+          );
+          return;
+        }
+        reject(
+          job.error ||
+            job.note ||
+            translate('jobs.ended', { status: translate(`jobs.status.${job.status}`) }),
+        );
+      };
+      unsubscribe = this.subscribeJobs(check);
+      if (settled) unsubscribe();
+      check(this.snapshot);
+    });
+  }
+
+  async runAsJob<T = unknown>(command: string, args: object): Promise<T> {
+    const [job] = await this.enqueueJobs([{ command, args }]);
+    if (!job) throw translate('jobs.ended', { status: translate('jobs.status.failed') });
+    return this.waitForJob<T>(job.id);
+  }
+
+  activeBookJobs(bookId: string | null | undefined): Job[] {
+    return activeJobsOf(this.snapshot.jobs, bookId);
+  }
+
+  pageBatchProgress(bookId: string | null | undefined): BatchProgress | null {
+    return batchProgressOf(this.snapshot.jobs, bookId);
+  }
+}

@@ -1,0 +1,517 @@
+// The small set of controls every screen is built from.
+import { useId, useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
+import { ChevronDown, ChevronUp, ClipboardPaste, Copy, Info, LoaderCircle, TriangleAlert } from 'lucide-react';
+import { useT } from '../i18n/language';
+import { api, errorText } from '../api/client';
+import { copyText } from '../lib/files';
+import { commitNumber, parseHexColour, snap } from '../lib/format';
+import { useToast } from './toast';
+import { ColourDialog } from './ColourDialog';
+
+export type ButtonVariant = 'default' | 'primary' | 'ghost' | 'danger';
+
+export function Button(props: {
+  children?: ReactNode;
+  onClick?: () => void;
+  variant?: ButtonVariant;
+  size?: 'sm' | 'md';
+  disabled?: boolean;
+  busy?: boolean;
+  title?: string;
+  ariaLabel?: string;
+  className?: string;
+}) {
+  const { variant = 'default', size = 'md', busy = false } = props;
+  return (
+    <button
+      type="button"
+      className={`btn btn-${variant} btn-${size} ${props.className ?? ''}`}
+      disabled={props.disabled || busy}
+      aria-busy={busy || undefined}
+      title={props.title}
+      aria-label={props.ariaLabel}
+      onClick={props.onClick}
+    >
+      {busy && <LoaderCircle className="spin" size={14} aria-hidden />}
+      {props.children}
+    </button>
+  );
+}
+
+export function Section(props: { title?: ReactNode; hint?: ReactNode; right?: ReactNode; children?: ReactNode }) {
+  return (
+    <section className="card">
+      {props.title !== undefined && (
+        <header className="card-header">
+          <div>
+            <h2 className="card-title">{props.title}</h2>
+            {props.hint && <p className="hint">{props.hint}</p>}
+          </div>
+          {props.right && <div className="card-right">{props.right}</div>}
+        </header>
+      )}
+      {props.children}
+    </section>
+  );
+}
+
+export function FieldRow(props: { label: ReactNode; hint?: ReactNode; children: ReactNode; wide?: boolean }) {
+  return (
+    <div className={`field-row${props.wide ? ' wide' : ''}`}>
+      <div className="field-label">
+        <div>{props.label}</div>
+        {props.hint && <div className="hint">{props.hint}</div>}
+      </div>
+      <div className="field-control">{props.children}</div>
+    </div>
+  );
+}
+
+export function CopyField(props: { label: ReactNode; hint?: ReactNode; value?: string; extra?: ReactNode; children?: ReactNode }) {
+  const t = useT();
+  const toast = useToast();
+  return (
+    <div className="copy-field">
+      <div className="copy-field-head">
+        <div>
+          <div>{props.label}</div>
+          {props.hint && <div className="hint">{props.hint}</div>}
+        </div>
+        {props.value !== undefined && (
+          <Button
+            size="sm"
+            title={t('common.copyTheText')}
+            disabled={props.value.trim() === ''}
+            onClick={() =>
+              copyText(props.value!).then(
+                () => toast.ok(t('common.copied')),
+                () => toast.error(t('common.couldNotCopy')),
+              )
+            }
+          >
+            <Copy size={14} aria-hidden />
+            {t('common.copy')}
+          </Button>
+        )}
+        {props.extra}
+      </div>
+      {props.children}
+    </div>
+  );
+}
+
+export function PasteButton(props: { onPaste: (text: string) => void; title?: string }) {
+  const t = useT();
+  const toast = useToast();
+  const paste = async () => {
+    try {
+      const text = String(await api.clipboardText()).trim();
+      if (text === '') toast.error(t('common.clipboardNoText'));
+      else props.onPaste(text);
+    } catch (error) {
+      toast.error(errorText(error));
+    }
+  };
+  return (
+    <Button size="sm" title={props.title ?? t('common.pasteFromClipboard')} onClick={() => void paste()}>
+      <ClipboardPaste size={14} aria-hidden />
+      {t('common.paste')}
+    </Button>
+  );
+}
+
+export function Stack({ children }: { children: ReactNode }) {
+  return <div className="stack">{children}</div>;
+}
+
+export function Switch(props: { checked: boolean; onChange: (value: boolean) => void; disabled?: boolean; label?: string }) {
+  return (
+    <button
+      type="button"
+      role="switch"
+      aria-checked={props.checked}
+      aria-label={props.label}
+      className={`switch${props.checked ? ' on' : ''}`}
+      disabled={props.disabled}
+      onClick={() => props.onChange(!props.checked)}
+    >
+      <span className="switch-knob" />
+    </button>
+  );
+}
+
+export function TextInput(props: {
+  value: string;
+  onChange: (value: string) => void;
+  placeholder?: string;
+  onEnter?: () => void;
+  suggestions?: string[];
+  commitOnBlur?: boolean;
+  maxLength?: number;
+  disabled?: boolean;
+  ariaLabel?: string;
+}) {
+  const listId = useId();
+  const hasSuggestions = (props.suggestions?.length ?? 0) > 0;
+  return (
+    <>
+      <input
+        className="input"
+        value={props.value}
+        placeholder={props.placeholder}
+        maxLength={props.maxLength}
+        disabled={props.disabled}
+        aria-label={props.ariaLabel}
+        list={hasSuggestions ? listId : undefined}
+        onChange={(e) => props.onChange(e.target.value)}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') props.onEnter?.();
+        }}
+        onBlur={() => {
+          if (props.commitOnBlur !== false) props.onEnter?.();
+        }}
+      />
+      {hasSuggestions && (
+        <datalist id={listId}>
+          {props.suggestions!.map((s) => (
+            <option key={s} value={s} />
+          ))}
+        </datalist>
+      )}
+    </>
+  );
+}
+
+export function NumberInput(props: {
+  value: number | null;
+  onChange: (value: number | null) => void;
+  min?: number;
+  max?: number;
+  suffix?: string;
+  placeholder?: string;
+  nullable?: boolean;
+  ariaLabel?: string;
+  disabled?: boolean;
+}) {
+  const [edit, setEdit] = useState<string | null>(null);
+  const commit = () => {
+    if (edit === null) return;
+    setEdit(null);
+    const result = commitNumber(edit, props);
+    if (result !== undefined) props.onChange(result);
+  };
+  return (
+    <span className="number-input">
+      <input
+        className="input num"
+        inputMode="decimal"
+        value={edit ?? (props.value === null ? '' : String(props.value))}
+        placeholder={props.placeholder}
+        aria-label={props.ariaLabel}
+        disabled={props.disabled}
+        onChange={(e) => setEdit(e.target.value)}
+        onBlur={commit}
+        onKeyDown={(e) => {
+          if (e.key === 'Enter') {
+            commit();
+            e.currentTarget.blur();
+          } else if (e.key === 'Escape') {
+            setEdit(null);
+          }
+        }}
+      />
+      {props.suffix && <span className="suffix">{props.suffix}</span>}
+    </span>
+  );
+}
+
+export function TextArea(props: {
+  value: string;
+  onChange: (value: string) => void;
+  placeholder?: string;
+  rows?: number;
+  readOnly?: boolean;
+  ariaLabel?: string;
+}) {
+  return (
+    <textarea
+      className="input textarea"
+      value={props.value}
+      placeholder={props.placeholder}
+      rows={props.rows ?? 4}
+      readOnly={props.readOnly}
+      aria-label={props.ariaLabel}
+      onChange={(e) => props.onChange(e.target.value)}
+    />
+  );
+}
+
+export interface SelectOption {
+  value: string;
+  label: string;
+  group?: string;
+}
+
+export function Select(props: {
+  value: string;
+  onChange: (value: string) => void;
+  options: SelectOption[];
+  disabled?: boolean;
+  ariaLabel?: string;
+}) {
+  const loose = props.options.filter((o) => !o.group);
+  const groups: string[] = [];
+  for (const o of props.options) if (o.group && !groups.includes(o.group)) groups.push(o.group);
+  return (
+    <select
+      className="input select"
+      value={props.value}
+      disabled={props.disabled}
+      aria-label={props.ariaLabel}
+      onChange={(e) => props.onChange(e.target.value)}
+    >
+      {loose.map((o) => (
+        <option key={o.value} value={o.value}>
+          {o.label}
+        </option>
+      ))}
+      {groups.map((g) => (
+        <optgroup key={g} label={g}>
+          {props.options
+            .filter((o) => o.group === g)
+            .map((o) => (
+              <option key={o.value} value={o.value}>
+                {o.label}
+              </option>
+            ))}
+        </optgroup>
+      ))}
+    </select>
+  );
+}
+
+export function Segmented(props: {
+  value: string;
+  onChange: (value: string) => void;
+  options: { value: string; label: string; title?: string }[];
+  disabled?: boolean;
+}) {
+  return (
+    <div className="segmented" role="group">
+      {props.options.map((o) => (
+        <button
+          key={o.value}
+          type="button"
+          className={o.value === props.value ? 'selected' : ''}
+          aria-pressed={o.value === props.value}
+          title={o.title}
+          disabled={props.disabled}
+          onClick={() => props.onChange(o.value)}
+        >
+          {o.label}
+        </button>
+      ))}
+    </div>
+  );
+}
+
+export function StepSlider(props: {
+  label: ReactNode;
+  hint?: ReactNode;
+  value: number;
+  onChange: (value: number) => void;
+  min: number;
+  max: number;
+  step: number;
+  suffix?: string;
+  format?: (value: number) => string;
+  disabled?: boolean;
+}) {
+  const t = useT();
+  const { value, min, max, step, disabled } = props;
+  const track = useRef<HTMLDivElement>(null);
+  const drag = useRef<{ pointer: number; x: number; value: number; width: number } | null>(null);
+  const fix = (v: number) => snap(v, min, max, step);
+  const shown = (props.format ? props.format(value) : String(value)) + (props.suffix ? ` ${props.suffix}` : '');
+  const percent = max <= min ? 0 : Math.min(100, Math.max(0, ((value - min) / (max - min)) * 100));
+
+  const onKey = (e: KeyboardEvent) => {
+    if (disabled) return;
+    const moves: Record<string, number> = {
+      ArrowRight: value + step,
+      ArrowUp: value + step,
+      ArrowLeft: value - step,
+      ArrowDown: value - step,
+      PageUp: value + 10 * step,
+      PageDown: value - 10 * step,
+      Home: min,
+      End: max,
+    };
+    if (!(e.key in moves)) return;
+    e.preventDefault();
+    props.onChange(fix(moves[e.key]));
+  };
+  const onPointerDown = (e: PointerEvent<HTMLSpanElement>) => {
+    const width = track.current?.getBoundingClientRect().width ?? 0;
+    if (disabled || !e.isPrimary || e.button !== 0 || width <= 0) return;
+    (e.currentTarget.parentElement as HTMLElement).focus({ preventScroll: true });
+    e.currentTarget.setPointerCapture(e.pointerId);
+    drag.current = { pointer: e.pointerId, x: e.clientX, value, width };
+  };
+  const onPointerMove = (e: PointerEvent<HTMLSpanElement>) => {
+    const d = drag.current;
+    if (!d || d.pointer !== e.pointerId) return;
+    const candidate = fix(d.value + ((e.clientX - d.x) / d.width) * (max - min));
+    if (candidate !== value) props.onChange(candidate);
+  };
+  const endDrag = () => {
+    drag.current = null;
+  };
+  return (
+    <div className="step-slider">
+      <div className="step-slider-head">
+        <span>{props.label}</span>
+        <span className="num">{shown}</span>
+      </div>
+      {props.hint && <div className="hint">{props.hint}</div>}
+      <div className="step-slider-row" dir="ltr">
+        <button
+          type="button"
+          className="step-btn"
+          title={t('common.decreaseStep')}
+          aria-label={t('common.decreaseStep')}
+          disabled={disabled || value <= min}
+          onClick={() => props.onChange(fix(value - step))}
+        >
+          <ChevronDown size={14} />
+        </button>
+        <div
+          className="slider"
+          role="slider"
+          tabIndex={disabled ? -1 : 0}
+          aria-valuemin={min}
+          aria-valuemax={max}
+          aria-valuenow={value}
+          aria-valuetext={shown}
+          aria-disabled={disabled || undefined}
+          onKeyDown={onKey}
+        >
+          <div className="slider-track" ref={track} />
+          <span
+            className="slider-knob"
+            style={{ left: `${percent}%` }}
+            onPointerDown={onPointerDown}
+            onPointerMove={onPointerMove}
+            onPointerUp={endDrag}
+            onPointerCancel={endDrag}
+            onLostPointerCapture={endDrag}
+          >
+            <span className="slider-dot" />
+          </span>
+        </div>
+        <button
+          type="button"
+          className="step-btn"
+          title={t('common.increaseStep')}
+          aria-label={t('common.increaseStep')}
+          disabled={disabled || value >= max}
+          onClick={() => props.onChange(fix(value + step))}
+        >
+          <ChevronUp size={14} />
+        </button>
+      </div>
+    </div>
+  );
+}
+
+export function ColourField(props: { value: string | null; onChange: (value: string | null) => void; allowAuto?: boolean }) {
+  const t = useT();
+  const [edit, setEdit] = useState<string | null>(null);
+  const [dialog, setDialog] = useState(false);
+  const shown = props.value ?? '#ffffff';
+  return (
+    <div className="colour-field">
+      {props.allowAuto && (
+        <button
+          type="button"
+          className={`btn btn-sm ${props.value === null ? 'btn-primary' : 'btn-default'}`}
+          onClick={() => props.onChange(props.value === null ? '#ffffff' : null)}
+        >
+          {t('common.auto')}
+        </button>
+      )}
+      <button
+        type="button"
+        className="swatch"
+        title={t('common.pickColour')}
+        aria-label={t('common.pickColour')}
+        disabled={props.value === null}
+        style={{ background: shown }}
+        onClick={() => setDialog(true)}
+      />
+      <input
+        className="input colour-text"
+        disabled={props.value === null}
+        value={props.value === null ? 'sampled' : (edit ?? shown)}
+        onChange={(e) => {
+          setEdit(e.target.value);
+          const colour = parseHexColour(e.target.value);
+          if (colour) props.onChange(colour);
+        }}
+        onBlur={() => setEdit(null)}
+      />
+      {dialog && props.value !== null && (
+        <ColourDialog value={props.value} onChange={props.onChange} onClose={() => setDialog(false)} />
+      )}
+    </div>
+  );
+}
+
+export function StatTile(props: { label: ReactNode; value: ReactNode; hint?: ReactNode; emphasis?: boolean }) {
+  return (
+    <div className={`stat-tile${props.emphasis ? ' emphasis' : ''}`}>
+      <div className="stat-label">{props.label}</div>
+      <div className="stat-value">{props.value}</div>
+      {props.hint && <div className="hint">{props.hint}</div>}
+    </div>
+  );
+}
+
+export function Notice(props: { kind?: 'info' | 'warn'; children: ReactNode }) {
+  const warn = props.kind === 'warn';
+  return (
+    <div className={`notice${warn ? ' notice-warn' : ''}`}>
+      {warn ? <TriangleAlert size={16} aria-hidden /> : <Info size={16} aria-hidden />}
+      <div>{props.children}</div>
+    </div>
+  );
+}
+
+export function ProgressBar(props: { done: number; total: number; label?: ReactNode }) {
+  const t = useT();
+  const percent = props.total > 0 ? Math.round((props.done / props.total) * 100) : 0;
+  return (
+    <div className="progress">
+      <div className="progress-head">
+        <span>{props.label ?? t('common.working')}</span>
+        <span className="num" dir="ltr">
+          {props.done} / {props.total}
+        </span>
+      </div>
+      <div className="progress-track">
+        <div className="progress-fill" style={{ width: `${percent}%` }} />
+      </div>
+    </div>
+  );
+}
+
+export function EmptyState(props: { icon?: ReactNode; title: ReactNode; hint?: ReactNode; action?: ReactNode }) {
+  return (
+    <div className="empty-state">
+      {props.icon && <div className="empty-icon">{props.icon}</div>}
+      <div className="empty-title">{props.title}</div>
+      {props.hint && <div className="hint">{props.hint}</div>}
+      {props.action}
+    </div>
+  );
+}

@@ -1,0 +1,122 @@
+import { readdirSync, readFileSync, statSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { describe, expect, it } from 'vitest';
+import { en } from './en';
+import { ar } from './ar';
+import { readStoredLang, translateIn, type Catalogue } from './translate';
+
+const rlm = '\u200F';
+
+describe('translateIn', () => {
+  const books: Record<string, Catalogue> = {
+    en: {
+      greet: 'Close {title}',
+      pill: { one: 'Jobs, {count} active', other: 'Jobs, {count} active!' },
+      onlyEnglish: 'PDF ready',
+    },
+    ar: {
+      greet: 'إغلاق {title}',
+      pill: { zero: 'صفر', one: 'واحد', two: 'اثنان', few: 'قليل {count}', many: 'كثير {count}', other: 'آخر {count}' },
+      otherOnly: { other: 'دائمًا {count}' },
+      latinFirst: '3. PDF جاهز',
+      arabicFirst: 'ملف PDF',
+    },
+  };
+  it.each([
+    ['en', 'pill', { count: 1 }, 'Jobs, 1 active'],
+    ['en', 'pill', { count: 0 }, 'Jobs, 0 active!'],
+    ['en', 'pill', undefined, 'Jobs, {count} active!'],
+    ['en', 'pill', { count: 'abc' }, 'Jobs, abc active!'],
+    ['ar', 'pill', { count: 0 }, 'صفر'],
+    ['ar', 'pill', { count: 2 }, 'اثنان'],
+    ['ar', 'pill', { count: 3 }, 'قليل 3'],
+    ['ar', 'pill', { count: 11 }, 'كثير 11'],
+    ['ar', 'pill', { count: 100 }, 'آخر 100'],
+    ['ar', 'otherOnly', { count: 1 }, 'دائمًا 1'],
+    ['ar', 'otherOnly', { count: 2 }, 'دائمًا 2'],
+    ['en', 'greet', undefined, 'Close {title}'],
+    ['en', 'greet', { name: 'x' }, 'Close {title}'],
+    ['en', 'greet', { title: 'Fonts' }, 'Close Fonts'],
+    ['ar', 'latinFirst', undefined, rlm + '3. PDF جاهز'],
+    ['ar', 'arabicFirst', undefined, 'ملف PDF'],
+    ['ar', 'onlyEnglish', undefined, 'PDF ready'],
+    ['en', 'missing.key', undefined, 'missing.key'],
+  ] as const)('%s %s %j', (lang, key, params, expected) => {
+    expect(translateIn(lang, key, params, books)).toBe(expected);
+  });
+
+  it('uses the count 0 for a plural entry without parameters', () => {
+    expect(translateIn('ar', 'pill', undefined, books)).toBe('صفر');
+  });
+});
+
+describe('readStoredLang', () => {
+  const store = (value: string | null) => () => ({ getItem: () => value }) as unknown as Storage;
+  it.each([
+    ['ar', 'ar'],
+    ['en', 'en'],
+    ['AR', 'en'],
+    ['fr', 'en'],
+    [null, 'en'],
+  ] as const)('%s → %s', (value, expected) => {
+    expect(readStoredLang(store(value))).toBe(expected);
+  });
+  it('counts unreadable storage as English', () => {
+    expect(
+      readStoredLang(() => {
+        throw new Error('denied');
+      }),
+    ).toBe('en');
+  });
+});
+
+describe('catalogues', () => {
+  const placeholders = (entry: unknown) =>
+    new Set(
+      (typeof entry === 'string' ? [entry] : Object.values(entry as Record<string, string>))
+        .flatMap((text) => [...text.matchAll(/\{([A-Za-z0-9_]+)\}/g)].map((m) => m[1]))
+        .filter((name) => name !== 'count'),
+    );
+
+  it('has the same keys in English and Arabic, with the same placeholders', () => {
+    expect(Object.keys(ar).sort()).toEqual(Object.keys(en).sort());
+    for (const key of Object.keys(en)) {
+      expect([...placeholders(ar[key])].sort(), key).toEqual([...placeholders(en[key])].sort());
+    }
+  });
+
+  it('holds every key that the source looks up', () => {
+    const files: string[] = [];
+    const walk = (dir: string) => {
+      for (const name of readdirSync(dir)) {
+        const path = join(dir, name);
+        if (statSync(path).isDirectory()) walk(path);
+        else if (/\.tsx?$/.test(name) && !name.endsWith('.test.ts')) files.push(path);
+      }
+    };
+    walk(join(dirname(fileURLToPath(import.meta.url)), '..'));
+    const missing: string[] = [];
+    for (const file of files) {
+      const text = readFileSync(file, 'utf8');
+      for (const m of text.matchAll(/\b(?:t|translate)\(\s*'([A-Za-z]+\.[A-Za-z0-9.-]+)'/g)) {
+        if (!(m[1] in en)) missing.push(`${file}: ${m[1]}`);
+      }
+      for (const m of text.matchAll(/\bt\(`([A-Za-z]+\.[A-Za-z.-]*)\$\{/g)) {
+        if (!Object.keys(en).some((k) => k.startsWith(m[1]))) missing.push(`${file}: ${m[1]}…`);
+      }
+    }
+    expect(missing).toEqual([]);
+  });
+
+  it('has a text for every value of the enumerations shown by key', () => {
+    const values: Record<string, string[]> = {
+      'jobs.status.': ['queued', 'running', 'cancelling', 'completed', 'failed', 'cancelled', 'interrupted'],
+      'artMode.': ['line-art', 'monochrome', 'grayscale', 'color'],
+      'colorBadge.': ['line-art', 'monochrome', 'grayscale', 'color'],
+      'paper.': ['white', 'cream', 'standard-color', 'premium-color'],
+      'status.': ['unreviewed', 'done', 'needs-refinement'],
+    };
+    for (const [prefix, list] of Object.entries(values)) for (const v of list) expect(en).toHaveProperty([prefix + v]);
+  });
+});

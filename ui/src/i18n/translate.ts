@@ -1,0 +1,107 @@
+// Message lookup: catalogues by dotted key, CLDR plural choice, placeholder filling
+// and the right-to-left mark for Arabic texts that open with a Latin word.
+import { en } from './en';
+import { ar } from './ar';
+
+export type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>> & { other: string };
+export type Entry = string | PluralForms;
+export type Catalogue = Readonly<Record<string, Entry>>;
+export type Params = Readonly<Record<string, unknown>>;
+
+export type Lang = 'en' | 'ar';
+export const languages: readonly { code: Lang; label: string; dir: 'ltr' | 'rtl' }[] = [
+  { code: 'en', label: 'English', dir: 'ltr' },
+  { code: 'ar', label: 'العربية', dir: 'rtl' },
+];
+
+export const catalogues: Readonly<Record<Lang, Catalogue>> = { en, ar };
+
+export const langStorageKey = 'quelb.lang';
+const rlm = '\u200F';
+
+export function dirOf(lang: string): 'ltr' | 'rtl' {
+  return lang === 'ar' ? 'rtl' : 'ltr';
+}
+
+const pluralRules = new Map<string, Intl.PluralRules>();
+function pluralCategory(lang: string, count: number): Intl.LDMLPluralRule {
+  let rules = pluralRules.get(lang);
+  if (!rules) {
+    rules = new Intl.PluralRules(lang);
+    pluralRules.set(lang, rules);
+  }
+  return rules.select(count);
+}
+
+function chooseText(entry: Entry, lang: string, params: Params | undefined): string {
+  if (typeof entry === 'string') return entry;
+  const raw = params?.count;
+  let count = raw === undefined ? 0 : Number(raw);
+  if (!Number.isFinite(count)) count = 0;
+  return entry[pluralCategory(lang, count)] ?? entry.other;
+}
+
+export function fillPlaceholders(text: string, params: Params | undefined): string {
+  if (!params) return text;
+  return text.replace(/\{([A-Za-z0-9_]+)\}/g, (whole, name: string) =>
+    Object.prototype.hasOwnProperty.call(params, name) ? String(params[name]) : whole,
+  );
+}
+
+/** True when the first letter (Latin or Arabic; everything else skipped) is Latin. */
+export function startsWithLatinLetter(text: string): boolean {
+  for (const ch of text) {
+    const c = ch.codePointAt(0)!;
+    if ((c >= 0x41 && c <= 0x5a) || (c >= 0x61 && c <= 0x7a)) return true;
+    if (c >= 0x600 && c <= 0x6ff) return false;
+  }
+  return false;
+}
+
+/** The text of `key` in `lang`, falling back to English and then to the key itself. */
+export function translateIn(
+  lang: string,
+  key: string,
+  params?: Params,
+  books: Readonly<Record<string, Catalogue>> = catalogues,
+): string {
+  const own = books[lang]?.[key];
+  if (own !== undefined) {
+    const text = fillPlaceholders(chooseText(own, lang, params), params);
+    if (dirOf(lang) === 'rtl' && startsWithLatinLetter(text)) return rlm + text;
+    return text;
+  }
+  const fallback = books.en?.[key];
+  if (fallback !== undefined) return fillPlaceholders(chooseText(fallback, 'en', params), params);
+  return key;
+}
+
+/** Reads "quelb.lang": exactly "ar" or "en", anything else (or unreadable storage) is English. */
+export function readStoredLang(storage: () => Storage | null | undefined): Lang {
+  try {
+    const value = storage()?.getItem(langStorageKey);
+    return value === 'ar' || value === 'en' ? value : 'en';
+  } catch {
+    return 'en';
+  }
+}
+
+let currentLang: Lang = 'en';
+
+export function currentLanguage(): Lang {
+  return currentLang;
+}
+
+export function setCurrentLanguage(lang: Lang): void {
+  currentLang = lang;
+}
+
+/** Lookup in the language last set; for code that runs outside views. */
+export function translate(key: string, params?: Params): string {
+  return translateIn(currentLang, key, params);
+}
+
+export function applyDocumentLanguage(doc: Document, lang: Lang): void {
+  doc.documentElement.lang = lang;
+  doc.documentElement.dir = dirOf(lang);
+}

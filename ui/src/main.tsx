@@ -1,0 +1,28 @@
+// Start-up: language first (before anything is drawn), then the platform record,
+// the touch layout, and the views.
+import { createRoot } from 'react-dom/client';
+import './styles.css';
+import { applyDocumentLanguage, readStoredLang, setCurrentLanguage } from './i18n/translate';
+import { LanguageProvider } from './i18n/language';
+import { loadPlatformInfo } from './api/client';
+import { ToastProvider } from './components/toast';
+import { AppRoot } from './screens/AppRoot';
+
+const lang = readStoredLang(() => window.localStorage);
+setCurrentLanguage(lang);
+applyDocumentLanguage(document, lang);
+
+async function start(): Promise<void> {
+  const platform = await loadPlatformInfo();
+  const coarse = platform.mobile || (typeof window.matchMedia === 'function' && window.matchMedia('(pointer: coarse)').matches);
+  document.documentElement.classList.toggle('coarse', coarse);
+  createRoot(document.getElementById('root')!).render(
+    <LanguageProvider>
+      <ToastProvider>
+        <AppRoot />
+      </ToastProvider>
+    </LanguageProvider>,
+  );
+}
+
+void start();

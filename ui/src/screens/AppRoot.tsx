@@ -1,0 +1,54 @@
+// The root view: one screen at a time, the jobs sheet over every screen, the
+// remembered book and the back action.
+import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
+import { registerBackStep } from '../components/backStack';
+import { storageGet, storageRemove, storageSet } from '../lib/storage';
+import { BooksHome } from './BooksHome';
+import { JobsSheet } from './JobsSheet';
+import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type Screen } from './screens';
+
+const BookScreen = lazy(() => import('./BookScreen'));
+
+const home: Screen = { kind: 'projects' };
+
+function backKey(screen: Screen): string | null {
+  if (screen.kind === 'projects') return null;
+  if (screen.kind === 'project') return `project:${screen.id}`;
+  return screen.kind;
+}
+
+export function AppRoot() {
+  const [screen, setScreen] = useState<Screen>(() => rememberedScreen(storageGet(screenStorageKey)));
+  const [seed, setSeed] = useState<BookSeed | null>(null);
+
+  useEffect(() => {
+    const text = screenToStore(screen);
+    if (text === null) storageRemove(screenStorageKey);
+    else storageSet(screenStorageKey, text);
+  }, [screen]);
+
+  registerBackStep(backKey(screen), () => setScreen(screen.kind === 'styles' ? screen.back : home));
+
+  const openBook = useCallback((id: string) => setScreen({ kind: 'project', id }), []);
+  const goHome = useCallback(() => setScreen(home), []);
+
+  return (
+    <div className="app-root">
+      <JobsSheet onOpenBook={openBook} />
+      {screen.kind === 'project' ? (
+        <Suspense fallback={null}>
+          <BookScreen key={screen.id} id={screen.id} onClose={goHome} />
+        </Suspense>
+      ) : (
+        <BooksHome
+          onOpen={openBook}
+          onSettings={() => setScreen({ kind: 'settings' })}
+          onStyles={() => setScreen({ kind: 'styles', back: home })}
+          onResearch={() => setScreen({ kind: 'research' })}
+          seed={seed}
+          onSeedUsed={() => setSeed(null)}
+        />
+      )}
+    </div>
+  );
+}

@@ -1,0 +1,260 @@
+// The home screen: the library of books, five to a page, newest first.
+import { useCallback, useEffect, useRef, useState } from 'react';
+import { BookOpen, ChevronLeft, ChevronRight, Trash2 } from 'lucide-react';
+import { useT } from '../i18n/language';
+import { api, errorText, platformInfo } from '../api/client';
+import type { Project, ProjectPage, ProjectSummary } from '../api/types';
+import { useToast } from '../components/toast';
+import { Button, EmptyState } from '../components/controls';
+import { assetUrl } from '../lib/files';
+import { appVersion } from '../version';
+import { jobCompletedEvent } from './JobsSheet';
+import { AuthorsDialog, authorsChangedEvent } from './authors';
+import { EmptyBookDialog } from './EmptyBookDialog';
+import type { BookSeed } from './screens';
+
+export const pageSize = 5;
+const emptyPage: ProjectPage = { items: [], total: 0, page: 0, pageSize };
+
+export function pageCountOf(total: number): number {
+  return Math.max(1, Math.ceil(total / pageSize));
+}
+
+export function ArtModeBadge({ artMode, grayscaleInterior }: { artMode: string; grayscaleInterior: boolean }) {
+  const t = useT();
+  const tinted = artMode === 'color' && !grayscaleInterior;
+  return (
+    <span className={`badge ${tinted ? 'badge-sky' : 'badge-neutral'}`} title={t('colorBadge.title')}>
+      {grayscaleInterior ? t('colorBadge.edition') : t(`colorBadge.${artMode}`)}
+    </span>
+  );
+}
+
+export function BooksHome(props: {
+  onOpen: (bookId: string) => void;
+  onSettings: () => void;
+  onStyles: () => void;
+  onResearch: () => void;
+  seed: BookSeed | null;
+  onSeedUsed: () => void;
+}) {
+  const t = useT();
+  const toast = useToast();
+  const [data, setData] = useState<ProjectPage | null>(null);
+  const [page, setPage] = useState(0);
+  const [emptyBookOpen, setEmptyBookOpen] = useState(false);
+  const [confirmingDelete, setConfirmingDelete] = useState<string | null>(null);
+  const request = useRef(0);
+
+  const load = useCallback(async () => {
+    const mine = ++request.current;
+    try {
+      const answer = (await api.listProjects(page, pageSize)) as ProjectPage;
+      if (mine !== request.current) return;
+      setData(answer);
+      if (answer.page !== page) setPage(answer.page);
+    } catch (e) {
+      if (mine !== request.current) return;
+      toast.error(errorText(e));
+      setData(emptyPage);
+    }
+  }, [page, toast]);
+
+  useEffect(() => {
+    void load();
+  }, [load]);
+
+  useEffect(() => {
+    const reload = () => void load();
+    window.addEventListener(jobCompletedEvent, reload);
+    window.addEventListener(authorsChangedEvent, reload);
+    return () => {
+      window.removeEventListener(jobCompletedEvent, reload);
+      window.removeEventListener(authorsChangedEvent, reload);
+    };
+  }, [load]);
+
+  const remove = async (id: string) => {
+    try {
+      await api.deleteProject(id);
+      setConfirmingDelete(null);
+      await load();
+      toast.ok(t('books.deleted'));
+    } catch (e) {
+      toast.error(errorText(e));
+    }
+  };
+
+  const pages = pageCountOf(data?.total ?? 0);
+  return (
+    <div className="screen home">
+      <header className="home-header">
+        <div className="brand">
+          <img src="/brand/folvyn-wordmark.svg" alt="Folvyn" height={24} />
+          <span className="hint num">v{appVersion}</span>
+        </div>
+        <nav className="row">
+          <Button size="sm" variant="ghost" title={t('books.stylesTitle')} onClick={props.onStyles} disabled>
+            {t('books.styles')}
+          </Button>
+          {platformInfo().browser && (
+            <Button size="sm" variant="ghost" title={t('books.researchTitle')} onClick={props.onResearch} disabled>
+              {t('books.research')}
+            </Button>
+          )}
+          <Button size="sm" variant="ghost" title={t('books.settingsTitle')} onClick={props.onSettings} disabled>
+            {t('books.settings')}
+          </Button>
+        </nav>
+      </header>
+
+      <div className="home-actions">
+        <Button variant="primary" title={t('books.createFromJsonTitle')} disabled>
+          {t('books.createFromJson')}
+        </Button>
+        <Button disabled>{t('books.createManually')}</Button>
+        <Button disabled>{t('books.importZip')}</Button>
+      </div>
+
+      <div className="home-tools">
+        <details className="more-options">
+          <summary>{t('books.moreOptions')}</summary>
+          <div className="row">
+            <Button size="sm" title={t('books.jsonFileTitle')} disabled>
+              {t('books.jsonFile')}
+            </Button>
+            <Button size="sm" title={t('books.emptyBookTitle')} onClick={() => setEmptyBookOpen(true)}>
+              {t('books.emptyBook')}
+            </Button>
+          </div>
+        </details>
+        <div className="row">
+          <AuthorsDialog />
+        </div>
+      </div>
+
+      <section className="book-list" aria-busy={data === null}>
+        {data === null ? (
+          <p className="hint">{t('common.loading')}</p>
+        ) : data.total === 0 && data.items.length === 0 ? (
+          <EmptyState icon={<BookOpen size={28} />} title={t('books.emptyTitle')} hint={t('books.emptyHint')} />
+        ) : (
+          <>
+            <ul className="book-rows">
+              {data.items.map((book) => (
+                <BookRow
+                  key={book.id}
+                  book={book}
+                  confirming={confirmingDelete === book.id}
+                  onOpen={() => props.onOpen(book.id)}
+                  onAskDelete={() => setConfirmingDelete(book.id)}
+                  onCancelDelete={() => setConfirmingDelete(null)}
+                  onDelete={() => void remove(book.id)}
+                />
+              ))}
+            </ul>
+            {pages > 1 && (
+              <div className="pager">
+                <button
+                  type="button"
+                  className="icon-btn"
+                  title={t('books.prevPage')}
+                  aria-label={t('books.prevPage')}
+                  disabled={page <= 0}
+                  onClick={() => setPage(page - 1)}
+                >
+                  <ChevronLeft size={16} className="flip-rtl" />
+                </button>
+                <span className="pager-label">{t('books.pageOf', { page: page + 1, pages })}</span>
+                <button
+                  type="button"
+                  className="icon-btn"
+                  title={t('books.nextPage')}
+                  aria-label={t('books.nextPage')}
+                  disabled={page >= pages - 1}
+                  onClick={() => setPage(page + 1)}
+                >
+                  <ChevronRight size={16} className="flip-rtl" />
+                </button>
+              </div>
+            )}
+          </>
+        )}
+      </section>
+
+      <EmptyBookDialog
+        open={emptyBookOpen}
+        onClose={() => setEmptyBookOpen(false)}
+        onCreated={(project: Project) => {
+          setEmptyBookOpen(false);
+          props.onOpen(project.id);
+        }}
+      />
+    </div>
+  );
+}
+
+function BookRow(props: {
+  book: ProjectSummary;
+  confirming: boolean;
+  onOpen: () => void;
+  onAskDelete: () => void;
+  onCancelDelete: () => void;
+  onDelete: () => void;
+}) {
+  const t = useT();
+  const { book } = props;
+  return (
+    <li className="book-row" data-book-id={book.id}>
+      <button type="button" className="book-open" onClick={props.onOpen}>
+        {book.frontPath ? (
+          <img className="book-cover" src={assetUrl(book.frontPath)} alt="" />
+        ) : (
+          <span className="book-cover placeholder" aria-hidden>
+            <BookOpen size={20} />
+          </span>
+        )}
+        <span className="book-text">
+          <span className="book-name">
+            {book.name}
+            {book.grayscaleInterior && t('books.grayscale')}
+          </span>
+          <span className="book-author">{book.author || t('books.unassignedAuthor')}</span>
+          <span className="book-facts">
+            <span dir="auto">{t('books.trim', { width: book.trim.width, height: book.trim.height })}</span>
+            <span>{t('books.pageCounts', { generated: book.generatedPageCount, total: book.pageCount })}</span>
+            {book.needsWorkCount > 0 && <span className="amber">{t('books.needWork', { count: book.needsWorkCount })}</span>}
+            {book.unreviewedCount > 0 && <span>{t('books.unreviewed', { count: book.unreviewedCount })}</span>}
+            {book.allDone && <span className="green">{t('books.allDone')}</span>}
+            <ArtModeBadge artMode={book.artMode} grayscaleInterior={book.grayscaleInterior} />
+            {book.hasCover && <span className="badge badge-neutral">{t('books.coverBadge')}</span>}
+            {book.createdAt && <span className="dim num">{book.createdAt.slice(0, 10)}</span>}
+          </span>
+        </span>
+      </button>
+      <div className="book-side">
+        {props.confirming ? (
+          <div className="row confirm-delete">
+            <span>{t('books.deleteConfirm')}</span>
+            <Button size="sm" variant="danger" onClick={props.onDelete}>
+              {t('common.delete')}
+            </Button>
+            <Button size="sm" onClick={props.onCancelDelete}>
+              {t('common.cancel')}
+            </Button>
+          </div>
+        ) : (
+          <button
+            type="button"
+            className="icon-btn reveal-on-hover"
+            title={t('books.deleteTitle')}
+            aria-label={t('books.deleteTitle')}
+            onClick={props.onAskDelete}
+          >
+            <Trash2 size={16} />
+          </button>
+        )}
+      </div>
+    </li>
+  );
+}

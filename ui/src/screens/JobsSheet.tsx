@@ -1,0 +1,206 @@
+// The jobs pill on every screen and the side sheet that lists and steers the jobs.
+import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { List, LoaderCircle, X } from 'lucide-react';
+import { useT } from '../i18n/language';
+import { cancelJob, errorText, isActiveJob, retryJob, type Job } from '../api/client';
+import { listenEvent } from '../api/bridge';
+import { useJobSnapshot } from '../api/useJobs';
+import { registerBackStep } from '../components/backStack';
+import { closingDelay } from '../components/closingDelay';
+import { useTopmostEscape } from '../components/overlays';
+import { useToast } from '../components/toast';
+import { Button, ProgressBar } from '../components/controls';
+import { openPath } from '../lib/files';
+
+export const jobCompletedEvent = 'quelb:job-completed';
+
+/** Book ids of jobs that turned "completed" since the statuses last recorded. */
+export function newlyCompleted(jobs: readonly Job[], seen: Map<string, string>, seenList: boolean): string[] {
+  const books: string[] = [];
+  for (const job of jobs) {
+    const before = seen.get(job.id);
+    if (seenList && before !== job.status && job.status === 'completed' && job.projectId) books.push(job.projectId);
+    seen.set(job.id, job.status);
+  }
+  return books;
+}
+
+export function JobsSheet({ onOpenBook }: { onOpenBook: (bookId: string) => void }) {
+  const t = useT();
+  const toast = useToast();
+  const snapshot = useJobSnapshot();
+  const [open, setOpen] = useState(false);
+  const drawn = closingDelay(open);
+  const layer = useRef<HTMLDivElement>(null);
+  const panel = useRef<HTMLDivElement>(null);
+  const returnFocus = useRef<Element | null>(null);
+  const seen = useRef(new Map<string, string>());
+  const seenList = useRef(false);
+  const firstSnapshot = useRef(snapshot);
+
+  const close = () => setOpen(false);
+  registerBackStep(open ? 'global-jobs' : null, close);
+  useTopmostEscape(open, layer, close);
+
+  useEffect(() => {
+    let stop: (() => void) | null = null;
+    let gone = false;
+    listenEvent<string>('jobs-error', (payload) => toast.error(t('jobs.queueError', { error: String(payload) }))).then(
+      (unlisten) => (gone ? unlisten() : (stop = unlisten)),
+      () => undefined,
+    );
+    return () => {
+      gone = true;
+      stop?.();
+    };
+  }, [toast, t]);
+
+  useEffect(() => {
+    // The empty snapshot that exists before the first reply is not a list.
+    if (snapshot === firstSnapshot.current && snapshot.jobs.length === 0) return;
+    for (const bookId of newlyCompleted(snapshot.jobs, seen.current, seenList.current)) {
+      window.dispatchEvent(new CustomEvent(jobCompletedEvent, { detail: bookId }));
+    }
+    seenList.current = true;
+  }, [snapshot]);
+
+  useEffect(() => {
+    if (open) {
+      returnFocus.current = document.activeElement;
+      panel.current?.focus();
+    } else if (returnFocus.current instanceof HTMLElement) {
+      returnFocus.current.focus();
+      returnFocus.current = null;
+    }
+  }, [open]);
+
+  const active = snapshot.jobs.filter(isActiveJob);
+  const stopped = snapshot.jobs.some((j) => j.status === 'failed' || j.status === 'interrupted');
+  const ordered = [...active, ...snapshot.jobs.filter((j) => !isActiveJob(j))];
+
+  const act = (action: () => Promise<unknown>) => action().catch((error) => toast.error(errorText(error)));
+
+  const cycleFocus = (e: KeyboardEvent) => {
+    if (e.key !== 'Tab' || !panel.current) return;
+    const buttons = [...panel.current.querySelectorAll<HTMLButtonElement>('button:not([disabled])')];
+    if (buttons.length === 0) return;
+    const first = buttons[0];
+    const last = buttons[buttons.length - 1];
+    if (e.shiftKey && (document.activeElement === first || document.activeElement === panel.current)) {
+      e.preventDefault();
+      last.focus();
+    } else if (!e.shiftKey && document.activeElement === last) {
+      e.preventDefault();
+      first.focus();
+    }
+  };
+
+  return (
+    <>
+      <button
+        type="button"
+        className="jobs-pill"
+        aria-label={t('jobs.pillLabel', { count: active.length })}
+        onClick={() => setOpen(true)}
+      >
+        {active.length > 0 ? <LoaderCircle className="spin" size={14} aria-hidden /> : <List size={14} aria-hidden />}
+        <span>{t('jobs.pill')}</span>
+        {active.length > 0 && <span className="num">({active.length})</span>}
+        {stopped && <span className="pill-dot" aria-hidden />}
+      </button>
+      {drawn && (
+        <div ref={layer} className="sheet-layer jobs-layer" data-state={open ? 'open' : 'closed'} data-side="right" aria-hidden={!open || undefined}>
+          <button type="button" className="sheet-backdrop" tabIndex={-1} aria-label={t('common.close')} onClick={close} />
+          <div
+            ref={panel}
+            tabIndex={-1}
+            className="sheet-panel sheet-right jobs-panel"
+            role="dialog"
+            aria-modal="true"
+            aria-label={t('jobs.dialog')}
+            onKeyDown={cycleFocus}
+          >
+            <header className="sheet-header">
+              <div>
+                <h2 className="sheet-title">{t('jobs.pill')}</h2>
+                <p className="hint">{t('jobs.hint')}</p>
+              </div>
+              <button type="button" className="icon-btn" title={t('jobs.close')} aria-label={t('jobs.close')} onClick={close}>
+                <X size={16} />
+              </button>
+            </header>
+            <div className="sheet-body">
+              {snapshot.error !== null && (
+                <div className="alert" role="alert">
+                  {t('jobs.readError', { error: snapshot.error })}
+                </div>
+              )}
+              {snapshot.jobs.length === 0 ? (
+                <p className="hint">{t('jobs.empty')}</p>
+              ) : (
+                <ul className="job-list">
+                  {ordered.map((job) => (
+                    <JobCard
+                      key={job.id}
+                      job={job}
+                      onOpenBook={(id) => {
+                        onOpenBook(id);
+                        close();
+                      }}
+                      act={act}
+                    />
+                  ))}
+                </ul>
+              )}
+            </div>
+          </div>
+        </div>
+      )}
+    </>
+  );
+}
+
+function JobCard({ job, onOpenBook, act }: { job: Job; onOpenBook: (id: string) => void; act: (a: () => Promise<unknown>) => void }) {
+  const t = useT();
+  const total = job.total ?? 0;
+  const line = job.dependsOn && job.status === 'queued' ? t('jobs.waiting') : job.note;
+  return (
+    <li className="job-card" data-status={job.status} data-job-id={job.id}>
+      <div className="job-head">
+        <span className="job-label">{job.label}</span>
+        <span className={`badge status-${job.status}`}>{t(`jobs.status.${job.status}`)}</span>
+      </div>
+      {line && <div className="hint">{line}</div>}
+      {isActiveJob(job) && total > 0 && <ProgressBar done={job.done ?? 0} total={total} label="" />}
+      {job.error && <div className="job-error">{job.error}</div>}
+      {job.status === 'interrupted' && <div className="warn-text">{t('jobs.retryWarning')}</div>}
+      <div className="job-actions">
+        {job.projectId && (
+          <Button size="sm" onClick={() => onOpenBook(job.projectId!)}>
+            {t('jobs.openBook')}
+          </Button>
+        )}
+        {job.output && (
+          <Button size="sm" onClick={() => act(() => openPath(job.output!))}>
+            {t('jobs.openFile')}
+          </Button>
+        )}
+        {job.status === 'queued' && (
+          <Button size="sm" onClick={() => act(() => cancelJob(job.id))}>
+            {t('common.cancel')}
+          </Button>
+        )}
+        {job.status === 'running' && (
+          <Button size="sm" onClick={() => act(() => cancelJob(job.id))}>
+            {t('jobs.stop')}
+          </Button>
+        )}
+        {(job.status === 'failed' || job.status === 'interrupted' || job.status === 'cancelled') && (
+          <Button size="sm" onClick={() => act(() => retryJob(job.id))}>
+            {t('jobs.retry')}
+          </Button>
+        )}
+      </div>
+    </li>
+  );
+}

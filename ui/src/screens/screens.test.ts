@@ -1,0 +1,97 @@
+import { describe, expect, it } from 'vitest';
+import { makeBookSeed, rememberedScreen, screenToStore } from './screens';
+import { pickerOptions } from './authors';
+import { newlyCompleted } from './JobsSheet';
+import { addPictures, shownFileName } from './EmptyBookDialog';
+import { pageCountOf } from './BooksHome';
+import type { Job } from '../api/jobs';
+import { toastLifetime } from '../components/toast';
+
+describe('remembered screen', () => {
+  it.each([
+    [null, { kind: 'projects' }],
+    ['{"kind":"project","id":"b1"}', { kind: 'project', id: 'b1' }],
+    ['{"kind":"project","id":""}', { kind: 'projects' }],
+    ['{"kind":"project","id":7}', { kind: 'projects' }],
+    ['{"kind":"settings"}', { kind: 'projects' }],
+    ['not json', { kind: 'projects' }],
+    ['["project","b1"]', { kind: 'projects' }],
+  ])('%s', (stored, screen) => expect(rememberedScreen(stored)).toEqual(screen));
+
+  it('stores only a book screen, kind first and without blanks', () => {
+    expect(screenToStore({ kind: 'project', id: 'b1' })).toBe('{"kind":"project","id":"b1"}');
+    expect(screenToStore({ kind: 'settings' })).toBeNull();
+  });
+});
+
+describe('makeBookSeed', () => {
+  it('puts cover references first and fills the defaults', () => {
+    const seed = makeBookSeed({ title: 'Owls', audience: 'kids', designCount: 0 }, 'market', [
+      { path: '/p1', kind: 'page' },
+      { path: '/c1', kind: 'cover' },
+      { path: '/p2', kind: 'page' },
+      { path: '/c2', kind: 'cover' },
+    ]);
+    expect(seed).toEqual({
+      topic: 'Owls',
+      audience: 'kids',
+      designCount: 24,
+      market: 'market',
+      references: ['/c1', '/c2', '/p1', '/p2'],
+      coverReferences: 2,
+    });
+  });
+});
+
+describe('author picker options', () => {
+  const authors = [
+    { id: '1', name: 'Anna', bookCount: 2 },
+    { id: '2', name: 'Bob', bookCount: 0 },
+  ];
+  it.each([
+    ['', ['Anna', 'Bob'], false],
+    ['ANNA', ['Anna'], false],
+    ['  anna ', ['Anna'], false],
+    ['Ann', ['Anna'], true],
+    ['Zed', [], true],
+  ])('%j', (query, names, offerCreate) => {
+    const options = pickerOptions(authors, query);
+    expect(options.matches.map((a) => a.name)).toEqual(names);
+    expect(options.offerCreate).toBe(offerCreate);
+  });
+});
+
+describe('completion events', () => {
+  const job = (id: string, status: string, projectId: string | null = 'b'): Job => ({ id, status, projectId, command: 'x' });
+  it('records the first list silently, then reports each completion once', () => {
+    const seen = new Map<string, string>();
+    expect(newlyCompleted([job('1', 'completed'), job('2', 'running')], seen, false)).toEqual([]);
+    expect(newlyCompleted([job('1', 'completed'), job('2', 'completed'), job('3', 'completed', null)], seen, true)).toEqual(['b']);
+    expect(newlyCompleted([job('1', 'completed'), job('2', 'completed'), job('4', 'completed', 'c')], seen, true)).toEqual(['c']);
+  });
+});
+
+describe('home and empty-book helpers', () => {
+  it.each([
+    [0, 1],
+    [5, 1],
+    [6, 2],
+    [12, 3],
+  ])('%d books make %d pages', (total, pages) => expect(pageCountOf(total)).toBe(pages));
+
+  it('lists a picked picture once and shows decoded file names', () => {
+    expect(addPictures(['/a.png'], ['/b.png', '/a.png', '/b.png'])).toEqual(['/a.png', '/b.png']);
+    expect(shownFileName('C:\\pics\\owl%20one.png')).toBe('owl one.png');
+    expect(shownFileName('/pics/100%.png')).toBe('100%.png');
+  });
+});
+
+describe('toast lifetimes', () => {
+  it.each([
+    [{ kind: 'ok' }, 3200],
+    [{ kind: 'ok', action: { label: 'Undo', run: () => undefined } }, 9000],
+    [{ kind: 'warn' }, 9000],
+    [{ kind: 'error' }, 9000],
+    [{ kind: 'error', persistent: true }, null],
+  ] as const)('%j', (toast, ms) => expect(toastLifetime(toast)).toBe(ms));
+});
