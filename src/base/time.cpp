@@ -6,8 +6,12 @@ namespace folvyn {
 
 std::string utc_timestamp(SystemTime when)
 {
+    return utc_timestamp(std::chrono::floor<std::chrono::seconds>(when));
+}
+
+std::string utc_timestamp(std::chrono::sys_seconds seconds)
+{
     using namespace std::chrono;
-    auto seconds = floor<std::chrono::seconds>(when);
     auto days = floor<std::chrono::days>(seconds);
     year_month_day date{days};
     hh_mm_ss time{seconds - days};

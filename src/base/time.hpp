@@ -10,8 +10,10 @@ namespace folvyn {
 
 using SystemTime = std::chrono::system_clock::time_point;
 
-// "YYYY-MM-DDTHH:MM:SSZ" in UTC, to the second.
+// "YYYY-MM-DDTHH:MM:SSZ" in UTC, to the second. Years outside 0..9999 are
+// written with all their digits (and a sign when negative).
 std::string utc_timestamp(SystemTime when);
+std::string utc_timestamp(std::chrono::sys_seconds when);
 std::string utc_now();
 
 // Reads the form utc_timestamp writes; nullopt for anything else.
