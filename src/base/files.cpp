@@ -2,6 +2,7 @@
 
 #include "base/cptr.hpp"
 #include "base/error.hpp"
+#include "base/unicode.hpp"
 
 #include <cerrno>
 #include <cstdio>
@@ -157,6 +158,14 @@ std::string read_file_text(const fs::path& path, std::uintmax_t max_bytes)
 std::vector<std::uint8_t> read_file_bytes(const fs::path& path, std::uintmax_t max_bytes)
 {
     return read_whole<std::vector<std::uint8_t>>(path, max_bytes);
+}
+
+std::string read_utf8_file_text(const fs::path& path, std::uintmax_t max_bytes)
+{
+    std::string text = read_file_text(path, max_bytes);
+    if (!is_valid_utf8(text))
+        throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
+    return text;
 }
 
 } // namespace folvyn

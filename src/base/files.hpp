@@ -34,6 +34,10 @@ void write_file_atomic(const fs::path& target, std::string_view text, unsigned m
 std::string read_file_text(const fs::path& path, std::uintmax_t max_bytes = 1ull << 30);
 std::vector<std::uint8_t> read_file_bytes(const fs::path& path, std::uintmax_t max_bytes = 1ull << 30);
 
+// read_file_text that also insists on UTF-8: "cannot read <path>" with the
+// cause "stream did not contain valid UTF-8" otherwise.
+std::string read_utf8_file_text(const fs::path& path, std::uintmax_t max_bytes = 1ull << 30);
+
 // The system's message for errno-style codes, without the locale's influence on our own text.
 std::string system_error_text(const std::error_code& code);
 

@@ -227,9 +227,7 @@ std::vector<AiLogEntry> read_ai_log(const fs::path& app_data, std::size_t limit)
     if (!fs::exists(path, error) && !error)
         return {};
     // A status that cannot be read falls through to the read, which names it.
-    const std::string text = read_file_text(path, max_log_bytes);
-    if (!is_valid_utf8(text))
-        throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
+    const std::string text = read_utf8_file_text(path, max_log_bytes);
 
     std::vector<AiLogEntry> entries;
     const std::string_view all = text;

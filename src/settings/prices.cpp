@@ -222,14 +222,7 @@ Prices read_prices(const fs::path& app_data)
         write_prices(app_data, built_in);
         return built_in;
     }
-    std::string text;
-    try {
-        text = read_file_text(path, 16u << 20);
-    } catch (const std::exception&) {
-        rethrow_with_context("cannot read " + path.string());
-    }
-    if (!is_valid_utf8(text))
-        throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
+    std::string text = read_utf8_file_text(path, 16u << 20);
     Prices parsed;
     try {
         parsed = parse_prices_text(text);

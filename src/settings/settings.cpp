@@ -189,14 +189,7 @@ AppSettings read_settings(const fs::path& app_data)
     std::error_code error;
     if (!fs::exists(path, error) || error)
         return default_settings();
-    std::string text;
-    try {
-        text = read_file_text(path, 16u << 20);
-    } catch (const std::exception&) {
-        rethrow_with_context("cannot read " + path.string());
-    }
-    if (!is_valid_utf8(text))
-        throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
+    std::string text = read_utf8_file_text(path, 16u << 20);
 
     AppSettings settings;
     try {

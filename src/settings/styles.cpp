@@ -101,9 +101,7 @@ std::optional<std::vector<std::string>> read_seeded_marker(const fs::path& app_d
 // The file's list, or none when it does not parse; fails when it cannot be read.
 std::optional<std::vector<Style>> read_styles_file(const fs::path& path)
 {
-    const std::string text = read_file_text(path, max_styles_bytes);
-    if (!is_valid_utf8(text))
-        throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
+    const std::string text = read_utf8_file_text(path, max_styles_bytes);
     try {
         return parse_styles_text(text);
     } catch (const std::exception&) {
