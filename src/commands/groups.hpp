@@ -8,6 +8,7 @@ class Dispatcher;
 void register_platform_commands(Dispatcher& dispatcher);
 void register_project_commands(Dispatcher& dispatcher);
 void register_author_commands(Dispatcher& dispatcher);
+void register_job_commands(Dispatcher& dispatcher);
 void register_settings_commands(Dispatcher& dispatcher);
 void register_ai_log_commands(Dispatcher& dispatcher);
 void register_style_commands(Dispatcher& dispatcher);

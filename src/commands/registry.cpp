@@ -9,6 +9,7 @@ Dispatcher build_dispatcher()
     register_platform_commands(dispatcher);
     register_project_commands(dispatcher);
     register_author_commands(dispatcher);
+    register_job_commands(dispatcher);
     register_settings_commands(dispatcher);
     register_ai_log_commands(dispatcher);
     register_style_commands(dispatcher);

@@ -1,0 +1,238 @@
+// Turning a list of requests into queued jobs, and reading that list.
+#include "jobs/queue.hpp"
+
+#include "base/error.hpp"
+#include "base/ids.hpp"
+#include "base/json_messages.hpp"
+#include "base/time.hpp"
+#include "jobs/book_names.hpp"
+#include "jobs/deferred_transaction.hpp"
+#include "settings/settings.hpp"
+
+#include <array>
+#include <unordered_map>
+#include <utility>
+
+namespace folvyn::jobs {
+
+namespace {
+
+constexpr std::string_view middle_dot_separator = " \u00b7 ";
+
+constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kind_labels{{
+    {"generate_page_image", "Draw page"},
+    {"generate_page_via_chat", "Draw page"},
+    {"refine_page_image", "Refine page"},
+    {"generate_cover_image", "Draw cover"},
+    {"process_monochrome_page", "Trace page"},
+    {"export_interior", "Export interior PDF"},
+    {"export_cover", "Export cover PDF"},
+    {"export_cover_png", "Export cover PNG"},
+    {"export_ebook_pdf", "Export ebook PDF"},
+    {"export_ebook_cover", "Export ebook cover JPEG"},
+    {"copy_book_grayscale", "Create grayscale copy"},
+    {"import_book_zip", "Import book ZIP"},
+    {"export_book_zip", "Export book ZIP"},
+    {"prepare_kdp_bundle", "Prepare KDP publishing bundle"},
+    {"fix_kdp_categories", "Fix KDP categories"},
+    {"generate_book_plan", "Plan book"},
+    {"plan_book_via_chat", "Plan book"},
+}};
+
+std::optional<std::string> args_text(const Json& args, const char* key)
+{
+    if (!args.is_object())
+        return std::nullopt;
+    auto it = args.find(key);
+    if (it == args.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+// Page drawings that name no provider are stamped with the settings' relay
+// provider when the relay draws pictures, so the stamp takes part in
+// de-duplication and the executor later draws through that provider.
+void stamp_relay_providers(std::vector<Request>& requests, const std::filesystem::path& app_data)
+{
+    std::optional<settings::AppSettings> read;
+    for (Request& request : requests) {
+        if (request.command != "generate_page_image")
+            continue;
+        if (!read)
+            read = settings::read_settings(app_data);
+        if (job_cindral_provider(request.args) || read->image_source != settings::ImageSource::cindral)
+            continue;
+        const std::string& provider = read->cindral_provider;
+        if (provider != "chatgpt" && provider != "gemini")
+            throw Error("Choose ChatGPT or Gemini in Cindral settings");
+        if (!request.args.is_object())
+            throw Error("Image job arguments must be an object");
+        request.args["cindralProvider"] = provider;
+    }
+}
+
+// What a request becomes before anything is written: its job (without id,
+// batch, times and dependency) and its request text.
+struct Prepared {
+    Job job;
+    std::string request_text;
+};
+
+Prepared prepare_request(const Request& request, BookNameLookup& books)
+{
+    auto kind = job_kind_label(request.command);
+    if (!kind)
+        throw Error("This operation does not support background jobs");
+    Prepared prepared;
+    Job& job = prepared.job;
+    job.project_id = args_text(request.args, "id");
+    job.page_id = args_text(request.args, "pageId");
+    job.slot = args_text(request.args, "slot");
+    job.label = std::string(*kind);
+    if (job.project_id) {
+        BookNames names = books.names(*job.project_id, job.page_id);
+        job.label = names.book;
+        job.label += middle_dot_separator;
+        job.label += *kind;
+        if (names.page) {
+            job.label += middle_dot_separator;
+            job.label += *names.page;
+        }
+        if (job.slot) {
+            job.label += middle_dot_separator;
+            job.label += *job.slot;
+        }
+    }
+    job.cindral_provider = job_cindral_provider(request.args);
+    job.status = status::queued;
+    job.command = request.command;
+    job.note = "Waiting to start";
+    prepared.request_text = serialize_job_request(request);
+    return prepared;
+}
+
+Request request_from_element(const Json& element)
+{
+    if (element.is_array()) {
+        if (element.size() != 2)
+            throw Error(invalid_length_message(element.size(), "struct Request with 2 elements"));
+        if (!element[0].is_string())
+            throw Error(invalid_type_message(describe_json(element[0]), "a string"));
+        return {element[0].get<std::string>(), element[1]};
+    }
+    if (!element.is_object())
+        throw Error(invalid_type_message(describe_json(element), "struct Request"));
+    auto command = element.find("command");
+    if (command == element.end())
+        throw Error(missing_field_message("command"));
+    if (!command->is_string())
+        throw Error(invalid_type_message(describe_json(*command), "a string"));
+    auto args = element.find("args");
+    if (args == element.end())
+        throw Error(missing_field_message("args"));
+    return {command->get<std::string>(), *args};
+}
+
+// The live jobs (queued, running or cancelling) by request text, the oldest
+// for each text, read once per call inside its transaction; the call adds the
+// jobs it inserts. This answers the reuse look-up of the statement
+// "SELECT metadata FROM jobs WHERE request=? AND status IN ('queued','running',
+// 'cancelling') ORDER BY seq LIMIT 1" for every request of a large batch
+// without a table scan each.
+class LiveRequests {
+public:
+    explicit LiveRequests(sqlite::Database& db)
+    {
+        auto statement = db.prepare("SELECT request, metadata FROM jobs WHERE status IN ('queued','running','cancelling') ORDER BY seq");
+        while (statement.step())
+            m_metadata.try_emplace(statement.text(0), statement.text(1));
+    }
+
+    std::optional<Job> find(const std::string& request_text) const
+    {
+        auto it = m_metadata.find(request_text);
+        if (it == m_metadata.end())
+            return std::nullopt;
+        return parse_job_metadata(it->second);
+    }
+
+    void add(const std::string& request_text, std::string metadata) { m_metadata.try_emplace(request_text, std::move(metadata)); }
+
+private:
+    std::unordered_map<std::string, std::string> m_metadata;
+};
+
+} // namespace
+
+std::optional<std::string_view> job_kind_label(std::string_view command)
+{
+    for (const auto& [name, label] : kind_labels) {
+        if (name == command)
+            return label;
+    }
+    return std::nullopt;
+}
+
+std::vector<Request> job_requests_from_value(const Json& value)
+{
+    if (!value.is_array())
+        throw Error(invalid_type_message(describe_json(value), "a sequence"));
+    std::vector<Request> requests;
+    requests.reserve(value.size());
+    for (const Json& element : value)
+        requests.push_back(request_from_element(element));
+    return requests;
+}
+
+std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::vector<Request> requests, bool sequential)
+{
+    if (requests.empty())
+        throw Error("Choose between 1 and 10000 jobs");
+    stamp_relay_providers(requests, store.app_data);
+    if (requests.size() > max_enqueue)
+        throw Error("Choose between 1 and 10000 jobs");
+
+    BookNameLookup books(store.projects);
+    std::vector<Prepared> prepared;
+    prepared.reserve(requests.size());
+    for (const Request& request : requests)
+        prepared.push_back(prepare_request(request, books));
+
+    std::vector<Job> answered;
+    answered.reserve(prepared.size());
+    std::lock_guard connection(jobs.connection_lock);
+    DeferredTransaction transaction(jobs.db);
+    const std::string batch_id = uuid_v4();
+    const std::string now = utc_now();
+    LiveRequests live(jobs.db);
+    auto insert = jobs.db.prepare("INSERT INTO jobs(id,status,request,metadata) VALUES(?,?,?,?)");
+    std::optional<std::string> previous;
+    for (Prepared& item : prepared) {
+        if (auto reused = live.find(item.request_text)) {
+            answered.push_back(std::move(*reused));
+        } else {
+            Job& job = item.job;
+            job.id = uuid_v4();
+            job.batch_id = batch_id;
+            job.created_at = now;
+            job.updated_at = now;
+            if (sequential)
+                job.depends_on = previous;
+            std::string metadata = serialize_job_metadata(job);
+            insert.reset();
+            insert.bind(1, std::string_view(job.id))
+                .bind(2, std::string_view(job.status))
+                .bind(3, std::string_view(item.request_text))
+                .bind(4, std::string_view(metadata));
+            insert.run();
+            live.add(item.request_text, std::move(metadata));
+            answered.push_back(std::move(job));
+        }
+        previous = answered.back().id;
+    }
+    insert.reset();
+    transaction.commit();
+    return answered;
+}
+
+} // namespace folvyn::jobs

@@ -1,0 +1,113 @@
+#include "jobs/executor.hpp"
+
+#include "base/error.hpp"
+#include "base/json_messages.hpp"
+
+#include <map>
+#include <shared_mutex>
+
+namespace folvyn::jobs {
+
+namespace {
+
+struct KindTable {
+    std::shared_mutex mutex;
+    std::map<std::string, JobBody, std::less<>> bodies;
+};
+
+KindTable& kind_table()
+{
+    static KindTable table;
+    return table;
+}
+
+const Json& member_or_null(const Json& args, std::string_view key)
+{
+    static const Json null_value;
+    if (!args.is_object())
+        return null_value;
+    auto it = args.find(key);
+    return it == args.end() ? null_value : *it;
+}
+
+[[noreturn]] void fail_argument(std::string_view key, const std::string& message)
+{
+    throw Error(std::string(key) + ": " + message);
+}
+
+} // namespace
+
+void register_job_kind(std::string command, JobBody body)
+{
+    auto& table = kind_table();
+    std::unique_lock lock(table.mutex);
+    table.bodies.insert_or_assign(std::move(command), std::move(body));
+}
+
+bool job_kind_registered(std::string_view command)
+{
+    auto& table = kind_table();
+    std::shared_lock lock(table.mutex);
+    return table.bodies.find(command) != table.bodies.end();
+}
+
+Json execute_job(app::App& app, const Request& request, const app::TaskContext& context)
+{
+    JobBody body;
+    {
+        auto& table = kind_table();
+        std::shared_lock lock(table.mutex);
+        auto it = table.bodies.find(request.command);
+        if (it == table.bodies.end())
+            throw Error("Unsupported job");
+        body = it->second;
+    }
+    return body(app, request.args, context);
+}
+
+std::string job_text_arg(const Json& args, std::string_view key)
+{
+    const Json& value = member_or_null(args, key);
+    if (!value.is_string())
+        fail_argument(key, invalid_type_message(describe_json(value), "a string"));
+    return value.get<std::string>();
+}
+
+std::optional<std::string> job_optional_text_arg(const Json& args, std::string_view key)
+{
+    const Json& value = member_or_null(args, key);
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        fail_argument(key, invalid_type_message(describe_json(value), "a string"));
+    return value.get<std::string>();
+}
+
+std::optional<bool> job_optional_flag_arg(const Json& args, std::string_view key)
+{
+    const Json& value = member_or_null(args, key);
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_boolean())
+        fail_argument(key, invalid_type_message(describe_json(value), "a boolean"));
+    return value.get<bool>();
+}
+
+std::vector<std::string> job_text_list_arg(const Json& args, std::string_view key)
+{
+    const Json& value = member_or_null(args, key);
+    if (value.is_null())
+        return {};
+    if (!value.is_array())
+        fail_argument(key, invalid_type_message(describe_json(value), "a sequence"));
+    std::vector<std::string> texts;
+    texts.reserve(value.size());
+    for (const Json& element : value) {
+        if (!element.is_string())
+            fail_argument(key, invalid_type_message(describe_json(element), "a string"));
+        texts.push_back(element.get<std::string>());
+    }
+    return texts;
+}
+
+} // namespace folvyn::jobs

@@ -1,0 +1,81 @@
+#pragma once
+
+#include "base/sqlite.hpp"
+#include "jobs/records.hpp"
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace folvyn::app {
+class App;
+}
+
+namespace folvyn::jobs {
+
+// The managed state of the job queue ("queue"): the one connection to
+// "jobs.sqlite3" and the map of the jobs that a worker has claimed and not yet
+// finished. Lock order everywhere: running_lock first, connection_lock second.
+// Every statement on db runs with connection_lock held; every read, change and
+// write-back of a row runs with running_lock held.
+struct Jobs {
+    explicit Jobs(sqlite::Database connection)
+        : db(std::move(connection))
+    {
+    }
+    Jobs(const Jobs&) = delete;
+    Jobs& operator=(const Jobs&) = delete;
+
+    std::mutex connection_lock;
+    sqlite::Database db;
+
+    std::mutex running_lock;
+    // Job id -> the job's cancel flag, shared with the job's task context.
+    std::map<std::string, std::shared_ptr<std::atomic<bool>>, std::less<>> running;
+    // Outcomes whose final write failed; written again before every claim
+    // (under running_lock), so such a job does not count as running forever.
+    struct UnwrittenOutcome {
+        Job job;
+        std::optional<Json> result;
+    };
+    std::vector<UnwrittenOutcome> unwritten;
+
+    // Worker control; see spawn_job_worker and stop_job_workers.
+    std::mutex worker_mutex;
+    std::condition_variable worker_wake;
+    bool workers_stopping = false;
+    std::size_t live_workers = 0;
+};
+
+// Opens (creating when missing) "jobs.sqlite3" in the application-data folder
+// with a busy time-out of 5000 ms and creates the table and its index. Throws
+// folvyn::Error with the database's message.
+std::shared_ptr<Jobs> open_job_table(const std::filesystem::path& app_data);
+
+// Start-up recovery: every job left "running" or "cancelling" by the previous
+// run becomes "interrupted". Run before the workers start; throws on the first
+// failure (which ends start-up).
+void recover_interrupted_jobs(Jobs& jobs);
+
+// Starts one job worker as a task on app.runtime(). The worker takes Jobs and
+// app::Store from the app's managed states, so both must be registered first.
+// It runs until stop_job_workers is called (or the process ends).
+void spawn_job_worker(app::App& app);
+
+// The setup hook's last step: spawn_job_worker twice.
+void start_job_workers(app::App& app);
+
+// Asks every worker of this queue to leave its loop and waits until they have
+// (a job in progress is finished first). The app's runtime joins its tasks
+// when it is destroyed, so whoever destroys the app calls this before.
+void stop_job_workers(Jobs& jobs);
+
+} // namespace folvyn::jobs

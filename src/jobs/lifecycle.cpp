@@ -1,0 +1,211 @@
+// The transitions of a job outside the worker: opening and recovering the
+// table, cancel and retry, progress, and the ending of stranded dependants.
+#include "jobs/queue.hpp"
+
+#include "base/error.hpp"
+#include "jobs/jobs.hpp"
+
+#include <set>
+
+namespace folvyn::jobs {
+
+namespace {
+
+constexpr std::string_view schema_batch =
+    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;\n"
+    "            CREATE TABLE IF NOT EXISTS jobs (seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
+    "            id TEXT NOT NULL UNIQUE, status TEXT NOT NULL, request TEXT NOT NULL,\n"
+    "            metadata TEXT NOT NULL, result TEXT);\n"
+    "            CREATE INDEX IF NOT EXISTS jobs_status ON jobs(status, seq);";
+
+constexpr std::string_view interrupted_note = "The app closed during this job. Check its output before retrying.";
+
+// Queued jobs whose dependency can no longer complete, with that dependency's
+// status (empty when the dependency is missing).
+constexpr std::string_view stranded_query =
+    "SELECT j.metadata, dep.status FROM jobs j"
+    " LEFT JOIN jobs dep ON dep.id=json_extract(j.metadata,'$.dependsOn')"
+    " WHERE j.status='queued' AND json_extract(j.metadata,'$.dependsOn') IS NOT NULL"
+    " AND (dep.status IS NULL OR dep.status IN ('failed','cancelled','interrupted'))"
+    " ORDER BY j.seq";
+
+std::string_view stranded_note(const std::optional<std::string>& dependency_status)
+{
+    if (!dependency_status)
+        return "The preceding job no longer exists";
+    if (*dependency_status == status::failed)
+        return "The preceding job failed";
+    if (*dependency_status == status::interrupted)
+        return "The preceding job was interrupted";
+    return "The preceding job was cancelled";
+}
+
+bool args_member_equal(const Json& a, const Json& b, const char* key)
+{
+    const Json* left = nullptr;
+    const Json* right = nullptr;
+    if (a.is_object()) {
+        if (auto it = a.find(key); it != a.end())
+            left = &*it;
+    }
+    if (b.is_object()) {
+        if (auto it = b.find(key); it != b.end())
+            right = &*it;
+    }
+    if (!left || !right)
+        return !left && !right;
+    return *left == *right;
+}
+
+} // namespace
+
+std::shared_ptr<Jobs> open_job_table(const std::filesystem::path& app_data)
+{
+    sqlite::Database db(app_data / "jobs.sqlite3", sqlite::OpenMode::read_write_create, std::chrono::milliseconds(5000));
+    db.exec(schema_batch);
+    return std::make_shared<Jobs>(std::move(db));
+}
+
+void recover_interrupted_jobs(Jobs& jobs)
+{
+    std::lock_guard running(jobs.running_lock);
+    std::vector<Job> interrupted;
+    for (Job& job : list_job_records(jobs)) {
+        if (job.status != status::running && job.status != status::cancelling)
+            continue;
+        job.status = status::interrupted;
+        job.note = interrupted_note;
+        interrupted.push_back(std::move(job));
+    }
+    update_jobs(jobs, interrupted);
+    end_stranded_dependants(jobs);
+}
+
+void cancel_job(Jobs& jobs, std::string_view id)
+{
+    std::lock_guard running(jobs.running_lock);
+    Job job = fetch_job(jobs, id).job;
+    if (job.status == status::queued || job.status == status::interrupted) {
+        job.status = status::cancelled;
+        job.note = "Cancelled before execution";
+    } else if (job.status == status::running) {
+        if (auto it = jobs.running.find(id); it != jobs.running.end())
+            it->second->store(true);
+        job.status = status::cancelling;
+        job.note = "Stopping where supported; completed output will be kept";
+    } else {
+        return;
+    }
+    update_job(jobs, job);
+
+    // The dependants are written in one transaction, so cancelling the head
+    // of a long chain costs one durable write, not one per job.
+    std::set<std::string, std::less<>> cancelled{job.id};
+    std::vector<Job> listed = list_job_records(jobs);
+    std::vector<Job> dependants;
+    for (auto it = listed.rbegin(); it != listed.rend(); ++it) {
+        Job& dependant = *it;
+        if (dependant.status != status::queued || !dependant.depends_on || !cancelled.contains(*dependant.depends_on))
+            continue;
+        dependant.status = status::cancelled;
+        dependant.note = "The preceding job was cancelled";
+        cancelled.insert(dependant.id);
+        dependants.push_back(std::move(dependant));
+    }
+    update_jobs(jobs, dependants);
+}
+
+void retry_job(Jobs& jobs, std::string_view id)
+{
+    std::lock_guard running(jobs.running_lock);
+    Job job = fetch_job(jobs, id).job;
+    if (job.status != status::failed && job.status != status::cancelled && job.status != status::interrupted)
+        throw Error("Only stopped jobs can be retried");
+    job.status = status::queued;
+    job.error.reset();
+    job.done = 0;
+    job.total = 0;
+    job.note = "Waiting to retry";
+    const Json null_result;
+    update_job(jobs, job, &null_result);
+}
+
+void record_job_progress(Jobs& jobs, std::string_view id, std::uint32_t done, std::uint32_t total, std::string_view note)
+{
+    try {
+        std::lock_guard running(jobs.running_lock);
+        Job job = fetch_job(jobs, id).job;
+        if (job.status != status::running && job.status != status::cancelling)
+            return;
+        job.done = done;
+        job.total = total;
+        job.note = note;
+        update_job(jobs, job);
+    } catch (const std::exception&) {
+        // Progress is best effort: a job must not fail because its note could not be stored.
+    }
+}
+
+void end_stranded_dependants(Jobs& jobs, const std::function<void(const Job&)>& ended)
+{
+    std::set<std::string> ended_ids;
+    for (;;) {
+        std::vector<std::pair<std::string, std::optional<std::string>>> rows;
+        {
+            std::lock_guard connection(jobs.connection_lock);
+            auto statement = jobs.db.prepare(stranded_query);
+            while (statement.step())
+                rows.emplace_back(statement.text(0), statement.optional_text(1));
+        }
+        std::vector<Job> stranded;
+        for (const auto& [metadata, dependency_status] : rows) {
+            Job job = parse_job_metadata(metadata);
+            // A row whose metadata names another id is never changed by its
+            // write; skipping it on the next round keeps the loop finite.
+            if (!ended_ids.insert(job.id).second)
+                continue;
+            job.status = status::cancelled;
+            job.note = stranded_note(dependency_status);
+            stranded.push_back(std::move(job));
+        }
+        if (stranded.empty())
+            return;
+        update_jobs(jobs, stranded);
+        if (ended) {
+            for (const Job& job : stranded)
+                ended(job);
+        }
+    }
+}
+
+bool is_cindral_chatgpt_page_job(const Request& request, bool relay_default)
+{
+    if (request.command != "generate_page_image")
+        return false;
+    try {
+        auto provider = job_cindral_provider(request.args);
+        return provider ? *provider == CindralProvider::chatgpt : relay_default;
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+bool conflicts_with_running_jobs(const std::vector<Request>& running, bool relay_default, const Json& candidate_args)
+{
+    for (const Request& request : running) {
+        if (!is_cindral_chatgpt_page_job(request, relay_default))
+            return true;
+        if (args_member_equal(request.args, candidate_args, "id") && args_member_equal(request.args, candidate_args, "pageId"))
+            return true;
+    }
+    return false;
+}
+
+void emit_jobs_error(app::App& app, std::string_view text)
+{
+    std::string payload;
+    append_json_string(payload, text);
+    app.emit("jobs-error", payload);
+}
+
+} // namespace folvyn::jobs

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "app/state.hpp"
+#include "jobs/jobs.hpp"
+#include "jobs/records.hpp"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::jobs {
+
+// The most requests one enqueue call takes.
+inline constexpr std::size_t max_enqueue = 10000;
+
+// Reads the "requests" argument: an array whose elements are each an object
+// with "command" (text) and "args" (any value; other members ignored) or an
+// array [command, args]. Throws folvyn::Error with the reason.
+std::vector<Request> job_requests_from_value(const Json& value);
+
+// The label a job of this command starts with, or none for a command that
+// cannot run as a job.
+std::optional<std::string_view> job_kind_label(std::string_view command);
+
+// Turns requests into queued jobs in one transaction: stamps the relay
+// provider into page drawings, labels each job from its book and page, reuses
+// the live job of an identical request and chains dependsOn when sequential.
+// Returns one Job per request, in order; on failure nothing is written and the
+// Error's message is the answer.
+std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::vector<Request> requests, bool sequential);
+
+// Stops a job: a queued or interrupted one is cancelled, a running one gets
+// its cancel flag and becomes "cancelling"; queued dependants are cancelled
+// down their chains. A finished job is left as it is.
+void cancel_job(Jobs& jobs, std::string_view id);
+
+// Puts a failed, cancelled or interrupted job back in the queue at its old
+// place; anything else: "Only stopped jobs can be retried".
+void retry_job(Jobs& jobs, std::string_view id);
+
+// Records progress of a running (or cancelling) job in its row: done, total
+// and the note. Any failure is dropped: progress is best effort.
+void record_job_progress(Jobs& jobs, std::string_view id, std::uint32_t done, std::uint32_t total, std::string_view note);
+
+// Ends queued jobs that can never start because the job they depend on
+// failed, was cancelled or interrupted (or is missing): each becomes
+// "cancelled" with a note naming the cause, down whole chains. Calls ended
+// with every job so ended. The caller holds running_lock.
+void end_stranded_dependants(Jobs& jobs, const std::function<void(const Job&)>& ended = {});
+
+// Admission of a page drawing beside a running one: a drawing through the
+// relay's chatgpt provider (named by its args, or the relay default when its
+// args name none) may run beside one other such drawing of another page.
+bool is_cindral_chatgpt_page_job(const Request& request, bool relay_default);
+bool conflicts_with_running_jobs(const std::vector<Request>& running, bool relay_default, const Json& candidate_args);
+
+// Sends "jobs-error" with the text as a JSON string.
+void emit_jobs_error(app::App& app, std::string_view text);
+
+} // namespace folvyn::jobs

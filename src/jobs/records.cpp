@@ -1,0 +1,393 @@
+#include "jobs/records.hpp"
+
+#include "base/error.hpp"
+#include "base/json_messages.hpp"
+#include "base/time.hpp"
+#include "jobs/deferred_transaction.hpp"
+#include "jobs/jobs.hpp"
+
+#include <array>
+#include <limits>
+#include <set>
+
+namespace folvyn::jobs {
+
+namespace {
+
+constexpr std::size_t max_nesting = 128;
+constexpr std::string_view unknown_provider_text = "Unknown Cindral provider: choose chatgpt or gemini";
+
+// Parses one JSON value with nothing but white space after it, refusing
+// nesting deeper than max_nesting and a key given twice in the outermost
+// object. Nested values are taken as they stand.
+Json parse_strict(std::string_view text)
+{
+    std::vector<std::set<std::string>> open; // one entry per open object or array
+    std::vector<bool> is_object;
+    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
+        switch (event) {
+        case Json::parse_event_t::object_start:
+        case Json::parse_event_t::array_start:
+            if (open.size() >= max_nesting)
+                throw Error("recursion limit exceeded");
+            open.emplace_back();
+            is_object.push_back(event == Json::parse_event_t::object_start);
+            break;
+        case Json::parse_event_t::object_end:
+        case Json::parse_event_t::array_end:
+            open.pop_back();
+            is_object.pop_back();
+            break;
+        case Json::parse_event_t::key:
+            if (open.size() == 1 && is_object.back() && !open.back().insert(parsed.get<std::string>()).second)
+                throw Error(duplicate_field_message(parsed.get<std::string>()));
+            break;
+        case Json::parse_event_t::value:
+            break;
+        }
+        return true;
+    };
+    try {
+        return Json::parse(text.begin(), text.end(), callback);
+    } catch (const Json::exception& e) {
+        throw Error(e.what());
+    }
+}
+
+std::string read_text(const Json& value)
+{
+    if (!value.is_string())
+        throw Error(invalid_type_message(describe_json(value), "a string"));
+    return value.get<std::string>();
+}
+
+std::optional<std::string> read_optional_text(const Json& value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    return read_text(value);
+}
+
+std::uint32_t read_u32(const Json& value)
+{
+    if (value.is_number_unsigned()) {
+        auto number = value.get<std::uint64_t>();
+        if (number > std::numeric_limits<std::uint32_t>::max())
+            throw Error(invalid_value_message(describe_unsigned(number), "u32"));
+        return static_cast<std::uint32_t>(number);
+    }
+    if (value.is_number_integer())
+        throw Error(invalid_value_message(describe_integer(value.get<std::int64_t>()), "u32"));
+    throw Error(invalid_type_message(describe_json(value), "u32"));
+}
+
+std::optional<CindralProvider> read_provider(const Json& value)
+{
+    if (value.is_null())
+        return std::nullopt;
+    if (!value.is_string())
+        throw Error(invalid_type_message(describe_json(value), "a provider name"));
+    const auto& text = value.get_ref<const std::string&>();
+    if (text == "chatgpt")
+        return CindralProvider::chatgpt;
+    if (text == "gemini")
+        return CindralProvider::gemini;
+    throw Error(unknown_variant_message(text, {"chatgpt", "gemini"}));
+}
+
+// Reads one member with its reader, prefixing a failure with the key.
+template <class Reader>
+auto read_member(const Json& value, const char* key, Reader reader) -> decltype(reader(value))
+{
+    try {
+        return reader(value);
+    } catch (const Error& e) {
+        throw Error(std::string(key) + ": " + e.what());
+    }
+}
+
+Json object_of(std::string_view text, std::string_view record)
+{
+    Json value = parse_strict(text);
+    if (!value.is_object())
+        throw Error(invalid_type_message(describe_json(value), "struct " + std::string(record)));
+    return value;
+}
+
+void append_optional_text(std::string& out, const std::optional<std::string>& text)
+{
+    if (text)
+        append_json_string(out, *text);
+    else
+        out += "null";
+}
+
+void append_member(std::string& out, std::string_view key, bool first = false)
+{
+    if (!first)
+        out += ',';
+    append_json_string(out, key);
+    out += ':';
+}
+
+} // namespace
+
+std::string_view cindral_provider_text(CindralProvider provider)
+{
+    return provider == CindralProvider::chatgpt ? "chatgpt" : "gemini";
+}
+
+std::string serialize_job_metadata(const Job& job)
+{
+    std::string out;
+    out.reserve(512);
+    out += '{';
+    append_member(out, "id", true);
+    append_json_string(out, job.id);
+    append_member(out, "projectId");
+    append_optional_text(out, job.project_id);
+    append_member(out, "pageId");
+    append_optional_text(out, job.page_id);
+    append_member(out, "slot");
+    append_optional_text(out, job.slot);
+    append_member(out, "batchId");
+    append_optional_text(out, job.batch_id);
+    append_member(out, "cindralProvider");
+    if (job.cindral_provider)
+        append_json_string(out, cindral_provider_text(*job.cindral_provider));
+    else
+        out += "null";
+    append_member(out, "label");
+    append_json_string(out, job.label);
+    append_member(out, "status");
+    append_json_string(out, job.status);
+    append_member(out, "command");
+    append_json_string(out, job.command);
+    append_member(out, "done");
+    out += std::to_string(job.done);
+    append_member(out, "total");
+    out += std::to_string(job.total);
+    append_member(out, "note");
+    append_json_string(out, job.note);
+    append_member(out, "error");
+    append_optional_text(out, job.error);
+    append_member(out, "output");
+    append_optional_text(out, job.output);
+    append_member(out, "createdAt");
+    append_json_string(out, job.created_at);
+    append_member(out, "updatedAt");
+    append_json_string(out, job.updated_at);
+    append_member(out, "dependsOn");
+    append_optional_text(out, job.depends_on);
+    out += '}';
+    return out;
+}
+
+Job parse_job_metadata(std::string_view text)
+{
+    Json value = object_of(text, "Job");
+    Job job;
+    std::set<std::string_view> seen;
+    using Text = std::string Job::*;
+    using OptionalText = std::optional<std::string> Job::*;
+    static const std::array<std::pair<const char*, Text>, 7> texts{{{"id", &Job::id}, {"label", &Job::label},
+        {"status", &Job::status}, {"command", &Job::command}, {"note", &Job::note}, {"createdAt", &Job::created_at},
+        {"updatedAt", &Job::updated_at}}};
+    static const std::array<std::pair<const char*, OptionalText>, 7> optional_texts{{{"projectId", &Job::project_id},
+        {"pageId", &Job::page_id}, {"slot", &Job::slot}, {"batchId", &Job::batch_id}, {"error", &Job::error},
+        {"output", &Job::output}, {"dependsOn", &Job::depends_on}}};
+    for (const auto& [key, member] : texts) {
+        if (auto it = value.find(key); it != value.end()) {
+            job.*member = read_member(*it, key, read_text);
+            seen.insert(key);
+        }
+    }
+    for (const auto& [key, member] : optional_texts) {
+        if (auto it = value.find(key); it != value.end())
+            job.*member = read_member(*it, key, read_optional_text);
+    }
+    for (auto [key, member] : {std::pair{"done", &Job::done}, std::pair{"total", &Job::total}}) {
+        if (auto it = value.find(key); it != value.end()) {
+            job.*member = read_member(*it, key, read_u32);
+            seen.insert(key);
+        }
+    }
+    if (auto it = value.find("cindralProvider"); it != value.end())
+        job.cindral_provider = read_member(*it, "cindralProvider", read_provider);
+    for (std::string_view key : {"id", "label", "status", "command", "done", "total", "note", "createdAt", "updatedAt"}) {
+        if (!seen.contains(key))
+            throw Error(missing_field_message(key));
+    }
+    return job;
+}
+
+std::string serialize_job_request(const Request& request)
+{
+    std::string out = "{\"command\":";
+    append_json_string(out, request.command);
+    out += ",\"args\":";
+    append_json_compact(out, request.args);
+    out += '}';
+    return out;
+}
+
+Request parse_job_request(std::string_view text)
+{
+    Json value = object_of(text, "Request");
+    Request request;
+    auto command = value.find("command");
+    if (command != value.end())
+        request.command = read_member(*command, "command", read_text);
+    auto args = value.find("args");
+    if (command == value.end())
+        throw Error(missing_field_message("command"));
+    if (args == value.end())
+        throw Error(missing_field_message("args"));
+    request.args = std::move(*args);
+    return request;
+}
+
+Json job_metadata_to_value(const Job& job)
+{
+    auto optional = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); };
+    return Json{
+        {"id", job.id},
+        {"projectId", optional(job.project_id)},
+        {"pageId", optional(job.page_id)},
+        {"slot", optional(job.slot)},
+        {"batchId", optional(job.batch_id)},
+        {"cindralProvider",
+            job.cindral_provider ? Json(std::string(cindral_provider_text(*job.cindral_provider))) : Json(nullptr)},
+        {"label", job.label},
+        {"status", job.status},
+        {"command", job.command},
+        {"done", job.done},
+        {"total", job.total},
+        {"note", job.note},
+        {"error", optional(job.error)},
+        {"output", optional(job.output)},
+        {"createdAt", job.created_at},
+        {"updatedAt", job.updated_at},
+        {"dependsOn", optional(job.depends_on)},
+    };
+}
+
+std::optional<CindralProvider> job_cindral_provider(const Json& args)
+{
+    if (!args.is_object())
+        return std::nullopt;
+    auto it = args.find("cindralProvider");
+    if (it == args.end() || it->is_null())
+        return std::nullopt;
+    if (it->is_string()) {
+        const auto& text = it->get_ref<const std::string&>();
+        if (text == "chatgpt")
+            return CindralProvider::chatgpt;
+        if (text == "gemini")
+            return CindralProvider::gemini;
+    }
+    throw Error(std::string(unknown_provider_text));
+}
+
+void update_jobs(Jobs& jobs, std::vector<Job>& changed)
+{
+    if (changed.empty())
+        return;
+    std::string now = utc_now();
+    std::lock_guard lock(jobs.connection_lock);
+    DeferredTransaction transaction(jobs.db);
+    auto statement = jobs.db.prepare("UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?");
+    for (Job& job : changed) {
+        job.updated_at = now;
+        statement.reset();
+        statement.bind(1, std::string_view(job.status))
+            .bind(2, std::string_view(serialize_job_metadata(job)))
+            .bind_null(3)
+            .bind(4, std::string_view(job.id))
+            .run();
+    }
+    statement.reset();
+    transaction.commit();
+}
+
+void update_job(Jobs& jobs, Job& job, const Json* result)
+{
+    job.updated_at = utc_now();
+    std::string metadata = serialize_job_metadata(job);
+    std::optional<std::string> result_text;
+    if (result)
+        result_text = json_compact(*result);
+    std::lock_guard lock(jobs.connection_lock);
+    jobs.db.prepare("UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?")
+        .bind(1, std::string_view(job.status))
+        .bind(2, std::string_view(metadata))
+        .bind(3, result_text)
+        .bind(4, std::string_view(job.id))
+        .run();
+}
+
+JobRecord fetch_job(Jobs& jobs, std::string_view id)
+{
+    std::string metadata;
+    std::string request;
+    std::optional<std::string> result;
+    {
+        std::lock_guard lock(jobs.connection_lock);
+        auto statement = jobs.db.prepare("SELECT metadata, request, result FROM jobs WHERE id=?");
+        statement.bind(1, id);
+        if (!statement.step())
+            throw Error("Query returned no rows");
+        metadata = statement.text(0);
+        request = statement.text(1);
+        result = statement.optional_text(2);
+    }
+    JobRecord record{parse_job_metadata(metadata), parse_job_request(request), std::nullopt};
+    if (result) {
+        try {
+            record.result = Json::parse(*result);
+        } catch (const Json::exception& e) {
+            throw Error(e.what());
+        }
+    }
+    return record;
+}
+
+std::string job_status(sqlite::Database& db, std::string_view id)
+{
+    auto statement = db.prepare("SELECT status FROM jobs WHERE id=?");
+    statement.bind(1, id);
+    if (!statement.step())
+        throw Error("Query returned no rows");
+    return statement.text(0);
+}
+
+std::vector<Job> list_job_records(Jobs& jobs)
+{
+    std::vector<std::pair<std::string, std::string>> rows;
+    {
+        std::lock_guard lock(jobs.connection_lock);
+        auto statement = jobs.db.prepare("SELECT metadata, request FROM jobs ORDER BY seq DESC");
+        while (statement.step())
+            rows.emplace_back(statement.text(0), statement.text(1));
+    }
+    std::vector<Job> listed;
+    listed.reserve(rows.size());
+    for (const auto& [metadata, request_text] : rows) {
+        Job job = parse_job_metadata(metadata);
+        Request request = parse_job_request(request_text);
+        auto args_text = [&](const char* key) -> std::optional<std::string> {
+            if (!request.args.is_object())
+                return std::nullopt;
+            auto it = request.args.find(key);
+            if (it == request.args.end() || !it->is_string())
+                return std::nullopt;
+            return it->get<std::string>();
+        };
+        job.page_id = args_text("pageId");
+        job.slot = args_text("slot");
+        listed.push_back(std::move(job));
+    }
+    return listed;
+}
+
+} // namespace folvyn::jobs

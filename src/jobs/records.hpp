@@ -1,0 +1,103 @@
+#pragma once
+
+#include "base/json_text.hpp"
+#include "base/sqlite.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::jobs {
+
+struct Jobs;
+
+// The status texts of a job.
+namespace status {
+inline constexpr std::string_view queued = "queued";
+inline constexpr std::string_view running = "running";
+inline constexpr std::string_view cancelling = "cancelling";
+inline constexpr std::string_view completed = "completed";
+inline constexpr std::string_view failed = "failed";
+inline constexpr std::string_view cancelled = "cancelled";
+inline constexpr std::string_view interrupted = "interrupted";
+} // namespace status
+
+// The chat service that the relay uses to draw a job's page.
+enum class CindralProvider { chatgpt, gemini };
+std::string_view cindral_provider_text(CindralProvider provider);
+
+// A job's metadata: what the window sees of it. Written with its 17 keys in
+// this order, absent optional values as null.
+struct Job {
+    std::string id;
+    std::optional<std::string> project_id;
+    std::optional<std::string> page_id;
+    std::optional<std::string> slot;
+    std::optional<std::string> batch_id;
+    std::optional<CindralProvider> cindral_provider;
+    std::string label; // the title, made once at enqueue
+    std::string status;
+    std::string command;
+    std::uint32_t done = 0;
+    std::uint32_t total = 0;
+    std::string note; // the changing status line
+    std::optional<std::string> error;
+    std::optional<std::string> output;
+    std::string created_at;
+    std::string updated_at;
+    std::optional<std::string> depends_on;
+    bool operator==(const Job&) const = default;
+};
+
+// What a job executes: a command name and that command's arguments.
+struct Request {
+    std::string command;
+    Json args;
+    bool operator==(const Request&) const = default;
+};
+
+// One row as read back; result only when one row is fetched by id.
+struct JobRecord {
+    Job job;
+    Request request;
+    std::optional<Json> result;
+};
+
+// Compact JSON text of the metadata, keys in record order.
+std::string serialize_job_metadata(const Job& job);
+// Strict reader: one object, depth at most 128, duplicate keys refused,
+// unknown keys skipped, required keys checked in record order.
+Job parse_job_metadata(std::string_view text);
+// {"command":...,"args":...}; the args' object keys in byte order, so equal
+// requests give equal texts whatever order their keys were sent in.
+std::string serialize_job_request(const Request& request);
+Request parse_job_request(std::string_view text);
+// The metadata as a JSON value (keys in byte order), for command answers.
+Json job_metadata_to_value(const Job& job);
+
+// The provider named by args' "cindralProvider": none when args are not an
+// object, lack the key or hold null. Throws "Unknown Cindral provider: choose
+// chatgpt or gemini" for any other value.
+std::optional<CindralProvider> job_cindral_provider(const Json& args);
+
+// Stamps job.updated_at with the current time, then writes status and
+// metadata (and the result text when a result is given; a JSON null is stored
+// as the text null). An unknown id changes nothing.
+void update_job(Jobs& jobs, Job& job, const Json* result = nullptr);
+
+// update_job for several jobs in one transaction: all are written or none.
+void update_jobs(Jobs& jobs, std::vector<Job>& changed);
+
+// The row with this id; throws "Query returned no rows" for an unknown id.
+JobRecord fetch_job(Jobs& jobs, std::string_view id);
+
+// The status of one row inside the caller's transaction.
+std::string job_status(sqlite::Database& db, std::string_view id);
+
+// Every job, newest first, without results; pageId and slot are taken from
+// the request's args. The first row that does not read fails the listing.
+std::vector<Job> list_job_records(Jobs& jobs);
+
+} // namespace folvyn::jobs

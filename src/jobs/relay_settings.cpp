@@ -1,0 +1,18 @@
+#include "jobs/relay_settings.hpp"
+
+#include "base/unicode.hpp"
+#include "settings/settings.hpp"
+
+namespace folvyn::jobs {
+
+bool relay_chatgpt_default(const std::filesystem::path& app_data)
+{
+    try {
+        settings::AppSettings read = settings::read_settings(app_data);
+        return read.image_source == settings::ImageSource::cindral && trim_white_space(read.cindral_provider) == "chatgpt";
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+} // namespace folvyn::jobs

@@ -1,0 +1,284 @@
+// The job workers: claiming the next job that may start, running it and
+// storing its outcome.
+#include "jobs/jobs.hpp"
+
+#include "app/task_context.hpp"
+#include "base/error.hpp"
+#include "base/time.hpp"
+#include "jobs/deferred_transaction.hpp"
+#include "jobs/executor.hpp"
+#include "jobs/queue.hpp"
+#include "jobs/relay_settings.hpp"
+
+#include <chrono>
+
+namespace folvyn::jobs {
+
+namespace {
+
+constexpr auto idle_pause = std::chrono::milliseconds(400);
+constexpr std::string_view unexpected_failure = "The worker encountered an unexpected error";
+
+constexpr std::string_view next_job_query =
+    "SELECT j.metadata,j.request FROM jobs j WHERE j.status='queued'\n"
+    "             AND (json_extract(j.metadata,'$.dependsOn') IS NULL OR EXISTS\n"
+    "               (SELECT 1 FROM jobs dep WHERE dep.id=json_extract(j.metadata,'$.dependsOn') AND dep.status='completed'))\n"
+    "             ORDER BY j.seq LIMIT 1";
+
+struct Claim {
+    Job job; // the worker's copy, as written at the claim
+    Request request;
+    std::shared_ptr<std::atomic<bool>> cancel;
+};
+
+struct Outcome {
+    std::optional<Json> result;
+    std::string error;
+};
+
+std::vector<Request> running_requests(sqlite::Database& db)
+{
+    std::vector<Request> requests;
+    auto statement = db.prepare("SELECT request FROM jobs WHERE status IN ('running','cancelling')");
+    while (statement.step())
+        requests.push_back(parse_job_request(statement.text(0)));
+    return requests;
+}
+
+bool may_start(const Request& candidate, const std::vector<Request>& running, bool relay_default)
+{
+    if (running.empty())
+        return true;
+    return running.size() == 1 && is_cindral_chatgpt_page_job(candidate, relay_default)
+        && !conflicts_with_running_jobs(running, relay_default, candidate.args);
+}
+
+// The claim itself, with the running lock held: the oldest startable queued
+// job, admitted beside what runs, marked running in one transaction.
+std::optional<Claim> claim_next(Jobs& jobs, bool relay_default)
+{
+    std::lock_guard connection(jobs.connection_lock);
+    DeferredTransaction transaction(jobs.db);
+    std::string metadata;
+    std::string request;
+    {
+        auto next = jobs.db.prepare(next_job_query);
+        if (!next.step())
+            return std::nullopt;
+        metadata = next.text(0);
+        request = next.text(1);
+    }
+    Claim claim{parse_job_metadata(metadata), parse_job_request(request), nullptr};
+    if (!may_start(claim.request, running_requests(jobs.db), relay_default))
+        return std::nullopt;
+    if (claim.job.depends_on && job_status(jobs.db, *claim.job.depends_on) != status::completed)
+        return std::nullopt;
+    claim.job.status = status::running;
+    claim.job.note = "Starting";
+    claim.job.updated_at = utc_now();
+    jobs.db.prepare("UPDATE jobs SET status=?,metadata=? WHERE id=?")
+        .bind(1, std::string_view(claim.job.status))
+        .bind(2, std::string_view(serialize_job_metadata(claim.job)))
+        .bind(3, std::string_view(claim.job.id))
+        .run();
+    transaction.commit();
+    return claim;
+}
+
+// Writes the outcomes whose final write failed earlier, oldest first, and
+// stops at the first that fails again (it was reported when it first failed).
+// The caller holds running_lock.
+void write_unwritten_outcomes(Jobs& jobs)
+{
+    while (!jobs.unwritten.empty()) {
+        auto& pending = jobs.unwritten.front();
+        try {
+            update_job(jobs, pending.job, pending.result ? &*pending.result : nullptr);
+        } catch (const std::exception&) {
+            break;
+        }
+        jobs.unwritten.erase(jobs.unwritten.begin());
+    }
+}
+
+void announce_finished(app::App& app, const Job& job) { app.emit("job-finished", serialize_job_metadata(job)); }
+
+// One claim attempt; queue failures go out as "jobs-error".
+std::optional<Claim> take_next_job(app::App& app, Jobs& jobs, const app::Store& store)
+{
+    std::lock_guard running(jobs.running_lock);
+    try {
+        write_unwritten_outcomes(jobs);
+        bool relay_default = relay_chatgpt_default(store.app_data);
+        auto claim = claim_next(jobs, relay_default);
+        if (!claim) {
+            end_stranded_dependants(jobs, [&](const Job& job) { announce_finished(app, job); });
+            return std::nullopt;
+        }
+        claim->cancel = std::make_shared<std::atomic<bool>>(false);
+        jobs.running.insert_or_assign(claim->job.id, claim->cancel);
+        return claim;
+    } catch (const std::exception& e) {
+        emit_jobs_error(app, error_chain_text(e));
+        return std::nullopt;
+    }
+}
+
+app::TaskContext job_context(const std::shared_ptr<Jobs>& jobs, const app::Store& store, const Claim& claim)
+{
+    app::TaskContext context = app::task_context(store);
+    context.stop = claim.cancel;
+    std::string id = claim.job.id;
+    context.note = [jobs, id](std::string_view note) { record_job_progress(*jobs, id, 0, 0, note); };
+    context.progress = [jobs, id](std::uint32_t done, std::uint32_t total, std::string_view label) {
+        record_job_progress(*jobs, id, done, total, label.empty() ? std::string_view("Working") : label);
+    };
+    return context;
+}
+
+Outcome run_job(app::App& app, const Claim& claim, const app::TaskContext& context)
+{
+    try {
+        return {execute_job(app, claim.request, context), {}};
+    } catch (const Error& error) {
+        return {std::nullopt, error_chain_text(error)};
+    } catch (...) {
+        return {std::nullopt, std::string(unexpected_failure)};
+    }
+}
+
+std::optional<std::string> result_text_member(const Json& result, const char* key)
+{
+    if (!result.is_object())
+        return std::nullopt;
+    auto it = result.find(key);
+    if (it == result.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
+}
+
+void apply_outcome(Job& job, const Claim& claim, const Outcome& outcome)
+{
+    if (!outcome.result) {
+        job.status = claim.cancel->load() ? status::cancelled : status::failed;
+        job.note = "Stopped";
+        job.error = outcome.error;
+        return;
+    }
+    const Json& result = *outcome.result;
+    job.status = status::completed;
+    job.note = "Finished";
+    job.done = 1;
+    job.total = 1;
+    if (result.is_string())
+        job.output = result.get<std::string>();
+    else
+        job.output = result_text_member(result, "path");
+    if (!job.project_id || claim.request.command == "copy_book_grayscale") {
+        if (result.is_object() && result.contains("id"))
+            job.project_id = result_text_member(result, "id");
+        else if (result.is_object() && result.contains("project"))
+            job.project_id = result_text_member(result["project"], "id");
+        else
+            job.project_id.reset();
+    }
+}
+
+void finish_job(app::App& app, Jobs& jobs, const Claim& claim, Outcome outcome)
+{
+    std::lock_guard running(jobs.running_lock);
+    Job job = claim.job;
+    apply_outcome(job, claim, outcome);
+    bool written = false;
+    try {
+        update_job(jobs, job, outcome.result ? &*outcome.result : nullptr);
+        written = true;
+    } catch (const std::exception& e) {
+        emit_jobs_error(app, error_chain_text(e));
+        jobs.unwritten.push_back({job, std::move(outcome.result)});
+    }
+    jobs.running.erase(job.id);
+    announce_finished(app, job);
+    if (written && job.status != status::completed) {
+        try {
+            end_stranded_dependants(jobs, [&](const Job& ended) { announce_finished(app, ended); });
+        } catch (const std::exception& e) {
+            emit_jobs_error(app, error_chain_text(e));
+        }
+    }
+}
+
+bool pause_or_stop(Jobs& jobs)
+{
+    std::unique_lock lock(jobs.worker_mutex);
+    return !jobs.worker_wake.wait_for(lock, idle_pause, [&] { return jobs.workers_stopping; });
+}
+
+bool stopping(Jobs& jobs)
+{
+    std::lock_guard lock(jobs.worker_mutex);
+    return jobs.workers_stopping;
+}
+
+void job_worker(app::App& app, const std::shared_ptr<Jobs>& jobs, const std::shared_ptr<app::Store>& store)
+{
+    while (!stopping(*jobs)) {
+        auto claim = take_next_job(app, *jobs, *store);
+        if (!claim) {
+            if (!pause_or_stop(*jobs))
+                return;
+            continue;
+        }
+        try {
+            app::TaskContext context = job_context(jobs, *store, *claim);
+            Outcome outcome = run_job(app, *claim, context);
+            finish_job(app, *jobs, *claim, std::move(outcome));
+        } catch (const std::exception& e) {
+            // Only running out of memory gets here; the job's row is found
+            // running and the next start marks it interrupted.
+            emit_jobs_error(app, error_chain_text(e));
+        }
+    }
+}
+
+} // namespace
+
+void spawn_job_worker(app::App& app)
+{
+    auto jobs = app.try_state<Jobs>();
+    auto store = app.try_state<app::Store>();
+    if (!jobs || !store)
+        throw Error("the job queue needs the managed states Store and Jobs before its workers start");
+    {
+        std::lock_guard lock(jobs->worker_mutex);
+        if (jobs->workers_stopping)
+            return;
+        ++jobs->live_workers;
+    }
+    app.runtime().spawn([&app, jobs, store] {
+        try {
+            job_worker(app, jobs, store);
+        } catch (...) {
+            // job_worker catches every failure of a job; nothing else may end the process.
+        }
+        std::lock_guard lock(jobs->worker_mutex);
+        --jobs->live_workers;
+        jobs->worker_wake.notify_all();
+    });
+}
+
+void start_job_workers(app::App& app)
+{
+    spawn_job_worker(app);
+    spawn_job_worker(app);
+}
+
+void stop_job_workers(Jobs& jobs)
+{
+    std::unique_lock lock(jobs.worker_mutex);
+    jobs.workers_stopping = true;
+    jobs.worker_wake.notify_all();
+    jobs.worker_wake.wait(lock, [&] { return jobs.live_workers == 0; });
+}
+
+} // namespace folvyn::jobs

@@ -1,0 +1,119 @@
+#include "lib.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "commands/dispatcher.hpp"
+#include "jobs/jobs.hpp"
+#include "shell/shell.hpp"
+#include "shell_core/config.hpp"
+#include "shell_core/embedded_assets.hpp"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <unistd.h>
+
+namespace folvyn {
+
+namespace fs = std::filesystem;
+
+void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
+{
+    fs::path app_data;
+    try {
+        app_data = app_data_dir();
+    } catch (...) {
+        rethrow_with_context("no app data directory on this platform");
+    }
+
+    auto store = std::make_shared<app::Store>();
+    store->app_data = app_data;
+    store->projects = app_data / "projects";
+    std::error_code error;
+    fs::create_directories(store->projects, error);
+    if (error || !fs::is_directory(store->projects))
+        throw_with_cause("cannot create " + store->projects.string(),
+            system_error_text(error ? error : std::make_error_code(std::errc::not_a_directory)));
+
+    std::shared_ptr<jobs::Jobs> queue = jobs::open_job_table(app_data);
+    jobs::recover_interrupted_jobs(*queue);
+
+    // FIXME: start the "book-backup" thread here (backup_loop with copies of
+    // the projects and application-data folders) once the book backup pass
+    // of the archives module exists; a thread that cannot start is skipped.
+
+    app.manage(store);
+    app.manage(queue);
+    jobs::start_job_workers(app);
+}
+
+namespace {
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
+constexpr int abnormal_exit = 101;
+
+[[noreturn]] void stop_abnormally(const std::string& message)
+{
+    std::fprintf(stderr, "%s\n", message.c_str());
+    std::fflush(stderr);
+    _exit(abnormal_exit);
+}
+
+struct ContextSlot {
+    std::optional<shell::Context> context;
+};
+
+// Builds the configuration on a thread of its own with an 8 MiB stack and
+// waits for it. A failure inside ends the process with exit status 101.
+shell::Context build_context_on_thread()
+{
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, context_stack_size);
+    ContextSlot slot;
+    pthread_t thread;
+    int started = pthread_create(
+        &thread, &attributes,
+        [](void* data) -> void* {
+            pthread_setname_np(pthread_self(), "app-context");
+            auto* slot = static_cast<ContextSlot*>(data);
+            try {
+                slot->context = shell::Context{shell_core::generated_context(), &shell_core::embedded_asset_table()};
+            } catch (...) {
+                slot->context.reset();
+            }
+            return nullptr;
+        },
+        &slot);
+    pthread_attr_destroy(&attributes);
+    if (started != 0)
+        stop_abnormally(std::string("unable to create thread with 8MiB stack: ") + std::strerror(started));
+    pthread_join(thread, nullptr);
+    if (!slot.context)
+        stop_abnormally("the generated application configuration failed during creation");
+    return std::move(*slot.context);
+}
+
+} // namespace
+
+void run()
+{
+    shell::Builder builder;
+    builder.setup([](app::App& app) {
+        setup_hook(app, [] { return shell::app_data_dir(shell_core::generated_context()); });
+    });
+    builder.invoke_handler(commands::build_dispatcher());
+    shell::Context context = build_context_on_thread();
+    std::unique_ptr<shell::Application> application;
+    try {
+        application = builder.build(std::move(context));
+    } catch (const std::exception& error) {
+        stop_abnormally("error while running quelb: " + error_chain_text(error));
+    }
+    application->run();
+    __builtin_unreachable();
+}
+
+} // namespace folvyn

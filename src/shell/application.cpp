@@ -1,0 +1,445 @@
+#include "shell/shell.hpp"
+
+#include "base/error.hpp"
+#include "shell/gtk_clipboard.hpp"
+#include "shell/gtk_desktop.hpp"
+#include "shell/main_thread.hpp"
+#include "shell/web_window.hpp"
+#include "shell_core/app_protocol.hpp"
+#include "shell_core/asset_protocol.hpp"
+#include "shell_core/bridge.hpp"
+#include "shell_core/path_scope.hpp"
+#include "shell_core/url_allow_list.hpp"
+#include "shell_core/xdg.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <unistd.h>
+
+namespace folvyn::shell {
+
+namespace fs = std::filesystem;
+
+std::filesystem::path app_data_dir(const shell_core::AppConfig& config)
+{
+    return shell_core::app_data_dir(config.identifier);
+}
+
+namespace {
+
+// Test-only: with FOLVYN_SMOKE_TEST set, the first answer to platform_info is
+// printed on standard output and the program quits, so a test under Xvfb can
+// see that the page loaded and reached the back end.
+bool smoke_test_mode() { return std::getenv("FOLVYN_SMOKE_TEST") != nullptr; }
+
+void finish_scheme_request(WebKitURISchemeRequest* request, shell_core::HttpAnswer answer)
+{
+    auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+        [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
+    webkit_uri_scheme_response_set_status(response, guint(answer.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    for (const auto& [name, value] : answer.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response);
+    g_object_unref(response);
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+}
+
+// A reply of the page's message, answered on the main thread; the WebKit
+// objects are released there too, whichever thread drops the last owner.
+struct PendingReply {
+    WebKitScriptMessageReply* reply;
+    JSCContext* context; // the context of the message; the reply value is made in it
+    PendingReply(WebKitScriptMessageReply* r, JSCValue* message)
+        : reply(webkit_script_message_reply_ref(r))
+        , context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))
+    {
+    }
+    PendingReply(const PendingReply&) = delete;
+    PendingReply& operator=(const PendingReply&) = delete;
+    ~PendingReply()
+    {
+        post_to_main([r = reply, c = context] {
+            webkit_script_message_reply_unref(r);
+            g_object_unref(c);
+        });
+    }
+};
+
+class GtkApp : public Application {
+public:
+    GtkApp(Context context, SetupHook setup, commands::Dispatcher dispatcher)
+        : m_context(std::move(context))
+        , m_setup(std::move(setup))
+        , m_dispatcher(std::move(dispatcher))
+        , m_app(std::make_unique<app::App>())
+        , m_handle(std::make_shared<ViewHandle>())
+        , m_smoke(smoke_test_mode())
+    {
+    }
+
+    [[noreturn]] void run() override
+    {
+        create_window();
+        m_app->manage<shell_core::Clipboard>(std::make_shared<GtkClipboardService>());
+        run_setup_hook();
+        webkit_web_view_load_uri(m_view, (std::string(shell_core::app_origin) + "/index.html").c_str());
+        gtk_main();
+        // The window is closed: the process ends with the event loop. Job
+        // workers and the backup thread end with it, as a crash would end
+        // them; an unfinished job is found "interrupted" at the next start.
+        std::fflush(stdout);
+        std::fflush(stderr);
+        _exit(0);
+    }
+
+private:
+    void run_setup_hook()
+    {
+        try {
+            if (m_setup)
+                m_setup(*m_app);
+        } catch (const std::exception& error) {
+            std::fprintf(stderr, "Failed to setup app: %s\n", error.what());
+            std::fflush(stderr);
+            _exit(101);
+        }
+    }
+
+    void create_window();
+    void set_window_icon();
+    void register_schemes(WebKitWebContext* context);
+    void answer_app_scheme(WebKitURISchemeRequest* request);
+    void answer_asset_scheme(WebKitURISchemeRequest* request);
+    void on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
+    gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
+    gboolean on_script_dialog(WebKitScriptDialog* dialog);
+    std::vector<shell_core::PathRule> resolve_open_rules() const;
+    void open_external(const std::string& url);
+
+    Context m_context;
+    SetupHook m_setup;
+    commands::Dispatcher m_dispatcher;
+    std::unique_ptr<app::App> m_app;
+    std::shared_ptr<ViewHandle> m_handle;
+    std::shared_ptr<WebViewEvents> m_events;
+    std::unique_ptr<GtkDesktop> m_desktop;
+    std::unique_ptr<shell_core::ShellServices> m_services;
+    shell_core::BridgeGate m_gate;
+    std::vector<shell_core::PathRule> m_asset_rules;
+    GtkWidget* m_window = nullptr;
+    WebKitWebView* m_view = nullptr;
+    bool m_smoke = false;
+    bool m_smoke_done = false;
+};
+
+std::vector<shell_core::PathRule> GtkApp::resolve_open_rules() const
+{
+    shell_core::UserFolders folders;
+    try {
+        folders.app_data = app_data_dir(m_context.config);
+    } catch (const Error&) {
+        // No application-data folder: its entry is left out; start-up fails in the setup hook.
+    }
+    auto special = [](GUserDirectory which) {
+        const char* dir = g_get_user_special_dir(which);
+        return dir ? fs::path(dir) : fs::path();
+    };
+    folders.desktop = special(G_USER_DIRECTORY_DESKTOP);
+    folders.documents = special(G_USER_DIRECTORY_DOCUMENTS);
+    folders.downloads = special(G_USER_DIRECTORY_DOWNLOAD);
+    folders.home = g_get_home_dir();
+    return shell_core::open_path_rules(folders);
+}
+
+void GtkApp::create_window()
+{
+    const shell_core::WindowConfig& config = m_context.config.window;
+    g_set_prgname(std::string(m_context.config.package_name).c_str());
+    g_set_application_name(std::string(m_context.config.product_name).c_str());
+    if (config.dark_theme)
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
+
+    fs::path app_data;
+    try {
+        app_data = app_data_dir(m_context.config);
+        m_asset_rules = shell_core::asset_path_rules(app_data);
+    } catch (const Error&) {
+        // The setup hook reports the missing folder; the asset protocol then serves nothing.
+    }
+
+    // The web view's own storage (local storage, caches) lives beside the program's files.
+    WebKitWebsiteDataManager* data_manager = app_data.empty()
+        ? webkit_website_data_manager_new_ephemeral()
+        : webkit_website_data_manager_new("base-data-directory", (app_data / "webview").c_str(),
+              "base-cache-directory", (fs::path(g_get_user_cache_dir()) / std::string(m_context.config.identifier) / "webview").c_str(),
+              nullptr);
+    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
+    g_object_unref(data_manager);
+    register_schemes(context);
+
+    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    std::string bridge = shell_core::window_bridge_script(m_gate.key());
+    WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(content, script);
+    webkit_user_script_unref(script);
+    g_signal_connect(content, "script-message-with-reply-received::folvyn",
+        G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
+            static_cast<GtkApp*>(self)->on_bridge_message(value, reply);
+            return TRUE;
+        }),
+        this);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content, "folvyn", nullptr);
+
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
+    g_object_unref(content);
+    g_object_unref(context);
+    m_handle->view = m_view;
+    m_events = std::make_shared<WebViewEvents>(m_handle);
+    m_app->add_window(m_events);
+
+    WebKitSettings* settings = webkit_web_view_get_settings(m_view);
+    webkit_settings_set_enable_javascript(settings, TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+
+    g_signal_connect(m_view, "decide-policy",
+        G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer self) {
+            return static_cast<GtkApp*>(self)->on_decide_policy(decision, type);
+        }),
+        this);
+    g_signal_connect(m_view, "script-dialog",
+        G_CALLBACK(+[](WebKitWebView*, WebKitScriptDialog* dialog, gpointer self) {
+            return static_cast<GtkApp*>(self)->on_script_dialog(dialog);
+        }),
+        this);
+    g_signal_connect(m_view, "destroy",
+        G_CALLBACK(+[](GtkWidget*, gpointer handle) { static_cast<ViewHandle*>(handle)->view = nullptr; }),
+        m_handle.get());
+
+    m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(m_window), std::string(config.title).c_str());
+    gtk_window_set_role(GTK_WINDOW(m_window), std::string(config.label).c_str());
+    gtk_window_set_default_size(GTK_WINDOW(m_window), config.width, config.height);
+    gtk_widget_set_size_request(GTK_WIDGET(m_view), config.min_width, config.min_height);
+    gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+
+    set_window_icon();
+    m_desktop = std::make_unique<GtkDesktop>(GTK_WINDOW(m_window));
+    m_services = std::make_unique<shell_core::ShellServices>(*m_desktop, resolve_open_rules());
+    gtk_widget_show_all(m_window);
+}
+
+// The window's icon is the interface's own emblem, when the table has it.
+void GtkApp::set_window_icon()
+{
+    std::optional<std::vector<std::uint8_t>> png = m_context.assets->read("/app-icon.png");
+    if (!png)
+        return;
+    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    if (gdk_pixbuf_loader_write(loader, png->data(), png->size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
+        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
+            gtk_window_set_icon(GTK_WINDOW(m_window), icon);
+    } else {
+        gdk_pixbuf_loader_close(loader, nullptr);
+    }
+    g_object_unref(loader);
+}
+
+void GtkApp::register_schemes(WebKitWebContext* context)
+{
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    std::string app_scheme(shell_core::app_scheme);
+    std::string asset_scheme(shell_core::asset_scheme);
+    webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme.c_str());
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset_scheme.c_str());
+    webkit_web_context_register_uri_scheme(context, app_scheme.c_str(),
+        +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->answer_app_scheme(request); },
+        this, nullptr);
+    webkit_web_context_register_uri_scheme(context, asset_scheme.c_str(),
+        +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->answer_asset_scheme(request); },
+        this, nullptr);
+}
+
+void GtkApp::answer_app_scheme(WebKitURISchemeRequest* request)
+{
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::optional<shell_core::UrlParts> parts = shell_core::parse_url(uri ? uri : "");
+    if (!parts || parts->host != "localhost") {
+        finish_scheme_request(request, shell_core::plain_answer(404, "Not Found"));
+        return;
+    }
+    finish_scheme_request(request,
+        shell_core::answer_app_request(*m_context.assets, parts->path, m_context.config.content_security_policy));
+}
+
+void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
+{
+    const char* uri = webkit_uri_scheme_request_get_uri(request);
+    std::optional<shell_core::UrlParts> parts = shell_core::parse_url(uri ? uri : "");
+    std::string range;
+    if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+        if (const char* value = soup_message_headers_get_one(headers, "Range"))
+            range = value;
+    }
+    if (!parts) {
+        finish_scheme_request(request, shell_core::plain_answer(404, "Not Found"));
+        return;
+    }
+    // Files are read off the main thread; the answer is sent from the main thread.
+    g_object_ref(request);
+    m_app->runtime().spawn([this, request, path = parts->path, range = std::move(range)] {
+        shell_core::HttpAnswer answer
+            = shell_core::answer_asset_request(path, range, m_asset_rules, shell_core::app_origin);
+        post_to_main([request, answer = std::move(answer)]() mutable {
+            finish_scheme_request(request, std::move(answer));
+            g_object_unref(request);
+        });
+    });
+}
+
+void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
+{
+    auto pending = std::make_shared<PendingReply>(reply, value);
+    auto answer = [pending, smoke = m_smoke ? this : nullptr](app::Reply result, bool is_platform_info) {
+        std::string envelope = shell_core::reply_envelope(result);
+        post_to_main([pending, envelope = std::move(envelope), smoke, is_platform_info] {
+            JSCValue* text = jsc_value_new_string(pending->context, envelope.c_str());
+            webkit_script_message_reply_return_value(pending->reply, text);
+            g_object_unref(text);
+            if (smoke && is_platform_info && !smoke->m_smoke_done) {
+                smoke->m_smoke_done = true;
+                std::printf("platform_info %s\n", envelope.c_str());
+                std::fflush(stdout);
+                gtk_main_quit();
+            }
+        });
+    };
+
+    char* raw = jsc_value_to_string(value);
+    std::string text = raw ? raw : "";
+    g_free(raw);
+    const char* page = webkit_web_view_get_uri(m_view);
+    shell_core::BridgeMessage message;
+    try {
+        message = shell_core::parse_bridge_message(text);
+    } catch (const Error& error) {
+        return answer(app::Reply{false, "\"the bridge refused a malformed message\""}, false);
+    }
+    if (!m_gate.admits(page ? page : "", message.key))
+        return answer(app::Reply{false, "\"the bridge accepts calls from the app's own page only\""}, false);
+
+    if (auto* service = std::get_if<shell_core::ServiceRequest>(&message.request)) {
+        m_services->call(service->service, service->operation, service->args,
+            [answer](app::Reply result) { answer(std::move(result), false); });
+        return;
+    }
+    auto& invoke = std::get<shell_core::InvokeRequest>(message.request);
+    bool is_platform_info = invoke.name == "platform_info";
+    app::CommandMessage command{invoke.name, std::move(invoke.payload),
+        std::make_shared<app::ReplyChannel>([answer, is_platform_info](app::Reply result) {
+            answer(std::move(result), is_platform_info);
+        }),
+        m_events};
+    std::string name = command.name;
+    auto channel = command.reply;
+    if (!m_dispatcher.invoke(*m_app, std::move(command))) {
+        std::string json;
+        append_json_string(json, commands::not_found_text(name));
+        channel->send({false, std::move(json)});
+    }
+}
+
+void GtkApp::open_external(const std::string& url)
+{
+    try {
+        m_desktop->open_with_system(url);
+    } catch (const Error& error) {
+        std::fprintf(stderr, "%s\n", error.what());
+    }
+}
+
+gboolean GtkApp::on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type)
+{
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return FALSE;
+    auto* navigation = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+    WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(navigation);
+    WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+    const char* uri = webkit_uri_request_get_uri(request);
+    guint modifiers = webkit_navigation_action_get_modifiers(action);
+    shell_core::NavigationRequest asked;
+    asked.url = uri ? uri : "";
+    asked.new_window = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION;
+    asked.ctrl_or_shift = (modifiers & (GDK_CONTROL_MASK | GDK_SHIFT_MASK)) != 0;
+    asked.alt = (modifiers & GDK_MOD1_MASK) != 0;
+    asked.user_click = webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    switch (shell_core::decide_navigation(asked)) {
+    case shell_core::LinkAction::load:
+        webkit_policy_decision_use(decision);
+        return TRUE;
+    case shell_core::LinkAction::open_external:
+        open_external(std::string(asked.url));
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    case shell_core::LinkAction::ignore:
+        webkit_policy_decision_ignore(decision);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+gboolean GtkApp::on_script_dialog(WebKitScriptDialog* dialog)
+{
+    WebKitScriptDialogType type = webkit_script_dialog_get_dialog_type(dialog);
+    if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
+        return FALSE;
+    bool question = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
+    shell_core::MessageOptions options{webkit_script_dialog_get_message(dialog), std::string(m_context.config.product_name)};
+    webkit_script_dialog_ref(dialog);
+    show_message_box(GTK_WINDOW(m_window), options, question, [dialog, question](bool yes) {
+        if (question)
+            webkit_script_dialog_confirm_set_confirmed(dialog, yes);
+        webkit_script_dialog_close(dialog);
+        webkit_script_dialog_unref(dialog);
+    });
+    return TRUE;
+}
+
+} // namespace
+
+Builder& Builder::setup(SetupHook hook)
+{
+    m_setup = std::move(hook);
+    return *this;
+}
+
+Builder& Builder::invoke_handler(commands::Dispatcher dispatcher)
+{
+    m_dispatcher = std::move(dispatcher);
+    return *this;
+}
+
+std::unique_ptr<Application> Builder::build(Context context)
+{
+    if (!context.assets)
+        throw Error("the application has no embedded interface");
+    if (!gtk_init_check(nullptr, nullptr))
+        throw Error("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
+    return std::make_unique<GtkApp>(std::move(context), std::move(m_setup), std::move(m_dispatcher));
+}
+
+} // namespace folvyn::shell

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <string_view>
+
+namespace folvyn::shell_core {
+
+// The main window as the shell creates it at start-up.
+struct WindowConfig {
+    std::string_view label = "main";
+    std::string_view title = "Folvyn";
+    int width = 1440;
+    int height = 940;
+    int min_width = 1000;
+    int min_height = 680;
+    bool dark_theme = true;
+};
+
+// The application's configuration: constant data fixed when the program is
+// built. The asset table and the capability scopes live beside it
+// (asset_table.hpp, url_allow_list.hpp, path_scope.hpp).
+struct AppConfig {
+    std::string_view product_name = "Folvyn";
+    std::string_view version = "1.2.1";
+    std::string_view identifier = "com.tarnel.quelb";
+    std::string_view description = "Folvyn \u2014 design, illustrate and publish books for Amazon KDP";
+    std::string_view package_name = "quelb";
+    WindowConfig window;
+    // Sent with every HTML page of the interface; the shell adds "script-src"
+    // with the script hashes when it serves a page.
+    std::string_view content_security_policy =
+        "default-src 'self'; "
+        "img-src 'self' data: asset: http://asset.localhost https://*.media-amazon.com https://*.ssl-images-amazon.com; "
+        "font-src 'self' asset: http://asset.localhost https://asset.localhost; "
+        "style-src 'self' 'unsafe-inline'";
+};
+
+// Builds the configuration. Constant data; kept a function so start-up builds
+// it on its own thread like any other configuration source.
+AppConfig generated_context();
+
+// The origin the window's pages are served on, and the origin of the asset
+// protocol in the window.
+inline constexpr std::string_view app_scheme = "app";
+inline constexpr std::string_view app_origin = "app://localhost";
+inline constexpr std::string_view asset_scheme = "asset";
+inline constexpr std::string_view asset_origin = "asset://localhost";
+
+} // namespace folvyn::shell_core

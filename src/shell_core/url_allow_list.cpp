@@ -1,0 +1,173 @@
+#include "shell_core/url_allow_list.hpp"
+
+#include "shell_core/config.hpp"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+
+namespace folvyn::shell_core {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+bool valid_scheme(std::string_view scheme)
+{
+    if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front())))
+        return false;
+    return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+// An allowed address: https on a host (every subdomain of it when
+// any_subdomain) with any path, or exactly the given path and query.
+struct UrlRule {
+    std::string_view host;
+    bool any_subdomain = false;
+    std::string_view exact_path = {}; // empty: any path and query
+    std::string_view exact_query = {};
+};
+
+constexpr std::array<UrlRule, 20> url_rules{{
+    {"amazon.com", true},
+    {"amazon.co.uk", true},
+    {"amazon.de", true},
+    {"amazon.fr", true},
+    {"amazon.es", true},
+    {"amazon.it", true},
+    {"amazon.nl", true},
+    {"amazon.pl", true},
+    {"amazon.se", true},
+    {"amazon.co.jp", true},
+    {"amazon.ca", true},
+    {"amazon.com.au", true},
+    {"chatgpt.com", false},
+    {"chatgpt.com", true},
+    {"chat.openai.com", false},
+    {"gemini.google.com", false},
+    {"fonts.google.com", false},
+    {"play.google.com", false, "/store/apps/details", "id=com.microsoft.emmx.canary"},
+    {"media-amazon.com", true},
+    {"ssl-images-amazon.com", true},
+}};
+
+bool host_matches(std::string_view host, const UrlRule& rule)
+{
+    if (!rule.any_subdomain)
+        return host == rule.host;
+    // "*.example.com": at least one label before the dot boundary.
+    return host.size() > rule.host.size() + 1 && host.ends_with(rule.host)
+        && host[host.size() - rule.host.size() - 1] == '.' && host[0] != '.';
+}
+
+bool rule_admits(const UrlParts& url, const UrlRule& rule)
+{
+    if (!host_matches(url.host, rule))
+        return false;
+    if (rule.exact_path.empty())
+        return true;
+    return url.path == rule.exact_path && url.query == rule.exact_query;
+}
+
+} // namespace
+
+std::optional<UrlParts> parse_url(std::string_view text)
+{
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon)))
+        return std::nullopt;
+    UrlParts parts;
+    parts.scheme = lower(text.substr(0, colon));
+    std::string_view rest = text.substr(colon + 1);
+    if (auto hash = rest.find('#'); hash != std::string_view::npos)
+        rest = rest.substr(0, hash);
+    if (auto question = rest.find('?'); question != std::string_view::npos) {
+        parts.query = std::string(rest.substr(question + 1));
+        rest = rest.substr(0, question);
+    }
+    if (!rest.starts_with("//")) {
+        parts.path = std::string(rest);
+        return parts;
+    }
+    rest.remove_prefix(2);
+    auto path_start = rest.find('/');
+    std::string_view authority = rest.substr(0, path_start);
+    parts.path = path_start == std::string_view::npos ? std::string() : std::string(rest.substr(path_start));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+        parts.has_userinfo = true;
+        authority = authority.substr(at + 1);
+    }
+    if (authority.starts_with("[")) { // an IPv6 literal
+        auto close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        parts.host = lower(authority.substr(0, close + 1));
+        authority = authority.substr(close + 1);
+    } else {
+        auto port_colon = authority.find(':');
+        parts.host = lower(authority.substr(0, port_colon));
+        authority = port_colon == std::string_view::npos ? std::string_view() : authority.substr(port_colon);
+    }
+    if (!authority.empty()) {
+        if (authority.front() != ':')
+            return std::nullopt;
+        std::string_view digits = authority.substr(1);
+        if (!digits.empty()) {
+            unsigned port = 0;
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+            if (error != std::errc() || end != digits.data() + digits.size() || port > 65535)
+                return std::nullopt;
+            parts.port = port;
+        }
+    }
+    if (parts.host.empty() && parts.scheme != "file")
+        return std::nullopt;
+    return parts;
+}
+
+bool url_allowed(std::string_view url)
+{
+    std::optional<UrlParts> parts = parse_url(url);
+    if (!parts || parts->scheme != "https" || parts->has_userinfo)
+        return false;
+    if (parts->port && *parts->port != 443)
+        return false;
+    if (parts->host.ends_with("."))
+        return false;
+    return std::any_of(url_rules.begin(), url_rules.end(),
+        [&](const UrlRule& rule) { return rule_admits(*parts, rule); });
+}
+
+bool is_app_origin_url(std::string_view url)
+{
+    std::optional<UrlParts> parts = parse_url(url);
+    return parts && parts->scheme == app_scheme && parts->host == "localhost" && !parts->port && !parts->has_userinfo;
+}
+
+LinkAction decide_navigation(const NavigationRequest& request)
+{
+    if (is_app_origin_url(request.url))
+        return request.new_window ? LinkAction::ignore : LinkAction::load;
+    if (!request.new_window && (request.url == "about:blank" || request.url == "about:srcdoc"))
+        return LinkAction::load;
+    std::optional<UrlParts> parts = parse_url(request.url);
+    if (!parts || request.alt)
+        return LinkAction::ignore;
+    bool asks_for_system = request.new_window || request.ctrl_or_shift || request.user_click;
+    if (!asks_for_system)
+        return LinkAction::ignore;
+    if (parts->scheme == "mailto" || parts->scheme == "tel")
+        return LinkAction::open_external;
+    if ((parts->scheme == "http" || parts->scheme == "https") && url_allowed(request.url))
+        return LinkAction::open_external;
+    return LinkAction::ignore;
+}
+
+} // namespace folvyn::shell_core

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace folvyn::shell_core {
+
+// The parts of an absolute URL that the shell's checks look at (RFC 3986
+// section 3). Scheme and host are lower case.
+struct UrlParts {
+    std::string scheme;
+    std::string host;
+    std::optional<unsigned> port;
+    bool has_userinfo = false;
+    std::string path;  // "" or beginning with "/"
+    std::string query; // without the "?"
+    bool operator==(const UrlParts&) const = default;
+};
+
+// nullopt when the text is not an absolute URL with an authority (or, for
+// "mailto:" and "tel:" style addresses, when it has no scheme).
+std::optional<UrlParts> parse_url(std::string_view text);
+
+// The addresses the interface may open in the system browser: https only, on
+// the twelve Amazon stores, their two image hosts, ChatGPT, Gemini, Google
+// Fonts and the Play-store page of Edge Canary. A host entry "*.example.com"
+// admits every subdomain, compared on a dot boundary; no entry admits an
+// address with user information or a port other than 443.
+bool url_allowed(std::string_view url);
+
+// True when the URL is on the window's own origin (app://localhost).
+bool is_app_origin_url(std::string_view url);
+
+// What the window does with a navigation it is asked to make.
+enum class LinkAction {
+    load,          // stay: a page of the app origin (or a blank frame)
+    open_external, // hand it to the system browser (already checked against the list)
+    ignore,        // do nothing
+};
+
+struct NavigationRequest {
+    std::string_view url;
+    bool new_window = false;    // target "_blank" or window.open
+    bool ctrl_or_shift = false; // held during the click
+    bool alt = false;
+    bool user_click = false;    // a link clicked by the user
+};
+
+// Navigation never leaves the app origin. Links the user opens in a new
+// window, or clicks with Ctrl or Shift held, whose scheme is http, https,
+// mailto or tel go to the system (http and https addresses only when the
+// allow-list admits them); with Alt held nothing special happens. Other
+// schemes are never handed to the system.
+LinkAction decide_navigation(const NavigationRequest& request);
+
+} // namespace folvyn::shell_core

@@ -1,0 +1,112 @@
+// quelb-testhost: the program's back end without a window, for the browser
+// suite. Usage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]
+// Prints the URL to open (with the per-run token) as its first line of
+// standard output, then serves until SIGINT or SIGTERM.
+
+#include "lib.hpp"
+
+#include "base/error.hpp"
+#include "jobs/jobs.hpp"
+#include "shell_core/config.hpp"
+#include "shell_core/embedded_assets.hpp"
+#include "testhost/testhost.hpp"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <pthread.h>
+#include <string>
+#include <thread>
+#include <unistd.h>
+
+using namespace folvyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+int stop_pipe[2] = {-1, -1};
+
+extern "C" void on_stop_signal(int)
+{
+    char byte = 1;
+    [[maybe_unused]] ssize_t written = write(stop_pipe[1], &byte, 1);
+}
+
+[[noreturn]] void usage(const char* problem)
+{
+    std::fprintf(stderr, "quelb-testhost: %s\nusage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]\n", problem);
+    std::exit(2);
+}
+
+testhost::HostOptions read_options(int argc, char** argv)
+{
+    testhost::HostOptions options;
+    if (const char* home = std::getenv("HOME"))
+        options.home = home;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (i + 1 >= argc)
+            usage(("missing value after " + arg).c_str());
+        std::string value = argv[++i];
+        if (arg == "--app-data")
+            options.app_data = fs::absolute(value);
+        else if (arg == "--home")
+            options.home = fs::absolute(value);
+        else if (arg == "--port")
+            options.port = std::atoi(value.c_str());
+        else
+            usage(("unknown option " + arg).c_str());
+    }
+    if (options.app_data.empty())
+        usage("--app-data is required");
+    return options;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    testhost::HostOptions options = read_options(argc, argv);
+
+    // SIGINT and SIGTERM wake a thread through a pipe (write is safe in a
+    // signal handler); that thread stops the server.
+    if (pipe(stop_pipe) != 0)
+        usage("cannot create a pipe");
+    std::signal(SIGINT, on_stop_signal);
+    std::signal(SIGTERM, on_stop_signal);
+
+    auto app = std::make_unique<app::App>();
+    try {
+        setup_hook(*app, [&] { return options.app_data; });
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Failed to setup app: %s\n", error.what());
+        std::fflush(stderr);
+        _exit(101);
+    }
+
+    testhost::TestHost host(*app, commands::build_dispatcher(), shell_core::embedded_asset_table(),
+        shell_core::generated_context(), options);
+    try {
+        host.bind();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "quelb-testhost: %s\n", error_chain_text(error).c_str());
+        return 1;
+    }
+    std::printf("%s\n", host.url().c_str());
+    std::fflush(stdout);
+
+    std::thread waiter([&] {
+        char byte = 0;
+        while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
+        }
+        host.stop();
+    });
+    host.listen();
+    // As the window does: the process ends with its loop; jobs in progress
+    // are found "interrupted" at the next start.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}

@@ -1,0 +1,354 @@
+#include "testhost/testhost.hpp"
+
+#include "base/error.hpp"
+#include "base/ids.hpp"
+#include "shell_core/clipboard.hpp"
+#include "shell_core/app_protocol.hpp"
+#include "shell_core/asset_protocol.hpp"
+#include "shell_core/bridge.hpp"
+#include "shell_core/services.hpp"
+#include "testhost/access.hpp"
+#include "testhost/event_stream.hpp"
+#include "testhost/scripted_desktop.hpp"
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <thread>
+
+namespace folvyn::testhost {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t max_request_bytes = 256u << 20;
+constexpr std::string_view bridge_path = "/__folvyn/bridge.js";
+constexpr std::string_view asset_prefix = "/__folvyn/asset";
+
+// The thread that delivers messages: synchronous commands and shell
+// services run here one at a time, as on the window's main thread.
+class SerialThread {
+public:
+    SerialThread()
+        : m_thread([this] { loop(); })
+    {
+    }
+    ~SerialThread()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_wake.notify_all();
+        m_thread.join();
+    }
+    void post(std::function<void()> task)
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_tasks.push_back(std::move(task));
+        }
+        m_wake.notify_one();
+    }
+
+private:
+    void loop()
+    {
+        for (;;) {
+            std::function<void()> task;
+            {
+                std::unique_lock lock(m_mutex);
+                m_wake.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
+                if (m_tasks.empty())
+                    return;
+                task = std::move(m_tasks.front());
+                m_tasks.pop_front();
+            }
+            task();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::deque<std::function<void()>> m_tasks;
+    bool m_stopping = false;
+    std::thread m_thread;
+};
+
+void send_answer(httplib::Response& response, const shell_core::HttpAnswer& answer)
+{
+    response.status = answer.status;
+    for (const auto& [name, value] : answer.headers)
+        response.set_header(name, value);
+    response.set_content(reinterpret_cast<const char*>(answer.body.data()), answer.body.size(), answer.content_type);
+}
+
+void send_envelope(httplib::Response& response, const app::Reply& reply)
+{
+    response.set_header("Cache-Control", "no-store");
+    response.set_content(shell_core::reply_envelope(reply), "application/json");
+}
+
+app::Reply error_reply(std::string_view text)
+{
+    std::string json;
+    append_json_string(json, text);
+    return {false, std::move(json)};
+}
+
+shell_core::UserFolders user_folders(const HostOptions& options)
+{
+    return {options.app_data, options.home / "Desktop", options.home / "Documents", options.home / "Downloads", options.home};
+}
+
+} // namespace
+
+std::string with_bridge_script(std::string_view html)
+{
+    std::string tag = "<script src=\"" + std::string(bridge_path) + "\"></script>";
+    std::string text(html);
+    std::string lower = text;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    auto head = lower.find("<head");
+    while (head != std::string::npos && head + 5 < lower.size() && lower[head + 5] != '>' && lower[head + 5] != ' ')
+        head = lower.find("<head", head + 5); // not "<header"
+    if (head != std::string::npos) {
+        auto close = lower.find('>', head);
+        if (close != std::string::npos)
+            return text.insert(close + 1, tag);
+    }
+    return tag + text;
+}
+
+struct TestHost::Impl {
+    app::App& app;
+    commands::Dispatcher dispatcher;
+    const shell_core::AssetTable& assets;
+    shell_core::AppConfig config;
+    HostOptions options;
+    std::string token = shell_core::random_token();
+    std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
+    ScriptedDesktop desktop;
+    std::shared_ptr<shell_core::MemoryClipboard> clipboard = std::make_shared<shell_core::MemoryClipboard>();
+    shell_core::ShellServices services;
+    std::vector<shell_core::PathRule> asset_rules;
+    httplib::Server server;
+    int port = 0;
+    SerialThread serial;
+
+    Impl(app::App& a, commands::Dispatcher d, const shell_core::AssetTable& t, shell_core::AppConfig c, HostOptions o)
+        : app(a)
+        , dispatcher(std::move(d))
+        , assets(t)
+        , config(c)
+        , options(std::move(o))
+        , services(desktop, shell_core::open_path_rules(user_folders(options)))
+        , asset_rules(shell_core::asset_path_rules(options.app_data))
+    {
+        app.add_window(events);
+        app.manage<shell_core::Clipboard>(clipboard);
+    }
+
+    std::string own_host() const { return "127.0.0.1:" + std::to_string(port); }
+
+    app::Reply invoke(std::string name, app::Payload payload)
+    {
+        auto promise = std::make_shared<std::promise<app::Reply>>();
+        std::future<app::Reply> answer = promise->get_future();
+        serial.post([this, promise, name = std::move(name), payload = std::move(payload)]() mutable {
+            auto channel = std::make_shared<app::ReplyChannel>([promise](app::Reply reply) { promise->set_value(std::move(reply)); });
+            app::CommandMessage message{name, std::move(payload), channel, events};
+            if (!dispatcher.invoke(app, std::move(message)))
+                channel->send(error_reply(commands::not_found_text(name)));
+        });
+        return answer.get();
+    }
+
+    app::Reply call_service(std::string service, std::string operation, Json args)
+    {
+        auto promise = std::make_shared<std::promise<app::Reply>>();
+        std::future<app::Reply> answer = promise->get_future();
+        serial.post([this, promise, service = std::move(service), operation = std::move(operation), args = std::move(args)] {
+            auto once = std::make_shared<std::once_flag>();
+            services.call(service, operation, args, [promise, once](app::Reply reply) {
+                std::call_once(*once, [&] { promise->set_value(std::move(reply)); });
+            });
+        });
+        return answer.get();
+    }
+
+    bool admit(const httplib::Request& request, httplib::Response& response)
+    {
+        std::string query_token = request.get_param_value("token");
+        std::string cookie = request.get_header_value("Cookie");
+        std::string host = request.get_header_value("Host");
+        std::string origin = request.get_header_value("Origin");
+        std::string header_token = request.get_header_value("X-Folvyn-Token");
+        Access access = check_access({host, origin, query_token, cookie, header_token}, own_host(), token);
+        if (access == Access::refused) {
+            response.status = 403;
+            response.set_content("Forbidden", "text/plain");
+            return false;
+        }
+        if (access == Access::granted_set_cookie)
+            response.set_header("Set-Cookie", std::string(token_cookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+        return true;
+    }
+
+    void routes();
+};
+
+void TestHost::Impl::routes()
+{
+    server.set_payload_max_length(max_request_bytes);
+    server.set_keep_alive_max_count(1000);
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
+        return admit(request, response) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+    });
+
+    server.Get(std::string(bridge_path), [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(shell_core::testhost_bridge_script(), "text/javascript");
+    });
+    server.Post(R"(/__folvyn/invoke/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        std::string name = request.matches[1];
+        if (request.get_header_value("Content-Type").starts_with("application/octet-stream"))
+            return send_envelope(response, invoke(name, app::Bytes(request.body.begin(), request.body.end())));
+        Json args = request.body.empty() ? Json::object() : Json::parse(request.body, nullptr, false);
+        if (args.is_discarded())
+            return send_envelope(response, error_reply("the bridge refused a malformed message"));
+        send_envelope(response, invoke(name, std::move(args)));
+    });
+    server.Post(R"(/__folvyn/service/([^/]+)/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+        Json args = request.body.empty() ? Json::object() : Json::parse(request.body, nullptr, false);
+        if (args.is_discarded())
+            return send_envelope(response, error_reply("the bridge refused a malformed message"));
+        send_envelope(response, call_service(request.matches[1], request.matches[2], std::move(args)));
+    });
+    server.Get("/__folvyn/events", [this](const httplib::Request&, httplib::Response& response) {
+        auto subscriber = events->subscribe();
+        response.set_header("Cache-Control", "no-store");
+        response.set_chunked_content_provider("text/event-stream",
+            [this, subscriber](size_t, httplib::DataSink& sink) {
+                std::unique_lock lock(subscriber->mutex);
+                subscriber->ready.wait_for(lock, std::chrono::seconds(15),
+                    [&] { return subscriber->closed || !subscriber->pending.empty(); });
+                if (subscriber->closed)
+                    return false;
+                if (subscriber->pending.empty()) // a comment line keeps the connection checked
+                    return sink.write(": keep-alive\n\n", 14);
+                while (!subscriber->pending.empty()) {
+                    std::string frame = std::move(subscriber->pending.front());
+                    subscriber->pending.pop_front();
+                    if (!sink.write(frame.data(), frame.size()))
+                        return false;
+                }
+                return true;
+            },
+            [this, subscriber](bool) { events->unsubscribe(subscriber); });
+    });
+    server.Get(std::string(asset_prefix) + "/.*", [this](const httplib::Request& request, httplib::Response& response) {
+        // The raw target keeps the percent-encoding of the path.
+        std::string_view target = request.target;
+        target.remove_prefix(asset_prefix.size());
+        std::string range = request.get_header_value("Range");
+        // The asset handler answers byte ranges itself; without this the
+        // server would cut its partial answer a second time.
+        const_cast<httplib::Request&>(request).ranges.clear();
+        send_answer(response, shell_core::answer_asset_request(target, range, asset_rules, ""));
+    });
+
+    // Test control: scripted dialog answers, what was shown and opened, and events.
+    server.Post("/__test/dialog-answers", [this](const httplib::Request& request, httplib::Response& response) {
+        Json answers = Json::parse(request.body, nullptr, false);
+        if (answers.is_discarded()) {
+            response.status = 400;
+            return;
+        }
+        desktop.queue_answers(answers);
+        response.set_content("{}", "application/json");
+    });
+    server.Get("/__test/record", [this](const httplib::Request&, httplib::Response& response) {
+        response.set_content(json_compact(desktop.record()), "application/json");
+    });
+    server.Get("/__test/clipboard", [this](const httplib::Request&, httplib::Response& response) {
+        Json state = {{"text", nullptr}, {"png", nullptr}, {"files", Json::array()}};
+        if (auto text = clipboard->text())
+            state["text"] = *text;
+        if (auto png = clipboard->png())
+            state["png"] = base64_encode(*png);
+        for (const auto& file : clipboard->files())
+            state["files"].push_back(file.string());
+        response.set_content(json_compact(state), "application/json");
+    });
+    server.Post("/__test/clipboard", [this](const httplib::Request& request, httplib::Response& response) {
+        Json body = Json::parse(request.body, nullptr, false);
+        if (body.is_object() && body.contains("text") && body["text"].is_string()) {
+            clipboard->set_text(body["text"].get<std::string>());
+        } else if (body.is_object() && body.contains("png") && body["png"].is_string()) {
+            auto png = base64_decode(body["png"].get<std::string>());
+            if (!png) {
+                response.status = 400;
+                return;
+            }
+            clipboard->set_png(*png);
+        } else {
+            response.status = 400;
+            return;
+        }
+        response.set_content("{}", "application/json");
+    });
+    server.Post("/__test/emit", [this](const httplib::Request& request, httplib::Response& response) {
+        Json body = Json::parse(request.body, nullptr, false);
+        if (body.is_discarded() || !body.is_object() || !body.contains("event") || !body["event"].is_string()) {
+            response.status = 400;
+            return;
+        }
+        app.emit(body["event"].get<std::string>(), json_compact(body.value("payload", Json())));
+        response.set_content("{}", "application/json");
+    });
+
+    server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
+        shell_core::HttpAnswer answer = shell_core::answer_app_request(assets, request.path, config.content_security_policy);
+        if (answer.status == 200 && answer.content_type == "text/html") {
+            std::string html = with_bridge_script(std::string_view(reinterpret_cast<const char*>(answer.body.data()), answer.body.size()));
+            answer.body.assign(html.begin(), html.end());
+        }
+        answer.headers.emplace_back("Cache-Control", "no-store");
+        send_answer(response, answer);
+    });
+}
+
+TestHost::TestHost(app::App& app, commands::Dispatcher dispatcher, const shell_core::AssetTable& assets,
+    shell_core::AppConfig config, HostOptions options)
+    : m_impl(std::make_unique<Impl>(app, std::move(dispatcher), assets, config, std::move(options)))
+{
+    m_impl->routes();
+}
+
+TestHost::~TestHost() { stop(); }
+
+void TestHost::bind()
+{
+    int port = m_impl->options.port;
+    bool bound = port == 0 ? (port = m_impl->server.bind_to_any_port("127.0.0.1")) > 0
+                           : m_impl->server.bind_to_port("127.0.0.1", port);
+    if (!bound)
+        throw Error("cannot listen on 127.0.0.1:" + std::to_string(m_impl->options.port));
+    m_impl->port = port;
+}
+
+std::string TestHost::url() const { return "http://" + m_impl->own_host() + "/?token=" + m_impl->token; }
+
+void TestHost::listen() { m_impl->server.listen_after_bind(); }
+
+void TestHost::stop()
+{
+    m_impl->events->close_all();
+    m_impl->server.stop();
+}
+
+} // namespace folvyn::testhost

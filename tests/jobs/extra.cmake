@@ -1,0 +1,1 @@
+target_link_libraries(jobs_test PRIVATE folvyn_commands)

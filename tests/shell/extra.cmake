@@ -1,0 +1,14 @@
+target_link_libraries(shell_test PRIVATE folvyn_lib)
+# The real window under Xvfb: it loads the embedded page, which answers
+# platform_info; and start-up fails with exit status 101 when "projects" is a file.
+add_test(NAME shell_window_smoke
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_smoke.sh $<TARGET_FILE:quelb>)
+# xvfb-run -a can pick the same display for two tests started at once: the
+# tests that start Xvfb share the resource lock "xvfb".
+set_tests_properties(shell_window_smoke PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+# Tests that need a display live in display/ and run under Xvfb.
+add_executable(shell_display_test ${CMAKE_SOURCE_DIR}/tests/shell/display/gtk_clipboard_test.cpp)
+target_link_libraries(shell_display_test PRIVATE folvyn_shell folvyn_test_support GTest::gtest GTest::gtest_main)
+add_test(NAME shell_gtk_clipboard
+  COMMAND xvfb-run -a $<TARGET_FILE:shell_display_test>)
+set_tests_properties(shell_gtk_clipboard PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")

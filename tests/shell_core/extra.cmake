@@ -1,0 +1,3 @@
+pkg_check_modules(SHELL_CORE_TEST_BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+target_link_libraries(shell_core_test PRIVATE PkgConfig::SHELL_CORE_TEST_BROTLIENC)
+target_link_libraries(shell_core_test PRIVATE folvyn_embedded_assets)

@@ -1,0 +1,109 @@
+#include "shell_core/url_allow_list.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace folvyn::shell_core;
+
+TEST(UrlAllowList, Table)
+{
+    struct Case {
+        std::string_view url;
+        bool allowed;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"https://www.amazon.com/dp/B0TEST", true},
+             {"https://kdp.amazon.com/en_US/help/topic/G201723060", true},
+             {"https://www.amazon.co.uk/s?k=colouring+book", true},
+             {"https://www.amazon.de/dp/X", true},
+             {"https://www.amazon.fr/dp/X", true},
+             {"https://www.amazon.es/dp/X", true},
+             {"https://www.amazon.it/dp/X", true},
+             {"https://www.amazon.nl/dp/X", true},
+             {"https://www.amazon.pl/dp/X", true},
+             {"https://www.amazon.se/dp/X", true},
+             {"https://www.amazon.co.jp/dp/X", true},
+             {"https://www.amazon.ca/dp/X", true},
+             {"https://www.amazon.com.au/dp/X", true},
+             {"https://WWW.Amazon.COM/dp/X", true},
+             {"https://www.amazon.com:443/dp/X", true},
+             {"https://www.amazon.com.br/dp/X", false}, // a store not in the list
+             {"https://www.amazon.in/dp/X", false},
+             {"http://www.amazon.com/dp/X", false},      // https only
+             {"https://amazon.com/dp/X", false},         // "*." needs a subdomain
+             {"https://www.amazon.com.evil.test/", false},
+             {"https://evilamazon.com/", false},
+             {"https://www.amazon.com@evil.test/", false},
+             {"https://evil.test/?u=https://www.amazon.com/", false},
+             {"https://www.amazon.com:8443/", false},
+             {"https://www.amazon.com./", false},
+             {"https://chatgpt.com/?q=draw%20a%20cat", true},
+             {"https://chatgpt.com", true},
+             {"https://auth.chatgpt.com/login", true},
+             {"https://chat.openai.com/", true},
+             {"https://x.chat.openai.com/", false},
+             {"https://openai.com/", false},
+             {"https://gemini.google.com/app", true},
+             {"https://fonts.google.com/specimen/Lato", true},
+             {"https://google.com/", false},
+             {"https://play.google.com/store/apps/details?id=com.microsoft.emmx.canary", true},
+             {"https://play.google.com/store/apps/details?id=com.other.app", false},
+             {"https://play.google.com/store/apps/details", false},
+             {"https://m.media-amazon.com/images/I/71abc.jpg", true},
+             {"https://images-na.ssl-images-amazon.com/images/I/1.jpg", true},
+             {"file:///etc/passwd", false},
+             {"javascript:alert(1)", false},
+             {"", false},
+             {"not a url", false},
+         }) {
+        SCOPED_TRACE(c.url);
+        EXPECT_EQ(url_allowed(c.url), c.allowed);
+    }
+}
+
+TEST(UrlParse, Parts)
+{
+    auto parts = parse_url("HTTPS://User@Example.COM:8080/a/b?x=1#frag");
+    ASSERT_TRUE(parts);
+    EXPECT_EQ(*parts, (UrlParts{"https", "example.com", 8080u, true, "/a/b", "x=1"}));
+    auto ipv6 = parse_url("http://[::1]:7777/api");
+    ASSERT_TRUE(ipv6);
+    EXPECT_EQ(ipv6->host, "[::1]");
+    EXPECT_EQ(ipv6->port, 7777u);
+    auto mail = parse_url("mailto:someone@example.com");
+    ASSERT_TRUE(mail);
+    EXPECT_EQ(mail->scheme, "mailto");
+    EXPECT_FALSE(parse_url("https://host:99999/"));
+    EXPECT_FALSE(parse_url("https://host:12ab/"));
+    EXPECT_FALSE(parse_url("1http://host/"));
+}
+
+TEST(Navigation, StaysOnTheAppOrigin)
+{
+    struct Case {
+        NavigationRequest request;
+        LinkAction action;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{"app://localhost/index.html"}, LinkAction::load},
+             {{"app://localhost/settings", false, false, false, true}, LinkAction::load},
+             {{"app://localhost/index.html", true}, LinkAction::ignore},      // no second window
+             {{"app://evil/index.html"}, LinkAction::ignore},
+             {{"app://localhost:1440/index.html"}, LinkAction::ignore},
+             {{"about:blank"}, LinkAction::load},
+             {{"https://www.amazon.com/dp/X"}, LinkAction::ignore},          // script navigation
+             {{"https://www.amazon.com/dp/X", true}, LinkAction::open_external}, // target _blank
+             {{"https://www.amazon.com/dp/X", false, true, false, true}, LinkAction::open_external}, // Ctrl/Shift click
+             {{"https://www.amazon.com/dp/X", false, false, false, true}, LinkAction::open_external}, // plain click
+             {{"https://www.amazon.com/dp/X", true, false, true}, LinkAction::ignore}, // Alt held
+             {{"https://example.test/", true}, LinkAction::ignore},          // not on the allow-list
+             {{"http://www.amazon.com/dp/X", true}, LinkAction::ignore},
+             {{"mailto:someone@example.com", true}, LinkAction::open_external},
+             {{"tel:+15551234", false, true, false, true}, LinkAction::open_external},
+             {{"asset://localhost/%2Fetc%2Fpasswd", true}, LinkAction::ignore}, // custom schemes never go out
+             {{"file:///etc/passwd", true}, LinkAction::ignore},
+             {{"vscode://open", true}, LinkAction::ignore},
+         }) {
+        SCOPED_TRACE(c.request.url);
+        EXPECT_EQ(decide_navigation(c.request), c.action);
+    }
+}

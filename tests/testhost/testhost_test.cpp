@@ -1,0 +1,60 @@
+#include "testhost/access.hpp"
+#include "testhost/event_stream.hpp"
+#include "testhost/testhost.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace folvyn::testhost;
+
+TEST(TestHostAccess, Table)
+{
+    const std::string token(64, 'a');
+    const std::string cookie = "theme=dark; folvyn_token=" + token;
+    struct Case {
+        Presented request;
+        Access access;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {{"127.0.0.1:4000", "", token, "", ""}, Access::granted_set_cookie},
+             {{"127.0.0.1:4000", "", "", cookie, ""}, Access::granted},
+             {{"127.0.0.1:4000", "", "", "", token}, Access::granted},
+             {{"127.0.0.1:4000", "http://127.0.0.1:4000", "", cookie, ""}, Access::granted},
+             {{"127.0.0.1:4000", "", "", "", ""}, Access::refused},
+             {{"127.0.0.1:4000", "", std::string(64, 'b'), "", ""}, Access::refused},
+             {{"127.0.0.1:4000", "", "", "folvyn_token=" + token.substr(1), ""}, Access::refused},
+             {{"127.0.0.1:4000", "", "", "xfolvyn_token=" + token, ""}, Access::refused},
+             {{"localhost:4000", "", "", cookie, ""}, Access::refused},     // another name for the host
+             {{"evil.test:4000", "", token, "", ""}, Access::refused},      // DNS rebinding
+             {{"127.0.0.1:4001", "", token, "", ""}, Access::refused},
+             {{"127.0.0.1:4000", "http://evil.test", "", cookie, ""}, Access::refused}, // a page of another site
+             {{"127.0.0.1:4000", "null", "", "", token}, Access::refused},
+         }) {
+        SCOPED_TRACE(std::string(c.request.host) + " " + std::string(c.request.origin) + " " + std::string(c.request.cookie));
+        EXPECT_EQ(check_access(c.request, "127.0.0.1:4000", token), c.access);
+    }
+    EXPECT_EQ(check_access({"127.0.0.1:4000", "", "", "", ""}, "127.0.0.1:4000", ""), Access::refused);
+}
+
+TEST(TestHostPages, BridgeScriptComesFirst)
+{
+    const std::string tag = R"(<script src="/__folvyn/bridge.js"></script>)";
+    EXPECT_EQ(with_bridge_script("<html><head><script type=module src=/a.js></script></head></html>"),
+        "<html><head>" + tag + "<script type=module src=/a.js></script></head></html>");
+    EXPECT_EQ(with_bridge_script("<HTML><HEAD lang=en><title>x</title>"), "<HTML><HEAD lang=en>" + tag + "<title>x</title>");
+    EXPECT_EQ(with_bridge_script("<body><header>x</header></body>"), tag + "<body><header>x</header></body>");
+}
+
+TEST(TestHostEvents, FramesAndSlowReaders)
+{
+    EXPECT_EQ(EventHub::frame("jobs-error", "{\"m\":\"a\\nb\"}"),
+        "data: {\"event\":\"jobs-error\",\"payload\":\"{\\\"m\\\":\\\"a\\\\nb\\\"}\"}\n\n");
+    EventHub hub;
+    auto reader = hub.subscribe();
+    for (int i = 0; i < 5000; ++i)
+        hub.emit("metrics-progress", std::to_string(i));
+    EXPECT_EQ(reader->pending.size(), 4096u);
+    EXPECT_EQ(reader->pending.back(), EventHub::frame("metrics-progress", "4999"));
+    hub.unsubscribe(reader);
+    hub.emit("agent-step", "{}");
+    EXPECT_EQ(reader->pending.size(), 4096u);
+}
