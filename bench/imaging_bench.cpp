@@ -8,8 +8,12 @@
 #include "imgops/resize.hpp"
 
 #include <benchmark/benchmark.h>
+#include <tiffio.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 
 using namespace folvyn;
 using namespace folvyn::imgops;
@@ -48,6 +52,32 @@ const std::vector<std::uint8_t>& sample_png()
     return png;
 }
 
+// The page as an LZW TIFF in one strip, as some scanners and editors write it.
+const std::vector<std::uint8_t>& sample_tiff_one_strip()
+{
+    static const std::vector<std::uint8_t> tiff = [] {
+        const std::filesystem::path path = std::filesystem::temp_directory_path() / "folvyn-imaging-bench.tif";
+        TIFF* tif = TIFFOpen(path.c_str(), "w");
+        TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, page_width);
+        TIFFSetField(tif, TIFFTAG_IMAGELENGTH, page_height);
+        TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, 3);
+        TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, 8);
+        TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+        TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+        TIFFSetField(tif, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page_height);
+        const RgbImage& page = sample_page();
+        for (std::uint32_t y = 0; y < page_height; ++y)
+            TIFFWriteScanline(tif, const_cast<std::uint8_t*>(page.pixels.data()) + std::size_t(y) * page_width * 3, y, 0);
+        TIFFClose(tif);
+        std::ifstream in(path, std::ios::binary);
+        std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::filesystem::remove(path);
+        return bytes;
+    }();
+    return tiff;
+}
+
 void count_pages(benchmark::State& state)
 {
     state.SetItemsProcessed(state.iterations());
@@ -59,6 +89,14 @@ void BM_DecodePng(benchmark::State& state)
     const auto& png = sample_png();
     for (auto _ : state)
         benchmark::DoNotOptimize(decode_image_limited(png, white));
+    count_pages(state);
+}
+
+void BM_DecodeTiffOneStripLzw(benchmark::State& state)
+{
+    const auto& tiff = sample_tiff_one_strip();
+    for (auto _ : state)
+        benchmark::DoNotOptimize(decode_image_limited(tiff, white));
     count_pages(state);
 }
 
@@ -126,6 +164,7 @@ void BM_RenderCopyrightPage(benchmark::State& state)
 } // namespace
 
 BENCHMARK(BM_DecodePng)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DecodeTiffOneStripLzw)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResizeLanczos3To1500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ResizeTriangleTo1500)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_EncodePng)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -36,6 +36,13 @@ test("creates an empty book from its dialog and opens it", async () => {
   const book = await invoke(page, "load_project", { id: stored.id });
   assert.deepEqual([book.name, book.trim, book.artMode], ["Woodland Animals", { width: 8.5, height: 11 }, "color"]);
 
+  // The dialog closed and the book opened in one go: one back action leads home.
+  await page.evaluate(() => history.back());
+  await rows().first().waitFor();
+  assert.equal(await page.evaluate(() => window.localStorage.getItem("quelb.screen")), null);
+  await rows().first().locator(".book-open").click();
+  await page.locator(".book-title", { hasText: "Woodland Animals" }).waitFor();
+
   await page.reload();
   await page.locator(".book-title", { hasText: "Woodland Animals" }).waitFor();
   await page.getByRole("button", { name: "Back to books" }).click();
@@ -52,6 +59,12 @@ test("lists books five to a page and pages through them", async () => {
   assert.equal(await rows().count(), 5);
   assert.equal(await page.getByRole("button", { name: "Previous page" }).isDisabled(), true);
   await screenshot(page, "home.png");
+  // Buttons of features not offered yet are disabled and look it: no accent colour.
+  const fromJson = page.getByRole("button", { name: "Create from JSON" });
+  assert.equal(await fromJson.isDisabled(), true);
+  const [background, color] = await fromJson.evaluate((b) => [getComputedStyle(b).backgroundColor, getComputedStyle(b).color]);
+  assert.notEqual(background, "rgb(245, 158, 11)", "a disabled primary button drops the accent colour");
+  assert.equal(color, "rgb(124, 124, 133)");
   await page.getByRole("button", { name: "Next page" }).click();
   await page.getByText("Page 2 of 2").waitFor();
   await eventually(async () => (await rows().count()) === 3, 5000, "three rows on page 2");

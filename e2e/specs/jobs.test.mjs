@@ -18,7 +18,9 @@ after(async () => {
 const ended = new Set(["completed", "failed", "cancelled", "interrupted"]);
 
 test("a queued job appears in the jobs sheet and finishes", async () => {
+  await invoke(page, "create_project", { name: "Other book", authorId: null });
   const book = await invoke(page, "create_project", { name: "Job book", authorId: null });
+  await page.reload();
   await page.getByRole("button", { name: "Jobs, 0 active" }).click();
   const sheet = page.getByRole("dialog", { name: "Background jobs" });
   await sheet.getByText("Generation and export jobs appear here.").waitFor();
@@ -40,9 +42,20 @@ test("a queued job appears in the jobs sheet and finishes", async () => {
     await card.getByRole("button", { name: "Retry" }).waitFor();
   }
 
+  // Opened over another book, the job's book replaces it, and one back action leads home.
+  await page.keyboard.press("Escape");
+  await page.locator(".book-row", { hasText: "Other book" }).locator(".book-open").click();
+  await page.locator(".book-title", { hasText: "Other book" }).waitFor();
+  await page.locator(".jobs-pill").click();
   await card.getByRole("button", { name: "Open book" }).click();
   await page.locator(".book-title", { hasText: "Job book" }).waitFor();
   assert.equal(await page.locator('.jobs-layer[data-state="open"]').count(), 0);
+  assert.deepEqual(JSON.parse(await page.evaluate(() => window.localStorage.getItem("quelb.screen"))), { kind: "project", id: book.id });
+  await page.evaluate(() => history.back());
+  await page.locator(".book-row", { hasText: "Job book" }).waitFor();
+  assert.equal(await page.evaluate(() => window.localStorage.getItem("quelb.screen")), null);
+  await page.locator(".book-row", { hasText: "Job book" }).locator(".book-open").click();
+  await page.locator(".book-title", { hasText: "Job book" }).waitFor();
   assert.deepEqual(app.errors, []);
 });
 

@@ -16,11 +16,15 @@ Runtime::Runtime(std::size_t min_threads, std::size_t max_threads)
 
 Runtime::~Runtime()
 {
+    std::vector<std::function<void()>> hooks;
     {
         std::lock_guard lock(m_mutex);
         m_stopping = true;
+        hooks.swap(m_stop_hooks);
     }
     m_wake.notify_all();
+    for (auto& hook : hooks)
+        hook();
     for (auto& thread : m_threads) {
         if (thread.joinable())
             thread.join();
@@ -38,6 +42,12 @@ void Runtime::spawn(std::function<void()> task)
         return;
     }
     m_wake.notify_one();
+}
+
+void Runtime::on_stop(std::function<void()> hook)
+{
+    std::lock_guard lock(m_mutex);
+    m_stop_hooks.push_back(std::move(hook));
 }
 
 void Runtime::worker_loop()

@@ -18,12 +18,18 @@ namespace folvyn::app {
 class Runtime {
 public:
     explicit Runtime(std::size_t min_threads = 4, std::size_t max_threads = 256);
-    ~Runtime(); // finishes queued tasks, then joins every thread
+    ~Runtime(); // runs the stop hooks, finishes queued tasks, then joins every thread
     Runtime(const Runtime&) = delete;
     Runtime& operator=(const Runtime&) = delete;
 
     // Queues a task. The task must not throw; wrap work that may throw.
     void spawn(std::function<void()> task);
+
+    // Registers a hook that the destructor runs (outside the runtime's lock)
+    // before it waits for the task threads, so that tasks which loop for the
+    // whole run can be told to leave. A hook must not throw, nor block on the
+    // runtime.
+    void on_stop(std::function<void()> hook);
 
 private:
     void worker_loop();
@@ -32,6 +38,7 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_wake;
     std::deque<std::function<void()>> m_queue;
+    std::vector<std::function<void()>> m_stop_hooks;
     std::vector<std::thread> m_threads;
     std::vector<std::thread::id> m_finished; // threads that left and wait to be joined
     std::size_t m_idle = 0;

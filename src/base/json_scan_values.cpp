@@ -1,6 +1,9 @@
 // Typed values, containers and the shared small readers of JsonTextReader.
 #include "base/json_scan.hpp"
 
+#include <cmath>
+#include <limits>
+
 namespace folvyn {
 
 // --- Scalars ---
@@ -56,7 +59,24 @@ double JsonTextReader::read_f64()
 
 float JsonTextReader::read_f32()
 {
-    return static_cast<float>(read_number("f32").as_double());
+    // Integers round once, straight to the nearest float (through a double
+    // they could land on a midpoint and round the wrong way); a number written
+    // with a fraction or an exponent is a double first. Beyond the float range
+    // the result is an infinity of the same sign.
+    constexpr double float_overflow = 0x1.ffffffp127; // first double that rounds to infinity
+    const JsonNumber number = read_number("f32");
+    switch (number.kind) {
+    case JsonNumber::Kind::unsigned_integer:
+        return static_cast<float>(number.unsigned_value);
+    case JsonNumber::Kind::negative_integer:
+        return static_cast<float>(number.negative_value);
+    case JsonNumber::Kind::floating:
+        break;
+    }
+    if (std::fabs(number.float_value) >= float_overflow)
+        return std::signbit(number.float_value) ? -std::numeric_limits<float>::infinity()
+                                                 : std::numeric_limits<float>::infinity();
+    return static_cast<float>(number.float_value);
 }
 
 void JsonTextReader::fail_integer(const JsonNumber& number, std::string_view name)

@@ -138,7 +138,6 @@ CopyrightColumn copyright_column(const model::Project& project, std::string_view
 
 std::vector<std::string> break_copyright_lines(const GlyphFont& font, std::string_view text, float column_width)
 {
-    const float space_width = text_width(font, " ");
     std::vector<std::string> lines;
     std::size_t start = 0;
     while (true) {
@@ -148,22 +147,23 @@ std::vector<std::string> break_copyright_lines(const GlyphFont& font, std::strin
         if (words.empty())
             lines.emplace_back();
         std::string line;
-        float line_width = 0;
         for (std::size_t i = 0; i < words.size(); ++i) {
-            const float word_width = text_width(font, words[i]);
-            if (word_width > column_width)
+            if (text_width(font, words[i]) > column_width)
                 throw Error("A copyright word is too long to fit on the page");
             if (i == 0) {
                 line = std::string(words[i]);
-                line_width = word_width;
-            } else if (line_width + space_width + word_width <= column_width) {
-                line += ' ';
-                line += words[i];
-                line_width += space_width + word_width;
+                continue;
+            }
+            // The widened line is measured as one text, summed in reading
+            // order like every other width: adding word widths separately
+            // rounds differently and can refuse a line that fits exactly.
+            std::string widened = line + ' ';
+            widened += words[i];
+            if (text_width(font, widened) <= column_width) {
+                line = std::move(widened);
             } else {
                 lines.push_back(std::move(line));
                 line = std::string(words[i]);
-                line_width = word_width;
             }
         }
         if (!words.empty())

@@ -21,6 +21,10 @@ struct HeaderInfo {
 // the bytes left of the budget for the decoder's own memory.
 std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits);
 
+// The budget as handed to libpng, libjpeg and libtiff, which all read a
+// limit of 0 as "no limit": a budget used up to the last byte becomes 1.
+inline std::uint64_t library_memory_limit(std::uint64_t budget) { return budget == 0 ? 1 : budget; }
+
 // Throws Error when a side is over the limit (what reading the size alone checks).
 void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits);
 

@@ -151,7 +151,7 @@ DecodedPicture jpeg_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     const std::uint64_t budget = check_decode_limits(header, limits);
     const bool cmyk = reader.cinfo.jpeg_color_space == JCS_CMYK || reader.cinfo.jpeg_color_space == JCS_YCCK;
     reader.cinfo.out_color_space = cmyk ? JCS_CMYK : JCS_RGB;
-    const long memory = static_cast<long>(std::min<std::uint64_t>(budget, 0x7fffffff));
+    const long memory = static_cast<long>(std::min<std::uint64_t>(library_memory_limit(budget), 0x7fffffff));
     if (!guarded_start(reader, memory))
         fail(reader);
     const std::uint32_t out_channels = std::uint32_t(reader.cinfo.output_components);

@@ -64,11 +64,17 @@ PngReader::PngReader(std::span<const std::uint8_t> bytes)
     png_set_read_fn(png, this, read_bytes);
 }
 
+// Text, colour-profile and other metadata chunks are never used here, and
+// their compressed payloads can inflate to hundreds of megabytes each before
+// the pixel size has been checked; libpng skips them unread.
+constexpr png_byte skipped_chunks[] = "iCCP\0iTXt\0tEXt\0zTXt\0sPLT\0eXIf\0pCAL\0sCAL\0";
+
 bool guarded_read_info(PngReader& r, std::uint64_t chunk_budget)
 {
     if (setjmp(png_jmpbuf(r.png)))
         return false;
     png_set_chunk_malloc_max(r.png, chunk_budget);
+    png_set_keep_unknown_chunks(r.png, PNG_HANDLE_CHUNK_NEVER, skipped_chunks, (sizeof skipped_chunks - 1) / 5);
     png_read_info(r.png, r.info);
     return true;
 }
@@ -139,7 +145,7 @@ DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimit
         fail(reader);
     const HeaderInfo header = header_of(reader);
     const std::uint64_t budget = check_decode_limits(header, limits);
-    png_set_chunk_malloc_max(reader.png, budget);
+    png_set_chunk_malloc_max(reader.png, library_memory_limit(budget));
 
     std::size_t row_bytes = 0;
     int channels = 0;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <numbers>
 #include <thread>
 
@@ -165,16 +166,34 @@ void parallel_for_rows(std::uint32_t count, std::uint64_t work_per_row,
         body(0, count);
         return;
     }
-    std::vector<std::jthread> workers;
-    workers.reserve(threads - 1);
-    const std::uint32_t slice = (count + threads - 1) / threads;
-    for (unsigned t = 1; t < threads; ++t) {
-        const std::uint32_t begin = std::min(count, slice * t);
-        const std::uint32_t end = std::min(count, begin + slice);
-        if (begin < end)
-            workers.emplace_back([&body, begin, end] { body(begin, end); });
+    // A failure on a worker (say, out of memory) must not end the process:
+    // it is kept and thrown on the caller's thread once every slice is done.
+    std::vector<std::exception_ptr> failures(threads);
+    {
+        std::vector<std::jthread> workers;
+        workers.reserve(threads - 1);
+        const std::uint32_t slice = (count + threads - 1) / threads;
+        for (unsigned t = 1; t < threads; ++t) {
+            const std::uint32_t begin = std::min(count, slice * t);
+            const std::uint32_t end = std::min(count, begin + slice);
+            if (begin < end)
+                workers.emplace_back([&body, &failure = failures[t], begin, end] {
+                    try {
+                        body(begin, end);
+                    } catch (...) {
+                        failure = std::current_exception();
+                    }
+                });
+        }
+        try {
+            body(0, std::min(count, slice));
+        } catch (...) {
+            failures[0] = std::current_exception();
+        }
     }
-    body(0, std::min(count, slice));
+    for (const std::exception_ptr& failure : failures)
+        if (failure)
+            std::rethrow_exception(failure);
 }
 
 std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::uint32_t src_width,

@@ -77,7 +77,8 @@ TiffHandle open_memory_tiff(MemoryFile& file, std::uint64_t memory_budget)
     TiffOptions options(TIFFOpenOptionsAlloc());
     if (!options)
         throw Error("cannot create the TIFF reader");
-    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(std::min<std::uint64_t>(memory_budget, 1ull << 62)));
+    const std::uint64_t limit = std::min<std::uint64_t>(library_memory_limit(memory_budget), 1ull << 62);
+    TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(limit));
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &file);
     TiffHandle tif(TIFFClientOpenExt("memory", "rm", &file, mem_read, mem_write, mem_seek, mem_close,
@@ -138,6 +139,28 @@ inline std::uint8_t unpremultiply(std::uint32_t value, std::uint32_t alpha)
     return std::uint8_t(std::min<std::uint32_t>(255, (value * 255 + alpha / 2) / alpha));
 }
 
+// Rows converted per call. libtiff decodes a compressed strip from its start
+// for every call that needs rows of it, so bands of a few rows over one tall
+// strip would decode that strip again and again (quadratic time). A band
+// therefore spans a whole strip or tile row when its RGBA raster and the
+// decoded strip fit in the memory the pixels leave; otherwise 64 rows.
+std::uint32_t band_rows_for(TIFF* tif, const HeaderInfo& header, std::uint64_t budget)
+{
+    constexpr std::uint32_t small_band = 64;
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    std::uint32_t unit = 0;
+    if (tiled)
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &unit);
+    else
+        TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &unit);
+    unit = std::min(unit, header.height);
+    if (unit <= small_band)
+        return small_band;
+    const std::uint64_t decoded = tiled ? TIFFTileSize64(tif) : TIFFStripSize64(tif);
+    const std::uint64_t raster = std::uint64_t(header.width) * unit * 4;
+    return raster + decoded <= budget ? unit : small_band;
+}
+
 } // namespace
 
 HeaderInfo tiff_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
@@ -173,7 +196,7 @@ DecodedPicture tiff_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     picture.channels = alpha ? 4 : 3;
     picture.data.resize(std::size_t(header.width) * header.height * picture.channels);
 
-    constexpr std::uint32_t band_rows = 64;
+    const std::uint32_t band_rows = band_rows_for(tif.get(), header, budget);
     std::vector<std::uint32_t> band(std::size_t(header.width) * band_rows);
     for (std::uint32_t y = 0; y < header.height; y += band_rows) {
         const std::uint32_t rows = std::min(band_rows, header.height - y);

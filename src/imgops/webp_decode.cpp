@@ -6,6 +6,7 @@
 
 #include <webp/decode.h>
 
+#include <algorithm>
 #include <string>
 
 namespace folvyn::imgops::detail {
@@ -37,6 +38,44 @@ WebPBitstreamFeatures read_features(std::span<const std::uint8_t> bytes)
     return features;
 }
 
+std::uint32_t u32_le(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
+// Whether the alpha plane of an extended lossy file is stored raw (an ALPH
+// chunk with compression method 0). Compressed alpha, or an ALPH chunk that
+// cannot be found, counts as compressed.
+bool alpha_stored_raw(std::span<const std::uint8_t> bytes)
+{
+    std::size_t at = 12;
+    while (at + 8 <= bytes.size()) {
+        const std::uint64_t size = u32_le(bytes.data() + at + 4);
+        if (std::equal(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4), "ALPH"))
+            return size > 0 && at + 8 < bytes.size() && (bytes[at + 8] & 3) == 0;
+        if (std::equal(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4), "VP8 "))
+            return false;
+        at += 8 + size + (size & 1);
+    }
+    return false;
+}
+
+// What libwebp allocates besides the output pixels. The lossless decoder
+// keeps a whole ARGB copy of the picture plus 17 rows of cache; a lossy one
+// with alpha keeps a whole alpha plane and, when that plane is compressed
+// losslessly, the same ARGB buffer for decoding it.
+std::uint64_t working_bytes(const WebPBitstreamFeatures& features, std::span<const std::uint8_t> bytes)
+{
+    const std::uint64_t width = std::uint64_t(features.width);
+    const std::uint64_t pixels = width * std::uint64_t(features.height);
+    const std::uint64_t argb = 4 * (pixels + 17 * width);
+    if (features.format == 2)
+        return argb;
+    if (!features.has_alpha)
+        return 0;
+    return pixels + (alpha_stored_raw(bytes) ? 0 : argb);
+}
+
 HeaderInfo header_of(const WebPBitstreamFeatures& features)
 {
     return {std::uint32_t(features.width), std::uint32_t(features.height),
@@ -57,10 +96,7 @@ DecodedPicture webp_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     const WebPBitstreamFeatures features = read_features(bytes);
     const HeaderInfo header = header_of(features);
     const std::uint64_t budget = check_decode_limits(header, limits);
-    // The lossless decoder keeps a whole ARGB copy of the picture; a lossy one
-    // with alpha keeps a whole alpha plane.
-    const std::uint64_t pixels = std::uint64_t(header.width) * header.height;
-    const std::uint64_t working = features.format == 2 ? pixels * 4 : features.has_alpha ? pixels : 0;
+    const std::uint64_t working = working_bytes(features, bytes);
     if (working > budget)
         throw Error("decoding the WebP would need " + std::to_string(working)
             + " bytes of working memory beyond its pixels; the limit leaves " + std::to_string(budget));

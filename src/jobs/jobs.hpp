@@ -67,15 +67,16 @@ void recover_interrupted_jobs(Jobs& jobs);
 
 // Starts one job worker as a task on app.runtime(). The worker takes Jobs and
 // app::Store from the app's managed states, so both must be registered first.
-// It runs until stop_job_workers is called (or the process ends).
+// It runs until stop_job_workers is called or the app's runtime is destroyed
+// (then it finishes the job in hand first), or the process ends.
 void spawn_job_worker(app::App& app);
 
 // The setup hook's last step: spawn_job_worker twice.
 void start_job_workers(app::App& app);
 
 // Asks every worker of this queue to leave its loop and waits until they have
-// (a job in progress is finished first). The app's runtime joins its tasks
-// when it is destroyed, so whoever destroys the app calls this before.
+// (a job in progress is finished first). Destroying the app does the same
+// through its runtime's stop hook; this is for stopping them earlier.
 void stop_job_workers(Jobs& jobs);
 
 } // namespace folvyn::jobs

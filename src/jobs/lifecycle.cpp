@@ -20,13 +20,21 @@ constexpr std::string_view schema_batch =
 
 constexpr std::string_view interrupted_note = "The app closed during this job. Check its output before retrying.";
 
-// Queued jobs whose dependency can no longer complete, with that dependency's
-// status (empty when the dependency is missing).
-constexpr std::string_view stranded_query =
-    "SELECT j.metadata, dep.status FROM jobs j"
+// Whether any queued job waits for a dependency that can no longer complete
+// (failed, cancelled, interrupted or missing). Cheap when none does.
+constexpr std::string_view any_stranded_query =
+    "SELECT 1 FROM jobs j"
     " LEFT JOIN jobs dep ON dep.id=json_extract(j.metadata,'$.dependsOn')"
     " WHERE j.status='queued' AND json_extract(j.metadata,'$.dependsOn') IS NOT NULL"
     " AND (dep.status IS NULL OR dep.status IN ('failed','cancelled','interrupted'))"
+    " LIMIT 1";
+
+// Every queued job that waits for another, with that job's status (NULL when
+// it is missing), oldest first.
+constexpr std::string_view waiting_query =
+    "SELECT j.metadata, dep.status FROM jobs j"
+    " LEFT JOIN jobs dep ON dep.id=json_extract(j.metadata,'$.dependsOn')"
+    " WHERE j.status='queued' AND json_extract(j.metadata,'$.dependsOn') IS NOT NULL"
     " ORDER BY j.seq";
 
 std::string_view stranded_note(const std::optional<std::string>& dependency_status)
@@ -148,33 +156,42 @@ void record_job_progress(Jobs& jobs, std::string_view id, std::uint32_t done, st
 
 void end_stranded_dependants(Jobs& jobs, const std::function<void(const Job&)>& ended)
 {
-    std::set<std::string> ended_ids;
-    for (;;) {
-        std::vector<std::pair<std::string, std::optional<std::string>>> rows;
-        {
-            std::lock_guard connection(jobs.connection_lock);
-            auto statement = jobs.db.prepare(stranded_query);
-            while (statement.step())
-                rows.emplace_back(statement.text(0), statement.optional_text(1));
-        }
-        std::vector<Job> stranded;
-        for (const auto& [metadata, dependency_status] : rows) {
-            Job job = parse_job_metadata(metadata);
-            // A row whose metadata names another id is never changed by its
-            // write; skipping it on the next round keeps the loop finite.
-            if (!ended_ids.insert(job.id).second)
+    std::vector<std::pair<Job, std::optional<std::string>>> waiting;
+    {
+        std::lock_guard connection(jobs.connection_lock);
+        if (!jobs.db.prepare(any_stranded_query).step())
+            return;
+        auto statement = jobs.db.prepare(waiting_query);
+        while (statement.step())
+            waiting.emplace_back(parse_job_metadata(statement.text(0)), statement.optional_text(1));
+    }
+    // Whole chains end in one pass and one write: a job whose dependency ends
+    // here ends too. Repeated until nothing changes, whatever the row order.
+    std::set<std::string, std::less<>> ended_ids;
+    std::vector<Job> stranded;
+    std::vector<bool> taken(waiting.size(), false);
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (std::size_t i = 0; i < waiting.size(); ++i) {
+            if (taken[i])
+                continue;
+            auto& [job, dependency_status] = waiting[i];
+            bool dead = !dependency_status || *dependency_status == status::failed
+                || *dependency_status == status::cancelled || *dependency_status == status::interrupted;
+            if (!dead && !ended_ids.contains(*job.depends_on))
                 continue;
             job.status = status::cancelled;
-            job.note = stranded_note(dependency_status);
-            stranded.push_back(std::move(job));
+            job.note = dead ? stranded_note(dependency_status) : "The preceding job was cancelled";
+            ended_ids.insert(job.id);
+            stranded.push_back(job);
+            taken[i] = true;
+            changed = true;
         }
-        if (stranded.empty())
-            return;
-        update_jobs(jobs, stranded);
-        if (ended) {
-            for (const Job& job : stranded)
-                ended(job);
-        }
+    }
+    update_jobs(jobs, stranded);
+    if (ended) {
+        for (const Job& job : stranded)
+            ended(job);
     }
 }
 

@@ -208,6 +208,14 @@ void finish_job(app::App& app, Jobs& jobs, const Claim& claim, Outcome outcome)
     }
 }
 
+// Tells the workers to leave their loops, without waiting for them.
+void request_worker_stop(Jobs& jobs)
+{
+    std::lock_guard lock(jobs.worker_mutex);
+    jobs.workers_stopping = true;
+    jobs.worker_wake.notify_all();
+}
+
 bool pause_or_stop(Jobs& jobs)
 {
     std::unique_lock lock(jobs.worker_mutex);
@@ -255,16 +263,27 @@ void spawn_job_worker(app::App& app)
             return;
         ++jobs->live_workers;
     }
-    app.runtime().spawn([&app, jobs, store] {
-        try {
-            job_worker(app, jobs, store);
-        } catch (...) {
-            // job_worker catches every failure of a job; nothing else may end the process.
-        }
+    try {
+        // The runtime joins its threads when the app goes: the workers must
+        // leave their loops then, even when nobody called stop_job_workers.
+        app.runtime().on_stop([jobs] { request_worker_stop(*jobs); });
+        app.runtime().spawn([&app, jobs, store] {
+            try {
+                job_worker(app, jobs, store);
+            } catch (...) {
+                // job_worker catches every failure of a job; nothing else may end the process.
+            }
+            std::lock_guard lock(jobs->worker_mutex);
+            --jobs->live_workers;
+            jobs->worker_wake.notify_all();
+        });
+    } catch (...) {
+        // No task was started: stop_job_workers must not wait for it.
         std::lock_guard lock(jobs->worker_mutex);
         --jobs->live_workers;
         jobs->worker_wake.notify_all();
-    });
+        throw;
+    }
 }
 
 void start_job_workers(app::App& app)
@@ -275,9 +294,8 @@ void start_job_workers(app::App& app)
 
 void stop_job_workers(Jobs& jobs)
 {
+    request_worker_stop(jobs);
     std::unique_lock lock(jobs.worker_mutex);
-    jobs.workers_stopping = true;
-    jobs.worker_wake.notify_all();
     jobs.worker_wake.wait(lock, [&] { return jobs.live_workers == 0; });
 }
 

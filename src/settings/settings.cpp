@@ -126,16 +126,42 @@ std::string settings_file_text(const AppSettings& s)
 
 void write_settings(const fs::path& app_data, const AppSettings& settings)
 {
+    std::lock_guard lock(settings_file_mutex());
     fs::create_directories(app_data);
     write_file_atomic(settings_path(app_data), settings_file_text(settings), 0600);
 }
 
 namespace {
 
+// Whether a copy of this damaged text was already kept. Every operation reads
+// the settings, so a file that stays damaged must not leave a new copy (and a
+// new line on stderr) behind each time it is read.
+bool damaged_copy_exists(const fs::path& path, std::string_view text)
+{
+    const std::string prefix = path.filename().string() + ".damaged-";
+    std::error_code error;
+    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error)) {
+        const fs::path& candidate = it->path();
+        if (!candidate.filename().string().starts_with(prefix))
+            continue;
+        std::error_code size_error;
+        if (!it->is_regular_file(size_error) || it->file_size(size_error) != text.size() || size_error)
+            continue;
+        try {
+            if (read_file_text(candidate, text.size()) == text)
+                return true;
+        } catch (const std::exception&) {
+        }
+    }
+    return false;
+}
+
 // A file that no longer parses still holds the user's keys; keep a copy
 // before anything can replace it.
-void keep_damaged_file(const fs::path& path)
+void keep_damaged_file(const fs::path& path, std::string_view text)
 {
+    if (damaged_copy_exists(path, text))
+        return;
     std::string stamp = utc_now();
     for (char& c : stamp) {
         if (c == ':')
@@ -195,7 +221,7 @@ AppSettings read_settings(const fs::path& app_data)
     try {
         settings = parse_settings_text(text);
     } catch (const std::exception&) {
-        keep_damaged_file(path);
+        keep_damaged_file(path, text);
         return default_settings();
     }
     if (needs_chat_app_repair(settings)) {

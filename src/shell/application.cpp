@@ -302,8 +302,14 @@ void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
     // Files are read off the main thread; the answer is sent from the main thread.
     g_object_ref(request);
     m_app->runtime().spawn([this, request, path = parts->path, range = std::move(range)] {
-        shell_core::HttpAnswer answer
-            = shell_core::answer_asset_request(path, range, m_asset_rules, shell_core::app_origin);
+        // A runtime task must not throw, and the request must be finished
+        // whatever happens (a file too large to hold is a read error).
+        shell_core::HttpAnswer answer;
+        try {
+            answer = shell_core::answer_asset_request(path, range, m_asset_rules, shell_core::app_origin);
+        } catch (const std::exception&) {
+            answer = shell_core::plain_answer(500, "Internal Server Error");
+        }
         post_to_main([request, answer = std::move(answer)]() mutable {
             finish_scheme_request(request, std::move(answer));
             g_object_unref(request);

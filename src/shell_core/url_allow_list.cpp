@@ -67,6 +67,16 @@ bool host_matches(std::string_view host, const UrlRule& rule)
         && host[host.size() - rule.host.size() - 1] == '.' && host[0] != '.';
 }
 
+// A host name as the list writes them: letters, digits, '-' and '.'. Anything
+// else (a backslash, a blank, a percent sign) is read differently by the
+// browser that receives the address, so it never passes.
+bool plain_host_name(std::string_view host)
+{
+    return !host.empty() && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
+    });
+}
+
 bool rule_admits(const UrlParts& url, const UrlRule& rule)
 {
     if (!host_matches(url.host, rule))
@@ -139,7 +149,7 @@ bool url_allowed(std::string_view url)
         return false;
     if (parts->port && *parts->port != 443)
         return false;
-    if (parts->host.ends_with("."))
+    if (!plain_host_name(parts->host) || parts->host.ends_with("."))
         return false;
     return std::any_of(url_rules.begin(), url_rules.end(),
         [&](const UrlRule& rule) { return rule_admits(*parts, rule); });

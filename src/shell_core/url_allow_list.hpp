@@ -26,7 +26,8 @@ std::optional<UrlParts> parse_url(std::string_view text);
 // the twelve Amazon stores, their two image hosts, ChatGPT, Gemini, Google
 // Fonts and the Play-store page of Edge Canary. A host entry "*.example.com"
 // admits every subdomain, compared on a dot boundary; no entry admits an
-// address with user information or a port other than 443.
+// address with user information, a port other than 443, or a host that is
+// not a plain name (letters, digits, '-' and '.').
 bool url_allowed(std::string_view url);
 
 // True when the URL is on the window's own origin (app://localhost).

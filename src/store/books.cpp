@@ -29,7 +29,7 @@ void import_unknown_book(sqlite::Database& db, const fs::path& folder, std::stri
 {
     std::string text;
     try {
-        text = read_file_text(folder / "project.json");
+        text = read_utf8_file_text(folder / "project.json");
     } catch (...) {
         rethrow_with_context("project " + std::string(id) + " not found");
     }

@@ -67,7 +67,7 @@ bool is_regular_file_following_links(const fs::path& path)
 
 void import_book_folder(sqlite::Database& db, const FolderEntry& entry, const std::string& id)
 {
-    std::string text = read_file_text(entry.path / "project.json");
+    std::string text = read_utf8_file_text(entry.path / "project.json");
     Json document;
     try {
         document = parse_json_value(text);

@@ -16,6 +16,17 @@ std::string EventHub::frame(std::string_view event, std::string_view json_payloa
     return "data: " + data + "\n\n";
 }
 
+std::optional<std::deque<std::string>> EventHub::Subscriber::next_batch(std::chrono::milliseconds wait)
+{
+    std::unique_lock lock(mutex);
+    ready.wait_for(lock, wait, [&] { return closed || !pending.empty(); });
+    if (closed)
+        return std::nullopt;
+    std::deque<std::string> batch;
+    batch.swap(pending);
+    return batch;
+}
+
 void EventHub::emit(std::string_view event, std::string json_payload)
 {
     std::string text = frame(event, json_payload);

@@ -2,11 +2,13 @@
 
 #include "app/message.hpp"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <list>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace folvyn::testhost {
@@ -20,6 +22,12 @@ public:
         std::condition_variable ready;
         std::deque<std::string> pending; // SSE frames
         bool closed = false;
+
+        // Waits up to `wait` for frames and takes all that are pending (an
+        // empty batch when none came); nullopt once the stream is closed.
+        // The frames are written to the socket after the lock is released,
+        // so a reader that does not read never holds up emit().
+        std::optional<std::deque<std::string>> next_batch(std::chrono::milliseconds wait);
     };
 
     void emit(std::string_view event, std::string json_payload) override;

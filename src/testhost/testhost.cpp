@@ -232,17 +232,13 @@ void TestHost::Impl::routes()
         auto subscriber = events->subscribe();
         response.set_header("Cache-Control", "no-store");
         response.set_chunked_content_provider("text/event-stream",
-            [this, subscriber](size_t, httplib::DataSink& sink) {
-                std::unique_lock lock(subscriber->mutex);
-                subscriber->ready.wait_for(lock, std::chrono::seconds(15),
-                    [&] { return subscriber->closed || !subscriber->pending.empty(); });
-                if (subscriber->closed)
+            [subscriber](size_t, httplib::DataSink& sink) {
+                std::optional<std::deque<std::string>> batch = subscriber->next_batch(std::chrono::seconds(15));
+                if (!batch)
                     return false;
-                if (subscriber->pending.empty()) // a comment line keeps the connection checked
+                if (batch->empty()) // a comment line keeps the connection checked
                     return sink.write(": keep-alive\n\n", 14);
-                while (!subscriber->pending.empty()) {
-                    std::string frame = std::move(subscriber->pending.front());
-                    subscriber->pending.pop_front();
+                for (const std::string& frame : *batch) {
                     if (!sink.write(frame.data(), frame.size()))
                         return false;
                 }

@@ -115,6 +115,11 @@ TEST(CopyrightLayout, LineBreaking)
     const float two = text_width(font, "ab ab");
     EXPECT_EQ(lines("ab ab ab", two), (std::vector<std::string>{"ab ab", "ab"}));
     EXPECT_EQ(lines("ab ab ab", two - 0.01f), (std::vector<std::string>{"ab", "ab", "ab"}));
+    // The widened line is measured as one text: a column exactly as wide as
+    // these two words holds them, although adding the words' own widths
+    // rounds to a hair more.
+    const std::string exact = "8 QZN";
+    EXPECT_EQ(lines(exact, text_width(font, exact)), std::vector<std::string>{exact});
 }
 
 TEST(CopyrightPage, BlankEmptyAndLimits)

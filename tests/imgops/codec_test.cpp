@@ -14,6 +14,7 @@
 #include <webp/encode.h>
 
 #include <cstring>
+#include <sys/resource.h>
 
 using namespace folvyn;
 using namespace folvyn::imgops;
@@ -133,6 +134,7 @@ struct TiffSpec {
     std::uint16_t compression = COMPRESSION_NONE;
     bool unassociated_alpha = false;
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
+    std::uint32_t rows_per_strip = 3;
 };
 
 Bytes make_tiff_file(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h, const TiffSpec& spec,
@@ -146,7 +148,7 @@ Bytes make_tiff_file(const std::filesystem::path& path, std::uint32_t w, std::ui
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
     TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, 3);
+    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
     TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
     if (spec.unassociated_alpha) {
         std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
@@ -252,6 +254,79 @@ TEST(DecodeWebp, LosslessWithAlphaAndLossy)
     EXPECT_NEAR(l.at(16, 16).b, 220, 6);
 }
 
+TEST(DecodeLimits, LossyWebpWithCompressedAlphaCountsItsAlphaDecoder)
+{
+    // A real lossy picture with losslessly compressed alpha, its canvas and
+    // frame patched to 11000 x 11000: 484 MB of RGBA pixels leave 321 MB,
+    // less than the alpha plane and the ARGB buffer its decoder needs.
+    std::vector<std::uint8_t> rgba = rgba_of(pattern(16, 16), 255);
+    rgba[3] = 0;
+    std::uint8_t* out = nullptr;
+    const std::size_t size = WebPEncodeRGBA(rgba.data(), 16, 16, 16 * 4, 80, &out);
+    ASSERT_GT(size, 0u);
+    Bytes webp(out, out + size);
+    WebPFree(out);
+    ASSERT_EQ(Bytes(webp.begin() + 12, webp.begin() + 16), (Bytes{'V', 'P', '8', 'X'}));
+    for (int i = 0; i < 2; ++i) {
+        const std::uint32_t v = 11000 - 1;
+        webp[24 + 3 * i] = std::uint8_t(v);
+        webp[25 + 3 * i] = std::uint8_t(v >> 8);
+        webp[26 + 3 * i] = std::uint8_t(v >> 16);
+    }
+    std::size_t at = 30;
+    while (!std::equal(webp.begin() + std::ptrdiff_t(at), webp.begin() + std::ptrdiff_t(at + 4), "VP8 ")) {
+        const std::size_t chunk = webp[at + 4] | (webp[at + 5] << 8) | (webp[at + 6] << 16);
+        at += 8 + chunk + (chunk & 1);
+        ASSERT_LT(at + 20, webp.size());
+    }
+    for (std::size_t dim : {at + 14, at + 16}) {
+        webp[dim] = std::uint8_t(11000 & 0xFF);
+        webp[dim + 1] = std::uint8_t(11000 >> 8);
+    }
+    EXPECT_EQ(error_of([&] { decode_image_limited(webp, white); }).rfind(
+                  "could not decode the image: decoding the WebP would need 605748000 bytes of working memory", 0),
+        0u);
+}
+
+TEST(DecodeLimits, PixelsThatUseTheWholeBudgetLeaveTheDecoderNoMemory)
+{
+    // The libraries read a memory limit of 0 as "unlimited"; a picture whose
+    // pixels take the whole budget must leave its decoder nothing instead.
+    test::TempDir dir;
+    const RgbImage source = pattern(128, 96);
+    const DecodeLimits exact{30'000, 128 * 96 * 3};
+    const DecodeLimits roomy{30'000, 128 * 96 * 3 + (1u << 20)};
+    // A progressive JPEG keeps every coefficient of the picture while it decodes.
+    const Bytes progressive = make_jpeg(source, true, false);
+    EXPECT_EQ(decode_picture(progressive, ImageFormat::jpeg, roomy).width, 128u);
+    EXPECT_EQ(error_of([&] { decode_picture(progressive, ImageFormat::jpeg, exact); }), "Backing store not supported");
+    const Bytes tiff = make_tiff_file(dir / "exact.tif", 128, 96, {}, source.pixels);
+    EXPECT_EQ(decode_picture(tiff, ImageFormat::tiff, roomy).width, 128u);
+    EXPECT_NE(error_of([&] { decode_picture(tiff, ImageFormat::tiff, exact); }), "(no error)");
+}
+
+TEST(DecodeLimits, PngMetadataChunksAreSkippedUnread)
+{
+    // A 2 x 1 picture with three comments that each inflate to 128 MB: the
+    // decoder's memory must stay far below the limit, not grow with them.
+    fixtures::PngSpec spec{2, 1, 8, 2, Bytes{10, 20, 30, 40, 50, 60}};
+    Bytes comment{'C', 'o', 'm', 'm', 'e', 'n', 't', 0, 0};
+    const Bytes inflating = fixtures::deflate_zeros(std::size_t(128) << 20);
+    comment.insert(comment.end(), inflating.begin(), inflating.end());
+    Bytes profile{'P', 0, 0};
+    profile.insert(profile.end(), inflating.begin(), inflating.end());
+    spec.extra = {{"zTXt", comment}, {"zTXt", comment}, {"iCCP", profile}, {"zTXt", comment}};
+    const Bytes png = fixtures::make_png(spec);
+    ASSERT_LT(png.size(), 2u << 20);
+
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    const RgbImage image = decode_image_limited(png, white);
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(image.at(1, 0), (Color{40, 50, 60}));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "kB of peak memory grew while decoding";
+}
+
 TEST(DecodeTiff, RgbAlphaGreyAndCompression)
 {
     test::TempDir dir;
@@ -286,6 +361,16 @@ TEST(DecodeTiff, RgbAlphaGreyAndCompression)
     EXPECT_EQ(g.at(1, 0), white);
     EXPECT_EQ(g.at(2, 0).r, g.at(2, 0).b);
     EXPECT_NEAR(g.at(2, 0).r, 128, 1);
+
+    // Tall compressed strips are converted a whole strip at a time; the last
+    // strip is short. Every row still lands in its place.
+    const RgbImage tall = pattern(61, 250);
+    for (std::uint32_t rows_per_strip : {100u, 250u}) {
+        TiffSpec strips = lzw;
+        strips.rows_per_strip = rows_per_strip;
+        EXPECT_EQ(decode_image_limited(make_tiff_file(dir / "tall.tif", 61, 250, strips, tall.pixels), white), tall)
+            << rows_per_strip;
+    }
 
     // Rows come out as stored; the orientation tag is not applied.
     TiffSpec bottom;

@@ -86,8 +86,37 @@ Bytes make_png(const PngSpec& spec)
         put_chunk(out, "PLTE", spec.palette);
     if (!spec.trns.empty())
         put_chunk(out, "tRNS", spec.trns);
+    for (const auto& [type, data] : spec.extra)
+        put_chunk(out, type.c_str(), data);
     put_chunk(out, "IDAT", compressed);
     put_chunk(out, "IEND", {});
+    return out;
+}
+
+Bytes deflate_zeros(std::size_t size)
+{
+    z_stream z{};
+    if (deflateInit(&z, Z_BEST_COMPRESSION) != Z_OK)
+        throw std::runtime_error("deflateInit failed");
+    const Bytes zeros(1 << 20, 0);
+    Bytes out;
+    Bytes buffer(1 << 16);
+    std::size_t left = size;
+    int flush = Z_NO_FLUSH;
+    do {
+        const std::size_t take = std::min(left, zeros.size());
+        z.next_in = const_cast<Bytef*>(zeros.data());
+        z.avail_in = uInt(take);
+        left -= take;
+        flush = left == 0 ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            z.next_out = buffer.data();
+            z.avail_out = uInt(buffer.size());
+            deflate(&z, flush);
+            out.insert(out.end(), buffer.data(), buffer.data() + (buffer.size() - z.avail_out));
+        } while (z.avail_out == 0);
+    } while (flush != Z_FINISH);
+    deflateEnd(&z);
     return out;
 }
 

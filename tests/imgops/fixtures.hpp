@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace fixtures {
@@ -27,7 +28,11 @@ struct PngSpec {
     Bytes raw;      // unfiltered rows, no filter bytes
     Bytes palette;  // PLTE payload
     Bytes trns;     // tRNS payload
+    std::vector<std::pair<std::string, Bytes>> extra; // further chunks, written before IDAT
 };
+
+// zlib data that inflates to `size` zero bytes (small: zeros compress ~1000:1).
+Bytes deflate_zeros(std::size_t size);
 
 // A PNG with filter 0 on every row.
 Bytes make_png(const PngSpec& spec);

@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 using namespace folvyn;
 using namespace folvyn::imgops;
@@ -218,6 +220,21 @@ TEST(Resize, ThreadedPassesMatchSingleRowAndColumnJobs)
             ASSERT_EQ(one.at(0, y), tall.at(x, y)) << x << "," << y;
     }
     EXPECT_LT(wide.at(10, 350).r, wide.at(450, 350).r);
+}
+
+TEST(Resize, FailureOnAWorkerSliceReachesTheCaller)
+{
+    // Enough work for several threads; the slices after the first fail.
+    std::atomic<std::uint32_t> done{0};
+    EXPECT_EQ(error_of([&] {
+        parallel_for_rows(64, std::uint64_t(1) << 30, [&](std::uint32_t begin, std::uint32_t end) {
+            if (begin > 0)
+                throw Error("slice failed");
+            done += end - begin;
+        });
+    }),
+        std::thread::hardware_concurrency() > 1 ? "slice failed" : "(no error)");
+    EXPECT_GT(done.load(), 0u);
 }
 
 TEST(InkBox, BoundsAndTolerance)

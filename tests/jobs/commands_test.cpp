@@ -24,8 +24,9 @@ TEST_F(JobCommands, EnqueueCountLimitsAndAtomicity)
             requests.push_back(export_request("n" + std::to_string(i)));
         auto answer = call("enqueue_jobs", {{"requests", requests}, {"sequential", false}});
         EXPECT_EQ(answer.ok, c.accepted);
-        if (!c.accepted)
+        if (!c.accepted) {
             EXPECT_EQ(answer.error(), "Choose between 1 and 10000 jobs");
+        }
     }
     EXPECT_EQ(call_ok("list_jobs", Json::object()).size(), 10000u);
 

@@ -6,6 +6,10 @@
 #include "jobs/records.hpp"
 #include "jobs/relay_settings.hpp"
 
+#include <cstdio>
+#include <cstdlib>
+#include <future>
+
 namespace folvyn::test {
 namespace {
 
@@ -305,6 +309,20 @@ TEST_F(JobWorkers, FailedFinalWriteDoesNotBlockTheQueue)
     EXPECT_EQ(call_ok("get_job", {{"id", jobs[0]["id"]}})["result"], (Json{{"path", "/out/a"}}));
 }
 
+TEST_F(JobWorkers, UnreadableHeadOfQueueIsReportedOnEveryPass)
+{
+    Json jobs = enqueue({request("export_cover_png", {{"tag", "bad"}}), request("export_cover_png", {{"tag", "behind"}})});
+    queue->db.exec("UPDATE jobs SET metadata=json_set(metadata,'$.label',7) WHERE id='" + jobs[0]["id"].get<std::string>() + "'");
+    start_workers();
+    auto first = harness->window().wait_for("jobs-error", 10s);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(Json::parse(first->json), "label: invalid type: integer `7`, expected a string");
+    EXPECT_FALSE(probe->wait_started("behind", 900ms));
+    EXPECT_GE(event_count("jobs-error"), 2u);
+    EXPECT_TRUE(probe->runs().empty());
+    EXPECT_EQ(job(jobs[1]["id"])["status"], "queued");
+}
+
 TEST_F(JobWorkers, InterruptedAfterRestart)
 {
     Json jobs = enqueue({request("export_cover_png", {{"tag", "was-running"}}),
@@ -347,6 +365,27 @@ TEST_F(JobWorkers, InterruptedAfterRestart)
     EXPECT_EQ(cancelled["status"], "cancelled");
     EXPECT_EQ(cancelled["note"], "Cancelled before execution");
     EXPECT_EQ(probe->runs().count("was-cancelling"), 0u);
+}
+
+// Whoever destroys the app without stopping the workers first (the test
+// host when its port cannot be bound) must not wait for them forever.
+TEST_F(JobWorkers, WorkersLeaveWhenTheAppGoes)
+{
+    Json jobs = enqueue({request("export_cover_png", {{"tag", "x"}})});
+    start_workers();
+    ASSERT_EQ(wait_status(jobs[0]["id"], "completed"), "completed");
+    auto gone = std::make_shared<std::promise<void>>();
+    std::future<void> done = gone->get_future();
+    std::thread([app = std::move(harness), gone]() mutable {
+        app.reset();
+        gone->set_value();
+    }).detach();
+    if (done.wait_for(10s) != std::future_status::ready) {
+        ADD_FAILURE() << "the app's runtime still waits for the job workers";
+        std::fflush(stdout);
+        std::_Exit(1);
+    }
+    workers = false;
 }
 
 Json tagged_batch(const std::string& prefix, int count)

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
@@ -477,6 +479,22 @@ TEST(TextReaderSettings, BookSettingsRecords)
     });
 }
 
+TEST(TextReaderPages, InkBoxNumbersRoundOnceToTheNearestFloat)
+{
+    // 2^60 + 2^36 + 1 lies just above the midpoint of two floats; going
+    // through a double first would land on the midpoint and round down.
+    const auto ink_of = [](std::string_view numbers) {
+        const std::string text = R"({"pages":[{"metrics":{"width":1,"height":1,"ink":)" + std::string(numbers) + "}}]}";
+        return project_from_json_text(text).pages.at(0).metrics->ink;
+    };
+    const InkBox box = ink_of("[1152921573326323713, -1152921573326323713, 1e39, -3.5e38]");
+    EXPECT_EQ(box.x, 0x1.000002p60f);
+    EXPECT_EQ(box.y, -0x1.000002p60f);
+    EXPECT_EQ(box.width, std::numeric_limits<float>::infinity());
+    EXPECT_EQ(box.height, -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(ink_of("[3.4028235e38, 16777217, 0.1, 0]"), (InkBox { 3.4028235e38f, 16777216.0f, 0.1f, 0.0f }));
+}
+
 TEST(TextReaderShared, ArtModeAndPageReaders)
 {
     std::vector<ArtMode> modes;
@@ -523,6 +541,31 @@ struct Tally {
     int refused = 0;
 };
 
+// The book as its written text holds it: an ink box value read beyond the
+// float range is an infinity, written as the member's default.
+Project as_written(Project book)
+{
+    const auto fix_box = [](InkBox& box) {
+        for (auto member : { &InkBox::x, &InkBox::y, &InkBox::width, &InkBox::height }) {
+            if (!std::isfinite(box.*member))
+                box.*member = InkBox {}.*member;
+        }
+    };
+    const auto fix_page = [&](Page& page) {
+        if (page.metrics) {
+            fix_box(page.metrics->ink);
+            if (page.metrics->mono_ink)
+                fix_box(*page.metrics->mono_ink);
+        }
+    };
+    for (Page& page : book.pages)
+        fix_page(page);
+    for (TrashedPage& trashed : book.trash)
+        fix_page(trashed.page);
+    fix_page(book.pdf.blank_replacement.page);
+    return book;
+}
+
 // Any input either gives a document that writes and reads back equal, or one
 // placed error whose position lies inside the text.
 void check_any_input(const std::string& text, Tally& tally)
@@ -541,7 +584,7 @@ void check_any_input(const std::string& text, Tally& tally)
     ++tally.accepted;
     std::string written;
     write_project_compact(written, book);
-    ASSERT_EQ(project_from_json_text(written), book) << text;
+    ASSERT_EQ(project_from_json_text(written), as_written(book)) << text;
 }
 
 } // namespace
@@ -600,6 +643,9 @@ TEST(TextReaderRobustness, MutatedDocumentsAndRandomBytesGiveADocumentOrAPlacedE
     }
     check_any_input(R"({"zz":)" + std::string(100000, '[') + std::string(100000, ']') + "}", tally);
     check_any_input(std::string(100000, '['), tally);
+    // An ink box value beyond the float range reads as an infinity, which is
+    // written as the member's default.
+    check_any_input(R"({"pages":[{"metrics":{"width":1,"height":1,"ink":[1e39,0,1,1]}}]})", tally);
     check_any_input(R"({"pages":)" + std::string(100000, '['), tally);
     EXPECT_GT(tally.accepted, 100);
     EXPECT_GT(tally.refused, 1000);

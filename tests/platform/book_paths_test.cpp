@@ -42,6 +42,9 @@ TEST(BookIds, MirrorModificationTime)
     struct timespec times[2] = {{1'700'000'000, 123'456'789}, {1'700'000'000, 987'654'321}};
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "book" / "project.json").c_str(), times, 0), 0);
     EXPECT_EQ(project_json_modified_ms(dir.path(), "book"), 1'700'000'000'987u);
+    struct timespec before_1970[2] = {{-5, 0}, {-5, 500'000'000}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "book" / "project.json").c_str(), before_1970, 0), 0);
+    EXPECT_EQ(project_json_modified_ms(dir.path(), "book"), 0u);
 
     EXPECT_TRUE(path_exists(dir / "book"));
     EXPECT_FALSE(path_exists(dir / "missing"));

@@ -106,6 +106,46 @@ TEST(SettingsFile, DamagedFileReadsDefaultsButIsKeptAside)
     }
 }
 
+TEST(SettingsFile, DamagedFileIsKeptOnceAndItsKeysStayOffStderr)
+{
+    test::TempDir dir;
+    const std::string bad = R"({"openaiKey":"sk-secret-4321","browserPort":"9333"})";
+    put(dir / "settings.json", bad);
+    auto kept_copies = [&] {
+        std::vector<fs::path> kept;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            if (entry.path().filename().string().starts_with("settings.json.damaged-"))
+                kept.push_back(entry.path());
+        }
+        return kept;
+    };
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(read_settings(dir.path()), default_settings());
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("settings.json.damaged-"), std::string::npos);
+    EXPECT_EQ(said.find("sk-secret"), std::string::npos);
+    auto kept = kept_copies();
+    ASSERT_EQ(kept.size(), 1u);
+    struct stat st {};
+    ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // Read again in a later second (the copy made "earlier"): no second copy, no second line.
+    fs::rename(kept[0], dir / "settings.json.damaged-2000-01-01T00-00-00Z");
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(read_settings(dir.path()), default_settings());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(kept_copies().size(), 1u);
+
+    // Other damaged content is kept as well.
+    put(dir / "settings.json", "{");
+    testing::internal::CaptureStderr();
+    read_settings(dir.path());
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(kept_copies().size(), 2u);
+}
+
 TEST(SettingsFile, LenientShapes)
 {
     std::string deep = std::string(300, '[') + std::string(300, ']');
@@ -196,6 +236,44 @@ TEST(SettingsPatch, UnreadablePatchesAreRefused)
     }
 }
 
+TEST(SettingsPatch, ArrayFormFollowsThePatchFieldOrder)
+{
+    // The patch lists browserProfiles before browserWindow (the file the other way round).
+    SettingsPatch p = deserialize_settings_patch(Json::parse(
+        R"([" key ",null,"open-ai",null,null,null,null,null,null,null,false,null,2000,3,"minimized","cindral"])"));
+    AppSettings s = merge_settings_patch(default_settings(), p);
+    EXPECT_EQ(s.gemini_key, "key");
+    EXPECT_EQ(s.image_provider, AiProvider::open_ai);
+    EXPECT_FALSE(s.describe_on_import);
+    EXPECT_EQ(s.browser_port, 2000);
+    EXPECT_EQ(s.browser_profiles, 3);
+    EXPECT_EQ(s.browser_window, BrowserWindowMode::minimized);
+    EXPECT_EQ(s.image_source, ImageSource::cindral);
+    EXPECT_EQ(s.text_source, TextSource::provider);
+    Json too_long = Json::array();
+    for (int i = 0; i < 27; ++i)
+        too_long.push_back(nullptr);
+    EXPECT_THROW(deserialize_settings_patch(too_long), Error);
+}
+
+TEST(SettingsView, KeysInOrder)
+{
+    test::TempDir dir;
+    const std::string json = serialize_settings_view(settings_view(default_settings(), dir.path()));
+    std::vector<std::string> keys;
+    const nlohmann::ordered_json parsed = nlohmann::ordered_json::parse(json);
+    for (auto it = parsed.begin(); it != parsed.end(); ++it)
+        keys.push_back(it.key());
+    EXPECT_EQ(keys,
+        (std::vector<std::string> {"geminiKeySet", "openaiKeySet", "geminiKeyHint", "openaiKeyHint", "imageProvider",
+            "visionProvider", "textProvider", "geminiImageModel", "openaiImageModel", "geminiTextModel", "openaiTextModel",
+            "openaiImageQuality", "describeOnImport", "imageReady", "visionReady", "textReady", "path", "browserPath",
+            "browserPort", "browserProfiles", "browserWindow", "imageSource", "textSource", "claudePath", "claudeReady",
+            "chatApp", "chatUrl", "cindralUrl", "cindralProvider", "cindralTextProvider", "cindralModel", "cindralTool",
+            "amazonDomain", "browserResolved"}));
+    EXPECT_EQ(Json::parse(json)["path"], (dir / "settings.json").string());
+}
+
 TEST(SettingsView, HintsReadinessAndNoKeyMaterial)
 {
     test::TempDir dir;
@@ -226,6 +304,85 @@ TEST(SettingsView, HintsReadinessAndNoKeyMaterial)
     EXPECT_TRUE(json.ends_with(R"("amazonDomain":"amazon.com","browserResolved":""})"));
 }
 
+TEST(SettingsView, ReadinessRules)
+{
+    test::TempDir dir;
+    put(dir / "claude", "#!/bin/sh\n");
+    struct Case {
+        const char* what;
+        std::function<void(AppSettings&)> change;
+        bool image, vision, text, claude;
+    };
+    const std::string claude = (dir / "claude").string();
+    const std::string no_claude = (dir / "no-claude").string();
+    for (const Case& c : std::vector<Case> {
+             {"nothing set", [](AppSettings&) {}, false, false, false, false},
+             {"gemini key serves all three", [](AppSettings& s) { s.gemini_key = "g"; }, true, true, true, false},
+             {"blank key is not set", [](AppSettings& s) { s.gemini_key = " \u3000 "; }, false, false, false, false},
+             {"image provider's key", [](AppSettings& s) {
+                  s.openai_key = "o";
+                  s.image_provider = AiProvider::open_ai;
+              }, true, false, false, false},
+             {"text provider null follows vision", [](AppSettings& s) {
+                  s.openai_key = "o";
+                  s.vision_provider = AiProvider::open_ai;
+              }, false, true, true, false},
+             {"text provider set", [](AppSettings& s) {
+                  s.openai_key = "o";
+                  s.text_provider = AiProvider::open_ai;
+              }, false, false, true, false},
+             {"relay pictures need a relay provider", [](AppSettings& s) {
+                  s.image_source = ImageSource::cindral;
+                  s.cindral_provider = "  ";
+              }, false, false, false, false},
+             {"relay pictures", [](AppSettings& s) { s.image_source = ImageSource::cindral; }, true, false, false, false},
+             {"relay text", [](AppSettings& s) { s.text_source = TextSource::cindral; }, false, false, true, false},
+             {"relay text, other case", [](AppSettings& s) {
+                  s.text_source = TextSource::cindral;
+                  s.cindral_text_provider = "Gemini";
+              }, false, false, false, false},
+             {"claude code found", [&](AppSettings& s) {
+                  s.text_source = TextSource::claude_code;
+                  s.claude_path = claude;
+              }, false, false, true, true},
+             {"claude code missing", [&](AppSettings& s) {
+                  s.text_source = TextSource::claude_code;
+                  s.claude_path = no_claude;
+              }, false, false, false, false},
+             {"claude found whatever the text source", [&](AppSettings& s) { s.claude_path = claude; }, false, false, false, true},
+         }) {
+        SCOPED_TRACE(c.what);
+        AppSettings s = default_settings();
+        s.claude_path = no_claude; // never search this machine
+        c.change(s);
+        SettingsView v = settings_view(s, dir.path());
+        EXPECT_EQ(v.image_ready, c.image);
+        EXPECT_EQ(v.vision_ready, c.vision);
+        EXPECT_EQ(v.text_ready, c.text);
+        EXPECT_EQ(v.claude_ready, c.claude);
+    }
+}
+
+TEST(SettingsCommands, EmptyPatchRewritesTheRepairedFile)
+{
+    SettingsHarness h;
+    put(h.dir / "settings.json", R"({"chatApp":"custom","chatUrl":"https://chat.example","openaiKey":"sk-1"})");
+    auto saved = h.call("save_settings", R"({"patch":{}})");
+    ASSERT_TRUE(saved.ok) << saved.error();
+    const std::string written = file_text(h.dir / "settings.json");
+    EXPECT_TRUE(written.starts_with("{\n  \"geminiKey\": \"\",\n  \"openaiKey\": \"sk-1\","));
+    EXPECT_EQ(Json::parse(written).size(), 26u);
+    EXPECT_EQ(Json::parse(saved.json)["chatApp"], "custom");
+
+    // A value that the next read repairs is answered as merged, and shown repaired afterwards.
+    auto dola = h.call("save_settings", R"({"patch":{"chatApp":"dola","cindralModel":" m "}})");
+    EXPECT_EQ(Json::parse(dola.json)["chatApp"], "dola");
+    EXPECT_EQ(Json::parse(dola.json)["cindralModel"], "m");
+    auto loaded = Json::parse(h.call("load_settings").json);
+    EXPECT_EQ(loaded["chatApp"], "chat-gpt");
+    EXPECT_EQ(loaded["cindralModel"], "");
+}
+
 TEST(SettingsCommands, SaveMergesWritesAndNeverShowsKeys)
 {
     SettingsHarness h;
@@ -249,11 +406,13 @@ TEST(SettingsCommands, SaveMergesWritesAndNeverShowsKeys)
     EXPECT_EQ(malformed.error(),
         "invalid args `patch` for command `save_settings`: invalid value: integer `70000`, expected u16");
 
-    fs::permissions(h.dir / "settings.json", fs::perms::none);
-    if (::access((h.dir / "settings.json").c_str(), R_OK) != 0) { // root reads anything
-        auto failed = h.call("load_settings");
-        EXPECT_TRUE(failed.error().starts_with("cannot read " + (h.dir / "settings.json").string() + ": "));
-    }
+    // A file that is not UTF-8 fails both commands, and the save writes nothing.
+    const std::string not_utf8 = "{\"geminiKey\":\"sk-\xff\"}";
+    put(h.dir / "settings.json", not_utf8);
+    const std::string expected = "cannot read " + (h.dir / "settings.json").string() + ": stream did not contain valid UTF-8";
+    EXPECT_EQ(h.call("load_settings").error(), expected);
+    EXPECT_EQ(h.call("save_settings", R"({"patch":{"geminiKey":"new"}})").error(), expected);
+    EXPECT_EQ(file_text(h.dir / "settings.json"), not_utf8);
 }
 
 TEST(Prices, FileRules)

@@ -36,6 +36,13 @@ TEST(UrlAllowList, Table)
              {"https://evil.test/?u=https://www.amazon.com/", false},
              {"https://www.amazon.com:8443/", false},
              {"https://www.amazon.com./", false},
+             // A browser reads a backslash as the end of the host, so these
+             // would open evil.test: only plain host names pass.
+             {"https://evil.test\\.amazon.com/dp/X", false},
+             {"https://evil.test\\www.amazon.com/", false},
+             {"https://evil.test%2F.amazon.com/", false},
+             {"https://evil.test\t.amazon.com/", false},
+             {"https://evil.test .amazon.com/", false},
              {"https://chatgpt.com/?q=draw%20a%20cat", true},
              {"https://chatgpt.com", true},
              {"https://auth.chatgpt.com/login", true},

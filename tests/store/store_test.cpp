@@ -394,3 +394,59 @@ TEST(Books, ConcurrentEditsUnderTheEditLockLoseNothing)
     reader.join();
     EXPECT_EQ(store::load_book(lib.projects(), "shared").pages.size(), std::size_t(threads * edits));
 }
+
+TEST(JsonValues, NestingIsLimitedLikeEveryOtherReader)
+{
+    auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    EXPECT_NO_THROW(store::parse_json_value(nested(127)));
+    EXPECT_EQ(error_of([&] { store::parse_json_value(nested(128)); }), "recursion limit exceeded at line 1 column 128");
+    // Brackets inside strings do not count; the point is on its own line.
+    EXPECT_EQ(error_of([&] { store::parse_json_value("{\"a\":\"[[[\",\n\"b\":" + nested(128) + "}"); }),
+        "recursion limit exceeded at line 2 column 131");
+    // A syntax error before the deep point is the one reported.
+    EXPECT_EQ(error_of([&] { store::parse_json_value("[x," + nested(200) + "]"); }).find("recursion"), std::string::npos);
+}
+
+TEST(Catalog, DeeplyNestedProjectJsonFailsTheImportInsteadOfCrashing)
+{
+    Library lib;
+    lib.add_folder("deep", "{\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}");
+    EXPECT_EQ(error_of([&] { store::open_catalog(lib.projects()); }),
+        "Cannot migrate book deep: invalid project.json: recursion limit exceeded at line 1 column 132");
+    std::filesystem::remove_all(lib.projects() / "deep");
+    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    lib.add_folder("later", "{\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}");
+    EXPECT_EQ(error_of([&] { store::load_book(lib.projects(), "later"); }),
+        "recursion limit exceeded at line 1 column 132");
+}
+
+TEST(Books, ProjectJsonThatIsNotUtf8IsAReadError)
+{
+    const std::string latin1 = "{\"name\":\"Caf\xe9\"}";
+    Library lib;
+    lib.add_folder("latin", latin1);
+    std::string opening = error_of([&] { store::open_catalog(lib.projects()); });
+    EXPECT_EQ(opening.rfind("cannot read ", 0), 0u) << opening;
+    EXPECT_TRUE(opening.ends_with(": stream did not contain valid UTF-8")) << opening;
+
+    std::filesystem::remove_all(lib.projects() / "latin");
+    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    lib.add_folder("latin", latin1);
+    std::string load = error_of([&] { store::load_book(lib.projects(), "latin"); });
+    EXPECT_EQ(load.rfind("project latin not found: ", 0), 0u) << load;
+    EXPECT_TRUE(load.ends_with(": stream did not contain valid UTF-8")) << load;
+}
+
+TEST(Books, ThreadsLoadingAnUnknownFolderImportItOnce)
+{
+    Library lib;
+    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    lib.add_folder("fresh", R"({"name":"Fresh","author":"New Author"})");
+    std::vector<std::thread> loaders;
+    for (int i = 0; i < 6; ++i)
+        loaders.emplace_back([&] { EXPECT_EQ(store::load_book(lib.projects(), "fresh").author, "New Author"); });
+    for (auto& loader : loaders)
+        loader.join();
+    EXPECT_EQ(lib.column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"1"});
+    EXPECT_EQ(lib.column("SELECT COUNT(*) FROM authors"), std::vector<std::string>{"1"});
+}

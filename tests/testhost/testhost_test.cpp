@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace folvyn::testhost;
 
 TEST(TestHostAccess, Table)
@@ -57,4 +59,28 @@ TEST(TestHostEvents, FramesAndSlowReaders)
     hub.unsubscribe(reader);
     hub.emit("agent-step", "{}");
     EXPECT_EQ(reader->pending.size(), 4096u);
+}
+
+TEST(TestHostEvents, ReaderTakesBatchesAndNeverBlocksEmitters)
+{
+    using namespace std::chrono_literals;
+    EventHub hub;
+    auto reader = hub.subscribe();
+    EXPECT_EQ(reader->next_batch(0ms), std::optional(std::deque<std::string>{})); // nothing yet: keep-alive
+
+    hub.emit("jobs-error", "1");
+    hub.emit("jobs-error", "2");
+    auto first = reader->next_batch(0ms);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(*first, (std::deque<std::string>{EventHub::frame("jobs-error", "1"), EventHub::frame("jobs-error", "2")}));
+    EXPECT_TRUE(reader->pending.empty());
+
+    // While the reader still holds (is writing) its batch, emitters go on and
+    // their frames wait for the next batch.
+    std::thread emitter([&] { hub.emit("jobs-error", "3"); });
+    emitter.join();
+    EXPECT_EQ(reader->next_batch(0ms), std::optional(std::deque<std::string>{EventHub::frame("jobs-error", "3")}));
+
+    hub.close_all();
+    EXPECT_FALSE(reader->next_batch(10s)); // closed: the stream ends at once
 }

@@ -194,10 +194,18 @@ export function NumberInput(props: {
   disabled?: boolean;
 }) {
   const [edit, setEdit] = useState<string | null>(null);
+  // Enter commits and then leaves the field, whose blur runs in the same drawing: the
+  // ref lets that second commit see the edit text already taken.
+  const pending = useRef<string | null>(null);
+  const change = (text: string | null) => {
+    pending.current = text;
+    setEdit(text);
+  };
   const commit = () => {
-    if (edit === null) return;
-    setEdit(null);
-    const result = commitNumber(edit, props);
+    const text = pending.current;
+    if (text === null) return;
+    change(null);
+    const result = commitNumber(text, props);
     if (result !== undefined) props.onChange(result);
   };
   return (
@@ -209,14 +217,14 @@ export function NumberInput(props: {
         placeholder={props.placeholder}
         aria-label={props.ariaLabel}
         disabled={props.disabled}
-        onChange={(e) => setEdit(e.target.value)}
+        onChange={(e) => change(e.target.value)}
         onBlur={commit}
         onKeyDown={(e) => {
           if (e.key === 'Enter') {
             commit();
             e.currentTarget.blur();
           } else if (e.key === 'Escape') {
-            setEdit(null);
+            change(null);
           }
         }}
       />
