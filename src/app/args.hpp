@@ -65,7 +65,7 @@ auto record_arg(const CommandMessage& message, std::string_view key, Reader&& re
         return reader(value);
     } catch (const Refusal&) {
         throw;
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         refuse_argument(message, key, e.what());
     }
 }
@@ -81,7 +81,7 @@ auto optional_record_arg(const CommandMessage& message, std::string_view key, Re
         return reader(*value);
     } catch (const Refusal&) {
         throw;
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         refuse_argument(message, key, e.what());
     }
 }

@@ -26,9 +26,18 @@ bool Dispatcher::invoke(App& app, CommandMessage message) const
         return true;
     }
     // The entry outlives every task: the table is built once for the whole run.
-    app.runtime().spawn([&entry, &app, message = std::move(message)] {
-        run_and_respond(entry.handler, app, message, Kind::task);
-    });
+    auto reply = message.reply;
+    try {
+        app.runtime().spawn([&entry, &app, message = std::move(message)] {
+            run_and_respond(entry.handler, app, message, Kind::task);
+        });
+    } catch (const std::exception& fault) {
+        // No thread could be started: the call still gets its answer.
+        std::string json;
+        append_json_string(json, "background task failed: " + error_chain_text(fault));
+        if (reply)
+            reply->send({false, std::move(json)});
+    }
     return true;
 }
 

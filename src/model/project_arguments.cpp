@@ -35,7 +35,7 @@ auto read_member(std::string_view command, std::string_view key, const Json& val
 {
     try {
         return reader(value);
-    } catch (const std::exception& e) {
+    } catch (const Error& e) {
         refuse_record_argument(command, key, e.what());
     }
 }

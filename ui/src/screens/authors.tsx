@@ -15,6 +15,13 @@ export interface Author {
 export const authorsChangedEvent = 'quelb:authors-changed';
 export const maxAuthorName = 100;
 
+// The back end counts a name's characters (code points); an input's maxLength
+// counts UTF-16 units and would cut names with emoji at half the length.
+export function clipAuthorName(text: string): string {
+  const chars = Array.from(text);
+  return chars.length > maxAuthorName ? chars.slice(0, maxAuthorName).join('') : text;
+}
+
 export function announceAuthorsChanged(): void {
   window.dispatchEvent(new Event(authorsChangedEvent));
 }
@@ -125,16 +132,16 @@ export function AuthorPicker(props: {
         value={open ? query : shownName}
         placeholder={loading ? t('authors.loading') : t('authors.searchOrCreate')}
         disabled={props.disabled || creating}
-        maxLength={maxAuthorName}
         onFocus={() => {
           setOpen(true);
           setQuery('');
           setActive(0);
         }}
         onChange={(e) => {
-          setQuery(e.target.value);
+          const text = clipAuthorName(e.target.value);
+          setQuery(text);
           setOpen(true);
-          setActive(e.target.value.trim() !== '' ? 1 : 0);
+          setActive(text.trim() !== '' ? 1 : 0);
         }}
         onKeyDown={(e) => {
           if (e.key === 'Escape' && open) {
@@ -253,9 +260,8 @@ function AuthorsSheet({ onClose }: { onClose: () => void }) {
             id="new-author"
             className="input"
             value={name}
-            maxLength={maxAuthorName}
-            placeholder={t('authors.placeholder')}
-            onChange={(e) => setName(e.target.value)}
+                placeholder={t('authors.placeholder')}
+            onChange={(e) => setName(clipAuthorName(e.target.value))}
             onKeyDown={(e) => {
               if (e.key === 'Enter') void create();
             }}
@@ -313,9 +319,8 @@ function AuthorRow({ author }: { author: Author }) {
         <input
           className="input"
           value={name}
-          maxLength={maxAuthorName}
-          aria-label={t('authors.nameFor', { name: author.name })}
-          onChange={(e) => setName(e.target.value)}
+            aria-label={t('authors.nameFor', { name: author.name })}
+          onChange={(e) => setName(clipAuthorName(e.target.value))}
         />
       </label>
       <div className="hint">{t('authors.linkedBooks', { count: author.bookCount })}</div>

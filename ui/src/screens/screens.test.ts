@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { makeBookSeed, rememberedScreen, screenToStore } from './screens';
-import { pickerOptions } from './authors';
+import { clipAuthorName, pickerOptions } from './authors';
 import { newlyCompleted } from './JobsSheet';
 import { addPictures, shownFileName } from './EmptyBookDialog';
 import { pageCountOf } from './BooksHome';
@@ -94,4 +94,14 @@ describe('toast lifetimes', () => {
     [{ kind: 'error' }, 9000],
     [{ kind: 'error', persistent: true }, null],
   ] as const)('%j', (toast, ms) => expect(toastLifetime(toast)).toBe(ms));
+});
+
+describe('author name limit', () => {
+  it('counts characters, not UTF-16 units', () => {
+    const emoji = '😀'.repeat(100);
+    expect(clipAuthorName(emoji)).toBe(emoji);
+    expect(clipAuthorName(emoji + '😀')).toBe(emoji);
+    expect(clipAuthorName('a'.repeat(101))).toBe('a'.repeat(100));
+    expect(clipAuthorName('Mira')).toBe('Mira');
+  });
 });
