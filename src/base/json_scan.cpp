@@ -15,16 +15,6 @@ bool is_digit(int c) noexcept
     return c >= '0' && c <= '9';
 }
 
-int hex_value(unsigned char c) noexcept
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 std::string with_position(const std::string& message, std::size_t line, std::size_t column)
 {
@@ -318,7 +308,7 @@ std::uint16_t JsonTextReader::scan_hex4()
     }
     unsigned value = 0;
     for (int i = 0; i < 4; ++i) {
-        const int digit = hex_value(static_cast<unsigned char>(m_text[m_index++]));
+        const int digit = hex_digit_value(static_cast<unsigned char>(m_text[m_index++]));
         if (digit < 0)
             fail_here("invalid escape");
         value = value << 4 | static_cast<unsigned>(digit);

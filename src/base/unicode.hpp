@@ -24,6 +24,18 @@ bool is_valid_utf8(std::string_view text);
 // Invalid sequences replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 
+// The value of an ASCII hexadecimal digit (either case), or -1.
+constexpr int hex_digit_value(char c) noexcept
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
 // Decodes one scalar value at text[pos] (valid UTF-8 assumed) and advances pos.
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);

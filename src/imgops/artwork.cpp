@@ -162,7 +162,7 @@ model::PageMetrics measure_page_metrics(std::string_view background, const std::
     }
     try {
         const InkBox mono = ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg, measure_longest_side), bg);
-        metrics.mono_ink = model::InkBox{mono.x, mono.y, mono.width, mono.height};
+        metrics.mono_ink = mono;
     } catch (const std::exception&) {
         // A missing or unreadable trace only means there is no trace to measure.
     }

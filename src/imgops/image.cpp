@@ -9,16 +9,6 @@ namespace folvyn::imgops {
 
 namespace {
 
-int hex_digit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 } // namespace
 
@@ -38,7 +28,7 @@ Color parse_hex_color(std::string_view text)
     }
     int values[6];
     for (int i = 0; i < 6; ++i) {
-        values[i] = hex_digit(digits[i]);
+        values[i] = hex_digit_value(digits[i]);
         if (values[i] < 0)
             return white;
     }

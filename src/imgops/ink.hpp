@@ -1,20 +1,16 @@
 #pragma once
 
 #include "imgops/image.hpp"
+#include "model/page_parts.hpp"
 
 #include <cstdint>
 #include <optional>
 
 namespace folvyn::imgops {
 
-// A box as fractions of a picture's width (x, width) and height (y, height).
-struct InkBox {
-    float x = 0;
-    float y = 0;
-    float width = 1;
-    float height = 1;
-    bool operator==(const InkBox&) const = default;
-};
+// A box as fractions of a picture's width (x, width) and height (y, height):
+// the same record the page metrics store.
+using InkBox = model::InkBox;
 
 struct PixelRect {
     std::uint32_t left = 0;

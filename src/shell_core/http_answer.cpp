@@ -1,4 +1,5 @@
 #include "shell_core/http_answer.hpp"
+#include "base/unicode.hpp"
 
 #include <algorithm>
 #include <array>
@@ -27,16 +28,6 @@ HttpAnswer plain_answer(int status, std::string_view text)
 
 namespace {
 
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool starts_with_bytes(std::span<const std::uint8_t> head, std::string_view magic, std::size_t at = 0)
 {
@@ -85,8 +76,8 @@ std::string percent_decode(std::string_view text)
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hex_value(text[i + 1]);
-            int low = hex_value(text[i + 2]);
+            int high = hex_digit_value(text[i + 1]);
+            int low = hex_digit_value(text[i + 2]);
             if (high >= 0 && low >= 0) {
                 out.push_back(char(high * 16 + low));
                 i += 2;
