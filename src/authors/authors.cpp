@@ -1,6 +1,7 @@
 #include "authors/authors.hpp"
 
 #include "base/error.hpp"
+#include "base/json_object.hpp"
 #include "base/json_text.hpp"
 #include "platform/timestamps.hpp"
 #include "store/author_rules.hpp"
@@ -151,11 +152,7 @@ void delete_author(const fs::path& projects, std::string_view id)
 
 void write_author_row(std::string& out, const AuthorRow& row)
 {
-    out += "{\"id\":";
-    append_json_string(out, row.id);
-    out += ",\"name\":";
-    append_json_string(out, row.name);
-    out += ",\"bookCount\":" + std::to_string(row.book_count) + '}';
+    JsonObjectText(out).text("id", row.id).text("name", row.name).number("bookCount", row.book_count).close();
 }
 
 } // namespace folvyn::authors

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
+#include "base/json_object.hpp"
 #include "base/time.hpp"
 #include "jobs/deferred_transaction.hpp"
 #include "jobs/jobs.hpp"
@@ -114,22 +115,6 @@ Json object_of(std::string_view text, std::string_view record)
     return value;
 }
 
-void append_optional_text(std::string& out, const std::optional<std::string>& text)
-{
-    if (text)
-        append_json_string(out, *text);
-    else
-        out += "null";
-}
-
-void append_member(std::string& out, std::string_view key, bool first = false)
-{
-    if (!first)
-        out += ',';
-    append_json_string(out, key);
-    out += ':';
-}
-
 } // namespace
 
 std::string_view cindral_provider_text(CindralProvider provider)
@@ -141,45 +126,28 @@ std::string serialize_job_metadata(const Job& job)
 {
     std::string out;
     out.reserve(512);
-    out += '{';
-    append_member(out, "id", true);
-    append_json_string(out, job.id);
-    append_member(out, "projectId");
-    append_optional_text(out, job.project_id);
-    append_member(out, "pageId");
-    append_optional_text(out, job.page_id);
-    append_member(out, "slot");
-    append_optional_text(out, job.slot);
-    append_member(out, "batchId");
-    append_optional_text(out, job.batch_id);
-    append_member(out, "cindralProvider");
+    JsonObjectText o(out);
+    o.text("id", job.id)
+        .optional_text("projectId", job.project_id)
+        .optional_text("pageId", job.page_id)
+        .optional_text("slot", job.slot)
+        .optional_text("batchId", job.batch_id);
     if (job.cindral_provider)
-        append_json_string(out, cindral_provider_text(*job.cindral_provider));
+        o.text("cindralProvider", cindral_provider_text(*job.cindral_provider));
     else
-        out += "null";
-    append_member(out, "label");
-    append_json_string(out, job.label);
-    append_member(out, "status");
-    append_json_string(out, job.status);
-    append_member(out, "command");
-    append_json_string(out, job.command);
-    append_member(out, "done");
-    out += std::to_string(job.done);
-    append_member(out, "total");
-    out += std::to_string(job.total);
-    append_member(out, "note");
-    append_json_string(out, job.note);
-    append_member(out, "error");
-    append_optional_text(out, job.error);
-    append_member(out, "output");
-    append_optional_text(out, job.output);
-    append_member(out, "createdAt");
-    append_json_string(out, job.created_at);
-    append_member(out, "updatedAt");
-    append_json_string(out, job.updated_at);
-    append_member(out, "dependsOn");
-    append_optional_text(out, job.depends_on);
-    out += '}';
+        o.null("cindralProvider");
+    o.text("label", job.label)
+        .text("status", job.status)
+        .text("command", job.command)
+        .number("done", job.done)
+        .number("total", job.total)
+        .text("note", job.note)
+        .optional_text("error", job.error)
+        .optional_text("output", job.output)
+        .text("createdAt", job.created_at)
+        .text("updatedAt", job.updated_at)
+        .optional_text("dependsOn", job.depends_on)
+        .close();
     return out;
 }
 
@@ -223,11 +191,8 @@ Job parse_job_metadata(std::string_view text)
 
 std::string serialize_job_request(const Request& request)
 {
-    std::string out = "{\"command\":";
-    append_json_string(out, request.command);
-    out += ",\"args\":";
-    append_json_compact(out, request.args);
-    out += '}';
+    std::string out;
+    JsonObjectText(out).text("command", request.command).raw("args", json_compact(request.args)).close();
     return out;
 }
 

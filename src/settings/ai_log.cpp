@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/json_object.hpp"
 #include "base/ids.hpp"
 #include "base/json_scan.hpp"
 #include "base/json_text.hpp"
@@ -78,19 +79,9 @@ AiLogEntry parse_entry(std::string_view line)
 // Texts reach the log from model replies and error messages; a stray byte
 // that is not UTF-8 would make the whole file unreadable, so such bytes are
 // replaced before they are written.
-void append_text(std::string& out, std::string_view text)
+std::string valid_text(std::string_view text)
 {
-    if (is_valid_utf8(text))
-        append_json_string(out, text);
-    else
-        append_json_string(out, to_valid_utf8(text));
-}
-
-void append_member(std::string& out, std::string_view key)
-{
-    out += ',';
-    append_json_string(out, key);
-    out += ':';
+    return is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text);
 }
 
 bool is_blank(std::string_view line) { return trim_white_space(line).empty(); }
@@ -128,45 +119,26 @@ AiLogEntry new_ai_log_entry(ModelKind kind, AiProvider provider, std::string mod
 
 void append_ai_log_entry_json(std::string& out, const AiLogEntry& e)
 {
-    out += "{\"id\":";
-    append_text(out, e.id);
-    append_member(out, "at");
-    append_text(out, e.at);
-    append_member(out, "kind");
-    append_json_string(out, to_text(e.kind));
-    append_member(out, "provider");
-    append_json_string(out, to_text(e.provider));
-    append_member(out, "model");
-    append_text(out, e.model);
-    append_member(out, "bookId");
-    append_text(out, e.book_id);
-    append_member(out, "bookName");
-    append_text(out, e.book_name);
-    append_member(out, "pageId");
-    append_text(out, e.page_id);
-    append_member(out, "pageName");
-    append_text(out, e.page_name);
-    append_member(out, "prompt");
-    append_text(out, e.prompt);
-    append_member(out, "ok");
-    out += e.ok ? "true" : "false";
-    append_member(out, "error");
-    append_text(out, e.error);
-    append_member(out, "ms");
-    out += std::to_string(e.ms);
-    append_member(out, "width");
-    out += std::to_string(e.width);
-    append_member(out, "height");
-    out += std::to_string(e.height);
-    append_member(out, "bytes");
-    out += std::to_string(e.bytes);
-    out += ",\"usage\":{\"inputTokens\":" + std::to_string(e.usage.input_tokens)
-        + ",\"outputTokens\":" + std::to_string(e.usage.output_tokens) + '}';
-    append_member(out, "quality");
-    append_text(out, e.quality);
-    append_member(out, "costUsd");
-    append_f64(out, e.cost_usd);
-    out += '}';
+    JsonObjectText entry(out);
+    entry.text("id", valid_text(e.id))
+        .text("at", valid_text(e.at))
+        .text("kind", to_text(e.kind))
+        .text("provider", to_text(e.provider))
+        .text("model", valid_text(e.model))
+        .text("bookId", valid_text(e.book_id))
+        .text("bookName", valid_text(e.book_name))
+        .text("pageId", valid_text(e.page_id))
+        .text("pageName", valid_text(e.page_name))
+        .text("prompt", valid_text(e.prompt))
+        .boolean("ok", e.ok)
+        .text("error", valid_text(e.error))
+        .number("ms", e.ms)
+        .number("width", e.width)
+        .number("height", e.height)
+        .number("bytes", e.bytes)
+        .key("usage");
+    JsonObjectText(out).number("inputTokens", e.usage.input_tokens).number("outputTokens", e.usage.output_tokens).close();
+    entry.text("quality", valid_text(e.quality)).f64("costUsd", e.cost_usd).close();
 }
 
 std::string serialize_ai_log_entry(const AiLogEntry& entry)
@@ -178,10 +150,13 @@ std::string serialize_ai_log_entry(const AiLogEntry& entry)
 
 std::string serialize_ai_totals(const AiTotals& t)
 {
-    std::string out = "{\"requests\":" + std::to_string(t.requests) + ",\"failed\":" + std::to_string(t.failed)
-        + ",\"images\":" + std::to_string(t.images) + ",\"costUsd\":";
-    append_f64(out, t.cost_usd);
-    out += '}';
+    std::string out;
+    JsonObjectText(out)
+        .number("requests", t.requests)
+        .number("failed", t.failed)
+        .number("images", t.images)
+        .f64("costUsd", t.cost_usd)
+        .close();
     return out;
 }
 

@@ -1,6 +1,6 @@
 #include "settings/estimate.hpp"
 
-#include "base/json_text.hpp"
+#include "base/json_object.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "settings/ai_log.hpp"
@@ -52,26 +52,22 @@ CostEstimate estimate_book_cost(const std::filesystem::path& projects, const std
 
 std::string serialize_cost_estimate(const CostEstimate& e)
 {
-    std::string out = "{\"model\":";
-    append_json_string(out, e.model);
-    out += ",\"perImageUsd\":";
-    append_f64(out, e.per_image_usd);
-    out += ",\"totalUsd\":";
-    append_f64(out, e.total_usd);
-    out += ",\"count\":" + std::to_string(e.count);
-    out += ",\"width\":" + std::to_string(e.width);
-    out += ",\"height\":" + std::to_string(e.height);
-    out += ",\"remaining\":" + std::to_string(e.remaining);
-    out += ",\"quality\":";
-    append_json_string(out, e.quality);
-    out += ",\"provider\":";
-    append_json_string(out, to_text(e.provider));
-    out += std::string(",\"clamped\":") + (e.clamped ? "true" : "false");
-    out += std::string(",\"sizePriced\":") + (e.size_priced ? "true" : "false");
-    out += ",\"spentUsd\":";
-    append_f64(out, e.spent_usd);
-    out += ",\"imagesDrawn\":" + std::to_string(e.images_drawn);
-    out += '}';
+    std::string out;
+    JsonObjectText(out)
+        .text("model", e.model)
+        .f64("perImageUsd", e.per_image_usd)
+        .f64("totalUsd", e.total_usd)
+        .number("count", e.count)
+        .number("width", e.width)
+        .number("height", e.height)
+        .number("remaining", e.remaining)
+        .text("quality", e.quality)
+        .text("provider", to_text(e.provider))
+        .boolean("clamped", e.clamped)
+        .boolean("sizePriced", e.size_priced)
+        .f64("spentUsd", e.spent_usd)
+        .number("imagesDrawn", e.images_drawn)
+        .close();
     return out;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/json_object.hpp"
 #include "base/unicode.hpp"
 #include "settings/field_source.hpp"
 
@@ -54,42 +55,47 @@ Prices table_with_missing_version()
     return p;
 }
 
-void append_row(std::string& out, const ModelPrice& row)
+// A row, compact (level -1) or pretty at the given nesting level.
+void append_row(std::string& out, const ModelPrice& row, int level)
 {
-    out += "{\"id\":";
-    append_json_string(out, row.id);
-    out += ",\"kind\":";
-    append_json_string(out, to_text(row.kind));
-    out += ",\"billing\":";
-    append_json_string(out, to_text(row.billing));
-    out += ",\"imageUsd\":";
-    append_f64(out, row.image_usd);
-    out += ",\"imageUsd4k\":";
-    append_f64(out, row.image_usd_4k);
-    out += ",\"inputUsdPerMtok\":";
-    append_f64(out, row.input_usd_per_mtok);
-    out += ",\"outputUsdPerMtok\":";
-    append_f64(out, row.output_usd_per_mtok);
-    out += '}';
+    JsonObjectText(out, level)
+        .text("id", row.id)
+        .text("kind", to_text(row.kind))
+        .text("billing", to_text(row.billing))
+        .f64("imageUsd", row.image_usd)
+        .f64("imageUsd4k", row.image_usd_4k)
+        .f64("inputUsdPerMtok", row.input_usd_per_mtok)
+        .f64("outputUsdPerMtok", row.output_usd_per_mtok)
+        .close();
 }
 
-std::string compact_table(const Prices& p, std::uint32_t version)
+// The table compact (level -1) or in the file's pretty layout (level 0).
+std::string table_text(const Prices& p, std::uint32_t version, int level)
 {
-    std::string out = "{\"version\":" + std::to_string(version) + ",\"models\":[";
-    for (std::size_t i = 0; i < p.models.size(); ++i) {
-        if (i)
-            out += ',';
-        append_row(out, p.models[i]);
+    const bool pretty = level >= 0;
+    std::string out;
+    JsonObjectText table(out, level);
+    table.number("version", version).key("models");
+    if (p.models.empty()) {
+        out += "[]";
+    } else {
+        out += '[';
+        for (std::size_t i = 0; i < p.models.size(); ++i) {
+            if (i)
+                out += ',';
+            if (pretty)
+                out += "\n" + std::string(static_cast<std::size_t>(level + 2) * 2, ' ');
+            append_row(out, p.models[i], pretty ? level + 2 : -1);
+        }
+        if (pretty)
+            out += "\n" + std::string(static_cast<std::size_t>(level + 1) * 2, ' ');
+        out += ']';
     }
-    out += "],\"qualityLow\":";
-    append_f64(out, p.quality_low);
-    out += ",\"qualityMedium\":";
-    append_f64(out, p.quality_medium);
-    out += ",\"qualityHigh\":";
-    append_f64(out, p.quality_high);
-    out += ",\"fallbackImageUsd\":";
-    append_f64(out, p.fallback_image_usd);
-    out += '}';
+    table.f64("qualityLow", p.quality_low)
+        .f64("qualityMedium", p.quality_medium)
+        .f64("qualityHigh", p.quality_high)
+        .f64("fallbackImageUsd", p.fallback_image_usd)
+        .close();
     return out;
 }
 
@@ -158,52 +164,9 @@ Prices prices_from_value(const Json& value)
     return p;
 }
 
-std::string prices_file_text(const Prices& p)
-{
-    std::string out = "{\n  \"version\": 2,\n  \"models\": ";
-    if (p.models.empty()) {
-        out += "[]";
-    } else {
-        out += '[';
-        for (std::size_t i = 0; i < p.models.size(); ++i) {
-            const ModelPrice& row = p.models[i];
-            out += i ? ",\n    {" : "\n    {";
-            auto member = [&](std::string_view key, bool first) {
-                out += first ? "\n      " : ",\n      ";
-                append_json_string(out, key);
-                out += ": ";
-            };
-            member("id", true);
-            append_json_string(out, row.id);
-            member("kind", false);
-            append_json_string(out, to_text(row.kind));
-            member("billing", false);
-            append_json_string(out, to_text(row.billing));
-            member("imageUsd", false);
-            append_f64(out, row.image_usd);
-            member("imageUsd4k", false);
-            append_f64(out, row.image_usd_4k);
-            member("inputUsdPerMtok", false);
-            append_f64(out, row.input_usd_per_mtok);
-            member("outputUsdPerMtok", false);
-            append_f64(out, row.output_usd_per_mtok);
-            out += "\n    }";
-        }
-        out += "\n  ]";
-    }
-    out += ",\n  \"qualityLow\": ";
-    append_f64(out, p.quality_low);
-    out += ",\n  \"qualityMedium\": ";
-    append_f64(out, p.quality_medium);
-    out += ",\n  \"qualityHigh\": ";
-    append_f64(out, p.quality_high);
-    out += ",\n  \"fallbackImageUsd\": ";
-    append_f64(out, p.fallback_image_usd);
-    out += "\n}";
-    return out;
-}
+std::string prices_file_text(const Prices& prices) { return table_text(prices, current_prices_version, 0); }
 
-std::string serialize_price_table(const Prices& prices) { return compact_table(prices, prices.version); }
+std::string serialize_price_table(const Prices& prices) { return table_text(prices, prices.version, -1); }
 
 void write_prices(const fs::path& app_data, const Prices& prices)
 {

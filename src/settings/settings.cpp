@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/json_object.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "settings/field_source.hpp"
@@ -72,55 +73,38 @@ AppSettings parse_settings_text(std::string_view text)
 
 std::string settings_file_text(const AppSettings& s)
 {
-    std::string out = "{";
-    bool first = true;
-    auto key = [&](std::string_view name) {
-        out += first ? "\n  " : ",\n  ";
-        first = false;
-        append_json_string(out, name);
-        out += ": ";
-    };
-    auto text = [&](std::string_view name, std::string_view value) {
-        key(name);
-        append_json_string(out, value);
-    };
-    auto number = [&](std::string_view name, unsigned value) {
-        key(name);
-        out += std::to_string(value);
-    };
-    text("geminiKey", s.gemini_key);
-    text("openaiKey", s.openai_key);
-    text("imageProvider", to_text(s.image_provider));
-    text("visionProvider", to_text(s.vision_provider));
-    if (s.text_provider) {
-        text("textProvider", to_text(*s.text_provider));
-    } else {
-        key("textProvider");
-        out += "null";
-    }
-    text("geminiImageModel", s.gemini_image_model);
-    text("openaiImageModel", s.openai_image_model);
-    text("geminiTextModel", s.gemini_text_model);
-    text("openaiTextModel", s.openai_text_model);
-    text("openaiImageQuality", s.openai_image_quality);
-    key("describeOnImport");
-    out += s.describe_on_import ? "true" : "false";
-    text("browserPath", s.browser_path);
-    number("browserPort", s.browser_port);
-    text("browserWindow", to_text(s.browser_window));
-    number("browserProfiles", s.browser_profiles);
-    text("imageSource", to_text(s.image_source));
-    text("textSource", to_text(s.text_source));
-    text("claudePath", s.claude_path);
-    text("chatApp", to_text(s.chat_app));
-    text("chatUrl", s.chat_url);
-    text("cindralUrl", s.cindral_url);
-    text("cindralProvider", s.cindral_provider);
-    text("cindralTextProvider", s.cindral_text_provider);
-    text("cindralModel", s.cindral_model);
-    text("cindralTool", s.cindral_tool);
-    text("amazonDomain", s.amazon_domain);
-    out += "\n}";
+    std::string out;
+    JsonObjectText o(out, 0);
+    o.text("geminiKey", s.gemini_key)
+        .text("openaiKey", s.openai_key)
+        .text("imageProvider", to_text(s.image_provider))
+        .text("visionProvider", to_text(s.vision_provider));
+    if (s.text_provider)
+        o.text("textProvider", to_text(*s.text_provider));
+    else
+        o.null("textProvider");
+    o.text("geminiImageModel", s.gemini_image_model)
+        .text("openaiImageModel", s.openai_image_model)
+        .text("geminiTextModel", s.gemini_text_model)
+        .text("openaiTextModel", s.openai_text_model)
+        .text("openaiImageQuality", s.openai_image_quality)
+        .boolean("describeOnImport", s.describe_on_import)
+        .text("browserPath", s.browser_path)
+        .number("browserPort", s.browser_port)
+        .text("browserWindow", to_text(s.browser_window))
+        .number("browserProfiles", s.browser_profiles)
+        .text("imageSource", to_text(s.image_source))
+        .text("textSource", to_text(s.text_source))
+        .text("claudePath", s.claude_path)
+        .text("chatApp", to_text(s.chat_app))
+        .text("chatUrl", s.chat_url)
+        .text("cindralUrl", s.cindral_url)
+        .text("cindralProvider", s.cindral_provider)
+        .text("cindralTextProvider", s.cindral_text_provider)
+        .text("cindralModel", s.cindral_model)
+        .text("cindralTool", s.cindral_tool)
+        .text("amazonDomain", s.amazon_domain)
+        .close();
     return out;
 }
 

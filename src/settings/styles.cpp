@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/json_object.hpp"
 #include "base/json_scan.hpp"
 #include "base/unicode.hpp"
 #include "platform/slug.hpp"
@@ -34,32 +35,16 @@ void read_style_field(Style& style, std::size_t i, Source& f)
     }
 }
 
-void append_style(std::string& out, const Style& s, std::string_view indent)
+// A style, compact (level -1) or pretty at the given nesting level.
+void append_style(std::string& out, const Style& s, int level)
 {
-    const bool pretty = !indent.empty();
-    const std::string inner = pretty ? "\n" + std::string(indent) + "  " : "";
-    const std::string_view colon = pretty ? ": " : ":";
-    auto member = [&](std::string_view key, bool first) {
-        if (!first)
-            out += ',';
-        out += inner;
-        append_json_string(out, key);
-        out += colon;
-    };
-    out += '{';
-    member("id", true);
-    append_json_string(out, s.id);
-    member("name", false);
-    append_json_string(out, s.name);
-    member("prompt", false);
-    append_json_string(out, s.prompt);
-    member("artMode", false);
-    append_json_string(out, model::to_text(s.art_mode));
-    member("builtin", false);
-    out += s.builtin ? "true" : "false";
-    if (pretty)
-        out += "\n" + std::string(indent);
-    out += '}';
+    JsonObjectText(out, level)
+        .text("id", s.id)
+        .text("name", s.name)
+        .text("prompt", s.prompt)
+        .text("artMode", model::to_text(s.art_mode))
+        .boolean("builtin", s.builtin)
+        .close();
 }
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
@@ -167,7 +152,7 @@ std::string styles_file_text(const std::vector<Style>& styles)
     std::string out = "[";
     for (std::size_t i = 0; i < styles.size(); ++i) {
         out += i ? ",\n  " : "\n  ";
-        append_style(out, styles[i], "  ");
+        append_style(out, styles[i], 1);
     }
     out += "\n]";
     return out;
@@ -179,7 +164,7 @@ std::string serialize_style_list(const std::vector<Style>& styles)
     for (std::size_t i = 0; i < styles.size(); ++i) {
         if (i)
             out += ',';
-        append_style(out, styles[i], "");
+        append_style(out, styles[i], -1);
     }
     out += ']';
     return out;

@@ -2,6 +2,7 @@
 
 #include "amazon/store_host.hpp"
 #include "base/error.hpp"
+#include "base/json_object.hpp"
 #include "base/unicode.hpp"
 #include "chrome/find_browser.hpp"
 #include "claudecode/find_cli.hpp"
@@ -127,62 +128,43 @@ SettingsView settings_view(const AppSettings& s, const std::filesystem::path& ap
 
 std::string serialize_settings_view(const SettingsView& v)
 {
-    std::string out = "{";
-    bool first = true;
-    auto key = [&](std::string_view name) {
-        if (!first)
-            out += ',';
-        first = false;
-        append_json_string(out, name);
-        out += ':';
-    };
-    auto flag = [&](std::string_view name, bool value) {
-        key(name);
-        out += value ? "true" : "false";
-    };
-    auto text = [&](std::string_view name, std::string_view value) {
-        key(name);
-        append_json_string(out, value);
-    };
-    auto number = [&](std::string_view name, unsigned value) {
-        key(name);
-        out += std::to_string(value);
-    };
-    flag("geminiKeySet", v.gemini_key_set);
-    flag("openaiKeySet", v.openai_key_set);
-    text("geminiKeyHint", v.gemini_key_hint);
-    text("openaiKeyHint", v.openai_key_hint);
-    text("imageProvider", to_text(v.image_provider));
-    text("visionProvider", to_text(v.vision_provider));
-    text("textProvider", to_text(v.text_provider));
-    text("geminiImageModel", v.gemini_image_model);
-    text("openaiImageModel", v.openai_image_model);
-    text("geminiTextModel", v.gemini_text_model);
-    text("openaiTextModel", v.openai_text_model);
-    text("openaiImageQuality", v.openai_image_quality);
-    flag("describeOnImport", v.describe_on_import);
-    flag("imageReady", v.image_ready);
-    flag("visionReady", v.vision_ready);
-    flag("textReady", v.text_ready);
-    text("path", v.path);
-    text("browserPath", v.browser_path);
-    number("browserPort", v.browser_port);
-    number("browserProfiles", v.browser_profiles);
-    text("browserWindow", to_text(v.browser_window));
-    text("imageSource", to_text(v.image_source));
-    text("textSource", to_text(v.text_source));
-    text("claudePath", v.claude_path);
-    flag("claudeReady", v.claude_ready);
-    text("chatApp", to_text(v.chat_app));
-    text("chatUrl", v.chat_url);
-    text("cindralUrl", v.cindral_url);
-    text("cindralProvider", v.cindral_provider);
-    text("cindralTextProvider", v.cindral_text_provider);
-    text("cindralModel", v.cindral_model);
-    text("cindralTool", v.cindral_tool);
-    text("amazonDomain", v.amazon_domain);
-    text("browserResolved", v.browser_resolved);
-    out += '}';
+    std::string out;
+    JsonObjectText(out)
+        .boolean("geminiKeySet", v.gemini_key_set)
+        .boolean("openaiKeySet", v.openai_key_set)
+        .text("geminiKeyHint", v.gemini_key_hint)
+        .text("openaiKeyHint", v.openai_key_hint)
+        .text("imageProvider", to_text(v.image_provider))
+        .text("visionProvider", to_text(v.vision_provider))
+        .text("textProvider", to_text(v.text_provider))
+        .text("geminiImageModel", v.gemini_image_model)
+        .text("openaiImageModel", v.openai_image_model)
+        .text("geminiTextModel", v.gemini_text_model)
+        .text("openaiTextModel", v.openai_text_model)
+        .text("openaiImageQuality", v.openai_image_quality)
+        .boolean("describeOnImport", v.describe_on_import)
+        .boolean("imageReady", v.image_ready)
+        .boolean("visionReady", v.vision_ready)
+        .boolean("textReady", v.text_ready)
+        .text("path", v.path)
+        .text("browserPath", v.browser_path)
+        .number("browserPort", v.browser_port)
+        .number("browserProfiles", v.browser_profiles)
+        .text("browserWindow", to_text(v.browser_window))
+        .text("imageSource", to_text(v.image_source))
+        .text("textSource", to_text(v.text_source))
+        .text("claudePath", v.claude_path)
+        .boolean("claudeReady", v.claude_ready)
+        .text("chatApp", to_text(v.chat_app))
+        .text("chatUrl", v.chat_url)
+        .text("cindralUrl", v.cindral_url)
+        .text("cindralProvider", v.cindral_provider)
+        .text("cindralTextProvider", v.cindral_text_provider)
+        .text("cindralModel", v.cindral_model)
+        .text("cindralTool", v.cindral_tool)
+        .text("amazonDomain", v.amazon_domain)
+        .text("browserResolved", v.browser_resolved)
+        .close();
     return out;
 }
 

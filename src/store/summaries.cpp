@@ -1,6 +1,7 @@
 #include "store/summaries.hpp"
 
 #include "base/files.hpp"
+#include "base/json_object.hpp"
 #include "base/json_text.hpp"
 #include "base/unicode.hpp"
 #include "model/writers.hpp"
@@ -26,23 +27,6 @@ std::optional<std::string> front_picture_path(const fs::path& projects, const mo
     if (fs::status(path, error).type() != fs::file_type::regular || error)
         return std::nullopt;
     return to_valid_utf8(path.string());
-}
-
-void append_member_name(std::string& out, bool& first, std::string_view key)
-{
-    if (!first)
-        out += ',';
-    first = false;
-    append_json_string(out, key);
-    out += ':';
-}
-
-void append_optional_text(std::string& out, const std::optional<std::string>& text)
-{
-    if (text)
-        append_json_string(out, *text);
-    else
-        out += "null";
 }
 
 } // namespace
@@ -95,41 +79,26 @@ void sort_book_summaries(std::vector<ProjectSummary>& summaries)
 
 void write_project_summary(std::string& out, const ProjectSummary& summary)
 {
-    auto text = [&](bool& first, std::string_view key, std::string_view value) {
-        append_member_name(out, first, key);
-        append_json_string(out, value);
-    };
-    auto count = [&](bool& first, std::string_view key, std::uint32_t value) {
-        append_member_name(out, first, key);
-        out += std::to_string(value);
-    };
-    auto flag = [&](bool& first, std::string_view key, bool value) {
-        append_member_name(out, first, key);
-        out += value ? "true" : "false";
-    };
-    out += '{';
-    bool first = true;
-    text(first, "id", summary.id);
-    text(first, "name", summary.name);
-    text(first, "author", summary.author);
-    append_member_name(out, first, "authorId");
-    append_optional_text(out, summary.author_id);
-    text(first, "createdAt", summary.created_at);
-    text(first, "updatedAt", summary.updated_at);
-    count(first, "pageCount", summary.page_count);
-    count(first, "generatedPageCount", summary.generated_page_count);
-    count(first, "needsWorkCount", summary.needs_work_count);
-    count(first, "unreviewedCount", summary.unreviewed_count);
-    flag(first, "allDone", summary.all_done);
-    model::ObjectOut object{out, !first};
+    JsonObjectText o(out);
+    o.text("id", summary.id)
+        .text("name", summary.name)
+        .text("author", summary.author)
+        .optional_text("authorId", summary.author_id)
+        .text("createdAt", summary.created_at)
+        .text("updatedAt", summary.updated_at)
+        .number("pageCount", summary.page_count)
+        .number("generatedPageCount", summary.generated_page_count)
+        .number("needsWorkCount", summary.needs_work_count)
+        .number("unreviewedCount", summary.unreviewed_count)
+        .boolean("allDone", summary.all_done);
+    // The trim and art mode are written by the document's own member writers.
+    model::ObjectOut object{out, true};
     model::write_trim_member(object, summary.trim_width, summary.trim_height);
     model::write_art_mode_member(object, summary.art_mode);
-    first = false;
-    flag(first, "hasCover", summary.has_cover);
-    flag(first, "grayscaleInterior", summary.grayscale_interior);
-    append_member_name(out, first, "frontPath");
-    append_optional_text(out, summary.front_path);
-    out += '}';
+    o.boolean("hasCover", summary.has_cover)
+        .boolean("grayscaleInterior", summary.grayscale_interior)
+        .optional_text("frontPath", summary.front_path)
+        .close();
 }
 
 } // namespace folvyn::store

@@ -115,13 +115,16 @@ TEST_F(AssetProtocol, ByteRanges)
         SCOPED_TRACE(c.range);
         HttpAnswer answer = get(art, c.range);
         EXPECT_EQ(answer.status, c.status);
-        if (!c.content_range.empty())
+        if (!c.content_range.empty()) {
             EXPECT_EQ(answer.header("Content-Range"), c.content_range);
-        else
+        } else {
             EXPECT_FALSE(answer.header("Content-Range"));
-        if (!c.body.empty())
+        }
+        if (!c.body.empty()) {
             EXPECT_EQ(std::string(answer.body.begin(), answer.body.end()), c.body);
-        if (c.status == 200)
+        }
+        if (c.status == 200) {
             EXPECT_EQ(answer.body.size(), 18u);
+        }
     }
 }

@@ -1,0 +1,88 @@
+#include "base/json_object.hpp"
+
+namespace folvyn {
+
+JsonObjectText::JsonObjectText(std::string& out)
+    : m_out(out)
+{
+    m_out += '{';
+}
+
+JsonObjectText::JsonObjectText(std::string& out, int pretty_level)
+    : m_out(out)
+    , m_level(pretty_level)
+{
+    m_out += '{';
+}
+
+JsonObjectText& JsonObjectText::key(std::string_view name)
+{
+    if (!m_first)
+        m_out += ',';
+    m_first = false;
+    if (m_level >= 0) {
+        m_out += '\n';
+        m_out.append(static_cast<std::size_t>(m_level + 1) * 2, ' ');
+    }
+    append_json_string(m_out, name);
+    m_out += m_level >= 0 ? ": " : ":";
+    return *this;
+}
+
+JsonObjectText& JsonObjectText::text(std::string_view name, std::string_view value)
+{
+    key(name);
+    append_json_string(m_out, value);
+    return *this;
+}
+
+JsonObjectText& JsonObjectText::optional_text(std::string_view name, const std::optional<std::string>& value)
+{
+    return value ? text(name, *value) : null(name);
+}
+
+JsonObjectText& JsonObjectText::boolean(std::string_view name, bool value)
+{
+    key(name);
+    m_out += value ? "true" : "false";
+    return *this;
+}
+
+JsonObjectText& JsonObjectText::number(std::string_view name, std::uint64_t value)
+{
+    key(name);
+    m_out += std::to_string(value);
+    return *this;
+}
+
+JsonObjectText& JsonObjectText::f64(std::string_view name, double value)
+{
+    key(name);
+    append_f64(m_out, value);
+    return *this;
+}
+
+JsonObjectText& JsonObjectText::null(std::string_view name)
+{
+    key(name);
+    m_out += "null";
+    return *this;
+}
+
+JsonObjectText& JsonObjectText::raw(std::string_view name, std::string_view json)
+{
+    key(name);
+    m_out += json;
+    return *this;
+}
+
+void JsonObjectText::close()
+{
+    if (m_level >= 0 && !m_first) {
+        m_out += '\n';
+        m_out.append(static_cast<std::size_t>(m_level) * 2, ' ');
+    }
+    m_out += '}';
+}
+
+} // namespace folvyn
