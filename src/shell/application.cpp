@@ -30,10 +30,21 @@ std::filesystem::path app_data_dir(const shell_core::AppConfig& config)
 
 namespace {
 
-// Test-only: with FOLVYN_SMOKE_TEST set, the first answer to platform_info is
-// printed on standard output and the program quits, so a test under Xvfb can
-// see that the page loaded and reached the back end.
-bool smoke_test_mode() { return std::getenv("FOLVYN_SMOKE_TEST") != nullptr; }
+// Test-only: with FOLVYN_SMOKE_TEST set, the first answer to one command
+// (the variable's value; "1" means platform_info) is printed on standard
+// output and the program quits, so a test under Xvfb can see that the page
+// loaded and reached the back end. With FOLVYN_SMOKE_SCREENSHOT set to a
+// path, the window's page is first saved there as a PNG, a moment after
+// that answer, once the page has drawn it.
+std::string smoke_test_command()
+{
+    const char* value = std::getenv("FOLVYN_SMOKE_TEST");
+    if (!value)
+        return {};
+    return std::string_view(value) == "1" ? "platform_info" : value;
+}
+
+constexpr guint smoke_screenshot_delay_ms = 1500;
 
 void finish_scheme_request(WebKitURISchemeRequest* request, shell_core::HttpAnswer answer)
 {
@@ -83,7 +94,7 @@ public:
         , m_dispatcher(std::move(dispatcher))
         , m_app(std::make_unique<app::App>())
         , m_handle(std::make_shared<ViewHandle>())
-        , m_smoke(smoke_test_mode())
+        , m_smoke_command(smoke_test_command())
     {
     }
 
@@ -138,8 +149,9 @@ private:
     std::vector<shell_core::PathRule> m_asset_rules;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
-    bool m_smoke = false;
+    std::string m_smoke_command; // empty: not a smoke test
     bool m_smoke_done = false;
+    void finish_smoke_test(const std::string& envelope);
 };
 
 std::vector<shell_core::PathRule> GtkApp::resolve_open_rules() const
@@ -320,17 +332,15 @@ void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
 void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
 {
     auto pending = std::make_shared<PendingReply>(reply, value);
-    auto answer = [pending, smoke = m_smoke ? this : nullptr](app::Reply result, bool is_platform_info) {
+    auto answer = [pending, smoke = m_smoke_command.empty() ? nullptr : this](app::Reply result, bool is_watched) {
         std::string envelope = shell_core::reply_envelope(result);
-        post_to_main([pending, envelope = std::move(envelope), smoke, is_platform_info] {
+        post_to_main([pending, envelope = std::move(envelope), smoke, is_watched] {
             JSCValue* text = jsc_value_new_string(pending->context, envelope.c_str());
             webkit_script_message_reply_return_value(pending->reply, text);
             g_object_unref(text);
-            if (smoke && is_platform_info && !smoke->m_smoke_done) {
+            if (smoke && is_watched && !smoke->m_smoke_done) {
                 smoke->m_smoke_done = true;
-                std::printf("platform_info %s\n", envelope.c_str());
-                std::fflush(stdout);
-                gtk_main_quit();
+                smoke->finish_smoke_test(envelope);
             }
         });
     };
@@ -354,10 +364,10 @@ void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
         return;
     }
     auto& invoke = std::get<shell_core::InvokeRequest>(message.request);
-    bool is_platform_info = invoke.name == "platform_info";
+    bool is_watched = invoke.name == m_smoke_command;
     app::CommandMessage command{invoke.name, std::move(invoke.payload),
-        std::make_shared<app::ReplyChannel>([answer, is_platform_info](app::Reply result) {
-            answer(std::move(result), is_platform_info);
+        std::make_shared<app::ReplyChannel>([answer, is_watched](app::Reply result) {
+            answer(std::move(result), is_watched);
         }),
         m_events};
     std::string name = command.name;
@@ -367,6 +377,34 @@ void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
         append_json_string(json, commands::not_found_text(name));
         channel->send({false, std::move(json)});
     }
+}
+
+void GtkApp::finish_smoke_test(const std::string& envelope)
+{
+    std::printf("%s %s\n", m_smoke_command.c_str(), envelope.c_str());
+    std::fflush(stdout);
+    if (!std::getenv("FOLVYN_SMOKE_SCREENSHOT")) {
+        gtk_main_quit();
+        return;
+    }
+    g_timeout_add(smoke_screenshot_delay_ms, [](gpointer self) -> gboolean {
+        auto* app = static_cast<GtkApp*>(self);
+        webkit_web_view_get_snapshot(app->m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer) {
+                GError* error = nullptr;
+                cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                if (surface) {
+                    cairo_surface_write_to_png(surface, std::getenv("FOLVYN_SMOKE_SCREENSHOT"));
+                    cairo_surface_destroy(surface);
+                } else {
+                    std::fprintf(stderr, "snapshot failed: %s\n", error ? error->message : "unknown");
+                    g_clear_error(&error);
+                }
+                gtk_main_quit();
+            },
+            nullptr);
+        return G_SOURCE_REMOVE;
+    }, this);
 }
 
 void GtkApp::open_external(const std::string& url)

@@ -12,3 +12,9 @@ target_link_libraries(shell_display_test PRIVATE folvyn_shell folvyn_test_suppor
 add_test(NAME shell_gtk_clipboard
   COMMAND xvfb-run -a $<TARGET_FILE:shell_display_test>)
 set_tests_properties(shell_gtk_clipboard PROPERTIES TIMEOUT 120 RESOURCE_LOCK xvfb FAIL_REGULAR_EXPRESSION "SKIPPED|FAILED")
+# The real window shows the books home screen with the books on disk; its
+# picture is kept in e2e/artifacts.
+add_test(NAME shell_window_home
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_home.sh $<TARGET_FILE:quelb> $<TARGET_FILE:quelb-testhost>
+          ${CMAKE_SOURCE_DIR}/e2e/artifacts)
+set_tests_properties(shell_window_home PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
