@@ -12,6 +12,10 @@ TEST(TestHostAccess, Table)
 {
     const std::string token(64, 'a');
     const std::string cookie = "theme=dark; folvyn_token=" + token;
+    // Presented holds views: every text they see must outlive the table.
+    const std::string other_token(64, 'b');
+    const std::string short_cookie = "folvyn_token=" + token.substr(1);
+    const std::string prefixed_cookie = "xfolvyn_token=" + token;
     struct Case {
         Presented request;
         Access access;
@@ -22,9 +26,9 @@ TEST(TestHostAccess, Table)
              {{"127.0.0.1:4000", "", "", "", token}, Access::granted},
              {{"127.0.0.1:4000", "http://127.0.0.1:4000", "", cookie, ""}, Access::granted},
              {{"127.0.0.1:4000", "", "", "", ""}, Access::refused},
-             {{"127.0.0.1:4000", "", std::string(64, 'b'), "", ""}, Access::refused},
-             {{"127.0.0.1:4000", "", "", "folvyn_token=" + token.substr(1), ""}, Access::refused},
-             {{"127.0.0.1:4000", "", "", "xfolvyn_token=" + token, ""}, Access::refused},
+             {{"127.0.0.1:4000", "", other_token, "", ""}, Access::refused},
+             {{"127.0.0.1:4000", "", "", short_cookie, ""}, Access::refused},
+             {{"127.0.0.1:4000", "", "", prefixed_cookie, ""}, Access::refused},
              {{"localhost:4000", "", "", cookie, ""}, Access::refused},     // another name for the host
              {{"evil.test:4000", "", token, "", ""}, Access::refused},      // DNS rebinding
              {{"127.0.0.1:4001", "", token, "", ""}, Access::refused},
