@@ -313,7 +313,7 @@ void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
     }
     // Files are read off the main thread; the answer is sent from the main thread.
     g_object_ref(request);
-    m_app->runtime().spawn([this, request, path = parts->path, range = std::move(range)] {
+    auto read_and_answer = [this, request, path = parts->path, range = std::move(range)] {
         // A runtime task must not throw, and the request must be finished
         // whatever happens (a file too large to hold is a read error).
         shell_core::HttpAnswer answer;
@@ -326,7 +326,14 @@ void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
             finish_scheme_request(request, std::move(answer));
             g_object_unref(request);
         });
-    });
+    };
+    try {
+        m_app->runtime().spawn(std::move(read_and_answer));
+    } catch (const std::exception&) {
+        // No thread could be started; the request is still finished.
+        finish_scheme_request(request, shell_core::plain_answer(500, "Internal Server Error"));
+        g_object_unref(request);
+    }
 }
 
 void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
