@@ -49,17 +49,17 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
     jobs::start_job_workers(app);
 }
 
-namespace {
-
-constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
-constexpr int abnormal_exit = 101;
-
-[[noreturn]] void stop_abnormally(const std::string& message)
+void stop_abnormally(const std::string& message)
 {
+    constexpr int abnormal_exit = 101;
     std::fprintf(stderr, "%s\n", message.c_str());
     std::fflush(stderr);
     _exit(abnormal_exit);
 }
+
+namespace {
+
+constexpr std::size_t context_stack_size = 8 * 1024 * 1024;
 
 struct ContextSlot {
     std::optional<shell::Context> context;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <string>
 
 namespace folvyn {
 
@@ -22,5 +23,9 @@ using AppDataResolver = std::function<std::filesystem::path()>;
 // managed states Store and Jobs, and the two job workers. Throws
 // folvyn::Error on the first failure; nothing is registered then.
 void setup_hook(app::App& app, const AppDataResolver& app_data_dir);
+
+// Prints the message on standard error and ends the process at once with
+// exit status 101, as a start-up failure does.
+[[noreturn]] void stop_abnormally(const std::string& message);
 
 } // namespace folvyn

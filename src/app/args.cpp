@@ -1,6 +1,7 @@
 #include "app/args.hpp"
 
 #include "base/json_messages.hpp"
+#include "base/json_value_read.hpp"
 
 #include <limits>
 
@@ -22,53 +23,31 @@ const Json* find_member(const CommandMessage& message, std::string_view key)
     return it == payload->end() ? nullptr : &*it;
 }
 
-[[noreturn]] void refuse_type(const CommandMessage& message, std::string_view key, const Json& value, std::string_view expected)
+[[noreturn]] void refuse_bytes(const CommandMessage& message, std::string_view key)
 {
-    refuse_argument(message, key, invalid_type_message(describe_json(value), expected));
+    refuse_argument(message, key,
+        "command " + message.name + " expected a value for key " + std::string(key)
+            + " but the IPC call used a bytes payload");
 }
 
-[[noreturn]] void refuse_value(const CommandMessage& message, std::string_view key, const Json& value, std::string_view expected)
+std::uint32_t read_u32(const Json& value)
 {
-    refuse_argument(message, key, invalid_value_message(describe_json(value), expected));
+    return static_cast<std::uint32_t>(read_json_unsigned(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
 }
 
-std::string read_string(const CommandMessage& message, std::string_view key, const Json& value)
+std::uint8_t read_u8(const Json& value)
 {
-    if (!value.is_string())
-        refuse_type(message, key, value, "a string");
-    return value.get<std::string>();
+    return static_cast<std::uint8_t>(read_json_unsigned(value, std::numeric_limits<std::uint8_t>::max(), "u8"));
 }
 
-bool read_bool(const CommandMessage& message, std::string_view key, const Json& value)
-{
-    if (!value.is_boolean())
-        refuse_type(message, key, value, "a boolean");
-    return value.get<bool>();
-}
-
-// Whole numbers only; nlohmann keeps "2.0" and "1e2" as floats, so they are refused as floats.
-std::uint64_t read_unsigned(const CommandMessage& message, std::string_view key, const Json& value,
-    std::uint64_t max, std::string_view expected)
-{
-    if (value.is_number_unsigned()) {
-        auto n = value.get<std::uint64_t>();
-        if (n > max)
-            refuse_value(message, key, value, expected);
-        return n;
-    }
-    if (value.is_number_integer())
-        refuse_value(message, key, value, expected);
-    refuse_type(message, key, value, expected);
-}
-
-std::vector<std::string> read_string_list(const CommandMessage& message, std::string_view key, const Json& value)
+std::vector<std::string> read_string_list(const Json& value)
 {
     if (!value.is_array())
-        refuse_type(message, key, value, "a sequence");
+        throw Error(invalid_type_message(describe_json(value), "a sequence"));
     std::vector<std::string> out;
     out.reserve(value.size());
     for (const auto& element : value)
-        out.push_back(read_string(message, key, element));
+        out.push_back(read_json_string(element));
     return out;
 }
 
@@ -82,9 +61,7 @@ void refuse_argument(const CommandMessage& message, std::string_view key, std::s
 const Json& required_member(const CommandMessage& message, std::string_view key)
 {
     if (is_bytes(message))
-        refuse_argument(message, key,
-            "command " + message.name + " expected a value for key " + std::string(key)
-                + " but the IPC call used a bytes payload");
+        refuse_bytes(message, key);
     const Json* value = find_member(message, key);
     if (!value)
         refuse_argument(message, key, "command " + message.name + " missing required key " + std::string(key));
@@ -94,9 +71,7 @@ const Json& required_member(const CommandMessage& message, std::string_view key)
 const Json* optional_member(const CommandMessage& message, std::string_view key)
 {
     if (is_bytes(message))
-        refuse_argument(message, key,
-            "command " + message.name + " expected a value for key " + std::string(key)
-                + " but the IPC call used a bytes payload");
+        refuse_bytes(message, key);
     const Json* value = find_member(message, key);
     if (!value || value->is_null())
         return nullptr;
@@ -105,61 +80,47 @@ const Json* optional_member(const CommandMessage& message, std::string_view key)
 
 std::string string_arg(const CommandMessage& message, std::string_view key)
 {
-    return read_string(message, key, required_member(message, key));
+    return record_arg(message, key, read_json_string);
 }
 
 std::optional<std::string> optional_string_arg(const CommandMessage& message, std::string_view key)
 {
-    const Json* value = optional_member(message, key);
-    if (!value)
-        return std::nullopt;
-    return read_string(message, key, *value);
+    return optional_record_arg(message, key, read_json_string);
 }
 
 bool bool_arg(const CommandMessage& message, std::string_view key)
 {
-    return read_bool(message, key, required_member(message, key));
+    return record_arg(message, key, read_json_bool);
 }
 
 std::optional<bool> optional_bool_arg(const CommandMessage& message, std::string_view key)
 {
-    const Json* value = optional_member(message, key);
-    if (!value)
-        return std::nullopt;
-    return read_bool(message, key, *value);
+    return optional_record_arg(message, key, read_json_bool);
 }
 
 std::uint32_t u32_arg(const CommandMessage& message, std::string_view key)
 {
-    return static_cast<std::uint32_t>(
-        read_unsigned(message, key, required_member(message, key), std::numeric_limits<std::uint32_t>::max(), "u32"));
+    return record_arg(message, key, read_u32);
 }
 
 std::optional<std::uint32_t> optional_u32_arg(const CommandMessage& message, std::string_view key)
 {
-    const Json* value = optional_member(message, key);
-    if (!value)
-        return std::nullopt;
-    return static_cast<std::uint32_t>(
-        read_unsigned(message, key, *value, std::numeric_limits<std::uint32_t>::max(), "u32"));
+    return optional_record_arg(message, key, read_u32);
 }
 
 std::uint8_t u8_arg(const CommandMessage& message, std::string_view key)
 {
-    return static_cast<std::uint8_t>(read_unsigned(message, key, required_member(message, key), 255, "u8"));
+    return record_arg(message, key, read_u8);
 }
 
 std::vector<std::string> string_list_arg(const CommandMessage& message, std::string_view key)
 {
-    return read_string_list(message, key, required_member(message, key));
+    return record_arg(message, key, read_string_list);
 }
 
 std::optional<std::vector<std::string>> optional_string_list_arg(const CommandMessage& message, std::string_view key)
 {
-    const Json* value = optional_member(message, key);
-    if (!value)
-        return std::nullopt;
-    return read_string_list(message, key, *value);
+    return optional_record_arg(message, key, read_string_list);
 }
 
 const Json& value_arg(const CommandMessage& message, std::string_view key)

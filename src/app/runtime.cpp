@@ -38,7 +38,18 @@ void Runtime::spawn(std::function<void()> task)
     m_queue.push_back(std::move(task));
     if (m_idle < m_queue.size() && m_live < m_max_threads) {
         ++m_live;
-        m_threads.emplace_back([this] { worker_loop(); });
+        try {
+            m_threads.emplace_back([this] { worker_loop(); });
+        } catch (...) {
+            --m_live;
+            // With no thread alive the task would never run: take it back
+            // and let the caller answer. Otherwise a live thread runs it.
+            if (m_live == 0) {
+                m_queue.pop_back();
+                throw;
+            }
+            m_wake.notify_one();
+        }
         return;
     }
     m_wake.notify_one();

@@ -23,6 +23,7 @@ public:
     Runtime& operator=(const Runtime&) = delete;
 
     // Queues a task. The task must not throw; wrap work that may throw.
+    // Throws (and keeps nothing) only when no thread can run the task.
     void spawn(std::function<void()> task);
 
     // Registers a hook that the destructor runs (outside the runtime's lock)

@@ -122,6 +122,16 @@ void write_file_atomic(const fs::path& target, std::string_view text, unsigned m
     write_atomic(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode);
 }
 
+void append_file_text(const fs::path& path, std::string_view text)
+{
+    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    if (fd.get() < 0)
+        fail_errno("cannot write " + path.string(), errno);
+    // The first write() carries the whole text; only a short write (a full
+    // disk, a signal) needs the loop.
+    write_all(fd.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), path);
+}
+
 namespace {
 
 template <class Buffer>

@@ -29,6 +29,11 @@ void write_file_atomic(const fs::path& target, std::string_view text);
 // The same with a file mode for a newly created file (0600 for secrets).
 void write_file_atomic(const fs::path& target, std::string_view text, unsigned mode);
 
+// Appends text to the file (created with mode 0644 when missing) in one
+// write() on an O_APPEND descriptor, so that lines appended at the same moment
+// by several threads or processes stay whole. Throws Error naming the path.
+void append_file_text(const fs::path& path, std::string_view text);
+
 // Reads a whole file; throws Error naming the path when it cannot be read or
 // is larger than max_bytes.
 std::string read_file_text(const fs::path& path, std::uintmax_t max_bytes = 1ull << 30);

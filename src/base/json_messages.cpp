@@ -1,5 +1,7 @@
 #include "base/json_messages.hpp"
 
+#include "base/float_digits.hpp"
+
 #include <charconv>
 #include <cmath>
 
@@ -7,14 +9,8 @@ namespace folvyn {
 
 namespace {
 
-void append_decimal(std::string& out, std::int64_t value)
-{
-    char buffer[24];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    out.append(buffer, result.ptr);
-}
-
-void append_decimal(std::string& out, std::uint64_t value)
+template <class Int>
+void append_decimal(std::string& out, Int value)
 {
     char buffer[24];
     auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
@@ -188,33 +184,23 @@ std::string message_float_text(double value)
     if (std::isinf(value))
         return value < 0 ? "-inf" : "inf";
 
-    // Shortest round-trip digits and the decimal exponent of the first digit.
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::scientific);
-    std::string digits;
-    const char* p = buffer;
-    for (; p < result.ptr && *p != 'e'; ++p) {
-        if (*p != '.')
-            digits += *p;
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, exponent);
-    while (digits.size() > 1 && digits.back() == '0')
-        digits.pop_back();
+    const ShortestDigits shortest = shortest_digits(std::fabs(value));
+    const std::string_view digits = shortest.text();
+    const int exponent = shortest.exponent;
 
     std::string out;
     if (std::signbit(value))
         out += '-';
-    const int count = static_cast<int>(digits.size());
+    const int count = shortest.count;
     if (exponent >= 0 && exponent <= 15) {
         if (count - 1 <= exponent) {
             out += digits;
             out.append(static_cast<std::size_t>(exponent + 1 - count), '0');
             out += ".0";
         } else {
-            out.append(digits, 0, static_cast<std::size_t>(exponent + 1));
+            out += digits.substr(0, static_cast<std::size_t>(exponent + 1));
             out += '.';
-            out.append(digits, static_cast<std::size_t>(exponent + 1));
+            out += digits.substr(static_cast<std::size_t>(exponent + 1));
         }
         return out;
     }
@@ -227,7 +213,7 @@ std::string message_float_text(double value)
     out += digits[0];
     if (count > 1) {
         out += '.';
-        out.append(digits, 1);
+        out += digits.substr(1);
     }
     out += 'e';
     append_decimal(out, static_cast<std::int64_t>(exponent));

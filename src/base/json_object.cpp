@@ -2,6 +2,17 @@
 
 namespace folvyn {
 
+namespace {
+
+// A line break and the indent of a nesting level (two spaces a level).
+void new_line(std::string& out, int level)
+{
+    out += '\n';
+    out.append(static_cast<std::size_t>(level) * 2, ' ');
+}
+
+} // namespace
+
 JsonObjectText::JsonObjectText(std::string& out)
     : m_out(out)
 {
@@ -20,10 +31,8 @@ JsonObjectText& JsonObjectText::key(std::string_view name)
     if (!m_first)
         m_out += ',';
     m_first = false;
-    if (m_level >= 0) {
-        m_out += '\n';
-        m_out.append(static_cast<std::size_t>(m_level + 1) * 2, ' ');
-    }
+    if (m_level >= 0)
+        new_line(m_out, m_level + 1);
     append_json_string(m_out, name);
     m_out += m_level >= 0 ? ": " : ":";
     return *this;
@@ -78,11 +87,40 @@ JsonObjectText& JsonObjectText::raw(std::string_view name, std::string_view json
 
 void JsonObjectText::close()
 {
-    if (m_level >= 0 && !m_first) {
-        m_out += '\n';
-        m_out.append(static_cast<std::size_t>(m_level) * 2, ' ');
-    }
+    if (m_level >= 0 && !m_first)
+        new_line(m_out, m_level);
     m_out += '}';
+}
+
+JsonArrayText::JsonArrayText(std::string& out, int pretty_level)
+    : m_out(out)
+    , m_level(pretty_level)
+{
+    m_out += '[';
+}
+
+JsonArrayText& JsonArrayText::next()
+{
+    if (!m_first)
+        m_out += ',';
+    m_first = false;
+    if (m_level >= 0)
+        new_line(m_out, m_level + 1);
+    return *this;
+}
+
+JsonArrayText& JsonArrayText::text(std::string_view value)
+{
+    next();
+    append_json_string(m_out, value);
+    return *this;
+}
+
+void JsonArrayText::close()
+{
+    if (m_level >= 0 && !m_first)
+        new_line(m_out, m_level);
+    m_out += ']';
 }
 
 } // namespace folvyn

@@ -38,4 +38,25 @@ private:
     bool m_first = true;
 };
 
+// Writes one JSON array element by element, in the same two layouts: compact,
+// or pretty at a nesting level (one element per line, "[]" when empty).
+class JsonArrayText {
+public:
+    explicit JsonArrayText(std::string& out, int pretty_level = -1);
+
+    // Starts the next element; append its text to out() yourself, at
+    // element_level() when it is an object or array of its own.
+    JsonArrayText& next();
+    JsonArrayText& text(std::string_view value);
+    int element_level() const noexcept { return m_level >= 0 ? m_level + 1 : -1; }
+    void close();
+
+    std::string& out() { return m_out; }
+
+private:
+    std::string& m_out;
+    int m_level = -1; // -1: compact
+    bool m_first = true;
+};
+
 } // namespace folvyn

@@ -399,9 +399,14 @@ void JsonTextReader::check_utf8(std::size_t begin, std::size_t end)
         fail_here("invalid unicode code point");
 }
 
-std::string_view JsonTextReader::scan_string_body()
+// The body of a string after its opening quote. Decoding, it answers the
+// text: a view of the input when it holds no escape, else of the scratch
+// buffer. Passing over, only the escapes' form is checked.
+template <bool Decode>
+std::string_view JsonTextReader::string_body()
 {
-    m_scratch.clear();
+    if constexpr (Decode)
+        m_scratch.clear();
     const std::size_t body_start = m_index;
     std::size_t segment_start = m_index;
     bool escaped = false;
@@ -427,11 +432,15 @@ std::string_view JsonTextReader::scan_string_body()
             return m_scratch;
         }
         if (b == '\\') {
-            m_scratch.append(m_text.substr(segment_start, m_index - segment_start));
-            escaped = true;
             ++m_index;
-            scan_escape();
-            segment_start = m_index;
+            if constexpr (Decode) {
+                m_scratch.append(m_text.substr(segment_start, m_index - 1 - segment_start));
+                escaped = true;
+                scan_escape();
+                segment_start = m_index;
+            } else {
+                skip_escape();
+            }
             continue;
         }
         ++m_index;
@@ -439,34 +448,14 @@ std::string_view JsonTextReader::scan_string_body()
     }
 }
 
+std::string_view JsonTextReader::scan_string_body()
+{
+    return string_body<true>();
+}
+
 void JsonTextReader::skip_string_body()
 {
-    const std::size_t body_start = m_index;
-    bool non_ascii = false;
-    for (;;) {
-        while (m_index < m_text.size()) {
-            const auto b = static_cast<unsigned char>(m_text[m_index]);
-            if (b == '"' || b == '\\' || b < 0x20)
-                break;
-            non_ascii |= b >= 0x80;
-            ++m_index;
-        }
-        if (m_index == m_text.size())
-            fail_here("EOF while parsing a string");
-        const char b = m_text[m_index];
-        if (b == '"') {
-            const std::size_t body_end = m_index++;
-            if (non_ascii)
-                check_utf8(body_start, body_end);
-            return;
-        }
-        ++m_index;
-        if (b == '\\') {
-            skip_escape();
-            continue;
-        }
-        fail_here("control character (\\u0000-\\u001F) found while parsing a string");
-    }
+    string_body<false>();
 }
 
 // --- Passing over a value ---

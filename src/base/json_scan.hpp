@@ -167,6 +167,8 @@ private:
         bool floating = false;
     };
     NumberSyntax scan_number_syntax(const char* missing_digit_at_end);
+    template <bool Decode>
+    std::string_view string_body();
     std::string_view scan_string_body(); // after the opening quote
     void skip_string_body();
     bool skip_scalar_or_open();
@@ -208,17 +210,11 @@ auto read_json_text(std::string_view text, Read&& read) -> decltype(read(std::de
     }
 }
 
-// The shared small readers of the document readers. "Value after a key"
-// reads the ":" first; "next element" answers none at the end of the array
-// (`first` is the array walk's state, see next_element). A size is a u64
-// whose messages name it "usize".
-std::uint8_t read_value_field(JsonTextReader& reader);
-std::optional<std::uint64_t> read_opt_integer(JsonTextReader& reader, bool& first);
-std::uint64_t read_value_integer(JsonTextReader& reader);
-std::uint64_t read_integer(JsonTextReader& reader);
+// The shared small readers of the document readers. "Next element" answers
+// none at the end of the array (`first` is the array walk's state, see
+// next_element). A size is a u64 whose messages name it "usize".
 std::optional<std::uint64_t> read_opt_unsigned(JsonTextReader& reader, bool& first);
-std::uint64_t read_value_unsigned(JsonTextReader& reader);
-std::uint64_t read_unsigned(JsonTextReader& reader);
+std::uint64_t read_integer(JsonTextReader& reader);
 // A scanned number as a size; the error is unplaced (the caller places it).
 std::uint64_t json_number_to_unsigned(const JsonNumber& number);
 

@@ -270,11 +270,10 @@ void JsonTextReader::expect_end()
 std::size_t JsonTextReader::read_unit_variant(std::span<const std::string_view> names)
 {
     auto lookup = [&](std::string_view name) {
-        for (std::size_t i = 0; i < names.size(); ++i) {
-            if (names[i] == name)
-                return i;
-        }
-        fail_here(unknown_variant_message(name, names));
+        const std::size_t index = find_key(names, name);
+        if (index == names.size())
+            fail_here(unknown_variant_message(name, names));
+        return index;
     };
     int c = peek_skipping_white_space();
     if (c < 0)
@@ -317,25 +316,6 @@ std::size_t find_key(std::span<const std::string_view> keys, std::string_view ke
 
 // --- Shared small readers ---
 
-std::uint8_t read_value_field(JsonTextReader& reader)
-{
-    reader.expect_colon();
-    return reader.read_u8();
-}
-
-std::optional<std::uint64_t> read_opt_integer(JsonTextReader& reader, bool& first)
-{
-    if (!reader.next_element(first))
-        return std::nullopt;
-    return reader.read_u64();
-}
-
-std::uint64_t read_value_integer(JsonTextReader& reader)
-{
-    reader.expect_colon();
-    return reader.read_u64();
-}
-
 std::uint64_t read_integer(JsonTextReader& reader)
 {
     return reader.read_u64();
@@ -345,17 +325,6 @@ std::optional<std::uint64_t> read_opt_unsigned(JsonTextReader& reader, bool& fir
 {
     if (!reader.next_element(first))
         return std::nullopt;
-    return reader.read_u64("usize");
-}
-
-std::uint64_t read_value_unsigned(JsonTextReader& reader)
-{
-    reader.expect_colon();
-    return reader.read_u64("usize");
-}
-
-std::uint64_t read_unsigned(JsonTextReader& reader)
-{
     return reader.read_u64("usize");
 }
 

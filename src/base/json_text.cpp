@@ -1,39 +1,14 @@
 #include "base/json_text.hpp"
 
+#include "base/float_digits.hpp"
+#include "base/json_object.hpp"
+
 #include <charconv>
 #include <cmath>
-#include <cstring>
 
 namespace folvyn {
 
 namespace {
-
-// Shortest round-trip digits and the decimal exponent of the first digit.
-struct Digits {
-    char digits[24];
-    int count = 0;
-    int exponent = 0;
-};
-
-template <class Float>
-Digits shortest_digits(Float value)
-{
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
-    // Form: d[.ddd]e[+-]xx
-    Digits d;
-    char* p = buffer;
-    for (; p < result.ptr && *p != 'e'; ++p) {
-        if (*p != '.')
-            d.digits[d.count++] = *p;
-    }
-    int exponent = 0;
-    std::from_chars(p + 1 + (p[1] == '+' ? 1 : 0), result.ptr, exponent);
-    d.exponent = exponent;
-    while (d.count > 1 && d.digits[d.count - 1] == '0')
-        --d.count;
-    return d;
-}
 
 template <class Float>
 void append_float(std::string& out, Float value, int min_plain, int max_plain)
@@ -48,9 +23,9 @@ void append_float(std::string& out, Float value, int min_plain, int max_plain)
         out += "0.0";
         return;
     }
-    Digits d = shortest_digits(std::fabs(value));
-    int e = d.exponent;
-    std::string_view digits(d.digits, d.count);
+    const ShortestDigits d = shortest_digits(std::fabs(value));
+    const int e = d.exponent;
+    const std::string_view digits = d.text();
     if (e >= min_plain && e <= max_plain) {
         if (d.count - 1 <= e) {
             out += digits;
@@ -87,51 +62,23 @@ void append_integer(std::string& out, Int value)
     out.append(buffer, r.ptr);
 }
 
-void append_pretty(std::string& out, const Json& value, int depth)
+void append_pretty(std::string& out, const Json& value, int level)
 {
-    auto newline = [&](int level) {
-        out += '\n';
-        out.append(static_cast<size_t>(level) * 2, ' ');
-    };
     if (value.is_object()) {
-        if (value.empty()) {
-            out += "{}";
-            return;
-        }
-        out += '{';
-        bool first = true;
+        JsonObjectText object(out, level);
         for (auto it = value.begin(); it != value.end(); ++it) {
-            if (!first)
-                out += ',';
-            first = false;
-            newline(depth + 1);
-            append_json_string(out, it.key());
-            out += ": ";
-            append_pretty(out, it.value(), depth + 1);
+            object.key(it.key());
+            append_pretty(out, it.value(), level + 1);
         }
-        newline(depth);
-        out += '}';
-        return;
+        object.close();
+    } else if (value.is_array()) {
+        JsonArrayText array(out, level);
+        for (const auto& element : value)
+            append_pretty(array.next().out(), element, array.element_level());
+        array.close();
+    } else {
+        append_json_compact(out, value);
     }
-    if (value.is_array()) {
-        if (value.empty()) {
-            out += "[]";
-            return;
-        }
-        out += '[';
-        bool first = true;
-        for (const auto& element : value) {
-            if (!first)
-                out += ',';
-            first = false;
-            newline(depth + 1);
-            append_pretty(out, element, depth + 1);
-        }
-        newline(depth);
-        out += ']';
-        return;
-    }
-    append_json_compact(out, value);
 }
 
 } // namespace

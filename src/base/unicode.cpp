@@ -1,12 +1,11 @@
 #include "base/unicode.hpp"
 
+#include "base/cptr.hpp"
 #include "base/error.hpp"
 
 #include <unicode/uchar.h>
 #include <unicode/ucasemap.h>
 #include <unicode/utf8.h>
-
-#include <memory>
 
 namespace folvyn {
 
@@ -17,7 +16,7 @@ using CaseFunction = int32_t (*)(const UCaseMap*, char*, int32_t, const char*, i
 std::string map_case(std::string_view text, CaseFunction function)
 {
     UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<UCaseMap, decltype(&ucasemap_close)> map(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status), ucasemap_close);
+    CPtr<UCaseMap, ucasemap_close> map(ucasemap_open("", U_FOLD_CASE_DEFAULT, &status));
     if (U_FAILURE(status))
         throw Error(std::string("case mapping unavailable: ") + u_errorName(status));
     std::string out(text.size() + 16, '\0');
@@ -108,6 +107,8 @@ bool is_valid_utf8(std::string_view text)
 
 std::string to_valid_utf8(std::string_view text)
 {
+    if (is_valid_utf8(text))
+        return std::string(text);
     std::string out;
     out.reserve(text.size());
     size_t pos = 0;

@@ -1,7 +1,6 @@
 #include "chrome/find_browser.hpp"
 
 #include "base/error.hpp"
-#include "base/unicode.hpp"
 #include "platform/program_search.hpp"
 
 #include <array>
@@ -10,14 +9,9 @@ namespace folvyn::chrome {
 
 std::filesystem::path find_browser_executable(std::string_view browser_path)
 {
-    std::string_view configured = trim_white_space(browser_path);
-    if (!configured.empty()) {
-        std::filesystem::path path{std::string(configured)};
-        std::error_code error;
-        if (std::filesystem::exists(path, error))
-            return path;
-        throw Error("no browser at " + std::string(configured) + " — clear the path in Settings to search the usual places");
-    }
+    if (auto configured = platform::configured_program(browser_path, "browser",
+            "clear the path in Settings to search the usual places"))
+        return *configured;
     static constexpr std::array<std::string_view, 9> names {"google-chrome", "google-chrome-stable", "google-chrome-beta",
         "microsoft-edge", "microsoft-edge-stable", "brave-browser", "brave", "chromium", "chromium-browser"};
     if (auto found = platform::find_in_path(names))

@@ -1,7 +1,6 @@
 #include "claudecode/find_cli.hpp"
 
 #include "base/error.hpp"
-#include "base/unicode.hpp"
 #include "platform/program_search.hpp"
 
 #include <array>
@@ -11,14 +10,9 @@ namespace folvyn::claudecode {
 
 std::filesystem::path find_claude_cli(std::string_view claude_path)
 {
-    std::string_view configured = trim_white_space(claude_path);
-    if (!configured.empty()) {
-        std::filesystem::path path{std::string(configured)};
-        std::error_code error;
-        if (std::filesystem::exists(path, error))
-            return path;
-        throw Error("no Claude Code CLI at " + std::string(configured) + " — clear the path in Settings to search for it");
-    }
+    if (auto configured = platform::configured_program(claude_path, "Claude Code CLI",
+            "clear the path in Settings to search for it"))
+        return *configured;
     std::vector<std::filesystem::path> places;
     if (auto home = platform::home_folder()) {
         places.push_back(*home / ".claude/local/claude");

@@ -1,5 +1,6 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
+#include "base/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "settings/ai_log.hpp"
@@ -23,16 +24,14 @@ std::string ai_log(App& app, const CommandMessage& message)
     const settings::Prices prices = settings::read_prices(state->app_data);
     const std::uint32_t clamped = std::clamp(limit, min_listed_entries, max_listed_entries);
     std::vector<settings::AiLogEntry> entries = settings::read_ai_log(state->app_data, clamped);
-    std::string out = "[";
-    for (std::size_t i = 0; i < entries.size(); ++i) {
-        settings::AiLogEntry& entry = entries[i];
+    std::string out;
+    JsonArrayText list(out);
+    for (settings::AiLogEntry& entry : entries) {
         // Shown costs always follow the current price table.
         entry.cost_usd = settings::ai_log_entry_cost(prices, entry);
-        if (i)
-            out += ',';
-        settings::append_ai_log_entry_json(out, entry);
+        settings::append_ai_log_entry_json(list.next().out(), entry);
     }
-    out += ']';
+    list.close();
     return out;
 }
 

@@ -1,6 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "authors/authors.hpp"
+#include "base/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 
@@ -13,15 +14,11 @@ namespace {
 std::string list_authors(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    std::string out = "[";
-    bool first = true;
-    for (const authors::AuthorRow& row : authors::list_authors_with_counts(state->projects)) {
-        if (!first)
-            out += ',';
-        first = false;
-        authors::write_author_row(out, row);
-    }
-    out += ']';
+    std::string out;
+    JsonArrayText list(out);
+    for (const authors::AuthorRow& row : authors::list_authors_with_counts(state->projects))
+        authors::write_author_row(list.next().out(), row);
+    list.close();
     return out;
 }
 

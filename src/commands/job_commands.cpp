@@ -1,5 +1,6 @@
 #include "app/args.hpp"
 #include "base/error.hpp"
+#include "base/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "jobs/jobs.hpp"
@@ -31,13 +32,11 @@ std::string answer_own_message(Work&& work)
 
 std::string jobs_array_text(const std::vector<jobs::Job>& listed)
 {
-    std::string out = "[";
-    for (std::size_t i = 0; i < listed.size(); ++i) {
-        if (i)
-            out += ',';
-        out += jobs::serialize_job_metadata(listed[i]);
-    }
-    out += ']';
+    std::string out;
+    JsonArrayText list(out);
+    for (const jobs::Job& job : listed)
+        list.next().out() += jobs::serialize_job_metadata(job);
+    list.close();
     return out;
 }
 

@@ -1,14 +1,13 @@
 #include "frontmatter/copyright.hpp"
 
-#include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "imgops/artwork.hpp"
 #include "imgops/encode.hpp"
 #include "page_numbers/geometry.hpp"
 
 #include <charconv>
 #include <cmath>
-#include <system_error>
 
 namespace folvyn::frontmatter {
 
@@ -76,19 +75,12 @@ std::string_view kind_name(model::PageKind kind)
     return "Artwork";
 }
 
-bool anything_at(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
-
 void regenerate_page(model::Project& project, model::Page& page, const std::filesystem::path& art_folder)
 {
     const std::string digest = hex_lower(sha256(copyright_image_key(project, page)));
     const std::string name = "native-" + digest.substr(0, name_digest_digits) + ".png";
     const std::filesystem::path path = art_folder / name;
-    if (!anything_at(path)) {
+    if (!imgops::path_taken(path)) {
         std::filesystem::create_directories(art_folder);
         const std::vector<std::uint8_t> png = imgops::encode_png(render_copyright_page(project, page));
         // Through a temporary sibling: a half-written file under its final

@@ -7,7 +7,6 @@
 #include "imgops/ink.hpp"
 #include "platform/timestamps.hpp"
 
-#include <algorithm>
 #include <cctype>
 #include <set>
 #include <system_error>
@@ -18,13 +17,6 @@ namespace {
 
 constexpr std::uint32_t measure_longest_side = 1500;
 constexpr std::size_t safe_name_max = 80;
-
-bool exists_at(const std::filesystem::path& path)
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
 
 // Names made safe for a file: ASCII letters, digits, '-', '.' and '_' stay,
 // everything else becomes '-'; '-' and '.' are trimmed from both ends; at
@@ -93,7 +85,7 @@ std::string quoted_page(const model::Page& page) { return "page \"" + page.name 
 std::string unique_art_path(const std::filesystem::path& folder, std::string_view stem)
 {
     std::string name = std::string(stem) + ".png";
-    for (std::uint64_t counter = 2; exists_at(folder / name); ++counter)
+    for (std::uint64_t counter = 2; path_taken(folder / name); ++counter)
         name = std::string(stem) + "-" + std::to_string(counter) + ".png";
     return name;
 }
@@ -138,6 +130,13 @@ void remove_file_quiet(const std::filesystem::path& path) noexcept
     std::filesystem::remove(path, ignored);
 }
 
+bool path_taken(const std::filesystem::path& path) noexcept
+{
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
+    return !error && status.type() != std::filesystem::file_type::not_found;
+}
+
 std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, std::string_view page_id)
 {
     return book_folder / "mono" / (safe_file_name(page_id) + ".png");
@@ -155,14 +154,12 @@ model::PageMetrics measure_page_metrics(std::string_view background, const std::
         const ImageSize size = read_image_dimensions(art);
         metrics.width = size.width;
         metrics.height = size.height;
-        const InkBox ink = ink_box(load_image_scaled(art, bg, measure_longest_side), bg);
-        metrics.ink = {ink.x, ink.y, ink.width, ink.height};
+        metrics.ink = ink_box(load_image_scaled(art, bg, measure_longest_side), bg);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
     try {
-        const InkBox mono = ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg, measure_longest_side), bg);
-        metrics.mono_ink = mono;
+        metrics.mono_ink = ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg, measure_longest_side), bg);
     } catch (const std::exception&) {
         // A missing or unreadable trace only means there is no trace to measure.
     }

@@ -28,6 +28,12 @@ inline std::uint64_t library_memory_limit(std::uint64_t budget) { return budget 
 // Throws Error when a side is over the limit (what reading the size alone checks).
 void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits);
 
+// A little-endian unsigned 32-bit number at p (RIFF chunk sizes, DIB header fields).
+inline std::uint32_t le_u32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
+}
+
 HeaderInfo png_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 

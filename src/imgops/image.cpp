@@ -7,11 +7,6 @@
 
 namespace folvyn::imgops {
 
-namespace {
-
-
-} // namespace
-
 Color parse_hex_color(std::string_view text)
 {
     std::string_view body = trim_white_space(text);

@@ -17,15 +17,14 @@ namespace {
 struct Key {
     std::filesystem::path path;
     Color background;
-    std::uint32_t longest_side = 0;
 
     bool operator<(const Key& other) const
     {
         // path::compare goes component by component, as the platform compares paths.
         if (int c = path.compare(other.path); c != 0)
             return c < 0;
-        return std::tie(background.r, background.g, background.b, longest_side)
-            < std::tie(other.background.r, other.background.g, other.background.b, other.longest_side);
+        return std::tie(background.r, background.g, background.b)
+            < std::tie(other.background.r, other.background.g, other.background.b);
     }
 };
 
@@ -64,7 +63,7 @@ Stamp read_stamp(const std::filesystem::path& path)
 RgbImage load_thumbnail_cached(const std::filesystem::path& path, Color background)
 {
     const Stamp stamp = read_stamp(path);
-    Key key{path, background, thumbnail_longest_side};
+    Key key{path, background};
     Cache& c = cache();
     {
         std::lock_guard guard(c.lock);

@@ -38,11 +38,6 @@ WebPBitstreamFeatures read_features(std::span<const std::uint8_t> bytes)
     return features;
 }
 
-std::uint32_t u32_le(const std::uint8_t* p)
-{
-    return std::uint32_t(p[0]) | (std::uint32_t(p[1]) << 8) | (std::uint32_t(p[2]) << 16) | (std::uint32_t(p[3]) << 24);
-}
-
 // Whether the alpha plane of an extended lossy file is stored raw (an ALPH
 // chunk with compression method 0). Compressed alpha, or an ALPH chunk that
 // cannot be found, counts as compressed.
@@ -50,7 +45,7 @@ bool alpha_stored_raw(std::span<const std::uint8_t> bytes)
 {
     std::size_t at = 12;
     while (at + 8 <= bytes.size()) {
-        const std::uint64_t size = u32_le(bytes.data() + at + 4);
+        const std::uint64_t size = le_u32(bytes.data() + at + 4);
         if (std::equal(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4), "ALPH"))
             return size > 0 && at + 8 < bytes.size() && (bytes[at + 8] & 3) == 0;
         if (std::equal(bytes.begin() + std::ptrdiff_t(at), bytes.begin() + std::ptrdiff_t(at + 4), "VP8 "))

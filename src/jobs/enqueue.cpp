@@ -39,16 +39,6 @@ constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kind_lab
     {"plan_book_via_chat", "Plan book"},
 }};
 
-std::optional<std::string> args_text(const Json& args, const char* key)
-{
-    if (!args.is_object())
-        return std::nullopt;
-    auto it = args.find(key);
-    if (it == args.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
-}
-
 // Page drawings that name no provider are stamped with the settings' relay
 // provider when the relay draws pictures, so the stamp takes part in
 // de-duplication and the executor later draws through that provider.
@@ -85,9 +75,9 @@ Prepared prepare_request(const Request& request, BookNameLookup& books)
         throw Error("This operation does not support background jobs");
     Prepared prepared;
     Job& job = prepared.job;
-    job.project_id = args_text(request.args, "id");
-    job.page_id = args_text(request.args, "pageId");
-    job.slot = args_text(request.args, "slot");
+    job.project_id = text_member(request.args, "id");
+    job.page_id = text_member(request.args, "pageId");
+    job.slot = text_member(request.args, "slot");
     job.label = std::string(*kind);
     if (job.project_id) {
         BookNames names = books.names(*job.project_id, job.page_id);

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
+#include "base/json_value_read.hpp"
 
 #include <map>
 #include <shared_mutex>
@@ -30,9 +31,15 @@ const Json& member_or_null(const Json& args, std::string_view key)
     return it == args.end() ? null_value : *it;
 }
 
-[[noreturn]] void fail_argument(std::string_view key, const std::string& message)
+std::vector<std::string> read_text_list(const Json& value)
 {
-    throw Error(std::string(key) + ": " + message);
+    if (!value.is_array())
+        throw Error(invalid_type_message(describe_json(value), "a sequence"));
+    std::vector<std::string> texts;
+    texts.reserve(value.size());
+    for (const Json& element : value)
+        texts.push_back(read_json_string(element));
+    return texts;
 }
 
 } // namespace
@@ -67,10 +74,7 @@ Json execute_job(app::App& app, const Request& request, const app::TaskContext& 
 
 std::string job_text_arg(const Json& args, std::string_view key)
 {
-    const Json& value = member_or_null(args, key);
-    if (!value.is_string())
-        fail_argument(key, invalid_type_message(describe_json(value), "a string"));
-    return value.get<std::string>();
+    return read_keyed(key, member_or_null(args, key), read_json_string);
 }
 
 std::optional<std::string> job_optional_text_arg(const Json& args, std::string_view key)
@@ -78,9 +82,7 @@ std::optional<std::string> job_optional_text_arg(const Json& args, std::string_v
     const Json& value = member_or_null(args, key);
     if (value.is_null())
         return std::nullopt;
-    if (!value.is_string())
-        fail_argument(key, invalid_type_message(describe_json(value), "a string"));
-    return value.get<std::string>();
+    return read_keyed(key, value, read_json_string);
 }
 
 std::optional<bool> job_optional_flag_arg(const Json& args, std::string_view key)
@@ -88,9 +90,7 @@ std::optional<bool> job_optional_flag_arg(const Json& args, std::string_view key
     const Json& value = member_or_null(args, key);
     if (value.is_null())
         return std::nullopt;
-    if (!value.is_boolean())
-        fail_argument(key, invalid_type_message(describe_json(value), "a boolean"));
-    return value.get<bool>();
+    return read_keyed(key, value, read_json_bool);
 }
 
 std::vector<std::string> job_text_list_arg(const Json& args, std::string_view key)
@@ -98,16 +98,7 @@ std::vector<std::string> job_text_list_arg(const Json& args, std::string_view ke
     const Json& value = member_or_null(args, key);
     if (value.is_null())
         return {};
-    if (!value.is_array())
-        fail_argument(key, invalid_type_message(describe_json(value), "a sequence"));
-    std::vector<std::string> texts;
-    texts.reserve(value.size());
-    for (const Json& element : value) {
-        if (!element.is_string())
-            fail_argument(key, invalid_type_message(describe_json(element), "a string"));
-        texts.push_back(element.get<std::string>());
-    }
-    return texts;
+    return read_keyed(key, value, read_text_list);
 }
 
 } // namespace folvyn::jobs

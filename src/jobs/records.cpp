@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
 #include "base/json_object.hpp"
+#include "base/json_value_read.hpp"
 #include "base/time.hpp"
 #include "jobs/deferred_transaction.hpp"
 #include "jobs/jobs.hpp"
@@ -16,6 +17,8 @@ namespace folvyn::jobs {
 namespace {
 
 constexpr std::size_t max_nesting = 128;
+// Writes status and metadata; the result only when one is bound.
+constexpr std::string_view update_sql = "UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?";
 constexpr std::string_view unknown_provider_text = "Unknown Cindral provider: choose chatgpt or gemini";
 
 // Parses one JSON value with nothing but white space after it, refusing
@@ -55,31 +58,25 @@ Json parse_strict(std::string_view text)
     }
 }
 
-std::string read_text(const Json& value)
-{
-    if (!value.is_string())
-        throw Error(invalid_type_message(describe_json(value), "a string"));
-    return value.get<std::string>();
-}
-
 std::optional<std::string> read_optional_text(const Json& value)
 {
     if (value.is_null())
         return std::nullopt;
-    return read_text(value);
+    return read_json_string(value);
 }
 
 std::uint32_t read_u32(const Json& value)
 {
-    if (value.is_number_unsigned()) {
-        auto number = value.get<std::uint64_t>();
-        if (number > std::numeric_limits<std::uint32_t>::max())
-            throw Error(invalid_value_message(describe_unsigned(number), "u32"));
-        return static_cast<std::uint32_t>(number);
-    }
-    if (value.is_number_integer())
-        throw Error(invalid_value_message(describe_integer(value.get<std::int64_t>()), "u32"));
-    throw Error(invalid_type_message(describe_json(value), "u32"));
+    return static_cast<std::uint32_t>(read_json_unsigned(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
+}
+
+std::optional<CindralProvider> provider_named(std::string_view text)
+{
+    if (text == "chatgpt")
+        return CindralProvider::chatgpt;
+    if (text == "gemini")
+        return CindralProvider::gemini;
+    return std::nullopt;
 }
 
 std::optional<CindralProvider> read_provider(const Json& value)
@@ -89,22 +86,9 @@ std::optional<CindralProvider> read_provider(const Json& value)
     if (!value.is_string())
         throw Error(invalid_type_message(describe_json(value), "a provider name"));
     const auto& text = value.get_ref<const std::string&>();
-    if (text == "chatgpt")
-        return CindralProvider::chatgpt;
-    if (text == "gemini")
-        return CindralProvider::gemini;
+    if (auto provider = provider_named(text))
+        return provider;
     throw Error(unknown_variant_message(text, {"chatgpt", "gemini"}));
-}
-
-// Reads one member with its reader, prefixing a failure with the key.
-template <class Reader>
-auto read_member(const Json& value, const char* key, Reader reader) -> decltype(reader(value))
-{
-    try {
-        return reader(value);
-    } catch (const Error& e) {
-        throw Error(std::string(key) + ": " + e.what());
-    }
 }
 
 Json object_of(std::string_view text, std::string_view record)
@@ -166,22 +150,22 @@ Job parse_job_metadata(std::string_view text)
         {"output", &Job::output}, {"dependsOn", &Job::depends_on}}};
     for (const auto& [key, member] : texts) {
         if (auto it = value.find(key); it != value.end()) {
-            job.*member = read_member(*it, key, read_text);
+            job.*member = read_keyed(key, *it, read_json_string);
             seen.insert(key);
         }
     }
     for (const auto& [key, member] : optional_texts) {
         if (auto it = value.find(key); it != value.end())
-            job.*member = read_member(*it, key, read_optional_text);
+            job.*member = read_keyed(key, *it, read_optional_text);
     }
     for (auto [key, member] : {std::pair{"done", &Job::done}, std::pair{"total", &Job::total}}) {
         if (auto it = value.find(key); it != value.end()) {
-            job.*member = read_member(*it, key, read_u32);
+            job.*member = read_keyed(key, *it, read_u32);
             seen.insert(key);
         }
     }
     if (auto it = value.find("cindralProvider"); it != value.end())
-        job.cindral_provider = read_member(*it, "cindralProvider", read_provider);
+        job.cindral_provider = read_keyed("cindralProvider", *it, read_provider);
     for (std::string_view key : {"id", "label", "status", "command", "done", "total", "note", "createdAt", "updatedAt"}) {
         if (!seen.contains(key))
             throw Error(missing_field_message(key));
@@ -202,7 +186,7 @@ Request parse_job_request(std::string_view text)
     Request request;
     auto command = value.find("command");
     if (command != value.end())
-        request.command = read_member(*command, "command", read_text);
+        request.command = read_keyed("command", *command, read_json_string);
     auto args = value.find("args");
     if (command == value.end())
         throw Error(missing_field_message("command"));
@@ -214,27 +198,18 @@ Request parse_job_request(std::string_view text)
 
 Json job_metadata_to_value(const Job& job)
 {
-    auto optional = [](const std::optional<std::string>& text) { return text ? Json(*text) : Json(nullptr); };
-    return Json{
-        {"id", job.id},
-        {"projectId", optional(job.project_id)},
-        {"pageId", optional(job.page_id)},
-        {"slot", optional(job.slot)},
-        {"batchId", optional(job.batch_id)},
-        {"cindralProvider",
-            job.cindral_provider ? Json(std::string(cindral_provider_text(*job.cindral_provider))) : Json(nullptr)},
-        {"label", job.label},
-        {"status", job.status},
-        {"command", job.command},
-        {"done", job.done},
-        {"total", job.total},
-        {"note", job.note},
-        {"error", optional(job.error)},
-        {"output", optional(job.output)},
-        {"createdAt", job.created_at},
-        {"updatedAt", job.updated_at},
-        {"dependsOn", optional(job.depends_on)},
-    };
+    // One list of keys: the value is the stored text read back.
+    return Json::parse(serialize_job_metadata(job));
+}
+
+std::optional<std::string> text_member(const Json& object, std::string_view key)
+{
+    if (!object.is_object())
+        return std::nullopt;
+    auto it = object.find(key);
+    if (it == object.end() || !it->is_string())
+        return std::nullopt;
+    return it->get<std::string>();
 }
 
 std::optional<CindralProvider> job_cindral_provider(const Json& args)
@@ -245,11 +220,8 @@ std::optional<CindralProvider> job_cindral_provider(const Json& args)
     if (it == args.end() || it->is_null())
         return std::nullopt;
     if (it->is_string()) {
-        const auto& text = it->get_ref<const std::string&>();
-        if (text == "chatgpt")
-            return CindralProvider::chatgpt;
-        if (text == "gemini")
-            return CindralProvider::gemini;
+        if (auto provider = provider_named(it->get_ref<const std::string&>()))
+            return provider;
     }
     throw Error(std::string(unknown_provider_text));
 }
@@ -261,7 +233,7 @@ void update_jobs(Jobs& jobs, std::vector<Job>& changed)
     std::string now = utc_now();
     std::lock_guard lock(jobs.connection_lock);
     DeferredTransaction transaction(jobs.db);
-    auto statement = jobs.db.prepare("UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?");
+    auto statement = jobs.db.prepare(update_sql);
     for (Job& job : changed) {
         job.updated_at = now;
         statement.reset();
@@ -283,7 +255,7 @@ void update_job(Jobs& jobs, Job& job, const Json* result)
     if (result)
         result_text = json_compact(*result);
     std::lock_guard lock(jobs.connection_lock);
-    jobs.db.prepare("UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?")
+    jobs.db.prepare(update_sql)
         .bind(1, std::string_view(job.status))
         .bind(2, std::string_view(metadata))
         .bind(3, result_text)
@@ -340,16 +312,8 @@ std::vector<Job> list_job_records(Jobs& jobs)
     for (const auto& [metadata, request_text] : rows) {
         Job job = parse_job_metadata(metadata);
         Request request = parse_job_request(request_text);
-        auto args_text = [&](const char* key) -> std::optional<std::string> {
-            if (!request.args.is_object())
-                return std::nullopt;
-            auto it = request.args.find(key);
-            if (it == request.args.end() || !it->is_string())
-                return std::nullopt;
-            return it->get<std::string>();
-        };
-        job.page_id = args_text("pageId");
-        job.slot = args_text("slot");
+        job.page_id = text_member(request.args, "pageId");
+        job.slot = text_member(request.args, "slot");
         listed.push_back(std::move(job));
     }
     return listed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/error.hpp"
 #include "base/json_text.hpp"
 #include "base/sqlite.hpp"
 
@@ -76,6 +77,22 @@ std::string serialize_job_request(const Request& request);
 Request parse_job_request(std::string_view text);
 // The metadata as a JSON value (keys in byte order), for command answers.
 Json job_metadata_to_value(const Job& job);
+
+// The text held by member `key` of an object; none when the value is not an
+// object or the member is missing or not a text.
+std::optional<std::string> text_member(const Json& object, std::string_view key);
+
+// Runs reader(value); a failure's message gets the key and ": " in front
+// ("label: invalid type: null, expected a string").
+template <class Reader>
+auto read_keyed(std::string_view key, const Json& value, Reader&& reader) -> decltype(reader(value))
+{
+    try {
+        return reader(value);
+    } catch (const Error& e) {
+        throw Error(std::string(key) + ": " + e.what());
+    }
+}
 
 // The provider named by args' "cindralProvider": none when args are not an
 // object, lack the key or hold null. Throws "Unknown Cindral provider: choose

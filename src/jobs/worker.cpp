@@ -147,16 +147,6 @@ Outcome run_job(app::App& app, const Claim& claim, const app::TaskContext& conte
     }
 }
 
-std::optional<std::string> result_text_member(const Json& result, const char* key)
-{
-    if (!result.is_object())
-        return std::nullopt;
-    auto it = result.find(key);
-    if (it == result.end() || !it->is_string())
-        return std::nullopt;
-    return it->get<std::string>();
-}
-
 void apply_outcome(Job& job, const Claim& claim, const Outcome& outcome)
 {
     if (!outcome.result) {
@@ -173,12 +163,12 @@ void apply_outcome(Job& job, const Claim& claim, const Outcome& outcome)
     if (result.is_string())
         job.output = result.get<std::string>();
     else
-        job.output = result_text_member(result, "path");
+        job.output = text_member(result, "path");
     if (!job.project_id || claim.request.command == "copy_book_grayscale") {
         if (result.is_object() && result.contains("id"))
-            job.project_id = result_text_member(result, "id");
+            job.project_id = text_member(result, "id");
         else if (result.is_object() && result.contains("project"))
-            job.project_id = result_text_member(result["project"], "id");
+            job.project_id = text_member(result["project"], "id");
         else
             job.project_id.reset();
     }

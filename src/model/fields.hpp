@@ -9,8 +9,10 @@
 
 #include <array>
 #include <cstddef>
+#include <string>
 #include <string_view>
 #include <tuple>
+#include <type_traits>
 #include <utility>
 
 namespace folvyn::model {
@@ -71,6 +73,33 @@ constexpr std::size_t field_position(std::string_view key)
             return i;
     }
     return keys.size();
+}
+
+// What both document readers (from text and from a value) require of a
+// record. Trim, TrashedPage, PageMetrics and InkBox have no default: they
+// refuse an absent key and an array shorter than their fields.
+template <class R>
+inline constexpr bool has_record_default = !std::is_same_v<R, Trim> && !std::is_same_v<R, TrashedPage>
+    && !std::is_same_v<R, PageMetrics> && !std::is_same_v<R, InkBox>;
+
+// How many leading fields a record without a default requires by key
+// (`monoInk` of PageMetrics may be absent, but not missing from an array).
+template <DocumentRecord R>
+inline constexpr std::size_t required_keys = std::is_same_v<R, PageMetrics> ? 3 : field_count<R>;
+
+// The record as read errors name it: "struct Trim".
+template <DocumentRecord R>
+std::string record_expectation()
+{
+    return "struct " + std::string(RecordInfo<R>::name);
+}
+
+// What a short array of a record without a default is refused with:
+// "struct Trim with 2 elements".
+template <DocumentRecord R>
+std::string record_length_expectation()
+{
+    return record_expectation<R>() + " with " + std::to_string(field_count<R>) + " elements";
 }
 
 template <>

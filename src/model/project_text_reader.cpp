@@ -2,6 +2,7 @@
 
 #include "base/json_messages.hpp"
 #include "model/fields.hpp"
+#include "model/write_rules.hpp"
 
 #include <string>
 #include <type_traits>
@@ -10,22 +11,6 @@
 namespace folvyn::model {
 
 namespace {
-
-template <class T>
-struct IsOptional : std::false_type {};
-template <class T>
-struct IsOptional<std::optional<T>> : std::true_type {};
-
-template <class T>
-struct IsVector : std::false_type {};
-template <class T, class A>
-struct IsVector<std::vector<T, A>> : std::true_type {};
-
-// The four records without a default: every key is required (PageMetrics'
-// optional "monoInk" aside) and the array form must hold every element.
-template <class R>
-inline constexpr bool has_record_default = !std::is_same_v<R, Trim> && !std::is_same_v<R, TrashedPage>
-    && !std::is_same_v<R, PageMetrics> && !std::is_same_v<R, InkBox>;
 
 template <class T>
 void read_into(JsonTextReader& reader, T& out);
@@ -51,18 +36,13 @@ void read_member_at(JsonTextReader& reader, R& record, std::size_t index, std::i
 template <DocumentRecord R>
 void check_complete(JsonTextReader& reader, const JsonTextReader::RecordRead& read)
 {
-    constexpr std::size_t count = field_count<R>;
     if (read.array_form) {
-        if (read.elements < count) {
-            const std::string expected
-                = "struct " + std::string(RecordInfo<R>::name) + " with " + std::to_string(count) + " elements";
-            reader.fail_here(invalid_length_message(read.elements, expected));
-        }
+        if (read.elements < field_count<R>)
+            reader.fail_here(invalid_length_message(read.elements, record_length_expectation<R>()));
         return;
     }
-    constexpr std::size_t required = std::is_same_v<R, PageMetrics> ? 3 : count;
     constexpr auto keys = field_keys<R>();
-    for (std::size_t i = 0; i < required; ++i) {
+    for (std::size_t i = 0; i < required_keys<R>; ++i) {
         if (!read.has(i))
             reader.fail_here(missing_field_message(keys[i]));
     }
@@ -74,7 +54,7 @@ template <DocumentRecord R>
 void read_record_into(JsonTextReader& reader, R& record)
 {
     static constexpr auto keys = field_keys<R>();
-    static const std::string expected = "struct " + std::string(RecordInfo<R>::name);
+    static const std::string expected = record_expectation<R>();
     const JsonTextReader::RecordRead read = reader.read_record(expected, keys, [&](std::size_t index) {
         read_member_at(reader, record, index, std::make_index_sequence<field_count<R>> {});
     });
@@ -103,14 +83,14 @@ void read_into(JsonTextReader& reader, T& out)
         out = reader.read_i32();
     } else if constexpr (std::is_same_v<T, TextSize>) {
         out = read_text_size(reader);
-    } else if constexpr (IsOptional<T>::value) {
+    } else if constexpr (write_rules::is_optional<T>) {
         if (reader.read_null()) {
             out.reset();
         } else {
             out.emplace();
             read_into(reader, *out);
         }
-    } else if constexpr (IsVector<T>::value) {
+    } else if constexpr (write_rules::is_vector<T>) {
         out.clear();
         reader.read_list([&] { read_into(reader, out.emplace_back()); });
     } else if constexpr (DocumentEnum<T>) {

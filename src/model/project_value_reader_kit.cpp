@@ -39,7 +39,7 @@ TextSize read_text_size_object(const Json& value)
         return TextSize::fit();
     if (!points)
         fail(missing_field_message("pt"));
-    return TextSize::points(read_f64(*points));
+    return TextSize::points(read_json_f64(*points));
 }
 
 TextSize read_text_size_array(const Json& value)
@@ -55,7 +55,7 @@ TextSize read_text_size_array(const Json& value)
     }
     if (rest == 0)
         fail(invalid_length_message(0, "struct variant TextSize::Pt with 1 element"));
-    const double points = read_f64(value[1]);
+    const double points = read_json_f64(value[1]);
     if (rest > 1)
         fail(invalid_length_message(rest, "1 element in sequence"));
     return TextSize::points(points);
@@ -78,43 +78,11 @@ void fail_value(const Json& value, std::string_view expected)
     fail(invalid_value_message(describe_json(value), expected));
 }
 
-std::string read_text(const Json& value)
-{
-    if (!value.is_string())
-        fail_type(value, "a string");
-    return value.get_ref<const std::string&>();
-}
-
 std::string take_text(Json& value)
 {
     if (!value.is_string())
         fail_type(value, "a string");
     return std::move(value.get_ref<std::string&>());
-}
-
-bool read_bool(const Json& value)
-{
-    if (!value.is_boolean())
-        fail_type(value, "a boolean");
-    return value.get<bool>();
-}
-
-std::uint64_t read_unsigned(const Json& value, std::uint64_t max, std::string_view expected)
-{
-    if (value.is_number_unsigned()) {
-        const auto number = value.get<std::uint64_t>();
-        if (number > max)
-            fail_value(value, expected);
-        return number;
-    }
-    if (value.is_number_integer()) {
-        // A value built in code may hold a non-negative number as signed.
-        const auto number = value.get<std::int64_t>();
-        if (number < 0 || static_cast<std::uint64_t>(number) > max)
-            fail_value(value, expected);
-        return static_cast<std::uint64_t>(number);
-    }
-    fail_type(value, expected);
 }
 
 std::int64_t read_signed(const Json& value, std::int64_t min, std::int64_t max, std::string_view expected)
@@ -132,17 +100,6 @@ std::int64_t read_signed(const Json& value, std::int64_t min, std::int64_t max, 
         return number;
     }
     fail_type(value, expected);
-}
-
-double read_f64(const Json& value)
-{
-    if (value.is_number_unsigned())
-        return static_cast<double>(value.get<std::uint64_t>());
-    if (value.is_number_integer())
-        return static_cast<double>(value.get<std::int64_t>());
-    if (value.is_number_float())
-        return value.get<double>();
-    fail_type(value, "f64");
 }
 
 float read_f32(const Json& value)
@@ -168,19 +125,6 @@ TextSize read_text_size(const Json& value)
     if (value.is_array())
         return read_text_size_array(value);
     fail_type(value, size_expectation);
-}
-
-VariantKey read_variant_key(const Json& value)
-{
-    if (value.is_string())
-        return { value.get_ref<const std::string&>(), nullptr };
-    if (value.is_object()) {
-        if (value.size() != 1)
-            fail_value(value, "map with a single key");
-        auto it = value.begin();
-        return { it.key(), &it.value() };
-    }
-    fail_type(value, "string or map");
 }
 
 void check_unit_content(const Json* content)

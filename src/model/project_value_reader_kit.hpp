@@ -13,6 +13,7 @@
 
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
+#include "base/json_value_read.hpp"
 #include "model/fields.hpp"
 #include "model/write_rules.hpp"
 
@@ -40,29 +41,17 @@ namespace folvyn::model::value_reader {
 template <class Source>
 concept ValueSource = std::is_same_v<std::remove_const_t<Source>, Json>;
 
-// The value kinds.
-std::string read_text(const Json& value);
+// The value kinds beside the shared ones of base/json_value_read.hpp
+// (string, bool, unsigned, f64).
 std::string take_text(Json& value);
-bool read_bool(const Json& value);
-// A whole number from 0 to max; "expected" is "u8", "u32", "u64" or "usize".
-std::uint64_t read_unsigned(const Json& value, std::uint64_t max, std::string_view expected);
 // A whole number from min to max.
 std::int64_t read_signed(const Json& value, std::int64_t min, std::int64_t max, std::string_view expected);
-// Any number; whole numbers are converted to the nearest double.
-double read_f64(const Json& value);
 // Any number, converted to the nearest float; beyond float's range it
 // becomes an infinity of the same sign.
 float read_f32(const Json& value);
 // The cover text size, tagged by its member "mode".
 TextSize read_text_size(const Json& value);
 
-// The variant name of an enumeration value (a string, or an object with
-// exactly one member) and the member's value when there is one.
-struct VariantKey {
-    std::string_view name;
-    const Json* content = nullptr;
-};
-VariantKey read_variant_key(const Json& value);
 // Refuses a member value other than null ("expected unit").
 void check_unit_content(const Json* content);
 
@@ -81,28 +70,8 @@ E enum_from_name(std::string_view name, const Json* content)
 template <DocumentEnum E>
 E read_enum(const Json& value)
 {
-    const VariantKey key = read_variant_key(value);
-    return enum_from_name<E>(key.name, key.content);
+    return static_cast<E>(read_json_unit_variant(value, variant_names<E>()));
 }
-
-// Records without a default refuse an absent key and a short array.
-template <class R>
-inline constexpr bool has_record_default = true;
-template <>
-inline constexpr bool has_record_default<Trim> = false;
-template <>
-inline constexpr bool has_record_default<TrashedPage> = false;
-template <>
-inline constexpr bool has_record_default<PageMetrics> = false;
-template <>
-inline constexpr bool has_record_default<InkBox> = false;
-
-// How many leading fields a record without a default requires by key
-// (`monoInk` of PageMetrics may be absent, but not missing from an array).
-template <class R>
-inline constexpr std::size_t required_keys = field_count<R>;
-template <>
-inline constexpr std::size_t required_keys<PageMetrics> = 3;
 
 template <class R>
 R record_default()
@@ -113,12 +82,6 @@ R record_default()
         return default_cover_spec();
     else
         return R {};
-}
-
-template <DocumentRecord R>
-std::string record_expectation()
-{
-    return "struct " + std::string(RecordInfo<R>::name);
 }
 
 template <class T, ValueSource Source = const Json>
@@ -141,7 +104,7 @@ template <class R, class T, ValueSource Source>
 T read_member(Source& value)
 {
     if constexpr (std::is_same_v<R, TrashedPage> && std::is_same_v<T, std::uint64_t>)
-        return read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "usize");
+        return read_json_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "usize");
     else
         return read_value<T>(value);
 }
@@ -211,8 +174,7 @@ R read_record_array(Source& value)
         field_readers<R, Source>[position](*it, record);
     if constexpr (!has_record_default<R>) {
         if (length < count)
-            fail(invalid_length_message(length,
-                record_expectation<R>() + " with " + std::to_string(count) + " elements"));
+            fail(invalid_length_message(length, record_length_expectation<R>()));
     }
     if (length > count)
         fail(invalid_length_message(length, "fewer elements in array"));
@@ -234,22 +196,22 @@ T read_value(Source& value)
 {
     if constexpr (std::is_same_v<T, std::string>) {
         if constexpr (std::is_const_v<Source>)
-            return read_text(value);
+            return read_json_string(value);
         else
             return take_text(value);
     } else if constexpr (std::is_same_v<T, bool>) {
-        return read_bool(value);
+        return read_json_bool(value);
     } else if constexpr (std::is_same_v<T, std::uint8_t>) {
-        return static_cast<std::uint8_t>(read_unsigned(value, 255, "u8"));
+        return static_cast<std::uint8_t>(read_json_unsigned(value, 255, "u8"));
     } else if constexpr (std::is_same_v<T, std::uint32_t>) {
-        return static_cast<std::uint32_t>(read_unsigned(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
+        return static_cast<std::uint32_t>(read_json_unsigned(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
     } else if constexpr (std::is_same_v<T, std::uint64_t>) {
-        return read_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "u64");
+        return read_json_unsigned(value, std::numeric_limits<std::uint64_t>::max(), "u64");
     } else if constexpr (std::is_same_v<T, std::int32_t>) {
         return static_cast<std::int32_t>(read_signed(value, std::numeric_limits<std::int32_t>::min(),
             std::numeric_limits<std::int32_t>::max(), "i32"));
     } else if constexpr (std::is_same_v<T, double>) {
-        return read_f64(value);
+        return read_json_f64(value);
     } else if constexpr (std::is_same_v<T, float>) {
         return read_f32(value);
     } else if constexpr (write_rules::is_optional<T>) {

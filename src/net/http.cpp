@@ -179,25 +179,34 @@ Response HttpClient::send(const Request& request) const
     return std::move(transfer.response);
 }
 
-std::optional<std::string> url_host(std::string_view url)
+std::optional<UrlOrigin> url_origin(std::string_view url)
 {
     CPtr<CURLU, curl_url_cleanup> parsed(curl_url());
     if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
         return std::nullopt;
-    char* scheme = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_SCHEME, &scheme, 0) != CURLUE_OK)
+    auto part = [&](CURLUPart which) -> std::optional<std::string> {
+        char* value = nullptr;
+        if (curl_url_get(parsed.get(), which, &value, 0) != CURLUE_OK)
+            return std::nullopt;
+        std::string out = value;
+        curl_free(value);
+        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
+        return out;
+    };
+    std::optional<std::string> scheme = part(CURLUPART_SCHEME);
+    if (!scheme || (*scheme != "http" && *scheme != "https"))
         return std::nullopt;
-    std::string scheme_text = scheme;
-    curl_free(scheme);
-    if (scheme_text != "http" && scheme_text != "https")
+    std::optional<std::string> host = part(CURLUPART_HOST);
+    if (!host)
         return std::nullopt;
-    char* host = nullptr;
-    if (curl_url_get(parsed.get(), CURLUPART_HOST, &host, 0) != CURLUE_OK)
-        return std::nullopt;
-    std::string out = host;
-    curl_free(host);
-    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-    return out;
+    return UrlOrigin{std::move(*scheme), std::move(*host)};
+}
+
+std::optional<std::string> url_host(std::string_view url)
+{
+    if (std::optional<UrlOrigin> origin = url_origin(url))
+        return std::move(origin->host);
+    return std::nullopt;
 }
 
 bool host_matches(std::string_view host, std::string_view domain)

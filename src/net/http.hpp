@@ -62,6 +62,13 @@ private:
     ClientOptions m_options;
 };
 
+// The scheme and host of an http(s) URL, both in lower case, or nullopt when
+// it does not parse or has another scheme.
+struct UrlOrigin {
+    std::string scheme;
+    std::string host;
+};
+std::optional<UrlOrigin> url_origin(std::string_view url);
 // The host of an http(s) URL in lower case, or nullopt when it does not parse.
 std::optional<std::string> url_host(std::string_view url);
 // True when host equals domain or ends with "." + domain (ASCII case ignored).

@@ -1,20 +1,20 @@
 #include "platform/platform_info.hpp"
 
-#include "base/json_text.hpp"
+#include "base/json_object.hpp"
 
 namespace folvyn::platform {
 
 std::string platform_info_json(const PlatformInfo& info)
 {
-    auto flag = [](bool value) { return value ? "true" : "false"; };
-    std::string out = "{\"os\":";
-    append_json_string(out, info.os);
-    out += std::string(",\"mobile\":") + flag(info.mobile);
-    out += std::string(",\"browser\":") + flag(info.browser);
-    out += std::string(",\"localCli\":") + flag(info.local_cli);
-    out += std::string(",\"reveal\":") + flag(info.reveal);
-    out += std::string(",\"pickToSave\":") + flag(info.pick_to_save);
-    out += '}';
+    std::string out;
+    JsonObjectText(out)
+        .text("os", info.os)
+        .boolean("mobile", info.mobile)
+        .boolean("browser", info.browser)
+        .boolean("localCli", info.local_cli)
+        .boolean("reveal", info.reveal)
+        .boolean("pickToSave", info.pick_to_save)
+        .close();
     return out;
 }
 

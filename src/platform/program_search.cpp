@@ -1,5 +1,8 @@
 #include "platform/program_search.hpp"
 
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+
 #include <cstdlib>
 #include <string>
 #include <unistd.h>
@@ -44,6 +47,19 @@ std::optional<std::filesystem::path> first_executable(std::span<const std::files
             return candidate;
     }
     return std::nullopt;
+}
+
+std::optional<std::filesystem::path> configured_program(
+    std::string_view setting, std::string_view what, std::string_view advice)
+{
+    const std::string configured(trim_white_space(setting));
+    if (configured.empty())
+        return std::nullopt;
+    std::filesystem::path path{configured};
+    std::error_code error;
+    if (std::filesystem::exists(path, error))
+        return path;
+    throw Error("no " + std::string(what) + " at " + configured + " — " + std::string(advice));
 }
 
 std::optional<std::filesystem::path> home_folder()

@@ -19,7 +19,7 @@ std::string slugify(std::string_view text)
 {
     // Full lower-case mapping first, so that letters outside ASCII that map
     // into it (the Kelvin sign to 'k') are kept like their ASCII forms.
-    const std::string lower = to_lower_full(is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text));
+    const std::string lower = to_lower_full(to_valid_utf8(text));
     std::string slug;
     slug.reserve(lower.size());
     bool pending_separator = false;

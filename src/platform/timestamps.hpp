@@ -11,7 +11,7 @@ namespace folvyn::platform {
 // byte order of two stamps is their time order.
 std::string format_utc_timestamp(std::int64_t seconds);
 
-// The current UTC time to the whole second (a clock before 1970 counts as 0).
+// The current UTC time to the whole second.
 std::string now_timestamp();
 
 } // namespace folvyn::platform

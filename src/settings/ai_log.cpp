@@ -2,21 +2,15 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/json_object.hpp"
 #include "base/ids.hpp"
+#include "base/json_object.hpp"
 #include "base/json_scan.hpp"
-#include "base/json_text.hpp"
+#include "base/time.hpp"
 #include "base/unicode.hpp"
-#include "platform/timestamps.hpp"
 #include "settings/field_source.hpp"
 
 #include <array>
-#include <cerrno>
-#include <cmath>
 #include <limits>
-
-#include <fcntl.h>
-#include <unistd.h>
 
 namespace folvyn::settings {
 
@@ -76,31 +70,7 @@ AiLogEntry parse_entry(std::string_view line)
     });
 }
 
-// Texts reach the log from model replies and error messages; a stray byte
-// that is not UTF-8 would make the whole file unreadable, so such bytes are
-// replaced before they are written.
-std::string valid_text(std::string_view text)
-{
-    return is_valid_utf8(text) ? std::string(text) : to_valid_utf8(text);
-}
-
 bool is_blank(std::string_view line) { return trim_white_space(line).empty(); }
-
-// Writes the whole buffer. The first write() carries the entire line; only a
-// short write (a full disk, a signal) needs the loop.
-bool write_line(int fd, std::string_view line)
-{
-    while (!line.empty()) {
-        ssize_t n = ::write(fd, line.data(), line.size());
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        line.remove_prefix(static_cast<std::size_t>(n));
-    }
-    return true;
-}
 
 } // namespace
 
@@ -110,35 +80,38 @@ AiLogEntry new_ai_log_entry(ModelKind kind, AiProvider provider, std::string mod
 {
     AiLogEntry entry;
     entry.id = uuid_v4();
-    entry.at = platform::now_timestamp();
+    entry.at = utc_now();
     entry.kind = kind;
     entry.provider = provider;
     entry.model = std::move(model);
     return entry;
 }
 
+// Texts reach the log from model replies and error messages; a stray byte
+// that is not UTF-8 would make the whole file unreadable, so such bytes are
+// replaced before they are written.
 void append_ai_log_entry_json(std::string& out, const AiLogEntry& e)
 {
     JsonObjectText entry(out);
-    entry.text("id", valid_text(e.id))
-        .text("at", valid_text(e.at))
+    entry.text("id", to_valid_utf8(e.id))
+        .text("at", to_valid_utf8(e.at))
         .text("kind", to_text(e.kind))
         .text("provider", to_text(e.provider))
-        .text("model", valid_text(e.model))
-        .text("bookId", valid_text(e.book_id))
-        .text("bookName", valid_text(e.book_name))
-        .text("pageId", valid_text(e.page_id))
-        .text("pageName", valid_text(e.page_name))
-        .text("prompt", valid_text(e.prompt))
+        .text("model", to_valid_utf8(e.model))
+        .text("bookId", to_valid_utf8(e.book_id))
+        .text("bookName", to_valid_utf8(e.book_name))
+        .text("pageId", to_valid_utf8(e.page_id))
+        .text("pageName", to_valid_utf8(e.page_name))
+        .text("prompt", to_valid_utf8(e.prompt))
         .boolean("ok", e.ok)
-        .text("error", valid_text(e.error))
+        .text("error", to_valid_utf8(e.error))
         .number("ms", e.ms)
         .number("width", e.width)
         .number("height", e.height)
         .number("bytes", e.bytes)
         .key("usage");
     JsonObjectText(out).number("inputTokens", e.usage.input_tokens).number("outputTokens", e.usage.output_tokens).close();
-    entry.text("quality", valid_text(e.quality)).f64("costUsd", e.cost_usd).close();
+    entry.text("quality", to_valid_utf8(e.quality)).f64("costUsd", e.cost_usd).close();
 }
 
 std::string serialize_ai_log_entry(const AiLogEntry& entry)
@@ -178,11 +151,7 @@ void append_ai_log(const fs::path& app_data, const AiLogEntry& entry) noexcept
             return;
         std::string line = serialize_ai_log_entry(entry);
         line += '\n';
-        int fd = ::open(ai_log_path(app_data).c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return;
-        write_line(fd, line);
-        ::close(fd);
+        append_file_text(ai_log_path(app_data), line);
     } catch (...) {
         // Logging never fails the call it records.
     }

@@ -3,6 +3,7 @@
 #include "base/json_messages.hpp"
 #include "base/json_scan.hpp"
 #include "base/json_text.hpp"
+#include "base/json_value_read.hpp"
 #include "model/enum_text.hpp"
 
 #include <cstdint>
@@ -40,12 +41,15 @@ public:
         : m_value(value)
     {
     }
-    std::string text() const;
-    bool boolean() const;
-    std::uint64_t unsigned_within(std::uint64_t max, std::string_view name) const;
-    double f64() const;
+    std::string text() const { return read_json_string(m_value); }
+    bool boolean() const { return read_json_bool(m_value); }
+    std::uint64_t unsigned_within(std::uint64_t max, std::string_view name) const
+    {
+        return read_json_unsigned(m_value, max, name);
+    }
+    double f64() const { return read_json_f64(m_value); }
     bool null() const { return m_value.is_null(); }
-    std::size_t variant(std::span<const std::string_view> names) const;
+    std::size_t variant(std::span<const std::string_view> names) const { return read_json_unit_variant(m_value, names); }
     const Json& value() const { return m_value; }
 
 private:

@@ -3,7 +3,6 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/json_object.hpp"
-#include "base/unicode.hpp"
 #include "settings/field_source.hpp"
 
 #include <algorithm>
@@ -72,25 +71,13 @@ void append_row(std::string& out, const ModelPrice& row, int level)
 // The table compact (level -1) or in the file's pretty layout (level 0).
 std::string table_text(const Prices& p, std::uint32_t version, int level)
 {
-    const bool pretty = level >= 0;
     std::string out;
     JsonObjectText table(out, level);
     table.number("version", version).key("models");
-    if (p.models.empty()) {
-        out += "[]";
-    } else {
-        out += '[';
-        for (std::size_t i = 0; i < p.models.size(); ++i) {
-            if (i)
-                out += ',';
-            if (pretty)
-                out += "\n" + std::string(static_cast<std::size_t>(level + 2) * 2, ' ');
-            append_row(out, p.models[i], pretty ? level + 2 : -1);
-        }
-        if (pretty)
-            out += "\n" + std::string(static_cast<std::size_t>(level + 1) * 2, ' ');
-        out += ']';
-    }
+    JsonArrayText rows(out, level >= 0 ? level + 1 : -1);
+    for (const ModelPrice& row : p.models)
+        append_row(rows.next().out(), row, rows.element_level());
+    rows.close();
     table.f64("qualityLow", p.quality_low)
         .f64("qualityMedium", p.quality_medium)
         .f64("qualityHigh", p.quality_high)

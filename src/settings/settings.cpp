@@ -23,7 +23,6 @@ constexpr std::array<std::string_view, 26> settings_keys {"geminiKey", "openaiKe
 } // namespace
 
 AppSettings default_settings() { return {}; }
-std::string default_cindral_provider() { return "chatgpt"; }
 
 fs::path settings_path(const fs::path& app_data) { return app_data / "settings.json"; }
 

@@ -46,7 +46,6 @@ struct AppSettings {
 };
 
 AppSettings default_settings();
-std::string default_cindral_provider();
 
 fs::path settings_path(const fs::path& app_data);
 

@@ -47,6 +47,17 @@ void append_style(std::string& out, const Style& s, int level)
         .close();
 }
 
+// The list, compact (level -1) or pretty at the given nesting level.
+std::string style_list_text(const std::vector<Style>& styles, int level)
+{
+    std::string out;
+    JsonArrayText list(out, level);
+    for (const Style& style : styles)
+        append_style(list.next().out(), style, list.element_level());
+    list.close();
+    return out;
+}
+
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 bool has_id(const std::vector<Style>& styles, std::string_view id)
@@ -145,30 +156,9 @@ Style style_from_value(const Json& value)
     return style;
 }
 
-std::string styles_file_text(const std::vector<Style>& styles)
-{
-    if (styles.empty())
-        return "[]";
-    std::string out = "[";
-    for (std::size_t i = 0; i < styles.size(); ++i) {
-        out += i ? ",\n  " : "\n  ";
-        append_style(out, styles[i], 1);
-    }
-    out += "\n]";
-    return out;
-}
+std::string styles_file_text(const std::vector<Style>& styles) { return style_list_text(styles, 0); }
 
-std::string serialize_style_list(const std::vector<Style>& styles)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < styles.size(); ++i) {
-        if (i)
-            out += ',';
-        append_style(out, styles[i], -1);
-    }
-    out += ']';
-    return out;
-}
+std::string serialize_style_list(const std::vector<Style>& styles) { return style_list_text(styles, -1); }
 
 void write_styles(const fs::path& app_data, const std::vector<Style>& styles)
 {
@@ -183,15 +173,11 @@ void write_styles(const fs::path& app_data, const std::vector<Style>& styles)
 void write_seeded_marker(const fs::path& app_data, const std::vector<std::string>& ids) noexcept
 {
     try {
-        std::string text = "[]";
-        if (!ids.empty()) {
-            text = "[";
-            for (std::size_t i = 0; i < ids.size(); ++i) {
-                text += i ? ",\n  " : "\n  ";
-                append_json_string(text, ids[i]);
-            }
-            text += "\n]";
-        }
+        std::string text;
+        JsonArrayText list(text, 0);
+        for (const std::string& id : ids)
+            list.text(id);
+        list.close();
         std::error_code error;
         fs::create_directories(app_data, error);
         if (std::FILE* file = std::fopen(marker_path(app_data).c_str(), "wbe")) {

@@ -6,10 +6,10 @@
 #include "base/unicode.hpp"
 #include "chrome/find_browser.hpp"
 #include "claudecode/find_cli.hpp"
+#include "net/http.hpp"
 #include "settings/field_source.hpp"
 
 #include <array>
-#include <curl/curl.h>
 
 namespace folvyn::settings {
 
@@ -31,30 +31,13 @@ const std::string& provider_key(const AppSettings& s, AiProvider provider)
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 
 // The relay must be on this machine: "http" with a loopback host; port and path are free.
-bool is_loopback_relay_url(const std::string& text)
+bool is_loopback_relay_url(std::string_view text)
 {
-    std::unique_ptr<CURLU, decltype(&curl_url_cleanup)> url(curl_url(), curl_url_cleanup);
-    if (!url || curl_url_set(url.get(), CURLUPART_URL, text.c_str(), 0) != CURLUE_OK)
+    const std::optional<net::UrlOrigin> origin = net::url_origin(text);
+    if (!origin || origin->scheme != "http")
         return false;
-    auto part = [&](CURLUPart which) -> std::string {
-        char* value = nullptr;
-        if (curl_url_get(url.get(), which, &value, 0) != CURLUE_OK)
-            return {};
-        std::string out = value;
-        curl_free(value);
-        return out;
-    };
-    std::string scheme = part(CURLUPART_SCHEME);
-    std::string host = to_lower_full(part(CURLUPART_HOST));
-    return scheme == "http" && (host == "localhost" || host == "127.0.0.1" || host == "[::1]" || host == "::1");
-}
-
-template <class T>
-std::optional<T> unless_null(ValueFieldSource& f, auto read)
-{
-    if (f.null())
-        return std::nullopt;
-    return read();
+    const std::string& host = origin->host;
+    return host == "localhost" || host == "127.0.0.1" || host == "[::1]" || host == "::1";
 }
 
 } // namespace
@@ -214,6 +197,7 @@ std::string apply_text_patch(std::string_view patched, std::string_view default_
 
 AppSettings merge_settings_patch(AppSettings s, const SettingsPatch& p)
 {
+    const AppSettings defaults;
     if (p.gemini_key)
         s.gemini_key = trimmed(*p.gemini_key);
     if (p.openai_key)
@@ -225,23 +209,23 @@ AppSettings merge_settings_patch(AppSettings s, const SettingsPatch& p)
     if (p.text_provider)
         s.text_provider = *p.text_provider;
     if (p.gemini_image_model)
-        s.gemini_image_model = apply_text_patch(*p.gemini_image_model, "gemini-3-pro-image-preview");
+        s.gemini_image_model = apply_text_patch(*p.gemini_image_model, defaults.gemini_image_model);
     if (p.openai_image_model)
-        s.openai_image_model = apply_text_patch(*p.openai_image_model, "gpt-image-2");
+        s.openai_image_model = apply_text_patch(*p.openai_image_model, defaults.openai_image_model);
     if (p.gemini_text_model)
-        s.gemini_text_model = apply_text_patch(*p.gemini_text_model, "gemini-3.1-pro-preview");
+        s.gemini_text_model = apply_text_patch(*p.gemini_text_model, defaults.gemini_text_model);
     if (p.openai_text_model)
-        s.openai_text_model = apply_text_patch(*p.openai_text_model, "gpt-5.1");
+        s.openai_text_model = apply_text_patch(*p.openai_text_model, defaults.openai_text_model);
     if (p.openai_image_quality) {
         const std::string& q = *p.openai_image_quality;
-        s.openai_image_quality = (q == "low" || q == "medium" || q == "high") ? q : "high";
+        s.openai_image_quality = (q == "low" || q == "medium" || q == "high") ? q : defaults.openai_image_quality;
     }
     if (p.describe_on_import)
         s.describe_on_import = *p.describe_on_import;
     if (p.browser_path)
         s.browser_path = trimmed(*p.browser_path);
     if (p.browser_port)
-        s.browser_port = *p.browser_port >= 1024 ? *p.browser_port : 9333;
+        s.browser_port = *p.browser_port >= 1024 ? *p.browser_port : defaults.browser_port;
     if (p.browser_profiles)
         s.browser_profiles = std::clamp<std::uint8_t>(*p.browser_profiles, 1, 8);
     if (p.browser_window)
@@ -267,7 +251,7 @@ AppSettings merge_settings_patch(AppSettings s, const SettingsPatch& p)
             s.cindral_url = url;
     }
     if (p.cindral_provider)
-        s.cindral_provider = apply_text_patch(*p.cindral_provider, default_cindral_provider());
+        s.cindral_provider = apply_text_patch(*p.cindral_provider, defaults.cindral_provider);
     bool refused_text_provider = false;
     if (p.cindral_text_provider) {
         std::string provider = trimmed(*p.cindral_text_provider);

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "shell/gtk_clipboard.hpp"
 #include "shell/gtk_desktop.hpp"
+#include "shell/gtk_handles.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/web_window.hpp"
 #include "shell_core/app_protocol.hpp"
@@ -48,9 +49,11 @@ constexpr guint smoke_screenshot_delay_ms = 1500;
 
 void finish_scheme_request(WebKitURISchemeRequest* request, shell_core::HttpAnswer answer)
 {
-    auto* body = new std::vector<std::uint8_t>(std::move(answer.body));
+    auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer.body));
     GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
-        [](gpointer p) { delete static_cast<std::vector<std::uint8_t>*>(p); }, body);
+        [](gpointer p) { std::unique_ptr<std::vector<std::uint8_t>> owned(static_cast<std::vector<std::uint8_t>*>(p)); },
+        body.get());
+    body.release(); // the GBytes frees it
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
     webkit_uri_scheme_response_set_status(response, guint(answer.status), nullptr);
@@ -134,7 +137,7 @@ private:
     void on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply);
     gboolean on_decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type);
     gboolean on_script_dialog(WebKitScriptDialog* dialog);
-    std::vector<shell_core::PathRule> resolve_open_rules() const;
+    std::vector<shell_core::PathRule> resolve_open_rules(const fs::path& app_data) const;
     void open_external(const std::string& url);
 
     Context m_context;
@@ -154,14 +157,11 @@ private:
     void finish_smoke_test(const std::string& envelope);
 };
 
-std::vector<shell_core::PathRule> GtkApp::resolve_open_rules() const
+// An empty app_data (there is none) leaves its entry out; start-up then fails in the setup hook.
+std::vector<shell_core::PathRule> GtkApp::resolve_open_rules(const fs::path& app_data) const
 {
     shell_core::UserFolders folders;
-    try {
-        folders.app_data = app_data_dir(m_context.config);
-    } catch (const Error&) {
-        // No application-data folder: its entry is left out; start-up fails in the setup hook.
-    }
+    folders.app_data = app_data;
     auto special = [](GUserDirectory which) {
         const char* dir = g_get_user_special_dir(which);
         return dir ? fs::path(dir) : fs::path();
@@ -249,7 +249,7 @@ void GtkApp::create_window()
 
     set_window_icon();
     m_desktop = std::make_unique<GtkDesktop>(GTK_WINDOW(m_window));
-    m_services = std::make_unique<shell_core::ShellServices>(*m_desktop, resolve_open_rules());
+    m_services = std::make_unique<shell_core::ShellServices>(*m_desktop, resolve_open_rules(app_data));
     gtk_widget_show_all(m_window);
 }
 
@@ -259,14 +259,11 @@ void GtkApp::set_window_icon()
     std::optional<std::vector<std::uint8_t>> png = m_context.assets->read("/app-icon.png");
     if (!png)
         return;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    if (gdk_pixbuf_loader_write(loader, png->data(), png->size(), nullptr) && gdk_pixbuf_loader_close(loader, nullptr)) {
-        if (GdkPixbuf* icon = gdk_pixbuf_loader_get_pixbuf(loader))
-            gtk_window_set_icon(GTK_WINDOW(m_window), icon);
-    } else {
-        gdk_pixbuf_loader_close(loader, nullptr);
+    try {
+        gtk_window_set_icon(GTK_WINDOW(m_window), pixbuf_from_png(*png).get());
+    } catch (const Error&) {
+        // A damaged emblem leaves the window with the desktop's default icon.
     }
-    g_object_unref(loader);
 }
 
 void GtkApp::register_schemes(WebKitWebContext* context)
@@ -359,11 +356,11 @@ void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
     shell_core::BridgeMessage message;
     try {
         message = shell_core::parse_bridge_message(text);
-    } catch (const Error& error) {
-        return answer(app::Reply{false, "\"the bridge refused a malformed message\""}, false);
+    } catch (const Error&) {
+        return answer(shell_core::error_reply(shell_core::malformed_message_text), false);
     }
     if (!m_gate.admits(page ? page : "", message.key))
-        return answer(app::Reply{false, "\"the bridge accepts calls from the app's own page only\""}, false);
+        return answer(shell_core::error_reply("the bridge accepts calls from the app's own page only"), false);
 
     if (auto* service = std::get_if<shell_core::ServiceRequest>(&message.request)) {
         m_services->call(service->service, service->operation, service->args,
@@ -379,11 +376,8 @@ void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
         m_events};
     std::string name = command.name;
     auto channel = command.reply;
-    if (!m_dispatcher.invoke(*m_app, std::move(command))) {
-        std::string json;
-        append_json_string(json, commands::not_found_text(name));
-        channel->send({false, std::move(json)});
-    }
+    if (!m_dispatcher.invoke(*m_app, std::move(command)))
+        channel->send(shell_core::error_reply(commands::not_found_text(name)));
 }
 
 void GtkApp::finish_smoke_test(const std::string& envelope)

@@ -1,6 +1,7 @@
 #include "shell/gtk_clipboard.hpp"
 
 #include "base/error.hpp"
+#include "shell/gtk_handles.hpp"
 #include "shell/main_thread.hpp"
 #include "shell_core/services.hpp"
 
@@ -56,58 +57,42 @@ void GtkClipboardService::set_text(const std::string& text)
 std::optional<std::string> GtkClipboardService::text()
 {
     return on_main([]() -> std::optional<std::string> {
-        gchar* text = gtk_clipboard_wait_for_text(system_clipboard());
+        GCharPtr text(gtk_clipboard_wait_for_text(system_clipboard()));
         if (!text)
             return std::nullopt;
-        std::string out(text);
-        g_free(text);
-        return out;
+        return std::string(text.get());
     });
 }
 
 void GtkClipboardService::set_png(const std::vector<std::uint8_t>& png)
 {
     on_main([&] {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new_with_type("png", nullptr);
-        GError* error = nullptr;
-        bool ok = loader && gdk_pixbuf_loader_write(loader, png.data(), png.size(), &error)
-            && gdk_pixbuf_loader_close(loader, &error);
-        std::string reason = error ? error->message : "not a PNG picture";
-        if (error)
-            g_error_free(error);
-        if (ok) {
-            if (GdkPixbuf* picture = gdk_pixbuf_loader_get_pixbuf(loader))
-                gtk_clipboard_set_image(system_clipboard(), picture);
-            else
-                ok = false;
+        GObjectPtr<GdkPixbuf> picture;
+        try {
+            picture = pixbuf_from_png(png);
+        } catch (const Error& error) {
+            throw Error(std::string("the picture cannot be put on the clipboard: ") + error.what());
         }
-        if (loader)
-            g_object_unref(loader);
-        if (!ok)
-            throw Error("the picture cannot be put on the clipboard: " + reason);
+        gtk_clipboard_set_image(system_clipboard(), picture.get());
     });
 }
 
 std::optional<std::vector<std::uint8_t>> GtkClipboardService::png()
 {
     return on_main([]() -> std::optional<std::vector<std::uint8_t>> {
-        GdkPixbuf* picture = gtk_clipboard_wait_for_image(system_clipboard());
+        GObjectPtr<GdkPixbuf> picture(gtk_clipboard_wait_for_image(system_clipboard()));
         if (!picture)
             return std::nullopt;
-        gchar* buffer = nullptr;
+        gchar* raw_buffer = nullptr;
         gsize size = 0;
-        GError* error = nullptr;
-        bool saved = gdk_pixbuf_save_to_buffer(picture, &buffer, &size, "png", &error, nullptr);
-        g_object_unref(picture);
-        if (!saved) {
-            std::string reason = error ? error->message : "unknown error";
-            if (error)
-                g_error_free(error);
-            throw Error("the picture on the clipboard cannot be read: " + reason);
-        }
-        std::vector<std::uint8_t> png(reinterpret_cast<std::uint8_t*>(buffer), reinterpret_cast<std::uint8_t*>(buffer) + size);
-        g_free(buffer);
-        return png;
+        GError* raw_error = nullptr;
+        const bool saved = gdk_pixbuf_save_to_buffer(picture.get(), &raw_buffer, &size, "png", &raw_error, nullptr);
+        GCharPtr buffer(raw_buffer);
+        GErrorPtr error(raw_error);
+        if (!saved)
+            throw Error(std::string("the picture on the clipboard cannot be read: ") + (error ? error->message : "unknown error"));
+        const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.get());
+        return std::vector<std::uint8_t>(bytes, bytes + size);
     });
 }
 

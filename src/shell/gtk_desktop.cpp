@@ -1,7 +1,7 @@
 #include "shell/gtk_desktop.hpp"
 
 #include "base/error.hpp"
-#include "base/cptr.hpp"
+#include "shell/gtk_handles.hpp"
 
 #include <gio/gio.h>
 
@@ -13,9 +13,6 @@ namespace fs = std::filesystem;
 using shell_core::DialogFilter;
 
 namespace {
-
-using GErrorPtr = CPtr<GError, g_error_free>;
-using GCharPtr = CPtr<gchar, g_free>;
 
 void add_filters(GtkFileChooser* chooser, const std::vector<DialogFilter>& filters)
 {
@@ -55,20 +52,28 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser)
     return paths;
 }
 
+// Connects a signal to a trampoline that receives the callback as its user
+// data; the connection owns the callback and frees it when it goes.
+template <class Signature>
+void connect_owned(gpointer instance, const char* signal, GCallback trampoline, std::function<Signature> callback)
+{
+    using Callback = std::function<Signature>;
+    g_signal_connect_data(instance, signal, trampoline, std::make_unique<Callback>(std::move(callback)).release(),
+        +[](gpointer data, GClosure*) { std::unique_ptr<Callback> owned(static_cast<Callback*>(data)); },
+        GConnectFlags(0));
+}
+
 // Runs a native file chooser and hands its response to done; the chooser is
 // released after the callback.
 void run_chooser(GtkFileChooserNative* native, std::function<void(GtkFileChooser*, bool)> done)
 {
-    auto box = std::make_unique<std::function<void(GtkFileChooser*, bool)>>(std::move(done));
-    g_signal_connect_data(native, "response",
+    connect_owned(native, "response",
         G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
             auto* callback = static_cast<std::function<void(GtkFileChooser*, bool)>*>(data);
             (*callback)(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
             g_object_unref(dialog);
         }),
-        box.release(),
-        +[](gpointer data, GClosure*) { std::unique_ptr<std::function<void(GtkFileChooser*, bool)>> owned(static_cast<std::function<void(GtkFileChooser*, bool)>*>(data)); },
-        GConnectFlags(0));
+        std::move(done));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
 }
@@ -132,16 +137,14 @@ void show_message_box(GtkWindow* parent, const shell_core::MessageOptions& optio
     GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
         question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", options.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), options.title.empty() ? "Folvyn" : options.title.c_str());
-    auto box = std::make_unique<std::function<void(bool)>>(std::move(done));
-    g_signal_connect_data(dialog, "response",
+    connect_owned(dialog, "response",
         G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
             auto* callback = static_cast<std::function<void(bool)>*>(data);
             bool yes = response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK;
             gtk_widget_destroy(GTK_WIDGET(dialog));
             (*callback)(yes);
         }),
-        box.release(), +[](gpointer data, GClosure*) { std::unique_ptr<std::function<void(bool)>> owned(static_cast<std::function<void(bool)>*>(data)); },
-        GConnectFlags(0));
+        std::move(done));
     gtk_widget_show_all(dialog);
 }
 
@@ -168,10 +171,10 @@ void GtkDesktop::reveal_in_folder(const fs::path& path)
 {
     // The file manager's D-Bus interface selects the item; without one, the
     // folder that holds it is opened instead.
-    CPtr<GFile, g_object_unref> file(g_file_new_for_path(path.c_str()));
+    GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
     GCharPtr uri(g_file_get_uri(file.get()));
     GError* raw = nullptr;
-    CPtr<GDBusConnection, g_object_unref> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
+    GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &raw));
     GErrorPtr bus_error(raw);
     if (bus) {
         const gchar* uris[] = {uri.get(), nullptr};
@@ -184,7 +187,7 @@ void GtkDesktop::reveal_in_folder(const fs::path& path)
             return;
     }
     fs::path folder = fs::is_directory(path) ? path : path.parent_path();
-    CPtr<GFile, g_object_unref> parent(g_file_new_for_path(folder.c_str()));
+    GObjectPtr<GFile> parent(g_file_new_for_path(folder.c_str()));
     GCharPtr parent_uri(g_file_get_uri(parent.get()));
     open_with_system(parent_uri.get());
 }

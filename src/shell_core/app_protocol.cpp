@@ -6,11 +6,6 @@ namespace folvyn::shell_core {
 
 namespace {
 
-bool ends_with(std::string_view text, std::string_view tail)
-{
-    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
-}
-
 std::vector<std::string> split_directives(std::string_view policy)
 {
     std::vector<std::string> directives;
@@ -112,7 +107,7 @@ HttpAnswer answer_app_request(const AssetTable& table, std::string_view request_
 
     HttpAnswer answer;
     answer.content_type = content_type_for(*key, *bytes);
-    if (ends_with(*key, ".html")) {
+    if (key->ends_with(".html")) {
         answer.content_type = "text/html";
         answer.headers.emplace_back("Content-Security-Policy", page_policy(table, *key, configured_policy));
     }

@@ -1,9 +1,10 @@
 #include "shell_core/asset_table.hpp"
 
+#include "base/cptr.hpp"
+
 #include <brotli/decode.h>
 
 #include <algorithm>
-#include <memory>
 
 namespace folvyn::shell_core {
 
@@ -28,8 +29,7 @@ std::optional<std::vector<std::uint8_t>> AssetTable::read(std::string_view key) 
 
 std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> stream)
 {
-    using Decoder = std::unique_ptr<BrotliDecoderState, decltype(&BrotliDecoderDestroyInstance)>;
-    Decoder decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr), &BrotliDecoderDestroyInstance);
+    CPtr<BrotliDecoderState, BrotliDecoderDestroyInstance> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!decoder)
         return std::nullopt;
     std::vector<std::uint8_t> out;

@@ -74,6 +74,13 @@ BridgeMessage parse_bridge_message(std::string_view text)
     throw Error("malformed bridge message: unknown kind " + kind);
 }
 
+app::Reply error_reply(std::string_view text)
+{
+    std::string json;
+    append_json_string(json, text);
+    return {false, std::move(json)};
+}
+
 std::string reply_envelope(const app::Reply& reply)
 {
     std::string out = reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";

@@ -49,6 +49,12 @@ struct BridgeMessage {
 // Throws folvyn::Error("malformed bridge message: …").
 BridgeMessage parse_bridge_message(std::string_view text);
 
+// An error reply: the sentence as a JSON string.
+app::Reply error_reply(std::string_view text);
+
+// The answer to a message the bridge cannot read.
+inline constexpr std::string_view malformed_message_text = "the bridge refused a malformed message";
+
 // The JSON text the bridge script resolves or rejects with:
 // {"ok":true,"value":<value>} or {"ok":false,"error":<error string>}. The
 // value's text is copied as it is, so its key order survives.

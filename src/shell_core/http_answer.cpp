@@ -28,7 +28,6 @@ HttpAnswer plain_answer(int status, std::string_view text)
 
 namespace {
 
-
 bool starts_with_bytes(std::span<const std::uint8_t> head, std::string_view magic, std::size_t at = 0)
 {
     return head.size() >= at + magic.size() && std::memcmp(head.data() + at, magic.data(), magic.size()) == 0;

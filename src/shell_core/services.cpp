@@ -1,6 +1,7 @@
 #include "shell_core/services.hpp"
 
 #include "base/error.hpp"
+#include "shell_core/bridge.hpp"
 #include "shell_core/url_allow_list.hpp"
 
 namespace folvyn::shell_core {
@@ -57,9 +58,7 @@ void reply_value(const std::function<void(app::Reply)>& done, const Json& value)
 
 void reply_error(const std::function<void(app::Reply)>& done, std::string_view text)
 {
-    std::string json;
-    append_json_string(json, text);
-    done({false, std::move(json)});
+    done(error_reply(text));
 }
 
 } // namespace

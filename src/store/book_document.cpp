@@ -11,6 +11,7 @@
 #include "platform/slug.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
+#include "store/folders.hpp"
 
 #include <unordered_map>
 #include <unordered_set>
@@ -38,12 +39,6 @@ std::unordered_set<std::string> claimed_art_names(const model::Project& project)
     return names;
 }
 
-bool is_plain_file_at(const fs::path& path)
-{
-    std::error_code error;
-    return fs::status(path, error).type() == fs::file_type::regular && !error;
-}
-
 // Links blank-file pages to an art file named after them; returns how many.
 std::size_t relink_page_files(model::Project& project, const fs::path& art)
 {
@@ -53,7 +48,7 @@ std::size_t relink_page_files(model::Project& project, const fs::path& art)
         if (!is_blank(page.file))
             continue;
         std::string candidate = platform::slugify(page.name) + ".png";
-        if (claimed.contains(candidate) || !is_plain_file_at(art / candidate))
+        if (claimed.contains(candidate) || !regular_file_exists(art / candidate))
             continue;
         page.file = std::move(candidate);
         page.mono_processed = false;

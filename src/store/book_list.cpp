@@ -1,16 +1,13 @@
 #include "store/book_list.hpp"
 
-#include "base/error.hpp"
-#include "base/files.hpp"
-#include "base/unicode.hpp"
+#include "base/json_object.hpp"
 #include "model/project_value_reader.hpp"
-#include "platform/book_paths.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
+#include "store/folders.hpp"
 
 #include <algorithm>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace folvyn::store {
 
@@ -23,29 +20,6 @@ struct BookRow {
     std::string created_at;
 };
 
-// Direct sub-folders (not links) whose names do not begin with "." and can
-// be book ids, in the order the listing gives them.
-std::vector<std::string> scan_book_folders(const fs::path& projects)
-{
-    std::vector<std::string> names;
-    std::error_code error;
-    fs::directory_iterator it(projects, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        fs::file_status status = it->symlink_status(error);
-        if (error)
-            break;
-        if (status.type() != fs::file_type::directory)
-            continue;
-        std::string name = to_valid_utf8(it->path().filename().string());
-        if (name.starts_with('.') || !platform::is_valid_book_id(name))
-            continue;
-        names.push_back(std::move(name));
-    }
-    if (error)
-        throw_with_cause("cannot list " + projects.string(), system_error_text(error));
-    return names;
-}
-
 std::unordered_map<std::string, std::string> read_book_rows(sqlite::Database& db)
 {
     std::unordered_map<std::string, std::string> rows;
@@ -57,7 +31,7 @@ std::unordered_map<std::string, std::string> read_book_rows(sqlite::Database& db
 
 std::vector<BookRow> listed_rows(const fs::path& projects, sqlite::Database& db)
 {
-    std::vector<std::string> folders = scan_book_folders(projects);
+    std::vector<std::string> folders = book_folder_names(projects);
     std::unordered_map<std::string, std::string> rows = read_book_rows(db);
     bool imported = false;
     for (const std::string& name : folders) {
@@ -79,11 +53,7 @@ std::vector<BookRow> listed_rows(const fs::path& projects, sqlite::Database& db)
         if (row != rows.end())
             listed.push_back({std::move(name), std::move(row->second)});
     }
-    std::stable_sort(listed.begin(), listed.end(), [](const BookRow& a, const BookRow& b) {
-        if (a.created_at != b.created_at)
-            return a.created_at > b.created_at;
-        return a.id < b.id;
-    });
+    std::stable_sort(listed.begin(), listed.end(), NewestFirst {});
     return listed;
 }
 
@@ -98,11 +68,7 @@ std::optional<ProjectSummary> summarize_row(const fs::path& projects, sqlite::Da
     } catch (const std::exception&) {
         return std::nullopt; // unreadable documents are counted but not shown
     }
-    project.id = id;
-    for (model::Page& page : project.pages) {
-        if (page.verified && page.status == model::PageStatus::unreviewed)
-            page.status = model::PageStatus::done;
-    }
+    repair_loaded_book(project, id);
     return summarize_book(projects, project);
 }
 
@@ -134,16 +100,17 @@ BookListPage list_book_page(const fs::path& projects, std::uint32_t page, std::u
 
 std::string book_list_json(const BookListPage& list)
 {
-    std::string out = "{\"items\":[";
+    std::string out;
+    JsonObjectText object(out);
+    object.key("items");
+    out += '[';
     for (std::size_t i = 0; i < list.items.size(); ++i) {
         if (i > 0)
             out += ',';
         write_project_summary(out, list.items[i]);
     }
-    out += "],\"total\":" + std::to_string(list.total);
-    out += ",\"page\":" + std::to_string(list.page);
-    out += ",\"pageSize\":" + std::to_string(list.page_size);
-    out += '}';
+    out += ']';
+    object.number("total", list.total).number("page", list.page).number("pageSize", list.page_size).close();
     return out;
 }
 

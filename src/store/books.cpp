@@ -12,6 +12,7 @@
 #include "platform/timestamps.hpp"
 #include "store/author_rules.hpp"
 #include "store/catalog.hpp"
+#include "store/folders.hpp"
 #include "store/json_value.hpp"
 #include "store/page_order.hpp"
 
@@ -42,19 +43,6 @@ void import_unknown_book(sqlite::Database& db, const fs::path& folder, std::stri
     transaction.commit();
 }
 
-void repair_loaded_book(model::Project& project, std::string_view id)
-{
-    project.id = std::string(id);
-    for (model::Page& page : project.pages) {
-        if (page.verified && page.status == model::PageStatus::unreviewed)
-            page.status = model::PageStatus::done;
-        page.verified = false;
-    }
-    model::CoverSpec& cover = project.cover;
-    if (cover.texts.empty() && cover.include_title && cover.lettering.mode == model::LetteringMode::typeset)
-        cover.texts = model::lettering_cover_texts(cover.lettering);
-}
-
 std::optional<std::string> settle_author(sqlite::Database& db, const std::optional<AuthorChoice>& choice)
 {
     if (!choice)
@@ -79,15 +67,20 @@ void fix_blank_replacement(model::Page& page)
     page.border_enabled = false;
 }
 
-void create_folder(const fs::path& folder)
-{
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        throw_with_cause("cannot create " + folder.string(), system_error_text(error));
-}
-
 } // namespace
+
+void repair_loaded_book(model::Project& project, std::string_view id)
+{
+    project.id = std::string(id);
+    for (model::Page& page : project.pages) {
+        if (page.verified && page.status == model::PageStatus::unreviewed)
+            page.status = model::PageStatus::done;
+        page.verified = false;
+    }
+    model::CoverSpec& cover = project.cover;
+    if (cover.texts.empty() && cover.include_title && cover.lettering.mode == model::LetteringMode::typeset)
+        cover.texts = model::lettering_cover_texts(cover.lettering);
+}
 
 model::Project load_book(const fs::path& projects, std::string_view id)
 {

@@ -36,6 +36,10 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // not found" (the read error as cause), the parser's or the reader's error.
 model::Project load_book(const std::filesystem::path& projects, std::string_view id);
 
+// The in-memory repairs of load_book, for a document read from the catalog
+// by other means.
+void repair_loaded_book(model::Project& project, std::string_view id);
+
 // Stores the book: settles the author from the choice (none: no author),
 // orders back pages, fixes the blank replacement page, stamps updatedAt,
 // refreshes the copyright pages, writes the row in one BEGIN IMMEDIATE transaction, then the "project.json"

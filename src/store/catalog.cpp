@@ -2,9 +2,8 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/unicode.hpp"
-#include "platform/book_paths.hpp"
 #include "store/author_rules.hpp"
+#include "store/folders.hpp"
 #include "store/json_value.hpp"
 
 #include <algorithm>
@@ -27,47 +26,9 @@ constexpr std::string_view schema_sql
       "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
       "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY);";
 
-void create_folder(const fs::path& folder)
+void import_book_folder(sqlite::Database& db, const fs::path& file, const std::string& id)
 {
-    std::error_code error;
-    fs::create_directories(folder, error);
-    if (error)
-        throw_with_cause("cannot create " + folder.string(), system_error_text(error));
-}
-
-struct FolderEntry {
-    std::string name; // the raw bytes of the file name
-    fs::path path;
-    fs::file_type own_type; // without following links
-};
-
-std::vector<FolderEntry> list_sorted(const fs::path& projects)
-{
-    std::vector<FolderEntry> entries;
-    std::error_code error;
-    fs::directory_iterator it(projects, error);
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        fs::file_status status = it->symlink_status(error);
-        if (error)
-            break;
-        entries.push_back({it->path().filename().string(), it->path(), status.type()});
-    }
-    if (error)
-        throw_with_cause("cannot list " + projects.string(), system_error_text(error));
-    // std::string compares bytes as unsigned char: a prefix sorts first.
-    std::sort(entries.begin(), entries.end(), [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return entries;
-}
-
-bool is_regular_file_following_links(const fs::path& path)
-{
-    std::error_code error;
-    return fs::status(path, error).type() == fs::file_type::regular && !error;
-}
-
-void import_book_folder(sqlite::Database& db, const FolderEntry& entry, const std::string& id)
-{
-    std::string text = read_utf8_file_text(entry.path / "project.json");
+    std::string text = read_utf8_file_text(file);
     Json document;
     try {
         document = parse_json_value(text);
@@ -78,22 +39,16 @@ void import_book_folder(sqlite::Database& db, const FolderEntry& entry, const st
     upsert_book_row(db, id, author_id, std::move(document));
 }
 
-// Fills a new catalog from the book folders that existed before it.
+// Fills a new catalog from the book folders that existed before it, in byte
+// order of their names.
 void import_existing_folders(sqlite::Database& db, const fs::path& projects)
 {
-    for (const FolderEntry& entry : list_sorted(projects)) {
-        std::string name = to_valid_utf8(entry.name);
-        if (name.starts_with('.'))
-            continue; // the catalog itself, its journal, work folders
-        if (entry.own_type != fs::file_type::directory)
-            continue; // plain files and links, links to folders included
-        // A folder whose name cannot be a book id is not a book; one such
-        // folder must not make the whole library unopenable.
-        if (!platform::is_valid_book_id(name))
-            continue;
-        if (!is_regular_file_following_links(entry.path / "project.json"))
-            continue;
-        import_book_folder(db, entry, name);
+    std::vector<std::string> names = book_folder_names(projects);
+    std::sort(names.begin(), names.end());
+    for (const std::string& name : names) {
+        const fs::path file = projects / name / "project.json";
+        if (regular_file_exists(file))
+            import_book_folder(db, file, name);
     }
 }
 

@@ -39,18 +39,6 @@ std::optional<std::size_t> first_too_deep_bracket(std::string_view text)
     return std::nullopt;
 }
 
-JsonTextError too_deep_at(std::string_view text, std::size_t bracket)
-{
-    const std::size_t point = bracket + 1;
-    const std::string_view before = text.substr(0, point);
-    const std::size_t last_line_feed = before.rfind('\n');
-    const std::size_t line_start = last_line_feed == std::string_view::npos ? 0 : last_line_feed + 1;
-    std::size_t line = 1;
-    for (std::size_t i = 0; i < line_start; ++i)
-        line += before[i] == '\n';
-    return JsonTextError("recursion limit exceeded", line, point - line_start);
-}
-
 struct TooDeep {};
 
 std::string parser_message(const Json::exception& error)
@@ -85,7 +73,8 @@ Json parse_json_value(std::string_view text)
     } catch (const Json::exception& error) {
         throw Error(parser_message(error));
     } catch (const TooDeep&) {
-        throw too_deep_at(text, *too_deep);
+        // Placed just after the bracket, as the text readers place it.
+        throw JsonTextReader(text).error_at("recursion limit exceeded", *too_deep + 1);
     }
 }
 

@@ -6,6 +6,7 @@
 #include "base/unicode.hpp"
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
+#include "store/folders.hpp"
 
 #include <algorithm>
 
@@ -23,8 +24,7 @@ std::optional<std::string> front_picture_path(const fs::path& projects, const mo
     if (!front || !platform::is_valid_book_id(project.id) || !is_plain_file_name(*front))
         return std::nullopt;
     fs::path path = platform::project_dir(projects, project.id) / "cover" / *front;
-    std::error_code error;
-    if (fs::status(path, error).type() != fs::file_type::regular || error)
+    if (!regular_file_exists(path))
         return std::nullopt;
     return to_valid_utf8(path.string());
 }
@@ -70,11 +70,7 @@ ProjectSummary summarize_book(const fs::path& projects, const model::Project& pr
 
 void sort_book_summaries(std::vector<ProjectSummary>& summaries)
 {
-    std::stable_sort(summaries.begin(), summaries.end(), [](const ProjectSummary& a, const ProjectSummary& b) {
-        if (a.created_at != b.created_at)
-            return a.created_at > b.created_at;
-        return a.id < b.id;
-    });
+    std::stable_sort(summaries.begin(), summaries.end(), NewestFirst {});
 }
 
 void write_project_summary(std::string& out, const ProjectSummary& summary)

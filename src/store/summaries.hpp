@@ -38,8 +38,20 @@ struct ProjectSummary {
 // the file system. Never fails.
 ProjectSummary summarize_book(const std::filesystem::path& projects, const model::Project& project);
 
-// Newest createdAt first (byte order of the stamps), equal stamps by id
-// ascending; stable.
+// The order of the book list for anything with `created_at` and `id`:
+// newest createdAt first (byte order of the stamps), equal stamps by id
+// ascending.
+struct NewestFirst {
+    template <class Book>
+    bool operator()(const Book& a, const Book& b) const
+    {
+        if (a.created_at != b.created_at)
+            return a.created_at > b.created_at;
+        return a.id < b.id;
+    }
+};
+
+// Sorts by NewestFirst; stable.
 void sort_book_summaries(std::vector<ProjectSummary>& summaries);
 
 // The summary as a compact JSON object, members in their fixed order.

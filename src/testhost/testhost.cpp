@@ -92,11 +92,16 @@ void send_envelope(httplib::Response& response, const app::Reply& reply)
     response.set_content(shell_core::reply_envelope(reply), "application/json");
 }
 
-app::Reply error_reply(std::string_view text)
+// The arguments of a bridge request: an empty body is an empty object;
+// none when the body is not JSON.
+std::optional<Json> request_args(const httplib::Request& request)
 {
-    std::string json;
-    append_json_string(json, text);
-    return {false, std::move(json)};
+    if (request.body.empty())
+        return Json::object();
+    Json args = Json::parse(request.body, nullptr, false);
+    if (args.is_discarded())
+        return std::nullopt;
+    return args;
 }
 
 shell_core::UserFolders user_folders(const HostOptions& options)
@@ -154,30 +159,30 @@ struct TestHost::Impl {
 
     std::string own_host() const { return "127.0.0.1:" + std::to_string(port); }
 
-    app::Reply invoke(std::string name, app::Payload payload)
+    // Runs start on the serial thread with a channel that answers once, and
+    // waits for that answer.
+    app::Reply on_serial_thread(std::function<void(const std::shared_ptr<app::ReplyChannel>&)> start)
     {
         auto promise = std::make_shared<std::promise<app::Reply>>();
         std::future<app::Reply> answer = promise->get_future();
-        serial.post([this, promise, name = std::move(name), payload = std::move(payload)]() mutable {
-            auto channel = std::make_shared<app::ReplyChannel>([promise](app::Reply reply) { promise->set_value(std::move(reply)); });
-            app::CommandMessage message{name, std::move(payload), channel, events};
-            if (!dispatcher.invoke(app, std::move(message)))
-                channel->send(error_reply(commands::not_found_text(name)));
-        });
+        auto channel = std::make_shared<app::ReplyChannel>([promise](app::Reply reply) { promise->set_value(std::move(reply)); });
+        serial.post([start = std::move(start), channel] { start(channel); });
         return answer.get();
+    }
+
+    app::Reply invoke(std::string name, app::Payload payload)
+    {
+        return on_serial_thread([this, name = std::move(name), payload = std::move(payload)](const auto& channel) mutable {
+            if (!dispatcher.invoke(app, app::CommandMessage{name, std::move(payload), channel, events}))
+                channel->send(shell_core::error_reply(commands::not_found_text(name)));
+        });
     }
 
     app::Reply call_service(std::string service, std::string operation, Json args)
     {
-        auto promise = std::make_shared<std::promise<app::Reply>>();
-        std::future<app::Reply> answer = promise->get_future();
-        serial.post([this, promise, service = std::move(service), operation = std::move(operation), args = std::move(args)] {
-            auto once = std::make_shared<std::once_flag>();
-            services.call(service, operation, args, [promise, once](app::Reply reply) {
-                std::call_once(*once, [&] { promise->set_value(std::move(reply)); });
-            });
+        return on_serial_thread([this, service = std::move(service), operation = std::move(operation), args = std::move(args)](const auto& channel) {
+            services.call(service, operation, args, [channel](app::Reply reply) { channel->send(std::move(reply)); });
         });
-        return answer.get();
     }
 
     bool admit(const httplib::Request& request, httplib::Response& response)
@@ -217,16 +222,16 @@ void TestHost::Impl::routes()
         std::string name = request.matches[1];
         if (request.get_header_value("Content-Type").starts_with("application/octet-stream"))
             return send_envelope(response, invoke(name, app::Bytes(request.body.begin(), request.body.end())));
-        Json args = request.body.empty() ? Json::object() : Json::parse(request.body, nullptr, false);
-        if (args.is_discarded())
-            return send_envelope(response, error_reply("the bridge refused a malformed message"));
-        send_envelope(response, invoke(name, std::move(args)));
+        std::optional<Json> args = request_args(request);
+        if (!args)
+            return send_envelope(response, shell_core::error_reply(shell_core::malformed_message_text));
+        send_envelope(response, invoke(name, std::move(*args)));
     });
     server.Post(R"(/__folvyn/service/([^/]+)/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
-        Json args = request.body.empty() ? Json::object() : Json::parse(request.body, nullptr, false);
-        if (args.is_discarded())
-            return send_envelope(response, error_reply("the bridge refused a malformed message"));
-        send_envelope(response, call_service(request.matches[1], request.matches[2], std::move(args)));
+        std::optional<Json> args = request_args(request);
+        if (!args)
+            return send_envelope(response, shell_core::error_reply(shell_core::malformed_message_text));
+        send_envelope(response, call_service(request.matches[1], request.matches[2], std::move(*args)));
     });
     server.Get("/__folvyn/events", [this](const httplib::Request&, httplib::Response& response) {
         auto subscriber = events->subscribe();

@@ -6,7 +6,6 @@
 #include "lib.hpp"
 
 #include "base/error.hpp"
-#include "jobs/jobs.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
 #include "testhost/testhost.hpp"
@@ -15,8 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <pthread.h>
 #include <string>
 #include <thread>
 #include <unistd.h>
@@ -81,9 +78,7 @@ int main(int argc, char** argv)
     try {
         setup_hook(*app, [&] { return options.app_data; });
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "Failed to setup app: %s\n", error.what());
-        std::fflush(stderr);
-        _exit(101);
+        stop_abnormally(std::string("Failed to setup app: ") + error.what());
     }
 
     testhost::TestHost host(*app, commands::build_dispatcher(), shell_core::embedded_asset_table(),
