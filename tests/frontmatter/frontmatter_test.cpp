@@ -5,6 +5,7 @@
 #include "imgops/decode.hpp"
 #include "imgops/ink.hpp"
 #include "support/temp_dir.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,8 @@ using namespace folvyn::frontmatter;
 namespace fs = std::filesystem;
 
 namespace {
+
+using folvyn::test::error_of;
 
 // An 8.5 x 11 in book of `count` artwork pages whose first page is a copyright page.
 model::Project book(std::size_t count)
@@ -31,16 +34,6 @@ model::Project book(std::size_t count)
     }
     project.pages[0].kind = model::PageKind::copyright;
     return project;
-}
-
-std::string error_of(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return error_chain_text(e);
-    }
-    return "(no error)";
 }
 
 std::string lines_text(int count)

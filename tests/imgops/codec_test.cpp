@@ -6,6 +6,7 @@
 #include "base/files.hpp"
 #include "fixtures.hpp"
 #include "support/temp_dir.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -22,15 +23,7 @@ using fixtures::Bytes;
 
 namespace {
 
-std::string error_of(const std::function<void()>& run)
-{
-    try {
-        run();
-    } catch (const std::exception& e) {
-        return error_chain_text(e);
-    }
-    return "(no error)";
-}
+using folvyn::test::error_of;
 
 RgbImage pattern(std::uint32_t w, std::uint32_t h)
 {

@@ -10,6 +10,7 @@
 #include "store/page_order.hpp"
 #include "store/summaries.hpp"
 #include "store_fixture.hpp"
+#include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 
@@ -21,6 +22,8 @@ using namespace folvyn;
 using folvyn::test::Library;
 
 namespace {
+
+using folvyn::test::error_of;
 
 std::string repeat(std::string_view unit, int times)
 {
@@ -44,16 +47,6 @@ std::string page_ids(const model::Project& project)
     for (const auto& p : project.pages)
         out += p.id + (p.back_of ? "<" + *p.back_of : "") + (p.skip_blank_after ? "*" : "") + " ";
     return out;
-}
-
-std::string error_of(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const std::exception& e) {
-        return error_chain_text(e);
-    }
-    return "<no error>";
 }
 
 } // namespace
