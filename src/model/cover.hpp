@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/cover_text.hpp"
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 #include "model/lettering.hpp"
 
 #include <cstdint>
@@ -13,23 +13,15 @@ namespace folvyn::model {
 
 // A full wrap, or the front panel alone.
 enum class CoverLayout : std::uint8_t { full_wrap, front };
-template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<CoverLayout> { "full-wrap", "front" };
 
 // The box a drawn panel picture is made for.
 enum class CoverExtent : std::uint8_t { bleed, trim, safe };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<CoverExtent> { "bleed", "trim", "safe" };
 
 // What the back panel shows.
 enum class CoverBackground : std::uint8_t { solid, image };
-template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<CoverBackground> { "solid", "image" };
 
 // A cover panel.
 enum class CoverSide : std::uint8_t { front, back };
-template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<CoverSide> { "front", "back" };
 
 // Miniatures of interior pages on the back panel. The initialisers are the
 // record default.
@@ -92,3 +84,16 @@ struct CoverSpec {
 CoverSpec default_cover_spec();
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverLayout> { "full-wrap", "front" };
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<model::CoverExtent> { "bleed", "trim", "safe" };
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverBackground> { "solid", "image" };
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverSide> { "front", "back" };
+
+} // namespace folvyn

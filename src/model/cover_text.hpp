@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -10,15 +10,9 @@ namespace folvyn::model {
 
 // The panel a cover text layer sits on.
 enum class TextSlot : std::uint8_t { front, back, spine };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<TextSlot> { "front", "back", "spine" };
 
 // What a layer's words are; drives the default words and face only.
 enum class TextRole : std::uint8_t { title, subtitle, author, tagline, badge, custom };
-template <>
-inline constexpr std::array<std::string_view, 6> enum_texts<TextRole> {
-    "title", "subtitle", "author", "tagline", "badge", "custom"
-};
 
 // The point of a layer's box that stands at (x, y).
 enum class TextAnchor : std::uint8_t {
@@ -32,29 +26,17 @@ enum class TextAnchor : std::uint8_t {
     bottom,
     bottom_right,
 };
-template <>
-inline constexpr std::array<std::string_view, 9> enum_texts<TextAnchor> {
-    "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom", "bottom-right"
-};
 
 // Line alignment inside a box (cover text layers and text styles).
 enum class TextAlign : std::uint8_t { left, center, right };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<TextAlign> { "left", "center", "right" };
 
 enum class TextEffect : std::uint8_t { none, outline, shadow, glow };
-template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<TextEffect> { "none", "outline", "shadow", "glow" };
 
 // A shape drawn behind a layer's words.
 enum class TextShape : std::uint8_t { none, circle, tag, ribbon };
-template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<TextShape> { "none", "circle", "tag", "ribbon" };
 
 // The tag ("mode") of a TextSize.
 enum class TextSizeMode : std::uint8_t { fit, pt };
-template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<TextSizeMode> { "fit", "pt" };
 
 // The size of a layer's words: fitted to the box, or a point size.
 // `pt` means something only in the `pt` mode; two fitted sizes are equal
@@ -115,3 +97,26 @@ struct CoverText {
 CoverText clone_cover_text(const CoverText& layer);
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<model::TextSlot> { "front", "back", "spine" };
+template <>
+inline constexpr std::array<std::string_view, 6> enum_texts<model::TextRole> {
+    "title", "subtitle", "author", "tagline", "badge", "custom"
+};
+template <>
+inline constexpr std::array<std::string_view, 9> enum_texts<model::TextAnchor> {
+    "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom", "bottom-right"
+};
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<model::TextAlign> { "left", "center", "right" };
+template <>
+inline constexpr std::array<std::string_view, 4> enum_texts<model::TextEffect> { "none", "outline", "shadow", "glow" };
+template <>
+inline constexpr std::array<std::string_view, 4> enum_texts<model::TextShape> { "none", "circle", "tag", "ribbon" };
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<model::TextSizeMode> { "fit", "pt" };
+
+} // namespace folvyn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 
 #include <cstdint>
 #include <string>
@@ -9,8 +9,6 @@ namespace folvyn::model {
 
 // How the interior PDF stores its page images.
 enum class InteriorEncoding : std::uint8_t { lossless, jpeg };
-template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<InteriorEncoding> { "lossless", "jpeg" };
 
 // The book's export settings (key "export"). The initialisers are the
 // record default.
@@ -38,3 +36,10 @@ struct ExportRecord {
 };
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<model::InteriorEncoding> { "lossless", "jpeg" };
+
+} // namespace folvyn

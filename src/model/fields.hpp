@@ -1,494 +1,439 @@
 #pragma once
 
-// One description of every record of the book document: its name, and its
-// members in declaration order with the key each is written under. The
-// writers walk it, and readers can match keys against it, so the keys live
-// in one place.
+// The description of every record of the book document (base/record.hpp):
+// its name, and its members in declaration order with the key each is
+// written under. Trim, TrashedPage, PageMetrics and InkBox have no default:
+// they refuse an absent key and an array shorter than their fields. A cover
+// text's size is a tagged union with forms of its own (its JsonCodec).
 
+#include "base/json_scan.hpp"
+#include "base/json_text.hpp"
+#include "base/record.hpp"
+#include "base/record_rules.hpp"
 #include "model/project.hpp"
+#include "model/write_rules.hpp"
 
-#include <array>
-#include <cstddef>
-#include <string>
 #include <string_view>
 #include <tuple>
-#include <type_traits>
-#include <utility>
 
-namespace folvyn::model {
+namespace folvyn {
 
-// Whether a member is left out of the written document when it holds its
-// empty value (an empty list or text, false, none).
-enum class Omit : std::uint8_t { never, when_empty };
-
-template <class R, class T>
-struct Field {
-    using Record = R;
-    using Type = T;
-    std::string_view key;
-    T R::*member;
-    Omit omit = Omit::never;
+// A cover text's size: an object or array tagged by "mode". Errors about the
+// size's body ("pt") read from text are found after the whole value was read
+// and leave unplaced; the enclosing cover text places them.
+template <>
+struct JsonCodec<model::TextSize> {
+    template <class Writer>
+    static void write(Writer& writer, const model::TextSize& size)
+    {
+        const model::TextSize writable = model::write_rules::writable_size(size);
+        writer.open('{');
+        bool has_member = false;
+        writer.member(has_member, "mode", writable.mode);
+        if (writable.mode == model::TextSizeMode::pt)
+            writer.member(has_member, "pt", writable.pt);
+        writer.close('}', has_member);
+    }
+    static Json to_value(const model::TextSize& size);
+    static model::TextSize read_text(JsonTextReader& reader);
+    static model::TextSize read_value(const Json& value);
 };
 
-template <class R, class T>
-constexpr Field<R, T> field(std::string_view key, T R::*member, Omit omit = Omit::never)
-{
-    return { key, member, omit };
-}
-
-// Specialised below for every record: `name` (as in "struct Trim") and
-// `fields`, a tuple of Field in declaration order.
-template <class R>
-struct RecordInfo;
-
-template <class T>
-concept DocumentRecord = requires { RecordInfo<T>::fields; };
-
-// Calls fn(field) for each member description of R, in declaration order.
-template <DocumentRecord R, class Fn>
-constexpr void for_each_field(Fn&& fn)
-{
-    std::apply([&](const auto&... each) { (fn(each), ...); }, RecordInfo<R>::fields);
-}
-
-template <DocumentRecord R>
-inline constexpr std::size_t field_count = std::tuple_size_v<std::decay_t<decltype(RecordInfo<R>::fields)>>;
-
-// The keys of R in declaration order.
-template <DocumentRecord R>
-constexpr std::array<std::string_view, field_count<R>> field_keys()
-{
-    return std::apply([](const auto&... each) { return std::array<std::string_view, field_count<R>> { each.key... }; },
-        RecordInfo<R>::fields);
-}
-
-// The position of the member with exactly this key, or field_count<R> for
-// any other key.
-template <DocumentRecord R>
-constexpr std::size_t field_position(std::string_view key)
-{
-    constexpr auto keys = field_keys<R>();
-    for (std::size_t i = 0; i < keys.size(); ++i) {
-        if (keys[i] == key)
-            return i;
-    }
-    return keys.size();
-}
-
-// What both document readers (from text and from a value) require of a
-// record. Trim, TrashedPage, PageMetrics and InkBox have no default: they
-// refuse an absent key and an array shorter than their fields.
-template <class R>
-inline constexpr bool has_record_default = !std::is_same_v<R, Trim> && !std::is_same_v<R, TrashedPage>
-    && !std::is_same_v<R, PageMetrics> && !std::is_same_v<R, InkBox>;
-
-// How many leading fields a record without a default requires by key
-// (`monoInk` of PageMetrics may be absent, but not missing from an array).
-template <DocumentRecord R>
-inline constexpr std::size_t required_keys = std::is_same_v<R, PageMetrics> ? 3 : field_count<R>;
-
-// The record as read errors name it: "struct Trim".
-template <DocumentRecord R>
-std::string record_expectation()
-{
-    return "struct " + std::string(RecordInfo<R>::name);
-}
-
-// What a short array of a record without a default is refused with:
-// "struct Trim with 2 elements".
-template <DocumentRecord R>
-std::string record_length_expectation()
-{
-    return record_expectation<R>() + " with " + std::to_string(field_count<R>) + " elements";
-}
-
 template <>
-struct RecordInfo<Trim> {
+struct RecordInfo<model::Trim> {
     static constexpr std::string_view name = "Trim";
+    static constexpr bool has_default = false;
     static constexpr auto fields = std::tuple {
-        field("width", &Trim::width),
-        field("height", &Trim::height),
+        field("width", &model::Trim::width),
+        field("height", &model::Trim::height),
     };
 };
 
 template <>
-struct RecordInfo<Listing> {
+struct RecordInfo<model::Listing> {
     static constexpr std::string_view name = "Listing";
     static constexpr auto fields = std::tuple {
-        field("description", &Listing::description),
-        field("keywords", &Listing::keywords),
-        field("categories", &Listing::categories),
+        field("description", &model::Listing::description),
+        field("keywords", &model::Listing::keywords),
+        field("categories", &model::Listing::categories),
     };
 };
 
 template <>
-struct RecordInfo<Settings> {
+struct RecordInfo<model::Settings> {
     static constexpr std::string_view name = "Settings";
     static constexpr auto fields = std::tuple {
-        field("language", &Settings::language),
-        field("rights", &Settings::rights),
-        field("finish", &Settings::finish),
-        field("completion", &Settings::completion),
-        field("amazonComPrice", &Settings::amazon_com_price),
-        field("worldwideRights", &Settings::worldwide_rights),
-        field("lowContent", &Settings::low_content),
-        field("largePrint", &Settings::large_print),
+        field("language", &model::Settings::language),
+        field("rights", &model::Settings::rights),
+        field("finish", &model::Settings::finish),
+        field("completion", &model::Settings::completion),
+        field("amazonComPrice", &model::Settings::amazon_com_price),
+        field("worldwideRights", &model::Settings::worldwide_rights),
+        field("lowContent", &model::Settings::low_content),
+        field("largePrint", &model::Settings::large_print),
     };
 };
 
 template <>
-struct RecordInfo<StyleSpec> {
+struct RecordInfo<model::StyleSpec> {
     static constexpr std::string_view name = "StyleSpec";
     static constexpr auto fields = std::tuple {
-        field("preset", &StyleSpec::preset),
-        field("prompt", &StyleSpec::prompt),
-        field("extra", &StyleSpec::extra),
-        field("avoid", &StyleSpec::avoid),
-        field("typography", &StyleSpec::typography),
+        field("preset", &model::StyleSpec::preset),
+        field("prompt", &model::StyleSpec::prompt),
+        field("extra", &model::StyleSpec::extra),
+        field("avoid", &model::StyleSpec::avoid),
+        field("typography", &model::StyleSpec::typography),
     };
 };
 
 template <>
-struct RecordInfo<TextStyle> {
+struct RecordInfo<model::TextStyle> {
     static constexpr std::string_view name = "TextStyle";
     static constexpr auto fields = std::tuple {
-        field("id", &TextStyle::id),
-        field("name", &TextStyle::name),
-        field("family", &TextStyle::family),
-        field("weight", &TextStyle::weight),
-        field("sizePt", &TextStyle::size_pt),
-        field("color", &TextStyle::color),
-        field("align", &TextStyle::align),
-        field("lineHeight", &TextStyle::line_height),
-        field("spaceBelowIn", &TextStyle::space_below_in),
-        field("hollow", &TextStyle::hollow),
-        field("strokePt", &TextStyle::stroke_pt),
-        field("uppercase", &TextStyle::uppercase),
+        field("id", &model::TextStyle::id),
+        field("name", &model::TextStyle::name),
+        field("family", &model::TextStyle::family),
+        field("weight", &model::TextStyle::weight),
+        field("sizePt", &model::TextStyle::size_pt),
+        field("color", &model::TextStyle::color),
+        field("align", &model::TextStyle::align),
+        field("lineHeight", &model::TextStyle::line_height),
+        field("spaceBelowIn", &model::TextStyle::space_below_in),
+        field("hollow", &model::TextStyle::hollow),
+        field("strokePt", &model::TextStyle::stroke_pt),
+        field("uppercase", &model::TextStyle::uppercase),
     };
 };
 
 template <>
-struct RecordInfo<PdfOptions> {
+struct RecordInfo<model::PdfOptions> {
     static constexpr std::string_view name = "PdfOptions";
     static constexpr auto fields = std::tuple {
-        field("grayscaleInterior", &PdfOptions::grayscale_interior),
-        field("background", &PdfOptions::background),
-        field("blankPageBetween", &PdfOptions::blank_page_between),
-        field("blankAfterLast", &PdfOptions::blank_after_last),
-        field("padToEven", &PdfOptions::pad_to_even),
-        field("marginIn", &PdfOptions::margin_in),
-        field("alternateGutter", &PdfOptions::alternate_gutter),
-        field("trimWhitespace", &PdfOptions::trim_whitespace),
-        field("blankReplacement", &PdfOptions::blank_replacement),
+        field("grayscaleInterior", &model::PdfOptions::grayscale_interior),
+        field("background", &model::PdfOptions::background),
+        field("blankPageBetween", &model::PdfOptions::blank_page_between),
+        field("blankAfterLast", &model::PdfOptions::blank_after_last),
+        field("padToEven", &model::PdfOptions::pad_to_even),
+        field("marginIn", &model::PdfOptions::margin_in),
+        field("alternateGutter", &model::PdfOptions::alternate_gutter),
+        field("trimWhitespace", &model::PdfOptions::trim_whitespace),
+        field("blankReplacement", &model::PdfOptions::blank_replacement),
     };
 };
 
 template <>
-struct RecordInfo<BlankReplacement> {
+struct RecordInfo<model::BlankReplacement> {
     static constexpr std::string_view name = "BlankReplacement";
     static constexpr auto fields = std::tuple {
-        field("enabled", &BlankReplacement::enabled),
-        field("page", &BlankReplacement::page),
+        field("enabled", &model::BlankReplacement::enabled),
+        field("page", &model::BlankReplacement::page),
     };
 };
 
 template <>
-struct RecordInfo<BorderSpec> {
+struct RecordInfo<model::BorderSpec> {
     static constexpr std::string_view name = "BorderSpec";
     static constexpr auto fields = std::tuple {
-        field("enabled", &BorderSpec::enabled),
-        field("pageNumbers", &BorderSpec::page_numbers),
-        field("numberStyle", &BorderSpec::number_style),
-        field("numberFontSizePt", &BorderSpec::number_font_size_pt),
-        field("numberPaddingPt", &BorderSpec::number_padding_pt),
-        field("numberMatchRadius", &BorderSpec::number_match_radius),
-        field("numberStartPage", &BorderSpec::number_start_page),
-        field("numberEndPage", &BorderSpec::number_end_page),
-        field("thicknessPt", &BorderSpec::thickness_pt),
-        field("radiusPt", &BorderSpec::radius_pt),
-        field("insetIn", &BorderSpec::inset_in),
-        field("paddingIn", &BorderSpec::padding_in),
-        field("zoom", &BorderSpec::zoom),
-        field("color", &BorderSpec::color),
+        field("enabled", &model::BorderSpec::enabled),
+        field("pageNumbers", &model::BorderSpec::page_numbers),
+        field("numberStyle", &model::BorderSpec::number_style),
+        field("numberFontSizePt", &model::BorderSpec::number_font_size_pt),
+        field("numberPaddingPt", &model::BorderSpec::number_padding_pt),
+        field("numberMatchRadius", &model::BorderSpec::number_match_radius),
+        field("numberStartPage", &model::BorderSpec::number_start_page),
+        field("numberEndPage", &model::BorderSpec::number_end_page),
+        field("thicknessPt", &model::BorderSpec::thickness_pt),
+        field("radiusPt", &model::BorderSpec::radius_pt),
+        field("insetIn", &model::BorderSpec::inset_in),
+        field("paddingIn", &model::BorderSpec::padding_in),
+        field("zoom", &model::BorderSpec::zoom),
+        field("color", &model::BorderSpec::color),
     };
 };
 
 template <>
-struct RecordInfo<SampleGrid> {
+struct RecordInfo<model::SampleGrid> {
     static constexpr std::string_view name = "SampleGrid";
     static constexpr auto fields = std::tuple {
-        field("enabled", &SampleGrid::enabled),
-        field("pages", &SampleGrid::pages),
-        field("rows", &SampleGrid::rows),
-        field("gapIn", &SampleGrid::gap_in),
-        field("radiusIn", &SampleGrid::radius_in),
-        field("originalArt", &SampleGrid::original_art),
-        field("cardWidthIn", &SampleGrid::card_width_in),
-        field("xIn", &SampleGrid::x_in),
-        field("yIn", &SampleGrid::y_in),
+        field("enabled", &model::SampleGrid::enabled),
+        field("pages", &model::SampleGrid::pages),
+        field("rows", &model::SampleGrid::rows),
+        field("gapIn", &model::SampleGrid::gap_in),
+        field("radiusIn", &model::SampleGrid::radius_in),
+        field("originalArt", &model::SampleGrid::original_art),
+        field("cardWidthIn", &model::SampleGrid::card_width_in),
+        field("xIn", &model::SampleGrid::x_in),
+        field("yIn", &model::SampleGrid::y_in),
     };
 };
 
 template <>
-struct RecordInfo<CoverVersion> {
+struct RecordInfo<model::CoverVersion> {
     static constexpr std::string_view name = "CoverVersion";
     static constexpr auto fields = std::tuple {
-        field("slot", &CoverVersion::slot),
-        field("file", &CoverVersion::file),
-        field("at", &CoverVersion::at),
-        field("how", &CoverVersion::how),
-        field("width", &CoverVersion::width),
-        field("height", &CoverVersion::height),
+        field("slot", &model::CoverVersion::slot),
+        field("file", &model::CoverVersion::file),
+        field("at", &model::CoverVersion::at),
+        field("how", &model::CoverVersion::how),
+        field("width", &model::CoverVersion::width),
+        field("height", &model::CoverVersion::height),
     };
 };
 
 template <>
-struct RecordInfo<CoverLettering> {
+struct RecordInfo<model::CoverLettering> {
     static constexpr std::string_view name = "CoverLettering";
     static constexpr auto fields = std::tuple {
-        field("mode", &CoverLettering::mode),
-        field("font", &CoverLettering::font),
-        field("color", &CoverLettering::color),
-        field("position", &CoverLettering::position),
-        field("effect", &CoverLettering::effect),
-        field("effectColor", &CoverLettering::effect_color),
-        field("scale", &CoverLettering::scale),
-        field("uppercase", &CoverLettering::uppercase),
+        field("mode", &model::CoverLettering::mode),
+        field("font", &model::CoverLettering::font),
+        field("color", &model::CoverLettering::color),
+        field("position", &model::CoverLettering::position),
+        field("effect", &model::CoverLettering::effect),
+        field("effectColor", &model::CoverLettering::effect_color),
+        field("scale", &model::CoverLettering::scale),
+        field("uppercase", &model::CoverLettering::uppercase),
     };
 };
 
 template <>
-struct RecordInfo<CoverText> {
+struct RecordInfo<model::CoverText> {
     static constexpr std::string_view name = "CoverText";
     static constexpr auto fields = std::tuple {
-        field("id", &CoverText::id),
-        field("slot", &CoverText::slot),
-        field("role", &CoverText::role),
-        field("text", &CoverText::text),
-        field("font", &CoverText::font),
-        field("customFont", &CoverText::custom_font),
-        field("weight", &CoverText::weight),
-        field("size", &CoverText::size),
-        field("x", &CoverText::x),
-        field("y", &CoverText::y),
-        field("anchor", &CoverText::anchor),
-        field("w", &CoverText::w),
-        field("h", &CoverText::h),
-        field("align", &CoverText::align),
-        field("tracking", &CoverText::tracking),
-        field("lineHeight", &CoverText::line_height),
-        field("uppercase", &CoverText::uppercase),
-        field("rotation", &CoverText::rotation),
-        field("color", &CoverText::color),
-        field("opacity", &CoverText::opacity),
-        field("effect", &CoverText::effect),
-        field("effectColor", &CoverText::effect_color),
-        field("effectStrength", &CoverText::effect_strength),
-        field("shape", &CoverText::shape),
-        field("shapeColor", &CoverText::shape_color),
-        field("shapeOpacity", &CoverText::shape_opacity),
-        field("shapePadding", &CoverText::shape_padding),
-        field("visible", &CoverText::visible),
-        field("order", &CoverText::order),
-        field("stackAfter", &CoverText::stack_after),
-        field("stackGap", &CoverText::stack_gap),
+        field("id", &model::CoverText::id),
+        field("slot", &model::CoverText::slot),
+        field("role", &model::CoverText::role),
+        field("text", &model::CoverText::text),
+        field("font", &model::CoverText::font),
+        field("customFont", &model::CoverText::custom_font),
+        field("weight", &model::CoverText::weight),
+        field("size", &model::CoverText::size),
+        field("x", &model::CoverText::x),
+        field("y", &model::CoverText::y),
+        field("anchor", &model::CoverText::anchor),
+        field("w", &model::CoverText::w),
+        field("h", &model::CoverText::h),
+        field("align", &model::CoverText::align),
+        field("tracking", &model::CoverText::tracking),
+        field("lineHeight", &model::CoverText::line_height),
+        field("uppercase", &model::CoverText::uppercase),
+        field("rotation", &model::CoverText::rotation),
+        field("color", &model::CoverText::color),
+        field("opacity", &model::CoverText::opacity),
+        field("effect", &model::CoverText::effect),
+        field("effectColor", &model::CoverText::effect_color),
+        field("effectStrength", &model::CoverText::effect_strength),
+        field("shape", &model::CoverText::shape),
+        field("shapeColor", &model::CoverText::shape_color),
+        field("shapeOpacity", &model::CoverText::shape_opacity),
+        field("shapePadding", &model::CoverText::shape_padding),
+        field("visible", &model::CoverText::visible),
+        field("order", &model::CoverText::order),
+        field("stackAfter", &model::CoverText::stack_after),
+        field("stackGap", &model::CoverText::stack_gap),
     };
 };
 
 template <>
-struct RecordInfo<CoverSpec> {
+struct RecordInfo<model::CoverSpec> {
     static constexpr std::string_view name = "CoverSpec";
+    static model::CoverSpec make_default() { return model::default_cover_spec(); }
     static constexpr auto fields = std::tuple {
-        field("layout", &CoverSpec::layout),
-        field("extent", &CoverSpec::extent),
-        field("front", &CoverSpec::front),
-        field("back", &CoverSpec::back),
-        field("frontPrompt", &CoverSpec::front_prompt),
-        field("backPrompt", &CoverSpec::back_prompt),
-        field("style", &CoverSpec::style),
-        field("matchFront", &CoverSpec::match_front),
-        field("includeTitle", &CoverSpec::include_title),
-        field("title", &CoverSpec::title),
-        field("includeSubtitle", &CoverSpec::include_subtitle),
-        field("author", &CoverSpec::author),
-        field("lettering", &CoverSpec::lettering),
-        field("texts", &CoverSpec::texts, Omit::when_empty),
-        field("versions", &CoverSpec::versions, Omit::when_empty),
-        field("backMode", &CoverSpec::back_mode),
-        field("backColor", &CoverSpec::back_color),
-        field("spineColor", &CoverSpec::spine_color),
-        field("safeIn", &CoverSpec::safe_in),
-        field("background", &CoverSpec::background),
-        field("fillPanels", &CoverSpec::fill_panels),
-        field("fullBleedPanels", &CoverSpec::full_bleed_panels),
-        field("samples", &CoverSpec::samples),
+        field("layout", &model::CoverSpec::layout),
+        field("extent", &model::CoverSpec::extent),
+        field("front", &model::CoverSpec::front),
+        field("back", &model::CoverSpec::back),
+        field("frontPrompt", &model::CoverSpec::front_prompt),
+        field("backPrompt", &model::CoverSpec::back_prompt),
+        field("style", &model::CoverSpec::style),
+        field("matchFront", &model::CoverSpec::match_front),
+        field("includeTitle", &model::CoverSpec::include_title),
+        field("title", &model::CoverSpec::title),
+        field("includeSubtitle", &model::CoverSpec::include_subtitle),
+        field("author", &model::CoverSpec::author),
+        field("lettering", &model::CoverSpec::lettering),
+        field("texts", &model::CoverSpec::texts, Omit::when_empty),
+        field("versions", &model::CoverSpec::versions, Omit::when_empty),
+        field("backMode", &model::CoverSpec::back_mode),
+        field("backColor", &model::CoverSpec::back_color),
+        field("spineColor", &model::CoverSpec::spine_color),
+        field("safeIn", &model::CoverSpec::safe_in),
+        field("background", &model::CoverSpec::background),
+        field("fillPanels", &model::CoverSpec::fill_panels),
+        field("fullBleedPanels", &model::CoverSpec::full_bleed_panels),
+        field("samples", &model::CoverSpec::samples),
     };
 };
 
 template <>
-struct RecordInfo<MonoOptions> {
+struct RecordInfo<model::MonoOptions> {
     static constexpr std::string_view name = "MonoOptions";
     static constexpr auto fields = std::tuple {
-        field("threshold", &MonoOptions::threshold),
-        field("strokePx", &MonoOptions::stroke_px),
-        field("thinFactor", &MonoOptions::thin_factor),
-        field("minAreaFrac", &MonoOptions::min_area_frac),
-        field("fill", &MonoOptions::fill),
-        field("tint", &MonoOptions::tint),
-        field("pattern", &MonoOptions::pattern),
-        field("dotPitch", &MonoOptions::dot_pitch),
-        field("dotSize", &MonoOptions::dot_size),
-        field("dotColor", &MonoOptions::dot_color),
+        field("threshold", &model::MonoOptions::threshold),
+        field("strokePx", &model::MonoOptions::stroke_px),
+        field("thinFactor", &model::MonoOptions::thin_factor),
+        field("minAreaFrac", &model::MonoOptions::min_area_frac),
+        field("fill", &model::MonoOptions::fill),
+        field("tint", &model::MonoOptions::tint),
+        field("pattern", &model::MonoOptions::pattern),
+        field("dotPitch", &model::MonoOptions::dot_pitch),
+        field("dotSize", &model::MonoOptions::dot_size),
+        field("dotColor", &model::MonoOptions::dot_color),
     };
 };
 
 template <>
-struct RecordInfo<PageVersion> {
+struct RecordInfo<model::PageVersion> {
     static constexpr std::string_view name = "PageVersion";
     static constexpr auto fields = std::tuple {
-        field("file", &PageVersion::file),
-        field("at", &PageVersion::at),
-        field("how", &PageVersion::how),
-        field("width", &PageVersion::width),
-        field("height", &PageVersion::height),
+        field("file", &model::PageVersion::file),
+        field("at", &model::PageVersion::at),
+        field("how", &model::PageVersion::how),
+        field("width", &model::PageVersion::width),
+        field("height", &model::PageVersion::height),
     };
 };
 
 template <>
-struct RecordInfo<PageText> {
+struct RecordInfo<model::PageText> {
     static constexpr std::string_view name = "PageText";
     static constexpr auto fields = std::tuple {
-        field("style", &PageText::style),
-        field("text", &PageText::text),
-        field("x", &PageText::x),
-        field("y", &PageText::y),
-        field("width", &PageText::width),
+        field("style", &model::PageText::style),
+        field("text", &model::PageText::text),
+        field("x", &model::PageText::x),
+        field("y", &model::PageText::y),
+        field("width", &model::PageText::width),
     };
 };
 
 template <>
-struct RecordInfo<InkBox> {
+struct RecordInfo<model::InkBox> {
     static constexpr std::string_view name = "InkBox";
+    static constexpr bool has_default = false;
     static constexpr auto fields = std::tuple {
-        field("x", &InkBox::x),
-        field("y", &InkBox::y),
-        field("width", &InkBox::width),
-        field("height", &InkBox::height),
+        field("x", &model::InkBox::x),
+        field("y", &model::InkBox::y),
+        field("width", &model::InkBox::width),
+        field("height", &model::InkBox::height),
     };
 };
 
 template <>
-struct RecordInfo<PageMetrics> {
+struct RecordInfo<model::PageMetrics> {
     static constexpr std::string_view name = "PageMetrics";
+    static constexpr bool has_default = false;
+    // `monoInk` may be absent, but not missing from an array.
+    static constexpr std::size_t required_keys = 3;
     static constexpr auto fields = std::tuple {
-        field("width", &PageMetrics::width),
-        field("height", &PageMetrics::height),
-        field("ink", &PageMetrics::ink),
-        field("monoInk", &PageMetrics::mono_ink),
+        field("width", &model::PageMetrics::width),
+        field("height", &model::PageMetrics::height),
+        field("ink", &model::PageMetrics::ink),
+        field("monoInk", &model::PageMetrics::mono_ink),
     };
 };
 
 template <>
-struct RecordInfo<Page> {
+struct RecordInfo<model::Page> {
     static constexpr std::string_view name = "Page";
     static constexpr auto fields = std::tuple {
-        field("ebookExcluded", &Page::ebook_excluded, Omit::when_empty),
-        field("kind", &Page::kind),
-        field("copyrightText", &Page::copyright_text),
-        field("id", &Page::id),
-        field("name", &Page::name),
-        field("file", &Page::file),
-        field("candidates", &Page::candidates, Omit::when_empty),
-        field("history", &Page::history, Omit::when_empty),
-        field("prompt", &Page::prompt),
-        field("elements", &Page::elements, Omit::when_empty),
-        field("complexity", &Page::complexity, Omit::when_empty),
-        field("hasText", &Page::has_text, Omit::when_empty),
-        field("texts", &Page::texts, Omit::when_empty),
-        field("title", &Page::title, Omit::when_empty),
-        field("metrics", &Page::metrics),
-        field("status", &Page::status),
-        field("verified", &Page::verified, Omit::when_empty),
-        field("borderEnabled", &Page::border_enabled),
-        field("borderZoom", &Page::border_zoom),
-        field("borderColor", &Page::border_color),
-        field("inkDarknessSkip", &Page::ink_darkness_skip, Omit::when_empty),
-        field("backOf", &Page::back_of, Omit::when_empty),
-        field("monoProcessed", &Page::mono_processed),
-        field("mono", &Page::mono),
-        field("monoTracedWith", &Page::mono_traced_with),
-        field("monoSkip", &Page::mono_skip),
-        field("skipBlankAfter", &Page::skip_blank_after, Omit::when_empty),
+        field("ebookExcluded", &model::Page::ebook_excluded, Omit::when_empty),
+        field("kind", &model::Page::kind),
+        field("copyrightText", &model::Page::copyright_text),
+        field("id", &model::Page::id),
+        field("name", &model::Page::name),
+        field("file", &model::Page::file),
+        field("candidates", &model::Page::candidates, Omit::when_empty),
+        field("history", &model::Page::history, Omit::when_empty),
+        field("prompt", &model::Page::prompt),
+        field("elements", &model::Page::elements, Omit::when_empty),
+        field("complexity", &model::Page::complexity, Omit::when_empty),
+        field("hasText", &model::Page::has_text, Omit::when_empty),
+        field("texts", &model::Page::texts, Omit::when_empty),
+        field("title", &model::Page::title, Omit::when_empty),
+        field("metrics", &model::Page::metrics),
+        field("status", &model::Page::status),
+        field("verified", &model::Page::verified, Omit::when_empty),
+        field("borderEnabled", &model::Page::border_enabled),
+        field("borderZoom", &model::Page::border_zoom),
+        field("borderColor", &model::Page::border_color),
+        field("inkDarknessSkip", &model::Page::ink_darkness_skip, Omit::when_empty),
+        field("backOf", &model::Page::back_of, Omit::when_empty),
+        field("monoProcessed", &model::Page::mono_processed),
+        field("mono", &model::Page::mono),
+        field("monoTracedWith", &model::Page::mono_traced_with),
+        field("monoSkip", &model::Page::mono_skip),
+        field("skipBlankAfter", &model::Page::skip_blank_after, Omit::when_empty),
     };
 };
 
 template <>
-struct RecordInfo<TrashedPage> {
+struct RecordInfo<model::TrashedPage> {
     static constexpr std::string_view name = "TrashedPage";
+    static constexpr bool has_default = false;
     static constexpr auto fields = std::tuple {
-        field("page", &TrashedPage::page),
-        field("index", &TrashedPage::index),
-        field("removedAt", &TrashedPage::removed_at),
+        field("page", &model::TrashedPage::page),
+        field("index", &model::TrashedPage::index).counted_as("usize"),
+        field("removedAt", &model::TrashedPage::removed_at),
     };
 };
 
 template <>
-struct RecordInfo<ExportOptions> {
+struct RecordInfo<model::ExportOptions> {
     static constexpr std::string_view name = "ExportOptions";
     static constexpr auto fields = std::tuple {
-        field("ebookCoverText", &ExportOptions::ebook_cover_text),
-        field("interiorEncoding", &ExportOptions::interior_encoding),
-        field("maxDpi", &ExportOptions::max_dpi),
-        field("jpegQuality", &ExportOptions::jpeg_quality),
-        field("coverJpegQuality", &ExportOptions::cover_jpeg_quality),
+        field("ebookCoverText", &model::ExportOptions::ebook_cover_text),
+        field("interiorEncoding", &model::ExportOptions::interior_encoding),
+        field("maxDpi", &model::ExportOptions::max_dpi),
+        field("jpegQuality", &model::ExportOptions::jpeg_quality),
+        field("coverJpegQuality", &model::ExportOptions::cover_jpeg_quality),
     };
 };
 
 template <>
-struct RecordInfo<ExportRecord> {
+struct RecordInfo<model::ExportRecord> {
     static constexpr std::string_view name = "ExportRecord";
     static constexpr auto fields = std::tuple {
-        field("path", &ExportRecord::path),
-        field("bytes", &ExportRecord::bytes),
-        field("at", &ExportRecord::at),
-        field("pageCount", &ExportRecord::page_count),
-        field("widthIn", &ExportRecord::width_in),
-        field("heightIn", &ExportRecord::height_in),
-        field("fingerprint", &ExportRecord::fingerprint),
+        field("path", &model::ExportRecord::path),
+        field("bytes", &model::ExportRecord::bytes),
+        field("at", &model::ExportRecord::at),
+        field("pageCount", &model::ExportRecord::page_count),
+        field("widthIn", &model::ExportRecord::width_in),
+        field("heightIn", &model::ExportRecord::height_in),
+        field("fingerprint", &model::ExportRecord::fingerprint),
     };
 };
 
 template <>
-struct RecordInfo<Project> {
+struct RecordInfo<model::Project> {
     static constexpr std::string_view name = "Project";
+    static model::Project make_default() { return model::default_project(); }
     static constexpr auto fields = std::tuple {
-        field("id", &Project::id),
-        field("name", &Project::name),
-        field("author", &Project::author),
-        field("authorId", &Project::author_id),
-        field("createdAt", &Project::created_at),
-        field("updatedAt", &Project::updated_at),
-        field("subtitle", &Project::subtitle),
-        field("listing", &Project::listing),
-        field("publishing", &Project::publishing),
-        field("trim", &Project::trim),
-        field("paper", &Project::paper),
-        field("artMode", &Project::art_mode),
-        field("pageCountOverride", &Project::page_count_override),
-        field("inkDarkness", &Project::ink_darkness),
-        field("chatProject", &Project::chat_project),
-        field("pdf", &Project::pdf),
-        field("border", &Project::border),
-        field("style", &Project::style),
-        field("textStyles", &Project::text_styles, Omit::when_empty),
-        field("mono", &Project::mono),
-        field("pages", &Project::pages),
-        field("trash", &Project::trash, Omit::when_empty),
-        field("cover", &Project::cover),
-        field("export", &Project::export_options),
-        field("lastInterior", &Project::last_interior),
-        field("lastCover", &Project::last_cover),
+        field("id", &model::Project::id),
+        field("name", &model::Project::name),
+        field("author", &model::Project::author),
+        field("authorId", &model::Project::author_id),
+        field("createdAt", &model::Project::created_at),
+        field("updatedAt", &model::Project::updated_at),
+        field("subtitle", &model::Project::subtitle),
+        field("listing", &model::Project::listing),
+        field("publishing", &model::Project::publishing),
+        field("trim", &model::Project::trim),
+        field("paper", &model::Project::paper),
+        field("artMode", &model::Project::art_mode),
+        field("pageCountOverride", &model::Project::page_count_override),
+        field("inkDarkness", &model::Project::ink_darkness),
+        field("chatProject", &model::Project::chat_project),
+        field("pdf", &model::Project::pdf),
+        field("border", &model::Project::border),
+        field("style", &model::Project::style),
+        field("textStyles", &model::Project::text_styles, Omit::when_empty),
+        field("mono", &model::Project::mono),
+        field("pages", &model::Project::pages),
+        field("trash", &model::Project::trash, Omit::when_empty),
+        field("cover", &model::Project::cover),
+        field("export", &model::Project::export_options),
+        field("lastInterior", &model::Project::last_interior),
+        field("lastCover", &model::Project::last_cover),
     };
 };
 
-} // namespace folvyn::model
+} // namespace folvyn

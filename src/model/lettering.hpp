@@ -10,17 +10,11 @@ namespace folvyn::model {
 
 // Who letters the front's title, subtitle and author.
 enum class LetteringMode : std::uint8_t { drawn, typeset };
-template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<LetteringMode> { "drawn", "typeset" };
 
 // The band of the front the words sit in.
 enum class LetteringPosition : std::uint8_t { top, middle, bottom };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<LetteringPosition> { "top", "middle", "bottom" };
 
 enum class LetteringEffect : std::uint8_t { none, outline, shadow };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<LetteringEffect> { "none", "outline", "shadow" };
 
 // The cover's older lettering settings (key "lettering" of the cover).
 // The member initialisers are the record default.
@@ -42,3 +36,14 @@ struct CoverLettering {
 std::vector<CoverText> lettering_cover_texts(const CoverLettering& lettering);
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<model::LetteringMode> { "drawn", "typeset" };
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<model::LetteringPosition> { "top", "middle", "bottom" };
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<model::LetteringEffect> { "none", "outline", "shadow" };
+
+} // namespace folvyn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -10,8 +10,6 @@ namespace folvyn::model {
 
 // How the inside of a traced shape is painted.
 enum class MonoPattern : std::uint8_t { solid, dots };
-template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<MonoPattern> { "solid", "dots" };
 
 // Monochrome tracing settings (the book's "mono", a page's "mono" and
 // "monoTracedWith"). The initialisers are the record default. Equality
@@ -32,3 +30,10 @@ struct MonoOptions {
 };
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<model::MonoPattern> { "solid", "dots" };
+
+} // namespace folvyn

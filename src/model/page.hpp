@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 #include "model/mono.hpp"
 #include "model/page_parts.hpp"
 
@@ -12,14 +12,8 @@
 namespace folvyn::model {
 
 enum class PageKind : std::uint8_t { artwork, blank, copyright };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<PageKind> { "artwork", "blank", "copyright" };
 
 enum class PageStatus : std::uint8_t { unreviewed, done, needs_refinement };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<PageStatus> {
-    "unreviewed", "done", "needs-refinement"
-};
 
 // One interior page. The initialisers are the record default: texts and
 // lists empty, optionals none, flags false, kind "artwork", status
@@ -67,3 +61,14 @@ struct TrashedPage {
 };
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<model::PageKind> { "artwork", "blank", "copyright" };
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<model::PageStatus> {
+    "unreviewed", "done", "needs-refinement"
+};
+
+} // namespace folvyn

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,8 +56,6 @@ struct PageMetrics {
 
 // A page's own label for how much it carries.
 enum class Complexity : std::uint8_t { simple, medium, rich };
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<Complexity> { "simple", "medium", "rich" };
 
 // A kind of thing a page shows.
 enum class ElementKind : std::uint8_t {
@@ -73,10 +71,17 @@ enum class ElementKind : std::uint8_t {
     scenery,
     pattern,
 };
+
+} // namespace folvyn::model
+
+namespace folvyn {
+
 template <>
-inline constexpr std::array<std::string_view, 11> enum_texts<ElementKind> {
+inline constexpr std::array<std::string_view, 3> enum_texts<model::Complexity> { "simple", "medium", "rich" };
+template <>
+inline constexpr std::array<std::string_view, 11> enum_texts<model::ElementKind> {
     "person", "animal", "plant", "furniture", "object", "vehicle",
     "building", "fabric", "food", "scenery", "pattern"
 };
 
-} // namespace folvyn::model
+} // namespace folvyn

@@ -1,10 +1,11 @@
 #include "model/project_value_reader.hpp"
 
-#include "model/project_value_reader_kit.hpp"
+#include "base/record_value_reader.hpp"
+#include "model/fields.hpp"
 
 namespace folvyn::model {
 
-using value_reader::read_value;
+using record_value::read_value;
 
 Project deserialize_project_ref(const Json& value) { return read_value<Project>(value); }
 
@@ -20,12 +21,12 @@ Paper deserialize_paper_value(const Json& value) { return read_value<Paper>(valu
 
 ArtMode art_mode_from_text(std::string_view name, const Json* content)
 {
-    return value_reader::enum_from_name<ArtMode>(name, content);
+    return record_value::enum_from_name<ArtMode>(name, content);
 }
 
 Paper paper_from_text(std::string_view name, const Json* content)
 {
-    return value_reader::enum_from_name<Paper>(name, content);
+    return record_value::enum_from_name<Paper>(name, content);
 }
 
 Trim deserialize_trim_value(const Json& value) { return read_value<Trim>(value); }

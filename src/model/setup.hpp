@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/cover_text.hpp"
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -21,17 +21,9 @@ struct Trim {
 
 // Interior paper and ink.
 enum class Paper : std::uint8_t { white, cream, standard_color, premium_color };
-template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<Paper> {
-    "white", "cream", "standard-color", "premium-color"
-};
 
 // How the pages are drawn.
 enum class ArtMode : std::uint8_t { line_art, monochrome, grayscale, color };
-template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<ArtMode> {
-    "line-art", "monochrome", "grayscale", "color"
-};
 
 // The store listing.
 struct Listing {
@@ -87,3 +79,16 @@ struct TextStyle {
 };
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 4> enum_texts<model::Paper> {
+    "white", "cream", "standard-color", "premium-color"
+};
+template <>
+inline constexpr std::array<std::string_view, 4> enum_texts<model::ArtMode> {
+    "line-art", "monochrome", "grayscale", "color"
+};
+
+} // namespace folvyn

@@ -1,83 +1,16 @@
 #include "model/value_writer.hpp"
 
+#include "base/record_value_writer.hpp"
 #include "model/fields.hpp"
-#include "model/write_rules.hpp"
-
-#include <cmath>
 
 namespace folvyn::model {
 
 namespace {
 
-Json float_value(double v)
-{
-    return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
-
-template <class T>
-Json to_value(const T& v);
-
-template <class R>
-Json record_value(const R& rec)
-{
-    Json object = Json::object();
-    auto& members = object.get_ref<Json::object_t&>();
-    for_each_field<R>([&](const auto& field) {
-        const auto& v = rec.*(field.member);
-        if (write_rules::left_out(field, v))
-            return;
-        using T = std::decay_t<decltype(v)>;
-        if constexpr (write_rules::is_float<T>)
-            members.insert_or_assign(std::string(field.key), to_value(write_rules::finite_or_default(v, field.member)));
-        else
-            members.insert_or_assign(std::string(field.key), to_value(v));
-    });
-    return object;
-}
-
-Json text_size_value(const TextSize& size)
-{
-    const TextSize writable = write_rules::writable_size(size);
-    Json object = Json::object();
-    object["mode"] = std::string(to_text(writable.mode));
-    if (writable.mode == TextSizeMode::pt)
-        object["pt"] = float_value(writable.pt);
-    return object;
-}
-
 template <class T>
 Json to_value(const T& v)
 {
-    if constexpr (std::is_same_v<T, std::string>) {
-        return Json(v);
-    } else if constexpr (std::is_same_v<T, bool>) {
-        return Json(v);
-    } else if constexpr (std::is_same_v<T, double>) {
-        return float_value(v);
-    } else if constexpr (std::is_same_v<T, float>) {
-        // The exact widening, not the float's shortest decimal digits.
-        return float_value(static_cast<double>(v));
-    } else if constexpr (std::is_same_v<T, std::int32_t>) {
-        return v < 0 ? Json(static_cast<std::int64_t>(v)) : Json(static_cast<std::uint64_t>(v));
-    } else if constexpr (std::is_unsigned_v<T> && std::integral<T>) {
-        return Json(static_cast<std::uint64_t>(v));
-    } else if constexpr (DocumentEnum<T>) {
-        return Json(std::string(to_text(v)));
-    } else if constexpr (write_rules::is_optional<T>) {
-        return v ? to_value(*v) : Json(nullptr);
-    } else if constexpr (write_rules::is_vector<T>) {
-        Json array = Json::array();
-        auto& elements = array.get_ref<Json::array_t&>();
-        elements.reserve(v.size());
-        for (const auto& element : v)
-            elements.push_back(to_value(element));
-        return array;
-    } else if constexpr (std::is_same_v<T, TextSize>) {
-        return text_size_value(v);
-    } else {
-        static_assert(DocumentRecord<T>, "not a member type of the document");
-        return record_value(v);
-    }
+    return to_json_value(v);
 }
 
 void set_member(Json& object, std::string_view key, Json value)
@@ -131,7 +64,7 @@ void value_field_u64(Json& object, std::string_view key, std::uint64_t value)
 
 void value_field_f64(Json& object, std::string_view key, double value)
 {
-    set_member(object, key, float_value(value));
+    set_member(object, key, json_float_value(value));
 }
 
 void value_field_string_list(Json& object, std::string_view key, const std::vector<std::string>& value)
@@ -145,3 +78,17 @@ void value_field_art_mode(Json& object, ArtMode art_mode)
 }
 
 } // namespace folvyn::model
+
+namespace folvyn {
+
+Json JsonCodec<model::TextSize>::to_value(const model::TextSize& size)
+{
+    const model::TextSize writable = model::write_rules::writable_size(size);
+    Json object = Json::object();
+    object["mode"] = std::string(to_text(writable.mode));
+    if (writable.mode == model::TextSizeMode::pt)
+        object["pt"] = json_float_value(writable.pt);
+    return object;
+}
+
+} // namespace folvyn

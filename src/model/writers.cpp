@@ -1,6 +1,7 @@
 #include "model/writers.hpp"
 
-#include "model/text_writer.hpp"
+#include "base/record_text_writer.hpp"
+#include "model/fields.hpp"
 
 namespace folvyn::model {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 
 #include <array>
 #include <cstdint>
@@ -18,13 +18,9 @@ enum class ChatApp : std::uint8_t { chat_gpt, dola, custom };
 enum class ModelKind : std::uint8_t { image, vision, text };
 enum class Billing : std::uint8_t { per_image, per_megapixel, tokens };
 
-using model::from_text;
-using model::to_text;
-using model::variant_names;
-
 } // namespace folvyn::settings
 
-namespace folvyn::model {
+namespace folvyn {
 
 template <>
 inline constexpr std::array<std::string_view, 2> enum_texts<settings::AiProvider> {"gemini", "open-ai"};
@@ -41,4 +37,4 @@ inline constexpr std::array<std::string_view, 3> enum_texts<settings::ModelKind>
 template <>
 inline constexpr std::array<std::string_view, 3> enum_texts<settings::Billing> {"per-image", "per-megapixel", "tokens"};
 
-} // namespace folvyn::model
+} // namespace folvyn

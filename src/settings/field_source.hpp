@@ -4,7 +4,7 @@
 #include "base/json_scan.hpp"
 #include "base/json_text.hpp"
 #include "base/json_value_read.hpp"
-#include "model/enum_text.hpp"
+#include "base/enum_text.hpp"
 
 #include <cstdint>
 #include <span>
@@ -56,10 +56,10 @@ private:
     const Json& m_value;
 };
 
-template <model::DocumentEnum E, class Source>
+template <TextEnum E, class Source>
 E read_enum(Source& source)
 {
-    return static_cast<E>(source.variant(model::variant_names<E>()));
+    return static_cast<E>(source.variant(variant_names<E>()));
 }
 
 // Reads a record from a JSON value in its object form (members in key order,

@@ -42,7 +42,7 @@ void append_style(std::string& out, const Style& s, int level)
         .text("id", s.id)
         .text("name", s.name)
         .text("prompt", s.prompt)
-        .text("artMode", model::to_text(s.art_mode))
+        .text("artMode", to_text(s.art_mode))
         .boolean("builtin", s.builtin)
         .close();
 }

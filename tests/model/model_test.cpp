@@ -6,6 +6,7 @@
 #include <cmath>
 #include <limits>
 
+using namespace folvyn;
 using namespace folvyn::model;
 
 namespace {

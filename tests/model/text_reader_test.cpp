@@ -110,19 +110,19 @@ void append_array_form(std::string& out, const auto& value)
         append_f32(out, value);
     } else if constexpr (std::is_integral_v<T>) {
         out += std::to_string(value);
-    } else if constexpr (write_rules::is_optional<T>) {
+    } else if constexpr (record_rules::is_optional<T>) {
         if (value)
             append_array_form(out, *value);
         else
             out += "null";
-    } else if constexpr (write_rules::is_vector<T>) {
+    } else if constexpr (record_rules::is_vector<T>) {
         out += '[';
         for (std::size_t i = 0; i < value.size(); ++i) {
             out += i ? "," : "";
             append_array_form(out, value[i]);
         }
         out += ']';
-    } else if constexpr (DocumentEnum<T>) {
+    } else if constexpr (TextEnum<T>) {
         out += "{ \"";
         out += to_text(value);
         out += "\" : null }";

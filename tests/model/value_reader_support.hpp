@@ -51,14 +51,14 @@ Json to_json(const T& v, const Form& form)
         return Json(static_cast<std::uint64_t>(v));
     } else if constexpr (std::is_integral_v<T>) {
         return Json(static_cast<std::int64_t>(v));
-    } else if constexpr (write_rules::is_optional<T>) {
+    } else if constexpr (record_rules::is_optional<T>) {
         return v ? to_json(*v, form) : Json(nullptr);
-    } else if constexpr (write_rules::is_vector<T>) {
+    } else if constexpr (record_rules::is_vector<T>) {
         Json out = Json::array();
         for (const auto& element : v)
             out.push_back(to_json(element, form));
         return out;
-    } else if constexpr (DocumentEnum<T>) {
+    } else if constexpr (TextEnum<T>) {
         std::string name(to_text(v));
         if (form.enums_as_maps)
             return Json::object({ { name, nullptr } });

@@ -1,23 +1,25 @@
 #pragma once
 
-// Writes document records as JSON text, straight into a byte buffer: members
-// in declaration order under the rules of write_rules.hpp, numbers and texts
-// in the program's JSON forms (base/json_text.hpp). The compact layout has no
+// Writes described records (base/record.hpp) as JSON text, straight into a
+// byte buffer: members in declaration order under the rules of
+// record_rules.hpp, numbers and texts in the program's JSON forms
+// (base/json_text.hpp). The compact layout has no
 // white space at all; the pretty layout breaks the line before every member
 // and element, indents two spaces per level, puts ": " after keys and writes
 // empty objects and arrays as "{}" and "[]". Removing the white space outside
 // strings from the pretty text gives the compact text.
 
+#include "base/enum_text.hpp"
 #include "base/json_text.hpp"
-#include "model/fields.hpp"
-#include "model/write_rules.hpp"
+#include "base/record.hpp"
+#include "base/record_rules.hpp"
 
 #include <charconv>
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-namespace folvyn::model {
+namespace folvyn {
 
 enum class TextLayout : std::uint8_t { compact, pretty };
 
@@ -32,8 +34,8 @@ public:
     {
     }
 
-    // Any member type of the document: text, boolean, integer, float,
-    // optional (null when none), list, enumeration, TextSize or record.
+    // Any member type: text, boolean, integer, float, optional (null when
+    // none), list, enumeration, described record or a type with a JsonCodec.
     template <class T>
     void value(const T& v);
 
@@ -93,17 +95,6 @@ private:
         m_out.append(buffer, result.ptr);
     }
 
-    void text_size(const TextSize& size)
-    {
-        const TextSize writable = write_rules::writable_size(size);
-        open('{');
-        bool has_member = false;
-        member(has_member, "mode", writable.mode);
-        if (writable.mode == TextSizeMode::pt)
-            member(has_member, "pt", writable.pt);
-        close('}', has_member);
-    }
-
     template <class R>
     void record(const R& rec)
     {
@@ -111,13 +102,13 @@ private:
         bool has_member = false;
         for_each_field<R>([&](const auto& field) {
             const auto& v = rec.*(field.member);
-            if (write_rules::left_out(field, v))
+            if (record_rules::left_out(field, v))
                 return;
             separator(has_member);
             write_key(field.key);
             using T = std::decay_t<decltype(v)>;
-            if constexpr (write_rules::is_float<T>)
-                value(write_rules::finite_or_default(v, field.member));
+            if constexpr (record_rules::is_float<T>)
+                value(record_rules::finite_or_default(v, field.member));
             else
                 value(v);
         });
@@ -144,14 +135,14 @@ void TextWriter<Layout>::value(const T& v)
         integer(static_cast<unsigned>(v));
     } else if constexpr (std::integral<T>) {
         integer(v);
-    } else if constexpr (DocumentEnum<T>) {
+    } else if constexpr (TextEnum<T>) {
         append_json_string(m_out, to_text(v));
-    } else if constexpr (write_rules::is_optional<T>) {
+    } else if constexpr (record_rules::is_optional<T>) {
         if (v)
             value(*v);
         else
             m_out += "null";
-    } else if constexpr (write_rules::is_vector<T>) {
+    } else if constexpr (record_rules::is_vector<T>) {
         open('[');
         bool has_member = false;
         for (const auto& element : v) {
@@ -159,10 +150,10 @@ void TextWriter<Layout>::value(const T& v)
             value(element);
         }
         close(']', has_member);
-    } else if constexpr (std::is_same_v<T, TextSize>) {
-        text_size(v);
+    } else if constexpr (HasJsonCodec<T>) {
+        JsonCodec<T>::write(*this, v);
     } else {
-        static_assert(DocumentRecord<T>, "not a member type of the document");
+        static_assert(DescribedRecord<T>, "not a member type of a described record");
         record(v);
     }
 }
@@ -170,4 +161,27 @@ void TextWriter<Layout>::value(const T& v)
 using CompactWriter = TextWriter<TextLayout::compact>;
 using PrettyWriter = TextWriter<TextLayout::pretty>;
 
-} // namespace folvyn::model
+// Appends the compact text of any member type (a record, a list of them, ...).
+template <class T>
+void write_json_compact(std::string& out, const T& value)
+{
+    CompactWriter(out).value(value);
+}
+
+// Appends the pretty text; `depth` is the nesting level the value starts at.
+template <class T>
+void write_json_pretty(std::string& out, const T& value, int depth = 0)
+{
+    PrettyWriter(out, depth).value(value);
+}
+
+// The compact text alone.
+template <class T>
+std::string to_json_compact(const T& value)
+{
+    std::string out;
+    write_json_compact(out, value);
+    return out;
+}
+
+} // namespace folvyn
