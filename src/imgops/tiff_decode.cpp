@@ -316,9 +316,11 @@ template <class Sample>
 void to_straight(std::vector<std::uint8_t>& data, std::size_t pixels, const DirectLayout& l)
 {
     constexpr std::uint32_t top = std::numeric_limits<Sample>::max();
+    const std::uint32_t keep = output_channels(l);
+    if (keep == l.samples && !l.min_is_white && !l.associated)
+        return; // already as flattening takes it
     auto* in = reinterpret_cast<Sample*>(data.data());
     Sample* out = in;
-    const std::uint32_t keep = output_channels(l);
     for (std::size_t i = 0; i < pixels; ++i, in += l.samples) {
         Sample s[4];
         for (std::uint32_t c = 0; c < keep; ++c)
