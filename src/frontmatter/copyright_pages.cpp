@@ -2,7 +2,7 @@
 
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "imgops/artwork.hpp"
+#include "artwork/artwork.hpp"
 #include "imgops/encode.hpp"
 #include "page_numbers/geometry.hpp"
 
@@ -80,7 +80,7 @@ void regenerate_page(model::Project& project, model::Page& page, const std::file
     const std::string digest = hex_lower(sha256(copyright_image_key(project, page)));
     const std::string name = "native-" + digest.substr(0, name_digest_digits) + ".png";
     const std::filesystem::path path = art_folder / name;
-    if (!imgops::path_taken(path)) {
+    if (!artwork::path_taken(path)) {
         std::filesystem::create_directories(art_folder);
         const std::vector<std::uint8_t> png = imgops::encode_png(render_copyright_page(project, page));
         // Through a temporary sibling: a half-written file under its final

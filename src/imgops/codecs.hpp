@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
 
 namespace folvyn::imgops::detail {
 
@@ -18,8 +20,19 @@ struct HeaderInfo {
 };
 
 // Throws Error when a side or the decoded size is over the limits; returns
-// the bytes left of the budget for the decoder's own memory.
-std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits);
+// the bytes left of the budget for the decoder's own memory. The decoded size
+// is the larger of the samples as stored and the buffer the decoder really
+// fills (output_bytes_per_pixel per pixel: a grey or palette picture that is
+// expanded to RGB takes three bytes a pixel, not one).
+std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits,
+    std::uint32_t output_bytes_per_pixel = 0);
+
+// What a library's failure message means, for the sentence a user reads.
+enum class Trouble { truncated, corrupt, memory, other };
+
+// "the JPEG data is corrupt" and the like; `other` keeps the library's own
+// words in brackets after a plain sentence.
+std::string library_failure_text(std::string_view format, Trouble trouble, std::string_view message);
 
 // The budget as handed to libpng, libjpeg and libtiff, which all read a
 // limit of 0 as "no limit": a budget used up to the last byte becomes 1.

@@ -134,14 +134,31 @@ void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits)
             + " px; at most " + std::to_string(limits.max_side) + " px per side can be decoded");
 }
 
-std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits)
+std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits,
+    std::uint32_t output_bytes_per_pixel)
 {
     check_side_limits(header, limits);
-    const std::uint64_t bytes = std::uint64_t(header.width) * header.height * header.channels * header.bytes_per_sample;
+    const std::uint64_t per_pixel
+        = std::max<std::uint64_t>(std::uint64_t(header.channels) * header.bytes_per_sample, output_bytes_per_pixel);
+    const std::uint64_t bytes = std::uint64_t(header.width) * header.height * per_pixel;
     if (bytes > limits.max_bytes)
         throw Error("the image would need " + std::to_string(bytes) + " bytes of pixel data; at most "
             + std::to_string(limits.max_bytes) + " bytes can be decoded");
     return limits.max_bytes - bytes;
+}
+
+std::string library_failure_text(std::string_view format, Trouble trouble, std::string_view message)
+{
+    const std::string name(format);
+    switch (trouble) {
+    case Trouble::truncated: return "the " + name + " data ends before the picture is complete (the file is cut short)";
+    case Trouble::corrupt: return "the " + name + " data is corrupt";
+    case Trouble::memory: return "decoding the " + name + " needs more working memory than the decoding limit leaves";
+    case Trouble::other: break;
+    }
+    if (message.empty())
+        return "the " + name + " file is damaged";
+    return "the " + name + " file is damaged (" + std::string(message) + ")";
 }
 
 } // namespace detail

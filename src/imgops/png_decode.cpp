@@ -24,6 +24,7 @@ struct PngReader {
     std::size_t size = 0;
     std::size_t offset = 0;
     char message[256] = {};
+    bool truncated = false;
 
     PngReader(const PngReader&) = delete;
     PngReader& operator=(const PngReader&) = delete;
@@ -34,7 +35,7 @@ struct PngReader {
 void on_error(png_structp png, png_const_charp text)
 {
     auto* reader = static_cast<PngReader*>(png_get_error_ptr(png));
-    std::snprintf(reader->message, sizeof reader->message, "%s", text ? text : "libpng error");
+    std::snprintf(reader->message, sizeof reader->message, "%s", text ? text : "");
     png_longjmp(png, 1);
 }
 
@@ -43,8 +44,10 @@ void on_warning(png_structp, png_const_charp) { }
 void read_bytes(png_structp png, png_bytep out, png_size_t length)
 {
     auto* reader = static_cast<PngReader*>(png_get_io_ptr(png));
-    if (length > reader->size - reader->offset)
-        png_error(png, "the PNG data is truncated");
+    if (length > reader->size - reader->offset) {
+        reader->truncated = true;
+        png_error(png, "read past the end");
+    }
     std::memcpy(out, reader->data + reader->offset, length);
     reader->offset += length;
 }
@@ -121,9 +124,22 @@ HeaderInfo header_of(const PngReader& r)
     return header;
 }
 
+Trouble trouble_of(const PngReader& r)
+{
+    const std::string_view text = r.message;
+    if (r.truncated || text.find("Not enough image data") != text.npos)
+        return Trouble::truncated;
+    if (text.find("CRC error") != text.npos || text.find("IDAT:") != text.npos)
+        return Trouble::corrupt;
+    if (text.find("memory") != text.npos || text.find("too large") != text.npos
+        || text.find("exceeds") != text.npos)
+        return Trouble::memory;
+    return Trouble::other;
+}
+
 [[noreturn]] void fail(const PngReader& r)
 {
-    throw Error(r.message[0] ? std::string(r.message) : std::string("libpng error"));
+    throw Error(library_failure_text("PNG", trouble_of(r), r.message));
 }
 
 } // namespace
@@ -144,7 +160,9 @@ DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimit
     if (!guarded_read_info(reader, limits.max_bytes))
         fail(reader);
     const HeaderInfo header = header_of(reader);
-    const std::uint64_t budget = check_decode_limits(header, limits);
+    // Everything is expanded to 8-bit RGB, or RGBA where there is transparency.
+    const std::uint32_t output_bytes = header.channels == 2 || header.channels == 4 ? 4 : 3;
+    const std::uint64_t budget = check_decode_limits(header, limits, output_bytes);
     png_set_chunk_malloc_max(reader.png, library_memory_limit(budget));
 
     std::size_t row_bytes = 0;

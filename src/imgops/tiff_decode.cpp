@@ -1,6 +1,11 @@
-// TIFF decoding through libtiff's RGBA interface, reading from memory. Rows
-// come out in the order the file stores them (the orientation tag is not
-// applied) and are converted a band at a time so the working memory stays small.
+// TIFF decoding through libtiff, reading from memory. Grey and RGB pictures
+// with 8 or 16 bits per sample are read sample for sample (strips or tiles,
+// interleaved or in planes), so 16-bit samples keep their precision until
+// flattening and alpha is taken as the file's ExtraSamples tag declares it:
+// associated (premultiplied) alpha is undone, unassociated alpha is kept as
+// it is. Every other layout (palettes, YCbCr, CMYK, Lab, 1 to 4 bits) goes
+// through libtiff's RGBA interface a band at a time. Rows come out in the
+// order the file stores them; the orientation tag is not applied.
 
 #include "imgops/codecs.hpp"
 
@@ -13,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -72,6 +78,22 @@ int on_warning(TIFF*, void*, const char*, const char*, va_list) { return 1; }
 using TiffOptions = CPtr<TIFFOpenOptions, TIFFOpenOptionsFree>;
 using TiffHandle = CPtr<TIFF, TIFFClose>;
 
+Trouble trouble_of(std::string_view text)
+{
+    auto has = [&](std::string_view part) { return text.find(part) != text.npos; };
+    if (has("Read error") || has("Cannot read") || has("Premature EOF") || has("Not enough data")
+        || has("past end of file") || has("Seek error"))
+        return Trouble::truncated;
+    if (has("emory") || has("Cannot allocate") || has("No space for") || has("limit"))
+        return Trouble::memory;
+    return Trouble::other;
+}
+
+[[noreturn]] void fail(const MemoryFile& file, const char* fallback)
+{
+    throw Error(library_failure_text("TIFF", trouble_of(file.message), file.message[0] ? file.message : fallback));
+}
+
 TiffHandle open_memory_tiff(MemoryFile& file, std::uint64_t memory_budget)
 {
     TiffOptions options(TIFFOpenOptionsAlloc());
@@ -84,7 +106,7 @@ TiffHandle open_memory_tiff(MemoryFile& file, std::uint64_t memory_budget)
     TiffHandle tif(TIFFClientOpenExt("memory", "rm", &file, mem_read, mem_write, mem_seek, mem_close,
         mem_size, mem_map, mem_unmap, options.get()));
     if (!tif)
-        throw Error(file.message[0] ? file.message : "not a readable TIFF file");
+        fail(file, "no readable directory");
     return tif;
 }
 
@@ -120,7 +142,7 @@ public:
     {
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&m_image, tif, 0, message))
-            throw Error(message[0] ? message : "unsupported TIFF layout");
+            throw Error(std::string("this kind of TIFF cannot be decoded (") + (message[0] ? message : "unsupported layout") + ")");
         m_begun = true;
         m_image.req_orientation = m_image.orientation;
     }
@@ -161,6 +183,177 @@ std::uint32_t band_rows_for(TIFF* tif, const HeaderInfo& header, std::uint64_t b
     return raster + decoded <= budget ? unit : small_band;
 }
 
+
+// A grey or RGB layout read sample for sample; see the top of the file.
+struct DirectLayout {
+    std::uint32_t colour = 1;      // 1 grey, 3 RGB
+    std::uint32_t samples = 1;     // stored per pixel, extra samples included
+    std::uint32_t bytes = 1;       // per sample: 1 or 2
+    bool min_is_white = false;
+    bool separate = false;         // one plane per sample
+    bool alpha = false;            // the first extra sample is alpha
+    bool associated = false;       // ... and the colour is premultiplied by it
+};
+
+std::optional<DirectLayout> direct_layout(TIFF* tif)
+{
+    std::uint16_t photometric = 0, samples = 1, bits = 1, format = SAMPLEFORMAT_UINT, planar = PLANARCONFIG_CONTIG;
+    if (!TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric))
+        return std::nullopt;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLEFORMAT, &format);
+    TIFFGetFieldDefaulted(tif, TIFFTAG_PLANARCONFIG, &planar);
+    DirectLayout l;
+    if (photometric == PHOTOMETRIC_MINISBLACK || photometric == PHOTOMETRIC_MINISWHITE)
+        l.colour = 1;
+    else if (photometric == PHOTOMETRIC_RGB)
+        l.colour = 3;
+    else
+        return std::nullopt;
+    if ((bits != 8 && bits != 16) || format != SAMPLEFORMAT_UINT || samples < l.colour)
+        return std::nullopt;
+    l.samples = samples;
+    l.bytes = bits / 8u;
+    l.min_is_white = photometric == PHOTOMETRIC_MINISWHITE;
+    l.separate = planar == PLANARCONFIG_SEPARATE && samples > 1;
+
+    std::uint16_t extra_count = 0;
+    std::uint16_t* extra = nullptr;
+    const bool tagged = TIFFGetField(tif, TIFFTAG_EXTRASAMPLES, &extra_count, &extra) && extra_count > 0;
+    const std::uint16_t first = tagged ? extra[0] : std::uint16_t(EXTRASAMPLE_UNSPECIFIED);
+    if (samples > l.colour) {
+        if (first == EXTRASAMPLE_UNASSALPHA || first == EXTRASAMPLE_ASSOCALPHA) {
+            l.alpha = true;
+            l.associated = first == EXTRASAMPLE_ASSOCALPHA;
+        } else if (l.colour == 3) {
+            // An RGB picture with a fourth sample that no tag explains is
+            // taken as premultiplied alpha, as writers of such files mean it.
+            l.alpha = true;
+            l.associated = true;
+        }
+    }
+    return l;
+}
+
+std::uint32_t output_channels(const DirectLayout& l) { return l.colour + (l.alpha ? 1 : 0); }
+
+// Copies a decoded strip or tile (`cols` x `rows` pixels of `spp` samples,
+// `row_bytes` apart) into the stored-layout picture at (x0, y0), starting at
+// sample `first` of each pixel.
+void place_block(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint32_t height, const DirectLayout& l,
+    const std::uint8_t* block, std::size_t row_bytes, std::uint32_t x0, std::uint32_t y0, std::uint32_t cols,
+    std::uint32_t rows, std::uint32_t spp, std::uint32_t first)
+{
+    const std::size_t pixel = std::size_t(l.samples) * l.bytes;
+    const std::size_t sample_bytes = std::size_t(spp) * l.bytes;
+    const std::uint32_t w = std::min(cols, width - x0);
+    const std::uint32_t h = std::min(rows, height - y0);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* src = block + std::size_t(y) * row_bytes;
+        std::uint8_t* dst = out.data() + (std::size_t(y0 + y) * width + x0) * pixel + std::size_t(first) * l.bytes;
+        if (spp == l.samples) {
+            std::memcpy(dst, src, std::size_t(w) * pixel);
+            continue;
+        }
+        for (std::uint32_t x = 0; x < w; ++x, src += sample_bytes, dst += pixel)
+            std::memcpy(dst, src, sample_bytes);
+    }
+}
+
+// Reads every strip or tile into a picture laid out as stored (all samples
+// of a pixel together), using the picture itself as the target of
+// contiguous strips so that no second copy of the pixels is made.
+std::vector<std::uint8_t> read_stored(TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l)
+{
+    const std::uint32_t width = header.width;
+    const std::uint32_t height = header.height;
+    std::vector<std::uint8_t> out(std::size_t(width) * height * l.samples * l.bytes);
+    const std::uint32_t planes = l.separate ? l.samples : 1;
+    const std::uint32_t spp = l.separate ? 1 : l.samples;
+    if (TIFFIsTiled(tif)) {
+        std::uint32_t tile_w = 0, tile_h = 0;
+        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
+        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
+        const tmsize_t size = TIFFTileSize(tif);
+        if (tile_w == 0 || tile_h == 0 || size <= 0)
+            fail(file, "the tile size is invalid");
+        std::vector<std::uint8_t> tile(static_cast<std::size_t>(size));
+        const std::size_t row_bytes = std::size_t(tile_w) * spp * l.bytes;
+        for (std::uint32_t plane = 0; plane < planes; ++plane)
+            for (std::uint32_t y = 0; y < height; y += tile_h)
+                for (std::uint32_t x = 0; x < width; x += tile_w) {
+                    const ttile_t index = TIFFComputeTile(tif, x, y, 0, tsample_t(plane));
+                    if (TIFFReadEncodedTile(tif, index, tile.data(), size) < 0)
+                        fail(file, "");
+                    place_block(out, width, height, l, tile.data(), row_bytes, x, y, tile_w, tile_h, spp, plane);
+                }
+        return out;
+    }
+    std::uint32_t rows_per_strip = 0;
+    TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
+    rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, height);
+    const std::size_t row_bytes = std::size_t(width) * spp * l.bytes;
+    std::vector<std::uint8_t> strip(l.separate ? row_bytes * rows_per_strip : 0);
+    for (std::uint32_t plane = 0; plane < planes; ++plane)
+        for (std::uint32_t y = 0; y < height; y += rows_per_strip) {
+            const std::uint32_t rows = std::min(rows_per_strip, height - y);
+            const tstrip_t index = TIFFComputeStrip(tif, y, tsample_t(plane));
+            std::uint8_t* target = l.separate ? strip.data() : out.data() + std::size_t(y) * row_bytes;
+            const tmsize_t want = tmsize_t(row_bytes * rows);
+            if (TIFFReadEncodedStrip(tif, index, target, want) < want)
+                fail(file, "");
+            if (l.separate)
+                place_block(out, width, height, l, strip.data(), row_bytes, 0, y, width, rows, 1, plane);
+        }
+    return out;
+}
+
+// Keeps the colour and alpha samples of each pixel, in place: grey of a
+// MinIsWhite picture is turned round, premultiplied colour is divided back
+// by its alpha (rounding), and extra samples that are not alpha are dropped.
+template <class Sample>
+void to_straight(std::vector<std::uint8_t>& data, std::size_t pixels, const DirectLayout& l)
+{
+    constexpr std::uint32_t top = std::numeric_limits<Sample>::max();
+    const std::uint32_t keep = output_channels(l);
+    if (keep == l.samples && !l.min_is_white && !l.associated)
+        return; // already as flattening takes it
+    auto* in = reinterpret_cast<Sample*>(data.data());
+    Sample* out = in;
+    for (std::size_t i = 0; i < pixels; ++i, in += l.samples) {
+        Sample s[4];
+        for (std::uint32_t c = 0; c < keep; ++c)
+            s[c] = in[c];
+        if (l.min_is_white)
+            s[0] = Sample(top - s[0]);
+        if (l.associated) {
+            const std::uint64_t a = s[l.colour];
+            for (std::uint32_t c = 0; c < l.colour; ++c)
+                s[c] = a == 0 ? 0 : Sample(std::min<std::uint64_t>(top, (s[c] * std::uint64_t(top) + a / 2) / a));
+        }
+        for (std::uint32_t c = 0; c < keep; ++c)
+            *out++ = s[c];
+    }
+    data.resize(pixels * keep * sizeof(Sample));
+}
+
+DecodedPicture decode_direct(TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l)
+{
+    DecodedPicture picture;
+    picture.width = header.width;
+    picture.height = header.height;
+    picture.channels = output_channels(l);
+    picture.sample = l.bytes == 2 ? SampleType::u16 : SampleType::u8;
+    picture.data = read_stored(tif, file, header, l);
+    const std::size_t pixels = std::size_t(header.width) * header.height;
+    if (l.bytes == 2)
+        to_straight<std::uint16_t>(picture.data, pixels, l);
+    else
+        to_straight<std::uint8_t>(picture.data, pixels, l);
+    return picture;
+}
+
 } // namespace
 
 HeaderInfo tiff_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
@@ -176,15 +369,20 @@ DecodedPicture tiff_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
 {
     HeaderInfo header;
     std::uint64_t budget = 0;
+    std::optional<DirectLayout> direct;
     {
         MemoryFile probe{bytes.data(), toff_t(bytes.size())};
         TiffHandle tif = open_memory_tiff(probe, limits.max_bytes);
         header = header_of(tif.get());
-        budget = check_decode_limits(header, limits);
+        direct = direct_layout(tif.get());
+        // The RGBA route hands back three or four bytes a pixel whatever is stored.
+        budget = check_decode_limits(header, limits, direct ? 0 : 4);
     }
     // Opened again so that libtiff's own allocations are held to what the pixels leave.
     MemoryFile file{bytes.data(), toff_t(bytes.size())};
     TiffHandle tif = open_memory_tiff(file, budget);
+    if (direct)
+        return decode_direct(tif.get(), file, header, *direct);
 
     RgbaImage image;
     image.begin(tif.get());
@@ -203,7 +401,7 @@ DecodedPicture tiff_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
         image.get().row_offset = int(y);
         image.get().col_offset = 0;
         if (!TIFFRGBAImageGet(&image.get(), band.data(), header.width, rows))
-            throw Error(file.message[0] ? file.message : "the TIFF data is damaged");
+            fail(file, "");
         std::uint8_t* out = picture.data.data() + std::size_t(y) * header.width * picture.channels;
         const std::size_t count = std::size_t(header.width) * rows;
         for (std::size_t i = 0; i < count; ++i) {

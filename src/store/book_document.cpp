@@ -5,7 +5,7 @@
 #include "base/sqlite.hpp"
 #include "base/unicode.hpp"
 #include "frontmatter/copyright.hpp"
-#include "imgops/artwork.hpp"
+#include "artwork/artwork.hpp"
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
@@ -116,9 +116,9 @@ std::string pages_text(const model::Project& project)
 void settle_monochrome(std::vector<model::Page>& pages, const fs::path& folder)
 {
     for (model::Page& page : pages) {
-        const fs::path trace = imgops::mono_art_path(folder, page.id);
+        const fs::path trace = artwork::mono_art_path(folder, page.id);
         if (page.mono_skip) {
-            imgops::remove_file_quiet(trace);
+            artwork::remove_file_quiet(trace);
             page.mono_traced_with.reset();
             if (page.metrics)
                 page.metrics->mono_ink.reset();

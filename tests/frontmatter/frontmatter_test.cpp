@@ -1,9 +1,9 @@
 #include "frontmatter/copyright.hpp"
 
+#include "artwork/ink.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/ink.hpp"
 #include "support/temp_dir.hpp"
 #include "support/errors.hpp"
 
@@ -146,7 +146,7 @@ TEST(CopyrightPage, TextSitsOnTheBottomMarginCentredOnTheLiveArea)
     model::Project project = book(100);
     project.pages[0].copyright_text = "HHHH";
     const imgops::RgbImage image = render_copyright_page(project, project.pages[0]);
-    const std::optional<imgops::PixelRect> ink = imgops::ink_pixel_rect(image, imgops::white);
+    const std::optional<artwork::PixelRect> ink = artwork::ink_pixel_rect(image, imgops::white);
     ASSERT_TRUE(ink.has_value());
     // One line: baseline round(3300 - 225 - 75 + 49.35) = 3049; capitals stand on it.
     EXPECT_EQ(ink->top + ink->height - 1, 3048u);

@@ -15,7 +15,10 @@
 #include <webp/encode.h>
 
 #include <cstring>
+#include <fstream>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace folvyn;
 using namespace folvyn::imgops;
@@ -126,10 +129,15 @@ struct TiffSpec {
     std::uint16_t photometric = PHOTOMETRIC_RGB;
     std::uint16_t compression = COMPRESSION_NONE;
     bool unassociated_alpha = false;
+    bool associated_alpha = false;
+    bool separate_planes = false;
+    std::uint32_t tile = 0; // tile width and height; 0 writes strips
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     std::uint32_t rows_per_strip = 3;
 };
 
+// `rows` holds the samples interleaved, as a contiguous file would; planes
+// and tiles are cut from them here.
 Bytes make_tiff_file(const std::filesystem::path& path, std::uint32_t w, std::uint32_t h, const TiffSpec& spec,
     const std::vector<std::uint8_t>& rows)
 {
@@ -140,18 +148,77 @@ Bytes make_tiff_file(const std::filesystem::path& path, std::uint32_t w, std::ui
     TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, spec.bits);
     TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, spec.photometric);
     TIFFSetField(tif, TIFFTAG_COMPRESSION, spec.compression);
-    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
-    TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
+    TIFFSetField(tif, TIFFTAG_PLANARCONFIG, spec.separate_planes ? PLANARCONFIG_SEPARATE : PLANARCONFIG_CONTIG);
+    if (spec.tile) {
+        TIFFSetField(tif, TIFFTAG_TILEWIDTH, spec.tile);
+        TIFFSetField(tif, TIFFTAG_TILELENGTH, spec.tile);
+    } else {
+        TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
+    }
     TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
-    if (spec.unassociated_alpha) {
-        std::uint16_t extra = EXTRASAMPLE_UNASSALPHA;
+    if (spec.unassociated_alpha || spec.associated_alpha) {
+        std::uint16_t extra = spec.associated_alpha ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
     }
-    const std::size_t row_bytes = std::size_t(w) * spec.samples * spec.bits / 8;
-    for (std::uint32_t y = 0; y < h; ++y)
-        TIFFWriteScanline(tif, const_cast<std::uint8_t*>(rows.data() + y * row_bytes), y, 0);
+    const std::size_t sample = spec.bits / 8;
+    const std::size_t pixel = spec.samples * sample;
+    const std::uint16_t planes = spec.separate_planes ? spec.samples : 1;
+    const std::size_t out_pixel = spec.separate_planes ? sample : pixel;
+    // Pixel (x, y) of plane p, or zeros past the picture's edge (tile padding).
+    auto put = [&](Bytes& out, std::uint32_t x, std::uint32_t y, std::uint16_t p) {
+        if (x >= w || y >= h) {
+            out.insert(out.end(), out_pixel, 0);
+            return;
+        }
+        const std::uint8_t* src = rows.data() + (std::size_t(y) * w + x) * pixel + (spec.separate_planes ? p * sample : 0);
+        out.insert(out.end(), src, src + out_pixel);
+    };
+    for (std::uint16_t p = 0; p < planes; ++p) {
+        if (spec.tile) {
+            for (std::uint32_t ty = 0; ty < h; ty += spec.tile)
+                for (std::uint32_t tx = 0; tx < w; tx += spec.tile) {
+                    Bytes tile;
+                    for (std::uint32_t y = ty; y < ty + spec.tile; ++y)
+                        for (std::uint32_t x = tx; x < tx + spec.tile; ++x)
+                            put(tile, x, y, p);
+                    TIFFWriteTile(tif, tile.data(), tx, ty, 0, p);
+                }
+            continue;
+        }
+        for (std::uint32_t y = 0; y < h; ++y) {
+            Bytes row;
+            for (std::uint32_t x = 0; x < w; ++x)
+                put(row, x, y, p);
+            TIFFWriteScanline(tif, row.data(), y, p);
+        }
+    }
     TIFFClose(tif);
     return folvyn::read_file_bytes(path);
+}
+
+std::vector<std::uint8_t> u16_bytes(std::initializer_list<std::uint16_t> values)
+{
+    std::vector<std::uint8_t> out(values.size() * 2);
+    std::memcpy(out.data(), std::data(values), out.size());
+    return out;
+}
+
+// What flattening must give for straight alpha: (c * a + b * (255 - a)) / 255, truncated.
+std::uint8_t over(std::uint32_t c, std::uint32_t a, std::uint32_t b) { return std::uint8_t((c * a + b * (255 - a)) / 255); }
+
+// A JPEG whose frame header (SOF0) claims another size.
+Bytes with_frame_size(Bytes jpeg, std::uint16_t w, std::uint16_t h)
+{
+    const std::uint8_t sof_marker[2] = {0xFF, 0xC0};
+    const auto sof = std::search(jpeg.begin(), jpeg.end(), std::begin(sof_marker), std::end(sof_marker));
+    if (sof == jpeg.end())
+        throw std::runtime_error("no SOF0 segment");
+    const std::size_t at = std::size_t(sof - jpeg.begin()) + 5;
+    jpeg[at] = std::uint8_t(h >> 8);
+    jpeg[at + 1] = std::uint8_t(h);
+    jpeg[at + 2] = std::uint8_t(w >> 8);
+    jpeg[at + 3] = std::uint8_t(w);
+    return jpeg;
 }
 
 const std::string side_error = "the image is 30001 x 1 px; at most 30000 px per side can be decoded";
@@ -292,7 +359,8 @@ TEST(DecodeLimits, PixelsThatUseTheWholeBudgetLeaveTheDecoderNoMemory)
     // A progressive JPEG keeps every coefficient of the picture while it decodes.
     const Bytes progressive = make_jpeg(source, true, false);
     EXPECT_EQ(decode_picture(progressive, ImageFormat::jpeg, roomy).width, 128u);
-    EXPECT_EQ(error_of([&] { decode_picture(progressive, ImageFormat::jpeg, exact); }), "Backing store not supported");
+    EXPECT_EQ(error_of([&] { decode_picture(progressive, ImageFormat::jpeg, exact); }),
+        "decoding the JPEG needs more working memory than the decoding limit leaves");
     const Bytes tiff = make_tiff_file(dir / "exact.tif", 128, 96, {}, source.pixels);
     EXPECT_EQ(decode_picture(tiff, ImageFormat::tiff, roomy).width, 128u);
     EXPECT_NE(error_of([&] { decode_picture(tiff, ImageFormat::tiff, exact); }), "(no error)");
@@ -369,6 +437,71 @@ TEST(DecodeTiff, RgbAlphaGreyAndCompression)
     TiffSpec bottom;
     bottom.orientation = ORIENTATION_BOTLEFT;
     EXPECT_EQ(decode_image_limited(make_tiff_file(dir / "b.tif", 7, 5, bottom, source.pixels), white), source);
+}
+
+TEST(DecodeTiff, AlphaAsDeclaredAndSixteenBitSamplesRounded)
+{
+    test::TempDir dir;
+    auto spec = [](std::uint16_t samples, std::uint16_t bits, std::uint16_t photometric, int alpha) {
+        TiffSpec s;
+        s.samples = samples;
+        s.bits = bits;
+        s.photometric = photometric;
+        s.unassociated_alpha = alpha == 1;
+        s.associated_alpha = alpha == 2;
+        return s;
+    };
+    constexpr int none = 0, straight = 1, premultiplied = 2;
+    struct Case {
+        const char* name;
+        TiffSpec spec;
+        Bytes samples;
+        Bytes expected; // one grey level (all three channels) per pixel
+    };
+    const Case cases[] = {
+        {"grey straight alpha", spec(2, 8, PHOTOMETRIC_MINISBLACK, straight), {125, 125, 0, 0, 7, 255}, {191, 255, 7}},
+        {"grey premultiplied alpha", spec(2, 8, PHOTOMETRIC_MINISBLACK, premultiplied), {0, 128, 128, 128, 9, 255},
+            {127, 255, 9}},
+        {"16-bit grey straight alpha", spec(2, 16, PHOTOMETRIC_MINISBLACK, straight), u16_bytes({0, 32896, 0, 0, 448, 65535}),
+            {127, 255, 2}},
+        {"16-bit grey rounds", spec(1, 16, PHOTOMETRIC_MINISBLACK, none), u16_bytes({448, 65535, 0}), {2, 255, 0}},
+        {"16-bit RGB rounds", spec(3, 16, PHOTOMETRIC_RGB, none), u16_bytes({448, 448, 448, 32767, 32767, 32767, 65535, 65535, 65535}),
+            {2, 127, 255}},
+        {"min-is-white grey", spec(1, 8, PHOTOMETRIC_MINISWHITE, none), {0, 255, 100}, {255, 0, 155}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::uint32_t w = std::uint32_t(c.expected.size());
+        const RgbImage out = decode_image_limited(make_tiff_file(dir / "case.tif", w, 1, c.spec, c.samples), white);
+        ASSERT_EQ(out.width, w);
+        for (std::uint32_t x = 0; x < w; ++x)
+            EXPECT_EQ(out.at(x, 0), (Color{c.expected[x], c.expected[x], c.expected[x]})) << "pixel " << x;
+    }
+
+    // Straight RGBA is exact for every colour and alpha level, on any background.
+    const Color bg{10, 200, 90};
+    std::vector<std::uint8_t> rgba;
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x)
+            rgba.insert(rgba.end(), {std::uint8_t(x * 17), std::uint8_t(255 - x * 13), std::uint8_t(y * 3), std::uint8_t(y * 17)});
+    const RgbImage a = decode_image_limited(make_tiff_file(dir / "rgba.tif", 16, 16, spec(4, 8, PHOTOMETRIC_RGB, straight), rgba), bg);
+    for (std::uint32_t y = 0; y < 16; ++y)
+        for (std::uint32_t x = 0; x < 16; ++x) {
+            const std::uint8_t* p = rgba.data() + (y * 16 + x) * 4;
+            ASSERT_EQ(a.at(x, y), (Color{over(p[0], p[3], bg.r), over(p[1], p[3], bg.g), over(p[2], p[3], bg.b)}))
+                << x << ", " << y;
+        }
+
+    // Planes and tiles (with padding past the right and bottom edges) land in place.
+    const RgbImage source = pattern(21, 13);
+    for (auto [planes, tile] : {std::pair{true, 0u}, {false, 16u}, {true, 16u}}) {
+        TiffSpec layout;
+        layout.separate_planes = planes;
+        layout.tile = tile;
+        layout.compression = COMPRESSION_LZW;
+        EXPECT_EQ(decode_image_limited(make_tiff_file(dir / "layout.tif", 21, 13, layout, source.pixels), white), source)
+            << "planes " << planes << ", tile " << tile;
+    }
 }
 
 TEST(DecodeBmp, DepthsCompressionsAndRowOrder)
@@ -553,6 +686,120 @@ TEST(DecodeLimits, CraftedOversizedHeadersFailBeforeAllocating)
     EXPECT_EQ(error_of([&] { decode_image_limited(bmp(30001, 1, 0), white); }), "could not decode the image: " + side_error);
     EXPECT_EQ(error_of([&] { decode_image_limited(bmp(20000, -20000, 0xFF000000u), white); }),
         "could not decode the image: " + too_big + "1600000000 bytes of pixel data; at most 805306368 bytes can be decoded");
+}
+
+TEST(DecodeLimits, ExpandedGreyIsCountedAsTheRgbItBecomesBeforeAnythingIsAllocated)
+{
+    // 30000 x 26000 grey is 780 MB as stored, under the limit, but both
+    // decoders hand back RGB: 2.34 GB.
+    const std::string expected = "could not decode the image: the image would need 2340000000 bytes of pixel data; "
+                                 "at most 805306368 bytes can be decoded";
+    const Bytes png = fixtures::make_png_header_only(30000, 26000, 8, 0);
+    const Bytes jpeg = with_frame_size(make_jpeg(pattern(8, 8), false, true), 30000, 26000);
+    EXPECT_EQ(error_of([&] { decode_image_limited(png, white); }), expected);
+    EXPECT_EQ(error_of([&] { decode_image_limited(jpeg, white); }), expected);
+
+    // The same in a child whose address space has room for little more than
+    // the process already maps: a decoder that allocated first would fail
+    // with an allocation error (or not at all) instead of the limit's sentence.
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::ifstream statm("/proc/self/statm");
+        std::uint64_t pages = 0;
+        statm >> pages;
+        const rlim_t room = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (256ull << 20);
+        const rlimit limit{room, room};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0)
+            ::_exit(2);
+        const bool ok = error_of([&] { decode_image_limited(png, white); }) == expected
+            && error_of([&] { decode_image_limited(jpeg, white); }) == expected;
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+TEST(DecodeJpeg, DamagedDataIsAnError)
+{
+    test::TempDir dir;
+    const RgbImage source = pattern(64, 64);
+    const std::string cut_short
+        = "the JPEG data ends before the picture is complete (the file is cut short)";
+    for (bool progressive : {false, true}) {
+        SCOPED_TRACE(progressive ? "progressive" : "baseline");
+        Bytes jpeg = make_jpeg(source, progressive, false);
+        jpeg.resize(jpeg.size() * 6 / 10);
+        EXPECT_EQ(error_of([&] { decode_image_limited(jpeg, white); }), "could not decode the image: " + cut_short);
+        const std::filesystem::path path = dir / "cut.jpg";
+        fixtures::write_file(path.string(), jpeg);
+        // The header is whole, so the size can still be read; the pixels cannot.
+        EXPECT_EQ(read_image_dimensions(path), (ImageSize{64, 64}));
+        EXPECT_EQ(error_of([&] { load_image_scaled(path, white); }),
+            "cannot decode " + path.string() + " (unsupported or corrupt image): " + cut_short);
+    }
+
+    // A stray restart marker in the middle of the entropy-coded data.
+    Bytes jpeg = make_jpeg(source, false, false);
+    const std::uint8_t sos_marker[2] = {0xFF, 0xDA};
+    const auto sos = std::search(jpeg.begin(), jpeg.end(), std::begin(sos_marker), std::end(sos_marker));
+    ASSERT_NE(sos, jpeg.end());
+    std::size_t at = (std::size_t(sos - jpeg.begin()) + jpeg.size()) / 2;
+    if (jpeg[at - 1] == 0xFF)
+        ++at;
+    jpeg.insert(jpeg.begin() + std::ptrdiff_t(at), {0xFF, 0xD3});
+    EXPECT_EQ(error_of([&] { decode_image_limited(jpeg, white); }), "could not decode the image: the JPEG data is corrupt");
+}
+
+TEST(DecodeJpeg, FrameSidesAreJudgedByOurLimits)
+{
+    const Bytes small = encode_jpeg(solid_rgb_image(8, 8, white), 90);
+    // With the standard limits a side past libjpeg's own ceiling gets our sentence.
+    EXPECT_EQ(error_of([&] { decode_image_limited(with_frame_size(small, 65535, 1), white); }),
+        "could not decode the image: the image is 65535 x 1 px; at most 30000 px per side can be decoded");
+    // With wider limits, a side over 30000 px decodes; libjpeg's ceiling is named plainly.
+    const DecodeLimits wide{65'535, 1ull << 30};
+    const DecodedPicture long_strip = decode_picture(encode_jpeg(solid_rgb_image(40000, 1, {0, 0, 0}), 90), ImageFormat::jpeg, wide);
+    EXPECT_EQ(long_strip.width, 40000u);
+    EXPECT_EQ(error_of([&] { decode_picture(with_frame_size(small, 65501, 1), ImageFormat::jpeg, wide); }),
+        "the JPEG is 65501 x 1 px; JPEG pictures over 65500 px on a side cannot be decoded");
+}
+
+TEST(DecodeErrors, LibraryMessagesBecomeSentences)
+{
+    test::TempDir dir;
+    // A strip that promises 16 bytes where the file holds 8.
+    const Bytes short_tiff = fixtures::make_tiff({{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                                                     {262, 3, 1, 1}, {273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, 4},
+                                                     {279, 4, 1, 16}},
+        Bytes(8, 0));
+    // A PNG whose pixel data fails its checksum.
+    Bytes bad_crc = fixtures::make_png(fixtures::PngSpec{4, 4, 8, 2, Bytes(48, 7)});
+    const std::uint8_t idat[4] = {'I', 'D', 'A', 'T'};
+    const auto data = std::search(bad_crc.begin(), bad_crc.end(), std::begin(idat), std::end(idat)) + 4;
+    ASSERT_LT(data, bad_crc.end());
+    data[2] ^= 0x55;
+
+    struct Case {
+        const char* name;
+        Bytes bytes;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"short TIFF strip", short_tiff, "the TIFF data ends before the picture is complete (the file is cut short)"},
+        {"PNG checksum", bad_crc, "the PNG data is corrupt"},
+        {"PNG cut short", Bytes(bad_crc.begin(), bad_crc.begin() + 40), "the PNG data ends before the picture is complete (the file is cut short)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(error_of([&] { decode_image_limited(c.bytes, white); }), "could not decode the image: " + c.expected);
+    }
+    const std::filesystem::path path = dir / "short.tif";
+    fixtures::write_file(path.string(), short_tiff);
+    EXPECT_EQ(error_of([&] { load_image_scaled(path, white); }), "cannot decode " + path.string()
+            + " (unsupported or corrupt image): the TIFF data ends before the picture is complete (the file is cut short)");
 }
 
 TEST(DecodeLimits, ExactlyThirtyThousandWideDecodes)

@@ -1,6 +1,5 @@
 #include "imgops/decode.hpp"
 #include "imgops/image.hpp"
-#include "imgops/ink.hpp"
 #include "imgops/resize.hpp"
 #include "imgops/thumbnail.hpp"
 #include "imgops/encode.hpp"
@@ -228,25 +227,6 @@ TEST(Resize, FailureOnAWorkerSliceReachesTheCaller)
     }),
         std::thread::hardware_concurrency() > 1 ? "slice failed" : "(no error)");
     EXPECT_GT(done.load(), 0u);
-}
-
-TEST(InkBox, BoundsAndTolerance)
-{
-    RgbImage image = solid_rgb_image(10, 20, white);
-    EXPECT_EQ(ink_pixel_rect(image, white), std::nullopt);
-    EXPECT_EQ(ink_box(image, white), (InkBox{0, 0, 1, 1}));
-    auto set = [&](std::uint32_t x, std::uint32_t y, Color c) {
-        std::uint8_t* p = image.pixels.data() + (std::size_t(y) * 10 + x) * 3;
-        p[0] = c.r;
-        p[1] = c.g;
-        p[2] = c.b;
-    };
-    set(5, 5, {243, 255, 255}); // differs by exactly 12: not ink
-    EXPECT_EQ(ink_pixel_rect(image, white), std::nullopt);
-    set(2, 3, {255, 242, 255}); // by 13: ink
-    set(7, 15, {0, 0, 0});
-    EXPECT_EQ(ink_pixel_rect(image, white), (PixelRect{2, 3, 6, 13}));
-    EXPECT_EQ(ink_box(image, white), (InkBox{0.2f, 0.15f, 0.6f, 0.65f}));
 }
 
 TEST(ThumbnailCache, ReusesUntilTheFileChangesAndEmptiesWhenFull)

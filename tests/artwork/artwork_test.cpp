@@ -1,9 +1,10 @@
-#include "imgops/artwork.hpp"
+#include "artwork/artwork.hpp"
+#include "artwork/ink.hpp"
 #include "imgops/encode.hpp"
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "base/time.hpp"
-#include "fixtures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -11,6 +12,7 @@
 #include <filesystem>
 
 using namespace folvyn;
+using namespace folvyn::artwork;
 using namespace folvyn::imgops;
 namespace fs = std::filesystem;
 
@@ -18,7 +20,7 @@ namespace {
 
 void touch(const fs::path& path)
 {
-    fixtures::write_file(path.string(), fixtures::Bytes{1});
+    write_file_atomic(path, std::vector<std::uint8_t>{1});
 }
 
 model::PageVersion version(std::string file)
@@ -33,7 +35,7 @@ model::PageVersion version(std::string file)
 void write_png(const fs::path& path, const RgbImage& image)
 {
     fs::create_directories(path.parent_path());
-    fixtures::write_file(path.string(), encode_png(image));
+    write_file_atomic(path, encode_png(image));
 }
 
 } // namespace
@@ -205,7 +207,7 @@ TEST(MeasurePageMetrics, SizeInkTraceAndErrors)
     metrics = measure_page_metrics("#ffffff", dir.path(), page);
     ASSERT_TRUE(metrics.mono_ink.has_value());
     EXPECT_EQ(*metrics.mono_ink, (model::InkBox{0, 0, 0.01f, 0.01f}));
-    fixtures::write_file(mono_art_path(dir.path(), "p1").string(), fixtures::Bytes{0x89, 'P', 'N', 'G'});
+    write_file_atomic(mono_art_path(dir.path(), "p1"), std::vector<std::uint8_t>{0x89, 'P', 'N', 'G'});
     EXPECT_FALSE(measure_page_metrics("#ffffff", dir.path(), page).mono_ink.has_value());
 
     // Artwork entirely in the background colour (an unreadable colour text is white).
@@ -222,4 +224,23 @@ TEST(MeasurePageMetrics, SizeInkTraceAndErrors)
     } catch (const std::exception& e) {
         EXPECT_EQ(error_chain_text(e), "page \"Fox\": invalid file name: ../fox.png");
     }
+}
+
+TEST(InkBox, BoundsAndTolerance)
+{
+    RgbImage image = solid_rgb_image(10, 20, white);
+    EXPECT_EQ(ink_pixel_rect(image, white), std::nullopt);
+    EXPECT_EQ(ink_box(image, white), (InkBox{0, 0, 1, 1}));
+    auto set = [&](std::uint32_t x, std::uint32_t y, Color c) {
+        std::uint8_t* p = image.pixels.data() + (std::size_t(y) * 10 + x) * 3;
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    };
+    set(5, 5, {243, 255, 255}); // differs by exactly 12: not ink
+    EXPECT_EQ(ink_pixel_rect(image, white), std::nullopt);
+    set(2, 3, {255, 242, 255}); // by 13: ink
+    set(7, 15, {0, 0, 0});
+    EXPECT_EQ(ink_pixel_rect(image, white), (PixelRect{2, 3, 6, 13}));
+    EXPECT_EQ(ink_box(image, white), (InkBox{0.2f, 0.15f, 0.6f, 0.65f}));
 }

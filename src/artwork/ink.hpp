@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace folvyn::imgops {
+namespace folvyn::artwork {
 
 // A box as fractions of a picture's width (x, width) and height (y, height):
 // the same record the page metrics store.
@@ -24,9 +24,9 @@ struct PixelRect {
 inline constexpr int ink_tolerance = 12;
 
 // The smallest rectangle holding every inked pixel; none when nothing is inked.
-std::optional<PixelRect> ink_pixel_rect(const RgbImage& image, Color background);
+std::optional<PixelRect> ink_pixel_rect(const imgops::RgbImage& image, imgops::Color background);
 
 // ink_pixel_rect as fractions of the image size; (0, 0, 1, 1) when nothing is inked.
-InkBox ink_box(const RgbImage& image, Color background);
+InkBox ink_box(const imgops::RgbImage& image, imgops::Color background);
 
-} // namespace folvyn::imgops
+} // namespace folvyn::artwork

@@ -1,17 +1,23 @@
-#include "imgops/artwork.hpp"
+#include "artwork/artwork.hpp"
 
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/unicode.hpp"
+#include "artwork/ink.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/ink.hpp"
 #include "platform/timestamps.hpp"
 
 #include <cctype>
 #include <set>
 #include <system_error>
 
-namespace folvyn::imgops {
+namespace folvyn::artwork {
+
+using imgops::Color;
+using imgops::ImageSize;
+using imgops::load_image_scaled;
+using imgops::parse_hex_color;
+using imgops::read_image_dimensions;
 
 namespace {
 
@@ -166,4 +172,4 @@ model::PageMetrics measure_page_metrics(std::string_view background, const std::
     return metrics;
 }
 
-} // namespace folvyn::imgops
+} // namespace folvyn::artwork

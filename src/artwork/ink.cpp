@@ -1,9 +1,12 @@
-#include "imgops/ink.hpp"
+#include "artwork/ink.hpp"
 
 #include <algorithm>
 #include <cstdlib>
 
-namespace folvyn::imgops {
+namespace folvyn::artwork {
+
+using imgops::Color;
+using imgops::RgbImage;
 
 namespace {
 
@@ -57,4 +60,4 @@ InkBox ink_box(const RgbImage& image, Color background)
     return {float(rect->left) / w, float(rect->top) / h, float(rect->width) / w, float(rect->height) / h};
 }
 
-} // namespace folvyn::imgops
+} // namespace folvyn::artwork

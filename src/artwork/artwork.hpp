@@ -16,7 +16,7 @@
 #include <string>
 #include <string_view>
 
-namespace folvyn::imgops {
+namespace folvyn::artwork {
 
 inline constexpr std::size_t page_history_limit = 30;
 
@@ -56,4 +56,4 @@ std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, st
 model::PageMetrics measure_page_metrics(std::string_view background, const std::filesystem::path& book_folder,
     const model::Page& page);
 
-} // namespace folvyn::imgops
+} // namespace folvyn::artwork
