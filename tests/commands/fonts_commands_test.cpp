@@ -202,3 +202,17 @@ TEST_F(FontCommands, EnsureFontsRemembersCoverFailuresUnlessForced)
     EXPECT_NE(forced, first);
     EXPECT_TRUE(forced.starts_with("cannot reach Google Fonts for \"Remote Face\": ")) << forced;
 }
+
+TEST_F(FontCommands, SearchFontsAnswersRowsFromTheBooksCatalogue)
+{
+    EXPECT_EQ(error("search_fonts", {{"id", "a/b"}, {"query", ""}}), "invalid project id");
+    EXPECT_TRUE(error("search_fonts", {{"id", "b1"}, {"query", ""}})
+                    .starts_with("cannot reach the Google Fonts catalogue: "));
+    fs::create_directories(projects() / "b1" / "fonts");
+    write_file_atomic(projects() / "b1" / "fonts" / "catalog.json",
+        std::string(R"({"familyMetadataList":[{"family":"Roboto Slab","category":"Serif","fonts":{"700":{},"100":{}}},)"
+                    R"({"family":"Roboto","fonts":{"400i":{}}}]})"));
+    EXPECT_EQ(ok("search_fonts", {{"id", "b1"}, {"query", "ROBOTO"}}),
+        Json::parse(R"([{"family":"Roboto","category":"","weights":[]},)"
+                    R"({"family":"Roboto Slab","category":"Serif","weights":["100","700"]}])"));
+}
