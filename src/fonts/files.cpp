@@ -8,7 +8,8 @@
 #include FT_FREETYPE_H
 
 #include <atomic>
-#include <fstream>
+#include <cerrno>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace folvyn::fonts {
@@ -35,15 +36,29 @@ std::atomic<std::uint64_t> part_counter{0};
     throw_with_cause(what, system_error_text(code));
 }
 
+// Writes and flushes the bytes to disk before the rename makes them visible.
 void write_all(const fs::path& path, std::span<const std::uint8_t> bytes)
 {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    if (!out)
+    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
         throw_system("cannot create " + path.string(), std::error_code(errno, std::generic_category()));
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out.close();
-    if (!out)
-        throw_system("cannot write " + path.string(), std::error_code(errno, std::generic_category()));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            std::error_code code(errno, std::generic_category());
+            ::close(fd);
+            throw_system("cannot write " + path.string(), code);
+        }
+        done += std::size_t(n);
+    }
+    int synced = ::fsync(fd);
+    int sync_error = errno;
+    if (::close(fd) != 0 || synced != 0)
+        throw_system("cannot write " + path.string(),
+            std::error_code(synced != 0 ? sync_error : errno, std::generic_category()));
 }
 
 struct LibraryDone {
