@@ -2,6 +2,7 @@
 // the touch layout, and the views.
 import { createRoot } from 'react-dom/client';
 import './styles.css';
+import './cover-fonts.css';
 import { applyDocumentLanguage, readStoredLang, setCurrentLanguage } from './i18n/translate';
 import { LanguageProvider } from './i18n/language';
 import { loadPlatformInfo } from './api/client';

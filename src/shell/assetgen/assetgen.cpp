@@ -4,7 +4,10 @@
 // also holds the sorted key table, the policy hashes of the script files and
 // the hashes of each page's inline scripts.
 //
-// usage: folvyn_assetgen <interface folder> <generated .cpp> <generated .bin>
+// usage: folvyn_assetgen <interface folder> <generated .cpp> <generated .bin> [<folder>=<key prefix>]...
+// Each extra folder is served under its key prefix ("/fonts/cover"); its files
+// replace any file of the interface with the same key, so the served copy is
+// the one the back end embeds too.
 
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -105,14 +108,22 @@ std::string asm_string(std::string_view text)
     return out;
 }
 
-std::vector<Asset> collect(const fs::path& root)
+struct Folder {
+    fs::path root;
+    std::string prefix; // "" for the interface folder itself
+};
+
+std::vector<Asset> collect(const std::vector<Folder>& folders)
 {
     std::vector<Asset> assets;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (!entry.is_regular_file())
-            continue;
-        std::string key = "/" + fs::relative(entry.path(), root).generic_string();
-        assets.push_back({key, entry.path(), {}});
+    for (const Folder& folder : folders) {
+        for (const auto& entry : fs::recursive_directory_iterator(folder.root)) {
+            if (!entry.is_regular_file())
+                continue;
+            std::string key = folder.prefix + "/" + fs::relative(entry.path(), folder.root).generic_string();
+            std::erase_if(assets, [&](const Asset& a) { return a.key == key; });
+            assets.push_back({key, entry.path(), {}});
+        }
     }
     std::sort(assets.begin(), assets.end(), [](const Asset& a, const Asset& b) { return a.key < b.key; });
     return assets;
@@ -160,11 +171,11 @@ std::string generated_source(const std::vector<Asset>& assets, const std::vector
     return cpp;
 }
 
-void generate(const fs::path& root, const fs::path& cpp_out, const fs::path& bin_out)
+void generate(const std::vector<Folder>& folders, const fs::path& cpp_out, const fs::path& bin_out)
 {
-    std::vector<Asset> assets = collect(root);
+    std::vector<Asset> assets = collect(folders);
     if (std::none_of(assets.begin(), assets.end(), [](const Asset& a) { return a.key == "/index.html"; }))
-        throw Error("the interface folder " + root.string() + " has no index.html");
+        throw Error("the interface folder " + folders.front().root.string() + " has no index.html");
 
     std::vector<std::string> script_hashes;
     std::vector<std::pair<std::string, std::string>> page_hashes;
@@ -196,12 +207,22 @@ void generate(const fs::path& root, const fs::path& cpp_out, const fs::path& bin
 
 int main(int argc, char** argv)
 {
-    if (argc != 4) {
-        std::cerr << "usage: folvyn_assetgen <interface folder> <generated .cpp> <generated .bin>\n";
+    if (argc < 4) {
+        std::cerr << "usage: folvyn_assetgen <interface folder> <generated .cpp> <generated .bin> [<folder>=<key prefix>]...\n";
         return 2;
     }
+    std::vector<Folder> folders{{argv[1], ""}};
+    for (int i = 4; i < argc; ++i) {
+        std::string extra = argv[i];
+        std::size_t equals = extra.rfind('=');
+        if (equals == std::string::npos || !extra.substr(equals + 1).starts_with("/")) {
+            std::cerr << "folvyn_assetgen: expected <folder>=</key prefix>, got " << extra << "\n";
+            return 2;
+        }
+        folders.push_back({extra.substr(0, equals), extra.substr(equals + 1)});
+    }
     try {
-        generate(argv[1], argv[2], argv[3]);
+        generate(folders, argv[2], argv[3]);
     } catch (const std::exception& error) {
         std::cerr << "folvyn_assetgen: " << error_chain_text(error) << "\n";
         return 1;
