@@ -67,7 +67,8 @@ imgops::RgbImage render_copyright_page(const model::Project& project, const mode
 std::string copyright_image_key(const model::Project& project, const model::Page& page);
 
 // Throws imgops::RasterTooLarge, naming the size, when the book has a
-// copyright or blank page and its trim gives a page raster over the limits.
+// copyright or blank page and its trim gives a page raster over the limits
+// for drawn rasters (imgops::max_document_raster_bytes).
 void check_made_page_size(const model::Project& project);
 
 // Fills every page's copyright placeholders, and gives each copyright and

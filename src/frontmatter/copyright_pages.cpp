@@ -117,7 +117,7 @@ void check_made_page_size(const model::Project& project)
     if (!any)
         return;
     const page_numbers::PagePixelSize size = page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
-    imgops::checked_raster_bytes(size.width, size.height, 3);
+    imgops::checked_raster_bytes(size.width, size.height, 3, imgops::max_document_raster_bytes);
 }
 
 void regenerate_copyright_pages(model::Project& project, const std::filesystem::path& book_folder)

@@ -39,6 +39,11 @@ struct RgbImage {
 inline constexpr std::uint64_t max_raster_side = 30'000;
 inline constexpr std::uint64_t max_raster_bytes = 768ull * 1024 * 1024;
 
+// The budget for a raster the program draws from a document (a page, a
+// cover): room for the largest print trims with their bleed at 300 dpi,
+// while keeping a save or an opening that draws one well under a second.
+inline constexpr std::uint64_t max_document_raster_bytes = 128ull * 1024 * 1024;
+
 // A raster refused by checked_raster_bytes.
 class RasterTooLarge : public Error {
 public:

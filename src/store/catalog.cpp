@@ -37,27 +37,33 @@ enum class ImportKind {
     rebuild,   // a catalog made again from the mirrors: bad folders are skipped
 };
 
-// The author of a mirror being rebuilt: its stored id is kept when no other
-// author has that id or its name, so that records naming the id still match.
+// The author of a mirror being rebuilt: its stored id is kept, so that
+// records naming the id still match; the first mirror to name an id gives
+// its name (another author holding that name is used instead).
 std::optional<std::string> rebuilt_author(sqlite::Database& db, const Json& document)
 {
     const std::string name = legacy_author_name(document);
+    const std::string_view display = trim_white_space(name);
     auto it = document.find("authorId");
-    if (it == document.end() || !it->is_string() || trim_white_space(name).empty()
-        || author_id_exists(db, it->get<std::string>()))
-        return find_or_create_author(db, name, NameRule::lenient);
-    const std::string id = it->get<std::string>();
-    const std::string display(trim_white_space(name));
-    auto find = db.prepare("SELECT id FROM authors WHERE name_key=?1");
-    find.bind(1, std::string_view(to_lower_full(display)));
-    if (find.step())
-        return find.text(0);
-    db.prepare("INSERT INTO authors(id,name,name_key) VALUES(?1,?2,?3)")
-        .bind(1, std::string_view(id))
-        .bind(2, std::string_view(display))
-        .bind(3, std::string_view(to_lower_full(display)))
-        .run();
-    return id;
+    if (it != document.end() && it->is_string()) {
+        const std::string id = it->get<std::string>();
+        if (author_id_exists(db, id))
+            return id;
+        if (!display.empty()) {
+            const std::string key = to_lower_full(display);
+            auto find = db.prepare("SELECT id FROM authors WHERE name_key=?1");
+            find.bind(1, std::string_view(key));
+            if (find.step())
+                return find.text(0);
+            db.prepare("INSERT INTO authors(id,name,name_key) VALUES(?1,?2,?3)")
+                .bind(1, std::string_view(id))
+                .bind(2, display)
+                .bind(3, std::string_view(key))
+                .run();
+            return id;
+        }
+    }
+    return find_or_create_author(db, name, NameRule::lenient);
 }
 
 Json read_folder_document(const fs::path& file, const std::string& id)
@@ -212,7 +218,9 @@ void recover_library(const fs::path& projects)
 {
     try {
         finish_interrupted_deletes(projects);
-        open_catalog_or_rebuild(projects, true);
+        // A library without a catalog yet is migrated by its first command, not here.
+        if (!name_free(projects / std::string(catalog_file_name)))
+            open_catalog_or_rebuild(projects, true);
     } catch (const std::exception& error) {
         std::cerr << "Book catalog recovery failed: " << error_chain_text(error) << std::endl;
     }

@@ -28,8 +28,9 @@ inline constexpr std::string_view catalog_file_name = ".library.sqlite3";
 sqlite::Database open_catalog(const std::filesystem::path& projects);
 
 // Start-up repair of the projects folder, run once before any command:
-// finish_interrupted_deletes, then an opening of the catalog that also checks
-// the whole file (PRAGMA quick_check), so that a damaged one is rebuilt. Failures go to standard error only.
+// finish_interrupted_deletes, then, when the catalog file exists, an opening
+// of it that also checks the whole file (PRAGMA quick_check), so that a
+// damaged one is rebuilt. Failures go to standard error only.
 void recover_library(const std::filesystem::path& projects);
 
 // Finishes deletions that a crash interrupted: for each ".deleting-<id>"

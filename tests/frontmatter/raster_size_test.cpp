@@ -50,7 +50,7 @@ TEST(RegenerateCopyrightPages, TrimTooLargeToDrawChangesNothing)
     project.trim = {216, 279}; // inches, not centimetres
     const model::Project before = project;
     EXPECT_EQ(error_of([&] { frontmatter::regenerate_copyright_pages(project, dir.path()); }),
-        "A picture of 64800 x 83700 pixels is too large (at most 30000 pixels a side and 768 MiB)");
+        "A picture of 64800 x 83700 pixels is too large (at most 30000 pixels a side and 128 MiB)");
     EXPECT_EQ(project, before);
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "art"));
 

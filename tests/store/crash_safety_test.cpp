@@ -102,6 +102,12 @@ TEST(Catalog, DamagedCatalogIsKeptAsideAndRebuiltWithEveryBook)
     two.name = "Two";
     store::save_book(lib.projects(), two, std::nullopt);
     const std::string ada = lib.column("SELECT id FROM authors").at(0);
+    // A mirror left with the author's old name by a crash during a rename.
+    saved_book(lib, "b3", "Three");
+    const fs::path stale = lib.projects() / "b3" / "project.json";
+    std::string stale_text = read_file_text(stale);
+    stale_text.replace(stale_text.find("\"author\": \"Ada\""), 15, "\"author\": \"Ada Old\"");
+    write_file_atomic(stale, stale_text);
     lib.add_folder("bad", "{ not json");
     const fs::path catalog = lib.projects() / ".library.sqlite3";
 
@@ -131,10 +137,10 @@ TEST(Catalog, DamagedCatalogIsKeptAsideAndRebuiltWithEveryBook)
         EXPECT_NE(err.find("Catalog rebuilt without book bad: Cannot migrate book bad: invalid project.json"),
             std::string::npos)
             << err;
-        EXPECT_EQ(lib.column("SELECT id FROM books ORDER BY id"), (std::vector<std::string>{"b1", "b2"}));
+        EXPECT_EQ(lib.column("SELECT id FROM books ORDER BY id"), (std::vector<std::string>{"b1", "b2", "b3"}));
         // The author keeps its id, so records that name it still match.
         EXPECT_EQ(lib.column("SELECT id||'|'||name FROM authors"), std::vector<std::string>{ada + "|Ada"});
-        EXPECT_EQ(store::load_book(lib.projects(), "b1").author_id, ada);
+        EXPECT_EQ(store::load_book(lib.projects(), "b3").author_id, ada);
         // The damaged file is kept, under a name of its own each time.
         std::vector<std::string> kept;
         for (const auto& entry : fs::directory_iterator(lib.projects())) {
@@ -229,13 +235,13 @@ TEST(Books, HugeTrimIsRefusedOnSaveAndTheBookStillOpens)
     for (const Case& c : std::initializer_list<Case>{
              {216, 279, "64800 x 83700"},
              {1e300, 1e300, "4294967295 x 4294967295"}, // wrapped the byte count before
-             {100, 100, "30000 x 30000"},               // sides in bounds, memory not
+             {40, 40, "12000 x 12000"},                 // sides in bounds, memory not
          }) {
         SCOPED_TRACE(c.size);
         model::Project sent = p;
         sent.trim = {c.width, c.height};
         EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), sent); }),
-            std::string("A picture of ") + c.size + " pixels is too large (at most 30000 pixels a side and 768 MiB)");
+            std::string("A picture of ") + c.size + " pixels is too large (at most 30000 pixels a side and 128 MiB)");
         EXPECT_EQ(lib.column("SELECT document FROM books"), row);
     }
 
