@@ -52,16 +52,17 @@ public:
 
 // width x height x bytes_per_pixel, computed without overflow. Throws
 // RasterTooLarge "A picture of W x H pixels is too large (at most 30000
-// pixels a side and 768 MiB)" when a side is over max_raster_side or the
-// bytes are over the budget. A side of 0 gives 0.
-std::size_t checked_raster_bytes(
-    std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel, std::uint64_t budget = max_raster_bytes);
+// pixels a side and 768 MiB)" when a side is over max_side or the bytes are
+// over the budget. A side of 0 gives 0.
+std::size_t checked_raster_bytes(std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel,
+    std::uint64_t budget = max_raster_bytes, std::uint64_t max_side = max_raster_side);
 
 // "#rgb", "rrggbb", "##rrggbb" with white space around; anything unreadable is white.
 Color parse_hex_color(std::string_view text);
 
 // An image of the given size filled with one colour; 0 in either side gives
-// an empty image. Throws RasterTooLarge past the limits above.
+// an empty image. Throws RasterTooLarge past max_raster_bytes (sides are the
+// caller's to check: encoders are tested with wider pictures).
 RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color);
 
 // Average colour of the leftmost 4 % of columns (at least one); white for an empty image.

@@ -1,5 +1,6 @@
 #include "frontmatter/copyright.hpp"
 #include "imgops/image.hpp"
+#include "imgops/resize.hpp"
 
 #include "support/errors.hpp"
 #include "support/temp_dir.hpp"
@@ -35,6 +36,11 @@ TEST(RasterSize, CheckedBeforeAnythingIsAllocated)
         EXPECT_EQ(got, c.error.empty() ? "(no error)" : c.error);
     }
     EXPECT_THROW(imgops::solid_rgb_image(std::uint32_t(max32), std::uint32_t(max32), imgops::white), imgops::RasterTooLarge);
+    const std::vector<std::uint8_t> pixel(3, 0);
+    for (std::uint32_t side : {std::uint32_t(max32), 30'001u}) {
+        EXPECT_THROW(imgops::resize_pixels(pixel, 1, 1, 3, side, side, imgops::ResizeFilter::triangle), imgops::RasterTooLarge);
+        EXPECT_THROW(imgops::resize_pixels(pixel, 1, 1, 3, 1, side, imgops::ResizeFilter::triangle), imgops::RasterTooLarge);
+    }
 }
 
 TEST(RegenerateCopyrightPages, TrimTooLargeToDrawChangesNothing)
