@@ -36,3 +36,16 @@ TEST(Authors, RowsWithoutAFolderAreNotCountedOrBroughtBack)
     ASSERT_TRUE(rows.step());
     EXPECT_EQ(rows.integer(0), 2); // the rows themselves are kept
 }
+
+TEST(NewBook, NameHasALimit)
+{
+    test::TempDir dir;
+    const fs::path projects = dir.path() / "projects";
+    EXPECT_EQ(authors::create_new_book(projects, "  " + std::string(500, 'n') + "  ", std::nullopt).name, std::string(500, 'n'));
+    try {
+        authors::create_new_book(projects, std::string(501, 'n'), std::nullopt);
+        FAIL() << "a 501-character name was taken";
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "Book name must be 500 characters or fewer");
+    }
+}
