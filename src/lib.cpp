@@ -7,6 +7,7 @@
 #include "shell/shell.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
+#include "store/catalog.hpp"
 
 #include <pthread.h>
 
@@ -36,6 +37,8 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
     if (error || !fs::is_directory(store->projects))
         throw_with_cause("cannot create " + store->projects.string(),
             system_error_text(error ? error : std::make_error_code(std::errc::not_a_directory)));
+
+    folvyn::store::recover_library(store->projects);
 
     std::shared_ptr<jobs::Jobs> queue = jobs::open_job_table(app_data);
     jobs::recover_interrupted_jobs(*queue);

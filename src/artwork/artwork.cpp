@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/path_type.hpp"
 #include "base/unicode.hpp"
 #include "artwork/ink.hpp"
 #include "imgops/decode.hpp"
@@ -91,7 +92,7 @@ std::string quoted_page(const model::Page& page) { return "page \"" + page.name 
 std::string unique_art_path(const std::filesystem::path& folder, std::string_view stem)
 {
     std::string name = std::string(stem) + ".png";
-    for (std::uint64_t counter = 2; path_taken(folder / name); ++counter)
+    for (std::uint64_t counter = 2; !name_free(folder / name); ++counter)
         name = std::string(stem) + "-" + std::to_string(counter) + ".png";
     return name;
 }
@@ -134,13 +135,6 @@ void remove_file_quiet(const std::filesystem::path& path) noexcept
 {
     std::error_code ignored;
     std::filesystem::remove(path, ignored);
-}
-
-bool path_taken(const std::filesystem::path& path) noexcept
-{
-    std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
 }
 
 std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, std::string_view page_id)

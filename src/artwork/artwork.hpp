@@ -41,9 +41,6 @@ void prune_page_history(const std::filesystem::path& book_folder, const model::P
 // Deletes a file, ignoring every failure.
 void remove_file_quiet(const std::filesystem::path& path) noexcept;
 
-// True when anything is at path, a dangling symbolic link included; a path
-// that cannot be looked at counts as free.
-bool path_taken(const std::filesystem::path& path) noexcept;
 
 // book_folder/mono/<file-name-safe page id>.png
 std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, std::string_view page_id);

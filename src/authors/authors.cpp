@@ -3,6 +3,8 @@
 #include "base/error.hpp"
 #include "base/json_object.hpp"
 #include "base/json_text.hpp"
+#include "base/path_type.hpp"
+#include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/author_rules.hpp"
 #include "store/catalog.hpp"
@@ -16,13 +18,26 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<AuthorRow> read_author_rows(sqlite::Database& db)
+// Whether the book's folder is there. A row without one is a book whose
+// deletion a crash interrupted (or whose folder was removed by hand): it is
+// not listed, counted or written back.
+bool book_folder_present(const fs::path& projects, std::string_view id)
+{
+    return platform::is_valid_book_id(id) && path_type(projects / id) == PathType::folder;
+}
+
+std::vector<AuthorRow> read_author_rows(sqlite::Database& db, const fs::path& projects)
 {
     std::vector<AuthorRow> rows;
-    auto query = db.prepare("SELECT a.id,a.name,COUNT(b.id) FROM authors a LEFT JOIN books b ON b.author_id=a.id "
-                            "GROUP BY a.id ORDER BY a.name_key");
-    while (query.step())
-        rows.push_back({query.text(0), query.text(1), static_cast<std::uint32_t>(query.integer(2))});
+    auto query = db.prepare("SELECT a.id,a.name,b.id FROM authors a LEFT JOIN books b ON b.author_id=a.id "
+                            "ORDER BY a.name_key,a.id");
+    while (query.step()) {
+        std::string id = query.text(0);
+        if (rows.empty() || rows.back().id != id)
+            rows.push_back({std::move(id), query.text(1), 0});
+        if (!query.is_null(2) && book_folder_present(projects, query.text(2)))
+            ++rows.back().book_count;
+    }
     return rows;
 }
 
@@ -57,6 +72,8 @@ std::vector<std::string> touch_author_books(sqlite::Database& db, std::string_vi
 void refresh_mirrors(sqlite::Database& db, const fs::path& projects, const std::vector<std::string>& ids)
 {
     for (const std::string& id : ids) {
+        if (!book_folder_present(projects, id))
+            continue; // never brings a deleted book's folder back
         std::optional<Json> document = store::fetch_book_row(db, id);
         if (!document)
             continue; // deleted meanwhile
@@ -75,11 +92,23 @@ bool name_key_taken(sqlite::Database& db, std::string_view key, std::string_view
     return query.step() && query.integer(0) != 0;
 }
 
-std::int64_t linked_book_count(sqlite::Database& db, std::string_view id)
+// The author's books that have a folder; rows without one are let go of the
+// author (their author becomes none), so that they cannot block its deletion.
+std::int64_t linked_book_count(sqlite::Database& db, const fs::path& projects, std::string_view id)
 {
-    auto query = db.prepare("SELECT COUNT(*) FROM books WHERE author_id=?1");
+    std::vector<std::string> books;
+    auto query = db.prepare("SELECT id FROM books WHERE author_id=?1");
     query.bind(1, id);
-    return query.step() ? query.integer(0) : 0;
+    while (query.step())
+        books.push_back(query.text(0));
+    std::int64_t linked = 0;
+    for (const std::string& book : books) {
+        if (book_folder_present(projects, book))
+            ++linked;
+    }
+    if (linked == 0 && !books.empty())
+        db.prepare("UPDATE books SET author_id=NULL WHERE author_id=?1").bind(1, id).run();
+    return linked;
 }
 
 } // namespace
@@ -95,7 +124,7 @@ store::AuthorChoice author_exists(const fs::path& projects, const model::Project
 std::vector<AuthorRow> list_authors_with_counts(const fs::path& projects)
 {
     sqlite::Database db = store::open_catalog(projects);
-    return read_author_rows(db);
+    return read_author_rows(db, projects);
 }
 
 AuthorRow create_author(const fs::path& projects, std::string_view name)
@@ -140,7 +169,7 @@ void delete_author(const fs::path& projects, std::string_view id)
 {
     sqlite::Database db = store::open_catalog(projects);
     sqlite::Transaction transaction(db);
-    const std::int64_t linked = linked_book_count(db, id);
+    const std::int64_t linked = linked_book_count(db, projects, id);
     if (linked != 0)
         throw Error("Cannot delete this author: " + std::to_string(linked)
             + " linked book(s). Reassign their books first.");

@@ -24,7 +24,7 @@ struct AuthorRow {
 store::AuthorChoice author_exists(const std::filesystem::path& projects, const model::Project& project);
 
 // Every author, ordered by name key (byte order of the lower-cased names),
-// authors without books with 0.
+// authors without books with 0. Books whose folder is missing do not count.
 std::vector<AuthorRow> list_authors_with_counts(const std::filesystem::path& projects);
 
 // The work of the author commands; callers hold the store's edit lock. Each
@@ -37,10 +37,12 @@ AuthorRow create_author(const std::filesystem::path& projects, std::string_view 
 
 // Renames the author (a change of case or spacing alone is allowed), stamps
 // updatedAt on each of its books and then rewrites their "project.json"
-// mirrors; a mirror that cannot be written is reported on standard error.
+// mirrors (not of books whose folder is missing); a mirror that cannot be
+// written is reported on standard error.
 void rename_author(const std::filesystem::path& projects, std::string_view id, std::string_view name);
 
-// Removes an author that has no books.
+// Removes an author that has no books. Rows of books whose folder is missing
+// do not count; they are left without an author.
 void delete_author(const std::filesystem::path& projects, std::string_view id);
 
 // {"id":...,"name":...,"bookCount":N}

@@ -10,9 +10,10 @@ namespace folvyn::authors {
 model::Project create_new_book(const std::filesystem::path& projects, std::string_view name,
     const std::optional<std::string>& author_id)
 {
+    std::string_view trimmed = trim_white_space(name);
+    store::check_book_name(trimmed);
     model::Project project = model::default_project();
     project.id = uuid_v4();
-    std::string_view trimmed = trim_white_space(name);
     project.name = trimmed.empty() ? std::string("Untitled") : std::string(trimmed);
     project.created_at = platform::now_timestamp();
     std::optional<store::AuthorChoice> choice;

@@ -8,7 +8,7 @@ namespace {
 
 [[noreturn]] void fail(sqlite3* db, int code)
 {
-    throw Error(db ? sqlite3_errmsg(db) : sqlite3_errstr(code));
+    throw DatabaseError(db ? sqlite3_errmsg(db) : sqlite3_errstr(code), db ? sqlite3_extended_errcode(db) : code);
 }
 
 void check(sqlite3* db, int code)
@@ -18,6 +18,12 @@ void check(sqlite3* db, int code)
 }
 
 } // namespace
+
+bool DatabaseError::damaged() const
+{
+    const int primary = m_code & 0xff;
+    return primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT;
+}
 
 Database::Database(const std::filesystem::path& path, OpenMode mode, std::chrono::milliseconds busy_time_out)
 {
@@ -43,7 +49,7 @@ void Database::exec(std::string_view sql)
     if (code != SQLITE_OK) {
         std::string text = message ? message : sqlite3_errstr(code);
         sqlite3_free(message);
-        throw Error(text);
+        throw DatabaseError(text, code);
     }
 }
 
@@ -130,10 +136,10 @@ std::optional<std::string> Statement::optional_text(int column) const
 std::int64_t Statement::integer(int column) const { return sqlite3_column_int64(m_statement.get(), column); }
 double Statement::real(int column) const { return sqlite3_column_double(m_statement.get(), column); }
 
-Transaction::Transaction(Database& db)
+Transaction::Transaction(Database& db, Begin begin)
     : m_db(db)
 {
-    m_db.exec("BEGIN IMMEDIATE");
+    m_db.exec(begin == Begin::immediate ? "BEGIN IMMEDIATE" : "BEGIN DEFERRED");
 }
 
 Transaction::~Transaction()

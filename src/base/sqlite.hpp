@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/cptr.hpp"
+#include "base/error.hpp"
 
 #include <sqlite3.h>
 
@@ -17,6 +18,23 @@ namespace folvyn::sqlite {
 // library's own message in every error.
 
 class Database;
+
+// A failure reported by SQLite: the library's message, and its result code.
+class DatabaseError : public Error {
+public:
+    DatabaseError(const std::string& message, int code)
+        : Error(message)
+        , m_code(code)
+    {
+    }
+    int code() const { return m_code; }
+    // The file is not a database or its content is malformed: opening it
+    // again will not help, while a busy or locked file might.
+    bool damaged() const;
+
+private:
+    int m_code;
+};
 
 class Statement {
 public:
@@ -70,10 +88,16 @@ private:
     CPtr<sqlite3, sqlite3_close_v2> m_db;
 };
 
-// BEGIN IMMEDIATE on construction; ROLLBACK unless commit() was called.
+enum class Begin {
+    immediate, // takes the write lock at once: read-modify-write cannot race another writer
+    deferred,  // takes locks as statements need them
+};
+
+// BEGIN IMMEDIATE (or DEFERRED) on construction; ROLLBACK unless commit()
+// was called.
 class Transaction {
 public:
-    explicit Transaction(Database& db);
+    explicit Transaction(Database& db, Begin begin = Begin::immediate);
     ~Transaction();
     Transaction(const Transaction&) = delete;
     Transaction& operator=(const Transaction&) = delete;

@@ -2,6 +2,7 @@
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/path_type.hpp"
 #include "base/unicode.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
@@ -70,7 +71,7 @@ std::vector<FontFile> local_fonts_blocking(const fs::path& projects)
 {
     const fs::path library_book = platform::project_dir(projects, library_book_id);
     const fs::path folder = library_book.parent_path() / ".font-library";
-    if (!platform::path_exists(folder))
+    if (!path_exists(folder))
         return {};
     std::vector<FontFile> records;
     std::error_code code;

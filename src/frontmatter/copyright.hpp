@@ -66,11 +66,18 @@ imgops::RgbImage render_copyright_page(const model::Project& project, const mode
 // The text whose SHA-256 names a copyright or blank page's native image.
 std::string copyright_image_key(const model::Project& project, const model::Page& page);
 
+// Throws imgops::RasterTooLarge, naming the size, when the book has a
+// copyright or blank page and its trim gives a page raster over the limits
+// for drawn rasters (imgops::max_document_raster_bytes).
+void check_made_page_size(const model::Project& project);
+
 // Fills every page's copyright placeholders, and gives each copyright and
 // blank page its native image "art/native-<24 hex digits>.png" (rendered
 // only when no file of that name exists), its metrics (the whole picture
-// inked), no frame and no trace. Stops at the first error, which it throws;
-// pages before it keep their updates.
+// inked), no frame and no trace. Checks the page size first
+// (check_made_page_size), changing nothing when it is refused; after that it
+// stops at the first error, which it throws, and pages before it keep their
+// updates.
 void regenerate_copyright_pages(model::Project& project, const std::filesystem::path& book_folder);
 
 } // namespace folvyn::frontmatter

@@ -3,9 +3,11 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "artwork/artwork.hpp"
+#include "base/path_type.hpp"
 #include "imgops/encode.hpp"
 #include "page_numbers/geometry.hpp"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -80,7 +82,7 @@ void regenerate_page(model::Project& project, model::Page& page, const std::file
     const std::string digest = hex_lower(sha256(copyright_image_key(project, page)));
     const std::string name = "native-" + digest.substr(0, name_digest_digits) + ".png";
     const std::filesystem::path path = art_folder / name;
-    if (!artwork::path_taken(path)) {
+    if (name_free(path)) {
         std::filesystem::create_directories(art_folder);
         const std::vector<std::uint8_t> png = imgops::encode_png(render_copyright_page(project, page));
         // Through a temporary sibling: a half-written file under its final
@@ -108,8 +110,19 @@ std::string copyright_image_key(const model::Project& project, const model::Page
     return key;
 }
 
+void check_made_page_size(const model::Project& project)
+{
+    const bool any = std::any_of(project.pages.begin(), project.pages.end(),
+        [](const model::Page& page) { return page.kind != model::PageKind::artwork; });
+    if (!any)
+        return;
+    const page_numbers::PagePixelSize size = page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
+    imgops::checked_raster_bytes(size.width, size.height, 3, imgops::max_document_raster_bytes);
+}
+
 void regenerate_copyright_pages(model::Project& project, const std::filesystem::path& book_folder)
 {
+    check_made_page_size(project);
     const std::filesystem::path art_folder = book_folder / "art";
     for (model::Page& page : project.pages) {
         page.copyright_text = fill_copyright_template(project, page.copyright_text);

@@ -4,8 +4,27 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
 
 namespace folvyn::imgops {
+
+std::size_t checked_raster_bytes(std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel,
+    std::uint64_t budget, std::uint64_t max_side)
+{
+    if (width == 0 || height == 0)
+        return 0;
+    std::uint64_t pixels = 0, bytes = 0;
+    const bool fits = width <= max_side && height <= max_side && !__builtin_mul_overflow(width, height, &pixels)
+        && !__builtin_mul_overflow(pixels, std::uint64_t(bytes_per_pixel), &bytes) && bytes <= budget
+        && bytes <= std::numeric_limits<std::size_t>::max();
+    if (!fits)
+        throw RasterTooLarge("A picture of " + std::to_string(width) + " x " + std::to_string(height)
+            + " pixels is too large (at most " + std::to_string(max_raster_side) + " pixels a side and "
+            + std::to_string(budget / (1024 * 1024)) + " MiB)");
+    return std::size_t(bytes);
+}
 
 Color parse_hex_color(std::string_view text)
 {
@@ -34,12 +53,13 @@ Color parse_hex_color(std::string_view text)
 RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color)
 {
     RgbImage image;
-    if (width == 0 || height == 0)
+    const std::size_t bytes = checked_raster_bytes(width, height, 3, max_raster_bytes, UINT32_MAX);
+    if (bytes == 0)
         return image;
     image.width = width;
     image.height = height;
-    const std::size_t count = std::size_t(width) * height;
-    image.pixels.resize(count * 3);
+    const std::size_t count = bytes / 3;
+    image.pixels.resize(bytes);
     std::uint8_t* p = image.pixels.data();
     if (color.r == color.g && color.g == color.b) {
         std::fill(p, p + count * 3, color.r);

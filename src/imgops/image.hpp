@@ -1,5 +1,8 @@
 #pragma once
 
+#include "base/error.hpp"
+
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
@@ -30,10 +33,36 @@ struct RgbImage {
     bool operator==(const RgbImage&) const = default;
 };
 
+// The limits on every raster whose size comes from outside: a picture file,
+// or a document (a trim size, a page count). A side over the limit, or pixel
+// data over the budget, is refused before anything is allocated.
+inline constexpr std::uint64_t max_raster_side = 30'000;
+inline constexpr std::uint64_t max_raster_bytes = 768ull * 1024 * 1024;
+
+// The budget for a raster the program draws from a document (a page, a
+// cover): room for the largest print trims with their bleed at 300 dpi,
+// while keeping a save or an opening that draws one well under a second.
+inline constexpr std::uint64_t max_document_raster_bytes = 128ull * 1024 * 1024;
+
+// A raster refused by checked_raster_bytes.
+class RasterTooLarge : public Error {
+public:
+    using Error::Error;
+};
+
+// width x height x bytes_per_pixel, computed without overflow. Throws
+// RasterTooLarge "A picture of W x H pixels is too large (at most 30000
+// pixels a side and 768 MiB)" when a side is over max_side or the bytes are
+// over the budget. A side of 0 gives 0.
+std::size_t checked_raster_bytes(std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel,
+    std::uint64_t budget = max_raster_bytes, std::uint64_t max_side = max_raster_side);
+
 // "#rgb", "rrggbb", "##rrggbb" with white space around; anything unreadable is white.
 Color parse_hex_color(std::string_view text);
 
-// An image of the given size filled with one colour; 0 in either side gives an empty image.
+// An image of the given size filled with one colour; 0 in either side gives
+// an empty image. Throws RasterTooLarge past max_raster_bytes (sides are the
+// caller's to check: encoders are tested with wider pictures).
 RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color);
 
 // Average colour of the leftmost 4 % of columns (at least one); white for an empty image.

@@ -204,8 +204,11 @@ std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::
         throw Error("resampling needs 1 to 4 channels");
     if (src_width == 0 || src_height == 0 || dst_width == 0 || dst_height == 0)
         throw Error("cannot resample an empty image");
-    if (src.size() < std::size_t(src_width) * src_height * channels)
+    // Sizes are checked before any product is used: a target size taken from
+    // a document could otherwise wrap the byte counts.
+    if (src.size() < checked_raster_bytes(src_width, src_height, channels))
         throw Error("pixel data is shorter than the image size");
+    checked_raster_bytes(dst_width, std::max(src_height, dst_height), channels);
     std::vector<std::uint8_t> horizontal;
     const std::uint8_t* rows = src.data();
     if (dst_width != src_width) {

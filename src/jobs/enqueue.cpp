@@ -6,7 +6,7 @@
 #include "base/json_messages.hpp"
 #include "base/time.hpp"
 #include "jobs/book_names.hpp"
-#include "jobs/deferred_transaction.hpp"
+#include "base/sqlite.hpp"
 #include "settings/settings.hpp"
 
 #include <array>
@@ -191,7 +191,7 @@ std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::vector<R
     std::vector<Job> answered;
     answered.reserve(prepared.size());
     std::lock_guard connection(jobs.connection_lock);
-    DeferredTransaction transaction(jobs.db);
+    sqlite::Transaction transaction(jobs.db, sqlite::Begin::deferred);
     const std::string batch_id = uuid_v4();
     const std::string now = utc_now();
     LiveRequests live(jobs.db);

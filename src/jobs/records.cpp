@@ -5,7 +5,7 @@
 #include "base/json_object.hpp"
 #include "base/json_value_read.hpp"
 #include "base/time.hpp"
-#include "jobs/deferred_transaction.hpp"
+#include "base/sqlite.hpp"
 #include "jobs/jobs.hpp"
 
 #include <array>
@@ -232,7 +232,7 @@ void update_jobs(Jobs& jobs, std::vector<Job>& changed)
         return;
     std::string now = utc_now();
     std::lock_guard lock(jobs.connection_lock);
-    DeferredTransaction transaction(jobs.db);
+    sqlite::Transaction transaction(jobs.db, sqlite::Begin::deferred);
     auto statement = jobs.db.prepare(update_sql);
     for (Job& job : changed) {
         job.updated_at = now;

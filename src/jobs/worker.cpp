@@ -5,7 +5,7 @@
 #include "app/task_context.hpp"
 #include "base/error.hpp"
 #include "base/time.hpp"
-#include "jobs/deferred_transaction.hpp"
+#include "base/sqlite.hpp"
 #include "jobs/executor.hpp"
 #include "jobs/queue.hpp"
 #include "jobs/relay_settings.hpp"
@@ -58,7 +58,7 @@ bool may_start(const Request& candidate, const std::vector<Request>& running, bo
 std::optional<Claim> claim_next(Jobs& jobs, bool relay_default)
 {
     std::lock_guard connection(jobs.connection_lock);
-    DeferredTransaction transaction(jobs.db);
+    sqlite::Transaction transaction(jobs.db, sqlite::Begin::deferred);
     std::string metadata;
     std::string request;
     {

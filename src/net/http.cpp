@@ -2,6 +2,7 @@
 
 #include "base/cptr.hpp"
 #include "base/error.hpp"
+#include "base/url.hpp"
 
 #include <curl/curl.h>
 
@@ -181,25 +182,10 @@ Response HttpClient::send(const Request& request) const
 
 std::optional<UrlOrigin> url_origin(std::string_view url)
 {
-    CPtr<CURLU, curl_url_cleanup> parsed(curl_url());
-    if (!parsed || curl_url_set(parsed.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK)
+    std::optional<UrlParts> parts = parse_url(url);
+    if (!parts || (parts->scheme != "http" && parts->scheme != "https") || parts->host.empty())
         return std::nullopt;
-    auto part = [&](CURLUPart which) -> std::optional<std::string> {
-        char* value = nullptr;
-        if (curl_url_get(parsed.get(), which, &value, 0) != CURLUE_OK)
-            return std::nullopt;
-        std::string out = value;
-        curl_free(value);
-        std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return std::tolower(c); });
-        return out;
-    };
-    std::optional<std::string> scheme = part(CURLUPART_SCHEME);
-    if (!scheme || (*scheme != "http" && *scheme != "https"))
-        return std::nullopt;
-    std::optional<std::string> host = part(CURLUPART_HOST);
-    if (!host)
-        return std::nullopt;
-    return UrlOrigin{std::move(*scheme), std::move(*host)};
+    return UrlOrigin{std::move(parts->scheme), std::move(parts->host)};
 }
 
 std::optional<std::string> url_host(std::string_view url)

@@ -62,8 +62,8 @@ private:
     ClientOptions m_options;
 };
 
-// The scheme and host of an http(s) URL, both in lower case, or nullopt when
-// it does not parse or has another scheme.
+// The scheme and host of an http(s) URL (parse_url of base), both in lower
+// case, or nullopt when it does not parse or has another scheme.
 struct UrlOrigin {
     std::string scheme;
     std::string host;

@@ -74,11 +74,4 @@ PathMetadata path_metadata(const std::filesystem::path& path)
     return metadata;
 }
 
-bool path_exists(const std::filesystem::path& path)
-{
-    std::error_code error;
-    std::filesystem::file_status status = std::filesystem::status(path, error);
-    return !error && status.type() != std::filesystem::file_type::not_found;
-}
-
 } // namespace folvyn::platform

@@ -34,7 +34,4 @@ struct PathMetadata {
 // message (the path is the context) when it cannot be read.
 PathMetadata path_metadata(const std::filesystem::path& path);
 
-// True when the metadata of the path can be read (links followed).
-bool path_exists(const std::filesystem::path& path);
-
 } // namespace folvyn::platform

@@ -1,6 +1,7 @@
 #include "platform/program_search.hpp"
 
 #include "base/error.hpp"
+#include "base/path_type.hpp"
 #include "base/unicode.hpp"
 
 #include <cstdlib>
@@ -56,8 +57,7 @@ std::optional<std::filesystem::path> configured_program(
     if (configured.empty())
         return std::nullopt;
     std::filesystem::path path{configured};
-    std::error_code error;
-    if (std::filesystem::exists(path, error))
+    if (path_exists(path))
         return path;
     throw Error("no " + std::string(what) + " at " + configured + " — " + std::string(advice));
 }

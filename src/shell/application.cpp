@@ -286,7 +286,7 @@ void GtkApp::register_schemes(WebKitWebContext* context)
 void GtkApp::answer_app_scheme(WebKitURISchemeRequest* request)
 {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    std::optional<shell_core::UrlParts> parts = shell_core::parse_url(uri ? uri : "");
+    std::optional<UrlParts> parts = parse_url(uri ? uri : "");
     if (!parts || parts->host != "localhost") {
         finish_scheme_request(request, shell_core::plain_answer(404, "Not Found"));
         return;
@@ -298,7 +298,7 @@ void GtkApp::answer_app_scheme(WebKitURISchemeRequest* request)
 void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
 {
     const char* uri = webkit_uri_scheme_request_get_uri(request);
-    std::optional<shell_core::UrlParts> parts = shell_core::parse_url(uri ? uri : "");
+    std::optional<UrlParts> parts = parse_url(uri ? uri : "");
     std::string range;
     if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
         if (const char* value = soup_message_headers_get_one(headers, "Range"))

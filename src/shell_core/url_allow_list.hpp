@@ -1,26 +1,10 @@
 #pragma once
 
-#include <optional>
-#include <string>
+#include "base/url.hpp"
+
 #include <string_view>
 
 namespace folvyn::shell_core {
-
-// The parts of an absolute URL that the shell's checks look at (RFC 3986
-// section 3). Scheme and host are lower case.
-struct UrlParts {
-    std::string scheme;
-    std::string host;
-    std::optional<unsigned> port;
-    bool has_userinfo = false;
-    std::string path;  // "" or beginning with "/"
-    std::string query; // without the "?"
-    bool operator==(const UrlParts&) const = default;
-};
-
-// nullopt when the text is not an absolute URL with an authority (or, for
-// "mailto:" and "tel:" style addresses, when it has no scheme).
-std::optional<UrlParts> parse_url(std::string_view text);
 
 // The addresses the interface may open in the system browser: https only, on
 // the twelve Amazon stores, their two image hosts, ChatGPT, Gemini, Google

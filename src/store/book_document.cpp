@@ -2,9 +2,9 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/path_type.hpp"
 #include "base/sqlite.hpp"
 #include "base/unicode.hpp"
-#include "frontmatter/copyright.hpp"
 #include "artwork/artwork.hpp"
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
@@ -12,7 +12,9 @@
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
+#include "store/made_pages.hpp"
 
+#include <iostream>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -101,7 +103,7 @@ bool page_art_intact(const model::Page& page, const fs::path& art)
 {
     if (page.kind != model::PageKind::artwork || is_blank(page.file))
         return true;
-    return is_plain_file_name(page.file) && platform::path_exists(art / page.file);
+    return is_plain_file_name(page.file) && path_exists(art / page.file);
 }
 
 std::string pages_text(const model::Project& project)
@@ -123,7 +125,7 @@ void settle_monochrome(std::vector<model::Page>& pages, const fs::path& folder)
             if (page.metrics)
                 page.metrics->mono_ink.reset();
         }
-        page.mono_processed = platform::path_exists(trace);
+        page.mono_processed = path_exists(trace);
     }
 }
 
@@ -135,15 +137,24 @@ model::Project load_book_for_editing(const fs::path& projects, std::string_view 
     const fs::path folder = platform::project_dir(projects, id);
     const std::size_t relinked = relink_page_files(project, folder / "art");
     const std::string before = pages_text(project);
-    frontmatter::regenerate_copyright_pages(project, folder);
-    // Opening a book normally writes nothing.
-    if (relinked > 0 || pages_text(project) != before)
+    const bool drawn = draw_made_pages_for_opening(project, folder);
+    // Opening a book normally writes nothing but a mirror left behind by a
+    // crash. A trim too large to draw opens as stored, so it can be fixed.
+    if (drawn && (relinked > 0 || pages_text(project) != before)) {
         persist_project(projects, project);
+        return project;
+    }
+    try {
+        sync_project_mirror(projects, id);
+    } catch (const std::exception& error) {
+        std::cerr << "Book opened; portable JSON mirror pending: " << error_chain_text(error) << std::endl;
+    }
     return project;
 }
 
 model::Project save_edited_book(const fs::path& projects, model::Project sent)
 {
+    check_book_name(sent.name);
     const model::Project stored = load_book(projects, sent.id);
     const fs::path folder = platform::project_dir(projects, sent.id);
     const fs::path art = folder / "art";
@@ -158,16 +169,34 @@ model::Project save_edited_book(const fs::path& projects, model::Project sent)
 void delete_book(const fs::path& projects, std::string_view id)
 {
     const fs::path folder = platform::project_dir(projects, id);
+    const fs::path doomed = projects / (std::string(deleting_prefix) + std::string(id));
     sqlite::Database db = open_catalog(projects);
     sqlite::Transaction transaction(db);
-    if (platform::path_exists(folder)) {
-        std::error_code error;
-        fs::remove_all(folder, error);
-        if (error)
-            throw_with_cause("cannot delete " + folder.string(), system_error_text(error));
+    // The folder is first renamed out of sight, then the row goes, then the
+    // folder: a crash at any point leaves either the whole book or a hidden
+    // leftover that the next start removes (finish_interrupted_deletes).
+    std::error_code error;
+    if (!name_free(doomed))
+        fs::remove_all(doomed, error); // left by an earlier attempt
+    bool moved = false;
+    if (!error && !name_free(folder)) {
+        fs::rename(folder, doomed, error);
+        moved = !error;
     }
-    db.prepare("DELETE FROM books WHERE id=?1").bind(1, id).run();
-    transaction.commit();
+    if (error)
+        throw_with_cause("cannot delete " + folder.string(), system_error_text(error));
+    try {
+        db.prepare("DELETE FROM books WHERE id=?1").bind(1, id).run();
+        transaction.commit();
+    } catch (...) {
+        if (moved)
+            fs::rename(doomed, folder, error); // the book stays whole; a failure here is finished at the next start
+        throw;
+    }
+    fs::remove_all(doomed, error);
+    if (error)
+        std::cerr << "Book deleted; its folder " << doomed.string()
+                  << " is removed at the next start: " << system_error_text(error) << std::endl;
 }
 
 } // namespace folvyn::store

@@ -14,8 +14,10 @@ namespace folvyn::store {
 // Loads a book for the editor. Pages whose file is blank are linked to
 // "<slug of the page name>.png" when that file is in the book's "art" folder
 // and no trashed page or the blank replacement page claims the name; the
-// copyright pages are refreshed. The book is saved only when a page was
-// linked or the refresh changed the page list.
+// copyright pages are refreshed (skipped, with a line on standard error,
+// when the trim is too large to draw). The book is saved only when a page was
+// linked or the refresh changed the page list; otherwise a "project.json"
+// that differs from the catalog row is rewritten (sync_project_mirror).
 model::Project load_book_for_editing(const std::filesystem::path& projects, std::string_view id);
 
 // Saves a document edited by the interface without letting it overwrite what
@@ -25,12 +27,15 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // keeps the stored status). Pages not sent are gone; artwork pages whose
 // file is not in "art" are dropped; a page that skips tracing loses its
 // trace, and monoProcessed tells whether a trace is on disk. A book that does not exist is never
-// created. Returns the document as stored.
+// created; a name over 500 characters is refused. Returns the document as stored.
 model::Project save_edited_book(const std::filesystem::path& projects, model::Project sent);
 
-// Removes the book folder and then the catalog row, in one BEGIN IMMEDIATE
-// transaction: the row stays when the folder cannot be removed. An id with
-// neither folder nor row succeeds.
+// Removes the book in three steps that a crash cannot tear: renames its
+// folder to ".deleting-<id>" inside a BEGIN IMMEDIATE transaction, deletes
+// the row and commits, then removes the renamed folder (a failure there is
+// reported on standard error and finished at the next start). When the
+// folder cannot be renamed the row stays and "cannot delete <folder>" is
+// thrown. An id with neither folder nor row succeeds.
 void delete_book(const std::filesystem::path& projects, std::string_view id);
 
 } // namespace folvyn::store

@@ -6,7 +6,10 @@
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <mutex>
 #include <unordered_map>
 
 namespace folvyn::store {
@@ -29,6 +32,64 @@ std::unordered_map<std::string, std::string> read_book_rows(sqlite::Database& db
     return rows;
 }
 
+// What a folder's "project.json" looks like from outside: an import that
+// failed is tried again only once this changes.
+struct FileStamp {
+    bool present = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    std::int64_t modified_ns = 0;
+    std::int64_t changed_ns = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+FileStamp project_json_stamp(const fs::path& folder)
+{
+    FileStamp stamp;
+    struct stat info {};
+    if (::stat((folder / "project.json").c_str(), &info) != 0)
+        return stamp;
+    stamp.present = true;
+    stamp.device = info.st_dev;
+    stamp.inode = info.st_ino;
+    stamp.size = info.st_size;
+    stamp.modified_ns = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    stamp.changed_ns = std::int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    return stamp;
+}
+
+// Book folders whose import failed, by path, with the file as it was then.
+class FailedImports {
+public:
+    bool unchanged(const fs::path& folder, const FileStamp& stamp)
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_failed.find(folder.string());
+        return it != m_failed.end() && it->second == stamp;
+    }
+    void remember(const fs::path& folder, const FileStamp& stamp)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failed[folder.string()] = stamp;
+    }
+    void forget(const fs::path& folder)
+    {
+        std::lock_guard lock(m_mutex);
+        m_failed.erase(folder.string());
+    }
+
+private:
+    std::mutex m_mutex;
+    std::unordered_map<std::string, FileStamp> m_failed;
+};
+
+FailedImports& failed_imports()
+{
+    static FailedImports failed;
+    return failed;
+}
+
 std::vector<BookRow> listed_rows(const fs::path& projects, sqlite::Database& db)
 {
     std::vector<std::string> folders = book_folder_names(projects);
@@ -37,11 +98,18 @@ std::vector<BookRow> listed_rows(const fs::path& projects, sqlite::Database& db)
     for (const std::string& name : folders) {
         if (rows.contains(name))
             continue;
+        const fs::path folder = projects / name;
+        const FileStamp stamp = project_json_stamp(folder);
+        if (failed_imports().unchanged(folder, stamp))
+            continue;
         try {
             load_book(projects, name); // imports the folder's "project.json"
             imported = true;
+            failed_imports().forget(folder);
         } catch (const std::exception&) {
-            // A folder without a usable "project.json" is simply not a listed book.
+            // A folder without a usable "project.json" is simply not a listed
+            // book, and is not read again until its file changes.
+            failed_imports().remember(folder, stamp);
         }
     }
     if (imported)

@@ -2,8 +2,9 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/path_type.hpp"
+#include "base/unicode.hpp"
 #include "base/sqlite.hpp"
-#include "frontmatter/copyright.hpp"
 #include "model/lettering.hpp"
 #include "model/project_value_reader.hpp"
 #include "model/value_writer.hpp"
@@ -14,6 +15,7 @@
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
 #include "store/json_value.hpp"
+#include "store/made_pages.hpp"
 #include "store/page_order.hpp"
 
 #include <iostream>
@@ -30,7 +32,7 @@ void import_unknown_book(sqlite::Database& db, const fs::path& folder, std::stri
 {
     std::string text;
     try {
-        text = read_utf8_file_text(folder / "project.json");
+        text = read_project_json(folder / "project.json");
     } catch (...) {
         rethrow_with_context("project " + std::string(id) + " not found");
     }
@@ -111,7 +113,7 @@ void save_book(const fs::path& projects, model::Project& project, const std::opt
         fix_blank_replacement(project.pdf.blank_replacement.page);
         create_folder(folder);
         project.updated_at = platform::now_timestamp();
-        frontmatter::regenerate_copyright_pages(project, folder);
+        draw_made_pages(project, folder);
         stored = model::project_to_value(project);
         upsert_book_row(db, project.id, project.author_id, stored);
         transaction.commit();
@@ -122,6 +124,38 @@ void save_book(const fs::path& projects, model::Project& project, const std::opt
         // The row is the record; the mirror is caught up by the next save.
         std::cerr << "Book saved; portable JSON mirror pending: " << error_chain_text(error) << std::endl;
     }
+}
+
+void check_book_name(std::string_view name)
+{
+    if (code_point_count(to_valid_utf8(name)) > max_book_name_chars)
+        throw Error("Book name must be " + std::to_string(max_book_name_chars) + " characters or fewer");
+}
+
+bool sync_project_mirror(const fs::path& projects, std::string_view id)
+{
+    const fs::path folder = platform::project_dir(projects, id);
+    if (path_type(folder) != PathType::folder)
+        return false; // a book being deleted is not brought back
+    std::optional<Json> row;
+    {
+        sqlite::Database db = open_catalog(projects);
+        row = fetch_book_row(db, id);
+    }
+    if (!row)
+        return false;
+    const std::string expected = json_pretty(*row);
+    const fs::path file = folder / "project.json";
+    try {
+        if (read_project_json(file) == expected)
+            return false;
+    } catch (const std::exception&) {
+        // Missing, unreadable or not a file: written afresh below.
+    }
+    if (path_type(file, Links::own) == PathType::folder)
+        return false; // never replaces a folder
+    write_file_atomic(file, expected);
+    return true;
 }
 
 void persist_project(const fs::path& projects, model::Project& project)

@@ -42,11 +42,25 @@ void repair_loaded_book(model::Project& project, std::string_view id);
 
 // Stores the book: settles the author from the choice (none: no author),
 // orders back pages, fixes the blank replacement page, stamps updatedAt,
-// refreshes the copyright pages, writes the row in one BEGIN IMMEDIATE transaction, then the "project.json"
+// draws the copyright and blank pages (draw_made_pages: a trim too large to
+// draw is refused), writes the row in one BEGIN IMMEDIATE transaction, then the "project.json"
 // mirror. The Project ends in its stored form. A failure before the commit
 // rolls back and is thrown; a mirror that cannot be written is reported on
 // standard error only ("Book saved; portable JSON mirror pending: ...").
 void save_book(const std::filesystem::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice);
+
+// Book names the interface sends are at most this many characters.
+inline constexpr std::size_t max_book_name_chars = 500;
+
+// Throws "Book name must be 500 characters or fewer" for a longer name.
+void check_book_name(std::string_view name);
+
+// Brings the book's "project.json" in line with its catalog row (after a
+// crash between a commit and the mirror write, or a torn mirror): rewrites
+// it when its text differs from the row's pretty form. A book whose folder is
+// missing gets no mirror. Returns whether it wrote. Throws the catalog's and
+// the write's errors.
+bool sync_project_mirror(const std::filesystem::path& projects, std::string_view id);
 
 // save_book with the document's own authorId as an existing author (or none).
 void persist_project(const std::filesystem::path& projects, model::Project& project);

@@ -2,12 +2,18 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/unicode.hpp"
+#include "base/path_type.hpp"
 #include "store/author_rules.hpp"
 #include "store/folders.hpp"
 #include "store/json_value.hpp"
 
+#include "platform/book_paths.hpp"
+#include "platform/timestamps.hpp"
+
 #include <algorithm>
 #include <chrono>
+#include <iostream>
 #include <vector>
 
 namespace folvyn::store {
@@ -26,29 +32,81 @@ constexpr std::string_view schema_sql
       "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
       "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY);";
 
-void import_book_folder(sqlite::Database& db, const fs::path& file, const std::string& id)
+enum class ImportKind {
+    migration, // the first catalog of a library: any failure fails the opening
+    rebuild,   // a catalog made again from the mirrors: bad folders are skipped
+};
+
+// The author of a mirror being rebuilt: its stored id is kept, so that
+// records naming the id still match; the first mirror to name an id gives
+// its name (another author holding that name is used instead).
+std::optional<std::string> rebuilt_author(sqlite::Database& db, const Json& document)
 {
-    std::string text = read_utf8_file_text(file);
-    Json document;
+    const std::string name = legacy_author_name(document);
+    const std::string_view display = trim_white_space(name);
+    auto it = document.find("authorId");
+    if (it != document.end() && it->is_string()) {
+        const std::string id = it->get<std::string>();
+        if (author_id_exists(db, id))
+            return id;
+        if (!display.empty()) {
+            const std::string key = to_lower_full(display);
+            auto find = db.prepare("SELECT id FROM authors WHERE name_key=?1");
+            find.bind(1, std::string_view(key));
+            if (find.step())
+                return find.text(0);
+            db.prepare("INSERT INTO authors(id,name,name_key) VALUES(?1,?2,?3)")
+                .bind(1, std::string_view(id))
+                .bind(2, display)
+                .bind(3, std::string_view(key))
+                .run();
+            return id;
+        }
+    }
+    return find_or_create_author(db, name, NameRule::lenient);
+}
+
+Json read_folder_document(const fs::path& file, const std::string& id)
+{
+    std::string text = read_project_json(file);
     try {
-        document = parse_json_value(text);
+        return parse_json_value(text);
     } catch (...) {
         rethrow_with_context("Cannot migrate book " + id + ": invalid project.json");
     }
-    std::optional<std::string> author_id = find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
+}
+
+void import_book_folder(sqlite::Database& db, const std::string& id, Json document, ImportKind kind)
+{
+    std::optional<std::string> author_id = kind == ImportKind::rebuild
+        ? rebuilt_author(db, document)
+        : find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
     upsert_book_row(db, id, author_id, std::move(document));
 }
 
 // Fills a new catalog from the book folders that existed before it, in byte
 // order of their names.
-void import_existing_folders(sqlite::Database& db, const fs::path& projects)
+void import_existing_folders(sqlite::Database& db, const fs::path& projects, ImportKind kind)
 {
     std::vector<std::string> names = book_folder_names(projects);
     std::sort(names.begin(), names.end());
     for (const std::string& name : names) {
         const fs::path file = projects / name / "project.json";
-        if (regular_file_exists(file))
-            import_book_folder(db, file, name);
+        if (!regular_file_exists(file))
+            continue;
+        Json document;
+        if (kind == ImportKind::migration) {
+            document = read_folder_document(file, name);
+        } else {
+            try {
+                document = read_folder_document(file, name);
+            } catch (const std::exception& error) {
+                // Left for the book list to try again once the file changes.
+                std::cerr << "Catalog rebuilt without book " << name << ": " << error_chain_text(error) << std::endl;
+                continue;
+            }
+        }
+        import_book_folder(db, name, std::move(document), kind);
     }
 }
 
@@ -58,23 +116,114 @@ bool import_finished(sqlite::Database& db)
     return query.step() && query.integer(0) != 0;
 }
 
-} // namespace
-
-sqlite::Database open_catalog(const fs::path& projects)
+void check_catalog_file(sqlite::Database& db)
 {
-    create_folder(projects);
+    auto query = db.prepare("PRAGMA quick_check(1)");
+    const std::string verdict = query.step() ? query.text(0) : std::string("no verdict");
+    if (verdict != "ok")
+        throw sqlite::DatabaseError("catalog check failed: " + verdict, SQLITE_CORRUPT);
+}
+
+sqlite::Database open_catalog_file(const fs::path& projects, ImportKind kind, bool check)
+{
     sqlite::Database db(projects / std::string(catalog_file_name), sqlite::OpenMode::read_write_create, catalog_busy_time_out);
+    if (check)
+        check_catalog_file(db);
     db.exec(schema_sql);
     {
         // Every opening takes the write lock, so two first openings cannot both import.
         sqlite::Transaction transaction(db);
         if (!import_finished(db)) {
-            import_existing_folders(db, projects);
+            import_existing_folders(db, projects, kind);
             db.exec("INSERT INTO catalog_meta(version) VALUES(1)");
         }
         transaction.commit();
     }
     return db;
+}
+
+// Renames the damaged catalog and its journal files to
+// ".library.sqlite3.damaged-<stamp>" (with "-2", "-3"... when taken).
+fs::path set_damaged_catalog_aside(const fs::path& projects)
+{
+    std::string stamp = platform::now_timestamp();
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    const std::string base = std::string(catalog_file_name) + ".damaged-" + stamp;
+    std::string name = base;
+    for (int n = 2; !name_free(projects / name); ++n)
+        name = base + "-" + std::to_string(n);
+    const fs::path file = projects / std::string(catalog_file_name);
+    std::error_code error;
+    fs::rename(file, projects / name, error);
+    if (error)
+        throw_with_cause("cannot move the damaged catalog " + file.string() + " aside", system_error_text(error));
+    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
+        const fs::path companion = projects / (std::string(catalog_file_name) + suffix);
+        if (!name_free(companion))
+            fs::rename(companion, projects / (name + suffix), error);
+    }
+    return projects / name;
+}
+
+sqlite::Database open_catalog_or_rebuild(const fs::path& projects, bool check)
+{
+    create_folder(projects);
+    try {
+        return open_catalog_file(projects, ImportKind::migration, check);
+    } catch (const sqlite::DatabaseError& error) {
+        if (!error.damaged())
+            throw;
+        const fs::path kept = set_damaged_catalog_aside(projects);
+        std::cerr << "The book catalog was damaged (" << error.what() << "); kept it as " << kept.string()
+                  << " and rebuilt it from the books' project.json files" << std::endl;
+    }
+    return open_catalog_file(projects, ImportKind::rebuild, false);
+}
+
+} // namespace
+
+sqlite::Database open_catalog(const fs::path& projects) { return open_catalog_or_rebuild(projects, false); }
+
+void finish_interrupted_deletes(const fs::path& projects)
+{
+    std::error_code error;
+    std::vector<std::pair<std::string, fs::path>> leftovers;
+    for (fs::directory_iterator it(projects, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.starts_with(deleting_prefix))
+            leftovers.emplace_back(name.substr(deleting_prefix.size()), it->path());
+    }
+    if (leftovers.empty())
+        return;
+    sqlite::Database db = open_catalog(projects);
+    for (const auto& [id, leftover] : leftovers) {
+        try {
+            // The delete was under way: its row goes unless a book of that id
+            // is in its place again.
+            if (platform::is_valid_book_id(id) && name_free(projects / id)) {
+                sqlite::Transaction transaction(db);
+                db.prepare("DELETE FROM books WHERE id=?1").bind(1, std::string_view(id)).run();
+                transaction.commit();
+            }
+            fs::remove_all(leftover, error);
+            if (error)
+                throw_with_cause("cannot remove " + leftover.string(), system_error_text(error));
+        } catch (const std::exception& failure) {
+            std::cerr << "Book deletion not finished: " << error_chain_text(failure) << std::endl;
+        }
+    }
+}
+
+void recover_library(const fs::path& projects)
+{
+    try {
+        finish_interrupted_deletes(projects);
+        // A library without a catalog yet is migrated by its first command, not here.
+        if (!name_free(projects / std::string(catalog_file_name)))
+            open_catalog_or_rebuild(projects, true);
+    } catch (const std::exception& error) {
+        std::cerr << "Book catalog recovery failed: " << error_chain_text(error) << std::endl;
+    }
 }
 
 std::optional<Json> fetch_book_row(sqlite::Database& db, std::string_view id)

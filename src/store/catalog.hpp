@@ -19,8 +19,24 @@ inline constexpr std::string_view catalog_file_name = ".library.sqlite3";
 // a "project.json" (in byte order of the folder names; folders that are not
 // book ids are passed over). The import runs in one BEGIN IMMEDIATE
 // transaction: a failure leaves the catalog as it was and fails the opening.
+// A catalog that is not a database or is found malformed is renamed to
+// ".library.sqlite3.damaged-<stamp>", a line goes to standard error, and a
+// new catalog is built from the books' "project.json" files (keeping their
+// author ids; a folder whose file does not read is left out with a line on
+// standard error).
 // The connection belongs to the caller and to one thread.
 sqlite::Database open_catalog(const std::filesystem::path& projects);
+
+// Start-up repair of the projects folder, run once before any command:
+// finish_interrupted_deletes, then, when the catalog file exists, an opening
+// of it that also checks the whole file (PRAGMA quick_check), so that a
+// damaged one is rebuilt. Failures go to standard error only.
+void recover_library(const std::filesystem::path& projects);
+
+// Finishes deletions that a crash interrupted: for each ".deleting-<id>"
+// leftover, the book's row is deleted (unless a folder of that id exists
+// again) and the leftover removed. Failures go to standard error.
+void finish_interrupted_deletes(const std::filesystem::path& projects);
 
 // The stored document of a book with "authorId" (text or null) and "author"
 // (the author's name, or empty) put back in, or none when there is no row.

@@ -5,6 +5,12 @@
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 namespace folvyn::store {
 
 namespace fs = std::filesystem;
@@ -15,12 +21,6 @@ void create_folder(const fs::path& folder)
     fs::create_directories(folder, error);
     if (error)
         throw_with_cause("cannot create " + folder.string(), system_error_text(error));
-}
-
-bool regular_file_exists(const fs::path& path)
-{
-    std::error_code error;
-    return fs::status(path, error).type() == fs::file_type::regular && !error;
 }
 
 std::vector<std::string> book_folder_names(const fs::path& projects)
@@ -44,6 +44,42 @@ std::vector<std::string> book_folder_names(const fs::path& projects)
     if (error)
         throw_with_cause("cannot list " + projects.string(), system_error_text(error));
     return names;
+}
+
+std::string read_project_json(const fs::path& file)
+{
+    const std::string context = "cannot read " + file.string();
+    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        throw_with_cause(context, system_error_text(std::error_code(errno, std::generic_category())));
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        throw_with_cause(context, system_error_text(std::error_code(errno, std::generic_category())));
+    if (!S_ISREG(info.st_mode))
+        throw_with_cause(context, "not a regular file");
+    if (std::uintmax_t(info.st_size) > max_project_json_bytes)
+        throw_with_cause(context, "larger than 64 MiB");
+    std::string text(std::size_t(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            throw_with_cause(context, system_error_text(std::error_code(errno, std::generic_category())));
+        if (got == 0)
+            break; // shrank while being read
+        done += std::size_t(got);
+    }
+    text.resize(done);
+    if (!is_valid_utf8(text))
+        throw_with_cause(context, "stream did not contain valid UTF-8");
+    return text;
 }
 
 } // namespace folvyn::store

@@ -1,6 +1,7 @@
 #include "store/summaries.hpp"
 
 #include "base/files.hpp"
+#include "base/path_type.hpp"
 #include "base/json_object.hpp"
 #include "base/json_text.hpp"
 #include "base/unicode.hpp"

@@ -46,8 +46,6 @@ TEST(BookIds, MirrorModificationTime)
     ASSERT_EQ(::utimensat(AT_FDCWD, (dir / "book" / "project.json").c_str(), before_1970, 0), 0);
     EXPECT_EQ(project_json_modified_ms(dir.path(), "book"), 0u);
 
-    EXPECT_TRUE(path_exists(dir / "book"));
-    EXPECT_FALSE(path_exists(dir / "missing"));
     EXPECT_EQ(path_metadata(dir / "book").kind, PathKind::directory);
     EXPECT_EQ(path_metadata(dir / "book" / "project.json").size, 2u);
     EXPECT_THROW(path_metadata(dir / "missing"), Error);

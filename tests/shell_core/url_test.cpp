@@ -67,23 +67,6 @@ TEST(UrlAllowList, Table)
     }
 }
 
-TEST(UrlParse, Parts)
-{
-    auto parts = parse_url("HTTPS://User@Example.COM:8080/a/b?x=1#frag");
-    ASSERT_TRUE(parts);
-    EXPECT_EQ(*parts, (UrlParts{"https", "example.com", 8080u, true, "/a/b", "x=1"}));
-    auto ipv6 = parse_url("http://[::1]:7777/api");
-    ASSERT_TRUE(ipv6);
-    EXPECT_EQ(ipv6->host, "[::1]");
-    EXPECT_EQ(ipv6->port, 7777u);
-    auto mail = parse_url("mailto:someone@example.com");
-    ASSERT_TRUE(mail);
-    EXPECT_EQ(mail->scheme, "mailto");
-    EXPECT_FALSE(parse_url("https://host:99999/"));
-    EXPECT_FALSE(parse_url("https://host:12ab/"));
-    EXPECT_FALSE(parse_url("1http://host/"));
-}
-
 TEST(Navigation, StaysOnTheAppOrigin)
 {
     struct Case {

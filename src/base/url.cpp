@@ -1,0 +1,83 @@
+#include "base/url.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <charconv>
+
+namespace folvyn {
+
+namespace {
+
+std::string lower(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+    return out;
+}
+
+bool valid_scheme(std::string_view scheme)
+{
+    if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme.front())))
+        return false;
+    return std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    });
+}
+
+} // namespace
+
+std::optional<UrlParts> parse_url(std::string_view text)
+{
+    auto colon = text.find(':');
+    if (colon == std::string_view::npos || !valid_scheme(text.substr(0, colon)))
+        return std::nullopt;
+    UrlParts parts;
+    parts.scheme = lower(text.substr(0, colon));
+    std::string_view rest = text.substr(colon + 1);
+    if (auto hash = rest.find('#'); hash != std::string_view::npos)
+        rest = rest.substr(0, hash);
+    if (auto question = rest.find('?'); question != std::string_view::npos) {
+        parts.query = std::string(rest.substr(question + 1));
+        rest = rest.substr(0, question);
+    }
+    if (!rest.starts_with("//")) {
+        parts.path = std::string(rest);
+        return parts;
+    }
+    rest.remove_prefix(2);
+    auto path_start = rest.find('/');
+    std::string_view authority = rest.substr(0, path_start);
+    parts.path = path_start == std::string_view::npos ? std::string() : std::string(rest.substr(path_start));
+    if (auto at = authority.rfind('@'); at != std::string_view::npos) {
+        parts.has_userinfo = true;
+        authority = authority.substr(at + 1);
+    }
+    if (authority.starts_with("[")) { // an IPv6 literal
+        auto close = authority.find(']');
+        if (close == std::string_view::npos)
+            return std::nullopt;
+        parts.host = lower(authority.substr(0, close + 1));
+        authority = authority.substr(close + 1);
+    } else {
+        auto port_colon = authority.find(':');
+        parts.host = lower(authority.substr(0, port_colon));
+        authority = port_colon == std::string_view::npos ? std::string_view() : authority.substr(port_colon);
+    }
+    if (!authority.empty()) {
+        if (authority.front() != ':')
+            return std::nullopt;
+        std::string_view digits = authority.substr(1);
+        if (!digits.empty()) {
+            unsigned port = 0;
+            auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
+            if (error != std::errc() || end != digits.data() + digits.size() || port > 65535)
+                return std::nullopt;
+            parts.port = port;
+        }
+    }
+    if (parts.host.empty() && parts.scheme != "file")
+        return std::nullopt;
+    return parts;
+}
+
+} // namespace folvyn
