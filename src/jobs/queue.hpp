@@ -66,8 +66,10 @@ bool conflicts_with_running_jobs(const std::vector<Request>& running, bool relay
 Job unreadable_job_record(std::string_view id, std::string_view metadata, std::string_view request);
 // The "jobs-error" sentence for such a row.
 std::string unreadable_job_report(std::string_view id);
-// Writes the replacement into the row with this seq. The caller holds the connection lock.
-void end_unreadable_row(sqlite::Database& db, std::int64_t seq, const Job& replacement);
+// Writes the replacement into the row with this seq; a request that does not
+// read either becomes {"command": the record's command, "args": null}, so the
+// row lists again. The caller holds the connection lock.
+void end_unreadable_row(sqlite::Database& db, std::int64_t seq, const Job& replacement, std::string_view request);
 
 // Sends "jobs-error" with the text as a JSON string.
 void emit_jobs_error(app::App& app, std::string_view text);

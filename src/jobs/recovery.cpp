@@ -231,6 +231,18 @@ std::optional<std::string> salvaged_text(const std::optional<Json>& value, const
 
 Job unreadable_job_record(std::string_view id, std::string_view metadata, std::string_view request)
 {
+    try {
+        // Only the request is unreadable: the record stays whole.
+        Job job = parse_job_metadata(metadata);
+        if (job.id == id) {
+            job.status = status::failed;
+            job.note = unreadable_note;
+            job.error = std::string(unreadable_error);
+            job.updated_at = utc_now();
+            return job;
+        }
+    } catch (const std::exception&) {
+    }
     std::optional<Json> old = parse_bounded(metadata);
     Job job;
     job.id = is_valid_utf8(id) ? std::string(id) : to_valid_utf8(id);
@@ -254,12 +266,21 @@ std::string unreadable_job_report(std::string_view id)
     return "The job " + std::string(id) + " could not be read and was ended as failed";
 }
 
-void end_unreadable_row(sqlite::Database& db, std::int64_t seq, const Job& replacement)
+void end_unreadable_row(sqlite::Database& db, std::int64_t seq, const Job& replacement, std::string_view request)
 {
-    db.prepare("UPDATE jobs SET status=?, metadata=? WHERE seq=?")
+    // A request that does not read is of no use to a retry, and would keep the
+    // row out of every listing: it becomes one naming the same command.
+    std::optional<std::string> readable_request;
+    try {
+        parse_job_request(request);
+    } catch (const std::exception&) {
+        readable_request = serialize_job_request({replacement.command, Json()});
+    }
+    db.prepare("UPDATE jobs SET status=?, metadata=?, request=COALESCE(?,request) WHERE seq=?")
         .bind(1, std::string_view(replacement.status))
         .bind(2, std::string_view(serialize_job_metadata(replacement)))
-        .bind(3, seq)
+        .bind(3, readable_request)
+        .bind(4, seq)
         .run();
 }
 
@@ -283,21 +304,21 @@ std::vector<std::string> recover_interrupted_jobs(Jobs& jobs)
     std::lock_guard running(jobs.running_lock);
     try {
         std::vector<Job> interrupted;
-        std::vector<std::pair<std::int64_t, Job>> unreadable;
+        std::vector<std::pair<RunningRow, Job>> unreadable;
         for (const RunningRow& row : read_running_rows(jobs)) {
             if (std::optional<Job> job = readable_record(row)) {
                 job->status = status::interrupted;
                 job->note = interrupted_note;
                 interrupted.push_back(std::move(*job));
             } else {
-                unreadable.emplace_back(row.seq, unreadable_job_record(row.id, row.metadata, row.request));
+                unreadable.emplace_back(row, unreadable_job_record(row.id, row.metadata, row.request));
                 reports.push_back(unreadable_job_report(row.id));
             }
         }
         update_jobs(jobs, interrupted);
         std::lock_guard connection(jobs.connection_lock);
-        for (const auto& [seq, replacement] : unreadable)
-            end_unreadable_row(jobs.db, seq, replacement);
+        for (const auto& [row, replacement] : unreadable)
+            end_unreadable_row(jobs.db, row.seq, replacement, row.request);
     } catch (const std::exception& error) {
         reports.push_back("The jobs left running by the last session could not be checked: " + error_chain_text(error));
     }

@@ -100,7 +100,7 @@ ClaimAttempt claim_next(Jobs& jobs, bool relay_default)
     if (!claim) {
         ClaimAttempt attempt{std::nullopt, unreadable_job_record(row.id, row.metadata, row.request),
             unreadable_job_report(row.id)};
-        end_unreadable_row(jobs.db, row.seq, *attempt.ended);
+        end_unreadable_row(jobs.db, row.seq, *attempt.ended, row.request);
         transaction.commit();
         return attempt;
     }

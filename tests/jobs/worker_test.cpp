@@ -328,6 +328,16 @@ TEST_F(JobWorkers, UnreadableHeadOfQueueIsEndedAndTheQueueMovesOn)
     EXPECT_EQ(ended["label"], "Unreadable job");
     EXPECT_EQ(ended["note"], "This job's record could not be read, so the job was ended.");
     ASSERT_TRUE(finished_event(bad));
+
+    // A request that does not read ends its job too; the record it had stays.
+    Json more = enqueue({request("export_cover_png", {{"tag", "bad-request"}}), request("export_cover_png", {{"tag", "after"}})});
+    const std::string bad_request = more[0]["id"].get<std::string>();
+    queue->db.exec("UPDATE jobs SET request='{\"command\":' WHERE id='" + bad_request + "'");
+    EXPECT_EQ(wait_status(more[1]["id"], "completed"), "completed");
+    Json kept = job(bad_request);
+    EXPECT_EQ(kept["status"], "failed");
+    EXPECT_EQ(kept["label"], more[0]["label"]);
+    EXPECT_EQ(kept["createdAt"], more[0]["createdAt"]);
 }
 
 TEST_F(JobWorkers, InterruptedAfterRestart)
