@@ -1,9 +1,11 @@
 #include "lib.hpp"
 
+#include "app/instance_lock.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "commands/dispatcher.hpp"
 #include "jobs/jobs.hpp"
+#include "jobs/queue.hpp"
 #include "shell/shell.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
@@ -20,6 +22,30 @@ namespace folvyn {
 
 namespace fs = std::filesystem;
 
+namespace {
+
+// Writes cut short by a crash leave hidden temporaries beside their targets:
+// the files of the data folder, the books' folders and the folders in them.
+// Only safe while this process holds the folder's lock.
+void clean_interrupted_writes(const app::Store& store)
+{
+    clean_stale_temporaries(store.app_data);
+    std::error_code error;
+    for (fs::directory_iterator book(store.projects, error), end; !error && book != end; book.increment(error)) {
+        std::error_code type_error;
+        if (!book->is_directory(type_error) || book->is_symlink(type_error))
+            continue;
+        clean_stale_temporaries(book->path());
+        std::error_code inner_error;
+        for (fs::directory_iterator sub(book->path(), inner_error); !inner_error && sub != end; sub.increment(inner_error)) {
+            if (sub->is_directory(type_error) && !sub->is_symlink(type_error))
+                clean_stale_temporaries(sub->path());
+        }
+    }
+}
+
+} // namespace
+
 void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
 {
     fs::path app_data;
@@ -29,6 +55,10 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
         rethrow_with_context("no app data directory on this platform");
     }
 
+    // Before anything in the folder is touched: a second copy of the program
+    // on the same folder stops here (AlreadyRunning) and changes nothing.
+    auto instance = std::make_shared<app::InstanceLock>(app::InstanceLock::acquire(app_data));
+
     auto store = std::make_shared<app::Store>();
     store->app_data = app_data;
     store->projects = app_data / "projects";
@@ -37,18 +67,22 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
     if (error || !fs::is_directory(store->projects))
         throw_with_cause("cannot create " + store->projects.string(),
             system_error_text(error ? error : std::make_error_code(std::errc::not_a_directory)));
+    clean_interrupted_writes(*store);
 
     folvyn::store::recover_library(store->projects);
 
     std::shared_ptr<jobs::Jobs> queue = jobs::open_job_table(app_data);
-    jobs::recover_interrupted_jobs(*queue);
+    std::vector<std::string> queue_reports = jobs::recover_interrupted_jobs(*queue);
 
     // FIXME: start the "book-backup" thread here (backup_loop with copies of
     // the projects and application-data folders) once the book backup pass
     // of the archives module exists; a thread that cannot start is skipped.
 
+    app.manage(instance);
     app.manage(store);
     app.manage(queue);
+    for (const std::string& report : queue_reports)
+        jobs::emit_jobs_error(app, report);
     jobs::start_job_workers(app);
 }
 

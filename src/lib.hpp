@@ -18,10 +18,14 @@ namespace folvyn {
 using AppDataResolver = std::function<std::filesystem::path()>;
 
 // Prepares what the command handlers rely on, once per run, on the main
-// thread before the first command: the "projects" folder, the job database
-// (with the jobs the previous run left unfinished marked "interrupted"), the
-// managed states Store and Jobs, and the two job workers. Throws
-// folvyn::Error on the first failure; nothing is registered then.
+// thread before the first command: the lock on the application-data folder
+// (held for the rest of the run as a managed state), the "projects" folder,
+// the clean-up of temporaries left by interrupted writes, the job database
+// (with the jobs the previous run left unfinished marked "interrupted"; what
+// could not be recovered goes out as "jobs-error"), the managed states Store
+// and Jobs, and the two job workers. Throws folvyn::Error on the first
+// failure, app::AlreadyRunning when another copy of the program holds the
+// folder (nothing has been touched then); nothing is registered on failure.
 void setup_hook(app::App& app, const AppDataResolver& app_data_dir);
 
 // Prints the message on standard error and ends the process at once with

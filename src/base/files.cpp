@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -82,16 +83,67 @@ void write_all(int fd, const std::uint8_t* data, size_t size, const fs::path& pa
     }
 }
 
+// The temporary sibling of a target: hidden, with a random part so that two
+// writers of one target never share it and a name planted in advance is not
+// ours. clean_stale_temporaries recognises exactly this form.
+constexpr std::size_t temporary_random_digits = 16;
+constexpr std::size_t temporary_name_room = 200; // keeps the name within NAME_MAX
+
+std::string random_hex(std::size_t digits)
+{
+    static constexpr char hex[] = "0123456789abcdef";
+    std::uint8_t bytes[16] = {};
+    std::size_t wanted = (digits + 1) / 2;
+    if (::getentropy(bytes, wanted) != 0) {
+        std::random_device device;
+        for (std::size_t i = 0; i < wanted; ++i)
+            bytes[i] = static_cast<std::uint8_t>(device());
+    }
+    std::string text;
+    for (std::size_t i = 0; i < digits; ++i)
+        text += hex[(bytes[i / 2] >> (i % 2 ? 0 : 4)) & 0xf];
+    return text;
+}
+
+fs::path temporary_sibling(const fs::path& target)
+{
+    std::string name = target.filename().string().substr(0, temporary_name_room);
+    return target.parent_path() / ("." + name + "." + random_hex(temporary_random_digits) + ".tmp");
+}
+
+// Creates the temporary file itself: never an existing file, never through a link.
+std::pair<fs::path, int> create_temporary(const fs::path& target, unsigned mode)
+{
+    constexpr int attempts = 8;
+    for (int attempt = 0;; ++attempt) {
+        fs::path tmp = temporary_sibling(target);
+        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
+        if (fd >= 0)
+            return {tmp, fd};
+        if (errno != EEXIST || attempt + 1 == attempts)
+            fail_errno("cannot write " + target.string() + " through " + tmp.string(), errno);
+    }
+}
+
+// Makes the rename itself durable: without it a crash can bring the old file back.
+void sync_folder(const fs::path& folder, const fs::path& target)
+{
+    Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        fail_errno("cannot sync the folder of " + target.string(), errno);
+    // Some file systems cannot sync a folder (EINVAL); the rename stands there as it is.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL)
+        fail_errno("cannot sync the folder of " + target.string(), errno);
+}
+
 void write_atomic(const fs::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
 {
-    fs::path tmp = target;
-    tmp += ".tmp";
-    Fd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode));
-    if (fd.get() < 0)
-        fail_errno("cannot write " + tmp.string(), errno);
+    auto [tmp, raw_fd] = create_temporary(target, mode);
+    Fd fd(raw_fd);
     try {
-        // An existing sibling keeps its old mode through O_CREAT; make it ours.
-        ::fchmod(fd.get(), mode);
+        // The mode asked for, not the one the umask left: secrets stay 0600.
+        if (::fchmod(fd.get(), mode) != 0)
+            fail_errno("cannot set the mode of " + tmp.string(), errno);
         write_all(fd.get(), bytes.data(), bytes.size(), tmp);
         if (::fsync(fd.get()) != 0)
             fail_errno("cannot write " + tmp.string(), errno);
@@ -103,6 +155,7 @@ void write_atomic(const fs::path& target, std::span<const std::uint8_t> bytes, u
         ::unlink(tmp.c_str());
         throw;
     }
+    sync_folder(target.parent_path(), target);
 }
 
 } // namespace
@@ -176,6 +229,36 @@ std::string read_utf8_file_text(const fs::path& path, std::uintmax_t max_bytes)
     if (!is_valid_utf8(text))
         throw_with_cause("cannot read " + path.string(), "stream did not contain valid UTF-8");
     return text;
+}
+
+bool is_stale_temporary_name(std::string_view name)
+{
+    constexpr std::string_view suffix = ".tmp";
+    if (name.size() < 1 + 1 + 1 + temporary_random_digits + suffix.size() || name.front() != '.' || !name.ends_with(suffix))
+        return false;
+    std::string_view stem = name.substr(0, name.size() - suffix.size());
+    std::string_view digits = stem.substr(stem.size() - temporary_random_digits);
+    if (stem[stem.size() - temporary_random_digits - 1] != '.')
+        return false;
+    return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
+}
+
+std::size_t clean_stale_temporaries(const fs::path& folder)
+{
+    std::size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        std::error_code status_error;
+        // A link named like a temporary is removed as the link; nothing is followed.
+        fs::file_type type = it->symlink_status(status_error).type();
+        if (status_error || (type != fs::file_type::regular && type != fs::file_type::symlink))
+            continue;
+        if (!is_stale_temporary_name(it->path().filename().string()))
+            continue;
+        std::error_code remove_error;
+        removed += fs::remove(it->path(), remove_error) ? 1 : 0;
+    }
+    return removed;
 }
 
 } // namespace folvyn

@@ -20,14 +20,26 @@ bool is_plain_file_name(std::string_view name);
 // folder / name after the plain-name check; throws Error("invalid file name: NAME") otherwise.
 fs::path join_plain_name(const fs::path& folder, std::string_view name);
 
-// Writes bytes to "<target>.tmp", flushes them to disk, then renames the
-// sibling over the target, so readers see the old file or the new one and
-// never half of one. The sibling is removed when any step fails.
+// Writes bytes to a new hidden sibling ".<name>.<16 hex digits>.tmp" (created
+// exclusively, never through a link), flushes it to disk, renames it over the
+// target and flushes the folder, so readers see the old file or the new one,
+// never half of one, and a crash cannot bring the old one back. The sibling
+// is removed when any step fails. Concurrent writers of one target each use
+// their own sibling; the last rename wins.
 void write_file_atomic(const fs::path& target, std::span<const std::uint8_t> bytes);
 void write_file_atomic(const fs::path& target, std::string_view text);
 
 // The same with a file mode for a newly created file (0600 for secrets).
 void write_file_atomic(const fs::path& target, std::string_view text, unsigned mode);
+
+// Whether a file name has the form of write_file_atomic's temporary sibling.
+bool is_stale_temporary_name(std::string_view name);
+
+// Removes the temporaries that an interrupted write_file_atomic left in this
+// folder (not below it). Only safe while no other writer uses the folder: the
+// program calls it at start, holding the data folder's lock. Failures are
+// skipped; returns how many were removed.
+std::size_t clean_stale_temporaries(const fs::path& folder);
 
 // Appends text to the file (created with mode 0644 when missing) in one
 // write() on an O_APPEND descriptor, so that lines appended at the same moment

@@ -56,14 +56,19 @@ struct Jobs {
 };
 
 // Opens (creating when missing) "jobs.sqlite3" in the application-data folder
-// with a busy time-out of 5000 ms and creates the table and its index. Throws
-// folvyn::Error with the database's message.
+// with a busy time-out of 5000 ms, checks it (integrity, the table's columns)
+// and creates the table and its index. A file that is not a database or fails
+// the check is renamed, with its journal files, to
+// "jobs.sqlite3.damaged-<stamp>" with a line on standard error, and a new
+// queue is made. Any other failure throws folvyn::Error with the database's message.
 std::shared_ptr<Jobs> open_job_table(const std::filesystem::path& app_data);
 
 // Start-up recovery: every job left "running" or "cancelling" by the previous
-// run becomes "interrupted". Run before the workers start; throws on the first
-// failure (which ends start-up).
-void recover_interrupted_jobs(Jobs& jobs);
+// run becomes "interrupted"; only those rows are read, each on its own, and
+// one that does not read is ended as "failed" with a note. Then queued jobs
+// whose dependency stopped are ended. Never throws: what went wrong comes
+// back as sentences for "jobs-error". Run before the workers start.
+std::vector<std::string> recover_interrupted_jobs(Jobs& jobs);
 
 // Starts one job worker as a task on app.runtime(). The worker takes Jobs and
 // app::Store from the app's managed states, so both must be registered first.

@@ -1,31 +1,25 @@
-// The transitions of a job outside the worker: opening and recovering the
-// table, cancel and retry, progress, and the ending of stranded dependants.
+// The transitions of a job outside the worker: cancel and retry, progress,
+// and the ending of stranded dependants.
 #include "jobs/queue.hpp"
 
 #include "base/error.hpp"
 #include "jobs/jobs.hpp"
 
+#include <map>
 #include <set>
 
 namespace folvyn::jobs {
 
 namespace {
 
-constexpr std::string_view schema_batch =
-    "PRAGMA journal_mode=WAL; PRAGMA synchronous=FULL;\n"
-    "            CREATE TABLE IF NOT EXISTS jobs (seq INTEGER PRIMARY KEY AUTOINCREMENT,\n"
-    "            id TEXT NOT NULL UNIQUE, status TEXT NOT NULL, request TEXT NOT NULL,\n"
-    "            metadata TEXT NOT NULL, result TEXT);\n"
-    "            CREATE INDEX IF NOT EXISTS jobs_status ON jobs(status, seq);";
-
-constexpr std::string_view interrupted_note = "The app closed during this job. Check its output before retrying.";
-
 // Whether any queued job waits for a dependency that can no longer complete
-// (failed, cancelled, interrupted or missing). Cheap when none does.
+// (failed, cancelled, interrupted or missing). Cheap when none does. Metadata
+// that is not JSON at all is passed over here (json_extract would fail the
+// whole statement); the worker ends such a row when it reaches it.
 constexpr std::string_view any_stranded_query =
     "SELECT 1 FROM jobs j"
-    " LEFT JOIN jobs dep ON dep.id=json_extract(j.metadata,'$.dependsOn')"
-    " WHERE j.status='queued' AND json_extract(j.metadata,'$.dependsOn') IS NOT NULL"
+    " LEFT JOIN jobs dep ON dep.id=(CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END)"
+    " WHERE j.status='queued' AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END) IS NOT NULL"
     " AND (dep.status IS NULL OR dep.status IN ('failed','cancelled','interrupted'))"
     " LIMIT 1";
 
@@ -33,8 +27,8 @@ constexpr std::string_view any_stranded_query =
 // it is missing), oldest first.
 constexpr std::string_view waiting_query =
     "SELECT j.metadata, dep.status FROM jobs j"
-    " LEFT JOIN jobs dep ON dep.id=json_extract(j.metadata,'$.dependsOn')"
-    " WHERE j.status='queued' AND json_extract(j.metadata,'$.dependsOn') IS NOT NULL"
+    " LEFT JOIN jobs dep ON dep.id=(CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END)"
+    " WHERE j.status='queued' AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END) IS NOT NULL"
     " ORDER BY j.seq";
 
 std::string_view stranded_note(const std::optional<std::string>& dependency_status)
@@ -46,6 +40,68 @@ std::string_view stranded_note(const std::optional<std::string>& dependency_stat
     if (*dependency_status == status::interrupted)
         return "The preceding job was interrupted";
     return "The preceding job was cancelled";
+}
+
+bool is_stopped(std::string_view job_status)
+{
+    return job_status == status::failed || job_status == status::cancelled || job_status == status::interrupted;
+}
+
+void queue_again(Job& job)
+{
+    job.status = status::queued;
+    job.error.reset();
+    job.done = 0;
+    job.total = 0;
+    job.note = "Waiting to retry";
+}
+
+// Cancelled jobs that were ended because the job they wait for stopped (not
+// those the user cancelled), with the stopping of the dependency as their note.
+constexpr std::string_view ended_by_dependency_query =
+    "SELECT metadata FROM jobs WHERE status='cancelled'"
+    " AND (CASE WHEN json_valid(metadata) THEN json_extract(metadata,'$.note') END)"
+    " IN ('The preceding job failed','The preceding job was interrupted','The preceding job was cancelled')"
+    " ORDER BY seq";
+
+// The jobs ended because one of these stopped, down whole chains: they wait
+// again once these are queued again. One read of the table, however long the chains.
+std::vector<Job> dependants_to_resume(Jobs& jobs, const std::vector<Job>& retried)
+{
+    std::multimap<std::string, Job, std::less<>> by_dependency;
+    {
+        std::lock_guard connection(jobs.connection_lock);
+        auto statement = jobs.db.prepare(ended_by_dependency_query);
+        while (statement.step()) {
+            try {
+                Job job = parse_job_metadata(statement.text(0));
+                if (job.depends_on)
+                    by_dependency.emplace(*job.depends_on, std::move(job));
+            } catch (const Error&) {
+                // A record that does not read stays as it is.
+            }
+        }
+    }
+    std::set<std::string, std::less<>> taken;
+    std::vector<std::string> pending;
+    for (const Job& job : retried) {
+        taken.insert(job.id);
+        pending.push_back(job.id);
+    }
+    std::vector<Job> resumed;
+    while (!pending.empty()) {
+        std::string id = std::move(pending.back());
+        pending.pop_back();
+        auto [first, last] = by_dependency.equal_range(id);
+        for (auto it = first; it != last; ++it) {
+            if (!taken.insert(it->second.id).second)
+                continue;
+            pending.push_back(it->second.id);
+            resumed.push_back(std::move(it->second));
+        }
+        by_dependency.erase(first, last);
+    }
+    return resumed;
 }
 
 bool args_member_equal(const Json& a, const Json& b, const char* key)
@@ -66,28 +122,6 @@ bool args_member_equal(const Json& a, const Json& b, const char* key)
 }
 
 } // namespace
-
-std::shared_ptr<Jobs> open_job_table(const std::filesystem::path& app_data)
-{
-    sqlite::Database db(app_data / "jobs.sqlite3", sqlite::OpenMode::read_write_create, std::chrono::milliseconds(5000));
-    db.exec(schema_batch);
-    return std::make_shared<Jobs>(std::move(db));
-}
-
-void recover_interrupted_jobs(Jobs& jobs)
-{
-    std::lock_guard running(jobs.running_lock);
-    std::vector<Job> interrupted;
-    for (Job& job : list_job_records(jobs)) {
-        if (job.status != status::running && job.status != status::cancelling)
-            continue;
-        job.status = status::interrupted;
-        job.note = interrupted_note;
-        interrupted.push_back(std::move(job));
-    }
-    update_jobs(jobs, interrupted);
-    end_stranded_dependants(jobs);
-}
 
 void cancel_job(Jobs& jobs, std::string_view id)
 {
@@ -127,15 +161,34 @@ void retry_job(Jobs& jobs, std::string_view id)
 {
     std::lock_guard running(jobs.running_lock);
     Job job = fetch_job(jobs, id).job;
-    if (job.status != status::failed && job.status != status::cancelled && job.status != status::interrupted)
+    if (!is_stopped(job.status))
         throw Error("Only stopped jobs can be retried");
-    job.status = status::queued;
-    job.error.reset();
-    job.done = 0;
-    job.total = 0;
-    job.note = "Waiting to retry";
+    std::vector<Job> retried{std::move(job)};
+    // A dependency that stopped would end this job again at once: it goes
+    // back in the queue with it, up the chain.
+    std::set<std::string, std::less<>> seen{retried.front().id};
+    for (auto up = retried.front().depends_on; up && seen.insert(*up).second;) {
+        std::optional<Job> dependency;
+        try {
+            dependency = fetch_job(jobs, *up).job;
+        } catch (const Error&) {
+            break; // missing or unreadable: the stranded pass names it
+        }
+        if (!is_stopped(dependency->status))
+            break;
+        up = dependency->depends_on;
+        retried.push_back(std::move(*dependency));
+    }
+    std::vector<Job> resumed = dependants_to_resume(jobs, retried);
+
     const Json null_result;
-    update_job(jobs, job, &null_result);
+    for (Job& stopped : retried) {
+        queue_again(stopped);
+        update_job(jobs, stopped, &null_result);
+    }
+    for (Job& dependant : resumed)
+        queue_again(dependant);
+    update_jobs(jobs, resumed);
 }
 
 void record_job_progress(Jobs& jobs, std::string_view id, std::uint32_t done, std::uint32_t total, std::string_view note)
@@ -162,8 +215,13 @@ void end_stranded_dependants(Jobs& jobs, const std::function<void(const Job&)>& 
         if (!jobs.db.prepare(any_stranded_query).step())
             return;
         auto statement = jobs.db.prepare(waiting_query);
-        while (statement.step())
-            waiting.emplace_back(parse_job_metadata(statement.text(0)), statement.optional_text(1));
+        while (statement.step()) {
+            try {
+                waiting.emplace_back(parse_job_metadata(statement.text(0)), statement.optional_text(1));
+            } catch (const Error&) {
+                // A record that does not read is the worker's to end when it reaches it.
+            }
+        }
     }
     // Whole chains end in one pass and one write: a job whose dependency ends
     // here ends too. Repeated until nothing changes, whatever the row order.

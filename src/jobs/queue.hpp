@@ -37,7 +37,10 @@ std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::vector<R
 void cancel_job(Jobs& jobs, std::string_view id);
 
 // Puts a failed, cancelled or interrupted job back in the queue at its old
-// place; anything else: "Only stopped jobs can be retried".
+// place; anything else: "Only stopped jobs can be retried". The chain goes
+// with it: stopped jobs it waits for are queued again too (else it would be
+// ended again at once), and jobs that were ended because it or they stopped
+// wait again.
 void retry_job(Jobs& jobs, std::string_view id);
 
 // Records progress of a running (or cancelling) job in its row: done, total
@@ -55,6 +58,18 @@ void end_stranded_dependants(Jobs& jobs, const std::function<void(const Job&)>& 
 // args name none) may run beside one other such drawing of another page.
 bool is_cindral_chatgpt_page_job(const Request& request, bool relay_default);
 bool conflicts_with_running_jobs(const std::vector<Request>& running, bool relay_default, const Json& candidate_args);
+
+// A row whose metadata does not read (or names another id) is ended: this
+// record replaces it, status "failed", keeping what still reads of the old
+// one (label, command, book, page, creation time). The request stays, so a
+// retry runs the same work.
+Job unreadable_job_record(std::string_view id, std::string_view metadata, std::string_view request);
+// The "jobs-error" sentence for such a row.
+std::string unreadable_job_report(std::string_view id);
+// Writes the replacement into the row with this seq; a request that does not
+// read either becomes {"command": the record's command, "args": null}, so the
+// row lists again. The caller holds the connection lock.
+void end_unreadable_row(sqlite::Database& db, std::int64_t seq, const Job& replacement, std::string_view request);
 
 // Sends "jobs-error" with the text as a JSON string.
 void emit_jobs_error(app::App& app, std::string_view text);

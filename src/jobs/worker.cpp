@@ -20,9 +20,10 @@ constexpr auto idle_pause = std::chrono::milliseconds(400);
 constexpr std::string_view unexpected_failure = "The worker encountered an unexpected error";
 
 constexpr std::string_view next_job_query =
-    "SELECT j.metadata,j.request FROM jobs j WHERE j.status='queued'\n"
-    "             AND (json_extract(j.metadata,'$.dependsOn') IS NULL OR EXISTS\n"
-    "               (SELECT 1 FROM jobs dep WHERE dep.id=json_extract(j.metadata,'$.dependsOn') AND dep.status='completed'))\n"
+    "SELECT j.metadata,j.request,j.seq,j.id FROM jobs j WHERE j.status='queued'\n"
+    "             AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END IS NULL OR EXISTS\n"
+    "               (SELECT 1 FROM jobs dep WHERE dep.id=(CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END)\n"
+    "                AND dep.status='completed'))\n"
     "             ORDER BY j.seq LIMIT 1";
 
 struct Claim {
@@ -53,36 +54,70 @@ bool may_start(const Request& candidate, const std::vector<Request>& running, bo
         && !conflicts_with_running_jobs(running, relay_default, candidate.args);
 }
 
+// What one claim attempt found: a job to run, or a row at the head of the
+// queue that did not read and was ended as failed (else neither).
+struct ClaimAttempt {
+    std::optional<Claim> claim;
+    std::optional<Job> ended;
+    std::string ended_report;
+};
+
+struct HeadRow {
+    std::string metadata;
+    std::string request;
+    std::int64_t seq = 0;
+    std::string id;
+};
+
+// The head row as a claim; none when it does not read or names another id.
+std::optional<Claim> read_claim(const HeadRow& row)
+{
+    try {
+        Claim claim{parse_job_metadata(row.metadata), parse_job_request(row.request), nullptr};
+        if (claim.job.id == row.id)
+            return claim;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
 // The claim itself, with the running lock held: the oldest startable queued
-// job, admitted beside what runs, marked running in one transaction.
-std::optional<Claim> claim_next(Jobs& jobs, bool relay_default)
+// job, admitted beside what runs, marked running in one transaction. A head
+// row that does not read would hold back the whole queue for ever: it is
+// ended as failed in the same transaction instead.
+ClaimAttempt claim_next(Jobs& jobs, bool relay_default)
 {
     std::lock_guard connection(jobs.connection_lock);
     sqlite::Transaction transaction(jobs.db, sqlite::Begin::deferred);
-    std::string metadata;
-    std::string request;
+    HeadRow row;
     {
         auto next = jobs.db.prepare(next_job_query);
         if (!next.step())
-            return std::nullopt;
-        metadata = next.text(0);
-        request = next.text(1);
+            return {};
+        row = {next.text(0), next.text(1), next.integer(2), next.text(3)};
     }
-    Claim claim{parse_job_metadata(metadata), parse_job_request(request), nullptr};
-    if (!may_start(claim.request, running_requests(jobs.db), relay_default))
-        return std::nullopt;
-    if (claim.job.depends_on && job_status(jobs.db, *claim.job.depends_on) != status::completed)
-        return std::nullopt;
-    claim.job.status = status::running;
-    claim.job.note = "Starting";
-    claim.job.updated_at = utc_now();
+    std::optional<Claim> claim = read_claim(row);
+    if (!claim) {
+        ClaimAttempt attempt{std::nullopt, unreadable_job_record(row.id, row.metadata, row.request),
+            unreadable_job_report(row.id)};
+        end_unreadable_row(jobs.db, row.seq, *attempt.ended, row.request);
+        transaction.commit();
+        return attempt;
+    }
+    if (!may_start(claim->request, running_requests(jobs.db), relay_default))
+        return {};
+    if (claim->job.depends_on && job_status(jobs.db, *claim->job.depends_on) != status::completed)
+        return {};
+    claim->job.status = status::running;
+    claim->job.note = "Starting";
+    claim->job.updated_at = utc_now();
     jobs.db.prepare("UPDATE jobs SET status=?,metadata=? WHERE id=?")
-        .bind(1, std::string_view(claim.job.status))
-        .bind(2, std::string_view(serialize_job_metadata(claim.job)))
-        .bind(3, std::string_view(claim.job.id))
+        .bind(1, std::string_view(claim->job.status))
+        .bind(2, std::string_view(serialize_job_metadata(claim->job)))
+        .bind(3, std::string_view(claim->job.id))
         .run();
     transaction.commit();
-    return claim;
+    return {std::move(claim), std::nullopt, {}};
 }
 
 // Writes the outcomes whose final write failed earlier, oldest first, and
@@ -110,7 +145,13 @@ std::optional<Claim> take_next_job(app::App& app, Jobs& jobs, const app::Store& 
     try {
         write_unwritten_outcomes(jobs);
         bool relay_default = relay_chatgpt_default(store.app_data);
-        auto claim = claim_next(jobs, relay_default);
+        ClaimAttempt attempt = claim_next(jobs, relay_default);
+        if (attempt.ended) {
+            emit_jobs_error(app, attempt.ended_report);
+            announce_finished(app, *attempt.ended);
+            return std::nullopt;
+        }
+        std::optional<Claim>& claim = attempt.claim;
         if (!claim) {
             end_stranded_dependants(jobs, [&](const Job& job) { announce_finished(app, job); });
             return std::nullopt;

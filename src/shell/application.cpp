@@ -1,5 +1,6 @@
 #include "shell/shell.hpp"
 
+#include "app/instance_lock.hpp"
 #include "base/error.hpp"
 #include "shell/gtk_clipboard.hpp"
 #include "shell/gtk_desktop.hpp"
@@ -122,6 +123,16 @@ private:
         try {
             if (m_setup)
                 m_setup(*m_app);
+        } catch (const app::AlreadyRunning& refusal) {
+            // Another copy works on the same data folder: tell the user in a
+            // message box; the hook has touched nothing.
+            gtk_widget_hide(m_window);
+            GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", refusal.what());
+            gtk_window_set_title(GTK_WINDOW(dialog), "Folvyn");
+            gtk_dialog_run(GTK_DIALOG(dialog));
+            std::fprintf(stderr, "Failed to setup app: %s\n", refusal.what());
+            std::fflush(stderr);
+            _exit(101);
         } catch (const std::exception& error) {
             std::fprintf(stderr, "Failed to setup app: %s\n", error.what());
             std::fflush(stderr);

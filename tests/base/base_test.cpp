@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <thread>
 #include <limits>
 #include <sys/stat.h>
 
@@ -140,25 +142,96 @@ TEST(Files, PlainNameCheck)
     EXPECT_THROW(join_plain_name("/tmp", "../etc"), Error);
 }
 
+std::vector<std::string> folder_names(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
 {
     test::TempDir dir;
     auto target = dir / "settings.json";
     write_file_atomic(target, "first", 0600);
+    ::umask(077);
+    write_file_atomic(dir / "shared.txt", "x", 0644); // the mode asked for, not the umask's
+    ::umask(022);
     write_file_atomic(target, "second version", 0600);
     EXPECT_EQ(read_file_text(target), "second version");
-    EXPECT_FALSE(fs::exists(dir / "settings.json.tmp"));
-    struct stat st {};
-    ASSERT_EQ(::stat(target.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"settings.json", "shared.txt"}));
+    for (auto [name, mode] : {std::pair{"settings.json", 0600u}, std::pair{"shared.txt", 0644u}}) {
+        struct stat st {};
+        ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, mode) << name;
+    }
     // A target in a missing folder fails with the path named and leaves nothing behind.
     try {
         write_file_atomic(dir / "missing" / "x.json", "x");
         FAIL();
     } catch (const Error& e) {
-        EXPECT_NE(error_chain_text(e).find("missing/x.json.tmp"), std::string::npos);
+        std::string text = error_chain_text(e);
+        EXPECT_EQ(text.rfind("cannot write " + (dir / "missing" / "x.json").string() + " through ", 0), 0u) << text;
+        // The temporary it names is one that the start-up clean-up recognises.
+        std::string through = text.substr(text.find(" through ") + 9);
+        EXPECT_TRUE(is_stale_temporary_name(fs::path(through.substr(0, through.find(':'))).filename().string())) << text;
     }
     EXPECT_THROW(read_file_text(target, 3), Error);
+}
+
+// The temporary is the writer's own: a link or file planted under any name
+// beside the target is never written through, and two writers never share one.
+TEST(Files, AtomicWriteNeverFollowsPlantedLinks)
+{
+    test::TempDir dir;
+    write_file_atomic(dir / "victim", std::string_view("keep"));
+    fs::create_symlink(dir / "victim", dir / "settings.json.tmp");
+    fs::create_symlink(dir / "victim", dir / ".settings.json.0000000000000000.tmp");
+    std::vector<std::thread> writers;
+    for (int i = 0; i < 8; ++i)
+        writers.emplace_back([&, i] {
+            for (int round = 0; round < 20; ++round)
+                write_file_atomic(dir / "settings.json", std::string(1000, static_cast<char>('a' + i)), 0600);
+        });
+    for (auto& writer : writers)
+        writer.join();
+    EXPECT_EQ(read_file_text(dir / "victim"), "keep");
+    std::string text = read_file_text(dir / "settings.json");
+    EXPECT_EQ(text, std::string(1000, text[0]));
+    EXPECT_EQ(folder_names(dir.path()).size(), 4u); // victim, the two links, settings.json
+}
+
+TEST(Files, StaleTemporariesAreRecognisedAndCleaned)
+{
+    struct Case {
+        std::string_view name;
+        bool stale;
+    };
+    test::TempDir dir;
+    const std::initializer_list<Case> cases{
+        {".settings.json.0123456789abcdef.tmp", true},
+        {".project.json.fedcba9876543210.tmp", true},
+        {"..0123456789abcdef.tmp", false},             // no name
+        {".settings.json.0123456789ABCDEF.tmp", false}, // not our digits
+        {".settings.json.0123456789abcde.tmp", false},  // one digit short
+        {"settings.json.0123456789abcdef.tmp", false},  // not hidden
+        {"project.json.tmp", false},
+        {"notes.tmp", false},
+        {".tmp", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(is_stale_temporary_name(c.name), c.stale);
+        write_file_atomic(dir / std::string(c.name), std::string_view("x"));
+    }
+    fs::create_directory(dir / ".art.0123456789abcdef.tmp"); // a folder is never ours
+    // A name written by the writer itself is recognised; nothing else in the folder is touched.
+    EXPECT_EQ(clean_stale_temporaries(dir.path()), 2u);
+    for (const Case& c : cases)
+        EXPECT_EQ(fs::exists(dir / std::string(c.name)), !c.stale) << c.name;
+    EXPECT_TRUE(fs::is_directory(dir / ".art.0123456789abcdef.tmp"));
 }
 
 TEST(Unicode, CaseTrimCount)

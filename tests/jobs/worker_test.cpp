@@ -309,18 +309,35 @@ TEST_F(JobWorkers, FailedFinalWriteDoesNotBlockTheQueue)
     EXPECT_EQ(call_ok("get_job", {{"id", jobs[0]["id"]}})["result"], (Json{{"path", "/out/a"}}));
 }
 
-TEST_F(JobWorkers, UnreadableHeadOfQueueIsReportedOnEveryPass)
+// A head row that does not read would hold the queue back for ever: it is
+// ended as failed, reported once, and the job behind it runs.
+TEST_F(JobWorkers, UnreadableHeadOfQueueIsEndedAndTheQueueMovesOn)
 {
     Json jobs = enqueue({request("export_cover_png", {{"tag", "bad"}}), request("export_cover_png", {{"tag", "behind"}})});
-    queue->db.exec("UPDATE jobs SET metadata=json_set(metadata,'$.label',7) WHERE id='" + jobs[0]["id"].get<std::string>() + "'");
+    const std::string bad = jobs[0]["id"].get<std::string>();
+    queue->db.exec("UPDATE jobs SET metadata=json_set(metadata,'$.label',7) WHERE id='" + bad + "'");
     start_workers();
-    auto first = harness->window().wait_for("jobs-error", 10s);
+    EXPECT_EQ(wait_status(jobs[1]["id"], "completed"), "completed");
+    auto first = harness->window().wait_for("jobs-error", 1s);
     ASSERT_TRUE(first);
-    EXPECT_EQ(Json::parse(first->json), "label: invalid type: integer `7`, expected a string");
-    EXPECT_FALSE(probe->wait_started("behind", 900ms));
-    EXPECT_GE(event_count("jobs-error"), 2u);
-    EXPECT_TRUE(probe->runs().empty());
-    EXPECT_EQ(job(jobs[1]["id"])["status"], "queued");
+    EXPECT_EQ(Json::parse(first->json), "The job " + bad + " could not be read and was ended as failed");
+    EXPECT_EQ(event_count("jobs-error"), 1u);
+    EXPECT_EQ(probe->runs(), (std::map<std::string, int>{{"behind", 1}}));
+    Json ended = job(bad);
+    EXPECT_EQ(ended["status"], "failed");
+    EXPECT_EQ(ended["label"], "Unreadable job");
+    EXPECT_EQ(ended["note"], "This job's record could not be read, so the job was ended.");
+    ASSERT_TRUE(finished_event(bad));
+
+    // A request that does not read ends its job too; the record it had stays.
+    Json more = enqueue({request("export_cover_png", {{"tag", "bad-request"}}), request("export_cover_png", {{"tag", "after"}})});
+    const std::string bad_request = more[0]["id"].get<std::string>();
+    queue->db.exec("UPDATE jobs SET request='{\"command\":' WHERE id='" + bad_request + "'");
+    EXPECT_EQ(wait_status(more[1]["id"], "completed"), "completed");
+    Json kept = job(bad_request);
+    EXPECT_EQ(kept["status"], "failed");
+    EXPECT_EQ(kept["label"], more[0]["label"]);
+    EXPECT_EQ(kept["createdAt"], more[0]["createdAt"]);
 }
 
 TEST_F(JobWorkers, InterruptedAfterRestart)

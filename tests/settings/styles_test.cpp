@@ -2,6 +2,7 @@
 #include "base/files.hpp"
 #include "commands/harness.hpp"
 #include "settings/styles.hpp"
+#include "support/no_new_files.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -282,10 +283,12 @@ TEST(StyleLibrary, FailedSaveKeepsThePreviousFile)
     StyleHarness h;
     h.call("list_styles");
     const std::string before = h.text(h.styles());
-    fs::create_directories(h.dir / "styles.json.tmp" / "blocker");
+    test::NoNewFiles blocked(h.dir.path());
+    if (!blocked.ok())
+        GTEST_SKIP() << "this file system cannot refuse new files here";
     auto answer = h.call("upsert_style", R"({"style":{"name":"Lost"}})");
     EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error().rfind("cannot write " + (h.dir / "styles.json.tmp").string(), 0), 0u) << answer.error();
+    EXPECT_EQ(answer.error().rfind("cannot write " + (h.dir / "styles.json").string(), 0), 0u) << answer.error();
     EXPECT_EQ(h.text(h.styles()), before);
 }
 

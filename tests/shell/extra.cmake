@@ -18,3 +18,7 @@ add_test(NAME shell_window_home
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_home.sh $<TARGET_FILE:quelb> $<TARGET_FILE:quelb-testhost>
           ${CMAKE_SOURCE_DIR}/e2e/artifacts)
 set_tests_properties(shell_window_home PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+# Two test hosts on one data folder: the second refuses to start and touches nothing.
+add_test(NAME shell_two_hosts
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/two_hosts.sh $<TARGET_FILE:quelb-testhost>)
+set_tests_properties(shell_two_hosts PROPERTIES TIMEOUT 120)

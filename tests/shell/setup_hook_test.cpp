@@ -149,10 +149,10 @@ TEST(SetupHook, FailuresNameTheirCauseAndRegisterNothing)
     EXPECT_EQ(text, "no app data directory on this platform: neither XDG_DATA_HOME nor HOME names a folder");
     EXPECT_FALSE(nowhere.app->try_state<app::Store>());
 
-    // A job database that is not a database fails start-up with the database's message.
+    // A job database that cannot be opened fails start-up with the database's message.
     test::TempDir broken;
-    write_file_atomic(broken / "jobs.sqlite3", std::string_view("this is not a database, just text long enough to matter"));
-    HookRun damaged;
-    EXPECT_EQ(hook_error(*damaged.app, [&] { return broken.path(); }), "file is not a database");
-    EXPECT_FALSE(damaged.app->try_state<jobs::Jobs>());
+    fs::create_directories(broken / "jobs.sqlite3");
+    HookRun unopenable;
+    EXPECT_EQ(hook_error(*unopenable.app, [&] { return broken.path(); }), "unable to open database file");
+    EXPECT_FALSE(unopenable.app->try_state<jobs::Jobs>());
 }

@@ -11,6 +11,7 @@
 #include "store/summaries.hpp"
 #include "store_fixture.hpp"
 #include "support/errors.hpp"
+#include "support/no_new_files.hpp"
 
 #include <gtest/gtest.h>
 
@@ -345,12 +346,17 @@ TEST(Books, MirrorFailureIsReportedOnlyOnStandardError)
     p.id = "book";
     store::save_book(lib.projects(), p, std::nullopt);
     std::string old_mirror = read_file_text(lib.projects() / "book" / "project.json");
-    // A folder in the way of the temporary file makes the mirror fail.
-    std::filesystem::create_directories(lib.projects() / "book" / "project.json.tmp" / "blocker");
+    // A book folder that takes no new file makes the mirror fail.
     p.name = "New name";
-    testing::internal::CaptureStderr();
-    EXPECT_NO_THROW(store::save_book(lib.projects(), p, std::nullopt));
-    std::string err = testing::internal::GetCapturedStderr();
+    std::string err;
+    {
+        test::NoNewFiles blocked(lib.projects() / "book");
+        if (!blocked.ok())
+            GTEST_SKIP() << "this file system cannot refuse new files here";
+        testing::internal::CaptureStderr();
+        EXPECT_NO_THROW(store::save_book(lib.projects(), p, std::nullopt));
+        err = testing::internal::GetCapturedStderr();
+    }
     EXPECT_EQ(err.rfind("Book saved; portable JSON mirror pending: ", 0), 0u) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1);
     EXPECT_EQ(store::load_book(lib.projects(), "book").name, "New name");

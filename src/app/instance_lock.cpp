@@ -1,0 +1,45 @@
+#include "app/instance_lock.hpp"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace folvyn::app {
+
+namespace fs = std::filesystem;
+
+InstanceLock InstanceLock::acquire(const fs::path& folder)
+{
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw_with_cause("cannot create " + folder.string(), error.message());
+    fs::path path = folder / "instance.lock";
+    // O_NOFOLLOW: a link planted under the lock's name is refused, not followed.
+    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        throw_with_cause("cannot open " + path.string(), std::strerror(errno));
+    // flock belongs to the open file description: a second open in this same
+    // process is refused as another process would be.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        int cause = errno;
+        if (cause == EINTR)
+            continue;
+        ::close(fd);
+        if (cause == EWOULDBLOCK)
+            throw AlreadyRunning("Folvyn is already running with the data folder " + folder.string()
+                + ". Use the open window, or close it before starting Folvyn again.");
+        throw_with_cause("cannot lock " + path.string(), std::strerror(cause));
+    }
+    return InstanceLock(fd);
+}
+
+InstanceLock::~InstanceLock()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+} // namespace folvyn::app
