@@ -1,1 +1,1 @@
-folvyn_bench(page_art DEPS mono)
+folvyn_bench(page_art DEPS mono textout)

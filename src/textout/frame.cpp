@@ -53,25 +53,164 @@ Surface solid_pixmap(std::uint32_t width, std::uint32_t height, imgops::Color co
     return surface;
 }
 
-// The art on the inner canvas: scaled into the box below the title, or
-// scaled to the inner width (times zoom) and centred both ways.
-imgops::RgbImage inner_canvas(const imgops::RgbImage& art, const page_numbers::FrameGeometry& g,
-    imgops::Color background, bool trim, double resolution, double title_height_in, double zoom)
+struct Rect {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+Rect clip(Rect r, std::uint32_t width, std::uint32_t height)
 {
-    imgops::RgbImage canvas = imgops::solid_rgb_image(g.inner_width, g.inner_height, background);
+    const std::int64_t x0 = std::clamp<std::int64_t>(r.x, 0, width);
+    const std::int64_t y0 = std::clamp<std::int64_t>(r.y, 0, height);
+    const std::int64_t x1 = std::clamp<std::int64_t>(r.x + r.width, 0, width);
+    const std::int64_t y1 = std::clamp<std::int64_t>(r.y + r.height, 0, height);
+    return {x0, y0, std::max<std::int64_t>(x1 - x0, 0), std::max<std::int64_t>(y1 - y0, 0)};
+}
+
+// Anti-aliased coverage of a path over one band of the page, rendered by
+// cairo into an 8-bit alpha surface the size of the band only: frames and
+// rounded corners touch a thin share of the page, so the page itself never
+// becomes a cairo surface.
+template <class Build>
+Surface band_coverage(const Rect& band, const Build& build)
+{
+    Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, int(band.width), int(band.height)));
+    if (cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
+        throw Error("mask too large: " + std::to_string(band.width) + "x" + std::to_string(band.height));
+    Context cr(cairo_create(mask.get()));
+    cairo_translate(cr.get(), -double(band.x), -double(band.y));
+    build(cr.get());
+    if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
+        throw Error(std::string("cannot draw the frame: ") + cairo_status_to_string(cairo_status(cr.get())));
+    cairo_surface_flush(mask.get());
+    return mask;
+}
+
+// Blends `color` over the page through the band's coverage (source-over).
+void blend_band(imgops::RgbImage& page, const Rect& band, cairo_surface_t* mask, imgops::Color color)
+{
+    const unsigned char* base = cairo_image_surface_get_data(mask);
+    const int stride = cairo_image_surface_get_stride(mask);
+    const std::uint32_t rgb[3] = {color.r, color.g, color.b};
+    for (std::int64_t row = 0; row < band.height; ++row) {
+        const unsigned char* a = base + std::ptrdiff_t(row) * stride;
+        std::uint8_t* p = page.pixels.data() + (std::size_t(band.y + row) * page.width + std::size_t(band.x)) * 3;
+        for (std::int64_t col = 0; col < band.width; ++col, p += 3) {
+            const std::uint32_t cover = a[col];
+            if (cover == 0)
+                continue;
+            for (int c = 0; c < 3; ++c)
+                p[c] = std::uint8_t((p[c] * (255 - cover) + rgb[c] * cover + 127) / 255);
+        }
+    }
+}
+
+// Strokes or fills a path on the page in bands: the top and bottom rows of
+// depth `reach` from the rectangle's edges and the left and right columns
+// between them. Nothing of the path may lie further inside the rectangle.
+template <class Build>
+void paint_in_bands(imgops::RgbImage& page, const Rect& outer, std::int64_t reach, imgops::Color color,
+    const Build& build)
+{
+    const std::int64_t depth = std::min(reach, (outer.height + 1) / 2);
+    const std::int64_t side = std::min(reach, (outer.width + 1) / 2);
+    const Rect bands[4] = {
+        {outer.x, outer.y, outer.width, depth},
+        {outer.x, outer.y + outer.height - depth, outer.width, depth},
+        {outer.x, outer.y + depth, side, outer.height - 2 * depth},
+        {outer.x + outer.width - side, outer.y + depth, side, outer.height - 2 * depth},
+    };
+    for (const Rect& wanted : bands) {
+        const Rect band = clip(wanted, page.width, page.height);
+        if (band.width <= 0 || band.height <= 0)
+            continue;
+        const Surface mask = band_coverage(band, build);
+        blend_band(page, band, mask.get(), color);
+    }
+}
+
+// Pastes art on the page clipped to a rectangle.
+void paste_clipped(imgops::RgbImage& page, const imgops::RgbImage& art, std::int64_t x, std::int64_t y, const Rect& box)
+{
+    const Rect r = clip(Rect{x, y, art.width, art.height}, page.width, page.height);
+    const std::int64_t x0 = std::max(r.x, box.x);
+    const std::int64_t y0 = std::max(r.y, box.y);
+    const std::int64_t x1 = std::min(r.x + r.width, box.x + box.width);
+    const std::int64_t y1 = std::min(r.y + r.height, box.y + box.height);
+    for (std::int64_t row = y0; row < y1; ++row) {
+        const std::uint8_t* from = art.pixels.data() + (std::size_t(row - y) * art.width + std::size_t(x0 - x)) * 3;
+        std::uint8_t* to = page.pixels.data() + (std::size_t(row) * page.width + std::size_t(x0)) * 3;
+        std::copy(from, from + std::size_t(std::max<std::int64_t>(x1 - x0, 0)) * 3, to);
+    }
+}
+
+// Where the art lands inside the frame: fitted below the title, or scaled
+// to the inner width (times zoom) and centred both ways.
+struct PlacedArt {
+    imgops::RgbImage image;
+    std::int64_t x = 0; // offsets from the inner box's corner
+    std::int64_t y = 0;
+};
+
+PlacedArt place_art(const imgops::RgbImage& art, const page_numbers::FrameGeometry& g, imgops::Color background,
+    bool trim, double resolution, double title_height_in, double zoom)
+{
     if (title_height_in > 0) {
         const std::uint32_t reserved =
             std::min(page_numbers::to_pixels(title_height_in * resolution), g.inner_height - 1);
-        detail::paste(canvas, fit_art_into_box(art, g.inner_width, g.inner_height - reserved, background, trim, zoom),
-            0, reserved);
-        return canvas;
+        detail::FittedArt fitted =
+            detail::fitted_art(art, g.inner_width, g.inner_height - reserved, background, trim, zoom);
+        return {std::move(fitted.image), fitted.x, std::int64_t(reserved)};
     }
     const std::uint32_t w = std::max(page_numbers::to_pixels(zoom * g.inner_width), 1u);
     const std::uint32_t h = std::max(page_numbers::to_pixels(double(w) * art.height / std::max(art.width, 1u)), 1u);
-    const imgops::RgbImage scaled = detail::resized(art, w, h);
-    detail::paste(canvas, scaled, (std::int64_t(g.inner_width) - std::int64_t(w)) / 2,
-        (std::int64_t(g.inner_height) - std::int64_t(h)) / 2);
-    return canvas;
+    PlacedArt placed{detail::resized(art, w, h), 0, 0};
+    placed.x = (std::int64_t(g.inner_width) - std::int64_t(w)) / 2;
+    placed.y = (std::int64_t(g.inner_height) - std::int64_t(h)) / 2;
+    return placed;
+}
+
+// Redraws the inner box's corners through the rounded mask: art where the
+// mask covers, the background where it does not.
+void round_inner_corners(imgops::RgbImage& page, const Rect& inner, float radius, imgops::Color background)
+{
+    const auto reach = std::int64_t(std::ceil(radius)) + 1;
+    const Rect outer = inner;
+    const std::int64_t depth = std::min(reach, (outer.height + 1) / 2);
+    const std::int64_t side = std::min(reach, (outer.width + 1) / 2);
+    const Rect corners[4] = {
+        {outer.x, outer.y, side, depth},
+        {outer.x + outer.width - side, outer.y, side, depth},
+        {outer.x, outer.y + outer.height - depth, side, depth},
+        {outer.x + outer.width - side, outer.y + outer.height - depth, side, depth},
+    };
+    for (const Rect& wanted : corners) {
+        const Rect band = clip(wanted, page.width, page.height);
+        if (band.width <= 0 || band.height <= 0)
+            continue;
+        bool built = true;
+        const Surface mask = band_coverage(band, [&](cairo_t* cr) {
+            built = rounded_rect_path(cr, float(inner.x), float(inner.y), float(inner.width), float(inner.height), radius);
+            cairo_fill(cr);
+        });
+        if (!built)
+            throw Error("degenerate inner rect");
+        // The background through the inverse of the mask.
+        const unsigned char* base = cairo_image_surface_get_data(mask.get());
+        const int stride = cairo_image_surface_get_stride(mask.get());
+        const std::uint32_t rgb[3] = {background.r, background.g, background.b};
+        for (std::int64_t row = 0; row < band.height; ++row) {
+            const unsigned char* a = base + std::ptrdiff_t(row) * stride;
+            std::uint8_t* p = page.pixels.data() + (std::size_t(band.y + row) * page.width + std::size_t(band.x)) * 3;
+            for (std::int64_t col = 0; col < band.width; ++col, p += 3) {
+                const std::uint32_t cover = a[col];
+                for (int c = 0; c < 3; ++c)
+                    p[c] = std::uint8_t((p[c] * cover + rgb[c] * (255 - cover) + 127) / 255);
+            }
+        }
+    }
 }
 
 } // namespace
@@ -143,38 +282,45 @@ imgops::RgbImage pixmap_to_rgb(cairo_surface_t* pixmap)
     return image;
 }
 
+// Composed straight into the RGB page: the art is pasted into the inner
+// box, and only the thin bands that the rounded corners and the frame line
+// touch go through cairo coverage masks, blended source-over.
 imgops::RgbImage render_framed_art(const imgops::RgbImage& source, std::uint32_t width, std::uint32_t height,
     const model::BorderSpec& frame, imgops::Color background, bool trim, double resolution, double title_height_in)
 {
     check_raster_size(width, height);
     const page_numbers::FrameGeometry g = page_numbers::frame_geometry(width, height, frame, resolution);
-    const imgops::RgbImage art = trim ? trim_uniform_margins(source, background) : source;
     const double zoom = frame.zoom > 0 && std::isfinite(frame.zoom) ? frame.zoom : 1.0;
-    const imgops::RgbImage canvas = inner_canvas(art, g, background, trim, resolution, title_height_in, zoom);
+    // Below a title the art is cropped to its ink anyway, which the uniform
+    // trim never cuts into, so the trim is skipped there.
+    const bool uniform_trim = trim && !(title_height_in > 0);
+    const PlacedArt placed = place_art(uniform_trim ? trim_uniform_margins(source, background) : source, g,
+        background, trim, resolution, title_height_in, zoom);
 
-    Surface page = solid_pixmap(width, height, background);
-    const Surface inner = rgb_to_pixmap(canvas);
-    {
-        Context cr(cairo_create(page.get()));
-        cairo_set_source_surface(cr.get(), inner.get(), g.inner_x, g.inner_y);
-        if (std::uint64_t(g.thickness) + g.padding < g.radius) {
-            const float radius = float(g.radius) - float(g.thickness) - float(g.padding);
-            if (!rounded_rect_path(cr.get(), float(g.inner_x), float(g.inner_y), float(g.inner_width),
-                    float(g.inner_height), radius))
-                throw Error("degenerate inner rect");
-            cairo_fill(cr.get());
-        } else {
-            cairo_rectangle(cr.get(), g.inner_x, g.inner_y, g.inner_width, g.inner_height);
-            cairo_fill(cr.get());
-        }
-        if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS)
-            throw Error("mask too large: " + std::to_string(width) + "x" + std::to_string(height));
-    }
+    imgops::RgbImage page = imgops::solid_rgb_image(width, height, background);
+    const Rect inner{g.inner_x, g.inner_y, g.inner_width, g.inner_height};
+    paste_clipped(page, placed.image, inner.x + placed.x, inner.y + placed.y, inner);
+    if (std::uint64_t(g.thickness) + g.padding < g.radius)
+        round_inner_corners(page, inner, float(g.radius) - float(g.thickness) - float(g.padding), background);
+
     const float m = float(g.thickness);
-    draw_frame(page.get(), float(g.left) + m / 2, float(g.inset) + m / 2, std::max(float(g.frame_width) - m, 1.0f),
-        std::max(float(g.frame_height) - m, 1.0f), std::max(float(g.radius) - m / 2, 0.0f), m,
-        imgops::parse_hex_color(frame.color));
-    return pixmap_to_rgb(page.get());
+    const float x = float(g.left) + m / 2;
+    const float y = float(g.inset) + m / 2;
+    const float w = std::max(float(g.frame_width) - m, 1.0f);
+    const float h = std::max(float(g.frame_height) - m, 1.0f);
+    const float radius = std::max(float(g.radius) - m / 2, 0.0f);
+    const Rect outer{std::int64_t(g.left) - 2, std::int64_t(g.inset) - 2, std::int64_t(g.frame_width) + 4,
+        std::int64_t(g.frame_height) + 4};
+    const std::int64_t reach = std::int64_t(std::ceil(std::max(radius + m, m))) + 4;
+    bool built = true;
+    paint_in_bands(page, outer, reach, imgops::parse_hex_color(frame.color), [&](cairo_t* cr) {
+        built = rounded_rect_path(cr, x, y, w, h, radius);
+        cairo_set_line_width(cr, m);
+        cairo_stroke(cr);
+    });
+    if (!built)
+        throw Error("degenerate frame rect");
+    return page;
 }
 
 } // namespace folvyn::textout

@@ -166,14 +166,17 @@ imgops::RgbImage trim_uniform_margins(const imgops::RgbImage& image, imgops::Col
     return crop(image, left, top, width, height);
 }
 
-imgops::RgbImage fit_art_into_box(const imgops::RgbImage& source, std::uint32_t box_width, std::uint32_t box_height,
+namespace detail {
+
+FittedArt fitted_art(const imgops::RgbImage& source, std::uint32_t box_width, std::uint32_t box_height,
     imgops::Color background, bool trim, double zoom)
 {
     check_raster_size(box_width, box_height);
     imgops::RgbImage cropped;
     const imgops::RgbImage* art = &source;
     if (trim) {
-        if (const auto rect = imgops::ink_pixel_rect(source, background)) {
+        const auto rect = imgops::ink_pixel_rect(source, background);
+        if (rect && (rect->width != source.width || rect->height != source.height)) {
             cropped = crop(source, rect->left, rect->top, rect->width, rect->height);
             art = &cropped;
         }
@@ -181,10 +184,36 @@ imgops::RgbImage fit_art_into_box(const imgops::RgbImage& source, std::uint32_t 
     const double z = zoom > 0 && std::isfinite(zoom) ? zoom : 1.0;
     const double s = std::min(double(std::max(round_px(box_width * z), 1u)) / art->width,
         double(std::max(round_px(box_height * z), 1u)) / art->height);
-    const imgops::RgbImage scaled = detail::resized(*art, std::max(round_px(art->width * s), 1u),
-        std::max(round_px(art->height * s), 1u));
+    FittedArt fitted;
+    fitted.image = resized(*art, std::max(round_px(art->width * s), 1u), std::max(round_px(art->height * s), 1u));
+    fitted.x = (std::int64_t(box_width) - std::int64_t(fitted.image.width)) / 2;
+    return fitted;
+}
+
+void paste_into_box(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y,
+    std::int64_t bx, std::int64_t by, std::int64_t bw, std::int64_t bh)
+{
+    const std::int64_t x0 = std::max({x, bx, std::int64_t(0)});
+    const std::int64_t y0 = std::max({y, by, std::int64_t(0)});
+    const std::int64_t x1 = std::min({x + std::int64_t(src.width), bx + bw, std::int64_t(dst.width)});
+    const std::int64_t y1 = std::min({y + std::int64_t(src.height), by + bh, std::int64_t(dst.height)});
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (std::int64_t row = y0; row < y1; ++row) {
+        const std::uint8_t* from = src.pixels.data() + (std::size_t(row - y) * src.width + std::size_t(x0 - x)) * 3;
+        std::uint8_t* to = dst.pixels.data() + (std::size_t(row) * dst.width + std::size_t(x0)) * 3;
+        std::copy(from, from + std::size_t(x1 - x0) * 3, to);
+    }
+}
+
+} // namespace detail
+
+imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box_width, std::uint32_t box_height,
+    imgops::Color background, bool trim, double zoom)
+{
+    const detail::FittedArt fitted = detail::fitted_art(art, box_width, box_height, background, trim, zoom);
     imgops::RgbImage box = imgops::solid_rgb_image(box_width, box_height, background);
-    detail::paste(box, scaled, (std::int64_t(box_width) - std::int64_t(scaled.width)) / 2, 0);
+    detail::paste(box, fitted.image, fitted.x, 0);
     return box;
 }
 
@@ -198,12 +227,15 @@ imgops::RgbImage render_page_art(const model::Project& project, const model::Pag
             title_height_in);
     }
     const page_numbers::ContentRect c = page_numbers::page_content_rect(project, side);
-    const imgops::RgbImage box = fit_art_into_box(art, std::max(round_px(c.width * resolution), 1u),
-        std::max(round_px((c.height - title_height_in) * resolution), 1u), background,
-        project.pdf.trim_whitespace, 1);
+    const std::uint32_t box_w = std::max(round_px(c.width * resolution), 1u);
+    const std::uint32_t box_h = std::max(round_px((c.height - title_height_in) * resolution), 1u);
+    const detail::FittedArt fitted =
+        detail::fitted_art(art, box_w, box_h, background, project.pdf.trim_whitespace, 1);
     check_raster_size(width, height);
     imgops::RgbImage page_raster = imgops::solid_rgb_image(width, height, background);
-    detail::paste(page_raster, box, round_px(c.x * resolution), round_px((title_height_in + c.y) * resolution));
+    const std::int64_t x = round_px(c.x * resolution);
+    const std::int64_t y = round_px((title_height_in + c.y) * resolution);
+    detail::paste_into_box(page_raster, fitted.image, x + fitted.x, y, x, y, box_w, box_h);
     return page_raster;
 }
 
