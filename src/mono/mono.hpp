@@ -37,6 +37,9 @@ struct MonoResult {
 // {"width","height","strokePx","outlinedShapes","solidShapes","colorableFraction"} in that order.
 std::string summary_json(const MonoSummary& summary);
 
+// Throws Error naming the size when a picture is over trace_pixel_budget.
+void check_trace_size(std::uint32_t width, std::uint32_t height);
+
 // Traces a picture already flattened onto the paper colour. Touches no file.
 // Throws Error only for a picture over trace_pixel_budget.
 MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper);

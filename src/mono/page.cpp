@@ -62,7 +62,11 @@ MonoSummary make_mono_for_page(const model::Project& project, const std::filesys
     const imgops::Color paper = imgops::parse_hex_color(project.pdf.background);
     imgops::RgbImage art;
     try {
-        art = imgops::load_image_scaled(join_plain_name(book_folder / "art", page.file), paper);
+        const std::filesystem::path file = join_plain_name(book_folder / "art", page.file);
+        // Refused from the header, before the pixels are decoded.
+        const imgops::ImageSize size = imgops::read_image_dimensions(file);
+        check_trace_size(size.width, size.height);
+        art = imgops::load_image_scaled(file, paper);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }

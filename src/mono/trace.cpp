@@ -328,14 +328,19 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, imgops::RgbIma
 
 } // namespace
 
-MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper)
+void check_trace_size(std::uint32_t width, std::uint32_t height)
 {
-    const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
-    if (pixels > trace_pixel_budget) {
-        throw Error("the picture is " + std::to_string(picture.width) + " x " + std::to_string(picture.height)
+    if (std::uint64_t(width) * height > trace_pixel_budget) {
+        throw Error("the picture is " + std::to_string(width) + " x " + std::to_string(height)
             + " pixels; tracing takes at most " + std::to_string(trace_pixel_budget / (1024 * 1024))
             + " megapixels");
     }
+}
+
+MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper)
+{
+    check_trace_size(picture.width, picture.height);
+    const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
     MonoResult result;
     result.summary.width = picture.width;
     result.summary.height = picture.height;
@@ -345,9 +350,10 @@ MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptio
     if (pixels == 0)
         return result;
 
-    // Pages up to this size keep their planes for the thread's next trace:
-    // faulting in fresh memory costs more than a pass over it.
-    constexpr std::uint64_t kept_pixels = 16ull * 1024 * 1024;
+    // Pictures up to a letter page at print resolution keep their planes
+    // (about 110 MB) for the thread's next trace: faulting in fresh memory
+    // costs more than the passes over it. Larger ones allocate and free.
+    constexpr std::uint64_t kept_pixels = 9'000'000;
     static thread_local Work kept;
     Work fresh;
     Work& work = pixels <= kept_pixels ? kept : fresh;

@@ -6,6 +6,7 @@
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <filesystem>
@@ -232,6 +233,38 @@ TEST(MonoPreview, ShrinksOnlyLargerPictures)
         EXPECT_EQ(back.width, c.w);
         EXPECT_EQ(back.height, c.h);
     }
+}
+
+// A PNG whose header claims 10000 x 8000 pixels and whose data is empty.
+std::vector<std::uint8_t> oversized_png_header()
+{
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    const auto add_chunk = [&](std::vector<std::uint8_t> chunk) {
+        const uLong crc = crc32(0, chunk.data(), uInt(chunk.size()));
+        png.insert(png.end(), chunk.begin(), chunk.end());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(std::uint8_t(crc >> shift));
+    };
+    add_chunk({'I', 'H', 'D', 'R', 0, 0, 0x27, 0x10, 0, 0, 0x1f, 0x40, 8, 2, 0, 0, 0});
+    png.insert(png.end(), {0, 0, 0, 0});
+    add_chunk({'I', 'D', 'A', 'T'});
+    return png;
+}
+
+TEST(MonoForPage, RefusesOversizedArtFromItsHeader)
+{
+    test::TempDir book;
+    std::filesystem::create_directories(book.path() / "art");
+    const auto png = oversized_png_header();
+    std::ofstream(book.path() / "art" / "huge.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    model::Page page;
+    page.id = "p";
+    page.name = "Huge";
+    page.file = "huge.png";
+    EXPECT_EQ(test::error_of([&] { mono::make_mono_for_page(model::Project{}, book.path(), page); }),
+        "page \"Huge\": the picture is 10000 x 8000 pixels; tracing takes at most 64 megapixels");
+    EXPECT_FALSE(std::filesystem::exists(book.path() / "mono"));
 }
 
 TEST(MonoForPage, WritesTheTraceOrFails)
