@@ -84,7 +84,8 @@ void fill_badge(imgops::RgbImage& raster, const Badge& badge, imgops::Color colo
 void draw_digits(imgops::RgbImage& raster, const Badge& badge, const std::string& digits, float pixels,
     imgops::Color badge_color)
 {
-    const frontmatter::GlyphFont& font = number_font(pixels);
+    const std::shared_ptr<const frontmatter::GlyphFont> held = number_font(pixels);
+    const frontmatter::GlyphFont& font = *held;
     const double luma = 0.2126 * badge_color.r + 0.7152 * badge_color.g + 0.0722 * badge_color.b;
     const int ink = luma > 150 ? 0 : 255;
     const frontmatter::GlyphBitmap& zero = font.bitmap(font.glyph_index(U'0').value_or(0));
@@ -118,15 +119,21 @@ void draw_digits(imgops::RgbImage& raster, const Badge& badge, const std::string
 
 } // namespace
 
-const frontmatter::GlyphFont& number_font(float pixels_per_em)
+std::shared_ptr<const frontmatter::GlyphFont> number_font(float pixels_per_em)
 {
+    // Previews ask for many sizes; a handful are kept, and a font dropped
+    // from the table lives on with the pages still drawing with it.
+    constexpr std::size_t kept_sizes = 16;
     static std::mutex mutex;
-    static std::map<float, std::unique_ptr<frontmatter::GlyphFont>> sizes;
+    static std::map<float, std::shared_ptr<const frontmatter::GlyphFont>> sizes;
     std::lock_guard guard(mutex);
-    auto& font = sizes[pixels_per_em];
-    if (!font)
-        font = std::make_unique<frontmatter::GlyphFont>(page_numbers::lato_bold_ttf(), pixels_per_em);
-    return *font;
+    if (const auto found = sizes.find(pixels_per_em); found != sizes.end())
+        return found->second;
+    if (sizes.size() >= kept_sizes)
+        sizes.clear();
+    auto font = std::make_shared<const frontmatter::GlyphFont>(page_numbers::lato_bold_ttf(), pixels_per_em);
+    sizes.emplace(pixels_per_em, font);
+    return font;
 }
 
 std::optional<std::uint32_t> page_number_of(const model::Project& project, std::string_view page_id)

@@ -78,7 +78,8 @@ std::optional<std::uint32_t> page_number_of(const model::Project& project, std::
 void draw_page_number(imgops::RgbImage& raster, const model::Project& project, const model::Page& page,
     double resolution);
 
-// Lato Bold at a pixel size; parsed once per size per process and shared.
-const frontmatter::GlyphFont& number_font(float pixels_per_em);
+// The built-in number font, Lato Bold, at a pixel size; its bytes are
+// carried by the program and recent sizes are kept and shared between threads.
+std::shared_ptr<const frontmatter::GlyphFont> number_font(float pixels_per_em);
 
 } // namespace folvyn::textout
