@@ -193,6 +193,30 @@ TEST(FitPageTitle, ErrorsAndSpaceBelow)
     }
 }
 
+// Without margins the title may use the whole trim width; a word at most
+// 0.1 pt wider than that is still accepted.
+TEST(FitPageTitle, TenthOfAPointOfSlack)
+{
+    model::Project p;
+    p.pdf.no_margins = true;
+    p.text_styles.push_back(lato_style("page-title"));
+    model::Page page;
+    page.name = "W";
+    page.title = "Wonderland";
+    const textout::PreparedTextStyle style = textout::prepare_text_style(p.text_styles[0], {}, 72);
+    const float word = textout::measure_text_width(style, "Wonderland");
+    for (const auto& [over, fits] : {std::pair{0.05, true}, std::pair{0.2, false}}) {
+        SCOPED_TRACE(over);
+        p.trim.width = (word - over) / 72;
+        const std::string error = test::error_of([&] { textout::fit_page_title(p, page, style); });
+        EXPECT_EQ(error == "(no error)", fits) << error;
+    }
+    p.trim.width = 8.5;
+    const textout::TitleLayout layout = textout::fit_page_title(p, page, style);
+    EXPECT_DOUBLE_EQ(layout.text.width, 1.0);
+    EXPECT_DOUBLE_EQ(layout.text.y, 0.08 / 11); // 0.08 in below the page edge
+}
+
 TEST(DrawTextBlock, PlacementHollowAndMissingGlyphs)
 {
     model::TextStyle style = lato_style("body", 40);
