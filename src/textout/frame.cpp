@@ -17,42 +17,6 @@ using Context = CPtr<cairo_t, cairo_destroy>;
 
 constexpr double bezier_inset = 0.44771522; // 1 - 0.55228478: control points of a quarter circle
 
-// An opaque premultiplied ARGB surface of the picture.
-Surface rgb_to_pixmap(const imgops::RgbImage& image)
-{
-    if (image.width == 0 || image.height == 0 || image.width > 536'870'911) {
-        throw Error("image too large for the rasteriser: " + std::to_string(image.width) + "x"
-            + std::to_string(image.height));
-    }
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(image.width), int(image.height)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) {
-        throw Error("image too large for the rasteriser: " + std::to_string(image.width) + "x"
-            + std::to_string(image.height));
-    }
-    cairo_surface_flush(surface.get());
-    unsigned char* base = cairo_image_surface_get_data(surface.get());
-    const int stride = cairo_image_surface_get_stride(surface.get());
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        auto* out = reinterpret_cast<std::uint32_t*>(base + std::ptrdiff_t(y) * stride);
-        const std::uint8_t* in = image.pixels.data() + std::size_t(y) * image.width * 3;
-        for (std::uint32_t x = 0; x < image.width; ++x, in += 3)
-            out[x] = 0xff000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
-    }
-    cairo_surface_mark_dirty(surface.get());
-    return surface;
-}
-
-Surface solid_pixmap(std::uint32_t width, std::uint32_t height, imgops::Color color)
-{
-    Surface surface(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height)));
-    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
-        throw Error("image too large for the rasteriser: " + std::to_string(width) + "x" + std::to_string(height));
-    Context cr(cairo_create(surface.get()));
-    cairo_set_source_rgb(cr.get(), color.r / 255.0, color.g / 255.0, color.b / 255.0);
-    cairo_paint(cr.get());
-    return surface;
-}
-
 struct Rect {
     std::int64_t x = 0;
     std::int64_t y = 0;
