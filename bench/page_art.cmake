@@ -1,0 +1,1 @@
+folvyn_bench(page_art DEPS mono textout)

@@ -1,0 +1,130 @@
+// Page art throughput at print resolution (2550 x 3300, 8.4 Mpx): tracing
+// line art into monochrome outlines, and composing a framed, titled and
+// numbered 8.5 x 11 in interior page (with and without decoding its art
+// file). Time per page is the benchmark's time. The baseline is the one
+// Lanczos3 resample of the art that every composed page needs: compare the
+// page times with it in the same run.
+
+#include "imgops/encode.hpp"
+#include "imgops/resize.hpp"
+#include "mono/mono.hpp"
+#include "textout/page_raster.hpp"
+#include "textout/textout.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+using namespace folvyn;
+
+namespace {
+
+constexpr std::uint32_t page_width = 2550;
+constexpr std::uint32_t page_height = 3300;
+
+// Rings of 5-px lines, filled blobs that become outlines and scattered specks.
+const imgops::RgbImage& line_art_page()
+{
+    static const imgops::RgbImage page = [] {
+        imgops::RgbImage image = imgops::solid_rgb_image(page_width, page_height, imgops::white);
+        for (std::uint32_t y = 0; y < page_height; ++y) {
+            for (std::uint32_t x = 0; x < page_width; ++x) {
+                const double dx = double(x) - 1275, dy = double(y) - 1650;
+                const double ring = std::fmod(std::sqrt(dx * dx + dy * dy), 120.0);
+                const double bx = double(x % 400) - 200, by = double(y % 400) - 200;
+                const bool blob = bx * bx + by * by < 60.0 * 60.0;
+                const bool speck = (x * 7919u + y * 104729u) % 5003u == 0;
+                if (ring < 5 || blob || speck) {
+                    std::uint8_t* p = image.pixels.data() + (std::size_t(y) * page_width + x) * 3;
+                    p[0] = p[1] = p[2] = 20;
+                }
+            }
+        }
+        return image;
+    }();
+    return page;
+}
+
+void BM_TraceLineArtPage(benchmark::State& state)
+{
+    const imgops::RgbImage& page = line_art_page();
+    model::MonoOptions options;
+    for (auto _ : state) {
+        mono::MonoResult result = mono::make_mono_art(page, options, imgops::white);
+        benchmark::DoNotOptimize(result.picture.pixels.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["Mpx"] = double(page_width) * page_height / 1e6;
+}
+BENCHMARK(BM_TraceLineArtPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// A book folder in the temp folder with the line-art page as its artwork.
+struct BenchBook {
+    std::filesystem::path folder;
+    model::Project project;
+
+    BenchBook()
+    {
+        folder = std::filesystem::temp_directory_path() / ("folvyn-page-art-bench-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder / "art");
+        const std::vector<std::uint8_t> png = imgops::encode_png(line_art_page());
+        std::ofstream(folder / "art" / "page.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        project.border.enabled = true;
+        project.border.page_numbers = true;
+        model::TextStyle title;
+        title.id = "page-title";
+        title.family = "Lato";
+        title.size_pt = 28;
+        project.text_styles.push_back(title);
+        model::Page page;
+        page.id = "p1";
+        page.name = "Rings";
+        page.file = "page.png";
+        page.title = "Rings and Blobs";
+        project.pages.push_back(page);
+    }
+    ~BenchBook() { std::filesystem::remove_all(folder); }
+};
+
+void BM_BaselineArtResample(benchmark::State& state)
+{
+    const imgops::RgbImage& art = line_art_page();
+    for (auto _ : state) {
+        imgops::RgbImage out = imgops::resize_rgb(art, 2205, 2853, imgops::ResizeFilter::lanczos3);
+        benchmark::DoNotOptimize(out.pixels.data());
+    }
+}
+BENCHMARK(BM_BaselineArtResample)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ComposeFramedTitledPage(benchmark::State& state)
+{
+    static BenchBook book;
+    const model::Page& page = book.project.pages[0];
+    const imgops::RgbImage& art = line_art_page();
+    for (auto _ : state) {
+        const auto layout = textout::layout_page_title(book.project, page, book.folder);
+        imgops::RgbImage raster = textout::render_page_art(book.project, page, art, layout->block_height_in,
+            page_numbers::PageSide::recto, page_width, page_height, 300);
+        textout::draw_page_title(raster, *layout, book.project.text_styles, book.folder, 300);
+        textout::draw_page_number(raster, book.project, page, 300);
+        benchmark::DoNotOptimize(raster.pixels.data());
+    }
+}
+BENCHMARK(BM_ComposeFramedTitledPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_RenderFramedTitledPageFromFile(benchmark::State& state)
+{
+    static BenchBook book;
+    for (auto _ : state) {
+        imgops::RgbImage raster =
+            textout::render_page_raster(book.project, book.folder, book.project.pages[0], false, 0, false);
+        benchmark::DoNotOptimize(raster.pixels.data());
+    }
+}
+BENCHMARK(BM_RenderFramedTitledPageFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace

@@ -1,0 +1,62 @@
+#pragma once
+
+// Monochrome line art: a page picture traced into clean black lines on
+// paper. Thin ink stays black, thick ink shapes become outlines of bounded
+// width whose insides take a tint, a dot pattern or paper.
+
+#include "imgops/image.hpp"
+#include "model/project.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace folvyn::mono {
+
+// The tracer keeps about 20 bytes per pixel (shape numbers, two depth maps,
+// the picture); above this many pixels it refuses rather than take gigabytes.
+// 64 Mpx is four 300-dpi letter pages side by side, about 1.3 GB of work.
+inline constexpr std::uint64_t trace_pixel_budget = 64ull * 1024 * 1024;
+
+struct MonoSummary {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    double stroke_px = 2;         // the outline width actually used
+    std::uint32_t outlined_shapes = 0;
+    std::uint32_t solid_shapes = 0;
+    double colorable_fraction = 0; // share of all pixels inside outlined shapes
+    bool operator==(const MonoSummary&) const = default;
+};
+
+struct MonoResult {
+    imgops::RgbImage picture; // the traced picture, the input's size
+    MonoSummary summary;
+};
+
+// {"width","height","strokePx","outlinedShapes","solidShapes","colorableFraction"} in that order.
+std::string summary_json(const MonoSummary& summary);
+
+// Throws Error naming the size when a picture is over trace_pixel_budget.
+void check_trace_size(std::uint32_t width, std::uint32_t height);
+
+// Traces a picture already flattened onto the paper colour. Touches no file.
+// Throws Error only for a picture over trace_pixel_budget.
+MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper);
+
+// The page's own options when it has them, else the book's.
+model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page);
+
+// Traces the page's artwork and writes the result to mono_art_path for the
+// page id (creating the "mono" folder), replacing an earlier trace. Fails
+// with `page "NAME" has no artwork to trace yet`, with the decoder's error
+// under the context `page "NAME"`, or with the write's error; nothing is
+// written before the trace has succeeded.
+MonoSummary make_mono_for_page(const model::Project& project, const std::filesystem::path& book_folder,
+    const model::Page& page);
+
+// PNG bytes of the picture, first shrunk (triangle filter) so its longer
+// side is at most longest_side when it is larger.
+std::vector<std::uint8_t> encode_png_preview(const imgops::RgbImage& picture, std::uint32_t longest_side);
+
+} // namespace folvyn::mono

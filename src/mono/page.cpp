@@ -1,0 +1,97 @@
+#include "mono/mono.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/json_text.hpp"
+#include "artwork/artwork.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
+#include "imgops/resize.hpp"
+
+#include <cmath>
+
+namespace folvyn::mono {
+
+namespace {
+
+std::string_view trimmed(std::string_view text)
+{
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string_view::npos)
+        return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+std::string quoted_page(const model::Page& page)
+{
+    return "page \"" + page.name + "\"";
+}
+
+std::uint32_t rounded_side(double value)
+{
+    return std::max<std::uint32_t>(std::uint32_t(std::round(value)), 1);
+}
+
+} // namespace
+
+std::string summary_json(const MonoSummary& summary)
+{
+    std::string out = "{\"width\":" + std::to_string(summary.width);
+    out += ",\"height\":" + std::to_string(summary.height);
+    out += ",\"strokePx\":";
+    append_f64(out, summary.stroke_px);
+    out += ",\"outlinedShapes\":" + std::to_string(summary.outlined_shapes);
+    out += ",\"solidShapes\":" + std::to_string(summary.solid_shapes);
+    out += ",\"colorableFraction\":";
+    append_f64(out, summary.colorable_fraction);
+    out += "}";
+    return out;
+}
+
+model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page)
+{
+    return page.mono ? *page.mono : project.mono;
+}
+
+MonoSummary make_mono_for_page(const model::Project& project, const std::filesystem::path& book_folder,
+    const model::Page& page)
+{
+    if (trimmed(page.file).empty())
+        throw Error(quoted_page(page) + " has no artwork to trace yet");
+    const imgops::Color paper = imgops::parse_hex_color(project.pdf.background);
+    imgops::RgbImage art;
+    try {
+        const std::filesystem::path file = join_plain_name(book_folder / "art", page.file);
+        // Refused from the header, before the pixels are decoded.
+        const imgops::ImageSize size = imgops::read_image_dimensions(file);
+        check_trace_size(size.width, size.height);
+        art = imgops::load_image_scaled(file, paper);
+    } catch (...) {
+        rethrow_with_context(quoted_page(page));
+    }
+    MonoResult result;
+    try {
+        result = make_mono_art(art, effective_mono_options(project, page), paper);
+    } catch (...) {
+        rethrow_with_context(quoted_page(page));
+    }
+    const std::vector<std::uint8_t> png = imgops::encode_png(result.picture);
+    const std::filesystem::path target = artwork::mono_art_path(book_folder, page.id);
+    std::filesystem::create_directories(target.parent_path());
+    write_file_atomic(target, png);
+    return result.summary;
+}
+
+std::vector<std::uint8_t> encode_png_preview(const imgops::RgbImage& picture, std::uint32_t longest_side)
+{
+    const std::uint32_t longer = std::max(picture.width, picture.height);
+    if (longest_side >= longer)
+        return imgops::encode_png(picture);
+    const double scale = double(longest_side) / double(longer);
+    const std::uint32_t w = rounded_side(picture.width * scale);
+    const std::uint32_t h = rounded_side(scale * picture.height);
+    return imgops::encode_png(imgops::resize_rgb(picture, w, h, imgops::ResizeFilter::triangle));
+}
+
+} // namespace folvyn::mono

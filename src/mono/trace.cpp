@@ -1,0 +1,387 @@
+#include "mono/mono.hpp"
+
+#include "base/error.hpp"
+#include "mono/plane.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace folvyn::mono {
+
+namespace {
+
+constexpr float far_depth = 1e9f;
+constexpr float diagonal_step = 1.4142137f;
+constexpr std::uint32_t no_shape = 0;
+
+struct Shape {
+    std::uint32_t area = 0;
+    float depth = 0;
+    bool kept = false;
+    bool stroke = false;
+};
+
+// Sizes of the picture and the flat per-pixel arrays, allocated once.
+struct Work {
+    std::uint32_t w = 0;
+    std::uint32_t h = 0;
+    std::size_t n = 0; // w x h; the planes may be longer when reused
+    Plane<std::uint32_t> label; // 0 = paper, else 1-based shape number
+    Plane<float> depth;         // distance to paper, ink only
+    Plane<float> local;         // running maximum of depth
+    std::vector<Shape> shapes;        // index = shape number (0 unused)
+};
+
+double stroke_width(const model::MonoOptions& options, std::uint32_t w, std::uint32_t h)
+{
+    double stroke = 0.0025 * double(std::max(w, h));
+    if (options.stroke_px && std::isfinite(*options.stroke_px) && *options.stroke_px > 0)
+        stroke = *options.stroke_px;
+    return std::max(stroke, 2.0);
+}
+
+std::uint32_t smallest_area(double min_area_frac, std::uint64_t pixels)
+{
+    const double a = std::round(std::max(min_area_frac, 0.0) * double(pixels));
+    const double held = std::clamp(std::isnan(a) ? 0.0 : a, 0.0, 4294967295.0);
+    const auto area = std::uint32_t(held);
+    return area < 9 ? 8 : area;
+}
+
+// Marks ink with a provisional label (UINT32_MAX) so the flood can tell
+// unnumbered ink from paper without a second array.
+void mark_ink(const imgops::RgbImage& picture, std::uint8_t threshold, Work& work)
+{
+    const std::uint8_t* p = picture.pixels.data();
+    const std::size_t n = work.n;
+    for (std::size_t i = 0; i < n; ++i, p += 3) {
+        const std::uint32_t y = (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u;
+        work.label[i] = y < threshold ? std::numeric_limits<std::uint32_t>::max() : no_shape;
+    }
+}
+
+// 8-connected flood of every ink shape with one explicit stack shared by all shapes.
+void label_shapes(Work& work)
+{
+    constexpr std::uint32_t unnumbered = std::numeric_limits<std::uint32_t>::max();
+    const std::uint32_t w = work.w;
+    const std::uint32_t h = work.h;
+    std::vector<std::uint32_t> stack;
+    work.shapes.assign(1, Shape{});
+    for (std::size_t start = 0; start < work.n; ++start) {
+        if (work.label[start] != unnumbered)
+            continue;
+        const auto number = std::uint32_t(work.shapes.size());
+        work.shapes.push_back(Shape{});
+        std::uint32_t area = 0;
+        work.label[start] = number;
+        stack.push_back(std::uint32_t(start));
+        while (!stack.empty()) {
+            const std::uint32_t i = stack.back();
+            stack.pop_back();
+            ++area;
+            const std::uint32_t x = i % w;
+            const std::uint32_t y = i / w;
+            const std::uint32_t x0 = x > 0 ? x - 1 : x;
+            const std::uint32_t x1 = x + 1 < w ? x + 1 : x;
+            const std::uint32_t y0 = y > 0 ? y - 1 : y;
+            const std::uint32_t y1 = y + 1 < h ? y + 1 : y;
+            for (std::uint32_t ny = y0; ny <= y1; ++ny) {
+                std::uint32_t* row = work.label.data() + std::size_t(ny) * w;
+                for (std::uint32_t nx = x0; nx <= x1; ++nx) {
+                    if (row[nx] == unnumbered) {
+                        row[nx] = number;
+                        stack.push_back(ny * w + nx);
+                    }
+                }
+            }
+        }
+        work.shapes[number].area = area;
+    }
+}
+
+void drop_specks(Work& work, std::uint32_t min_area)
+{
+    for (Shape& shape : work.shapes)
+        shape.kept = shape.area >= min_area && shape.area > 0;
+}
+
+// Two-pass chamfer distance to the nearest paper pixel (steps 1 and sqrt 2).
+// The first pass also clears the pixels of dropped specks; the second, whose
+// values are final, collects each shape's depth.
+void chamfer_depth(Work& work)
+{
+    const std::uint32_t w = work.w;
+    const std::uint32_t h = work.h;
+    float* d = work.depth.data();
+    std::uint32_t* label = work.label.data();
+    for (std::uint32_t y = 0; y < h; ++y) {
+        float* row = d + std::size_t(y) * w;
+        std::uint32_t* labels = label + std::size_t(y) * w;
+        const float* up = y > 0 ? row - w : nullptr;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            if (labels[x] == no_shape || !work.shapes[labels[x]].kept) {
+                labels[x] = no_shape;
+                row[x] = 0.0f;
+                continue;
+            }
+            float v = far_depth;
+            if (x > 0)
+                v = std::min(v, row[x - 1] + 1.0f);
+            if (up) {
+                v = std::min(v, up[x] + 1.0f);
+                if (x > 0)
+                    v = std::min(v, up[x - 1] + diagonal_step);
+                if (x + 1 < w)
+                    v = std::min(v, up[x + 1] + diagonal_step);
+            }
+            row[x] = v;
+        }
+    }
+    for (std::uint32_t y = h; y-- > 0;) {
+        float* row = d + std::size_t(y) * w;
+        const std::uint32_t* labels = label + std::size_t(y) * w;
+        const float* down = y + 1 < h ? row + w : nullptr;
+        for (std::uint32_t x = w; x-- > 0;) {
+            float v = row[x];
+            if (v == 0.0f)
+                continue;
+            if (x + 1 < w)
+                v = std::min(v, row[x + 1] + 1.0f);
+            if (down) {
+                v = std::min(v, down[x] + 1.0f);
+                if (x + 1 < w)
+                    v = std::min(v, down[x + 1] + diagonal_step);
+                if (x > 0)
+                    v = std::min(v, down[x - 1] + diagonal_step);
+            }
+            row[x] = v;
+            Shape& shape = work.shapes[labels[x]];
+            shape.depth = std::max(shape.depth, v);
+        }
+    }
+}
+
+void classify_shapes(Work& work, double thin_factor)
+{
+    const float limit = float(2.0 * std::max(thin_factor, 0.0));
+    for (Shape& shape : work.shapes)
+        shape.stroke = limit > shape.depth;
+}
+
+// Running maximum over a window of radius r along one row of n values:
+// blocks of 2r + 1 from the line's start, forward maxima from
+// each block's start and backward maxima from its end, so the cost per value
+// does not depend on r. fwd and bwd are scratch of n values.
+void line_running_max(float* line, std::uint32_t n, std::uint32_t r, float* fwd, float* bwd)
+{
+    const std::uint64_t block = 2ull * r + 1;
+    for (std::uint64_t start = 0; start < n; start += block) {
+        const auto end = std::uint32_t(std::min<std::uint64_t>(start + block, n));
+        float m = line[start];
+        for (auto k = std::uint32_t(start); k < end; ++k)
+            fwd[k] = m = std::max(m, line[k]);
+        m = line[end - 1];
+        for (std::uint32_t k = end; k-- > start;)
+            bwd[k] = m = std::max(m, line[k]);
+    }
+    const std::uint32_t head = std::min(r, n);
+    for (std::uint32_t k = 0; k < head; ++k)
+        line[k] = std::max(bwd[0], fwd[std::min<std::uint64_t>(std::uint64_t(k) + r, n - 1)]);
+    const std::uint32_t body_end = n > r ? n - r : 0;
+    for (std::uint32_t k = head; k < body_end; ++k)
+        line[k] = std::max(bwd[k - r], fwd[k + r]);
+    for (std::uint32_t k = std::max(head, body_end); k < n; ++k)
+        line[k] = std::max(bwd[k - r], fwd[n - 1]);
+}
+
+// The column pass walks strips of columns side by side so memory is read in
+// rows; each column of the strip keeps its own forward and backward maxima.
+void column_running_max(Work& work, std::uint32_t r)
+{
+    constexpr std::uint32_t strip = 64;
+    const std::uint32_t w = work.w;
+    const std::uint32_t h = work.h;
+    const std::uint64_t block = 2ull * r + 1;
+    std::vector<float> fwd(std::size_t(h) * strip);
+    std::vector<float> bwd(std::size_t(h) * strip);
+    float* d = work.local.data();
+    for (std::uint32_t x0 = 0; x0 < w; x0 += strip) {
+        const std::uint32_t sw = std::min(strip, w - x0);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const float* src = d + std::size_t(y) * w + x0;
+            float* f = fwd.data() + std::size_t(y) * strip;
+            if (y % block == 0) {
+                std::copy(src, src + sw, f);
+            } else {
+                const float* prev = f - strip;
+                for (std::uint32_t c = 0; c < sw; ++c)
+                    f[c] = std::max(prev[c], src[c]);
+            }
+        }
+        for (std::uint32_t y = h; y-- > 0;) {
+            const float* src = d + std::size_t(y) * w + x0;
+            float* b = bwd.data() + std::size_t(y) * strip;
+            if (y + 1 == h || (y + 1) % block == 0) {
+                std::copy(src, src + sw, b);
+            } else {
+                const float* next = b + strip;
+                for (std::uint32_t c = 0; c < sw; ++c)
+                    b[c] = std::max(next[c], src[c]);
+            }
+        }
+        for (std::uint32_t y = 0; y < h; ++y) {
+            const std::uint32_t lo = y > r ? y - r : 0;
+            const auto hi = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(y) + r, h - 1));
+            const float* b = bwd.data() + std::size_t(lo) * strip;
+            const float* f = fwd.data() + std::size_t(hi) * strip;
+            float* out = d + std::size_t(y) * w + x0;
+            for (std::uint32_t c = 0; c < sw; ++c)
+                out[c] = std::max(b[c], f[c]);
+        }
+    }
+}
+
+void local_depth(Work& work, std::uint32_t r)
+{
+    std::copy(work.depth.begin(), work.depth.begin() + work.n, work.local.begin());
+    std::vector<float> fwd(work.w);
+    std::vector<float> bwd(work.w);
+    for (std::uint32_t y = 0; y < work.h; ++y)
+        line_running_max(work.local.data() + std::size_t(y) * work.w, work.w, r, fwd.data(), bwd.data());
+    column_running_max(work, r);
+}
+
+struct Paint {
+    imgops::Color paper;
+    imgops::Color inside;
+    imgops::Color dot;
+    bool dots = false;
+    double pitch = 3;
+    double radius = 0.75;
+    double stroke = 2;
+};
+
+Paint paint_settings(const model::MonoOptions& options, imgops::Color paper, double stroke, std::uint32_t w,
+    std::uint32_t h)
+{
+    Paint paint;
+    paint.paper = paper;
+    paint.stroke = stroke;
+    paint.inside = options.tint ? imgops::parse_hex_color(options.fill) : paper;
+    paint.dots = options.tint && options.pattern == model::MonoPattern::dots;
+    paint.dot = imgops::parse_hex_color(options.dot_color);
+    const double a = std::clamp(std::isnan(options.dot_pitch) ? 0.001 : options.dot_pitch, 0.001, 0.05);
+    const double d = std::clamp(std::isnan(options.dot_size) ? 0.1 : options.dot_size, 0.1, 0.9);
+    paint.pitch = std::max(double(std::max(w, h)) * a, 3.0);
+    paint.radius = std::max(d * paint.pitch * 0.5, 0.75);
+    return paint;
+}
+
+void put(std::uint8_t* p, imgops::Color c)
+{
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+}
+
+bool on_dot(const Paint& paint, std::uint32_t x, std::uint32_t y)
+{
+    const double px = x + 0.5;
+    const double py = y + 0.5;
+    const double cx = std::round(px / paint.pitch) * paint.pitch;
+    const double cy = std::round(py / paint.pitch) * paint.pitch;
+    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= paint.radius * paint.radius;
+}
+
+// Paints every pixel and returns the number of inside pixels.
+std::uint64_t paint_picture(const Work& work, const Paint& paint, imgops::RgbImage& out)
+{
+    std::uint64_t inside = 0;
+    for (std::uint32_t y = 0; y < work.h; ++y) {
+        const std::size_t row = std::size_t(y) * work.w;
+        std::uint8_t* p = out.pixels.data() + row * 3;
+        for (std::uint32_t x = 0; x < work.w; ++x, p += 3) {
+            const std::uint32_t l = work.label[row + x];
+            if (l == no_shape)
+                continue;
+            if (work.shapes[l].stroke) {
+                put(p, imgops::Color{0, 0, 0});
+                continue;
+            }
+            const double depth = work.depth[row + x];
+            const double width = std::min(paint.stroke, std::max(0.45 * double(work.local[row + x]), 2.0));
+            if (depth <= width) {
+                put(p, imgops::Color{0, 0, 0});
+                continue;
+            }
+            ++inside;
+            if (!paint.dots)
+                put(p, paint.inside);
+            else if (depth > width + paint.radius && on_dot(paint, x, y))
+                put(p, paint.dot);
+        }
+    }
+    return inside;
+}
+
+} // namespace
+
+void check_trace_size(std::uint32_t width, std::uint32_t height)
+{
+    if (std::uint64_t(width) * height > trace_pixel_budget) {
+        throw Error("the picture is " + std::to_string(width) + " x " + std::to_string(height)
+            + " pixels; tracing takes at most " + std::to_string(trace_pixel_budget / (1024 * 1024))
+            + " megapixels");
+    }
+}
+
+MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper)
+{
+    check_trace_size(picture.width, picture.height);
+    const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
+    MonoResult result;
+    result.summary.width = picture.width;
+    result.summary.height = picture.height;
+    const double stroke = stroke_width(options, picture.width, picture.height);
+    result.summary.stroke_px = stroke;
+    result.picture = imgops::solid_rgb_image(picture.width, picture.height, paper);
+    if (pixels == 0)
+        return result;
+
+    // Pictures up to a letter page at print resolution keep their planes
+    // (about 110 MB) for the thread's next trace: faulting in fresh memory
+    // costs more than the passes over it. Larger ones allocate and free.
+    constexpr std::uint64_t kept_pixels = 9'000'000;
+    static thread_local Work kept;
+    Work fresh;
+    Work& work = pixels <= kept_pixels ? kept : fresh;
+    work.w = picture.width;
+    work.h = picture.height;
+    work.n = pixels;
+    if (work.label.size() < pixels) {
+        work.label = Plane<std::uint32_t>(pixels);
+        work.depth = Plane<float>(pixels);
+        work.local = Plane<float>(pixels);
+    }
+    mark_ink(picture, options.threshold, work);
+    label_shapes(work);
+    drop_specks(work, smallest_area(options.min_area_frac, pixels));
+    chamfer_depth(work);
+    classify_shapes(work, options.thin_factor);
+    for (std::size_t i = 1; i < work.shapes.size(); ++i) {
+        const Shape& shape = work.shapes[i];
+        if (!shape.kept)
+            continue;
+        ++(shape.stroke ? result.summary.solid_shapes : result.summary.outlined_shapes);
+    }
+    if (result.summary.outlined_shapes > 0)
+        local_depth(work, std::uint32_t(std::round(3.0 * stroke)));
+    const Paint paint = paint_settings(options, paper, stroke, work.w, work.h);
+    const std::uint64_t inside = paint_picture(work, paint, result.picture);
+    result.summary.colorable_fraction = double(inside) / double(pixels);
+    return result;
+}
+
+} // namespace folvyn::mono

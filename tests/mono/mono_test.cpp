@@ -1,0 +1,297 @@
+#include "mono/mono.hpp"
+
+#include "support/errors.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+
+using namespace folvyn;
+using imgops::Color;
+using imgops::RgbImage;
+
+namespace {
+
+constexpr Color black{0, 0, 0};
+constexpr Color paper{255, 255, 255};
+
+RgbImage canvas(std::uint32_t w, std::uint32_t h)
+{
+    return imgops::solid_rgb_image(w, h, paper);
+}
+
+void set(RgbImage& image, std::uint32_t x, std::uint32_t y, Color c = black)
+{
+    std::uint8_t* p = image.pixels.data() + (std::size_t(y) * image.width + x) * 3;
+    p[0] = c.r;
+    p[1] = c.g;
+    p[2] = c.b;
+}
+
+void fill_where(RgbImage& image, const std::function<bool(double, double)>& inside)
+{
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            if (inside(x + 0.5, y + 0.5))
+                set(image, x, y);
+}
+
+std::size_t count_color(const RgbImage& image, Color c)
+{
+    std::size_t n = 0;
+    for (std::uint32_t y = 0; y < image.height; ++y)
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            n += image.at(x, y) == c;
+    return n;
+}
+
+model::MonoOptions solid_options()
+{
+    model::MonoOptions o;
+    o.pattern = model::MonoPattern::solid;
+    o.fill = "#e4e4e7";
+    return o;
+}
+
+} // namespace
+
+TEST(MonoArt, ThresholdZeroLeavesPaper)
+{
+    RgbImage art = canvas(50, 40);
+    fill_where(art, [](double x, double) { return x < 25; });
+    model::MonoOptions o;
+    o.threshold = 0;
+    const mono::MonoResult r = mono::make_mono_art(art, o, Color{250, 240, 230});
+    EXPECT_EQ(count_color(r.picture, Color{250, 240, 230}), 50u * 40u);
+    EXPECT_EQ(r.summary.outlined_shapes + r.summary.solid_shapes, 0u);
+    EXPECT_EQ(r.summary.colorable_fraction, 0);
+}
+
+TEST(MonoArt, StrokeWidth)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        std::uint32_t w, h;
+        std::optional<double> stroke;
+        double expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{{2000, 1000, std::nullopt, 5.0}, {2000, 1000, 0.0, 5.0},
+             {2000, 1000, -3.0, 5.0}, {2000, 1000, nan, 5.0}, {400, 300, std::nullopt, 2.0}, {40, 30, 1.5, 2.0},
+             {40, 30, 7.25, 7.25}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        model::MonoOptions o;
+        o.stroke_px = c.stroke;
+        EXPECT_EQ(mono::make_mono_art(canvas(c.w, c.h), o, paper).summary.stroke_px, c.expected);
+    }
+}
+
+// Shapes of exactly the smallest area stay; one pixel less is a speck.
+// Pixels that touch only at a corner are one shape.
+TEST(MonoArt, SpecksAtTheSmallestArea)
+{
+    struct Case {
+        std::uint32_t side;
+        double frac;
+        std::uint32_t area;
+        std::uint32_t kept;
+    };
+    for (const Case& c : std::initializer_list<Case>{{100, 0, 8, 1}, {100, 0, 7, 0}, {1000, 0.00002, 20, 1},
+             {1000, 0.00002, 19, 0}, {100, -1, 8, 1}}) {
+        SCOPED_TRACE(std::to_string(c.side) + " " + std::to_string(c.area));
+        RgbImage art = canvas(c.side, c.side);
+        for (std::uint32_t i = 0; i < c.area; ++i)
+            set(art, 10 + i, 10 + i); // a diagonal: every pixel touches the next at a corner
+        model::MonoOptions o;
+        o.min_area_frac = c.frac;
+        const mono::MonoResult r = mono::make_mono_art(art, o, paper);
+        EXPECT_EQ(r.summary.solid_shapes + r.summary.outlined_shapes, c.kept);
+        EXPECT_EQ(count_color(r.picture, black), c.kept ? c.area : 0u);
+    }
+}
+
+TEST(MonoArt, ThinLineStaysSolid)
+{
+    RgbImage art = canvas(100, 100);
+    fill_where(art, [](double x, double y) { return x > 50 && x < 51 && y > 10 && y < 90; });
+    const mono::MonoResult r = mono::make_mono_art(art, model::MonoOptions{}, paper);
+    EXPECT_EQ(r.summary.solid_shapes, 1u);
+    EXPECT_EQ(r.summary.outlined_shapes, 0u);
+    EXPECT_EQ(count_color(r.picture, black), 80u);
+}
+
+// A disc of radius 20 with the default stroke (2 px on 400 x 400): black to
+// depth 2, the fill colour inside; without tint the inside is paper but
+// still counts as colourable.
+TEST(MonoArt, ThickDiscBecomesOutline)
+{
+    RgbImage art = canvas(400, 400);
+    fill_where(art, [](double x, double y) { return (x - 200) * (x - 200) + (y - 200) * (y - 200) <= 400; });
+    const Color fill = imgops::parse_hex_color("#e4e4e7");
+    const mono::MonoResult tinted = mono::make_mono_art(art, solid_options(), paper);
+    EXPECT_EQ(tinted.summary.outlined_shapes, 1u);
+    EXPECT_EQ(tinted.summary.solid_shapes, 0u);
+    EXPECT_EQ(tinted.picture.at(219, 199), black); // depth 1
+    EXPECT_EQ(tinted.picture.at(218, 199), black); // depth 2
+    EXPECT_EQ(tinted.picture.at(217, 199), fill);  // depth 3
+    EXPECT_EQ(tinted.picture.at(200, 200), fill);
+    EXPECT_EQ(tinted.picture.at(221, 199), paper);
+    const std::size_t inside = count_color(tinted.picture, fill);
+    EXPECT_DOUBLE_EQ(tinted.summary.colorable_fraction, double(inside) / (400.0 * 400.0));
+
+    model::MonoOptions plain = solid_options();
+    plain.tint = false;
+    const mono::MonoResult untinted = mono::make_mono_art(art, plain, paper);
+    EXPECT_EQ(count_color(untinted.picture, fill), 0u);
+    EXPECT_EQ(untinted.picture.at(200, 200), paper);
+    EXPECT_EQ(untinted.summary.colorable_fraction, tinted.summary.colorable_fraction);
+}
+
+// The outline width follows the local depth: a 14-px bar with a 10-px
+// stroke gets 0.45 x 7 = 3.15 px of black on each side, not 10.
+TEST(MonoArt, OutlineWidthFollowsLocalDepth)
+{
+    RgbImage art = canvas(300, 100);
+    fill_where(art, [](double x, double y) { return x > 50 && x < 250 && y > 40 && y < 54; });
+    model::MonoOptions o = solid_options();
+    o.stroke_px = 10;
+    const mono::MonoResult r = mono::make_mono_art(art, o, paper);
+    ASSERT_EQ(r.summary.outlined_shapes, 1u);
+    const Color fill = imgops::parse_hex_color(o.fill);
+    for (std::uint32_t y = 40; y < 54; ++y) {
+        SCOPED_TRACE(y);
+        const bool edge = y < 43 || y > 50;
+        EXPECT_EQ(r.picture.at(150, y), edge ? black : fill);
+    }
+}
+
+TEST(MonoArt, DotsKeepClearOfTheOutline)
+{
+    RgbImage art = canvas(300, 300);
+    fill_where(art, [](double x, double y) { return x > 20 && x < 280 && y > 20 && y < 280; });
+    model::MonoOptions o;
+    o.pattern = model::MonoPattern::dots;
+    o.dot_pitch = 0.05;  // 15 px
+    o.dot_size = 0.9;    // radius 6.75
+    o.dot_color = "#ff0000";
+    const mono::MonoResult r = mono::make_mono_art(art, o, paper);
+    const double limit = 2.0 + 6.75; // W + q
+    std::size_t dots = 0;
+    for (std::uint32_t y = 0; y < 300; ++y) {
+        for (std::uint32_t x = 0; x < 300; ++x) {
+            if (r.picture.at(x, y) != Color{255, 0, 0})
+                continue;
+            ++dots;
+            const double depth = std::min({x - 20.0 + 1, 280.0 - x, y - 20.0 + 1, 280.0 - y});
+            ASSERT_GT(depth, limit) << x << "," << y;
+        }
+    }
+    EXPECT_GT(dots, 500u);
+}
+
+TEST(MonoArt, AllInkIsOneInside)
+{
+    RgbImage art = imgops::solid_rgb_image(30, 20, black);
+    const mono::MonoResult r = mono::make_mono_art(art, solid_options(), paper);
+    EXPECT_EQ(r.summary.outlined_shapes, 1u);
+    EXPECT_EQ(r.summary.colorable_fraction, 1.0);
+    EXPECT_EQ(count_color(r.picture, imgops::parse_hex_color("#e4e4e7")), 600u);
+}
+
+TEST(MonoArt, RefusesPicturesOverTheBudget)
+{
+    RgbImage huge;
+    huge.width = 10000;
+    huge.height = 8000; // no pixels: the size alone is refused before any allocation
+    EXPECT_EQ(test::error_of([&] { mono::make_mono_art(huge, {}, paper); }),
+        "the picture is 10000 x 8000 pixels; tracing takes at most 64 megapixels");
+}
+
+TEST(MonoArt, SummaryJson)
+{
+    mono::MonoSummary s{12, 7, 2.5, 3, 4, 0.25};
+    EXPECT_EQ(mono::summary_json(s),
+        R"({"width":12,"height":7,"strokePx":2.5,"outlinedShapes":3,"solidShapes":4,"colorableFraction":0.25})");
+}
+
+TEST(MonoPreview, ShrinksOnlyLargerPictures)
+{
+    const RgbImage wide = canvas(3000, 1000);
+    struct Case {
+        std::uint32_t side, w, h;
+    };
+    for (const Case& c : std::initializer_list<Case>{{600, 600, 200}, {3000, 3000, 1000}, {5000, 3000, 1000}}) {
+        SCOPED_TRACE(c.side);
+        const RgbImage back = imgops::decode_image_limited(mono::encode_png_preview(wide, c.side), paper);
+        EXPECT_EQ(back.width, c.w);
+        EXPECT_EQ(back.height, c.h);
+    }
+}
+
+// A PNG whose header claims 10000 x 8000 pixels and whose data is empty.
+std::vector<std::uint8_t> oversized_png_header()
+{
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n', 0, 0, 0, 13};
+    const auto add_chunk = [&](std::vector<std::uint8_t> chunk) {
+        const uLong crc = crc32(0, chunk.data(), uInt(chunk.size()));
+        png.insert(png.end(), chunk.begin(), chunk.end());
+        for (int shift = 24; shift >= 0; shift -= 8)
+            png.push_back(std::uint8_t(crc >> shift));
+    };
+    add_chunk({'I', 'H', 'D', 'R', 0, 0, 0x27, 0x10, 0, 0, 0x1f, 0x40, 8, 2, 0, 0, 0});
+    png.insert(png.end(), {0, 0, 0, 0});
+    add_chunk({'I', 'D', 'A', 'T'});
+    return png;
+}
+
+TEST(MonoForPage, RefusesOversizedArtFromItsHeader)
+{
+    test::TempDir book;
+    std::filesystem::create_directories(book.path() / "art");
+    const auto png = oversized_png_header();
+    std::ofstream(book.path() / "art" / "huge.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    model::Page page;
+    page.id = "p";
+    page.name = "Huge";
+    page.file = "huge.png";
+    EXPECT_EQ(test::error_of([&] { mono::make_mono_for_page(model::Project{}, book.path(), page); }),
+        "page \"Huge\": the picture is 10000 x 8000 pixels; tracing takes at most 64 megapixels");
+    EXPECT_FALSE(std::filesystem::exists(book.path() / "mono"));
+}
+
+TEST(MonoForPage, WritesTheTraceOrFails)
+{
+    test::TempDir book;
+    model::Project project;
+    model::Page page;
+    page.id = "p/1";
+    page.name = "Cat";
+    page.file = "   ";
+    EXPECT_EQ(test::error_of([&] { mono::make_mono_for_page(project, book.path(), page); }),
+        "page \"Cat\" has no artwork to trace yet");
+    EXPECT_FALSE(std::filesystem::exists(book.path() / "mono"));
+
+    page.file = "cat.png";
+    EXPECT_TRUE(test::error_of([&] { mono::make_mono_for_page(project, book.path(), page); })
+                    .starts_with("page \"Cat\": "));
+
+    RgbImage art = canvas(60, 60);
+    fill_where(art, [](double x, double y) { return x > 10 && x < 50 && y > 10 && y < 50; });
+    std::filesystem::create_directories(book.path() / "art");
+    const auto png = imgops::encode_png(art);
+    std::ofstream(book.path() / "art" / "cat.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    page.mono = solid_options();
+    const mono::MonoSummary s = mono::make_mono_for_page(project, book.path(), page);
+    EXPECT_EQ(s.outlined_shapes, 1u);
+    const RgbImage trace = imgops::load_image_scaled(book.path() / "mono" / "p-1.png", paper);
+    EXPECT_EQ(trace, mono::make_mono_art(art, solid_options(), paper).picture);
+}
