@@ -10,6 +10,7 @@
 #include "testhost/access.hpp"
 #include "testhost/event_stream.hpp"
 #include "testhost/scripted_desktop.hpp"
+#include "app/serial_thread.hpp"
 
 #include <httplib.h>
 
@@ -17,6 +18,8 @@
 #include <deque>
 #include <future>
 #include <thread>
+
+#include <unistd.h>
 
 namespace folvyn::testhost {
 
@@ -28,62 +31,35 @@ constexpr std::size_t max_request_bytes = 256u << 20;
 constexpr std::string_view bridge_path = "/__folvyn/bridge.js";
 constexpr std::string_view asset_prefix = "/__folvyn/asset";
 
-// The thread that delivers messages: synchronous commands and shell
-// services run here one at a time, as on the window's main thread.
-class SerialThread {
-public:
-    SerialThread()
-        : m_thread([this] { loop(); })
-    {
-    }
-    ~SerialThread()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
-    }
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_wake.notify_one();
-    }
-
-private:
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
-                if (m_tasks.empty())
-                    return;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_stopping = false;
-    std::thread m_thread;
-};
-
 void send_answer(httplib::Response& response, const shell_core::HttpAnswer& answer)
 {
     response.status = answer.status;
     for (const auto& [name, value] : answer.headers)
         response.set_header(name, value);
     response.set_content(reinterpret_cast<const char*>(answer.body.data()), answer.body.size(), answer.content_type);
+}
+
+// A file is sent in pieces from its open descriptor, never held whole.
+void send_asset(httplib::Response& response, shell_core::AssetAnswer answer)
+{
+    if (!answer.file)
+        return send_answer(response, answer.head);
+    response.status = answer.head.status;
+    for (const auto& [name, value] : answer.head.headers)
+        response.set_header(name, value);
+    auto file = std::make_shared<shell_core::FileHandle>(std::move(answer.file));
+    std::uint64_t first = answer.first;
+    response.set_content_provider(std::size_t(answer.count), answer.head.content_type,
+        [file, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::vector<char> piece(std::min<std::size_t>(length, 64 * 1024));
+            ssize_t got;
+            do
+                got = pread(file->get(), piece.data(), piece.size(), off_t(first + offset));
+            while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                return false; // a read error or a file cut short ends the answer
+            return sink.write(piece.data(), std::size_t(got));
+        });
 }
 
 void send_envelope(httplib::Response& response, const app::Reply& reply)
@@ -142,7 +118,9 @@ struct TestHost::Impl {
     std::vector<shell_core::PathRule> asset_rules;
     httplib::Server server;
     int port = 0;
-    SerialThread serial;
+    // Synchronous commands and shell services run here one at a time, as
+    // on the window's command thread.
+    app::SerialThread serial{"commands"};
 
     Impl(app::App& a, commands::Dispatcher d, const shell_core::AssetTable& t, shell_core::AppConfig c, HostOptions o)
         : app(a)
@@ -173,8 +151,7 @@ struct TestHost::Impl {
     app::Reply invoke(std::string name, app::Payload payload)
     {
         return on_serial_thread([this, name = std::move(name), payload = std::move(payload)](const auto& channel) mutable {
-            if (!dispatcher.invoke(app, app::CommandMessage{name, std::move(payload), channel, events}))
-                channel->send(shell_core::error_reply(commands::not_found_text(name)));
+            dispatcher.invoke(app, app::CommandMessage{std::move(name), std::move(payload), channel, events});
         });
     }
 
@@ -259,7 +236,7 @@ void TestHost::Impl::routes()
         // The asset handler answers byte ranges itself; without this the
         // server would cut its partial answer a second time.
         const_cast<httplib::Request&>(request).ranges.clear();
-        send_answer(response, shell_core::answer_asset_request(target, range, asset_rules, ""));
+        send_asset(response, shell_core::answer_asset_request(target, range, asset_rules, ""));
     });
 
     // Test control: scripted dialog answers, what was shown and opened, and events.
