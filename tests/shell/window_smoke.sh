@@ -17,6 +17,15 @@ if [ $status -ne 0 ] || [ "$out" != "$expected" ]; then
   echo "window smoke: exit $status, output: $out"; cat "$work/err"; exit 1
 fi
 [ -d "$work/data/com.tarnel.quelb/projects" ] || { echo "no projects folder"; exit 1; }
+
+# A page script that replaces JSON.stringify, String.prototype.slice,
+# Reflect.apply, the message handler's postMessage and an Object.prototype
+# "key" setter still calls through the bridge and never sees its key.
+out=$(XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
+  timeout 90 xvfb-run -a "$probe" key 2>"$work/err")
+if [ "$out" != 'key {"answered":"linux","leaked":false}' ]; then
+  echo "bridge key: $out"; cat "$work/err"; exit 1
+fi
 [ -f "$work/data/com.tarnel.quelb/jobs.sqlite3" ] || { echo "no job database"; exit 1; }
 
 mkdir -p "$work/bad/com.tarnel.quelb"

@@ -9,6 +9,10 @@
 //     when the page's first list_projects arrives (a test holds the catalog
 //     locked), the page calls another list_projects, a service and a task
 //     command, and prints what answered while the catalog was still locked.
+//   window_probe key
+//     once the page has started, a page script replaces the globals the
+//     bridge could call through, makes a call, and prints whether the
+//     bridge's per-run key passed through any of them.
 
 #include "lib.hpp"
 
@@ -91,9 +95,34 @@ constexpr const char* busy_script = R"JS(
   return JSON.stringify({ refusal, serviceMs, unknown, event, totalMs, listedMeanwhile: listed });
 )JS";
 
-void run_busy_script()
+// A page script that replaces every global the bridge could call through
+// and records what passes them: the per-run key (64 hex digits) must not.
+constexpr const char* key_script = R"JS(
+  const seen = [];
+  const record = (value) => { try { seen.push(String(value)); } catch (e) {} };
+  const stringify = JSON.stringify;
+  JSON.stringify = function (...args) { record(args[0] && args[0].key); const text = stringify(...args); record(text); return text; };
+  Object.defineProperty(Object.prototype, "key", { set(value) { record(value); }, get() { return undefined; }, configurable: true });
+  const slice = String.prototype.slice;
+  String.prototype.slice = function (...args) { record(this); return slice.apply(this, args); };
+  const apply = Reflect.apply;
+  Reflect.apply = function (f, self, args) { record(args && args[0]); return apply(f, self, args); };
+  const handler = window.webkit.messageHandlers.folvyn;
+  const proto = Object.getPrototypeOf(handler);
+  const post = proto.postMessage;
+  try { proto.postMessage = function (text) { record(text); return post.call(this, text); }; } catch (e) {}
+  try { handler.postMessage = function (text) { record(text); return post.call(this, text); }; } catch (e) {}
+  const info = await window.folvyn.invoke("platform_info", { probe: true });
+  const leaked = seen.some((text) => /[0-9a-f]{64}/.test(text));
+  delete Object.prototype.key;
+  return stringify({ answered: info.os, leaked });
+)JS";
+
+void run_script(const char* script, const char* label)
 {
-    webkit_web_view_call_async_javascript_function(find_view(), busy_script, -1, nullptr, nullptr, nullptr, nullptr,
+    static const char* s_label;
+    s_label = label;
+    webkit_web_view_call_async_javascript_function(find_view(), script, -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
             GError* error = nullptr;
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
@@ -102,7 +131,7 @@ void run_busy_script()
                 quit(1);
             }
             char* text = jsc_value_to_string(value);
-            std::printf("busy %s\n", text);
+            std::printf("%s %s\n", s_label, text);
             g_free(text);
             quit(0);
         },
@@ -114,11 +143,11 @@ void run_busy_script()
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "answer" && argc >= 3) && mode != "busy") {
-        std::fprintf(stderr, "usage: window_probe answer <command> [<picture.png>] | window_probe busy\n");
+    if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key") {
+        std::fprintf(stderr, "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key\n");
         return 2;
     }
-    std::string watched = mode == "answer" ? argv[2] : "list_projects";
+    std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
     if (mode == "answer" && argc > 3)
         g_picture = argv[3];
 
@@ -133,7 +162,9 @@ int main(int argc, char** argv)
         }
         if (message.name == watched && !seen->exchange(true)) {
             if (mode == "busy") {
-                shell::post_to_main(run_busy_script);
+                shell::post_to_main([] { run_script(busy_script, "busy"); });
+            } else if (mode == "key") {
+                shell::post_to_main([] { run_script(key_script, "key"); });
             } else {
                 auto reply = message.reply;
                 message.reply = std::make_shared<app::ReplyChannel>([reply, watched](app::Reply answer) {
