@@ -68,7 +68,7 @@ TEST(UrlAllowList, Table)
              {"https://www.amazon.com/dp/B0\nTEST", false},
              {"https://www.amazon.com/dp/B0\x7fTEST", false},
              {std::string_view("https://www.amazon.com/dp/B0\0TEST", 33), false},
-             {std::string_view("https://www.amazon.com/\0.evil.test/", 36), false},
+             {std::string_view("https://www.amazon.com/\0.evil.test/", 35), false},
          }) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(url_allowed(c.url), c.allowed);
