@@ -373,6 +373,8 @@ void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
     GCharPtr raw(jsc_value_to_string(value));
     std::string_view text = raw ? std::string_view(raw.get()) : std::string_view();
     const char* page = webkit_web_view_get_uri(m_view);
+    if (text.size() > shell_core::max_call_bytes)
+        return answer(shell_core::error_reply(shell_core::oversized_call_text));
     shell_core::BridgeMessage message;
     try {
         message = shell_core::parse_bridge_message(text);

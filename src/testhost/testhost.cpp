@@ -9,11 +9,13 @@
 #include "shell_core/services.hpp"
 #include "testhost/access.hpp"
 #include "testhost/event_stream.hpp"
+#include "testhost/header_deadline.hpp"
 #include "testhost/scripted_desktop.hpp"
 #include "app/serial_thread.hpp"
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
@@ -27,7 +29,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t max_request_bytes = 256u << 20;
+constexpr std::size_t serving_threads = 32;
+
+// The server's thread pool, telling the header deadline of each connection
+// before a thread takes it.
+class DeadlineQueue : public httplib::TaskQueue {
+public:
+    explicit DeadlineQueue(HeaderDeadline& deadline)
+        : m_deadline(deadline)
+        , m_pool(serving_threads)
+    {
+    }
+    void enqueue(std::function<void()> fn) override
+    {
+        m_deadline.accepted();
+        m_pool.enqueue(std::move(fn));
+    }
+    void shutdown() override { m_pool.shutdown(); }
+
+private:
+    HeaderDeadline& m_deadline;
+    httplib::ThreadPool m_pool;
+};
 constexpr std::string_view bridge_path = "/__folvyn/bridge.js";
 constexpr std::string_view asset_prefix = "/__folvyn/asset";
 
@@ -118,6 +141,8 @@ struct TestHost::Impl {
     std::vector<shell_core::PathRule> asset_rules;
     httplib::Server server;
     int port = 0;
+    std::unique_ptr<HeaderDeadline> header_deadline; // once bound
+    std::atomic<bool> query_token_spent{false};
     // Synchronous commands and shell services run here one at a time, as
     // on the window's command thread.
     app::SerialThread serial{"commands"};
@@ -162,22 +187,34 @@ struct TestHost::Impl {
         });
     }
 
-    bool admit(const httplib::Request& request, httplib::Response& response)
+    // The token in the query is taken once, from the first page request;
+    // that request is sent on to the same page without its query, so the
+    // token leaves the page's address (and its history) at once.
+    httplib::Server::HandlerResponse admit(const httplib::Request& request, httplib::Response& response)
     {
+        if (header_deadline)
+            header_deadline->headers_read(std::uint16_t(request.remote_port));
         std::string query_token = request.get_param_value("token");
         std::string cookie = request.get_header_value("Cookie");
         std::string host = request.get_header_value("Host");
         std::string origin = request.get_header_value("Origin");
         std::string header_token = request.get_header_value("X-Folvyn-Token");
         Access access = check_access({host, origin, query_token, cookie, header_token}, own_host(), token);
+        if (access == Access::granted_set_cookie && query_token_spent.exchange(true))
+            access = Access::refused;
         if (access == Access::refused) {
             response.status = 403;
             response.set_content("Forbidden", "text/plain");
-            return false;
+            return httplib::Server::HandlerResponse::Handled;
         }
         if (access == Access::granted_set_cookie)
             response.set_header("Set-Cookie", std::string(token_cookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-        return true;
+        if (request.has_param("token") && request.method == "GET") {
+            response.set_header("Cache-Control", "no-store");
+            response.set_redirect(request.path, 303);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     }
 
     void routes();
@@ -185,11 +222,13 @@ struct TestHost::Impl {
 
 void TestHost::Impl::routes()
 {
-    server.set_payload_max_length(max_request_bytes);
-    server.set_keep_alive_max_count(1000);
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_payload_max_length(shell_core::max_call_bytes);
+    // One request per connection: the header deadline covers every request.
+    server.set_keep_alive_max_count(1);
+    server.new_task_queue = [this] { return new DeadlineQueue(*header_deadline); };
+    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        return admit(request, response) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+        return admit(request, response);
     });
 
     server.Get(std::string(bridge_path), [](const httplib::Request&, httplib::Response& response) {
@@ -317,6 +356,7 @@ void TestHost::bind()
     if (!bound)
         throw Error("cannot listen on 127.0.0.1:" + std::to_string(m_impl->options.port));
     m_impl->port = port;
+    m_impl->header_deadline = std::make_unique<HeaderDeadline>(std::uint16_t(port), m_impl->options.header_time_limit);
 }
 
 std::string TestHost::url() const { return "http://" + m_impl->own_host() + "/?token=" + m_impl->token; }
