@@ -454,6 +454,22 @@ gboolean GtkApp::on_script_dialog(WebKitScriptDialog* dialog)
     return TRUE;
 }
 
+// Without a GPU the web process's DMA-BUF renderer only adds set-up before
+// the first frame (about half a second under Xvfb), so it is turned off
+// there; with a render node, or when the user chose, it is left alone. Read
+// by the web process, so it is set before the first web view exists.
+void choose_renderer()
+{
+    std::error_code error;
+    bool has_render_node = false;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD"))
+            has_render_node = true;
+    }
+    if (!has_render_node)
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
 } // namespace
 
 Builder& Builder::setup(SetupHook hook)
@@ -473,6 +489,7 @@ std::unique_ptr<Application> Builder::build(Context context)
 {
     if (!context.assets)
         throw Error("the application has no embedded interface");
+    choose_renderer();
     if (!gtk_init_check(nullptr, nullptr))
         throw Error("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
     return std::make_unique<GtkApp>(std::move(context), std::move(m_setup), std::move(m_handler), std::move(m_on_command_thread));
