@@ -1,5 +1,6 @@
 #include "testhost/testhost.hpp"
 
+#include "app/serial_thread.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
 #include "shell_core/clipboard.hpp"
@@ -11,7 +12,6 @@
 #include "testhost/event_stream.hpp"
 #include "testhost/header_deadline.hpp"
 #include "testhost/scripted_desktop.hpp"
-#include "app/serial_thread.hpp"
 
 #include <httplib.h>
 
