@@ -41,6 +41,9 @@ void finish_with_stream(WebKitURISchemeRequest* request, const shell_core::HttpA
     webkit_uri_scheme_response_set_status(response.get(), guint(head.status), nullptr);
     webkit_uri_scheme_response_set_content_type(response.get(), head.content_type.c_str());
     SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The type is in the headers too: WebKit checks a "nosniff" answer's
+    // type against its "Content-Type" header.
+    soup_message_headers_append(headers, "Content-Type", head.content_type.c_str());
     for (const auto& [name, value] : head.headers)
         soup_message_headers_append(headers, name.c_str(), value.c_str());
     webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers

@@ -20,10 +20,11 @@ fi
 
 # A page script that replaces JSON.stringify, String.prototype.slice,
 # Reflect.apply, the message handler's postMessage and an Object.prototype
-# "key" setter still calls through the bridge and never sees its key.
+# "key" setter still calls through the bridge and never sees its key; the
+# page has its style sheet by then.
 out=$(XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
   timeout 90 xvfb-run -a "$probe" key 2>"$work/err")
-if [ "$out" != 'key {"answered":"linux","leaked":false}' ]; then
+if [ "$out" != 'key {"answered":"linux","leaked":false,"background":"rgb(9, 9, 11)"}' ]; then
   echo "bridge key: $out"; cat "$work/err"; exit 1
 fi
 [ -f "$work/data/com.tarnel.quelb/jobs.sqlite3" ] || { echo "no job database"; exit 1; }

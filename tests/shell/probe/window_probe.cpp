@@ -115,7 +115,9 @@ constexpr const char* key_script = R"JS(
   const info = await window.folvyn.invoke("platform_info", { probe: true });
   const leaked = seen.some((text) => /[0-9a-f]{64}/.test(text));
   delete Object.prototype.key;
-  return stringify({ answered: info.os, leaked });
+  // The interface's style sheet was taken ("nosniff" answers need their type).
+  const background = getComputedStyle(document.body).backgroundColor;
+  return stringify({ answered: info.os, leaked, background });
 )JS";
 
 void run_script(const char* script, const char* label)
