@@ -22,9 +22,14 @@ fi
 # Reflect.apply, the message handler's postMessage and an Object.prototype
 # "key" setter still calls through the bridge and never sees its key; the
 # page has its style sheet by then.
+# A 3 x 2 PNG in the projects folder is streamed to the page.
+picture="$work/data/com.tarnel.quelb/projects/probe picture.png"
+base64 -d > "$picture" <<'PNG'
+iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAAEElEQVR4nGMQUDCAIAY4CwAV1AJBNIRtCgAAAABJRU5ErkJggg==
+PNG
 out=$(XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
-  timeout 90 xvfb-run -a "$probe" key 2>"$work/err")
-if [ "$out" != 'key {"answered":"linux","leaked":false,"background":"rgb(9, 9, 11)"}' ]; then
+  timeout 90 xvfb-run -a "$probe" key "$picture" 2>"$work/err")
+if [ "$out" != 'key {"answered":"linux","leaked":false,"background":"rgb(9, 9, 11)","width":3}' ]; then
   echo "bridge key: $out"; cat "$work/err"; exit 1
 fi
 [ -f "$work/data/com.tarnel.quelb/jobs.sqlite3" ] || { echo "no job database"; exit 1; }

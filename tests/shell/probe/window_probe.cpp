@@ -9,10 +9,12 @@
 //     when the page's first list_projects arrives (a test holds the catalog
 //     locked), the page calls another list_projects, a service and a task
 //     command, and prints what answered while the catalog was still locked.
-//   window_probe key
+//   window_probe key <picture>
 //     once the page has started, a page script replaces the globals the
 //     bridge could call through, makes a call, and prints whether the
-//     bridge's per-run key passed through any of them.
+//     bridge's per-run key passed through any of them, the page's
+//     background colour and the width of the picture loaded through the
+//     asset protocol.
 
 #include "lib.hpp"
 
@@ -35,6 +37,7 @@ namespace {
 constexpr guint picture_delay_ms = 1500;
 
 std::string g_picture;
+std::string g_key_script;
 
 WebKitWebView* find_view()
 {
@@ -117,7 +120,11 @@ constexpr const char* key_script = R"JS(
   delete Object.prototype.key;
   // The interface's style sheet was taken ("nosniff" answers need their type).
   const background = getComputedStyle(document.body).backgroundColor;
-  return stringify({ answered: info.os, leaked, background });
+  // A picture streamed by the asset protocol.
+  const picture = new Image();
+  picture.src = window.folvyn.assetUrl(PICTURE);
+  const width = await picture.decode().then(() => picture.naturalWidth, () => 0);
+  return stringify({ answered: info.os, leaked, background, width });
 )JS";
 
 void run_script(const char* script, const char* label)
@@ -146,12 +153,20 @@ int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key") {
-        std::fprintf(stderr, "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key\n");
+        std::fprintf(stderr, "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key <picture>\n");
         return 2;
     }
     std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
     if (mode == "answer" && argc > 3)
         g_picture = argv[3];
+    if (mode == "key") {
+        // The picture the page loads through the asset protocol: a file in
+        // the run's "projects" folder.
+        std::string path = argc > 2 ? argv[2] : "";
+        std::string quoted;
+        append_json_string(quoted, path);
+        g_key_script = "const PICTURE = " + quoted + ";\n" + key_script;
+    }
 
     auto dispatcher = std::make_shared<const commands::Dispatcher>(commands::build_dispatcher());
     auto seen = std::make_shared<std::atomic<bool>>(false);
@@ -166,7 +181,7 @@ int main(int argc, char** argv)
             if (mode == "busy") {
                 shell::post_to_main([] { run_script(busy_script, "busy"); });
             } else if (mode == "key") {
-                shell::post_to_main([] { run_script(key_script, "key"); });
+                shell::post_to_main([] { run_script(g_key_script.c_str(), "key"); });
             } else {
                 auto reply = message.reply;
                 message.reply = std::make_shared<app::ReplyChannel>([reply, watched](app::Reply answer) {
