@@ -137,11 +137,19 @@ shell::Context build_context_on_thread()
 
 void run()
 {
+    // The table is built once and outlives every task it starts.
+    auto dispatcher = std::make_shared<const commands::Dispatcher>(commands::build_dispatcher());
+    run([dispatcher](app::App& app, app::CommandMessage message) { dispatcher->invoke(app, std::move(message)); },
+        [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); });
+}
+
+void run(shell::CommandHandler handler, shell::CommandThreadChoice on_command_thread)
+{
     shell::Builder builder;
     builder.setup([](app::App& app) {
         setup_hook(app, [] { return shell::app_data_dir(shell_core::generated_context()); });
     });
-    builder.invoke_handler(commands::build_dispatcher());
+    builder.invoke_handler(std::move(handler), std::move(on_command_thread));
     shell::Context context = build_context_on_thread();
     std::unique_ptr<shell::Application> application;
     try {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/state.hpp"
+#include "shell/shell.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -13,6 +14,10 @@ namespace folvyn {
 // configuration on a thread with an 8 MiB stack, then runs the window's
 // event loop until the window closes. Reads no command-line arguments.
 [[noreturn]] void run();
+
+// The same start with another command handler: the one the tests' window
+// programs put in front of the dispatcher.
+[[noreturn]] void run(shell::CommandHandler handler, shell::CommandThreadChoice on_command_thread);
 
 // Resolves the application-data folder; throws folvyn::Error when there is none.
 using AppDataResolver = std::function<std::filesystem::path()>;

@@ -15,11 +15,19 @@ void Dispatcher::add(std::string name, Kind kind, Handler handler)
 
 bool Dispatcher::contains(std::string_view name) const { return m_table.contains(std::string(name)); }
 
+bool Dispatcher::is_synchronous(std::string_view name) const
+{
+    auto it = m_table.find(std::string(name));
+    return it != m_table.end() && it->second.kind == Kind::synchronous;
+}
+
 bool Dispatcher::invoke(App& app, CommandMessage message) const
 {
     auto it = m_table.find(message.name);
-    if (it == m_table.end())
+    if (it == m_table.end()) {
+        app::respond_error(message, not_found_text(message.name));
         return false;
+    }
     const Entry& entry = it->second;
     if (entry.kind == Kind::synchronous) {
         run_and_respond(entry.handler, app, message, Kind::synchronous);

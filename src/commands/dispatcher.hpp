@@ -29,12 +29,16 @@ public:
     // Names are exact and unique; adding a name twice is a programming error.
     void add(std::string name, Kind kind, Handler handler);
 
-    // Routes one message. False when the name is unknown (nothing was
-    // answered; the caller answers with not_found_text). True when a handler
-    // answered or a task that will answer was started.
+    // Routes one message; every message is answered. False when the name is
+    // unknown (answered with not_found_text). True when a handler answered or
+    // a task that will answer was started.
     bool invoke(App& app, CommandMessage message) const;
 
     bool contains(std::string_view name) const;
+    // True for a known synchronous command: the deliverer gives it the thread
+    // on which synchronous commands run one at a time. Every other message
+    // (a task to start, an unknown name) is routed without waiting.
+    bool is_synchronous(std::string_view name) const;
     std::size_t size() const { return m_table.size(); }
 
 private:
@@ -45,7 +49,7 @@ private:
     std::unordered_map<std::string, Entry> m_table;
 };
 
-// The shell's answer to a name that no entry has.
+// The answer to a name that no entry has.
 std::string not_found_text(std::string_view name);
 
 // Runs a handler and answers its message exactly once. Error texts follow the

@@ -70,12 +70,11 @@ Harness::Answer Harness::call_payload(const std::string& name, app::Payload payl
     app::CommandMessage message{name, std::move(payload),
         std::make_shared<app::ReplyChannel>([promise](app::Reply reply) { promise->set_value(std::move(reply)); }),
         m_window};
-    if (!m_dispatcher.invoke(*m_app, std::move(message)))
-        return {false, false, {}};
+    bool found = m_dispatcher.invoke(*m_app, std::move(message));
     if (future.wait_for(time_out) != std::future_status::ready)
         throw Error("command " + name + " did not answer in time");
     app::Reply reply = future.get();
-    return {true, reply.ok, std::move(reply.json)};
+    return {found, reply.ok, std::move(reply.json)};
 }
 
 } // namespace folvyn::commands

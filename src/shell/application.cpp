@@ -3,6 +3,8 @@
 #include "app/instance_lock.hpp"
 #include "base/error.hpp"
 #include "shell/gtk_clipboard.hpp"
+#include "app/serial_thread.hpp"
+#include "shell/file_span_stream.hpp"
 #include "shell/gtk_desktop.hpp"
 #include "shell/gtk_handles.hpp"
 #include "shell/main_thread.hpp"
@@ -32,48 +34,57 @@ std::filesystem::path app_data_dir(const shell_core::AppConfig& config)
 
 namespace {
 
-// Test-only: with FOLVYN_SMOKE_TEST set, the first answer to one command
-// (the variable's value; "1" means platform_info) is printed on standard
-// output and the program quits, so a test under Xvfb can see that the page
-// loaded and reached the back end. With FOLVYN_SMOKE_SCREENSHOT set to a
-// path, the window's page is first saved there as a PNG, a moment after
-// that answer, once the page has drawn it.
-std::string smoke_test_command()
-{
-    const char* value = std::getenv("FOLVYN_SMOKE_TEST");
-    if (!value)
-        return {};
-    return std::string_view(value) == "1" ? "platform_info" : value;
-}
+using GBytesPtr = CPtr<GBytes, g_bytes_unref>;
 
-constexpr guint smoke_screenshot_delay_ms = 1500;
+void finish_with_stream(WebKitURISchemeRequest* request, const shell_core::HttpAnswer& head, GInputStream* stream, gint64 length)
+{
+    GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, length));
+    webkit_uri_scheme_response_set_status(response.get(), guint(head.status), nullptr);
+    webkit_uri_scheme_response_set_content_type(response.get(), head.content_type.c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    // The type is in the headers too: WebKit checks a "nosniff" answer's
+    // type against its "Content-Type" header.
+    soup_message_headers_append(headers, "Content-Type", head.content_type.c_str());
+    for (const auto& [name, value] : head.headers)
+        soup_message_headers_append(headers, name.c_str(), value.c_str());
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers); // takes the headers
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
 
 void finish_scheme_request(WebKitURISchemeRequest* request, shell_core::HttpAnswer answer)
 {
     auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer.body));
-    GBytes* bytes = g_bytes_new_with_free_func(body->data(), body->size(),
+    GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
         [](gpointer p) { std::unique_ptr<std::vector<std::uint8_t>> owned(static_cast<std::vector<std::uint8_t>*>(p)); },
-        body.get());
+        body.get()));
     body.release(); // the GBytes frees it
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, gint64(g_bytes_get_size(bytes)));
-    webkit_uri_scheme_response_set_status(response, guint(answer.status), nullptr);
-    webkit_uri_scheme_response_set_content_type(response, answer.content_type.c_str());
-    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-    for (const auto& [name, value] : answer.headers)
-        soup_message_headers_append(headers, name.c_str(), value.c_str());
-    webkit_uri_scheme_response_set_http_headers(response, headers); // takes the headers
-    webkit_uri_scheme_request_finish_with_response(request, response);
-    g_object_unref(response);
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
+    GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
+    finish_with_stream(request, answer, stream.get(), gint64(g_bytes_get_size(bytes.get())));
 }
+
+// A file of the asset protocol, streamed from its open descriptor.
+void finish_asset_request(WebKitURISchemeRequest* request, shell_core::AssetAnswer answer)
+{
+    if (!answer.file)
+        return finish_scheme_request(request, std::move(answer.head));
+    GObjectPtr<GInputStream> stream = file_span_stream(answer.file.release(), answer.first, answer.count);
+    finish_with_stream(request, answer.head, stream.get(), gint64(answer.count));
+}
+
+// A request object shared by the tasks that answer it; released on the main thread.
+std::shared_ptr<WebKitURISchemeRequest> share_request(WebKitURISchemeRequest* request)
+{
+    return std::shared_ptr<WebKitURISchemeRequest>(WEBKIT_URI_SCHEME_REQUEST(g_object_ref(request)),
+        [](WebKitURISchemeRequest* held) { post_to_main([held] { g_object_unref(held); }); });
+}
+
+using ScriptMessageReplyPtr = CPtr<WebKitScriptMessageReply, webkit_script_message_reply_unref>;
 
 // A reply of the page's message, answered on the main thread; the WebKit
 // objects are released there too, whichever thread drops the last owner.
 struct PendingReply {
-    WebKitScriptMessageReply* reply;
-    JSCContext* context; // the context of the message; the reply value is made in it
+    ScriptMessageReplyPtr reply;
+    GObjectPtr<JSCContext> context; // the context of the message; the reply value is made in it
     PendingReply(WebKitScriptMessageReply* r, JSCValue* message)
         : reply(webkit_script_message_reply_ref(r))
         , context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(message))))
@@ -83,31 +94,54 @@ struct PendingReply {
     PendingReply& operator=(const PendingReply&) = delete;
     ~PendingReply()
     {
-        post_to_main([r = reply, c = context] {
-            webkit_script_message_reply_unref(r);
-            g_object_unref(c);
+        post_to_main([r = reply.release(), c = context.release()] {
+            ScriptMessageReplyPtr reply(r);
+            GObjectPtr<JSCContext> context(c);
         });
     }
 };
 
+// Fills the window and the web view with the interface's own colour, so
+// the first frames are not the toolkit's grey.
+void paint_background(GtkWidget* window, WebKitWebView* view, std::string_view colour)
+{
+    GdkRGBA rgba{};
+    if (!gdk_rgba_parse(&rgba, std::string(colour).c_str()))
+        return;
+    webkit_web_view_set_background_color(view, &rgba);
+    GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+    std::string rule = "window { background-color: " + std::string(colour) + "; }";
+    if (gtk_css_provider_load_from_data(css.get(), rule.c_str(), gssize(rule.size()), nullptr))
+        gtk_style_context_add_provider(gtk_widget_get_style_context(window), GTK_STYLE_PROVIDER(css.get()),
+            GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
 class GtkApp : public Application {
 public:
-    GtkApp(Context context, SetupHook setup, commands::Dispatcher dispatcher)
+    GtkApp(Context context, SetupHook setup, CommandHandler handler, CommandThreadChoice on_command_thread)
         : m_context(std::move(context))
         , m_setup(std::move(setup))
-        , m_dispatcher(std::move(dispatcher))
+        , m_handler(std::move(handler))
+        , m_on_command_thread(std::move(on_command_thread))
         , m_app(std::make_unique<app::App>())
         , m_handle(std::make_shared<ViewHandle>())
-        , m_smoke_command(smoke_test_command())
     {
+        if (!m_handler) // a shell without commands still answers every call
+            m_handler = [](app::App&, app::CommandMessage message) {
+                app::respond_error(message, "command " + message.name + " not found");
+            };
     }
 
     [[noreturn]] void run() override
     {
         create_window();
         m_app->manage<shell_core::Clipboard>(std::make_shared<GtkClipboardService>());
-        run_setup_hook();
+        // The web process starts loading while the setup hook runs; the
+        // page's messages are delivered only once the event loop runs,
+        // after the hook.
         webkit_web_view_load_uri(m_view, (std::string(shell_core::app_origin) + "/index.html").c_str());
+        run_setup_hook();
+        m_commands = std::make_unique<app::SerialThread>("commands");
         gtk_main();
         // The window is closed: the process ends with the event loop. Job
         // workers and the backup thread end with it, as a crash would end
@@ -153,7 +187,8 @@ private:
 
     Context m_context;
     SetupHook m_setup;
-    commands::Dispatcher m_dispatcher;
+    CommandHandler m_handler;
+    CommandThreadChoice m_on_command_thread;
     std::unique_ptr<app::App> m_app;
     std::shared_ptr<ViewHandle> m_handle;
     std::shared_ptr<WebViewEvents> m_events;
@@ -163,9 +198,9 @@ private:
     std::vector<shell_core::PathRule> m_asset_rules;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
-    std::string m_smoke_command; // empty: not a smoke test
-    bool m_smoke_done = false;
-    void finish_smoke_test(const std::string& envelope);
+    // Delivers command messages off the main thread, one at a time, so a
+    // command that waits (for a busy catalog, say) never freezes the window.
+    std::unique_ptr<app::SerialThread> m_commands;
 };
 
 // An empty app_data (there is none) leaves its entry out; start-up then fails in the setup hook.
@@ -201,32 +236,29 @@ void GtkApp::create_window()
     }
 
     // The web view's own storage (local storage, caches) lives beside the program's files.
-    WebKitWebsiteDataManager* data_manager = app_data.empty()
+    GObjectPtr<WebKitWebsiteDataManager> data_manager(app_data.empty()
         ? webkit_website_data_manager_new_ephemeral()
         : webkit_website_data_manager_new("base-data-directory", (app_data / "webview").c_str(),
               "base-cache-directory", (fs::path(g_get_user_cache_dir()) / std::string(m_context.config.identifier) / "webview").c_str(),
-              nullptr);
-    WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager);
-    g_object_unref(data_manager);
-    register_schemes(context);
+              nullptr));
+    GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
+    register_schemes(context.get());
 
-    WebKitUserContentManager* content = webkit_user_content_manager_new();
+    GObjectPtr<WebKitUserContentManager> content(webkit_user_content_manager_new());
     std::string bridge = shell_core::window_bridge_script(m_gate.key());
     WebKitUserScript* script = webkit_user_script_new(bridge.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
         WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(content, script);
+    webkit_user_content_manager_add_script(content.get(), script);
     webkit_user_script_unref(script);
-    g_signal_connect(content, "script-message-with-reply-received::folvyn",
+    g_signal_connect(content.get(), "script-message-with-reply-received::folvyn",
         G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer self) {
             static_cast<GtkApp*>(self)->on_bridge_message(value, reply);
             return TRUE;
         }),
         this);
-    webkit_user_content_manager_register_script_message_handler_with_reply(content, "folvyn", nullptr);
+    webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "folvyn", nullptr);
 
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, "user-content-manager", content, nullptr));
-    g_object_unref(content);
-    g_object_unref(context);
+    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), nullptr));
     m_handle->view = m_view;
     m_events = std::make_shared<WebViewEvents>(m_handle);
     m_app->add_window(m_events);
@@ -256,6 +288,7 @@ void GtkApp::create_window()
     gtk_window_set_default_size(GTK_WINDOW(m_window), config.width, config.height);
     gtk_widget_set_size_request(GTK_WIDGET(m_view), config.min_width, config.min_height);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
+    paint_background(m_window, m_view, config.background);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
     set_window_icon();
@@ -319,104 +352,64 @@ void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
         finish_scheme_request(request, shell_core::plain_answer(404, "Not Found"));
         return;
     }
-    // Files are read off the main thread; the answer is sent from the main thread.
-    g_object_ref(request);
-    auto read_and_answer = [this, request, path = parts->path, range = std::move(range)] {
-        // A runtime task must not throw, and the request must be finished
-        // whatever happens (a file too large to hold is a read error).
-        shell_core::HttpAnswer answer;
+    // The file is looked up and opened off the main thread; the answer is
+    // sent from the main thread and the file streamed from there in pieces.
+    auto held = share_request(request);
+    auto look_up_and_answer = [this, held, path = parts->path, range = std::move(range)] {
+        // A runtime task must not throw, and the request must be finished whatever happens.
+        auto answer = std::make_shared<shell_core::AssetAnswer>();
         try {
-            answer = shell_core::answer_asset_request(path, range, m_asset_rules, shell_core::app_origin);
+            *answer = shell_core::answer_asset_request(path, range, m_asset_rules, shell_core::app_origin);
         } catch (const std::exception&) {
-            answer = shell_core::plain_answer(500, "Internal Server Error");
+            *answer = shell_core::AssetAnswer{shell_core::plain_answer(500, "Internal Server Error")};
         }
-        post_to_main([request, answer = std::move(answer)]() mutable {
-            finish_scheme_request(request, std::move(answer));
-            g_object_unref(request);
-        });
+        post_to_main([held, answer] { finish_asset_request(held.get(), std::move(*answer)); });
     };
     try {
-        m_app->runtime().spawn(std::move(read_and_answer));
+        m_app->runtime().spawn(std::move(look_up_and_answer));
     } catch (const std::exception&) {
         // No thread could be started; the request is still finished.
         finish_scheme_request(request, shell_core::plain_answer(500, "Internal Server Error"));
-        g_object_unref(request);
     }
 }
 
 void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
 {
     auto pending = std::make_shared<PendingReply>(reply, value);
-    auto answer = [pending, smoke = m_smoke_command.empty() ? nullptr : this](app::Reply result, bool is_watched) {
+    auto answer = [pending](app::Reply result) {
         std::string envelope = shell_core::reply_envelope(result);
-        post_to_main([pending, envelope = std::move(envelope), smoke, is_watched] {
-            JSCValue* text = jsc_value_new_string(pending->context, envelope.c_str());
-            webkit_script_message_reply_return_value(pending->reply, text);
-            g_object_unref(text);
-            if (smoke && is_watched && !smoke->m_smoke_done) {
-                smoke->m_smoke_done = true;
-                smoke->finish_smoke_test(envelope);
-            }
+        post_to_main([pending, envelope = std::move(envelope)] {
+            GObjectPtr<JSCValue> text(jsc_value_new_string(pending->context.get(), envelope.c_str()));
+            webkit_script_message_reply_return_value(pending->reply.get(), text.get());
         });
     };
 
-    char* raw = jsc_value_to_string(value);
-    std::string text = raw ? raw : "";
-    g_free(raw);
+    GCharPtr raw(jsc_value_to_string(value));
+    std::string_view text = raw ? std::string_view(raw.get()) : std::string_view();
     const char* page = webkit_web_view_get_uri(m_view);
+    if (text.size() > shell_core::max_call_bytes)
+        return answer(shell_core::error_reply(shell_core::oversized_call_text));
     shell_core::BridgeMessage message;
     try {
         message = shell_core::parse_bridge_message(text);
     } catch (const Error&) {
-        return answer(shell_core::error_reply(shell_core::malformed_message_text), false);
+        return answer(shell_core::error_reply(shell_core::malformed_message_text));
     }
     if (!m_gate.admits(page ? page : "", message.key))
-        return answer(shell_core::error_reply("the bridge accepts calls from the app's own page only"), false);
+        return answer(shell_core::error_reply("the bridge accepts calls from the app's own page only"));
 
+    // Services show dialogs and talk to the desktop: they stay on the main thread.
     if (auto* service = std::get_if<shell_core::ServiceRequest>(&message.request)) {
-        m_services->call(service->service, service->operation, service->args,
-            [answer](app::Reply result) { answer(std::move(result), false); });
+        m_services->call(service->service, service->operation, service->args, answer);
         return;
     }
     auto& invoke = std::get<shell_core::InvokeRequest>(message.request);
-    bool is_watched = invoke.name == m_smoke_command;
-    app::CommandMessage command{invoke.name, std::move(invoke.payload),
-        std::make_shared<app::ReplyChannel>([answer, is_watched](app::Reply result) {
-            answer(std::move(result), is_watched);
-        }),
-        m_events};
-    std::string name = command.name;
-    auto channel = command.reply;
-    if (!m_dispatcher.invoke(*m_app, std::move(command)))
-        channel->send(shell_core::error_reply(commands::not_found_text(name)));
-}
-
-void GtkApp::finish_smoke_test(const std::string& envelope)
-{
-    std::printf("%s %s\n", m_smoke_command.c_str(), envelope.c_str());
-    std::fflush(stdout);
-    if (!std::getenv("FOLVYN_SMOKE_SCREENSHOT")) {
-        gtk_main_quit();
-        return;
-    }
-    g_timeout_add(smoke_screenshot_delay_ms, [](gpointer self) -> gboolean {
-        auto* app = static_cast<GtkApp*>(self);
-        webkit_web_view_get_snapshot(app->m_view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-            [](GObject* view, GAsyncResult* result, gpointer) {
-                GError* error = nullptr;
-                cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
-                if (surface) {
-                    cairo_surface_write_to_png(surface, std::getenv("FOLVYN_SMOKE_SCREENSHOT"));
-                    cairo_surface_destroy(surface);
-                } else {
-                    std::fprintf(stderr, "snapshot failed: %s\n", error ? error->message : "unknown");
-                    g_clear_error(&error);
-                }
-                gtk_main_quit();
-            },
-            nullptr);
-        return G_SOURCE_REMOVE;
-    }, this);
+    app::CommandMessage command{std::move(invoke.name), std::move(invoke.payload),
+        std::make_shared<app::ReplyChannel>(answer), m_events};
+    if (m_on_command_thread && !m_on_command_thread(command.name))
+        return m_handler(*m_app, std::move(command));
+    auto held = std::make_shared<app::CommandMessage>(std::move(command));
+    m_commands->post([this, held] { m_handler(*m_app, std::move(*held)); });
 }
 
 void GtkApp::open_external(const std::string& url)
@@ -475,6 +468,22 @@ gboolean GtkApp::on_script_dialog(WebKitScriptDialog* dialog)
     return TRUE;
 }
 
+// Without a GPU the web process's DMA-BUF renderer only adds set-up before
+// the first frame (about half a second under Xvfb), so it is turned off
+// there; with a render node, or when the user chose, it is left alone. Read
+// by the web process, so it is set before the first web view exists.
+void choose_renderer()
+{
+    std::error_code error;
+    bool has_render_node = false;
+    for (const auto& entry : fs::directory_iterator("/dev/dri", error)) {
+        if (entry.path().filename().string().starts_with("renderD"))
+            has_render_node = true;
+    }
+    if (!has_render_node)
+        setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
+}
+
 } // namespace
 
 Builder& Builder::setup(SetupHook hook)
@@ -483,9 +492,10 @@ Builder& Builder::setup(SetupHook hook)
     return *this;
 }
 
-Builder& Builder::invoke_handler(commands::Dispatcher dispatcher)
+Builder& Builder::invoke_handler(CommandHandler handler, CommandThreadChoice on_command_thread)
 {
-    m_dispatcher = std::move(dispatcher);
+    m_handler = std::move(handler);
+    m_on_command_thread = std::move(on_command_thread);
     return *this;
 }
 
@@ -493,9 +503,10 @@ std::unique_ptr<Application> Builder::build(Context context)
 {
     if (!context.assets)
         throw Error("the application has no embedded interface");
+    choose_renderer();
     if (!gtk_init_check(nullptr, nullptr))
         throw Error("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
-    return std::make_unique<GtkApp>(std::move(context), std::move(m_setup), std::move(m_dispatcher));
+    return std::make_unique<GtkApp>(std::move(context), std::move(m_setup), std::move(m_handler), std::move(m_on_command_thread));
 }
 
 } // namespace folvyn::shell

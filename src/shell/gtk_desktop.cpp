@@ -45,8 +45,8 @@ std::vector<std::string> chosen_paths(GtkFileChooser* chooser)
     std::vector<std::string> paths;
     GSList* files = gtk_file_chooser_get_filenames(chooser);
     for (GSList* item = files; item; item = item->next) {
-        paths.emplace_back(static_cast<char*>(item->data));
-        g_free(item->data);
+        GCharPtr name(static_cast<char*>(item->data));
+        paths.emplace_back(name.get());
     }
     g_slist_free(files);
     return paths;
@@ -70,8 +70,8 @@ void run_chooser(GtkFileChooserNative* native, std::function<void(GtkFileChooser
     connect_owned(native, "response",
         G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
             auto* callback = static_cast<std::function<void(GtkFileChooser*, bool)>*>(data);
+            GObjectPtr<GtkNativeDialog> chooser(dialog); // released after the callback
             (*callback)(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
-            g_object_unref(dialog);
         }),
         std::move(done));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);

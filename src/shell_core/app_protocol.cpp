@@ -111,6 +111,7 @@ HttpAnswer answer_app_request(const AssetTable& table, std::string_view request_
         answer.content_type = "text/html";
         answer.headers.emplace_back("Content-Security-Policy", page_policy(table, *key, configured_policy));
     }
+    answer.headers.emplace_back("X-Content-Type-Options", "nosniff");
     answer.body = std::move(*bytes);
     return answer;
 }

@@ -1,13 +1,21 @@
 #include "shell_core/asset_protocol.hpp"
 
+#include <cerrno>
 #include <charconv>
-#include <fstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace folvyn::shell_core {
 
 namespace fs = std::filesystem;
 
 namespace {
+
+// A picture or font opened as a page (in the test host's browser, say) runs
+// nothing and reaches nothing.
+constexpr std::string_view asset_file_policy = "default-src 'none'; style-src 'unsafe-inline'; sandbox";
 
 std::optional<std::uint64_t> parse_number(std::string_view text)
 {
@@ -29,17 +37,16 @@ std::string_view trim_blanks(std::string_view text)
     return text;
 }
 
-// Reads [first, first + count) of the file; false on any read error.
-bool read_span(const fs::path& path, std::uint64_t first, std::uint64_t count, std::vector<std::uint8_t>& out)
+// The first bytes of the file, for recognising its type; fewer on a short file.
+std::vector<std::uint8_t> file_head(int fd)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    in.seekg(std::streamoff(first));
-    out.resize(count);
-    if (count > 0 && !in.read(reinterpret_cast<char*>(out.data()), std::streamsize(count)))
-        return false;
-    return true;
+    std::vector<std::uint8_t> head(16);
+    ssize_t got;
+    do
+        got = pread(fd, head.data(), head.size(), 0);
+    while (got < 0 && errno == EINTR);
+    head.resize(got > 0 ? std::size_t(got) : 0);
+    return head;
 }
 
 } // namespace
@@ -82,7 +89,23 @@ RangeVerdict parse_byte_range(std::string_view header, std::uint64_t size, ByteR
     return RangeVerdict::partial;
 }
 
-HttpAnswer answer_asset_request(std::string_view encoded_path, std::string_view range,
+FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+    }
+    return *this;
+}
+
+FileHandle::~FileHandle()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+AssetAnswer answer_asset_request(std::string_view encoded_path, std::string_view range,
     const std::vector<PathRule>& rules, std::string_view allow_origin)
 {
     if (auto query = encoded_path.find_first_of("?#"); query != std::string_view::npos)
@@ -91,41 +114,47 @@ HttpAnswer answer_asset_request(std::string_view encoded_path, std::string_view 
         encoded_path.remove_prefix(1);
     fs::path requested(percent_decode(encoded_path));
 
-    HttpAnswer answer = [&] {
-        std::optional<fs::path> file = path_in_scope(requested, rules);
+    AssetAnswer answer = [&] {
+        std::optional<fs::path> path = path_in_scope(requested, rules);
+        if (!path)
+            return AssetAnswer{plain_answer(403, "Forbidden")};
+        // The file is opened once and then only looked at through its
+        // descriptor, so what was checked is what is served.
+        FileHandle file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
         if (!file)
-            return plain_answer(403, "Forbidden");
-        std::error_code error;
-        fs::file_status status = fs::status(*file, error);
-        if (error || !fs::is_regular_file(status))
-            return plain_answer(404, "Not Found");
-        std::uint64_t size = fs::file_size(*file, error);
-        if (error)
-            return plain_answer(500, "Internal Server Error");
+            return AssetAnswer{plain_answer(errno == ENOENT || errno == ENOTDIR ? 404 : 500,
+                errno == ENOENT || errno == ENOTDIR ? "Not Found" : "Internal Server Error")};
+        struct stat status {};
+        if (fstat(file.get(), &status) != 0)
+            return AssetAnswer{plain_answer(500, "Internal Server Error")};
+        if (!S_ISREG(status.st_mode))
+            return AssetAnswer{plain_answer(404, "Not Found")};
+        auto size = std::uint64_t(status.st_size);
 
-        HttpAnswer found;
+        AssetAnswer found;
         ByteRange span{0, size == 0 ? 0 : size - 1};
         RangeVerdict verdict = range.empty() ? RangeVerdict::whole : parse_byte_range(range, size, span);
         if (verdict == RangeVerdict::unsatisfiable) {
-            found = plain_answer(416, "Range Not Satisfiable");
-            found.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
+            found.head = plain_answer(416, "Range Not Satisfiable");
+            found.head.headers.emplace_back("Content-Range", "bytes */" + std::to_string(size));
             return found;
         }
-        std::uint64_t count = size == 0 ? 0 : span.last - span.first + 1;
-        if (!read_span(*file, span.first, count, found.body))
-            return plain_answer(500, "Internal Server Error");
         if (verdict == RangeVerdict::partial) {
-            found.status = 206;
-            found.headers.emplace_back("Content-Range",
+            found.head.status = 206;
+            found.head.headers.emplace_back("Content-Range",
                 "bytes " + std::to_string(span.first) + "-" + std::to_string(span.last) + "/" + std::to_string(size));
         }
-        found.headers.emplace_back("Accept-Ranges", "bytes");
-        std::span<const std::uint8_t> head(found.body.data(), std::min<std::size_t>(found.body.size(), 16));
-        found.content_type = content_type_for(file->filename().string(), verdict == RangeVerdict::whole || span.first == 0 ? head : std::span<const std::uint8_t>{});
+        found.head.headers.emplace_back("Accept-Ranges", "bytes");
+        found.head.content_type = content_type_for(path->filename().string(), file_head(file.get()));
+        found.first = span.first;
+        found.count = size == 0 ? 0 : span.last - span.first + 1;
+        found.file = std::move(file);
         return found;
     }();
+    answer.head.headers.emplace_back("X-Content-Type-Options", "nosniff");
+    answer.head.headers.emplace_back("Content-Security-Policy", std::string(asset_file_policy));
     if (!allow_origin.empty())
-        answer.headers.emplace_back("Access-Control-Allow-Origin", std::string(allow_origin));
+        answer.head.headers.emplace_back("Access-Control-Allow-Origin", std::string(allow_origin));
     return answer;
 }
 

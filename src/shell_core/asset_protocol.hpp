@@ -3,10 +3,41 @@
 #include "shell_core/http_answer.hpp"
 #include "shell_core/path_scope.hpp"
 
+#include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace folvyn::shell_core {
+
+// An open file descriptor, closed with its owner.
+class FileHandle {
+public:
+    FileHandle() = default;
+    explicit FileHandle(int fd) : m_fd(fd) { }
+    FileHandle(FileHandle&& other) noexcept : m_fd(std::exchange(other.m_fd, -1)) { }
+    FileHandle& operator=(FileHandle&& other) noexcept;
+    FileHandle(const FileHandle&) = delete;
+    FileHandle& operator=(const FileHandle&) = delete;
+    ~FileHandle();
+    int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
+    explicit operator bool() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// The answer to one asset request: the head (status, content type, headers)
+// and its body, which is either the head's own short text (refusals) or
+// count bytes of the open file from first. The file is never read here, so
+// the transport streams it in pieces.
+struct AssetAnswer {
+    HttpAnswer head;
+    FileHandle file; // open: the body is the file's span
+    std::uint64_t first = 0;
+    std::uint64_t count = 0;
+};
 
 // Answers one request of the asset protocol. encoded_path is the address's
 // path: one leading "/" and then the file's absolute path, percent-encoded
@@ -14,9 +45,10 @@ namespace folvyn::shell_core {
 // 403 outside the rules (after making the path canonical, so ".." and
 // symbolic links cannot leave them), 404 for a missing file or a folder, 206
 // with "Content-Range" for a satisfiable single byte range, 416 for an
-// unsatisfiable one, 500 for a read error. allow_origin, when not empty, is
-// sent as "Access-Control-Allow-Origin".
-HttpAnswer answer_asset_request(std::string_view encoded_path, std::string_view range,
+// unsatisfiable one, 500 when the file cannot be opened. Every answer is
+// "nosniff" and, opened as a page, a sandbox that runs nothing.
+// allow_origin, when not empty, is sent as "Access-Control-Allow-Origin".
+AssetAnswer answer_asset_request(std::string_view encoded_path, std::string_view range,
     const std::vector<PathRule>& rules, std::string_view allow_origin);
 
 // A single byte range of a resource of the given size (RFC 9110 section

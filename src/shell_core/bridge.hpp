@@ -49,6 +49,11 @@ struct BridgeMessage {
 // Throws folvyn::Error("malformed bridge message: …").
 BridgeMessage parse_bridge_message(std::string_view text);
 
+// The largest call the page may send, arguments included: a command's largest
+// argument is a pasted picture as base64 text or a whole book document.
+inline constexpr std::size_t max_call_bytes = 64u << 20;
+inline constexpr std::string_view oversized_call_text = "the call is larger than the 64 MiB a call may carry";
+
 // An error reply: the sentence as a JSON string.
 app::Reply error_reply(std::string_view text);
 

@@ -4,6 +4,16 @@ namespace folvyn::shell_core {
 
 namespace {
 
+// What the bridge calls after the page's scripts have started: the page can
+// replace any global or prototype method, so the script takes its own
+// references while it runs first, and never calls through the page's.
+constexpr std::string_view captured_script = R"JS(
+  const stringify = JSON.stringify;
+  const parse = JSON.parse;
+  const apply = Reflect.apply;
+  const slice = String.prototype.slice;
+)JS";
+
 // The API of window.folvyn, shared by both transports. The transport part
 // defines `send(message)` (a Promise of the reply envelope's text) and
 // `startEvents()`; see docs/bridge.md for the contract.
@@ -11,7 +21,7 @@ constexpr std::string_view api_script = R"JS(
   if (window.folvyn) return;
   const listeners = new Map();
   const settle = (text) => {
-    const reply = JSON.parse(text);
+    const reply = parse(text);
     if (reply.ok) return reply.value;
     throw reply.error;
   };
@@ -25,7 +35,7 @@ constexpr std::string_view api_script = R"JS(
     const handlers = listeners.get(event);
     if (!handlers) return;
     let payload = null;
-    try { payload = JSON.parse(payloadText); } catch (e) { payload = payloadText; }
+    try { payload = parse(payloadText); } catch (e) { payload = payloadText; }
     for (const handler of [...handlers]) {
       try { handler(payload, event); } catch (e) { console.error(e); }
     }
@@ -64,12 +74,15 @@ constexpr std::string_view api_script = R"JS(
   startEvents(deliver);
 )JS";
 
+// The key never goes into an object the page could reach through a setter
+// or a toJSON: the message text is the key's own prefix joined to the
+// message's text.
 constexpr std::string_view window_transport = R"JS(
   const handler = window.webkit.messageHandlers.folvyn;
-  const send = (message) => {
-    message.key = KEY;
-    return handler.postMessage(JSON.stringify(message)).then(String);
-  };
+  const postMessage = handler.postMessage;
+  const keyPrefix = '{"key":' + stringify(KEY) + ",";
+  const send = (message) =>
+    apply(postMessage, handler, [keyPrefix + apply(slice, stringify(message), [1])]).then(String);
   const sendBytes = (name, bytes) => send({ kind: "invoke", name, bytes: toBase64(bytes) });
   const assetUrl = (path) => "asset://localhost/" + encodeURIComponent(String(path));
   const startEvents = (deliver) => {
@@ -82,15 +95,15 @@ constexpr std::string_view testhost_transport = R"JS(
     fetch(path, { method: "POST", credentials: "same-origin", headers: { "Content-Type": type }, body })
       .then((response) => response.text());
   const send = (message) => message.kind === "invoke"
-    ? post("/__folvyn/invoke/" + encodeURIComponent(message.name), JSON.stringify(message.args), "application/json")
+    ? post("/__folvyn/invoke/" + encodeURIComponent(message.name), stringify(message.args), "application/json")
     : post("/__folvyn/service/" + encodeURIComponent(message.service) + "/" + encodeURIComponent(message.operation),
-        JSON.stringify(message.args), "application/json");
+        stringify(message.args), "application/json");
   const sendBytes = (name, bytes) => post("/__folvyn/invoke/" + encodeURIComponent(name), bytes, "application/octet-stream");
   const assetUrl = (path) => location.origin + "/__folvyn/asset/" + encodeURIComponent(String(path));
   const startEvents = (deliver) => {
     const source = new EventSource("/__folvyn/events");
     source.onmessage = (message) => {
-      const { event, payload } = JSON.parse(message.data);
+      const { event, payload } = parse(message.data);
       deliver(event, payload);
     };
   };
@@ -103,6 +116,7 @@ std::string window_bridge_script(std::string_view key)
     std::string script = "(() => {\n  const KEY = ";
     append_json_string(script, key);
     script += ";\n  if (!window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.folvyn) return;\n";
+    script += captured_script;
     script += window_transport;
     script += api_script;
     script += "})();\n";
@@ -112,6 +126,7 @@ std::string window_bridge_script(std::string_view key)
 std::string testhost_bridge_script()
 {
     std::string script = "(() => {\n";
+    script += captured_script;
     script += testhost_transport;
     script += api_script;
     script += "})();\n";

@@ -13,6 +13,9 @@ struct WindowConfig {
     int min_width = 1000;
     int min_height = 680;
     bool dark_theme = true;
+    // The interface's own page colour, shown from the window's first frame
+    // until the page paints.
+    std::string_view background = "#09090b";
 };
 
 // The application's configuration: constant data fixed when the program is

@@ -60,6 +60,14 @@ bool plain_host_name(std::string_view host)
     });
 }
 
+// Blanks, control characters and NUL are never part of an address the
+// system is handed: a browser or handler may cut the text there or read it
+// as more than one argument.
+bool has_unsafe_character(std::string_view url)
+{
+    return std::any_of(url.begin(), url.end(), [](unsigned char c) { return c <= 0x20 || c == 0x7f; });
+}
+
 bool rule_admits(const UrlParts& url, const UrlRule& rule)
 {
     if (!host_matches(url.host, rule))
@@ -73,6 +81,8 @@ bool rule_admits(const UrlParts& url, const UrlRule& rule)
 
 bool url_allowed(std::string_view url)
 {
+    if (has_unsafe_character(url))
+        return false;
     std::optional<UrlParts> parts = parse_url(url);
     if (!parts || parts->scheme != "https" || parts->has_userinfo)
         return false;
@@ -102,7 +112,7 @@ LinkAction decide_navigation(const NavigationRequest& request)
     bool asks_for_system = request.new_window || request.ctrl_or_shift || request.user_click;
     if (!asks_for_system)
         return LinkAction::ignore;
-    if (parts->scheme == "mailto" || parts->scheme == "tel")
+    if ((parts->scheme == "mailto" || parts->scheme == "tel") && !has_unsafe_character(request.url))
         return LinkAction::open_external;
     if ((parts->scheme == "http" || parts->scheme == "https") && url_allowed(request.url))
         return LinkAction::open_external;

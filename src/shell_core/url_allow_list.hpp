@@ -10,8 +10,9 @@ namespace folvyn::shell_core {
 // the twelve Amazon stores, their two image hosts, ChatGPT, Gemini, Google
 // Fonts and the Play-store page of Edge Canary. A host entry "*.example.com"
 // admits every subdomain, compared on a dot boundary; no entry admits an
-// address with user information, a port other than 443, or a host that is
-// not a plain name (letters, digits, '-' and '.').
+// address with user information, a port other than 443, a host that is not
+// a plain name (letters, digits, '-' and '.'), or a blank, control character
+// or NUL anywhere in its text.
 bool url_allowed(std::string_view url);
 
 // True when the URL is on the window's own origin (app://localhost).
@@ -35,7 +36,8 @@ struct NavigationRequest {
 // Navigation never leaves the app origin. Links the user opens in a new
 // window, or clicks with Ctrl or Shift held, whose scheme is http, https,
 // mailto or tel go to the system (http and https addresses only when the
-// allow-list admits them); with Alt held nothing special happens. Other
+// allow-list admits them; mailto and tel only without blanks, control
+// characters or NUL); with Alt held nothing special happens. Other
 // schemes are never handed to the system.
 LinkAction decide_navigation(const NavigationRequest& request);
 

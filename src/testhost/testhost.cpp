@@ -1,5 +1,6 @@
 #include "testhost/testhost.hpp"
 
+#include "app/serial_thread.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
 #include "shell_core/clipboard.hpp"
@@ -9,14 +10,18 @@
 #include "shell_core/services.hpp"
 #include "testhost/access.hpp"
 #include "testhost/event_stream.hpp"
+#include "testhost/header_deadline.hpp"
 #include "testhost/scripted_desktop.hpp"
 
 #include <httplib.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <future>
 #include <thread>
+
+#include <unistd.h>
 
 namespace folvyn::testhost {
 
@@ -24,59 +29,30 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t max_request_bytes = 256u << 20;
-constexpr std::string_view bridge_path = "/__folvyn/bridge.js";
-constexpr std::string_view asset_prefix = "/__folvyn/asset";
+constexpr std::size_t serving_threads = 32;
 
-// The thread that delivers messages: synchronous commands and shell
-// services run here one at a time, as on the window's main thread.
-class SerialThread {
+// The server's thread pool, telling the header deadline of each connection
+// before a thread takes it.
+class DeadlineQueue : public httplib::TaskQueue {
 public:
-    SerialThread()
-        : m_thread([this] { loop(); })
+    explicit DeadlineQueue(HeaderDeadline& deadline)
+        : m_deadline(deadline)
+        , m_pool(serving_threads)
     {
     }
-    ~SerialThread()
+    void enqueue(std::function<void()> fn) override
     {
-        {
-            std::lock_guard lock(m_mutex);
-            m_stopping = true;
-        }
-        m_wake.notify_all();
-        m_thread.join();
+        m_deadline.accepted();
+        m_pool.enqueue(std::move(fn));
     }
-    void post(std::function<void()> task)
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_tasks.push_back(std::move(task));
-        }
-        m_wake.notify_one();
-    }
+    void shutdown() override { m_pool.shutdown(); }
 
 private:
-    void loop()
-    {
-        for (;;) {
-            std::function<void()> task;
-            {
-                std::unique_lock lock(m_mutex);
-                m_wake.wait(lock, [&] { return m_stopping || !m_tasks.empty(); });
-                if (m_tasks.empty())
-                    return;
-                task = std::move(m_tasks.front());
-                m_tasks.pop_front();
-            }
-            task();
-        }
-    }
-
-    std::mutex m_mutex;
-    std::condition_variable m_wake;
-    std::deque<std::function<void()>> m_tasks;
-    bool m_stopping = false;
-    std::thread m_thread;
+    HeaderDeadline& m_deadline;
+    httplib::ThreadPool m_pool;
 };
+constexpr std::string_view bridge_path = "/__folvyn/bridge.js";
+constexpr std::string_view asset_prefix = "/__folvyn/asset";
 
 void send_answer(httplib::Response& response, const shell_core::HttpAnswer& answer)
 {
@@ -84,6 +60,29 @@ void send_answer(httplib::Response& response, const shell_core::HttpAnswer& answ
     for (const auto& [name, value] : answer.headers)
         response.set_header(name, value);
     response.set_content(reinterpret_cast<const char*>(answer.body.data()), answer.body.size(), answer.content_type);
+}
+
+// A file is sent in pieces from its open descriptor, never held whole.
+void send_asset(httplib::Response& response, shell_core::AssetAnswer answer)
+{
+    if (!answer.file)
+        return send_answer(response, answer.head);
+    response.status = answer.head.status;
+    for (const auto& [name, value] : answer.head.headers)
+        response.set_header(name, value);
+    auto file = std::make_shared<shell_core::FileHandle>(std::move(answer.file));
+    std::uint64_t first = answer.first;
+    response.set_content_provider(std::size_t(answer.count), answer.head.content_type,
+        [file, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {
+            std::vector<char> piece(std::min<std::size_t>(length, 64 * 1024));
+            ssize_t got;
+            do
+                got = pread(file->get(), piece.data(), piece.size(), off_t(first + offset));
+            while (got < 0 && errno == EINTR);
+            if (got <= 0)
+                return false; // a read error or a file cut short ends the answer
+            return sink.write(piece.data(), std::size_t(got));
+        });
 }
 
 void send_envelope(httplib::Response& response, const app::Reply& reply)
@@ -142,7 +141,11 @@ struct TestHost::Impl {
     std::vector<shell_core::PathRule> asset_rules;
     httplib::Server server;
     int port = 0;
-    SerialThread serial;
+    std::unique_ptr<HeaderDeadline> header_deadline; // once bound
+    std::atomic<bool> query_token_spent{false};
+    // Synchronous commands and shell services run here one at a time, as
+    // on the window's command thread.
+    app::SerialThread serial{"commands"};
 
     Impl(app::App& a, commands::Dispatcher d, const shell_core::AssetTable& t, shell_core::AppConfig c, HostOptions o)
         : app(a)
@@ -173,8 +176,7 @@ struct TestHost::Impl {
     app::Reply invoke(std::string name, app::Payload payload)
     {
         return on_serial_thread([this, name = std::move(name), payload = std::move(payload)](const auto& channel) mutable {
-            if (!dispatcher.invoke(app, app::CommandMessage{name, std::move(payload), channel, events}))
-                channel->send(shell_core::error_reply(commands::not_found_text(name)));
+            dispatcher.invoke(app, app::CommandMessage{std::move(name), std::move(payload), channel, events});
         });
     }
 
@@ -185,22 +187,34 @@ struct TestHost::Impl {
         });
     }
 
-    bool admit(const httplib::Request& request, httplib::Response& response)
+    // The token in the query is taken once, from the first page request;
+    // that request is sent on to the same page without its query, so the
+    // token leaves the page's address (and its history) at once.
+    httplib::Server::HandlerResponse admit(const httplib::Request& request, httplib::Response& response)
     {
+        if (header_deadline)
+            header_deadline->headers_read(std::uint16_t(request.remote_port));
         std::string query_token = request.get_param_value("token");
         std::string cookie = request.get_header_value("Cookie");
         std::string host = request.get_header_value("Host");
         std::string origin = request.get_header_value("Origin");
         std::string header_token = request.get_header_value("X-Folvyn-Token");
         Access access = check_access({host, origin, query_token, cookie, header_token}, own_host(), token);
+        if (access == Access::granted_set_cookie && query_token_spent.exchange(true))
+            access = Access::refused;
         if (access == Access::refused) {
             response.status = 403;
             response.set_content("Forbidden", "text/plain");
-            return false;
+            return httplib::Server::HandlerResponse::Handled;
         }
         if (access == Access::granted_set_cookie)
             response.set_header("Set-Cookie", std::string(token_cookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
-        return true;
+        if (request.has_param("token") && request.method == "GET") {
+            response.set_header("Cache-Control", "no-store");
+            response.set_redirect(request.path, 303);
+            return httplib::Server::HandlerResponse::Handled;
+        }
+        return httplib::Server::HandlerResponse::Unhandled;
     }
 
     void routes();
@@ -208,11 +222,13 @@ struct TestHost::Impl {
 
 void TestHost::Impl::routes()
 {
-    server.set_payload_max_length(max_request_bytes);
-    server.set_keep_alive_max_count(1000);
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    server.set_payload_max_length(shell_core::max_call_bytes);
+    // One request per connection: the header deadline covers every request.
+    server.set_keep_alive_max_count(1);
+    server.new_task_queue = [this] { return new DeadlineQueue(*header_deadline); };
+    server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
     server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        return admit(request, response) ? httplib::Server::HandlerResponse::Unhandled : httplib::Server::HandlerResponse::Handled;
+        return admit(request, response);
     });
 
     server.Get(std::string(bridge_path), [](const httplib::Request&, httplib::Response& response) {
@@ -259,7 +275,7 @@ void TestHost::Impl::routes()
         // The asset handler answers byte ranges itself; without this the
         // server would cut its partial answer a second time.
         const_cast<httplib::Request&>(request).ranges.clear();
-        send_answer(response, shell_core::answer_asset_request(target, range, asset_rules, ""));
+        send_asset(response, shell_core::answer_asset_request(target, range, asset_rules, ""));
     });
 
     // Test control: scripted dialog answers, what was shown and opened, and events.
@@ -340,6 +356,7 @@ void TestHost::bind()
     if (!bound)
         throw Error("cannot listen on 127.0.0.1:" + std::to_string(m_impl->options.port));
     m_impl->port = port;
+    m_impl->header_deadline = std::make_unique<HeaderDeadline>(std::uint16_t(port), m_impl->options.header_time_limit);
 }
 
 std::string TestHost::url() const { return "http://" + m_impl->own_host() + "/?token=" + m_impl->token; }

@@ -5,6 +5,7 @@
 #include "shell_core/asset_table.hpp"
 #include "shell_core/config.hpp"
 
+#include <chrono>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +16,8 @@ struct HostOptions {
     std::filesystem::path app_data;  // the run's application-data folder
     std::filesystem::path home;      // the user folders for the open-path rules
     int port = 0;                    // 0: any free port
+    // A connection's request headers must be in within this time.
+    std::chrono::milliseconds header_time_limit = std::chrono::seconds(10);
 };
 
 // Serves the embedded interface and the real dispatcher on 127.0.0.1 with a

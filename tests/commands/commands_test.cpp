@@ -109,7 +109,10 @@ TEST(Dispatcher, NamesAreExact)
     EXPECT_TRUE(h.call("platform_info").found);
     for (auto name : {"Platform_info", "platform_info ", "pla", "platform_info_", ""}) {
         SCOPED_TRACE(name);
-        EXPECT_FALSE(h.call(name).found);
+        auto answer = h.call(name);
+        EXPECT_FALSE(answer.found);
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.error(), "command " + std::string(name) + " not found");
     }
     EXPECT_EQ(not_found_text("pla"), "command pla not found");
 }

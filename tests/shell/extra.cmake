@@ -1,8 +1,12 @@
 target_link_libraries(shell_test PRIVATE folvyn_lib)
+# The real window started as the program starts it, with a handler in front
+# of the dispatcher that reports what the page did.
+add_executable(window_probe ${CMAKE_SOURCE_DIR}/tests/shell/probe/window_probe.cpp)
+target_link_libraries(window_probe PRIVATE folvyn_lib)
 # The real window under Xvfb: it loads the embedded page, which answers
 # platform_info; and start-up fails with exit status 101 when "projects" is a file.
 add_test(NAME shell_window_smoke
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_smoke.sh $<TARGET_FILE:quelb>)
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_smoke.sh $<TARGET_FILE:quelb> $<TARGET_FILE:window_probe>)
 # xvfb-run -a can pick the same display for two tests started at once: the
 # tests that start Xvfb share the resource lock "xvfb".
 set_tests_properties(shell_window_smoke PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
@@ -15,10 +19,15 @@ set_tests_properties(shell_gtk_clipboard PROPERTIES TIMEOUT 120 RESOURCE_LOCK xv
 # The real window shows the books home screen with the books on disk; its
 # picture is kept in e2e/artifacts.
 add_test(NAME shell_window_home
-  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_home.sh $<TARGET_FILE:quelb> $<TARGET_FILE:quelb-testhost>
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_home.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>
           ${CMAKE_SOURCE_DIR}/e2e/artifacts)
 set_tests_properties(shell_window_home PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
 # Two test hosts on one data folder: the second refuses to start and touches nothing.
 add_test(NAME shell_two_hosts
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/two_hosts.sh $<TARGET_FILE:quelb-testhost>)
 set_tests_properties(shell_two_hosts PROPERTIES TIMEOUT 120)
+# While another process holds the catalog locked, the window's services and
+# task commands still answer.
+add_test(NAME shell_window_busy_catalog
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_busy.sh $<TARGET_FILE:window_probe>)
+set_tests_properties(shell_window_busy_catalog PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)

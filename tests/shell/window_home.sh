@@ -4,7 +4,7 @@
 # its page must ask list_projects and receive the books, and a picture of the
 # window is kept as a test artifact.
 set -uo pipefail
-quelb=$1
+probe=$1
 testhost=$2
 artifacts=$3
 work=$(mktemp -d)
@@ -31,8 +31,8 @@ kill "$host_pid"; wait "$host_pid" 2>/dev/null; host_pid=
 mkdir -p "$artifacts"
 shot="$artifacts/window-home.png"
 rm -f "$shot"
-out=$(XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" FOLVYN_SMOKE_TEST=list_projects \
-  FOLVYN_SMOKE_SCREENSHOT="$shot" timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" "$quelb" 2>"$work/err")
+out=$(XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
+  timeout 90 xvfb-run -a -s "-screen 0 1600x1000x24" "$probe" answer list_projects "$shot" 2>"$work/err")
 status=$?
 if [ $status -ne 0 ]; then
   echo "window: exit $status"; cat "$work/err"; exit 1

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 using namespace folvyn;
 using namespace folvyn::shell_core;
 namespace fs = std::filesystem;
@@ -42,9 +44,20 @@ protected:
         rules = asset_path_rules(app_data);
     }
 
+    // The answer with its body: the refusal's text or the file's span, read
+    // from the descriptor the answer holds.
+    static HttpAnswer with_body(AssetAnswer answer)
+    {
+        if (answer.file) {
+            answer.head.body.resize(answer.count);
+            EXPECT_EQ(pread(answer.file.get(), answer.head.body.data(), answer.count, off_t(answer.first)), ssize_t(answer.count));
+        }
+        return std::move(answer.head);
+    }
+
     HttpAnswer get(const fs::path& path, std::string_view range = "")
     {
-        return answer_asset_request(encode_path(path), range, rules, "app://localhost");
+        return with_body(answer_asset_request(encode_path(path), range, rules, "app://localhost"));
     }
 
     test::TempDir dir;
@@ -80,6 +93,8 @@ TEST_F(AssetProtocol, ScopeAndExistence)
         HttpAnswer answer = get(c.path);
         EXPECT_EQ(answer.status, c.status);
         EXPECT_EQ(answer.header("Access-Control-Allow-Origin"), "app://localhost");
+        EXPECT_EQ(answer.header("X-Content-Type-Options"), "nosniff");
+        EXPECT_EQ(answer.header("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'; sandbox");
     }
     HttpAnswer picture = get(art);
     EXPECT_EQ(picture.content_type, "image/png");
@@ -87,9 +102,9 @@ TEST_F(AssetProtocol, ScopeAndExistence)
 
     // The interface's form: the whole path encoded after one "/"; also a path
     // whose separators were left unencoded.
-    EXPECT_EQ(answer_asset_request("/" + art.string(), "", rules, "").status, 200);
+    EXPECT_EQ(answer_asset_request("/" + art.string(), "", rules, "").head.status, 200);
     std::string with_nul = encode_path(app_data / "projects" / "book-1" / "art" / "page one.png") + "%00.txt";
-    EXPECT_EQ(answer_asset_request(with_nul, "", rules, "").status, 403);
+    EXPECT_EQ(answer_asset_request(with_nul, "", rules, "").head.status, 403);
 }
 
 TEST_F(AssetProtocol, ByteRanges)
@@ -126,5 +141,23 @@ TEST_F(AssetProtocol, ByteRanges)
         if (c.status == 200) {
             EXPECT_EQ(answer.body.size(), 18u);
         }
+    }
+}
+
+// A file larger than memory allows is answered with its descriptor and span,
+// not its bytes (a sparse file: nothing is written to disk).
+TEST_F(AssetProtocol, LargeFileIsNotReadIntoTheAnswer)
+{
+    fs::path big = app_data / "projects" / "book-1" / "big.bin";
+    write_file_atomic(big, std::string_view("x"));
+    constexpr std::uint64_t size = 3ull << 30;
+    fs::resize_file(big, size);
+    for (std::string_view range : {"", "bytes=3221225470-"}) {
+        SCOPED_TRACE(range);
+        AssetAnswer answer = answer_asset_request(encode_path(big), range, rules, "");
+        ASSERT_TRUE(answer.file);
+        EXPECT_TRUE(answer.head.body.empty());
+        EXPECT_EQ(answer.first, range.empty() ? 0 : size - 2);
+        EXPECT_EQ(answer.count, range.empty() ? size : 2);
     }
 }

@@ -61,6 +61,14 @@ TEST(UrlAllowList, Table)
              {"javascript:alert(1)", false},
              {"", false},
              {"not a url", false},
+             // Blanks, control characters and NUL anywhere refuse the address.
+             {"https://www.amazon.com/dp/B0 TEST", false},
+             {"https://www.amazon.com/dp/B0TEST ", false},
+             {"https://www.amazon.com/dp/B0\tTEST", false},
+             {"https://www.amazon.com/dp/B0\nTEST", false},
+             {"https://www.amazon.com/dp/B0\x7fTEST", false},
+             {std::string_view("https://www.amazon.com/dp/B0\0TEST", 33), false},
+             {std::string_view("https://www.amazon.com/\0.evil.test/", 35), false},
          }) {
         SCOPED_TRACE(c.url);
         EXPECT_EQ(url_allowed(c.url), c.allowed);
@@ -89,6 +97,9 @@ TEST(Navigation, StaysOnTheAppOrigin)
              {{"http://www.amazon.com/dp/X", true}, LinkAction::ignore},
              {{"mailto:someone@example.com", true}, LinkAction::open_external},
              {{"tel:+15551234", false, true, false, true}, LinkAction::open_external},
+             {{"mailto:a@example.com --param", true}, LinkAction::ignore},
+             {{"mailto:a@example.com\n-x", true}, LinkAction::ignore},
+             {{"https://www.amazon.com/dp/X\r\n", true}, LinkAction::ignore},
              {{"asset://localhost/%2Fetc%2Fpasswd", true}, LinkAction::ignore}, // custom schemes never go out
              {{"file:///etc/passwd", true}, LinkAction::ignore},
              {{"vscode://open", true}, LinkAction::ignore},

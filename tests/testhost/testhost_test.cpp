@@ -2,7 +2,17 @@
 #include "testhost/event_stream.hpp"
 #include "testhost/testhost.hpp"
 
+#include "base/files.hpp"
+#include "support/temp_dir.hpp"
+
 #include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <thread>
 
@@ -87,4 +97,120 @@ TEST(TestHostEvents, ReaderTakesBatchesAndNeverBlocksEmitters)
 
     hub.close_all();
     EXPECT_FALSE(reader->next_batch(10s)); // closed: the stream ends at once
+}
+
+namespace {
+
+// A host on a fresh data folder with no interface and no commands: enough for
+// its access rules, headers and files.
+struct RunningHost {
+    folvyn::test::TempDir dir;
+    folvyn::app::App app;
+    folvyn::shell_core::AssetTable no_interface;
+    std::unique_ptr<TestHost> host;
+    std::thread server;
+    std::string origin;
+    std::string token;
+
+    RunningHost()
+    {
+        HostOptions options;
+        options.app_data = dir / "data";
+        options.home = dir / "home";
+        options.header_time_limit = std::chrono::milliseconds(300);
+        std::filesystem::create_directories(options.app_data / "projects");
+        host = std::make_unique<TestHost>(app, folvyn::commands::Dispatcher(), no_interface, folvyn::shell_core::AppConfig{}, options);
+        host->bind();
+        std::string url = host->url();
+        origin = url.substr(0, url.find("/?token="));
+        token = url.substr(url.find("token=") + 6);
+        server = std::thread([this] { host->listen(); });
+    }
+    ~RunningHost()
+    {
+        host->stop();
+        server.join();
+    }
+    httplib::Client client() const
+    {
+        httplib::Client c(origin);
+        c.set_read_timeout(5, 0);
+        return c;
+    }
+};
+
+} // namespace
+
+TEST(TestHostServing, QueryTokenOnceThenCookie)
+{
+    RunningHost h;
+    auto c = h.client();
+    auto first = c.Get("/?token=" + h.token);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first->status, 303);
+    EXPECT_EQ(first->get_header_value("Location"), "/"); // the token leaves the address
+    std::string cookie = first->get_header_value("Set-Cookie");
+    EXPECT_TRUE(cookie.starts_with("folvyn_token=" + h.token + ";")) << cookie;
+    EXPECT_EQ(first->get_header_value("X-Content-Type-Options"), "nosniff");
+
+    auto again = c.Get("/?token=" + h.token);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->status, 403);
+    auto with_cookie = c.Get("/", {{"Cookie", "folvyn_token=" + h.token}});
+    ASSERT_TRUE(with_cookie);
+    EXPECT_EQ(with_cookie->status, 404); // admitted; this host has no interface
+}
+
+TEST(TestHostServing, FilesStreamWithTheWindowsHeaders)
+{
+    RunningHost h;
+    std::filesystem::path file = h.dir / "data" / "projects" / "cover.png";
+    std::string bytes = "\x89PNG\r\n\x1a\n" + std::string(200000, 'p');
+    folvyn::write_file_atomic(file, std::string_view(bytes));
+    auto c = h.client();
+    std::string target = "/__folvyn/asset/" + file.string();
+    auto whole = c.Get(target, {{"X-Folvyn-Token", h.token}});
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->status, 200);
+    EXPECT_EQ(whole->body, bytes);
+    EXPECT_EQ(whole->get_header_value("Content-Type"), "image/png");
+    EXPECT_EQ(whole->get_header_value("X-Content-Type-Options"), "nosniff");
+    EXPECT_EQ(whole->get_header_value("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'; sandbox");
+    auto part = c.Get(target, {{"X-Folvyn-Token", h.token}, {"Range", "bytes=199990-"}});
+    ASSERT_TRUE(part);
+    EXPECT_EQ(part->status, 206);
+    EXPECT_EQ(part->body, bytes.substr(199990));
+    EXPECT_EQ(part->get_header_value("Content-Range"), "bytes 199990-200007/200008");
+}
+
+TEST(TestHostServing, SlowHeadersAreCutOff)
+{
+    RunningHost h;
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(std::uint16_t(std::stoi(h.origin.substr(h.origin.rfind(':') + 1))));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    // Headers a piece at a time, each in time for the read time-out but
+    // never finished: the connection ends at the header deadline.
+    auto started = std::chrono::steady_clock::now();
+    bool closed = false;
+    for (int i = 0; i < 30 && !closed; ++i) {
+        send(fd, "X", 1, MSG_NOSIGNAL);
+        pollfd watch{fd, POLLIN, 0};
+        if (poll(&watch, 1, 100) > 0) {
+            char byte;
+            closed = recv(fd, &byte, 1, 0) <= 0;
+        }
+    }
+    close(fd);
+    EXPECT_TRUE(closed);
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(2));
+    // Other connections are served meanwhile and after.
+    auto c = h.client();
+    auto answer = c.Get("/", {{"X-Folvyn-Token", h.token}});
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->status, 404);
 }

@@ -1,0 +1,197 @@
+// The real window, started as the program starts it, with a command handler
+// in front of the dispatcher that lets a test under Xvfb see what the page
+// did. Usage:
+//   window_probe answer <command> [<picture.png>]
+//     prints "<command> <reply envelope>" for the first answer of that
+//     command and quits; with a picture path, the window is first saved
+//     there as PNG once the page has had a moment to draw the answer.
+//   window_probe busy
+//     when the page's first list_projects arrives (a test holds the catalog
+//     locked), the page calls another list_projects, a service and a task
+//     command, and prints what answered while the catalog was still locked.
+//   window_probe key <picture>
+//     once the page has started, a page script replaces the globals the
+//     bridge could call through, makes a call, and prints whether the
+//     bridge's per-run key passed through any of them, the page's
+//     background colour and the width of the picture loaded through the
+//     asset protocol.
+
+#include "lib.hpp"
+
+#include "commands/dispatcher.hpp"
+#include "shell/main_thread.hpp"
+#include "shell_core/bridge.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+using namespace folvyn;
+
+namespace {
+
+constexpr guint picture_delay_ms = 1500;
+
+std::string g_picture;
+std::string g_key_script;
+
+WebKitWebView* find_view()
+{
+    GList* windows = gtk_window_list_toplevels();
+    WebKitWebView* view = nullptr;
+    for (GList* item = windows; item && !view; item = item->next) {
+        GtkWidget* child = gtk_bin_get_child(GTK_BIN(item->data));
+        if (child && WEBKIT_IS_WEB_VIEW(child))
+            view = WEBKIT_WEB_VIEW(child);
+    }
+    g_list_free(windows);
+    return view;
+}
+
+void quit(int status)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(status);
+}
+
+void save_picture_and_quit()
+{
+    g_timeout_add(picture_delay_ms, [](gpointer) -> gboolean {
+        webkit_web_view_get_snapshot(find_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+            [](GObject* view, GAsyncResult* result, gpointer) {
+                GError* error = nullptr;
+                cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                if (!surface) {
+                    std::fprintf(stderr, "snapshot failed: %s\n", error ? error->message : "unknown");
+                    quit(1);
+                }
+                cairo_surface_write_to_png(surface, g_picture.c_str());
+                cairo_surface_destroy(surface);
+                quit(0);
+            },
+            nullptr);
+        return G_SOURCE_REMOVE;
+    }, nullptr);
+}
+
+// Runs in the page while the catalog is locked: a second list_projects waits
+// behind the first; meanwhile the opener refusal (main thread), the refusal
+// of an unknown command and an event sent by the back end ("probe_emit", a
+// command of this program) must reach the page.
+constexpr const char* busy_script = R"JS(
+  let listed = false;
+  window.folvyn.invoke("list_projects", { page: 0, pageSize: 5 }).then(() => { listed = true; }, () => { listed = true; });
+  const started = performance.now();
+  const refusal = await window.folvyn.opener.openUrl("https://evil.test/").catch((e) => e);
+  const serviceMs = Math.round(performance.now() - started);
+  const unknown = await window.folvyn.invoke("no_such_command").catch((e) => e);
+  const event = await new Promise((resolve) => {
+    const stop = window.folvyn.listen("agent-step", (payload) => { stop(); resolve(payload); });
+    window.folvyn.invoke("probe_emit");
+  });
+  const totalMs = Math.round(performance.now() - started);
+  return JSON.stringify({ refusal, serviceMs, unknown, event, totalMs, listedMeanwhile: listed });
+)JS";
+
+// A page script that replaces every global the bridge could call through
+// and records what passes them: the per-run key (64 hex digits) must not.
+constexpr const char* key_script = R"JS(
+  const seen = [];
+  const record = (value) => { try { seen.push(String(value)); } catch (e) {} };
+  const stringify = JSON.stringify;
+  JSON.stringify = function (...args) { record(args[0] && args[0].key); const text = stringify(...args); record(text); return text; };
+  Object.defineProperty(Object.prototype, "key", { set(value) { record(value); }, get() { return undefined; }, configurable: true });
+  const slice = String.prototype.slice;
+  String.prototype.slice = function (...args) { record(this); return slice.apply(this, args); };
+  const apply = Reflect.apply;
+  Reflect.apply = function (f, self, args) { record(args && args[0]); return apply(f, self, args); };
+  const handler = window.webkit.messageHandlers.folvyn;
+  const proto = Object.getPrototypeOf(handler);
+  const post = proto.postMessage;
+  try { proto.postMessage = function (text) { record(text); return post.call(this, text); }; } catch (e) {}
+  try { handler.postMessage = function (text) { record(text); return post.call(this, text); }; } catch (e) {}
+  const info = await window.folvyn.invoke("platform_info", { probe: true });
+  const leaked = seen.some((text) => /[0-9a-f]{64}/.test(text));
+  delete Object.prototype.key;
+  // The interface's style sheet was taken ("nosniff" answers need their type).
+  const background = getComputedStyle(document.body).backgroundColor;
+  // A picture streamed by the asset protocol.
+  const picture = new Image();
+  picture.src = window.folvyn.assetUrl(PICTURE);
+  const width = await picture.decode().then(() => picture.naturalWidth, () => 0);
+  return stringify({ answered: info.os, leaked, background, width });
+)JS";
+
+void run_script(const char* script, const char* label)
+{
+    static const char* s_label;
+    s_label = label;
+    webkit_web_view_call_async_javascript_function(find_view(), script, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (!value) {
+                std::fprintf(stderr, "the page's script failed: %s\n", error ? error->message : "unknown");
+                quit(1);
+            }
+            char* text = jsc_value_to_string(value);
+            std::printf("%s %s\n", s_label, text);
+            g_free(text);
+            quit(0);
+        },
+        nullptr);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::string mode = argc > 1 ? argv[1] : "";
+    if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key") {
+        std::fprintf(stderr, "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key <picture>\n");
+        return 2;
+    }
+    std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
+    if (mode == "answer" && argc > 3)
+        g_picture = argv[3];
+    if (mode == "key") {
+        // The picture the page loads through the asset protocol: a file in
+        // the run's "projects" folder.
+        std::string path = argc > 2 ? argv[2] : "";
+        std::string quoted;
+        append_json_string(quoted, path);
+        g_key_script = "const PICTURE = " + quoted + ";\n" + key_script;
+    }
+
+    auto dispatcher = std::make_shared<const commands::Dispatcher>(commands::build_dispatcher());
+    auto seen = std::make_shared<std::atomic<bool>>(false);
+    auto on_command_thread = [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); };
+    run([dispatcher, watched, mode, seen](app::App& app, app::CommandMessage message) {
+        if (message.name == "probe_emit") {
+            app.emit("agent-step", "{\"probe\":true}");
+            app::respond_ok(message, "null");
+            return;
+        }
+        if (message.name == watched && !seen->exchange(true)) {
+            if (mode == "busy") {
+                shell::post_to_main([] { run_script(busy_script, "busy"); });
+            } else if (mode == "key") {
+                shell::post_to_main([] { run_script(g_key_script.c_str(), "key"); });
+            } else {
+                auto reply = message.reply;
+                message.reply = std::make_shared<app::ReplyChannel>([reply, watched](app::Reply answer) {
+                    std::printf("%s %s\n", watched.c_str(), shell_core::reply_envelope(answer).c_str());
+                    std::fflush(stdout);
+                    reply->send(answer);
+                    shell::post_to_main([] { g_picture.empty() ? quit(0) : save_picture_and_quit(); });
+                });
+            }
+        }
+        dispatcher->invoke(app, std::move(message));
+    }, on_command_thread);
+}
