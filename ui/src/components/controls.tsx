@@ -279,7 +279,7 @@ export function Select(props: {
       onChange={(e) => props.onChange(e.target.value)}
     >
       {loose.map((o) => (
-        <option key={o.value} value={o.value}>
+        <option key={o.value} value={o.value} dir="auto">
           {o.label}
         </option>
       ))}
@@ -288,7 +288,7 @@ export function Select(props: {
           {props.options
             .filter((o) => o.group === g)
             .map((o) => (
-              <option key={o.value} value={o.value}>
+              <option key={o.value} value={o.value} dir="auto">
                 {o.label}
               </option>
             ))}

@@ -47,11 +47,18 @@ export function addPictures(list: readonly string[], picked: readonly string[]):
   return out;
 }
 
-export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onCreated: (project: Project) => void }) {
+export function EmptyBookDialog(props: {
+  open: boolean;
+  onClose: () => void;
+  onCreated: (project: Project) => void;
+  /** The library changed without the flow finishing (a book made whose later steps failed). */
+  onChanged: () => void;
+}) {
   const t = useT();
   const toast = useToast();
   const [form, setForm] = useState<Form>(defaults);
   const [creating, setCreating] = useState(false);
+  const [pending, setPending] = useState<Project | null>(null);
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
 
   const choose = async () => {
@@ -69,17 +76,26 @@ export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onC
       toast.error(t('emptyBook.needTitle'));
       return;
     }
+    if (creating) return;
     setCreating(true);
+    // A book made by an earlier press whose later steps failed is finished, not made again.
+    let book: Project | null = pending;
+    let step: 'setup' | 'pictures' = 'setup';
     try {
-      const created = (await api.createProject(title, form.authorId)) as Project;
-      let book = (await api.saveProject({
-        ...created,
+      const made: Project = book ?? ((await api.createProject(title, form.authorId)) as Project);
+      book = made;
+      setPending(made);
+      book = (await api.saveProject({
+        ...made,
+        name: title,
         trim: form.trim,
         paper: form.paper,
         artMode: form.artMode,
-        pdf: { ...(created.pdf ?? {}), blankPageBetween: form.blankPageBetween },
+        pdf: { ...(made.pdf ?? {}), blankPageBetween: form.blankPageBetween },
       })) as Project;
+      setPending(book);
       if (form.pictures.length > 0) {
+        step = 'pictures';
         const [saved, failed] = (await api.addPages(book.id, form.pictures)) as [Project, string[]];
         book = saved;
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
@@ -93,9 +109,16 @@ export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onC
           : t('emptyBook.createdNoPages', { name: book.name }),
       );
       setForm(defaults);
+      setPending(null);
       props.onCreated(book);
     } catch (e) {
-      toast.error(errorText(e));
+      const options = { persistent: true, copyable: true };
+      if (book) {
+        toast.error(t('emptyBook.stepFailed', { name: book.name, step: t(`emptyBook.step.${step}`), error: errorText(e) }), options);
+        props.onChanged();
+      } else {
+        toast.error(errorText(e), options);
+      }
     } finally {
       setCreating(false);
     }

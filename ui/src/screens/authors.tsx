@@ -260,7 +260,7 @@ function AuthorsSheet({ onClose }: { onClose: () => void }) {
             id="new-author"
             className="input"
             value={name}
-                placeholder={t('authors.placeholder')}
+            placeholder={t('authors.placeholder')}
             onChange={(e) => setName(clipAuthorName(e.target.value))}
             onKeyDown={(e) => {
               if (e.key === 'Enter') void create();
@@ -282,7 +282,7 @@ function AuthorsSheet({ onClose }: { onClose: () => void }) {
       {loading ? (
         <p className="hint">{t('authors.loading')}</p>
       ) : authors.length === 0 ? (
-        <p className="hint">{t('authors.empty')}</p>
+        !error && <p className="hint">{t('authors.empty')}</p>
       ) : (
         <ul className="author-rows">
           {authors.map((author) => (
@@ -319,7 +319,7 @@ function AuthorRow({ author }: { author: Author }) {
         <input
           className="input"
           value={name}
-            aria-label={t('authors.nameFor', { name: author.name })}
+          aria-label={t('authors.nameFor', { name: author.name })}
           onChange={(e) => setName(clipAuthorName(e.target.value))}
         />
       </label>
