@@ -71,8 +71,10 @@ export function focused(page) {
     const el = document.activeElement;
     if (!el || el === document.body) return { body: true };
     const style = getComputedStyle(el);
+    if (!el.dataset.e2eId) el.dataset.e2eId = String((window.__e2eIds = (window.__e2eIds ?? 0) + 1));
     return {
       body: false,
+      id: el.dataset.e2eId,
       text: (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().slice(0, 60),
       tag: el.tagName,
       ring: `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`,

@@ -52,7 +52,7 @@ test("a creation whose later step fails leaves one book, says which step failed,
   withApp({}, async ({ page, errors }) => {
     const dialog = await openEmptyBookDialog(page);
     await dialog.getByRole("textbox", { name: "Title" }).fill("Sea Creatures");
-    await dialog.getByRole("button", { name: "Grayscale" }).click();
+    await dialog.getByRole("button", { name: "Greyscale" }).click();
     const letThrough = await failCommand(page, "save_project", "the disk is full");
     const create = dialog.getByRole("button", { name: "Create book" });
     await create.click();

@@ -52,7 +52,11 @@ test("Escape closes the jobs sheet and the pill counts active jobs", () =>
 
 test("a failed job's error wraps between words and can be selected, and the pill's dot clears once seen", () =>
   withApp({}, async ({ page }) => {
-    const [job] = await invoke(page, "enqueue_jobs", { requests: [exportRequest("no-such-book")], sequential: false });
+    const book = await invoke(page, "create_project", { name: "Job book", authorId: null });
+    const [job] = await invoke(page, "enqueue_jobs", {
+      requests: [{ command: "export_cover", args: { id: book.id, outPath: null } }], // a book without a front picture
+      sequential: false,
+    });
     await eventually(async () => (await invoke(page, "get_job", { id: job.id })).job.status === "failed", 20000, "the job to fail");
     const { error } = (await invoke(page, "get_job", { id: job.id })).job;
     assert.ok(error.includes(" "), `an error of several words: ${error}`);

@@ -43,14 +43,15 @@ for (const sheet of sheets) {
 
       // Tab and Shift+Tab go round inside the sheet, each stop with the accent ring.
       const stops = [];
-      for (let i = 0; i < 12; i++) {
+      for (let i = 0; i < 60; i++) {
         await page.keyboard.press("Tab");
         const now = await focused(page);
         assert.equal(now.inDialog, sheet.name, `Tab ${i + 1} stays in the sheet (at ${now.text})`);
         assert.equal(now.ring, accentRing, `the ring on ${now.text}`);
-        stops.push(now.text);
+        if (stops.includes(now.id)) break;
+        stops.push(now.id);
       }
-      assert.ok(new Set(stops).size < stops.length, "Tab came round to a stop again");
+      assert.ok(stops.length < 60, "Tab came round to the first stop again");
       for (let i = 0; i < 3; i++) {
         await page.keyboard.press("Shift+Tab");
         assert.equal((await focused(page)).inDialog, sheet.name);
@@ -83,19 +84,21 @@ test("every Tab stop of the home screen and the empty-book dialog shows the acce
     await makeBooks(page, 6);
     await page.reload();
     await page.getByText("Page 1 of 2").waitFor();
-    await page.getByText("More options").click();
+    await page.locator("details.more-options").evaluate((details) => (details.open = true));
     const seen = [];
+    const ids = [];
     for (let i = 0; i < 40; i++) {
       await page.keyboard.press("Tab");
       const now = await focused(page);
-      if (now.body) break;
+      if (now.body || ids.includes(now.id)) break;
       assert.equal(now.ring, accentRing, `the ring on ${now.text}`);
-      if (seen.includes(now.text)) break;
+      ids.push(now.id);
       seen.push(now.text);
     }
     for (const expected of ["More options", "Empty book", "Authors", "Book 6", "Next page", "Jobs, 0 active"])
       assert.ok(seen.some((text) => text.startsWith(expected)), `${expected} is a Tab stop: ${seen.join(" | ")}`);
-    assert.ok(seen.indexOf("Jobs, 0 active") === seen.length - 1, "the jobs pill comes last");
+    assert.equal(seen[0], "More options", "the first stop is the screen's own, not the jobs pill");
+    assert.equal(seen[seen.length - 1], "Jobs, 0 active", "the jobs pill comes last");
 
     await page.getByRole("button", { name: "Empty book" }).click();
     const dialog = page.getByRole("dialog", { name: "Empty book" });
