@@ -122,7 +122,7 @@ export const api = {
   copyGrayscaleBook: (id?: unknown) => callCommand('copy_book_grayscale', { id }),
   aiLog: (limit: unknown = 500) => callCommand('ai_log', { limit }),
   clearAiLog: () => callCommand('clear_ai_log', {}),
-  aiTotals: (bookId: unknown = "") => callCommand('ai_totals', { bookId }),
+  aiTotals: (bookId: unknown = '') => callCommand('ai_totals', { bookId }),
   loadPrices: () => callCommand('load_prices', {}),
   savePrices: (prices?: unknown) => callCommand('save_prices', { prices }),
   estimateBookCost: (id?: unknown) => callCommand('estimate_book_cost', { id }),
@@ -142,7 +142,8 @@ export const api = {
   choosePageCandidate: (id?: unknown, pageId?: unknown, file?: unknown) => callCommand('choose_page_candidate', { id, pageId, file }),
   pageVersions: (id?: unknown, pageId?: unknown) => callCommand('page_versions', { id, pageId }),
   restorePageVersion: (id?: unknown, pageId?: unknown, file?: unknown) => callCommand('restore_page_version', { id, pageId, file }),
-  refinePageImage: (id?: unknown, pageId?: unknown, instruction?: unknown, contextPages: unknown = [] as unknown[]) => callCommand('refine_page_image', { id, pageId, instruction, contextPages }),
+  refinePageImage: (id?: unknown, pageId?: unknown, instruction?: unknown, contextPages: unknown = [] as unknown[]) =>
+    callCommand('refine_page_image', { id, pageId, instruction, contextPages }),
   clipboardText: () => callCommand('clipboard_text', {}),
   pastePageArt: (id?: unknown, pageId?: unknown) => callCommand('paste_page_art', { id, pageId }),
   openInEditor: (path?: unknown) => callCommand('open_in_editor', { path }),
@@ -151,7 +152,8 @@ export const api = {
   chatSignIn: (index?: unknown) => callCommand('chat_sign_in', { index }),
   learnedSelectors: () => callCommand('learned_selectors', {}),
   forgetSelectors: (host?: unknown) => callCommand('forget_selectors', { host }),
-  amazonSearch: (query?: unknown, scope?: unknown, sort: unknown = "relevance", pages: unknown = 1) => callCommand('amazon_search', { query, scope, sort, pages }),
+  amazonSearch: (query?: unknown, scope?: unknown, sort: unknown = 'relevance', pages: unknown = 1) =>
+    callCommand('amazon_search', { query, scope, sort, pages }),
   amazonProduct: (asin?: unknown) => callCommand('amazon_product', { asin }),
   amazonSuggest: (prefix?: unknown, scope?: unknown) => callCommand('amazon_suggest', { prefix, scope }),
   agentTools: () => callCommand('agent_tools', {}),
@@ -160,9 +162,11 @@ export const api = {
   bookAgentSessions: (id?: unknown) => callCommand('book_agent_sessions', { id }),
   bookAgentHistory: (id?: unknown, sessionId?: unknown) => callCommand('book_agent_history', { id, sessionId }),
   bookAgentNewSession: (id?: unknown) => callCommand('book_agent_new_session', { id }),
-  bookAgentRenameSession: (id?: unknown, sessionId?: unknown, title?: unknown) => callCommand('book_agent_rename_session', { id, sessionId, title }),
+  bookAgentRenameSession: (id?: unknown, sessionId?: unknown, title?: unknown) =>
+    callCommand('book_agent_rename_session', { id, sessionId, title }),
   bookAgentDeleteSession: (id?: unknown, sessionId?: unknown) => callCommand('book_agent_delete_session', { id, sessionId }),
-  bookAgentChat: (id?: unknown, sessionId?: unknown, message?: unknown, powers?: unknown) => callCommand('book_agent_chat', { id, sessionId, message, powers }),
+  bookAgentChat: (id?: unknown, sessionId?: unknown, message?: unknown, powers?: unknown) =>
+    callCommand('book_agent_chat', { id, sessionId, message, powers }),
   bookAgentUndo: (id?: unknown, sessionId?: unknown, messageId?: unknown) => callCommand('book_agent_undo', { id, sessionId, messageId }),
   stopBookAgent: () => callCommand('stop_book_agent', {}),
   suggestBookIdeas: (niche?: unknown) => callCommand('suggest_book_ideas', { niche }),
@@ -176,7 +180,8 @@ export const api = {
   listResearch: () => callCommand('list_research', {}),
   loadResearch: (id?: unknown) => callCommand('load_research', { id }),
   deleteResearch: (id?: unknown) => callCommand('delete_research', { id }),
-  insertPage: (id?: unknown, kind?: unknown, beforePageId?: unknown, copyrightText?: unknown) => callCommand('insert_page', { id, kind, beforePageId, copyrightText }),
+  insertPage: (id?: unknown, kind?: unknown, beforePageId?: unknown, copyrightText?: unknown) =>
+    callCommand('insert_page', { id, kind, beforePageId, copyrightText }),
   replaceBlankAfter: (id?: unknown, pageId?: unknown) => callCommand('replace_blank_after', { id, pageId }),
   generatePageImage: (id?: unknown, pageId?: unknown) => callCommand('generate_page_image', { id, pageId }),
   describePage: (id?: unknown, pageId?: unknown) => callCommand('describe_page', { id, pageId }),
@@ -186,9 +191,11 @@ export const api = {
   refreshPageArt: (id?: unknown, pageId?: unknown) => callCommand('refresh_page_art', { id, pageId }),
   listStyles: () => callCommand('list_styles', {}),
   searchFonts: (id?: unknown, query?: unknown) => callCommand('search_fonts', { id, query }),
-  previewFont: (id?: unknown, family?: unknown, weight?: unknown, save: unknown = false) => callCommand('preview_font', { id, family, weight, save }),
+  previewFont: (id?: unknown, family?: unknown, weight?: unknown, save: unknown = false) =>
+    callCommand('preview_font', { id, family, weight, save }),
   localFonts: () => callCommand('local_fonts', {}),
-  ensureFonts: (id: unknown, fonts: Record<string, unknown>, force = false) => callCommand('ensure_fonts', { id, ...fonts, ...(force ? { force } : {}) }),
+  ensureFonts: (id: unknown, fonts: Record<string, unknown>, force = false) =>
+    callCommand('ensure_fonts', { id, ...fonts, ...(force ? { force } : {}) }),
   coverFonts: () => callCommand('cover_fonts', {}),
   coverTextPreset: (role?: unknown, slot?: unknown, existing?: unknown) => callCommand('cover_text_preset', { role, slot, existing }),
   coverTextDefaults: (cover?: unknown) => callCommand('cover_text_defaults', { cover }),
@@ -198,7 +205,8 @@ export const api = {
   composePrompt: (id?: unknown, pageId?: unknown) => callCommand('compose_prompt', { id, pageId }),
   pageAssets: (id?: unknown) => callCommand('page_assets', { id }),
   ensurePageMetrics: (id?: unknown, force: unknown = false) => callCommand('ensure_page_metrics', { id, force }),
-  pagePreview: (id?: unknown, pageId?: unknown, size?: unknown, raw: unknown = false) => callCommand('page_preview', { id, pageId, size, raw }),
+  pagePreview: (id?: unknown, pageId?: unknown, size?: unknown, raw: unknown = false) =>
+    callCommand('page_preview', { id, pageId, size, raw }),
   monoPreview: (id?: unknown, pageId?: unknown, size?: unknown) => callCommand('mono_preview', { id, pageId, size }),
   coverInfo: (id?: unknown) => callCommand('cover_info', { id }),
   setCoverImage: (id?: unknown, slot?: unknown, path?: unknown) => callCommand('set_cover_image', { id, slot, path }),
@@ -214,7 +222,8 @@ export const api = {
   processMonochromePage: (id?: unknown, pageId?: unknown) => callCommand('process_monochrome_page', { id, pageId }),
   clearMonochrome: (id?: unknown) => callCommand('clear_monochrome', { id }),
   exportStatus: (id?: unknown) => callCommand('export_status', { id }),
-  exportInterior: (id?: unknown, outPath?: unknown, skipUndrawn: unknown = false) => callCommand('export_interior', { id, outPath: outPath ?? null, skipUndrawn }),
+  exportInterior: (id?: unknown, outPath?: unknown, skipUndrawn: unknown = false) =>
+    callCommand('export_interior', { id, outPath: outPath ?? null, skipUndrawn }),
   exportCover: (id?: unknown, outPath?: unknown) => callCommand('export_cover', { id, outPath: outPath ?? null }),
   exportEbookPdf: (id?: unknown, outPath?: unknown) => callCommand('export_ebook_pdf', { id, outPath }),
   exportEbookCover: (id?: unknown, outPath?: unknown) => callCommand('export_ebook_cover', { id, outPath }),
@@ -224,8 +233,10 @@ export const api = {
   saveVelloraHelper: (target?: unknown) => callCommand('save_vellora_helper', { target }),
   startKdpPublishing: (id?: unknown, authorized?: unknown) => callCommand('start_kdp_publishing', { id, authorized }),
   prepareKdpBundle: (id?: unknown, path?: unknown) => callCommand('prepare_kdp_bundle', { id, path }),
-  copyFileToClipboard: (name?: unknown, text?: unknown, includeReferences: unknown = false) => callCommand('copy_file_to_clipboard', { name, text, includeReferences }),
-  shareSkillWithChatGpt: (text?: unknown, app: unknown = "chatgpt", name?: unknown, includeReferences: unknown = false) => callCommand('share_skill_with_chatgpt', { text, app, name, includeReferences }),
+  copyFileToClipboard: (name?: unknown, text?: unknown, includeReferences: unknown = false) =>
+    callCommand('copy_file_to_clipboard', { name, text, includeReferences }),
+  shareSkillWithChatGpt: (text?: unknown, app: unknown = 'chatgpt', name?: unknown, includeReferences: unknown = false) =>
+    callCommand('share_skill_with_chatgpt', { text, app, name, includeReferences }),
   backupStatus: () => callCommand('backup_status', {}),
   pickBackupFolder: () => callCommand('pick_backup_folder', {}),
   setBackupFolder: (folder?: unknown, name?: unknown) => callCommand('set_backup_folder', { folder, name }),

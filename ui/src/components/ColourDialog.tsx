@@ -17,7 +17,14 @@ export function ColourDialog(props: { value: string; onChange: (value: string) =
   return (
     <div className="dialog-layer">
       <button type="button" className="sheet-backdrop" aria-label={t('common.close')} tabIndex={-1} onClick={props.onClose} />
-      <div ref={panel} tabIndex={-1} className="dialog-panel colour-dialog" role="dialog" aria-modal="true" aria-label={t('common.pickColour')}>
+      <div
+        ref={panel}
+        tabIndex={-1}
+        className="dialog-panel colour-dialog"
+        role="dialog"
+        aria-modal="true"
+        aria-label={t('common.pickColour')}
+      >
         <HexColorPicker color={props.value} onChange={(c) => props.onChange(c.toLowerCase())} />
         <div className="colour-row">
           <span className="swatch" style={{ background: props.value }} />

@@ -468,9 +468,7 @@ export function ColourField(props: { value: string | null; onChange: (value: str
         }}
         onBlur={() => setEdit(null)}
       />
-      {dialog && props.value !== null && (
-        <ColourDialog value={props.value} onChange={props.onChange} onClose={() => setDialog(false)} />
-      )}
+      {dialog && props.value !== null && <ColourDialog value={props.value} onChange={props.onChange} onClose={() => setDialog(false)} />}
     </div>
   );
 }

@@ -25,12 +25,7 @@ export function Sheet(props: {
   useModal(props.open, panel, props.onClose);
   if (!drawn) return null;
   return (
-    <div
-      className="sheet-layer"
-      data-state={props.open ? 'open' : 'closed'}
-      data-side={side}
-      aria-hidden={!props.open || undefined}
-    >
+    <div className="sheet-layer" data-state={props.open ? 'open' : 'closed'} data-side={side} aria-hidden={!props.open || undefined}>
       <button type="button" className="sheet-backdrop" aria-label={t('common.close')} tabIndex={-1} onClick={props.onClose} />
       <div ref={panel} tabIndex={-1} className={`sheet-panel sheet-${side}`} role="dialog" aria-modal="true" aria-label={props.title}>
         {side === 'bottom' && <div className="grab-bar" aria-hidden />}

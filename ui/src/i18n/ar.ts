@@ -198,8 +198,7 @@ export const ar: Catalogue = {
   'newBook.kdpShort': 'ينقص {count}',
   'newBook.kdpMet': 'مستوفى',
 
-  'emptyBook.description':
-    'بلا خطة ولا أوامر — فقط إعداد الطباعة والصور التي لديك. يمكن تغيير كل شيء هنا لاحقًا داخل الكتاب.',
+  'emptyBook.description': 'بلا خطة ولا أوامر — فقط إعداد الطباعة والصور التي لديك. يمكن تغيير كل شيء هنا لاحقًا داخل الكتاب.',
   'emptyBook.needTitle': 'أعطِ الكتاب عنوانًا',
   'emptyBook.noneImported': 'تعذّر استيراد أي صورة: {error}',
   'emptyBook.someFailed': 'تعذّر استيراد {failed} من {total} صورة: {error}',

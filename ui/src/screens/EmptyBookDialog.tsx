@@ -104,9 +104,7 @@ export function EmptyBookDialog(props: {
       }
       const pages = book.pages?.length ?? 0;
       toast.ok(
-        pages > 0
-          ? t('emptyBook.createdWithPages', { name: book.name, count: pages })
-          : t('emptyBook.createdNoPages', { name: book.name }),
+        pages > 0 ? t('emptyBook.createdWithPages', { name: book.name, count: pages }) : t('emptyBook.createdNoPages', { name: book.name }),
       );
       setForm(defaults);
       setPending(null);
@@ -178,9 +176,19 @@ export function EmptyBookDialog(props: {
         {label === 'custom' && (
           <FieldRow label={t('emptyBook.customTrim')} hint={t('emptyBook.customTrimHint')}>
             <div className="row" dir="ltr">
-              <NumberInput value={form.trim.width} min={4} max={8.5} onChange={(w) => w !== null && set('trim', { ...form.trim, width: w })} />
+              <NumberInput
+                value={form.trim.width}
+                min={4}
+                max={8.5}
+                onChange={(w) => w !== null && set('trim', { ...form.trim, width: w })}
+              />
               <span>×</span>
-              <NumberInput value={form.trim.height} min={6} max={11.69} onChange={(h) => h !== null && set('trim', { ...form.trim, height: h })} />
+              <NumberInput
+                value={form.trim.height}
+                min={6}
+                max={11.69}
+                onChange={(h) => h !== null && set('trim', { ...form.trim, height: h })}
+              />
             </div>
           </FieldRow>
         )}
@@ -218,7 +226,16 @@ export function EmptyBookDialog(props: {
                 <li key={path} title={path}>
                   <span className="num">{i + 1}.</span>
                   <span className="grow">{shownFileName(path)}</span>
-                  <Button size="sm" variant="ghost" onClick={() => set('pictures', form.pictures.filter((p) => p !== path))}>
+                  <Button
+                    size="sm"
+                    variant="ghost"
+                    onClick={() =>
+                      set(
+                        'pictures',
+                        form.pictures.filter((p) => p !== path),
+                      )
+                    }
+                  >
                     {t('emptyBook.remove')}
                   </Button>
                 </li>

@@ -85,12 +85,7 @@ export function JobsSheet({ onOpenBook }: { onOpenBook: (bookId: string) => void
 
   return (
     <>
-      <button
-        type="button"
-        className="jobs-pill"
-        aria-label={t('jobs.pillLabel', { count: active.length })}
-        onClick={() => setOpen(true)}
-      >
+      <button type="button" className="jobs-pill" aria-label={t('jobs.pillLabel', { count: active.length })} onClick={() => setOpen(true)}>
         {active.length > 0 ? <LoaderCircle className="spin" size={14} aria-hidden /> : <List size={14} aria-hidden />}
         <span>{t('jobs.pill')}</span>
         {active.length > 0 && <span className="num">({active.length})</span>}

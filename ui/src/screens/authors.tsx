@@ -332,7 +332,12 @@ function AuthorRow({ author }: { author: Author }) {
         >
           {t('authors.saveName')}
         </Button>
-        <Button size="sm" variant="danger" disabled={busy || author.bookCount > 0} onClick={() => void run(() => api.deleteAuthor(author.id))}>
+        <Button
+          size="sm"
+          variant="danger"
+          disabled={busy || author.bookCount > 0}
+          onClick={() => void run(() => api.deleteAuthor(author.id))}
+        >
           {t('common.delete')}
         </Button>
       </div>
