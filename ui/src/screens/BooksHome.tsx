@@ -53,7 +53,7 @@ export function BooksHome(props: {
   const load = useCallback(async () => {
     const mine = ++request.current;
     try {
-      const answer = (await api.listProjects(page, pageSize)) as ProjectPage;
+      const answer = await api.listProjects(page, pageSize);
       if (mine !== request.current) return;
       setData(answer);
       setLoadError(null);

@@ -82,21 +82,21 @@ export function EmptyBookDialog(props: {
     let book: Project | null = pending;
     let step: 'setup' | 'pictures' = 'setup';
     try {
-      const made: Project = book ?? ((await api.createProject(title, form.authorId)) as Project);
+      const made: Project = book ?? (await api.createProject(title, form.authorId));
       book = made;
       setPending(made);
-      book = (await api.saveProject({
+      book = await api.saveProject({
         ...made,
         name: title,
         trim: form.trim,
         paper: form.paper,
         artMode: form.artMode,
         pdf: { ...(made.pdf ?? {}), blankPageBetween: form.blankPageBetween },
-      })) as Project;
+      });
       setPending(book);
       if (form.pictures.length > 0) {
         step = 'pictures';
-        const [saved, failed] = (await api.addPages(book.id, form.pictures)) as [Project, string[]];
+        const [saved, failed] = await api.addPages(book.id, form.pictures);
         book = saved;
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)

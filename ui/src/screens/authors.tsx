@@ -5,12 +5,9 @@ import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
 import { Button } from '../components/controls';
 import { Sheet } from '../components/overlays';
+import type { Author } from '../api/types';
 
-export interface Author {
-  id: string;
-  name: string;
-  bookCount: number;
-}
+export type { Author };
 
 export const authorsChangedEvent = 'quelb:authors-changed';
 export const maxAuthorName = 100;
@@ -33,7 +30,7 @@ export function useAuthors(): { authors: Author[]; error: string; loading: boole
   const alive = useRef(true);
   const refresh = useCallback(async () => {
     try {
-      const list = (await api.listAuthors()) as Author[];
+      const list = await api.listAuthors();
       if (!alive.current) return;
       setAuthors(list);
       setError('');
@@ -96,7 +93,7 @@ export function AuthorPicker(props: {
   const create = async () => {
     setCreating(true);
     try {
-      const author = (await api.createAuthor(query.trim())) as Author;
+      const author = await api.createAuthor(query.trim());
       select(author);
       announceAuthorsChanged();
     } catch (e) {
