@@ -112,11 +112,12 @@ test("lists books five to a page, pages through them, and comes back from a book
     await eventually(async () => (await rows(page).count()) === 2, 5000, "two rows on page 2");
     assert.equal(await page.getByRole("button", { name: "Next page" }).isDisabled(), true);
 
-    await rows(page).filter({ hasText: "Book 1" }).locator(".book-open").click();
-    await page.locator(".book-title", { hasText: "Book 1" }).waitFor();
+    const name = await rows(page).last().locator(".book-name").textContent();
+    await rows(page).last().locator(".book-open").click();
+    await page.locator(".book-title", { hasText: name }).waitFor();
     await page.getByRole("button", { name: "Back to books" }).click();
     await page.getByText("Page 2 of 2").waitFor();
-    await eventually(async () => (await focused(page)).text?.startsWith("Book 1"), 5000, "the focus on the book's row");
+    await eventually(async () => (await focused(page)).text?.startsWith(name), 5000, "the focus on the book's row");
 
     await page.getByRole("button", { name: "Previous page" }).click();
     await page.getByText("Page 1 of 2").waitFor();
