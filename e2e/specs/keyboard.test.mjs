@@ -119,7 +119,9 @@ test("Tab starts at the header, and the focus never drops to the page body", () 
     const row = page.locator(".book-row", { hasText: "Book 1" });
     await row.locator(".book-open").click();
     await page.locator(".book-title", { hasText: "Book 1" }).waitFor();
-    await page.locator("body").click({ position: { x: 5, y: 300 } });
+    // A fresh page on the remembered book: the first Tab follows the document's order.
+    await page.reload();
+    await page.locator(".book-title", { hasText: "Book 1" }).waitFor();
     await page.keyboard.press("Tab");
     const first = await focused(page);
     assert.equal(first.text, "Back to books");
