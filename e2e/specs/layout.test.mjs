@@ -39,14 +39,18 @@ test("in Arabic, drop-down lists lay out by their own text", () =>
     await page.getByRole("button", { name: "كتاب فارغ" }).click();
     const trim = page.getByRole("combobox", { name: "مقاس القص (Trim)" });
     await trim.waitFor();
-    const layout = await trim.evaluate((select) => ({
-      select: getComputedStyle(select).unicodeBidi,
-      options: [...select.options].map((o) => `${o.dir} ${getComputedStyle(o).unicodeBidi}`),
-      direction: getComputedStyle(select).direction,
-    }));
-    assert.equal(layout.select, "plaintext");
-    assert.equal(layout.direction, "rtl", "the arrow stays on the Arabic end side");
-    assert.ok(layout.options.every((o) => o === "auto plaintext"), layout.options.join(", "));
+    // A closed list lays out its chosen label in its own direction: 8.5 x 8.5" reads
+    // left to right (its inch mark after the digits) with the arrow at that end,
+    // while a list showing an Arabic label stays right to left.
+    const layout = (select) =>
+      select.evaluate((el) => {
+        const style = getComputedStyle(el);
+        return { direction: style.direction, arrowAtRight: style.backgroundPositionX.startsWith("calc(100%") || style.backgroundPositionX === "right 0.75rem" };
+      });
+    assert.deepEqual(await layout(trim), { direction: "ltr", arrowAtRight: true });
+    assert.deepEqual(await layout(page.getByRole("combobox", { name: "الورق" })), { direction: "rtl", arrowAtRight: false });
+    const optionDirs = await trim.evaluate((select) => [...select.options].map((o) => o.dir));
+    assert.ok(optionDirs.every((d) => d === "auto"), "the open list lays out each option by its own text");
     await screenshot(page, "empty-book-ar.png");
   }));
 
