@@ -1,11 +1,21 @@
 /// <reference types="vitest/config" />
+import { readFileSync } from 'node:fs';
 import { defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
+
+// The program's version has one home: the project() line of the top CMakeLists.txt.
+function programVersion(): string {
+  const text = readFileSync(new URL('../CMakeLists.txt', import.meta.url), 'utf8');
+  const match = /project\(\s*folvyn\s+VERSION\s+([0-9][0-9A-Za-z.+-]*)/.exec(text);
+  if (!match) throw new Error('CMakeLists.txt names no project VERSION');
+  return match[1];
+}
 
 // The build lands in ui/dist, which the shell embeds as its asset table. Script and
 // style names carry content hashes; screens load as separate chunks.
 export default defineConfig({
   plugins: [react()],
+  define: { __APP_VERSION__: JSON.stringify(programVersion()) },
   base: '/',
   build: {
     outDir: 'dist',

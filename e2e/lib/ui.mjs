@@ -8,27 +8,83 @@ import { launchBrowser } from "./browser.mjs";
 
 export const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "artifacts");
 
-/** A fresh host and browser; `lang` is stored before the page's first script runs. */
-export async function openApp({ lang } = {}) {
+/**
+ * A fresh host and browser; `lang` is stored before the page's first script runs,
+ * `before(page)` runs before the page is opened (to put failing commands in place);
+ * what it answers is the app's `prepared`.
+ */
+export async function openApp({ lang, viewport = { width: 1280, height: 900 }, before } = {}) {
   const host = await startTestHost();
   const browser = await launchBrowser();
   const page = await browser.context.newPage();
-  await page.setViewportSize({ width: 1280, height: 900 });
+  await page.setViewportSize(viewport);
   if (lang) await page.addInitScript((code) => window.localStorage.setItem("quelb.lang", code), lang);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
+  const prepared = before ? await before(page) : undefined;
   await page.goto(host.url);
   await page.locator(".app-root").waitFor();
   return {
     host,
     page,
     errors,
+    prepared,
     async close() {
       await browser.close();
       await host.stop();
     },
   };
 }
+
+/** Runs `body(app)` on a fresh app and closes it, so that every test starts from its own state. */
+export async function withApp(options, body) {
+  const app = await openApp(options);
+  try {
+    await body(app);
+  } finally {
+    await app.close();
+  }
+}
+
+/**
+ * Makes the page's calls of command `name` fail with `sentence`, as the back end
+ * answers a failed command; answers the operation that lets them through again.
+ */
+export async function failCommand(page, name, sentence) {
+  const pattern = `**/__folvyn/invoke/${name}`;
+  const handler = (route) =>
+    route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: false, error: sentence }) });
+  await page.route(pattern, handler);
+  return () => page.unroute(pattern, handler);
+}
+
+/** Creates `count` books named `${prefix} 1` … through the back end. */
+export async function makeBooks(page, count, prefix = "Book") {
+  const books = [];
+  for (let i = 1; i <= count; i++) books.push(await invoke(page, "create_project", { name: `${prefix} ${i}`, authorId: null }));
+  return books;
+}
+
+/** What has the keyboard focus: a short description, its focus ring, and where it sits. */
+export function focused(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement;
+    if (!el || el === document.body) return { body: true };
+    const style = getComputedStyle(el);
+    if (!el.dataset.e2eId) el.dataset.e2eId = String((window.__e2eIds = (window.__e2eIds ?? 0) + 1));
+    return {
+      body: false,
+      id: el.dataset.e2eId,
+      text: (el.getAttribute("aria-label") || el.textContent || el.getAttribute("placeholder") || el.tagName).trim().slice(0, 60),
+      tag: el.tagName,
+      ring: `${style.outlineStyle} ${style.outlineWidth} ${style.outlineColor}`,
+      inDialog: el.closest('[role="dialog"], [role="alertdialog"]')?.getAttribute("aria-label") ?? null,
+      inHeader: Boolean(el.closest("header")),
+    };
+  });
+}
+
+export const accentRing = "solid 2px rgb(245, 158, 11)";
 
 export function invoke(page, name, args = {}) {
   return page.evaluate(([n, a]) => window.folvyn.invoke(n, a), [name, args]);

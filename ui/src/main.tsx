@@ -8,6 +8,7 @@ import { LanguageProvider } from './i18n/language';
 import { loadPlatformInfo } from './api/client';
 import { ToastProvider } from './components/toast';
 import { AppRoot } from './screens/AppRoot';
+import { installFocusGuard } from './components/modal';
 
 const lang = readStoredLang(() => window.localStorage);
 setCurrentLanguage(lang);
@@ -17,7 +18,9 @@ async function start(): Promise<void> {
   const platform = await loadPlatformInfo();
   const coarse = platform.mobile || (typeof window.matchMedia === 'function' && window.matchMedia('(pointer: coarse)').matches);
   document.documentElement.classList.toggle('coarse', coarse);
-  createRoot(document.getElementById('root')!).render(
+  const root = document.getElementById('root')!;
+  installFocusGuard(root);
+  createRoot(root).render(
     <LanguageProvider>
       <ToastProvider>
         <AppRoot />

@@ -55,6 +55,6 @@ export async function listenEvent<T = unknown>(name: string, handler: (payload: 
   return bridge().listen(name, (payload) => handler(payload as T));
 }
 
-export const listenAgentStep = <T,>(handler: (payload: T) => void) => listenEvent('agent-step', handler);
-export const listenBookAgentStep = <T,>(handler: (payload: T) => void) => listenEvent('book-agent-step', handler);
-export const listenBookAgentNote = <T,>(handler: (payload: T) => void) => listenEvent('book-agent-note', handler);
+export const listenAgentStep = <T>(handler: (payload: T) => void) => listenEvent('agent-step', handler);
+export const listenBookAgentStep = <T>(handler: (payload: T) => void) => listenEvent('book-agent-step', handler);
+export const listenBookAgentNote = <T>(handler: (payload: T) => void) => listenEvent('book-agent-note', handler);

@@ -31,7 +31,8 @@ describe('callCommand', () => {
   });
 
   it('passes a rejection through unchanged', async () => {
-    await expect(callCommand('nope')).rejects.toBe('command nope not found');
+    // @ts-expect-error: a name outside the table still reaches the back end, which refuses it
+    await expect(callCommand('nope', {})).rejects.toBe('command nope not found');
   });
 
   it('sends a long command through the job queue with its fixed keys and resolves with the result', async () => {

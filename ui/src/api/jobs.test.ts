@@ -24,9 +24,7 @@ function backEnd() {
       return { job: state.jobs.find((j) => j.id === id), result: state.results.get(id) ?? null };
     }
     if (command === 'enqueue_jobs') {
-      const made = (args as { requests: { command: string }[] }).requests.map((r, i) =>
-        job({ id: `new${i}`, command: r.command }),
-      );
+      const made = (args as { requests: { command: string }[] }).requests.map((r, i) => job({ id: `new${i}`, command: r.command }));
       state.jobs = [...made, ...state.jobs];
       return made;
     }
@@ -150,14 +148,15 @@ describe('pageBatchProgress', () => {
     job({ id, status, batchId, createdAt, projectId: 'book', command: 'generate_page_image' });
 
   it('prefers an older active batch of several jobs over a newer finished single job', () => {
-    const jobs = [
-      draw('n', 'completed', 'b2'),
-      draw('o1', 'running', 'b1'),
-      draw('o2', 'queued', 'b1'),
-      draw('o3', 'failed', 'b1'),
-    ];
+    const jobs = [draw('n', 'completed', 'b2'), draw('o1', 'running', 'b1'), draw('o2', 'queued', 'b1'), draw('o3', 'failed', 'b1')];
     expect(batchProgressOf(jobs, 'book')).toEqual({
-      total: 3, done: 1, active: 2, completed: 0, failed: 1, cancelled: 0, interrupted: 0,
+      total: 3,
+      done: 1,
+      active: 2,
+      completed: 0,
+      failed: 1,
+      cancelled: 0,
+      interrupted: 0,
     });
   });
 

@@ -49,11 +49,7 @@ type Listener = (snapshot: JobSnapshot) => void;
 
 export const pollIntervalMs = 1000;
 
-export const pageDrawingCommands: ReadonlySet<string> = new Set([
-  'generate_page_image',
-  'generate_page_via_chat',
-  'refine_page_image',
-]);
+export const pageDrawingCommands: ReadonlySet<string> = new Set(['generate_page_image', 'generate_page_via_chat', 'refine_page_image']);
 
 export function isActiveJob(job: Pick<Job, 'status'>): boolean {
   return job.status === 'queued' || job.status === 'running' || job.status === 'cancelling';
@@ -83,8 +79,7 @@ export function batchProgressOf(jobs: readonly Job[], bookId: string | null | un
     else groups.set(key, [job]);
   }
   const list = [...groups.values()];
-  const chosen =
-    list.find((g) => g.length > 1 && g.some(isActiveJob)) ?? list.find((g) => g.some(isActiveJob)) ?? list[0];
+  const chosen = list.find((g) => g.length > 1 && g.some(isActiveJob)) ?? list.find((g) => g.some(isActiveJob)) ?? list[0];
   if (!chosen) return null;
   const count = (status: string) => chosen.filter((j) => j.status === status).length;
   const active = chosen.filter(isActiveJob).length;
@@ -170,17 +165,10 @@ export class JobClient {
         settled = true;
         unsubscribe?.();
         if (job.status === 'completed') {
-          this.invoke('get_job', { id }).then(
-            (reply) => resolve((reply as { result?: T } | null)?.result as T),
-            reject,
-          );
+          this.invoke('get_job', { id }).then((reply) => resolve((reply as { result?: T } | null)?.result as T), reject);
           return;
         }
-        reject(
-          job.error ||
-            job.note ||
-            translate('jobs.ended', { status: translate(`jobs.status.${job.status}`) }),
-        );
+        reject(job.error || job.note || translate('jobs.ended', { status: translate(`jobs.status.${job.status}`) }));
       };
       unsubscribe = this.subscribeJobs(check);
       if (settled) unsubscribe();

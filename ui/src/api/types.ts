@@ -39,3 +39,9 @@ export type Project = Record<string, unknown> & {
   pdf?: Record<string, unknown>;
   pages?: { id: string; name?: string; file?: string }[];
 };
+
+export interface Author {
+  id: string;
+  name: string;
+  bookCount: number;
+}

@@ -84,7 +84,7 @@ export function removeBackStep(entry: BackEntry): void {
 }
 
 /** Registers one back step while `key` is not null; `onBack` is always the latest given. */
-export function registerBackStep(key: string | null, onBack: () => void): void {
+export function useBackStep(key: string | null, onBack: () => void): void {
   const latest = useRef(onBack);
   latest.current = onBack;
   useEffect(() => {
@@ -93,5 +93,3 @@ export function registerBackStep(key: string | null, onBack: () => void): void {
     return () => removeBackStep(entry);
   }, [key]);
 }
-
-export const useBackStep = registerBackStep;

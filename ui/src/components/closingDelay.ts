@@ -7,7 +7,7 @@ export function prefersReducedMotion(): boolean {
 }
 
 /** True while `open` and for the closing animation's time after it turns false. */
-export function closingDelay(open: boolean): boolean {
+export function useClosingDelay(open: boolean): boolean {
   const [shown, setShown] = useState(open);
   useEffect(() => {
     if (open) {
@@ -24,5 +24,3 @@ export function closingDelay(open: boolean): boolean {
   }, [open]);
   return open || shown;
 }
-
-export const useClosingDelay = closingDelay;

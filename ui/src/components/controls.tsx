@@ -260,6 +260,17 @@ export interface SelectOption {
   group?: string;
 }
 
+/**
+ * The direction of a text by its first letter that has one, or undefined when it has
+ * none. A closed drop-down lays out its chosen label in the direction of the list
+ * itself, so an Arabic list showing 8.5 x 11" takes this from the label.
+ */
+export function textDirection(text: string): 'ltr' | 'rtl' | undefined {
+  const strong = /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u0400-\u04FF]|[\u0590-\u08FF\uFB1D-\uFDFF\uFE70-\uFEFF]/.exec(text);
+  if (!strong) return undefined;
+  return /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u0400-\u04FF]/.test(strong[0]) ? 'ltr' : 'rtl';
+}
+
 export function Select(props: {
   value: string;
   onChange: (value: string) => void;
@@ -273,13 +284,14 @@ export function Select(props: {
   return (
     <select
       className="input select"
+      dir={textDirection(props.options.find((o) => o.value === props.value)?.label ?? '')}
       value={props.value}
       disabled={props.disabled}
       aria-label={props.ariaLabel}
       onChange={(e) => props.onChange(e.target.value)}
     >
       {loose.map((o) => (
-        <option key={o.value} value={o.value}>
+        <option key={o.value} value={o.value} dir="auto">
           {o.label}
         </option>
       ))}
@@ -288,7 +300,7 @@ export function Select(props: {
           {props.options
             .filter((o) => o.group === g)
             .map((o) => (
-              <option key={o.value} value={o.value}>
+              <option key={o.value} value={o.value} dir="auto">
                 {o.label}
               </option>
             ))}
@@ -468,9 +480,7 @@ export function ColourField(props: { value: string | null; onChange: (value: str
         }}
         onBlur={() => setEdit(null)}
       />
-      {dialog && props.value !== null && (
-        <ColourDialog value={props.value} onChange={props.onChange} onClose={() => setDialog(false)} />
-      )}
+      {dialog && props.value !== null && <ColourDialog value={props.value} onChange={props.onChange} onClose={() => setDialog(false)} />}
     </div>
   );
 }

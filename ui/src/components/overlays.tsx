@@ -1,34 +1,11 @@
 // Modal overlays: the side sheet and the confirmation dialog.
-import { useEffect, useRef, type ReactNode } from 'react';
+import { useRef, type ReactNode } from 'react';
 import { X } from 'lucide-react';
 import { useT } from '../i18n/language';
-import { registerBackStep } from './backStack';
-import { closingDelay } from './closingDelay';
+import { useBackStep } from './backStack';
+import { useClosingDelay } from './closingDelay';
 import { Button } from './controls';
-
-/** True when `layer` is the last open sheet layer of the document. */
-export function isTopmostOpenLayer(layer: Element | null): boolean {
-  if (!layer) return false;
-  const open = document.querySelectorAll('.sheet-layer[data-state="open"]');
-  return open.length > 0 && open[open.length - 1] === layer;
-}
-
-/** Closes on Escape when `layer` is the topmost open sheet, consuming the key. */
-export function useTopmostEscape(open: boolean, layer: { current: Element | null }, onClose: () => void): void {
-  const latest = useRef(onClose);
-  latest.current = onClose;
-  useEffect(() => {
-    if (!open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape' || e.defaultPrevented || !isTopmostOpenLayer(layer.current)) return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      latest.current();
-    };
-    window.addEventListener('keydown', onKey);
-    return () => window.removeEventListener('keydown', onKey);
-  }, [open, layer]);
-}
+import { useModal } from './modal';
 
 export function Sheet(props: {
   open: boolean;
@@ -42,21 +19,15 @@ export function Sheet(props: {
 }) {
   const t = useT();
   const side = props.side ?? 'right';
-  const layer = useRef<HTMLDivElement>(null);
-  const drawn = closingDelay(props.open);
-  registerBackStep(props.open ? 'sheet' : null, props.onClose);
-  useTopmostEscape(props.open, layer, props.onClose);
+  const panel = useRef<HTMLDivElement>(null);
+  const drawn = useClosingDelay(props.open);
+  useBackStep(props.open ? 'sheet' : null, props.onClose);
+  useModal(props.open, panel, props.onClose);
   if (!drawn) return null;
   return (
-    <div
-      ref={layer}
-      className="sheet-layer"
-      data-state={props.open ? 'open' : 'closed'}
-      data-side={side}
-      aria-hidden={!props.open || undefined}
-    >
+    <div className="sheet-layer" data-state={props.open ? 'open' : 'closed'} data-side={side} aria-hidden={!props.open || undefined}>
       <button type="button" className="sheet-backdrop" aria-label={t('common.close')} tabIndex={-1} onClick={props.onClose} />
-      <div className={`sheet-panel sheet-${side}`} role="dialog" aria-modal="true" aria-label={props.title}>
+      <div ref={panel} tabIndex={-1} className={`sheet-panel sheet-${side}`} role="dialog" aria-modal="true" aria-label={props.title}>
         {side === 'bottom' && <div className="grab-bar" aria-hidden />}
         <header className="sheet-header">
           <div>
@@ -91,25 +62,14 @@ export function ConfirmDialog(props: {
   children?: ReactNode;
 }) {
   const t = useT();
-  const cancel = useRef(props.onCancel);
-  cancel.current = props.onCancel;
-  registerBackStep(props.open ? 'confirm' : null, props.onCancel);
-  useEffect(() => {
-    if (!props.open) return;
-    const onKey = (e: KeyboardEvent) => {
-      if (e.key !== 'Escape') return;
-      e.preventDefault();
-      e.stopImmediatePropagation();
-      cancel.current();
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [props.open]);
+  const panel = useRef<HTMLDivElement>(null);
+  useBackStep(props.open ? 'confirm' : null, props.onCancel);
+  useModal(props.open, panel, props.onCancel);
   if (!props.open) return null;
   return (
     <div className="dialog-layer">
       <button type="button" className="sheet-backdrop" aria-label={t('common.cancel')} tabIndex={-1} onClick={props.onCancel} />
-      <div className="dialog-panel" role="alertdialog" aria-modal="true" aria-label={props.title}>
+      <div ref={panel} tabIndex={-1} className="dialog-panel" role="alertdialog" aria-modal="true" aria-label={props.title}>
         <h2 className="sheet-title">{props.title}</h2>
         <div className="dialog-body">{props.children}</div>
         <footer className="sheet-footer">

@@ -105,6 +105,8 @@ export const ar: Catalogue = {
   'books.emptyBook': 'كتاب فارغ',
   'books.emptyBookTitle': 'كتاب من صور لديك بالفعل — بلا خطة ولا أوامر',
   'books.backups': 'النسخ الاحتياطية',
+  'books.loadError': 'تعذّرت قراءة المكتبة: {error}',
+  'books.retry': 'إعادة المحاولة',
   'books.emptyTitle': 'لا توجد كتب بعد',
   'books.emptyHint': 'اصنع كتابك الأول بأحد الأزرار في الأعلى.',
   'books.grayscale': ' (رمادي)',
@@ -196,8 +198,7 @@ export const ar: Catalogue = {
   'newBook.kdpShort': 'ينقص {count}',
   'newBook.kdpMet': 'مستوفى',
 
-  'emptyBook.description':
-    'بلا خطة ولا أوامر — فقط إعداد الطباعة والصور التي لديك. يمكن تغيير كل شيء هنا لاحقًا داخل الكتاب.',
+  'emptyBook.description': 'بلا خطة ولا أوامر — فقط إعداد الطباعة والصور التي لديك. يمكن تغيير كل شيء هنا لاحقًا داخل الكتاب.',
   'emptyBook.needTitle': 'أعطِ الكتاب عنوانًا',
   'emptyBook.noneImported': 'تعذّر استيراد أي صورة: {error}',
   'emptyBook.someFailed': 'تعذّر استيراد {failed} من {total} صورة: {error}',
@@ -217,6 +218,9 @@ export const ar: Catalogue = {
     other: 'أنشئ الكتاب بـ {count} صفحة',
   },
   'emptyBook.createNoPages': 'أنشئ الكتاب بلا صفحات الآن؛ استورد الصور من تبويب التصاميم',
+  'emptyBook.stepFailed': 'أُنشئ الكتاب "{name}"، لكن تعذّر {step}: {error}. اضغط «إنشاء الكتاب» مرة أخرى لإكماله.',
+  'emptyBook.step.setup': 'حفظ إعدادات الطباعة',
+  'emptyBook.step.pictures': 'إضافة الصور',
   'emptyBook.create': 'إنشاء الكتاب',
   'emptyBook.title': 'العنوان',
   'emptyBook.titlePlaceholder': 'مثلًا: كتاب تلوين حيوانات الغابة',

@@ -59,12 +59,7 @@ export function startsWithLatinLetter(text: string): boolean {
 }
 
 /** The text of `key` in `lang`, falling back to English and then to the key itself. */
-export function translateIn(
-  lang: string,
-  key: string,
-  params?: Params,
-  books: Readonly<Record<string, Catalogue>> = catalogues,
-): string {
+export function translateIn(lang: string, key: string, params?: Params, books: Readonly<Record<string, Catalogue>> = catalogues): string {
   const own = books[lang]?.[key];
   if (own !== undefined) {
     const text = fillPlaceholders(chooseText(own, lang, params), params);

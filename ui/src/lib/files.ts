@@ -21,10 +21,8 @@ function allPaths(answer: string | string[] | null): string[] {
   return answer ? [answer] : [];
 }
 
-const open = (filters: DialogFilter[] | undefined, multiple = false) =>
-  bridge().dialog.open({ multiple, filters });
-const save = (defaultPath: string | undefined, filters: DialogFilter[]) =>
-  bridge().dialog.save({ defaultPath, filters });
+const open = (filters: DialogFilter[] | undefined, multiple = false) => bridge().dialog.open({ multiple, filters });
+const save = (defaultPath: string | undefined, filters: DialogFilter[]) => bridge().dialog.save({ defaultPath, filters });
 
 export async function pickImages(multiple = true): Promise<string[]> {
   return allPaths(await open([{ name: translate('files.images'), extensions: imageExtensions }], multiple));
@@ -35,9 +33,7 @@ export async function pickBookZip(): Promise<string | null> {
 }
 
 export async function pickBookPlan(): Promise<string | null> {
-  const filters = platformInfo().mobile
-    ? undefined
-    : [{ name: translate('files.bookPlan'), extensions: ['json', 'txt'] }];
+  const filters = platformInfo().mobile ? undefined : [{ name: translate('files.bookPlan'), extensions: ['json', 'txt'] }];
   return firstPath(await open(filters));
 }
 
@@ -49,8 +45,7 @@ export const saveBookZipAs = (path?: string) => save(path, [{ name: translate('f
 export const savePdfAs = (path?: string) => save(path, [{ name: 'PDF', extensions: ['pdf'] }]);
 export const savePngAs = (path?: string) => save(path, [{ name: 'PNG', extensions: ['png'] }]);
 export const saveJpegAs = (path?: string) => save(path, [{ name: 'JPEG', extensions: ['jpg', 'jpeg'] }]);
-export const saveExtensionAs = (path?: string) =>
-  save(path, [{ name: translate('files.browserExtension'), extensions: ['crx'] }]);
+export const saveExtensionAs = (path?: string) => save(path, [{ name: translate('files.browserExtension'), extensions: ['crx'] }]);
 export const saveMarkdownAs = (path?: string) => save(path, [{ name: 'Markdown', extensions: ['md'] }]);
 export const saveJsonAs = (path?: string) => save(path, [{ name: 'JSON', extensions: ['json'] }]);
 

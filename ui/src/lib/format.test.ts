@@ -67,9 +67,7 @@ describe('book setup', () => {
     [13, false, 14],
     [3, true, 6],
     [0, true, 0],
-  ])('%d designs, blanks %s → %d pages', (designs, blanks, pages) =>
-    expect(interiorPageEstimate(designs, blanks)).toBe(pages),
-  );
+  ])('%d designs, blanks %s → %d pages', (designs, blanks, pages) => expect(interiorPageEstimate(designs, blanks)).toBe(pages));
   it('labels listed trims and calls the rest custom', () => {
     expect(trimLabel({ width: 8.27, height: 11.69 })).toBe('8.27 x 11.69" (A4)');
     expect(trimLabel({ width: 8.5, height: 9 })).toBe('custom');

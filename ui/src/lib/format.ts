@@ -29,10 +29,7 @@ export function snap(v: number, min: number, max: number, step: number): number 
 }
 
 /** What a number field reports for its edit text: a number, null (cleared) or undefined (nothing). */
-export function commitNumber(
-  text: string,
-  options: { min?: number; max?: number; nullable?: boolean },
-): number | null | undefined {
+export function commitNumber(text: string, options: { min?: number; max?: number; nullable?: boolean }): number | null | undefined {
   const trimmed = text.trim();
   if (trimmed === '') return options.nullable ? null : undefined;
   const value = Number(trimmed);

@@ -3,11 +3,8 @@
 import { useEffect, useState } from 'react';
 import { api } from '../api/client';
 
-export type SettingsView = Record<string, unknown> & {
-  imageReady?: boolean;
-  visionReady?: boolean;
-  textReady?: boolean;
-};
+export type { SettingsView } from '../api/commands';
+import type { SettingsView } from '../api/commands';
 type Listener = (view: SettingsView | null) => void;
 
 let current: SettingsView | null = null;
@@ -15,7 +12,7 @@ const listeners = new Set<Listener>();
 
 export async function refreshSettingsView(): Promise<void> {
   try {
-    current = (await api.loadSettings()) as SettingsView;
+    current = await api.loadSettings();
   } catch {
     current = null;
   }

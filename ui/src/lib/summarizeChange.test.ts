@@ -2,7 +2,15 @@ import { describe, expect, it } from 'vitest';
 import { summarizeChange } from './summarizeChange';
 
 const page = (id: string, name: string, extra: object = {}) => ({ id, name, prompt: '', ...extra });
-const doc = (over: object = {}) => ({ id: 'b', name: 'Book', paper: 'white', updatedAt: 't1', pages: [page('1', 'Cat'), page('2', 'Fox')], trash: [], ...over });
+const doc = (over: object = {}) => ({
+  id: 'b',
+  name: 'Book',
+  paper: 'white',
+  updatedAt: 't1',
+  pages: [page('1', 'Cat'), page('2', 'Fox')],
+  trash: [],
+  ...over,
+});
 
 describe('summarizeChange', () => {
   it.each([
@@ -11,7 +19,12 @@ describe('summarizeChange', () => {
     ['only trash', doc(), doc({ trash: [{ page: page('9', 'Old') }] }), null],
     ['paper', doc(), doc({ paper: 'cream' }), 'paper: "white" → "cream"'],
     ['one removed', doc(), doc({ pages: [page('2', 'Fox')] }), 'removed "Cat"'],
-    ['two removed', doc({ pages: [page('1', 'A'), page('2', 'B'), page('3', 'C')] }), doc({ pages: [page('3', 'C')] }), 'removed "A" (+1 more)'],
+    [
+      'two removed',
+      doc({ pages: [page('1', 'A'), page('2', 'B'), page('3', 'C')] }),
+      doc({ pages: [page('3', 'C')] }),
+      'removed "A" (+1 more)',
+    ],
     ['added', doc(), doc({ pages: [page('1', 'Cat'), page('2', 'Fox'), page('3', 'Owl')] }), 'added "Owl"'],
     ['swapped', doc(), doc({ pages: [page('2', 'Fox'), page('1', 'Cat', { prompt: 'changed' })] }), 'reordered pages'],
     ['ignored metrics', doc(), doc({ pages: [page('1', 'Cat', { metrics: { w: 1 } }), page('2', 'Fox')] }), null],

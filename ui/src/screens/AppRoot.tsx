@@ -1,7 +1,7 @@
 // The root view: one screen at a time, the jobs sheet over every screen, the
 // remembered book and the back action.
 import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
-import { registerBackStep } from '../components/backStack';
+import { useBackStep } from '../components/backStack';
 import { storageGet, storageRemove, storageSet } from '../lib/storage';
 import { BooksHome } from './BooksHome';
 import { JobsSheet } from './JobsSheet';
@@ -20,6 +20,10 @@ function backKey(screen: Screen): string | null {
 export function AppRoot() {
   const [screen, setScreen] = useState<Screen>(() => rememberedScreen(storageGet(screenStorageKey)));
   const [seed, setSeed] = useState<BookSeed | null>(null);
+  // The home screen's page and the book last opened from it live here, so that
+  // coming back from a book shows the same page with the focus on that book.
+  const [homePage, setHomePage] = useState(0);
+  const [lastBook, setLastBook] = useState<string | null>(() => (screen.kind === 'project' ? screen.id : null));
 
   useEffect(() => {
     const text = screenToStore(screen);
@@ -27,14 +31,16 @@ export function AppRoot() {
     else storageSet(screenStorageKey, text);
   }, [screen]);
 
-  registerBackStep(backKey(screen), () => setScreen(screen.kind === 'styles' ? screen.back : home));
+  useBackStep(backKey(screen), () => setScreen(screen.kind === 'styles' ? screen.back : home));
 
-  const openBook = useCallback((id: string) => setScreen({ kind: 'project', id }), []);
+  const openBook = useCallback((id: string) => {
+    setLastBook(id);
+    setScreen({ kind: 'project', id });
+  }, []);
   const goHome = useCallback(() => setScreen(home), []);
 
   return (
     <div className="app-root">
-      <JobsSheet onOpenBook={openBook} />
       {screen.kind === 'project' ? (
         <Suspense fallback={null}>
           <BookScreen key={screen.id} id={screen.id} onClose={goHome} />
@@ -42,6 +48,9 @@ export function AppRoot() {
       ) : (
         <BooksHome
           onOpen={openBook}
+          page={homePage}
+          onPage={setHomePage}
+          focusBook={lastBook}
           onSettings={() => setScreen({ kind: 'settings' })}
           onStyles={() => setScreen({ kind: 'styles', back: home })}
           onResearch={() => setScreen({ kind: 'research' })}
@@ -49,6 +58,7 @@ export function AppRoot() {
           onSeedUsed={() => setSeed(null)}
         />
       )}
+      <JobsSheet onOpenBook={openBook} />
     </div>
   );
 }

@@ -2,8 +2,9 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { BookOpen, ChevronLeft, ChevronRight, Trash2 } from 'lucide-react';
 import { useT } from '../i18n/language';
-import { api, errorText, platformInfo } from '../api/client';
+import { api, errorText } from '../api/client';
 import type { Project, ProjectPage, ProjectSummary } from '../api/types';
+import { topmostModalPanel } from '../components/modal';
 import { useToast } from '../components/toast';
 import { Button, EmptyState } from '../components/controls';
 import { assetUrl } from '../lib/files';
@@ -14,7 +15,6 @@ import { EmptyBookDialog } from './EmptyBookDialog';
 import type { BookSeed } from './screens';
 
 export const pageSize = 5;
-const emptyPage: ProjectPage = { items: [], total: 0, page: 0, pageSize };
 
 export function pageCountOf(total: number): number {
   return Math.max(1, Math.ceil(total / pageSize));
@@ -32,6 +32,9 @@ export function ArtModeBadge({ artMode, grayscaleInterior }: { artMode: string; 
 
 export function BooksHome(props: {
   onOpen: (bookId: string) => void;
+  page: number;
+  onPage: (page: number) => void;
+  focusBook: string | null;
   onSettings: () => void;
   onStyles: () => void;
   onResearch: () => void;
@@ -41,7 +44,8 @@ export function BooksHome(props: {
   const t = useT();
   const toast = useToast();
   const [data, setData] = useState<ProjectPage | null>(null);
-  const [page, setPage] = useState(0);
+  const [loadError, setLoadError] = useState<string | null>(null);
+  const { page, onPage: setPage, focusBook } = props;
   const [emptyBookOpen, setEmptyBookOpen] = useState(false);
   const [confirmingDelete, setConfirmingDelete] = useState<string | null>(null);
   const request = useRef(0);
@@ -49,16 +53,28 @@ export function BooksHome(props: {
   const load = useCallback(async () => {
     const mine = ++request.current;
     try {
-      const answer = (await api.listProjects(page, pageSize)) as ProjectPage;
+      const answer = await api.listProjects(page, pageSize);
       if (mine !== request.current) return;
       setData(answer);
+      setLoadError(null);
       if (answer.page !== page) setPage(answer.page);
     } catch (e) {
       if (mine !== request.current) return;
-      toast.error(errorText(e));
-      setData(emptyPage);
+      // No stale rows, and no "No books yet" for a library that could not be read.
+      setData(null);
+      setLoadError(errorText(e));
     }
-  }, [page, toast]);
+  }, [page, setPage]);
+
+  // Back from a book: the focus returns to that book's row once the rows are drawn.
+  const list = useRef<HTMLElement>(null);
+  const focused = useRef(false);
+  useEffect(() => {
+    if (focused.current || !data || !focusBook) return;
+    focused.current = true;
+    if (topmostModalPanel()) return;
+    list.current?.querySelector<HTMLElement>(`[data-book-id="${CSS.escape(focusBook)}"] .book-open`)?.focus();
+  }, [data, focusBook]);
 
   useEffect(() => {
     void load();
@@ -93,36 +109,12 @@ export function BooksHome(props: {
           <img src="/brand/folvyn-wordmark.svg" alt="Folvyn" height={24} />
           <span className="hint num">v{appVersion}</span>
         </div>
-        <nav className="row">
-          <Button size="sm" variant="ghost" title={t('books.stylesTitle')} onClick={props.onStyles} disabled>
-            {t('books.styles')}
-          </Button>
-          {platformInfo().browser && (
-            <Button size="sm" variant="ghost" title={t('books.researchTitle')} onClick={props.onResearch} disabled>
-              {t('books.research')}
-            </Button>
-          )}
-          <Button size="sm" variant="ghost" title={t('books.settingsTitle')} onClick={props.onSettings} disabled>
-            {t('books.settings')}
-          </Button>
-        </nav>
       </header>
-
-      <div className="home-actions">
-        <Button variant="primary" title={t('books.createFromJsonTitle')} disabled>
-          {t('books.createFromJson')}
-        </Button>
-        <Button disabled>{t('books.createManually')}</Button>
-        <Button disabled>{t('books.importZip')}</Button>
-      </div>
 
       <div className="home-tools">
         <details className="more-options">
           <summary>{t('books.moreOptions')}</summary>
           <div className="row">
-            <Button size="sm" title={t('books.jsonFileTitle')} disabled>
-              {t('books.jsonFile')}
-            </Button>
             <Button size="sm" title={t('books.emptyBookTitle')} onClick={() => setEmptyBookOpen(true)}>
               {t('books.emptyBook')}
             </Button>
@@ -133,8 +125,15 @@ export function BooksHome(props: {
         </div>
       </div>
 
-      <section className="book-list" aria-busy={data === null}>
-        {data === null ? (
+      <section className="book-list" ref={list} aria-busy={data === null && loadError === null}>
+        {loadError !== null ? (
+          <div className="alert" role="alert">
+            <span className="selectable">{t('books.loadError', { error: loadError })}</span>
+            <Button size="sm" onClick={() => void load()}>
+              {t('books.retry')}
+            </Button>
+          </div>
+        ) : data === null ? (
           <p className="hint">{t('common.loading')}</p>
         ) : data.total === 0 && data.items.length === 0 ? (
           <EmptyState icon={<BookOpen size={28} />} title={t('books.emptyTitle')} hint={t('books.emptyHint')} />
@@ -185,6 +184,7 @@ export function BooksHome(props: {
       <EmptyBookDialog
         open={emptyBookOpen}
         onClose={() => setEmptyBookOpen(false)}
+        onChanged={() => void load()}
         onCreated={(project: Project) => {
           setEmptyBookOpen(false);
           props.onOpen(project.id);

@@ -47,11 +47,18 @@ export function addPictures(list: readonly string[], picked: readonly string[]):
   return out;
 }
 
-export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onCreated: (project: Project) => void }) {
+export function EmptyBookDialog(props: {
+  open: boolean;
+  onClose: () => void;
+  onCreated: (project: Project) => void;
+  /** The library changed without the flow finishing (a book made whose later steps failed). */
+  onChanged: () => void;
+}) {
   const t = useT();
   const toast = useToast();
   const [form, setForm] = useState<Form>(defaults);
   const [creating, setCreating] = useState(false);
+  const [pending, setPending] = useState<Project | null>(null);
   const set = <K extends keyof Form>(key: K, value: Form[K]) => setForm((f) => ({ ...f, [key]: value }));
 
   const choose = async () => {
@@ -69,18 +76,27 @@ export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onC
       toast.error(t('emptyBook.needTitle'));
       return;
     }
+    if (creating) return;
     setCreating(true);
+    // A book made by an earlier press whose later steps failed is finished, not made again.
+    let book: Project | null = pending;
+    let step: 'setup' | 'pictures' = 'setup';
     try {
-      const created = (await api.createProject(title, form.authorId)) as Project;
-      let book = (await api.saveProject({
-        ...created,
+      const made: Project = book ?? (await api.createProject(title, form.authorId));
+      book = made;
+      setPending(made);
+      book = await api.saveProject({
+        ...made,
+        name: title,
         trim: form.trim,
         paper: form.paper,
         artMode: form.artMode,
-        pdf: { ...(created.pdf ?? {}), blankPageBetween: form.blankPageBetween },
-      })) as Project;
+        pdf: { ...(made.pdf ?? {}), blankPageBetween: form.blankPageBetween },
+      });
+      setPending(book);
       if (form.pictures.length > 0) {
-        const [saved, failed] = (await api.addPages(book.id, form.pictures)) as [Project, string[]];
+        step = 'pictures';
+        const [saved, failed] = await api.addPages(book.id, form.pictures);
         book = saved;
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)
@@ -88,14 +104,19 @@ export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onC
       }
       const pages = book.pages?.length ?? 0;
       toast.ok(
-        pages > 0
-          ? t('emptyBook.createdWithPages', { name: book.name, count: pages })
-          : t('emptyBook.createdNoPages', { name: book.name }),
+        pages > 0 ? t('emptyBook.createdWithPages', { name: book.name, count: pages }) : t('emptyBook.createdNoPages', { name: book.name }),
       );
       setForm(defaults);
+      setPending(null);
       props.onCreated(book);
     } catch (e) {
-      toast.error(errorText(e));
+      const options = { persistent: true, copyable: true };
+      if (book) {
+        toast.error(t('emptyBook.stepFailed', { name: book.name, step: t(`emptyBook.step.${step}`), error: errorText(e) }), options);
+        props.onChanged();
+      } else {
+        toast.error(errorText(e), options);
+      }
     } finally {
       setCreating(false);
     }
@@ -155,9 +176,19 @@ export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onC
         {label === 'custom' && (
           <FieldRow label={t('emptyBook.customTrim')} hint={t('emptyBook.customTrimHint')}>
             <div className="row" dir="ltr">
-              <NumberInput value={form.trim.width} min={4} max={8.5} onChange={(w) => w !== null && set('trim', { ...form.trim, width: w })} />
+              <NumberInput
+                value={form.trim.width}
+                min={4}
+                max={8.5}
+                onChange={(w) => w !== null && set('trim', { ...form.trim, width: w })}
+              />
               <span>×</span>
-              <NumberInput value={form.trim.height} min={6} max={11.69} onChange={(h) => h !== null && set('trim', { ...form.trim, height: h })} />
+              <NumberInput
+                value={form.trim.height}
+                min={6}
+                max={11.69}
+                onChange={(h) => h !== null && set('trim', { ...form.trim, height: h })}
+              />
             </div>
           </FieldRow>
         )}
@@ -195,7 +226,16 @@ export function EmptyBookDialog(props: { open: boolean; onClose: () => void; onC
                 <li key={path} title={path}>
                   <span className="num">{i + 1}.</span>
                   <span className="grow">{shownFileName(path)}</span>
-                  <Button size="sm" variant="ghost" onClick={() => set('pictures', form.pictures.filter((p) => p !== path))}>
+                  <Button
+                    size="sm"
+                    variant="ghost"
+                    onClick={() =>
+                      set(
+                        'pictures',
+                        form.pictures.filter((p) => p !== path),
+                      )
+                    }
+                  >
                     {t('emptyBook.remove')}
                   </Button>
                 </li>

@@ -1,18 +1,25 @@
 // The jobs pill on every screen and the side sheet that lists and steers the jobs.
-import { useEffect, useRef, useState, type KeyboardEvent } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { List, LoaderCircle, X } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { cancelJob, errorText, isActiveJob, retryJob, type Job } from '../api/client';
 import { listenEvent } from '../api/bridge';
 import { useJobSnapshot } from '../api/useJobs';
-import { registerBackStep } from '../components/backStack';
-import { closingDelay } from '../components/closingDelay';
-import { useTopmostEscape } from '../components/overlays';
+import { useBackStep } from '../components/backStack';
+import { useClosingDelay } from '../components/closingDelay';
+import { useModal } from '../components/modal';
 import { useToast } from '../components/toast';
 import { Button, ProgressBar } from '../components/controls';
 import { openPath } from '../lib/files';
 
 export const jobCompletedEvent = 'quelb:job-completed';
+
+const stoppedStatuses: ReadonlySet<string> = new Set(['failed', 'interrupted']);
+
+/** One key per failed or interrupted job and stop: a job that fails again after a retry counts anew. */
+export function stoppedJobKeys(jobs: readonly Job[]): string[] {
+  return jobs.filter((j) => stoppedStatuses.has(j.status)).map((j) => `${j.id} ${j.updatedAt ?? ''}`);
+}
 
 /** Book ids of jobs that turned "completed" since the statuses last recorded. */
 export function newlyCompleted(jobs: readonly Job[], seen: Map<string, string>, seenList: boolean): string[] {
@@ -30,17 +37,17 @@ export function JobsSheet({ onOpenBook }: { onOpenBook: (bookId: string) => void
   const toast = useToast();
   const snapshot = useJobSnapshot();
   const [open, setOpen] = useState(false);
-  const drawn = closingDelay(open);
-  const layer = useRef<HTMLDivElement>(null);
+  const drawn = useClosingDelay(open);
   const panel = useRef<HTMLDivElement>(null);
-  const returnFocus = useRef<Element | null>(null);
+  // Failed jobs the user has seen in the open sheet; the pill's dot is for the others.
+  const [seenStopped, setSeenStopped] = useState<ReadonlySet<string>>(() => new Set());
   const seen = useRef(new Map<string, string>());
   const seenList = useRef(false);
   const firstSnapshot = useRef(snapshot);
 
   const close = () => setOpen(false);
-  registerBackStep(open ? 'global-jobs' : null, close);
-  useTopmostEscape(open, layer, close);
+  useBackStep(open ? 'global-jobs' : null, close);
+  useModal(open, panel, close);
 
   useEffect(() => {
     let stop: (() => void) | null = null;
@@ -65,51 +72,27 @@ export function JobsSheet({ onOpenBook }: { onOpenBook: (bookId: string) => void
   }, [snapshot]);
 
   useEffect(() => {
-    if (open) {
-      returnFocus.current = document.activeElement;
-      panel.current?.focus();
-    } else if (returnFocus.current instanceof HTMLElement) {
-      returnFocus.current.focus();
-      returnFocus.current = null;
-    }
-  }, [open]);
+    if (!open) return;
+    const ids = stoppedJobKeys(snapshot.jobs);
+    setSeenStopped((before) => (ids.every((id) => before.has(id)) ? before : new Set([...before, ...ids])));
+  }, [open, snapshot]);
 
   const active = snapshot.jobs.filter(isActiveJob);
-  const stopped = snapshot.jobs.some((j) => j.status === 'failed' || j.status === 'interrupted');
+  const stopped = stoppedJobKeys(snapshot.jobs).some((id) => !seenStopped.has(id));
   const ordered = [...active, ...snapshot.jobs.filter((j) => !isActiveJob(j))];
 
   const act = (action: () => Promise<unknown>) => action().catch((error) => toast.error(errorText(error)));
 
-  const cycleFocus = (e: KeyboardEvent) => {
-    if (e.key !== 'Tab' || !panel.current) return;
-    const buttons = [...panel.current.querySelectorAll<HTMLButtonElement>('button:not([disabled])')];
-    if (buttons.length === 0) return;
-    const first = buttons[0];
-    const last = buttons[buttons.length - 1];
-    if (e.shiftKey && (document.activeElement === first || document.activeElement === panel.current)) {
-      e.preventDefault();
-      last.focus();
-    } else if (!e.shiftKey && document.activeElement === last) {
-      e.preventDefault();
-      first.focus();
-    }
-  };
-
   return (
     <>
-      <button
-        type="button"
-        className="jobs-pill"
-        aria-label={t('jobs.pillLabel', { count: active.length })}
-        onClick={() => setOpen(true)}
-      >
+      <button type="button" className="jobs-pill" aria-label={t('jobs.pillLabel', { count: active.length })} onClick={() => setOpen(true)}>
         {active.length > 0 ? <LoaderCircle className="spin" size={14} aria-hidden /> : <List size={14} aria-hidden />}
         <span>{t('jobs.pill')}</span>
         {active.length > 0 && <span className="num">({active.length})</span>}
         {stopped && <span className="pill-dot" aria-hidden />}
       </button>
       {drawn && (
-        <div ref={layer} className="sheet-layer jobs-layer" data-state={open ? 'open' : 'closed'} data-side="right" aria-hidden={!open || undefined}>
+        <div className="sheet-layer jobs-layer" data-state={open ? 'open' : 'closed'} data-side="right" aria-hidden={!open || undefined}>
           <button type="button" className="sheet-backdrop" tabIndex={-1} aria-label={t('common.close')} onClick={close} />
           <div
             ref={panel}
@@ -118,7 +101,6 @@ export function JobsSheet({ onOpenBook }: { onOpenBook: (bookId: string) => void
             role="dialog"
             aria-modal="true"
             aria-label={t('jobs.dialog')}
-            onKeyDown={cycleFocus}
           >
             <header className="sheet-header">
               <div>
@@ -172,7 +154,7 @@ function JobCard({ job, onOpenBook, act }: { job: Job; onOpenBook: (id: string) 
       </div>
       {line && <div className="hint">{line}</div>}
       {isActiveJob(job) && total > 0 && <ProgressBar done={job.done ?? 0} total={total} label="" />}
-      {job.error && <div className="job-error">{job.error}</div>}
+      {job.error && <div className="job-error selectable">{job.error}</div>}
       {job.status === 'interrupted' && <div className="warn-text">{t('jobs.retryWarning')}</div>}
       <div className="job-actions">
         {job.projectId && (

@@ -5,12 +5,9 @@ import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
 import { Button } from '../components/controls';
 import { Sheet } from '../components/overlays';
+import type { Author } from '../api/types';
 
-export interface Author {
-  id: string;
-  name: string;
-  bookCount: number;
-}
+export type { Author };
 
 export const authorsChangedEvent = 'quelb:authors-changed';
 export const maxAuthorName = 100;
@@ -33,7 +30,7 @@ export function useAuthors(): { authors: Author[]; error: string; loading: boole
   const alive = useRef(true);
   const refresh = useCallback(async () => {
     try {
-      const list = (await api.listAuthors()) as Author[];
+      const list = await api.listAuthors();
       if (!alive.current) return;
       setAuthors(list);
       setError('');
@@ -96,7 +93,7 @@ export function AuthorPicker(props: {
   const create = async () => {
     setCreating(true);
     try {
-      const author = (await api.createAuthor(query.trim())) as Author;
+      const author = await api.createAuthor(query.trim());
       select(author);
       announceAuthorsChanged();
     } catch (e) {
@@ -260,7 +257,7 @@ function AuthorsSheet({ onClose }: { onClose: () => void }) {
             id="new-author"
             className="input"
             value={name}
-                placeholder={t('authors.placeholder')}
+            placeholder={t('authors.placeholder')}
             onChange={(e) => setName(clipAuthorName(e.target.value))}
             onKeyDown={(e) => {
               if (e.key === 'Enter') void create();
@@ -282,7 +279,7 @@ function AuthorsSheet({ onClose }: { onClose: () => void }) {
       {loading ? (
         <p className="hint">{t('authors.loading')}</p>
       ) : authors.length === 0 ? (
-        <p className="hint">{t('authors.empty')}</p>
+        !error && <p className="hint">{t('authors.empty')}</p>
       ) : (
         <ul className="author-rows">
           {authors.map((author) => (
@@ -319,7 +316,7 @@ function AuthorRow({ author }: { author: Author }) {
         <input
           className="input"
           value={name}
-            aria-label={t('authors.nameFor', { name: author.name })}
+          aria-label={t('authors.nameFor', { name: author.name })}
           onChange={(e) => setName(clipAuthorName(e.target.value))}
         />
       </label>
@@ -332,7 +329,12 @@ function AuthorRow({ author }: { author: Author }) {
         >
           {t('authors.saveName')}
         </Button>
-        <Button size="sm" variant="danger" disabled={busy || author.bookCount > 0} onClick={() => void run(() => api.deleteAuthor(author.id))}>
+        <Button
+          size="sm"
+          variant="danger"
+          disabled={busy || author.bookCount > 0}
+          onClick={() => void run(() => api.deleteAuthor(author.id))}
+        >
           {t('common.delete')}
         </Button>
       </div>

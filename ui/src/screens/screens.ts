@@ -1,11 +1,7 @@
 // Screens of the root view and the remembered screen.
 
 export type Screen =
-  | { kind: 'projects' }
-  | { kind: 'project'; id: string }
-  | { kind: 'settings' }
-  | { kind: 'styles'; back: Screen }
-  | { kind: 'research' };
+  { kind: 'projects' } | { kind: 'project'; id: string } | { kind: 'settings' } | { kind: 'styles'; back: Screen } | { kind: 'research' };
 
 export const screenStorageKey = 'quelb.screen';
 
@@ -45,11 +41,7 @@ export interface SeedIdea {
   designCount?: number;
 }
 
-export function makeBookSeed(
-  idea: SeedIdea,
-  market: string,
-  references: readonly { path: string; kind: string }[] = [],
-): BookSeed {
+export function makeBookSeed(idea: SeedIdea, market: string, references: readonly { path: string; kind: string }[] = []): BookSeed {
   const covers = references.filter((r) => r.kind === 'cover').map((r) => r.path);
   const others = references.filter((r) => r.kind !== 'cover').map((r) => r.path);
   return {

@@ -1,0 +1,146 @@
+// The interface by keyboard: every sheet is modal, every Tab stop shows the
+// accent focus ring, Tab starts at the header, and the focus never drops to the
+// page body when the focused control goes away.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { accentRing, eventually, focused, invoke, makeBooks, withApp } from "../lib/ui.mjs";
+
+// Each sheet of the interface: how to reach its opener and the dialog's name.
+const sheets = [
+  { name: "Authors", opener: (page) => page.getByRole("button", { name: "Authors" }) },
+  {
+    name: "Empty book",
+    opener: async (page) => {
+      await page.getByText("More options").click();
+      return page.getByRole("button", { name: "Empty book" });
+    },
+  },
+  { name: "Background jobs", opener: (page) => page.locator(".jobs-pill") },
+];
+
+/** Focusable controls outside `dialogName` that the keyboard or pointer could still reach. */
+const reachableBehind = (page, dialogName) =>
+  page.evaluate((name) => {
+    const dialog = document.querySelector(`[role=dialog][aria-label="${name}"]`);
+    const controls = [...document.querySelectorAll("button, input, select, textarea, summary, a[href]")];
+    return controls
+      .filter((el) => !dialog.contains(el) && !el.closest("[inert]") && el.tabIndex >= 0 && el.getClientRects().length > 0)
+      .map((el) => el.getAttribute("aria-label") || el.textContent.trim());
+  }, dialogName);
+
+for (const sheet of sheets) {
+  test(`the ${sheet.name} sheet is modal for the keyboard`, () =>
+    withApp({}, async ({ page, errors }) => {
+      await page.getByText("No books yet").waitFor();
+      const opener = await sheet.opener(page);
+      await opener.focus();
+      const openerText = (await focused(page)).text;
+      await page.keyboard.press("Enter");
+      const dialog = page.getByRole("dialog", { name: sheet.name });
+      await dialog.waitFor();
+      await eventually(async () => (await focused(page)).inDialog === sheet.name, 3000, "the focus in the sheet");
+      assert.deepEqual(await reachableBehind(page, sheet.name), [], "everything behind the sheet is inert");
+
+      // Tab and Shift+Tab go round inside the sheet, each stop with the accent ring.
+      const stops = [];
+      for (let i = 0; i < 60; i++) {
+        await page.keyboard.press("Tab");
+        const now = await focused(page);
+        assert.equal(now.inDialog, sheet.name, `Tab ${i + 1} stays in the sheet (at ${now.text})`);
+        assert.equal(now.ring, accentRing, `the ring on ${now.text}`);
+        if (stops.includes(now.id)) break;
+        stops.push(now.id);
+      }
+      assert.ok(stops.length < 60, "Tab came round to the first stop again");
+      for (let i = 0; i < 3; i++) {
+        await page.keyboard.press("Shift+Tab");
+        assert.equal((await focused(page)).inDialog, sheet.name);
+      }
+
+      await page.keyboard.press("Escape");
+      await eventually(async () => (await page.locator('.sheet-layer[data-state="open"]').count()) === 0, 3000, "the sheet to close");
+      assert.equal((await focused(page)).text, openerText, "the focus is back on the opener");
+      assert.deepEqual(errors, []);
+    }));
+}
+
+test("Escape inside the author picker closes only its list, then the sheet", () =>
+  withApp({}, async ({ page }) => {
+    await invoke(page, "create_author", { name: "Anna" });
+    await page.getByText("More options").click();
+    await page.getByRole("button", { name: "Empty book" }).click();
+    const dialog = page.getByRole("dialog", { name: "Empty book" });
+    await dialog.getByRole("combobox", { name: "Author" }).focus();
+    await dialog.getByRole("listbox", { name: "Authors" }).waitFor();
+    await page.keyboard.press("Escape");
+    assert.equal(await dialog.getByRole("listbox").count(), 0);
+    assert.equal(await page.locator('.sheet-layer[data-state="open"]').count(), 1);
+    await page.keyboard.press("Escape");
+    await eventually(async () => (await page.locator('.sheet-layer[data-state="open"]').count()) === 0, 3000, "the sheet to close");
+  }));
+
+test("every Tab stop of the home screen and the empty-book dialog shows the accent ring, the selected option included", () =>
+  withApp({}, async ({ page }) => {
+    await makeBooks(page, 6);
+    await page.reload();
+    await page.getByText("Page 1 of 2").waitFor();
+    await page.locator("details.more-options").evaluate((details) => (details.open = true));
+    const seen = [];
+    const ids = [];
+    for (let i = 0; i < 40; i++) {
+      await page.keyboard.press("Tab");
+      const now = await focused(page);
+      if (now.body || ids.includes(now.id)) break;
+      assert.equal(now.ring, accentRing, `the ring on ${now.text}`);
+      ids.push(now.id);
+      seen.push(now.text);
+    }
+    for (const expected of ["More options", "Empty book", "Authors", "Book ", "Delete book", "Next page", "Jobs, 0 active"])
+      assert.ok(seen.some((text) => text.startsWith(expected)), `${expected} is a Tab stop: ${seen.join(" | ")}`);
+    assert.equal(seen[0], "More options", "the first stop is the screen's own, not the jobs pill");
+    assert.equal(seen[seen.length - 1], "Jobs, 0 active", "the jobs pill comes last");
+
+    await page.getByRole("button", { name: "Empty book" }).click();
+    const dialog = page.getByRole("dialog", { name: "Empty book" });
+    await dialog.getByRole("button", { name: "Line art" }).focus();
+    await page.keyboard.press("Shift+Tab");
+    await page.keyboard.press("Tab");
+    const selected = await focused(page);
+    assert.equal(selected.text, "Line art");
+    assert.equal(selected.ring, accentRing);
+    const offset = await dialog.getByRole("button", { name: "Line art" }).evaluate((b) => getComputedStyle(b).outlineOffset);
+    assert.notEqual(offset, "0px", "the ring stands off the accent-coloured option");
+  }));
+
+test("Tab starts at the header, and the focus never drops to the page body", () =>
+  withApp({}, async ({ page }) => {
+    await makeBooks(page, 2);
+    await page.reload();
+    const row = page.locator(".book-row", { hasText: "Book 1" });
+    await row.locator(".book-open").click();
+    await page.locator(".book-title", { hasText: "Book 1" }).waitFor();
+    // A fresh page on the remembered book: the first Tab follows the document's order.
+    await page.reload();
+    await page.locator(".book-title", { hasText: "Book 1" }).waitFor();
+    await page.keyboard.press("Tab");
+    const first = await focused(page);
+    assert.equal(first.text, "Back to books");
+    assert.equal(first.inHeader, true);
+
+    // Leaving the book: the focus lands on the book's row, not on the body.
+    await page.keyboard.press("Enter");
+    await eventually(async () => (await focused(page)).text?.startsWith("Book 1"), 5000, "the focus on the row");
+
+    // Deleting by keyboard: the focus moves on with each control that goes away.
+    await page.keyboard.press("Tab");
+    assert.equal((await focused(page)).text, "Delete book");
+    await page.keyboard.press("Enter");
+    await eventually(async () => !(await focused(page)).body, 3000, "the focus after asking");
+    assert.equal((await focused(page)).text, "Delete");
+    await page.keyboard.press("Enter");
+    await page.getByText("Book deleted").waitFor();
+    await eventually(async () => (await page.locator(".book-row").count()) === 1, 5000, "the row to go");
+    const after = await focused(page);
+    assert.equal(after.body, false, "the focus stayed on the page's controls");
+    assert.ok(after.text.startsWith("Book 2"), `focus on ${after.text}`);
+  }));
