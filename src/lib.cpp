@@ -1,5 +1,6 @@
 #include "lib.hpp"
 
+#include "backup/backup.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "commands/dispatcher.hpp"
@@ -13,11 +14,31 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace folvyn {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// The "book-backup" thread: a pass every 30 seconds for as long as the
+// process lives. A thread that cannot be started is skipped.
+void start_backup_thread(const fs::path& projects, const fs::path& app_data)
+{
+    try {
+        std::thread thread([projects, app_data] {
+            pthread_setname_np(pthread_self(), "book-backup");
+            backup::backup_loop(projects, app_data);
+        });
+        thread.detach();
+    } catch (const std::exception&) {
+        // No periodic backups during this run.
+    }
+}
+
+} // namespace
 
 void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
 {
@@ -40,9 +61,7 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
     std::shared_ptr<jobs::Jobs> queue = jobs::open_job_table(app_data);
     jobs::recover_interrupted_jobs(*queue);
 
-    // FIXME: start the "book-backup" thread here (backup_loop with copies of
-    // the projects and application-data folders) once the book backup pass
-    // of the archives module exists; a thread that cannot start is skipped.
+    start_backup_thread(store->projects, store->app_data);
 
     app.manage(store);
     app.manage(queue);

@@ -13,6 +13,7 @@ Dispatcher build_dispatcher()
     register_settings_commands(dispatcher);
     register_ai_log_commands(dispatcher);
     register_style_commands(dispatcher);
+    register_archive_commands(dispatcher);
     return dispatcher;
 }
 
