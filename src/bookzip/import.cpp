@@ -200,9 +200,10 @@ model::Project import_inner_archive(const ZipReader& reader, std::uint64_t index
         ~Remove() { remove_file_quiet(path); }
     } remove { copy };
     ZipEntryInfo entry = reader.entry(index);
-    ZipReader::Stream stream = reader.open(index);
+    // Judged by the declared size before a byte is read.
     if (entry.size > max_archive_bytes)
         throw Error("book archive too large");
+    ZipReader::Stream stream = reader.open(index);
     std::uint64_t copied = copy_entry_to_file(stream, copy, entry.size + 1);
     if (copied != entry.size)
         throw Error("Archive entry size mismatch");

@@ -177,8 +177,12 @@ ZipReader::Stream::~Stream()
 std::size_t ZipReader::Stream::read(char* buffer, std::size_t size)
 {
     zip_int64_t got = zip_fread(m_file, buffer, size);
-    if (got < 0)
+    if (got < 0) {
+        // The library checks the bytes it unpacked against the declared size.
+        if (zip_error_code_zip(zip_file_get_error(m_file)) == ZIP_ER_INCONS)
+            throw Error("Archive entry size mismatch");
         throw Error(zip_file_strerror(m_file));
+    }
     return static_cast<std::size_t>(got);
 }
 
