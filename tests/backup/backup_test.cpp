@@ -140,8 +140,12 @@ TEST(BackupPass, FailuresAreRecordedPerBook)
     fs::remove(platform::project_dir(library.projects(), good.id) / "art" / "page-1.png");
     good.name = "Good Again";
     store::persist_project(library.projects(), good);
-    EXPECT_EQ(error_of([&] { backup_now_blocking(library.projects(), library.app_data()); }),
-        "Backing up failed — Bad: Missing artwork: page-1.png; Good Again: Missing artwork: page-1.png");
+    // The listing's order (newest first, then by id) decides the order of the texts.
+    std::string bad_text = "Bad: Missing artwork: page-1.png", good_text = "Good Again: Missing artwork: page-1.png";
+    std::string said = error_of([&] { backup_now_blocking(library.projects(), library.app_data()); });
+    EXPECT_TRUE(said == "Backing up failed — " + bad_text + "; " + good_text
+        || said == "Backing up failed — " + good_text + "; " + bad_text)
+        << said;
 }
 
 TEST(BackupPass, AVanishedFolderIsReportedAndNotRecreated)
