@@ -110,6 +110,54 @@ std::string read_picked_plan_text(std::string_view location, const fs::path& imp
     return text.substr(start);
 }
 
+PickedBytes read_picked_file_bytes(std::string_view location, const fs::path& imports)
+{
+    PickedFile picked = read_picked_file(location, imports);
+    PickedFileGuard guard(picked);
+    PickedBytes result;
+    try {
+        result.bytes = read_file_bytes(picked.path);
+    } catch (...) {
+        rethrow_with_context("cannot read " + picked.path.string());
+    }
+    result.name = picked.temporary ? std::string(location) : lossy_utf8(picked.path.filename().string());
+    return result;
+}
+
+std::string save_file_to_location(std::string_view location, std::string_view text)
+{
+    std::string_view chosen = trim_white_space(location);
+    if (chosen.empty())
+        throw Error("no location chosen");
+    if (!is_url_location(chosen)) {
+        fs::path path{std::string(chosen)};
+        std::error_code error;
+        if (path.has_parent_path())
+            fs::create_directories(path.parent_path(), error);
+        try {
+            write_file_atomic(path, text);
+        } catch (...) {
+            rethrow_with_context("cannot write " + std::string(chosen));
+        }
+        return location_display_text(chosen);
+    }
+    fs::path temporary = fs::temp_directory_path() / ("quelb-" + uuid_v4() + ".md");
+    try {
+        write_file_atomic(temporary, text);
+    } catch (...) {
+        remove_file_quiet(temporary);
+        rethrow_with_context("writing the temporary file");
+    }
+    try {
+        copy_to_chosen_location(temporary, chosen);
+    } catch (...) {
+        remove_file_quiet(temporary);
+        throw;
+    }
+    remove_file_quiet(temporary);
+    return location_display_text(chosen);
+}
+
 std::string import_asset_file(const fs::path& destination, const fs::path& source, const std::optional<std::string>& preferred)
 {
     store::create_folder(destination);

@@ -48,6 +48,19 @@ PickedFile read_picked_file(std::string_view location, const std::filesystem::pa
 // byte-order marks removed.
 std::string read_picked_plan_text(std::string_view location, const std::filesystem::path& imports);
 
+// A picked picture's bytes and its name: the location text for a URL copy,
+// else the plain path's last component.
+struct PickedBytes {
+    std::vector<std::uint8_t> bytes;
+    std::string name;
+};
+PickedBytes read_picked_file_bytes(std::string_view location, const std::filesystem::path& imports);
+
+// Writes the text to a chosen location (a plain path, or a URL through a
+// temporary file); answers the location's display text. "no location chosen"
+// for a blank location.
+std::string save_file_to_location(std::string_view location, std::string_view text);
+
 // Copies a file into an asset folder under a fresh, clean name (slug of the
 // preferred name or of the source's stem, its lower-case extension, "-2",
 // "-3"... when taken) and answers that name.

@@ -343,6 +343,14 @@ TEST(PickedFiles, PlanTextsAndAssetNames)
     ArchiveLibrary::put(bare, "x");
     EXPECT_EQ(import_asset_file(art, bare), "bare.png");
 
+    fs::path saved = library.outside() / "plan.md";
+    EXPECT_EQ(save_file_to_location("file://" + saved.string(), "# Plan"), "plan.md");
+    EXPECT_EQ(read_file_text(saved), "# Plan");
+    EXPECT_EQ(error_of([] { save_file_to_location("  ", "x"); }), "no location chosen");
+    PickedBytes picked = read_picked_file_bytes(photo.string(), imports);
+    EXPECT_EQ(picked.name, "Photo.JPG");
+    EXPECT_EQ(picked.bytes.size(), 4u);
+
     std::uint8_t png[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
     EXPECT_EQ(extension_from_signature(png), "png");
     EXPECT_EQ(extension_from_signature(std::span<const std::uint8_t>()), "bin");
