@@ -125,6 +125,19 @@ TEST(BackupPass, ArchivesChangedBooksOnlyAndKeepsNamesCurrent)
     EXPECT_FALSE(status.last_error.has_value());
 }
 
+TEST(BackupPass, StagingNeverTouchesAnotherWritersFile)
+{
+    BackupLibrary library;
+    model::Project book = library.add_book("Shared");
+    library.choose_folder();
+    // What the library export has staged for the same book at this moment.
+    fs::path theirs = library.app_data() / "backup-staging" / ("shared__" + book.id + ".zip");
+    ArchiveLibrary::put(theirs, "being written by the library export");
+    EXPECT_EQ(run_book_backup(library.projects(), library.app_data(), true, later_clock()).backed_up, 1u);
+    EXPECT_EQ(read_file_text(theirs), "being written by the library export");
+    EXPECT_EQ(folder_names(library.app_data() / "backup-staging"), std::vector<std::string> { theirs.filename().string() });
+}
+
 TEST(BackupPass, FailuresAreRecordedPerBook)
 {
     BackupLibrary library;
