@@ -1,6 +1,7 @@
 #include "lib.hpp"
 
 #include "app/instance_lock.hpp"
+#include "backup/backup.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "commands/dispatcher.hpp"
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <thread>
 #include <unistd.h>
 
 namespace folvyn {
@@ -41,6 +43,21 @@ void clean_interrupted_writes(const app::Store& store)
             if (sub->is_directory(type_error) && !sub->is_symlink(type_error))
                 clean_stale_temporaries(sub->path());
         }
+    }
+}
+
+// The "book-backup" thread: a pass every 30 seconds for as long as the
+// process lives. A thread that cannot be started is skipped.
+void start_backup_thread(const fs::path& projects, const fs::path& app_data)
+{
+    try {
+        std::thread thread([projects, app_data] {
+            pthread_setname_np(pthread_self(), "book-backup");
+            backup::backup_loop(projects, app_data);
+        });
+        thread.detach();
+    } catch (const std::exception&) {
+        // No periodic backups during this run.
     }
 }
 
@@ -74,9 +91,7 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
     std::shared_ptr<jobs::Jobs> queue = jobs::open_job_table(app_data);
     std::vector<std::string> queue_reports = jobs::recover_interrupted_jobs(*queue);
 
-    // FIXME: start the "book-backup" thread here (backup_loop with copies of
-    // the projects and application-data folders) once the book backup pass
-    // of the archives module exists; a thread that cannot start is skipped.
+    start_backup_thread(store->projects, store->app_data);
 
     app.manage(instance);
     app.manage(store);

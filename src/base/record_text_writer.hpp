@@ -74,6 +74,10 @@ public:
             new_line();
     }
 
+    // Appends text that is already JSON, such as the digits of a number
+    // wider than the built-in integers.
+    void raw(std::string_view json) { m_out += json; }
+
     void write_key(std::string_view key)
     {
         append_json_string(m_out, key);

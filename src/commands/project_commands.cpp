@@ -1,6 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "authors/new_book.hpp"
+#include "backup/backup.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "model/project_arguments.hpp"
@@ -53,6 +54,7 @@ std::string delete_project(App& app, const CommandMessage& message)
     // row and mirror back after its folder and row are gone.
     std::lock_guard lock(*state->edit_lock);
     store::delete_book(state->projects, id);
+    backup::start_forget_book_backup(state->app_data, id);
     return "null";
 }
 

@@ -1,0 +1,1 @@
+folvyn_bench(archives DEPS backup bookzip authors store platform model base)

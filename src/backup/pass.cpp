@@ -1,0 +1,241 @@
+#include "backup/backup.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/ids.hpp"
+#include "bookzip/export.hpp"
+#include "bookzip/paths.hpp"
+#include "platform/book_paths.hpp"
+#include "platform/timestamps.hpp"
+#include "store/books.hpp"
+#include "store/folders.hpp"
+
+#include <cstdio>
+#include <thread>
+#include <unordered_set>
+
+namespace folvyn::backup {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::int64_t quiet_period_ms = 30'000;
+constexpr auto loop_interval = std::chrono::seconds(30);
+constexpr std::string_view probe_file_name = ".vellora-backup-probe";
+
+std::int64_t clock_ms(const Clock& clock)
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(clock().time_since_epoch()).count();
+}
+
+std::string clock_timestamp(const Clock& clock)
+{
+    return platform::format_utc_timestamp(std::chrono::duration_cast<std::chrono::seconds>(clock().time_since_epoch()).count());
+}
+
+// Whether an unforced pass leaves the book alone: its "project.json" was
+// written less than 30 seconds ago.
+bool in_quiet_period(const fs::path& projects, const std::string& id, const Clock& clock)
+{
+    std::uint64_t written = platform::project_json_modified_ms(projects, id);
+    if (written == 0)
+        return false;
+    std::int64_t now = clock_ms(clock);
+    auto since = now - static_cast<std::int64_t>(written);
+    return since >= 0 && since < quiet_period_ms;
+}
+
+void copy_into_folder(const fs::path& staged, const fs::path& folder, const std::string& name)
+{
+    fs::path part = folder / (name + ".part");
+    std::error_code error;
+    fs::copy_file(staged, part, fs::copy_options::overwrite_existing, error);
+    if (error)
+        throw_with_cause("cannot write into " + folder.string(), system_error_text(error));
+    fs::rename(part, folder / name, error);
+    if (error)
+        throw_with_cause("cannot rename " + part.string(), system_error_text(error));
+}
+
+// Archives one book into the backup folder; answers its new entry.
+BackupEntry archive_book(const fs::path& projects, const fs::path& app_data, const fs::path& folder, const std::string& id,
+    const Clock& clock)
+{
+    std::uint64_t modified = platform::project_json_modified_ms(projects, id);
+    model::Project project = store::load_book(projects, id);
+    std::string name = bookzip::backup_zip_name(project);
+    fs::path staging = app_data / "backup-staging";
+    store::create_folder(staging);
+    // A name of its own, so the library export staging the same book at the
+    // same moment never writes over this file.
+    fs::path staged = staging / (uuid_v4() + "-" + name);
+    try {
+        bookzip::write_book_zip(projects, id, staged);
+        copy_into_folder(staged, folder, name);
+    } catch (...) {
+        bookzip::remove_file_quiet(staged);
+        throw;
+    }
+    bookzip::remove_file_quiet(staged);
+    return { project.updated_at, name, clock_timestamp(clock), { modified } };
+}
+
+// Records the outcome of a pass (or of its failed probe) in "backup.json".
+void record_outcome(const fs::path& app_data, State& state, std::optional<std::string> error, const Clock& clock)
+{
+    state.last_run = clock_timestamp(clock);
+    state.last_error = std::move(error);
+    write_backup_state(app_data, state);
+}
+
+} // namespace
+
+Clock system_clock()
+{
+    return [] { return std::chrono::system_clock::now(); };
+}
+
+std::mutex& book_backup_lock()
+{
+    static std::mutex lock;
+    return lock;
+}
+
+std::string probe_backup_folder(const fs::path& folder, CreateFolder create)
+{
+    std::error_code error;
+    if (create == CreateFolder::yes) {
+        fs::create_directories(folder, error);
+        if (error || !fs::is_directory(folder))
+            throw_with_cause("cannot create " + folder.string(),
+                system_error_text(error ? error : std::make_error_code(std::errc::not_a_directory)));
+    } else if (!fs::is_directory(folder, error)) {
+        throw Error("backup folder not found: " + folder.string());
+    }
+    fs::path probe = folder / std::string(probe_file_name);
+    try {
+        write_file_atomic(probe, std::string_view("ok"));
+    } catch (const std::exception& e) {
+        throw_with_cause("cannot write into " + folder.string(), error_chain_text(e));
+    }
+    bookzip::remove_file_quiet(probe);
+    return folder.string();
+}
+
+bool book_needs_backup(const fs::path& projects, std::string_view id, std::string_view updated_at, const BackupEntry* entry)
+{
+    if (!entry || entry->updated_at != updated_at)
+        return true;
+    return entry->modified.value != platform::project_json_modified_ms(projects, id);
+}
+
+void remove_file_if_present(const fs::path& folder, std::string_view name)
+{
+    fs::path file = join_plain_name(folder, name);
+    std::error_code error;
+    fs::remove(file, error);
+    if (error && error != std::errc::no_such_file_or_directory)
+        throw_with_cause("cannot delete " + file.string(), system_error_text(error));
+}
+
+BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bool force, const Clock& clock)
+{
+    std::lock_guard lock(book_backup_lock());
+    State state = read_backup_state(app_data);
+    BackupRun run;
+    if (!state.folder)
+        return run;
+    const fs::path folder(*state.folder);
+    std::vector<store::ProjectSummary> books = bookzip::list_catalog_books(projects);
+    bool probed = false;
+    for (const store::ProjectSummary& book : books) {
+        auto found = state.books.entries.find(book.id);
+        const BackupEntry* entry = found == state.books.entries.end() ? nullptr : &found->second;
+        if (!book_needs_backup(projects, book.id, book.updated_at, entry))
+            continue;
+        if (!force && in_quiet_period(projects, book.id, clock))
+            continue;
+        if (!probed) {
+            try {
+                probe_backup_folder(folder, CreateFolder::no);
+            } catch (const std::exception& e) {
+                record_outcome(app_data, state, error_chain_text(e), clock);
+                throw;
+            }
+            probed = true;
+        }
+        std::string old_file = entry ? entry->file : std::string();
+        try {
+            BackupEntry fresh = archive_book(projects, app_data, folder, book.id, clock);
+            if (!old_file.empty() && old_file != fresh.file) {
+                try {
+                    remove_file_if_present(folder, old_file);
+                } catch (const std::exception&) {
+                    // The old archive stays; it shows as restorable no more
+                    // than any other archive of a listed book.
+                }
+            }
+            set_backup_entry(state.books, book.id, std::move(fresh));
+            ++run.backed_up;
+        } catch (const std::exception& e) {
+            run.failures.push_back(book.name + ": " + error_chain_text(e));
+        }
+    }
+    std::unordered_set<std::string> listed;
+    for (const store::ProjectSummary& book : books)
+        listed.insert(book.id);
+    std::erase_if(state.books.entries, [&](const auto& item) { return !listed.contains(item.first); });
+    if (run.backed_up > 0 || !run.failures.empty() || force)
+        record_outcome(app_data, state, run.failures.empty() ? std::nullopt : std::optional(run.failures.front()), clock);
+    return run;
+}
+
+void backup_loop(fs::path projects, fs::path app_data)
+{
+    for (;;) {
+        std::this_thread::sleep_for(loop_interval);
+        try {
+            run_book_backup(projects, app_data, false);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "book backup: %s\n", error_chain_text(e).c_str());
+            std::fflush(stderr);
+        }
+    }
+}
+
+void forget_book_backup(const fs::path& app_data, const std::string& id)
+{
+    try {
+        std::lock_guard lock(book_backup_lock());
+        State state = read_backup_state(app_data);
+        if (!state.folder)
+            return;
+        auto found = state.books.entries.find(id);
+        if (found == state.books.entries.end())
+            return;
+        std::string file = found->second.file;
+        state.books.entries.erase(found);
+        if (!file.empty()) {
+            try {
+                remove_file_if_present(fs::path(*state.folder), file);
+            } catch (const std::exception&) {
+                // The archive stays; the entry goes anyway.
+            }
+        }
+        write_backup_state(app_data, state);
+    } catch (const std::exception&) {
+        // Nothing is reported: the book is already deleted.
+    }
+}
+
+void start_forget_book_backup(const fs::path& app_data, const std::string& id)
+{
+    try {
+        std::thread([app_data, id] { forget_book_backup(app_data, id); }).detach();
+    } catch (const std::exception&) {
+        // No thread: the entry is dropped by the next pass instead.
+    }
+}
+
+} // namespace folvyn::backup

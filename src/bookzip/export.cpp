@@ -1,0 +1,200 @@
+#include "bookzip/export.hpp"
+
+#include "base/path_type.hpp"
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/ids.hpp"
+#include "bookzip/paths.hpp"
+#include "bookzip/zip.hpp"
+#include "model/writers.hpp"
+#include "platform/book_paths.hpp"
+#include "platform/slug.hpp"
+#include "store/books.hpp"
+#include "store/catalog.hpp"
+#include "store/folders.hpp"
+
+#include <unordered_set>
+
+namespace folvyn::bookzip {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view book_manifest_text = R"({"format":"vellora-book","version":1,"project":"project.json"})";
+
+void check_page_record(const model::Page& page, const fs::path& book_folder, std::unordered_set<std::string>& seen)
+{
+    if (page.id.empty() || !seen.insert(page.id).second)
+        throw Error("Duplicate or empty page id");
+    check_asset_file_name(page.id);
+    auto check_file = [&](const std::string& name) {
+        check_asset_file_name(name);
+        if (!name.empty() && page.kind == model::PageKind::artwork && !regular_file_exists(book_folder / "art" / name))
+            throw Error("Missing artwork: " + name);
+    };
+    check_file(page.file);
+    for (const std::string& candidate : page.candidates)
+        check_file(candidate);
+    for (const model::PageVersion& version : page.history)
+        check_file(version.file);
+}
+
+void check_cover_file(const std::string& name, const fs::path& book_folder)
+{
+    check_asset_file_name(name);
+    if (name.empty() || !regular_file_exists(book_folder / "cover" / name))
+        throw Error("Missing cover artwork: " + name);
+}
+
+// Whether `inner` lies at or below `outer`, component by component.
+bool lies_within(const fs::path& inner, const fs::path& outer)
+{
+    auto i = inner.begin();
+    for (auto o = outer.begin(); o != outer.end(); ++o, ++i) {
+        if (o->empty())
+            continue;
+        if (i == inner.end() || *i != *o)
+            return false;
+    }
+    return true;
+}
+
+void check_target_folder(const fs::path& target, const fs::path& book_folder)
+{
+    fs::path parent = target.parent_path();
+    if (!parent.empty())
+        store::create_folder(parent);
+    if (parent.empty() || target.filename().empty() || target == target.root_path())
+        throw Error("Choose a ZIP file location");
+    std::error_code error;
+    fs::path real_parent = fs::canonical(parent, error);
+    if (error)
+        throw_with_cause("cannot resolve " + parent.string(), system_error_text(error));
+    fs::path real_book = fs::canonical(book_folder, error);
+    if (error)
+        throw_with_cause("cannot resolve " + book_folder.string(), system_error_text(error));
+    if (lies_within(real_parent, real_book) && !lies_within(real_parent, real_book / "out"))
+        throw Error("Save the ZIP outside book assets or in its out folder");
+}
+
+std::string entry_name_of(const fs::path& file, const fs::path& book_folder)
+{
+    std::string name = file.lexically_relative(book_folder).generic_string();
+    for (char& c : name) {
+        if (c == '\\')
+            c = '/';
+    }
+    return name;
+}
+
+} // namespace
+
+void check_book_assets(const model::Project& project, const fs::path& book_folder)
+{
+    std::unordered_set<std::string> seen;
+    for (const model::Page& page : project.pages)
+        check_page_record(page, book_folder, seen);
+    check_page_record(project.pdf.blank_replacement.page, book_folder, seen);
+    for (const model::TrashedPage& trashed : project.trash)
+        check_page_record(trashed.page, book_folder, seen);
+    if (project.cover.front)
+        check_cover_file(*project.cover.front, book_folder);
+    if (project.cover.back)
+        check_cover_file(*project.cover.back, book_folder);
+    for (const model::CoverVersion& version : project.cover.versions)
+        check_cover_file(version.file, book_folder);
+}
+
+void add_asset_folders_to_zip(ZipWriter& writer, const fs::path& book_folder, const fs::path& folder)
+{
+    std::error_code error;
+    fs::file_status status = fs::status(folder, error);
+    if (error || !fs::exists(status))
+        return;
+    if (is_linked(folder))
+        throw Error("Linked asset folders cannot be exported");
+    fs::directory_iterator it(folder, error);
+    if (error)
+        throw_with_cause("cannot list " + folder.string(), system_error_text(error));
+    for (; it != fs::directory_iterator(); it.increment(error)) {
+        if (error)
+            throw_with_cause("cannot list " + folder.string(), system_error_text(error));
+        const fs::path& path = it->path();
+        if (it->is_symlink(error))
+            throw Error("Linked assets cannot be exported");
+        if (it->is_directory(error)) {
+            add_asset_folders_to_zip(writer, book_folder, path);
+            continue;
+        }
+        std::string name = entry_name_of(path, book_folder);
+        writer.add_file(safe_archive_path(name), path, Storage::stored);
+    }
+    if (error)
+        throw_with_cause("cannot list " + folder.string(), system_error_text(error));
+}
+
+void write_book_zip_file(const fs::path& temporary, const model::Project& project, const fs::path& book_folder, const fs::path& target)
+{
+    ZipWriter writer(temporary);
+    writer.add_bytes("book.json", std::string(book_manifest_text), Storage::deflate);
+    std::string document;
+    model::write_project_pretty(document, project);
+    writer.add_bytes("project.json", std::move(document), Storage::deflate);
+    for (std::string_view folder : asset_folder_names)
+        add_asset_folders_to_zip(writer, book_folder, book_folder / folder);
+    writer.finish();
+    std::error_code error;
+    fs::rename(temporary, target, error);
+    if (error)
+        throw_with_cause("cannot replace " + target.string(), system_error_text(error));
+}
+
+void write_book_zip(const fs::path& projects, std::string_view id, const fs::path& target)
+{
+    model::Project project = store::load_book(projects, id);
+    fs::path book_folder = platform::project_dir(projects, id);
+    check_book_assets(project, book_folder);
+    check_target_folder(target, book_folder);
+    fs::path temporary = temporary_sibling(target);
+    try {
+        write_book_zip_file(temporary, project, book_folder, target);
+    } catch (...) {
+        remove_file_quiet(temporary);
+        throw;
+    }
+}
+
+std::string export_book_zip_blocking(const fs::path& projects, std::string_view id, std::string_view location)
+{
+    fs::path target = is_url_location(location) ? platform::project_dir(projects, id) / "out" / "book-backup.zip"
+                                                : fs::path(std::string(location));
+    write_book_zip(projects, id, target);
+    copy_to_chosen_location(target, location);
+    return location_display_text(location);
+}
+
+std::string backup_zip_name(const model::Project& project)
+{
+    return platform::slugify(project.name) + "__" + project.id + ".zip";
+}
+
+std::vector<store::ProjectSummary> list_catalog_books(const fs::path& projects)
+{
+    std::error_code error;
+    if (!fs::exists(projects, error))
+        return {};
+    store::open_catalog(projects);
+    std::vector<store::ProjectSummary> books;
+    for (const std::string& name : store::book_folder_names(projects)) {
+        try {
+            books.push_back(store::summarize_book(projects, store::load_book(projects, name)));
+        } catch (const std::exception&) {
+            // A book that cannot be loaded is not listed.
+        }
+    }
+    store::sort_book_summaries(books);
+    return books;
+}
+
+} // namespace folvyn::bookzip

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "model/project.hpp"
+#include "store/summaries.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::bookzip {
+
+class ZipWriter;
+
+// Proves that the document names only well-formed picture files that exist
+// in the book folder: unique, non-empty page ids (active, blank replacement,
+// trashed), plain asset names, the files of artwork pages under "art/" and
+// every cover picture under "cover/". Writes nothing.
+void check_book_assets(const model::Project& project, const std::filesystem::path& book_folder);
+
+// Writes the book's whole archive ("book.json", "project.json", the files of
+// "art", "mono", "cover", "fonts" and "references") at the target through a
+// temporary sibling and a rename. The target must lie outside the book
+// folder or inside its "out" folder. Takes no lock.
+void write_book_zip(const std::filesystem::path& projects, std::string_view id, const std::filesystem::path& target);
+
+// The writing step of write_book_zip; leaves the temporary file to its caller.
+void write_book_zip_file(const std::filesystem::path& temporary, const model::Project& project,
+    const std::filesystem::path& book_folder, const std::filesystem::path& target);
+
+// Adds every file below one asset folder as a stored entry named by its path
+// relative to the book folder; links fail the export.
+void add_asset_folders_to_zip(ZipWriter& writer, const std::filesystem::path& book_folder, const std::filesystem::path& folder);
+
+// The body of export_book_zip: answers the location's display text.
+std::string export_book_zip_blocking(const std::filesystem::path& projects, std::string_view id, std::string_view location);
+
+// The file name of a book's archive: slug of its name, "__", id, ".zip".
+std::string backup_zip_name(const model::Project& project);
+
+// Every book of the catalog (folders the catalog lacks are imported first),
+// newest first; books that fail to load are left out. A missing projects
+// folder gives an empty list.
+std::vector<store::ProjectSummary> list_catalog_books(const std::filesystem::path& projects);
+
+// Writes every book into one library archive at the location; answers the
+// number of books. Books are staged in "backup-staging" under names no other
+// writer uses.
+std::uint64_t write_library_zip(const std::filesystem::path& app_data, const std::filesystem::path& projects, std::string_view location);
+
+// The five asset folders of a book, in archive order.
+inline constexpr std::string_view asset_folder_names[] = { "art", "mono", "cover", "fonts", "references" };
+
+} // namespace folvyn::bookzip

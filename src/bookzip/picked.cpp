@@ -1,0 +1,187 @@
+#include "bookzip/picked.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/ids.hpp"
+#include "base/unicode.hpp"
+#include "bookzip/paths.hpp"
+#include "platform/slug.hpp"
+#include "store/folders.hpp"
+
+#include <array>
+#include <cstring>
+
+namespace folvyn::bookzip {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool starts_with(std::span<const std::uint8_t> head, std::string_view prefix, std::size_t at = 0)
+{
+    return head.size() >= at + prefix.size() && std::memcmp(head.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+} // namespace
+
+std::string_view extension_from_signature(std::span<const std::uint8_t> head)
+{
+    using namespace std::string_view_literals;
+    if (starts_with(head, "\x89PNG\r\n\x1a\n"sv))
+        return "png";
+    if (starts_with(head, "\xFF\xD8\xFF"sv))
+        return "jpg";
+    if (starts_with(head, "GIF89a") || starts_with(head, "GIF87a"))
+        return "gif";
+    if (starts_with(head, "RIFF") && starts_with(head, "WEBP", 8))
+        return "webp";
+    if (starts_with(head, "MM\x00\x2A"sv) || starts_with(head, "II\x2A\x00"sv))
+        return "tiff";
+    if (starts_with(head, "DDS "))
+        return "dds";
+    if (starts_with(head, "BM"))
+        return "bmp";
+    if (starts_with(head, "\x00\x00\x01\x00"sv))
+        return "ico";
+    if (starts_with(head, "#?RADIANCE"))
+        return "hdr";
+    if (starts_with(head, "\x00\x00"sv) && starts_with(head, "ftypavif", 4))
+        return "avif";
+    if (starts_with(head, "\x76\x2F\x31\x01"sv))
+        return "exr";
+    if (starts_with(head, "qoif"))
+        return "qoi";
+    if (head.size() >= 2 && head[0] == 'P' && head[1] >= '1' && head[1] <= '7')
+        return "pbm";
+    if (starts_with(head, "farbfeld"))
+        return "ff";
+    return "bin";
+}
+
+void drop_temp_path(const PickedFile& picked)
+{
+    if (picked.temporary)
+        remove_file_quiet(picked.path);
+}
+
+PickedFile read_picked_file(std::string_view location, const fs::path& destination)
+{
+    if (!is_url_location(location))
+        return { fs::path(std::string(location)), false };
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = read_file_bytes(local_path_of_url(location));
+    } catch (...) {
+        rethrow_with_context("could not read the picked file (" + url_display_name(location) + ")");
+    }
+    store::create_folder(destination);
+    fs::path copy = destination / (uuid_v4() + "." + std::string(extension_from_signature(bytes)));
+    try {
+        write_file_atomic(copy, bytes);
+    } catch (...) {
+        rethrow_with_context("cannot write " + copy.string());
+    }
+    return { copy, true };
+}
+
+std::string read_picked_plan_text(std::string_view location, const fs::path& imports)
+{
+    PickedFileGuard picked(read_picked_file(location, imports));
+    std::error_code error;
+    std::uintmax_t size = fs::file_size(picked.path(), error);
+    if (error)
+        throw_with_cause("cannot read " + picked.path().string(), system_error_text(error));
+    if (size > max_plan_text_bytes)
+        throw Error("That file is too large to be a book plan");
+    std::string text;
+    try {
+        text = read_utf8_file_text(picked.path(), max_plan_text_bytes);
+    } catch (const Error& e) {
+        // Only the decoding failure is the user's "not text" case.
+        std::string chain = error_chain_text(e);
+        if (chain.find("valid UTF-8") == std::string::npos)
+            throw;
+        throw_with_cause("That file is not text — pick the .json file", "stream did not contain valid UTF-8");
+    }
+    std::string_view bom = "\xEF\xBB\xBF";
+    std::size_t start = 0;
+    while (text.compare(start, bom.size(), bom) == 0)
+        start += bom.size();
+    return text.substr(start);
+}
+
+PickedBytes read_picked_file_bytes(std::string_view location, const fs::path& imports)
+{
+    PickedFile picked = read_picked_file(location, imports);
+    PickedFileGuard guard(picked);
+    PickedBytes result;
+    try {
+        result.bytes = read_file_bytes(picked.path);
+    } catch (...) {
+        rethrow_with_context("cannot read " + picked.path.string());
+    }
+    result.name = picked.temporary ? std::string(location) : lossy_utf8(picked.path.filename().string());
+    return result;
+}
+
+std::string save_file_to_location(std::string_view location, std::string_view text)
+{
+    std::string_view chosen = trim_white_space(location);
+    if (chosen.empty())
+        throw Error("no location chosen");
+    if (!is_url_location(chosen)) {
+        fs::path path{std::string(chosen)};
+        std::error_code error;
+        if (path.has_parent_path())
+            fs::create_directories(path.parent_path(), error);
+        try {
+            write_file_atomic(path, text);
+        } catch (...) {
+            rethrow_with_context("cannot write " + std::string(chosen));
+        }
+        return location_display_text(chosen);
+    }
+    fs::path temporary = fs::temp_directory_path() / ("quelb-" + uuid_v4() + ".md");
+    try {
+        write_file_atomic(temporary, text);
+    } catch (...) {
+        remove_file_quiet(temporary);
+        rethrow_with_context("writing the temporary file");
+    }
+    try {
+        copy_to_chosen_location(temporary, chosen);
+    } catch (...) {
+        remove_file_quiet(temporary);
+        throw;
+    }
+    remove_file_quiet(temporary);
+    return location_display_text(chosen);
+}
+
+std::string import_asset_file(const fs::path& destination, const fs::path& source, const std::optional<std::string>& preferred)
+{
+    store::create_folder(destination);
+    std::string file_name = source.filename().string();
+    std::size_t dot = file_name.rfind('.');
+    std::string extension = (dot == std::string::npos || dot == 0) ? std::string() : file_name.substr(dot + 1);
+    extension = to_lower_full(extension);
+    if (extension.empty())
+        extension = "png";
+    std::string stem;
+    if (preferred)
+        stem = platform::slugify(*preferred);
+    else if (!file_name.empty())
+        stem = platform::slugify(dot == std::string::npos || dot == 0 ? file_name : file_name.substr(0, dot));
+    else
+        stem = "image";
+    std::string name = stem + "." + extension;
+    std::error_code error;
+    for (unsigned n = 2; fs::exists(destination / name, error); ++n)
+        name = stem + "-" + std::to_string(n) + "." + extension;
+    fs::copy_file(source, destination / name, fs::copy_options::none, error);
+    if (error)
+        throw_with_cause("cannot import " + source.string(), system_error_text(error));
+    return name;
+}
+
+} // namespace folvyn::bookzip

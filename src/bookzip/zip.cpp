@@ -1,0 +1,223 @@
+#include "bookzip/zip.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+
+#include <zip.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace folvyn::bookzip {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// 1980-01-01 00:00:00 in MS-DOS form (APPNOTE.TXT 4.4.6): date 0x0021, time 0.
+constexpr zip_uint16_t fixed_dos_date = 0x0021;
+constexpr zip_uint16_t fixed_dos_time = 0x0000;
+constexpr zip_uint32_t regular_file_mode = 0100644;
+constexpr zip_uint32_t file_type_mask = 0170000;
+constexpr zip_uint32_t symlink_type = 0120000;
+constexpr zip_uint32_t deflate_level = 6;
+
+std::string open_error_text(int code)
+{
+    zip_error_t error;
+    zip_error_init_with_code(&error, code);
+    std::string text = zip_error_strerror(&error);
+    zip_error_fini(&error);
+    return text;
+}
+
+} // namespace
+
+ZipWriter::ZipWriter(const fs::path& path)
+{
+    int code = 0;
+    m_archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!m_archive)
+        throw_with_cause("cannot create " + path.string(), open_error_text(code));
+}
+
+ZipWriter::~ZipWriter()
+{
+    if (m_archive)
+        zip_discard(m_archive);
+}
+
+void ZipWriter::fail(std::string_view what)
+{
+    throw Error(std::string(what) + ": " + zip_strerror(m_archive));
+}
+
+void ZipWriter::settle_entry(std::int64_t index, std::string_view name, Storage storage)
+{
+    if (index < 0)
+        fail("cannot add " + std::string(name));
+    auto at = static_cast<zip_uint64_t>(index);
+    bool ok = zip_set_file_compression(m_archive, at, storage == Storage::stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                  storage == Storage::stored ? 0 : deflate_level)
+            == 0
+        && zip_file_set_dostime(m_archive, at, fixed_dos_time, fixed_dos_date, 0) == 0
+        && zip_file_set_external_attributes(m_archive, at, 0, ZIP_OPSYS_UNIX, regular_file_mode << 16) == 0;
+    if (!ok)
+        fail("cannot add " + std::string(name));
+}
+
+void ZipWriter::add_bytes(std::string_view name, std::string bytes, Storage storage)
+{
+    m_buffers.push_back(std::make_unique<std::string>(std::move(bytes)));
+    const std::string& kept = *m_buffers.back();
+    zip_source_t* source = zip_source_buffer(m_archive, kept.data(), kept.size(), 0);
+    if (!source)
+        fail("cannot add " + std::string(name));
+    std::string entry(name);
+    zip_int64_t index = zip_file_add(m_archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0)
+        zip_source_free(source);
+    settle_entry(index, name, storage);
+}
+
+void ZipWriter::add_file(std::string_view name, const fs::path& file, Storage storage)
+{
+    zip_source_t* source = zip_source_file(m_archive, file.c_str(), 0, -1);
+    if (!source)
+        fail("cannot add " + file.string());
+    std::string entry(name);
+    zip_int64_t index = zip_file_add(m_archive, entry.c_str(), source, ZIP_FL_ENC_UTF_8);
+    if (index < 0)
+        zip_source_free(source);
+    settle_entry(index, name, storage);
+}
+
+void ZipWriter::finish()
+{
+    if (zip_close(m_archive) != 0)
+        fail("cannot write the ZIP archive");
+    m_archive = nullptr;
+    m_buffers.clear();
+}
+
+ZipReader::ZipReader(const fs::path& path)
+{
+    int code = 0;
+    m_archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    if (!m_archive)
+        throw_with_cause("cannot open " + path.string(), open_error_text(code));
+}
+
+ZipReader::~ZipReader()
+{
+    if (m_archive)
+        zip_discard(m_archive);
+}
+
+std::uint64_t ZipReader::entry_count() const
+{
+    zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    return count < 0 ? 0 : static_cast<std::uint64_t>(count);
+}
+
+ZipEntryInfo ZipReader::entry(std::uint64_t index) const
+{
+    zip_stat_t stat;
+    zip_stat_init(&stat);
+    if (zip_stat_index(m_archive, index, 0, &stat) != 0)
+        throw Error(zip_strerror(m_archive));
+    ZipEntryInfo info;
+    info.name = stat.name ? stat.name : "";
+    info.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    zip_uint8_t system = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes) == 0) {
+        zip_uint32_t mode = attributes >> 16;
+        info.symlink = mode != 0 && (mode & file_type_mask) == symlink_type;
+    }
+    return info;
+}
+
+std::int64_t ZipReader::find(std::string_view name) const
+{
+    std::string wanted(name);
+    return zip_name_locate(m_archive, wanted.c_str(), ZIP_FL_ENC_GUESS);
+}
+
+ZipReader::Stream ZipReader::open(std::uint64_t index) const
+{
+    zip_file_t* file = zip_fopen_index(m_archive, index, 0);
+    if (!file)
+        throw Error(zip_strerror(m_archive));
+    return Stream(file, m_archive);
+}
+
+ZipReader::Stream::Stream(zip_file* file, zip* archive)
+    : m_file(file)
+    , m_archive(archive)
+{
+}
+
+ZipReader::Stream::Stream(Stream&& other) noexcept
+    : m_file(other.m_file)
+    , m_archive(other.m_archive)
+{
+    other.m_file = nullptr;
+}
+
+ZipReader::Stream::~Stream()
+{
+    if (m_file)
+        zip_fclose(m_file);
+}
+
+std::size_t ZipReader::Stream::read(char* buffer, std::size_t size)
+{
+    zip_int64_t got = zip_fread(m_file, buffer, size);
+    if (got < 0) {
+        // The library checks the bytes it unpacked against the declared size.
+        if (zip_error_code_zip(zip_file_get_error(m_file)) == ZIP_ER_INCONS)
+            throw Error("Archive entry size mismatch");
+        throw Error(zip_file_strerror(m_file));
+    }
+    return static_cast<std::size_t>(got);
+}
+
+std::uint64_t copy_entry_to_file(ZipReader::Stream& stream, const fs::path& file, std::uint64_t limit)
+{
+    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        throw_with_cause("cannot create " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
+    constexpr std::size_t buffer_size = 8 * 1024;
+    char buffer[buffer_size];
+    std::uint64_t copied = 0;
+    try {
+        while (copied < limit) {
+            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, limit - copied));
+            std::size_t got = stream.read(buffer, want);
+            if (got == 0)
+                break;
+            std::size_t written = 0;
+            while (written < got) {
+                ssize_t n = ::write(fd, buffer + written, got - written);
+                if (n < 0 && errno == EINTR)
+                    continue;
+                if (n < 0)
+                    throw_with_cause("cannot write " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
+                written += static_cast<std::size_t>(n);
+            }
+            copied += got;
+        }
+    } catch (...) {
+        ::close(fd);
+        throw;
+    }
+    if (::close(fd) != 0)
+        throw_with_cause("cannot write " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
+    return copied;
+}
+
+} // namespace folvyn::bookzip

@@ -1,0 +1,1 @@
+target_link_libraries(backup_test PRIVATE z)

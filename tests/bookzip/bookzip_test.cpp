@@ -1,0 +1,360 @@
+#include "archive_fixture.hpp"
+
+#include "app/state.hpp"
+#include "base/files.hpp"
+#include "bookzip/export.hpp"
+#include "bookzip/grayscale.hpp"
+#include "bookzip/import.hpp"
+#include "bookzip/manifest.hpp"
+#include "bookzip/paths.hpp"
+#include "bookzip/picked.hpp"
+#include "bookzip/zip.hpp"
+#include "commands/dispatcher.hpp"
+#include "jobs/executor.hpp"
+#include "support/errors.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <memory>
+
+namespace folvyn::bookzip {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ArchiveLibrary;
+using test::error_of;
+using test::RawEntry;
+
+std::string run_tool(const std::string& command)
+{
+    std::string out;
+    std::unique_ptr<FILE, decltype(&pclose)> pipe(popen(command.c_str(), "r"), pclose);
+    char buffer[4096];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get()))
+        out += buffer;
+    return out;
+}
+
+// Names in the folder that begin with the prefix.
+std::vector<std::string> names_starting(const fs::path& folder, std::string_view prefix)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(folder, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with(prefix))
+            names.push_back(name);
+    }
+    return names;
+}
+
+std::vector<std::string> entry_names(const fs::path& archive)
+{
+    ZipReader reader(archive);
+    std::vector<std::string> names;
+    for (std::uint64_t i = 0; i < reader.entry_count(); ++i)
+        names.push_back(reader.entry(i).name);
+    return names;
+}
+
+TEST(ArchivePaths, SafeNamesAndAssetNames)
+{
+    struct Case {
+        std::string name;
+        bool safe;
+    };
+    for (const Case& c : std::initializer_list<Case>{ { "art/page-1.png", true }, { "art/", true }, { "art///", true },
+             { "", false }, { "/etc/passwd", false }, { "a\\b", false }, { "C:/x", false }, { "a//b", false },
+             { "./a", false }, { "a/../b", false }, { "..", false }, { "a /b", false }, { "a./b", false } }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(error_of([&] { safe_archive_path(c.name); }), c.safe ? "(no error)" : "Unsafe archive path: " + c.name);
+    }
+    EXPECT_EQ(error_of([] { check_asset_file_name(""); }), "(no error)");
+    EXPECT_EQ(error_of([] { check_asset_file_name("art/page.png"); }), "Expected an asset filename: art/page.png");
+    EXPECT_EQ(error_of([] { check_asset_file_name("../x.png"); }), "Unsafe archive path: ../x.png");
+}
+
+TEST(Locations, UrlsAndPlainPaths)
+{
+    EXPECT_FALSE(is_url_location("C:\\Users\\me\\plan.json"));
+    EXPECT_FALSE(is_url_location("/home/me/plan.json"));
+    EXPECT_TRUE(is_url_location("file:///C:/Books/My%20Plan.json"));
+    EXPECT_EQ(location_display_text("file:///C:/Books/My%20Plan.json"), "My Plan.json");
+    EXPECT_EQ(location_display_text("file:///books/"), "file:///books/");
+    EXPECT_EQ(location_display_text("file:///a%2"), "a%2");
+    EXPECT_EQ(location_display_text("file:///a%zz.json"), "a%zz.json");
+    EXPECT_EQ(location_display_text("C:\\x\\y.zip"), "C:\\x\\y.zip");
+}
+
+TEST(BookArchive, ExportWritesFixedEntriesThatOtherReadersAccept)
+{
+    ArchiveLibrary library;
+    model::Project book = library.add_book("Forest Friends");
+    fs::path target = library.outside() / "saved" / "book.zip";
+    EXPECT_EQ(export_book_zip_blocking(library.projects(), book.id, target.string()), target.string());
+
+    std::vector<std::string> expected = { "book.json", "project.json", "art/page-1.png", "mono/page-1.png",
+        "cover/front.png", "fonts/display/title.ttf", "references/ref.jpg" };
+    EXPECT_EQ(entry_names(target), expected);
+    std::string listing = run_tool("zipinfo " + target.string());
+    EXPECT_NE(listing.find("-rw-r--r--  6.3 unx       62 b- defN 80-Jan-01 00:00 book.json"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("stor 80-Jan-01 00:00 art/page-1.png"), std::string::npos) << listing;
+    std::string python = run_tool("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                                  "print(z.testzip(), {(i.date_time, i.external_attr >> 16, i.create_system) for i in z.infolist()}, "
+                                  "z.read('book.json').decode())\" "
+        + target.string());
+    EXPECT_EQ(python, "None {((1980, 1, 1, 0, 0, 0), 33188, 3)} "
+                      "{\"format\":\"vellora-book\",\"version\":1,\"project\":\"project.json\"}\n");
+    EXPECT_EQ(names_starting(target.parent_path(), "book."), std::vector<std::string> { "book.zip" }); // no temporary file left
+}
+
+TEST(BookArchive, ExportRefusals)
+{
+    ArchiveLibrary library;
+    model::Project book = library.add_book("Refused");
+    fs::path folder = platform::project_dir(library.projects(), book.id);
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, folder / "b.zip"); }),
+        "Save the ZIP outside book assets or in its out folder");
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, folder / "art" / "b.zip"); }),
+        "Save the ZIP outside book assets or in its out folder");
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, folder / "out" / "x" / "b.zip"); }), "(no error)");
+
+    fs::path target = library.outside() / "b.zip";
+    ArchiveLibrary::put(target, "old archive");
+    fs::create_symlink("/etc/hostname", folder / "fonts" / "linked.ttf");
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }), "Linked assets cannot be exported");
+    EXPECT_EQ(read_file_text(target), "old archive");
+    EXPECT_EQ(names_starting(library.outside(), "b."), std::vector<std::string> { "b.zip" });
+    fs::remove(folder / "fonts" / "linked.ttf");
+
+    fs::remove(folder / "art" / "page-1.png");
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }), "Missing artwork: page-1.png");
+}
+
+TEST(BookArchive, RoundTripMakesANewBookWithTheSameFiles)
+{
+    ArchiveLibrary library;
+    model::Project book = library.add_book("Round Trip");
+    book.last_interior = model::ExportRecord {};
+    fs::path target = library.outside() / "round.zip";
+    write_book_zip(library.projects(), book.id, target);
+
+    model::Project copy = import_book_archive(library.projects(), target, KeepIds::no);
+    EXPECT_NE(copy.id, book.id);
+    EXPECT_EQ(copy.name, "Round Trip");
+    EXPECT_EQ(copy.pages.size(), book.pages.size());
+    EXPECT_FALSE(copy.last_interior);
+    fs::path folder = platform::project_dir(library.projects(), copy.id);
+    EXPECT_EQ(read_file_text(folder / "art" / "page-1.png"), "art bytes of Round Trip");
+    EXPECT_EQ(read_file_text(folder / "mono" / "page-1.png"), "mono bytes");
+    EXPECT_EQ(read_file_text(folder / "fonts" / "display" / "title.ttf"), "font bytes");
+    EXPECT_TRUE(fs::exists(folder / "book.json"));
+    EXPECT_FALSE(fs::exists(folder / "out" / "interior.pdf"));
+    EXPECT_EQ(store::load_book(library.projects(), copy.id).cover.front, "front.png");
+
+    // Restoring keeps the archived id only while no folder of that id exists.
+    EXPECT_NE(import_book_archive(library.projects(), target, KeepIds::yes).id, book.id);
+    fs::remove_all(platform::project_dir(library.projects(), book.id));
+    model::Project restored = import_book_archive(library.projects(), target, KeepIds::yes);
+    EXPECT_EQ(restored.id, book.id);
+    EXPECT_EQ(restored.created_at, book.created_at);
+}
+
+TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
+{
+    ArchiveLibrary library;
+    library.add_book("Existing");
+    const std::string manifest = R"({"format":"vellora-book","version":1,"project":"project.json"})";
+    std::vector<RawEntry> many(10'001, RawEntry { "", "" });
+    for (std::size_t i = 0; i < many.size(); ++i)
+        many[i].name = "d" + std::to_string(i) + "/";
+    std::vector<RawEntry> huge;
+    for (int i = 0; i < 17; ++i)
+        huge.push_back({ "f" + std::to_string(i) + "/", "", 268'435'456 });
+    struct Case {
+        std::string label;
+        std::vector<RawEntry> entries;
+        std::string error;
+    };
+    std::vector<Case> cases = {
+        { "zip slip", { { "book.json", manifest }, { "../evil.txt", "x" } }, "Unsafe archive path: ../evil.txt" },
+        { "absolute", { { "/tmp/evil.txt", "x" } }, "Unsafe archive path: /tmp/evil.txt" },
+        { "drive", { { "C:/evil.txt", "x" } }, "Unsafe archive path: C:/evil.txt" },
+        { "backslash", { { "art\\..\\..\\evil", "x" } }, "Unsafe archive path: art\\..\\..\\evil" },
+        { "symlink", { { "art/link", "/etc/passwd", UINT64_MAX, 0120777 } }, "Archive links are not supported" },
+        { "duplicate", { { "art/", "" }, { "art", "x" } }, "Duplicate archive path" },
+        { "size lies low", { { "book.json", manifest, 3 } }, "Archive entry size mismatch" },
+        { "size lies high", { { "book.json", manifest, 500 } }, "Archive entry size mismatch" },
+        { "entry over 256 MiB", { { "big", "", 268'435'457 } }, "Archive is too large (256 MB per file, 4 GB total)" },
+        { "total over 4 GiB", huge, "Archive is too large (256 MB per file, 4 GB total)" },
+        { "too many entries", many, "Archive has too many files" },
+        { "no manifest", { { "project.json", "{}" } }, "ZIP must contain book.json at its root: No such file or directory" },
+        { "version 2", { { "book.json", R"({"format":"vellora-book","version":2,"project":"p.json"})" } },
+            "Unsupported book archive format/version" },
+        { "project and plan", { { "book.json", R"({"format":"vellora-book","version":1,"project":"a","plan":"b"})" } },
+            "Specify exactly one of project or plan in book.json" },
+        { "unsafe manifest path", { { "book.json", R"({"format":"vellora-book","version":1,"project":"../p.json"})" } },
+            "Unsafe archive path: ../p.json" },
+        { "plan", { { "book.json", R"({"format":"vellora-book","version":1,"plan":"plan.json"})" }, { "plan.json", "{}" } },
+            "Book plan archives are not supported yet" },
+        { "missing picture",
+            { { "book.json", manifest }, { "project.json", R"({"id":"x","pages":[{"id":"p","file":"gone.png"}]})" } },
+            "Missing artwork: gone.png" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        fs::path archive = library.outside() / "hostile.zip";
+        test::write_raw_zip(archive, c.entries);
+        EXPECT_EQ(error_of([&] { import_book_archive(library.projects(), archive, KeepIds::no); }), c.error);
+        EXPECT_TRUE(names_starting(library.projects(), ".import-").empty());
+        EXPECT_EQ(list_catalog_books(library.projects()).size(), 1u);
+        EXPECT_FALSE(fs::exists(library.outside() / "evil.txt"));
+    }
+}
+
+TEST(LibraryArchive, ExportAndImportEveryBook)
+{
+    ArchiveLibrary library;
+    EXPECT_EQ(error_of([&] { write_library_zip(library.app_data(), library.projects(), (library.outside() / "all.zip").string()); }),
+        "There are no books to back up yet");
+    EXPECT_FALSE(fs::exists(library.outside() / "all.zip"));
+    model::Project first = library.add_book("Same Name");
+    model::Project second = library.add_book("Same Name");
+    fs::path target = library.outside() / "all.zip";
+    EXPECT_EQ(write_library_zip(library.app_data(), library.projects(), target.string()), 2u);
+    std::vector<std::string> names = entry_names(target);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_EQ(names[2], "library.json");
+    std::string manifest = run_tool("unzip -p " + target.string() + " library.json");
+    EXPECT_EQ(manifest, "{\n  \"books\": [\n    \"" + names[0] + "\",\n    \"" + names[1]
+            + "\"\n  ],\n  \"format\": \"vellora-library\",\n  \"version\": 1\n}");
+    EXPECT_TRUE(fs::is_empty(library.app_data() / "backup-staging"));
+
+    std::vector<model::Project> imported = import_zip_blocking(library.projects(), library.app_data(), target.string());
+    EXPECT_EQ(imported.size(), 2u);
+    EXPECT_TRUE(fs::is_empty(library.app_data() / "imports"));
+
+    // One book that cannot be archived fails the whole export and leaves the old file.
+    fs::remove(platform::project_dir(library.projects(), second.id) / "art" / "page-1.png");
+    EXPECT_EQ(error_of([&] { write_library_zip(library.app_data(), library.projects(), target.string()); }),
+        "backing up \"Same Name\": Missing artwork: page-1.png");
+    EXPECT_EQ(entry_names(target).size(), 3u);
+    EXPECT_EQ(names_starting(library.outside(), "all.").size(), 1u);
+    EXPECT_TRUE(fs::is_empty(library.app_data() / "backup-staging"));
+}
+
+TEST(LibraryArchive, ImportRulesForInnerArchives)
+{
+    ArchiveLibrary library;
+    model::Project book = library.add_book("Inner");
+    fs::path inner = library.outside() / "inner.zip";
+    write_book_zip(library.projects(), book.id, inner);
+    std::string inner_bytes = read_file_text(inner);
+    fs::path work = library.app_data() / "imports";
+    fs::path archive = library.outside() / "library.zip";
+
+    test::write_raw_zip(archive, { { "books/a.zip", inner_bytes }, { "books/b.zip", "not a zip" }, { "library.json", "{}" } });
+    EXPECT_EQ(import_library_zip(library.projects(), archive, work, KeepIds::no).size(), 1u);
+
+    test::write_raw_zip(archive, { { "books/big.zip", "", 4'294'967'297 }, { "library.json", "" } });
+    EXPECT_EQ(error_of([&] { import_library_zip(library.projects(), archive, work, KeepIds::no); }),
+        "None of the books could be restored — big.zip: book archive too large");
+
+    test::write_raw_zip(archive, { { "books/deeper/a.zip", inner_bytes }, { "Books/a.zip", inner_bytes }, { "library.json", "" } });
+    EXPECT_EQ(error_of([&] { import_library_zip(library.projects(), archive, work, KeepIds::no); }),
+        "This library ZIP has no books in it");
+    EXPECT_TRUE(fs::is_empty(work));
+}
+
+TEST(GrayscaleCopy, CopiesAsANewGrayscaleBook)
+{
+    ArchiveLibrary library;
+    model::Project book = library.add_book("Colour Book");
+    app::TaskContext context { library.projects(), library.app_data(), std::make_shared<std::mutex>(), nullptr,
+        std::make_shared<std::atomic<bool>>(false), {}, {} };
+    std::vector<std::string> labels;
+    context.progress = [&](std::uint32_t, std::uint32_t, std::string_view label) { labels.emplace_back(label); };
+    model::Project copy = make_grayscale_copy(context, book.id);
+    EXPECT_NE(copy.id, book.id);
+    EXPECT_EQ(copy.name, book.name);
+    EXPECT_EQ(copy.paper, model::Paper::white);
+    EXPECT_TRUE(copy.pdf.grayscale_interior);
+    fs::path folder = platform::project_dir(library.projects(), copy.id);
+    EXPECT_TRUE(fs::is_empty(folder / "out"));
+    EXPECT_EQ(read_file_text(folder / "fonts" / "display" / "title.ttf"), "font bytes");
+    EXPECT_EQ(store::load_book(library.projects(), copy.id).id, copy.id);
+    EXPECT_EQ(labels.back(), "Finishing grayscale copy");
+    EXPECT_EQ(labels.front(), "Copying book artwork and fonts");
+
+    context.stop->store(true);
+    EXPECT_EQ(error_of([&] { make_grayscale_copy(context, book.id); }), "Copy cancelled");
+    EXPECT_TRUE(names_starting(library.projects(), ".copy-").empty());
+
+    model::Project empty = authors::create_new_book(library.projects(), "Empty", std::nullopt);
+    context.stop->store(false);
+    EXPECT_EQ(error_of([&] { make_grayscale_copy(context, empty.id); }), "Generate every design before creating a grayscale copy");
+}
+
+TEST(GrayscaleCopy, RunsAsAJobAndCleansUpAfterAFailure)
+{
+    ArchiveLibrary library;
+    model::Project book = library.add_book("Job Book");
+    commands::build_dispatcher(); // registers the job kinds
+    app::App app;
+    app::TaskContext context { library.projects(), library.app_data(), std::make_shared<std::mutex>(), nullptr,
+        std::make_shared<std::atomic<bool>>(false), {}, {} };
+    Json result = jobs::execute_job(app, { "copy_book_grayscale", { { "id", book.id } } }, context);
+    EXPECT_EQ(result["paper"], "white");
+
+    fs::path folder = platform::project_dir(library.projects(), book.id);
+    fs::create_symlink("/etc/hostname", folder / "fonts" / "display" / "linked.ttf");
+    EXPECT_EQ(error_of([&] { jobs::execute_job(app, { "copy_book_grayscale", { { "id", book.id } } }, context); }),
+        "Linked assets cannot be copied");
+    EXPECT_TRUE(names_starting(library.projects(), ".copy-").empty());
+    EXPECT_EQ(list_catalog_books(library.projects()).size(), 2u);
+}
+
+TEST(PickedFiles, PlanTextsAndAssetNames)
+{
+    ArchiveLibrary library;
+    fs::path imports = library.app_data() / "imports";
+    fs::path plan = library.outside() / "plan.json";
+    ArchiveLibrary::put(plan, "\xEF\xBB\xBF\xEF\xBB\xBF{\"a\":1}");
+    EXPECT_EQ(read_picked_plan_text(plan.string(), imports), "{\"a\":1}");
+    EXPECT_EQ(read_picked_plan_text("file://" + plan.string(), imports), "{\"a\":1}");
+    EXPECT_TRUE(fs::is_empty(imports));
+    ArchiveLibrary::put(plan, std::string(max_plan_text_bytes, ' '));
+    EXPECT_EQ(read_picked_plan_text(plan.string(), imports).size(), max_plan_text_bytes);
+    ArchiveLibrary::put(plan, std::string(max_plan_text_bytes + 1, ' '));
+    EXPECT_EQ(error_of([&] { read_picked_plan_text(plan.string(), imports); }), "That file is too large to be a book plan");
+    ArchiveLibrary::put(plan, "caf\xE9");
+    EXPECT_EQ(error_of([&] { read_picked_plan_text(plan.string(), imports); }),
+        "That file is not text — pick the .json file: stream did not contain valid UTF-8");
+
+    fs::path photo = library.outside() / "Photo.JPG";
+    ArchiveLibrary::put(photo, "jpeg");
+    fs::path art = library.outside() / "art";
+    EXPECT_EQ(import_asset_file(art, photo), "photo.jpg");
+    EXPECT_EQ(import_asset_file(art, photo), "photo-2.jpg");
+    EXPECT_EQ(import_asset_file(art, photo, "!!!"), "untitled.jpg");
+    fs::path bare = library.outside() / "bare";
+    ArchiveLibrary::put(bare, "x");
+    EXPECT_EQ(import_asset_file(art, bare), "bare.png");
+
+    fs::path saved = library.outside() / "plan.md";
+    EXPECT_EQ(save_file_to_location("file://" + saved.string(), "# Plan"), "plan.md");
+    EXPECT_EQ(read_file_text(saved), "# Plan");
+    EXPECT_EQ(error_of([] { save_file_to_location("  ", "x"); }), "no location chosen");
+    PickedBytes picked = read_picked_file_bytes(photo.string(), imports);
+    EXPECT_EQ(picked.name, "Photo.JPG");
+    EXPECT_EQ(picked.bytes.size(), 4u);
+
+    std::uint8_t png[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    EXPECT_EQ(extension_from_signature(png), "png");
+    EXPECT_EQ(extension_from_signature(std::span<const std::uint8_t>()), "bin");
+}
+
+} // namespace
+} // namespace folvyn::bookzip

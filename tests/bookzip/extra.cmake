@@ -1,0 +1,1 @@
+target_link_libraries(bookzip_test PRIVATE folvyn_commands z)
