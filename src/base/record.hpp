@@ -51,11 +51,22 @@ struct Field {
     // For a whole number whose messages name a kind other than its type's
     // ("usize" for a position held as a u64); empty for the type's own.
     std::string_view number_kind = {};
+    // For a float: a value that is not finite is written as null, and null
+    // reads back as NaN (otherwise it is written as the record's default and
+    // null is refused).
+    bool null_when_not_finite = false;
 
     constexpr Field counted_as(std::string_view kind) const
     {
         Field copy = *this;
         copy.number_kind = kind;
+        return copy;
+    }
+
+    constexpr Field nullable_float() const
+    {
+        Field copy = *this;
+        copy.null_when_not_finite = true;
         return copy;
     }
 };

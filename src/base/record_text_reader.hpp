@@ -73,6 +73,12 @@ void read_member(JsonTextReader& reader, R& record)
             return;
         }
     }
+    if constexpr (record_rules::is_float<T>) {
+        if (field.null_when_not_finite && reader.read_null()) {
+            record.*(field.member) = std::numeric_limits<T>::quiet_NaN();
+            return;
+        }
+    }
     read_json_into(reader, record.*(field.member));
 }
 

@@ -111,6 +111,8 @@ void read_field(Source& value, R& record)
     using T = typename std::decay_t<decltype(field)>::Type;
     if constexpr (std::integral<T> && !std::is_same_v<T, bool> && !field.number_kind.empty())
         record.*(field.member) = read_integer<T>(value, field.number_kind);
+    else if constexpr (record_rules::is_float<T> && field.null_when_not_finite)
+        record.*(field.member) = value.is_null() ? std::numeric_limits<T>::quiet_NaN() : read_value<T>(value);
     else
         record.*(field.member) = read_value<T>(value);
 }
