@@ -4,6 +4,7 @@
 #include "base/error.hpp"
 #include "base/ids.hpp"
 #include "base/json_messages.hpp"
+#include "base/json_parse.hpp"
 #include "base/time.hpp"
 #include "jobs/book_names.hpp"
 #include "jobs/deferred_transaction.hpp"
@@ -61,6 +62,17 @@ void stamp_relay_providers(std::vector<Request>& requests, const std::filesystem
     }
 }
 
+// The queue reads a stored request back with the program's JSON parser, in
+// which the arguments sit one level deep; arguments it could not read back
+// are refused here, before anything copies or prints them.
+const Json& readable_args(const Json& args)
+{
+    if (!json_nesting_fits(args, 1))
+        throw Error("Job arguments are nested too deeply: at most " + std::to_string(json_nesting_limit - 2)
+            + " levels of arrays and objects");
+    return args;
+}
+
 // What a request becomes before anything is written: its job (without id,
 // batch, times and dependency) and its request text.
 struct Prepared {
@@ -97,7 +109,11 @@ Prepared prepare_request(const Request& request, BookNameLookup& books)
     job.status = status::queued;
     job.command = request.command;
     job.note = "Waiting to start";
+    readable_args(request.args);
     prepared.request_text = serialize_job_request(request);
+    if (prepared.request_text.size() > max_request_bytes)
+        throw Error("Job arguments are too large: " + std::to_string(prepared.request_text.size())
+            + " bytes, at most " + std::to_string(max_request_bytes));
     return prepared;
 }
 
@@ -108,7 +124,7 @@ Request request_from_element(const Json& element)
             throw Error(invalid_length_message(element.size(), "struct Request with 2 elements"));
         if (!element[0].is_string())
             throw Error(invalid_type_message(describe_json(element[0]), "a string"));
-        return {element[0].get<std::string>(), element[1]};
+        return {element[0].get<std::string>(), readable_args(element[1])};
     }
     if (!element.is_object())
         throw Error(invalid_type_message(describe_json(element), "struct Request"));
@@ -120,7 +136,7 @@ Request request_from_element(const Json& element)
     auto args = element.find("args");
     if (args == element.end())
         throw Error(missing_field_message("args"));
-    return {command->get<std::string>(), *args};
+    return {command->get<std::string>(), readable_args(*args)};
 }
 
 // The live jobs (queued, running or cancelling) by request text, the oldest

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
 #include "base/json_object.hpp"
+#include "base/json_parse.hpp"
 #include "base/json_value_read.hpp"
 #include "base/time.hpp"
 #include "jobs/deferred_transaction.hpp"
@@ -16,47 +17,9 @@ namespace folvyn::jobs {
 
 namespace {
 
-constexpr std::size_t max_nesting = 128;
 // Writes status and metadata; the result only when one is bound.
 constexpr std::string_view update_sql = "UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?";
 constexpr std::string_view unknown_provider_text = "Unknown Cindral provider: choose chatgpt or gemini";
-
-// Parses one JSON value with nothing but white space after it, refusing
-// nesting deeper than max_nesting and a key given twice in the outermost
-// object. Nested values are taken as they stand.
-Json parse_strict(std::string_view text)
-{
-    std::vector<std::set<std::string>> open; // one entry per open object or array
-    std::vector<bool> is_object;
-    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start:
-            if (open.size() >= max_nesting)
-                throw Error("recursion limit exceeded");
-            open.emplace_back();
-            is_object.push_back(event == Json::parse_event_t::object_start);
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            open.pop_back();
-            is_object.pop_back();
-            break;
-        case Json::parse_event_t::key:
-            if (open.size() == 1 && is_object.back() && !open.back().insert(parsed.get<std::string>()).second)
-                throw Error(duplicate_field_message(parsed.get<std::string>()));
-            break;
-        case Json::parse_event_t::value:
-            break;
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), callback);
-    } catch (const Json::exception& e) {
-        throw Error(e.what());
-    }
-}
 
 std::optional<std::string> read_optional_text(const Json& value)
 {
@@ -93,7 +56,7 @@ std::optional<CindralProvider> read_provider(const Json& value)
 
 Json object_of(std::string_view text, std::string_view record)
 {
-    Json value = parse_strict(text);
+    Json value = parse_json_value(text, {.unique_top_keys = true});
     if (!value.is_object())
         throw Error(invalid_type_message(describe_json(value), "struct " + std::string(record)));
     return value;
@@ -280,11 +243,7 @@ JobRecord fetch_job(Jobs& jobs, std::string_view id)
     }
     JobRecord record{parse_job_metadata(metadata), parse_job_request(request), std::nullopt};
     if (result) {
-        try {
-            record.result = Json::parse(*result);
-        } catch (const Json::exception& e) {
-            throw Error(e.what());
-        }
+        record.result = parse_json_value(*result);
     }
     return record;
 }
