@@ -5,6 +5,7 @@
 #include "base/record_text_reader.hpp"
 #include "base/record_text_writer.hpp"
 #include "base/record_value_reader.hpp"
+#include "settings/damaged_file.hpp"
 #include "settings/fields.hpp"
 
 #include <algorithm>
@@ -88,6 +89,8 @@ Prices read_prices(const fs::path& app_data)
     try {
         parsed = parse_prices_text(text);
     } catch (const std::exception&) {
+        // The user's prices stay on disk until a save; a copy outlives it.
+        keep_damaged_file(path);
         return default_prices();
     }
     if (parsed.version == current_prices_version)

@@ -6,11 +6,18 @@
 #include "base/record_text_writer.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
+#include "settings/damaged_file.hpp"
 #include "settings/fields.hpp"
 
 #include <cstdio>
 
 namespace folvyn::settings {
+
+namespace {
+
+constexpr std::uintmax_t max_settings_bytes = 16u << 20;
+
+} // namespace
 
 AppSettings default_settings() { return {}; }
 
@@ -42,55 +49,6 @@ void write_settings(const fs::path& app_data, const AppSettings& settings)
 }
 
 namespace {
-
-// Whether a copy of this damaged text was already kept. Every operation reads
-// the settings, so a file that stays damaged must not leave a new copy (and a
-// new line on stderr) behind each time it is read.
-bool damaged_copy_exists(const fs::path& path, std::string_view text)
-{
-    const std::string prefix = path.filename().string() + ".damaged-";
-    std::error_code error;
-    for (fs::directory_iterator it(path.parent_path(), error), end; !error && it != end; it.increment(error)) {
-        const fs::path& candidate = it->path();
-        if (!candidate.filename().string().starts_with(prefix))
-            continue;
-        std::error_code size_error;
-        if (!it->is_regular_file(size_error) || it->file_size(size_error) != text.size() || size_error)
-            continue;
-        try {
-            if (read_file_text(candidate, text.size()) == text)
-                return true;
-        } catch (const std::exception&) {
-        }
-    }
-    return false;
-}
-
-// A file that no longer parses still holds the user's keys; keep a copy
-// before anything can replace it.
-void keep_damaged_file(const fs::path& path, std::string_view text)
-{
-    if (damaged_copy_exists(path, text))
-        return;
-    std::string stamp = utc_now();
-    for (char& c : stamp) {
-        if (c == ':')
-            c = '-';
-    }
-    fs::path aside = path;
-    aside += ".damaged-" + stamp;
-    std::error_code error;
-    if (fs::exists(aside, error))
-        return; // already kept during this second
-    fs::copy_file(path, aside, error);
-    if (error) {
-        std::fprintf(stderr, "settings.json could not be read and could not be kept aside: %s\n", error.message().c_str());
-        return;
-    }
-    fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write, error);
-    std::fprintf(stderr, "settings.json could not be read; using the defaults. The damaged file is kept as %s\n",
-        aside.c_str());
-}
 
 bool needs_chat_app_repair(const AppSettings& s)
 {
@@ -125,13 +83,22 @@ AppSettings read_settings(const fs::path& app_data)
     std::error_code error;
     if (!fs::exists(path, error) || error)
         return default_settings();
-    std::string text = read_utf8_file_text(path, 16u << 20);
+    // A file too large or not UTF-8 is damaged like one that does not parse:
+    // it is kept aside and the defaults are used, so that a save can replace it.
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > max_settings_bytes) {
+        keep_damaged_file(path);
+        return default_settings();
+    }
+    std::string text = read_file_text(path, max_settings_bytes);
 
     AppSettings settings;
     try {
+        if (!is_valid_utf8(text))
+            throw Error("stream did not contain valid UTF-8");
         settings = parse_settings_text(text);
     } catch (const std::exception&) {
-        keep_damaged_file(path, text);
+        keep_damaged_file(path);
         return default_settings();
     }
     if (needs_chat_app_repair(settings)) {

@@ -9,6 +9,7 @@
 #include "base/record_value_reader.hpp"
 #include "base/unicode.hpp"
 #include "platform/slug.hpp"
+#include "settings/damaged_file.hpp"
 #include "settings/fields.hpp"
 
 #include <algorithm>
@@ -68,6 +69,8 @@ std::optional<std::vector<Style>> read_styles_file(const fs::path& path)
     try {
         return parse_styles_text(text);
     } catch (const std::exception&) {
+        // The list stays on disk until a change saves over it; a copy outlives that.
+        keep_damaged_file(path);
         return std::nullopt;
     }
 }
