@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
 #include "base/json_scan.hpp"
+#include "base/unicode.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -54,7 +55,9 @@ std::string parser_message(const Json::exception& error)
         if (end != std::string::npos)
             message.erase(0, end + 2);
     }
-    return message;
+    // The parser quotes the bytes it last read, which may end inside a
+    // character; the message must stay UTF-8 wherever it is shown.
+    return to_valid_utf8(message);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/ids.hpp"
 #include "base/json_parse.hpp"
+#include "base/unicode.hpp"
 #include "shell_core/url_allow_list.hpp"
 
 #include <array>
@@ -83,7 +84,7 @@ BridgeMessage parse_bridge_message(std::string_view text)
 app::Reply error_reply(std::string_view text)
 {
     std::string json;
-    append_json_string(json, text);
+    append_json_string(json, to_valid_utf8(text));
     return {false, std::move(json)};
 }
 
