@@ -8,9 +8,9 @@
 #include "base/time.hpp"
 #include "jobs/book_names.hpp"
 #include "jobs/deferred_transaction.hpp"
+#include "jobs/kinds.hpp"
 #include "settings/settings.hpp"
 
-#include <array>
 #include <unordered_map>
 #include <utility>
 
@@ -19,26 +19,6 @@ namespace folvyn::jobs {
 namespace {
 
 constexpr std::string_view middle_dot_separator = " \u00b7 ";
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kind_labels{{
-    {"generate_page_image", "Draw page"},
-    {"generate_page_via_chat", "Draw page"},
-    {"refine_page_image", "Refine page"},
-    {"generate_cover_image", "Draw cover"},
-    {"process_monochrome_page", "Trace page"},
-    {"export_interior", "Export interior PDF"},
-    {"export_cover", "Export cover PDF"},
-    {"export_cover_png", "Export cover PNG"},
-    {"export_ebook_pdf", "Export ebook PDF"},
-    {"export_ebook_cover", "Export ebook cover JPEG"},
-    {"copy_book_grayscale", "Create grayscale copy"},
-    {"import_book_zip", "Import book ZIP"},
-    {"export_book_zip", "Export book ZIP"},
-    {"prepare_kdp_bundle", "Prepare KDP publishing bundle"},
-    {"fix_kdp_categories", "Fix KDP categories"},
-    {"generate_book_plan", "Plan book"},
-    {"plan_book_via_chat", "Plan book"},
-}};
 
 // Page drawings that name no provider are stamped with the settings' relay
 // provider when the relay draws pictures, so the stamp takes part in
@@ -172,10 +152,8 @@ private:
 
 std::optional<std::string_view> job_kind_label(std::string_view command)
 {
-    for (const auto& [name, label] : kind_labels) {
-        if (name == command)
-            return label;
-    }
+    if (const std::optional<JobKind> kind = find_job_kind(command))
+        return kind->label;
     return std::nullopt;
 }
 
