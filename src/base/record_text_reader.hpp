@@ -97,8 +97,9 @@ void check_complete(JsonTextReader& reader, const JsonTextReader::RecordRead& re
         return;
     }
     constexpr auto keys = field_keys<R>();
-    for (std::size_t i = 0; i < record_required_keys<R>(); ++i) {
-        if (!read.has(i))
+    constexpr auto required = required_fields<R>();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (required[i] && !read.has(i))
             reader.fail_here(missing_field_message(keys[i]));
     }
 }
@@ -113,8 +114,12 @@ void read_record_into(JsonTextReader& reader, R& record)
     const JsonTextReader::RecordRead read = reader.read_record(expected, keys, [&](std::size_t index) {
         read_member_at(reader, record, index, std::make_index_sequence<field_count<R>> {});
     });
-    if constexpr (!record_has_default<R>())
+    if constexpr (!record_has_default<R>()) {
         check_complete<R>(reader, read);
+    } else if constexpr (has_required_fields<R>()) {
+        if (!read.array_form)
+            check_complete<R>(reader, read);
+    }
 }
 
 } // namespace record_text
