@@ -43,25 +43,6 @@ T read_integer(JsonTextReader& reader, std::string_view kind)
             reader.read_signed_within(std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), kind));
 }
 
-template <class T>
-constexpr std::string_view integer_kind()
-{
-    if constexpr (std::is_same_v<T, std::uint8_t>)
-        return "u8";
-    else if constexpr (std::is_same_v<T, std::uint16_t>)
-        return "u16";
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return "u32";
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return "u64";
-    else if constexpr (std::is_same_v<T, std::int32_t>)
-        return "i32";
-    else if constexpr (std::is_same_v<T, std::int64_t>)
-        return "i64";
-    else
-        static_assert(sizeof(T) == 0, "no kind name for this integer type");
-}
-
 template <DescribedRecord R, std::size_t I>
 void read_member(JsonTextReader& reader, R& record)
 {
@@ -138,7 +119,7 @@ void read_json_into(JsonTextReader& reader, T& out)
     } else if constexpr (std::is_same_v<T, float>) {
         out = reader.read_f32();
     } else if constexpr (std::integral<T>) {
-        out = record_text::read_integer<T>(reader, record_text::integer_kind<T>());
+        out = record_text::read_integer<T>(reader, integer_kind<T>());
     } else if constexpr (HasJsonCodec<T>) {
         out = JsonCodec<T>::read_text(reader);
     } else if constexpr (record_rules::is_optional<T>) {

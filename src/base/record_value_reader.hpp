@@ -82,25 +82,6 @@ T read_integer(const Json& value, std::string_view kind)
         return static_cast<T>(read_json_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), kind));
 }
 
-template <class T>
-constexpr std::string_view integer_kind()
-{
-    if constexpr (std::is_same_v<T, std::uint8_t>)
-        return "u8";
-    else if constexpr (std::is_same_v<T, std::uint16_t>)
-        return "u16";
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return "u32";
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return "u64";
-    else if constexpr (std::is_same_v<T, std::int32_t>)
-        return "i32";
-    else if constexpr (std::is_same_v<T, std::int64_t>)
-        return "i64";
-    else
-        static_assert(sizeof(T) == 0, "no kind name for this integer type");
-}
-
 template <class R, class Source>
 using FieldReader = void (*)(Source&, R&);
 
