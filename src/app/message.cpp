@@ -1,5 +1,7 @@
 #include "app/message.hpp"
 
+#include "base/unicode.hpp"
+
 namespace folvyn::app {
 
 void ReplyChannel::send(Reply reply)
@@ -19,8 +21,10 @@ void respond_ok(const CommandMessage& message, std::string json_text)
 
 void respond_error(const CommandMessage& message, std::string_view text)
 {
+    // Messages quote what they refused, which may hold bytes that are not
+    // UTF-8 (or a character cut short); the interface can show only UTF-8.
     std::string json;
-    append_json_string(json, text);
+    append_json_string(json, to_valid_utf8(text));
     if (message.reply)
         message.reply->send({false, std::move(json)});
 }

@@ -19,6 +19,8 @@
 //         // static constexpr bool has_default = false;   (true)
 //         // static constexpr std::size_t required_keys = 1; (every field)
 //         // static Trim make_default();                  (Trim {})
+//         // static constexpr bool keyed_errors = true;   (false: a member's
+//         //     read error from a value gets its key and ": " in front)
 //     };
 //
 // A record with a default takes it for absent keys and missing trailing
@@ -51,11 +53,31 @@ struct Field {
     // For a whole number whose messages name a kind other than its type's
     // ("usize" for a position held as a u64); empty for the type's own.
     std::string_view number_kind = {};
+    // For a float: a value that is not finite is written as null, and null
+    // reads back as NaN (otherwise it is written as the record's default and
+    // null is refused).
+    bool null_when_not_finite = false;
+    // A key the object form must hold, even in a record with a default.
+    bool required_key = false;
 
     constexpr Field counted_as(std::string_view kind) const
     {
         Field copy = *this;
         copy.number_kind = kind;
+        return copy;
+    }
+
+    constexpr Field required() const
+    {
+        Field copy = *this;
+        copy.required_key = true;
+        return copy;
+    }
+
+    constexpr Field nullable_float() const
+    {
+        Field copy = *this;
+        copy.null_when_not_finite = true;
         return copy;
     }
 };
@@ -125,6 +147,30 @@ constexpr std::size_t record_required_keys()
         return field_count<R>;
 }
 
+// Which keys the object form must hold: the leading `required_keys` of a
+// record without a default, and every field marked required().
+template <DescribedRecord R>
+constexpr std::array<bool, field_count<R>> required_fields()
+{
+    std::array<bool, field_count<R>> required {};
+    std::size_t i = 0;
+    for_each_field<R>([&](const auto& each) {
+        required[i] = each.required_key || (!record_has_default<R>() && i < record_required_keys<R>());
+        ++i;
+    });
+    return required;
+}
+
+template <DescribedRecord R>
+constexpr bool has_required_fields()
+{
+    for (bool required : required_fields<R>()) {
+        if (required)
+            return true;
+    }
+    return false;
+}
+
 // The value absent members are taken from.
 template <DescribedRecord R>
 R record_default()
@@ -133,6 +179,17 @@ R record_default()
         return RecordInfo<R>::make_default();
     else
         return R {};
+}
+
+// Whether a member's read error names its key in front ("label: invalid
+// type: ...").
+template <DescribedRecord R>
+constexpr bool record_keyed_errors()
+{
+    if constexpr (requires { RecordInfo<R>::keyed_errors; })
+        return RecordInfo<R>::keyed_errors;
+    else
+        return false;
 }
 
 // The record as read errors name it: "struct Trim".

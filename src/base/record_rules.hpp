@@ -9,6 +9,8 @@
 #include "base/record.hpp"
 
 #include <cmath>
+#include <cstdint>
+#include <string_view>
 #include <optional>
 #include <string>
 #include <type_traits>
@@ -26,6 +28,26 @@ struct JsonCodec;
 
 template <class T>
 concept HasJsonCodec = requires { sizeof(JsonCodec<T>); };
+
+// The kind a whole number's messages name by default ("u8", "i32").
+template <class T>
+constexpr std::string_view integer_kind()
+{
+    if constexpr (std::is_same_v<T, std::uint8_t>)
+        return "u8";
+    else if constexpr (std::is_same_v<T, std::uint16_t>)
+        return "u16";
+    else if constexpr (std::is_same_v<T, std::uint32_t>)
+        return "u32";
+    else if constexpr (std::is_same_v<T, std::uint64_t>)
+        return "u64";
+    else if constexpr (std::is_same_v<T, std::int32_t>)
+        return "i32";
+    else if constexpr (std::is_same_v<T, std::int64_t>)
+        return "i64";
+    else
+        static_assert(sizeof(T) == 0, "no kind name for this integer type");
+}
 
 namespace record_rules {
 

@@ -43,25 +43,6 @@ T read_integer(JsonTextReader& reader, std::string_view kind)
             reader.read_signed_within(std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), kind));
 }
 
-template <class T>
-constexpr std::string_view integer_kind()
-{
-    if constexpr (std::is_same_v<T, std::uint8_t>)
-        return "u8";
-    else if constexpr (std::is_same_v<T, std::uint16_t>)
-        return "u16";
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return "u32";
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return "u64";
-    else if constexpr (std::is_same_v<T, std::int32_t>)
-        return "i32";
-    else if constexpr (std::is_same_v<T, std::int64_t>)
-        return "i64";
-    else
-        static_assert(sizeof(T) == 0, "no kind name for this integer type");
-}
-
 template <DescribedRecord R, std::size_t I>
 void read_member(JsonTextReader& reader, R& record)
 {
@@ -70,6 +51,12 @@ void read_member(JsonTextReader& reader, R& record)
     if constexpr (std::integral<T> && !std::is_same_v<T, bool>) {
         if constexpr (!field.number_kind.empty()) {
             record.*(field.member) = read_integer<T>(reader, field.number_kind);
+            return;
+        }
+    }
+    if constexpr (record_rules::is_float<T>) {
+        if (field.null_when_not_finite && reader.read_null()) {
+            record.*(field.member) = std::numeric_limits<T>::quiet_NaN();
             return;
         }
     }
@@ -91,8 +78,9 @@ void check_complete(JsonTextReader& reader, const JsonTextReader::RecordRead& re
         return;
     }
     constexpr auto keys = field_keys<R>();
-    for (std::size_t i = 0; i < record_required_keys<R>(); ++i) {
-        if (!read.has(i))
+    constexpr auto required = required_fields<R>();
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (required[i] && !read.has(i))
             reader.fail_here(missing_field_message(keys[i]));
     }
 }
@@ -107,8 +95,12 @@ void read_record_into(JsonTextReader& reader, R& record)
     const JsonTextReader::RecordRead read = reader.read_record(expected, keys, [&](std::size_t index) {
         read_member_at(reader, record, index, std::make_index_sequence<field_count<R>> {});
     });
-    if constexpr (!record_has_default<R>())
+    if constexpr (!record_has_default<R>()) {
         check_complete<R>(reader, read);
+    } else if constexpr (has_required_fields<R>()) {
+        if (!read.array_form)
+            check_complete<R>(reader, read);
+    }
 }
 
 } // namespace record_text
@@ -127,7 +119,7 @@ void read_json_into(JsonTextReader& reader, T& out)
     } else if constexpr (std::is_same_v<T, float>) {
         out = reader.read_f32();
     } else if constexpr (std::integral<T>) {
-        out = record_text::read_integer<T>(reader, record_text::integer_kind<T>());
+        out = record_text::read_integer<T>(reader, integer_kind<T>());
     } else if constexpr (HasJsonCodec<T>) {
         out = JsonCodec<T>::read_text(reader);
     } else if constexpr (record_rules::is_optional<T>) {

@@ -15,6 +15,7 @@
 #include "base/record_rules.hpp"
 
 #include <charconv>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -111,9 +112,12 @@ private:
             separator(has_member);
             write_key(field.key);
             using T = std::decay_t<decltype(v)>;
-            if constexpr (record_rules::is_float<T>)
-                value(record_rules::finite_or_default(v, field.member));
-            else
+            if constexpr (record_rules::is_float<T>) {
+                if (field.null_when_not_finite && !std::isfinite(v))
+                    m_out += "null";
+                else
+                    value(record_rules::finite_or_default(v, field.member));
+            } else
                 value(v);
         });
         close('}', has_member);

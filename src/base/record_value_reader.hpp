@@ -82,25 +82,6 @@ T read_integer(const Json& value, std::string_view kind)
         return static_cast<T>(read_json_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), kind));
 }
 
-template <class T>
-constexpr std::string_view integer_kind()
-{
-    if constexpr (std::is_same_v<T, std::uint8_t>)
-        return "u8";
-    else if constexpr (std::is_same_v<T, std::uint16_t>)
-        return "u16";
-    else if constexpr (std::is_same_v<T, std::uint32_t>)
-        return "u32";
-    else if constexpr (std::is_same_v<T, std::uint64_t>)
-        return "u64";
-    else if constexpr (std::is_same_v<T, std::int32_t>)
-        return "i32";
-    else if constexpr (std::is_same_v<T, std::int64_t>)
-        return "i64";
-    else
-        static_assert(sizeof(T) == 0, "no kind name for this integer type");
-}
-
 template <class R, class Source>
 using FieldReader = void (*)(Source&, R&);
 
@@ -111,6 +92,8 @@ void read_field(Source& value, R& record)
     using T = typename std::decay_t<decltype(field)>::Type;
     if constexpr (std::integral<T> && !std::is_same_v<T, bool> && !field.number_kind.empty())
         record.*(field.member) = read_integer<T>(value, field.number_kind);
+    else if constexpr (record_rules::is_float<T> && field.null_when_not_finite)
+        record.*(field.member) = value.is_null() ? std::numeric_limits<T>::quiet_NaN() : read_value<T>(value);
     else
         record.*(field.member) = read_value<T>(value);
 }
@@ -126,31 +109,45 @@ template <class R, ValueSource Source>
 inline constexpr auto field_readers = make_field_readers<R, Source>(std::make_index_sequence<field_count<R>> {});
 
 template <DescribedRecord R, ValueSource Source>
+void read_field_at(std::size_t position, Source& member, R& record)
+{
+    if constexpr (record_keyed_errors<R>()) {
+        try {
+            field_readers<R, Source>[position](member, record);
+        } catch (const Error& error) {
+            throw Error(std::string(field_keys<R>()[position]) + ": " + error.what());
+        }
+    } else {
+        field_readers<R, Source>[position](member, record);
+    }
+}
+
+template <DescribedRecord R, ValueSource Source>
 R read_record_object(Source& value)
 {
     constexpr std::size_t count = field_count<R>;
-    if constexpr (record_has_default<R>()) {
-        R record = record_default<R>();
+    R record = record_has_default<R>() ? record_default<R>() : R {};
+    if constexpr (!has_required_fields<R>()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
             const std::size_t position = field_position<R>(it.key());
             if (position < count)
-                field_readers<R, Source>[position](it.value(), record);
+                read_field_at<R>(position, it.value(), record);
         }
         return record;
     } else {
         static_assert(count <= 64);
-        R record {};
         std::uint64_t seen = 0;
         for (auto it = value.begin(); it != value.end(); ++it) {
             const std::size_t position = field_position<R>(it.key());
             if (position < count) {
-                field_readers<R, Source>[position](it.value(), record);
+                read_field_at<R>(position, it.value(), record);
                 seen |= std::uint64_t { 1 } << position;
             }
         }
         constexpr auto keys = field_keys<R>();
-        for (std::size_t i = 0; i < record_required_keys<R>(); ++i) {
-            if (!(seen & (std::uint64_t { 1 } << i)))
+        constexpr auto required = required_fields<R>();
+        for (std::size_t i = 0; i < count; ++i) {
+            if (required[i] && !(seen & (std::uint64_t { 1 } << i)))
                 throw Error(missing_field_message(keys[i]));
         }
         return record;

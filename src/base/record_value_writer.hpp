@@ -38,8 +38,9 @@ Json record_to_json_value(const R& rec)
             return;
         using T = std::decay_t<decltype(v)>;
         if constexpr (record_rules::is_float<T>)
-            members.insert_or_assign(
-                std::string(field.key), to_json_value(record_rules::finite_or_default(v, field.member)));
+            members.insert_or_assign(std::string(field.key),
+                field.null_when_not_finite ? json_float_value(v)
+                                           : to_json_value(record_rules::finite_or_default(v, field.member)));
         else
             members.insert_or_assign(std::string(field.key), to_json_value(v));
     });

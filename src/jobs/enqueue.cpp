@@ -4,12 +4,13 @@
 #include "base/error.hpp"
 #include "base/ids.hpp"
 #include "base/json_messages.hpp"
+#include "base/json_parse.hpp"
 #include "base/time.hpp"
 #include "jobs/book_names.hpp"
 #include "base/sqlite.hpp"
+#include "jobs/kinds.hpp"
 #include "settings/settings.hpp"
 
-#include <array>
 #include <unordered_map>
 #include <utility>
 
@@ -18,26 +19,6 @@ namespace folvyn::jobs {
 namespace {
 
 constexpr std::string_view middle_dot_separator = " \u00b7 ";
-
-constexpr std::array<std::pair<std::string_view, std::string_view>, 17> kind_labels{{
-    {"generate_page_image", "Draw page"},
-    {"generate_page_via_chat", "Draw page"},
-    {"refine_page_image", "Refine page"},
-    {"generate_cover_image", "Draw cover"},
-    {"process_monochrome_page", "Trace page"},
-    {"export_interior", "Export interior PDF"},
-    {"export_cover", "Export cover PDF"},
-    {"export_cover_png", "Export cover PNG"},
-    {"export_ebook_pdf", "Export ebook PDF"},
-    {"export_ebook_cover", "Export ebook cover JPEG"},
-    {"copy_book_grayscale", "Create grayscale copy"},
-    {"import_book_zip", "Import book ZIP"},
-    {"export_book_zip", "Export book ZIP"},
-    {"prepare_kdp_bundle", "Prepare KDP publishing bundle"},
-    {"fix_kdp_categories", "Fix KDP categories"},
-    {"generate_book_plan", "Plan book"},
-    {"plan_book_via_chat", "Plan book"},
-}};
 
 // Page drawings that name no provider are stamped with the settings' relay
 // provider when the relay draws pictures, so the stamp takes part in
@@ -59,6 +40,17 @@ void stamp_relay_providers(std::vector<Request>& requests, const std::filesystem
             throw Error("Image job arguments must be an object");
         request.args["cindralProvider"] = provider;
     }
+}
+
+// The queue reads a stored request back with the program's JSON parser, in
+// which the arguments sit one level deep; arguments it could not read back
+// are refused here, before anything copies or prints them.
+const Json& readable_args(const Json& args)
+{
+    if (!json_nesting_fits(args, 1))
+        throw Error("Job arguments are nested too deeply: at most " + std::to_string(json_nesting_limit - 2)
+            + " levels of arrays and objects");
+    return args;
 }
 
 // What a request becomes before anything is written: its job (without id,
@@ -97,7 +89,11 @@ Prepared prepare_request(const Request& request, BookNameLookup& books)
     job.status = status::queued;
     job.command = request.command;
     job.note = "Waiting to start";
+    readable_args(request.args);
     prepared.request_text = serialize_job_request(request);
+    if (prepared.request_text.size() > max_request_bytes)
+        throw Error("Job arguments are too large: " + std::to_string(prepared.request_text.size())
+            + " bytes, at most " + std::to_string(max_request_bytes));
     return prepared;
 }
 
@@ -108,7 +104,7 @@ Request request_from_element(const Json& element)
             throw Error(invalid_length_message(element.size(), "struct Request with 2 elements"));
         if (!element[0].is_string())
             throw Error(invalid_type_message(describe_json(element[0]), "a string"));
-        return {element[0].get<std::string>(), element[1]};
+        return {element[0].get<std::string>(), readable_args(element[1])};
     }
     if (!element.is_object())
         throw Error(invalid_type_message(describe_json(element), "struct Request"));
@@ -120,7 +116,7 @@ Request request_from_element(const Json& element)
     auto args = element.find("args");
     if (args == element.end())
         throw Error(missing_field_message("args"));
-    return {command->get<std::string>(), *args};
+    return {command->get<std::string>(), readable_args(*args)};
 }
 
 // The live jobs (queued, running or cancelling) by request text, the oldest
@@ -156,10 +152,8 @@ private:
 
 std::optional<std::string_view> job_kind_label(std::string_view command)
 {
-    for (const auto& [name, label] : kind_labels) {
-        if (name == command)
-            return label;
-    }
+    if (const std::optional<JobKind> kind = find_job_kind(command))
+        return kind->label;
     return std::nullopt;
 }
 

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
 #include "base/json_value_read.hpp"
+#include "jobs/kinds.hpp"
 
 #include <map>
 #include <shared_mutex>
@@ -46,6 +47,8 @@ std::vector<std::string> read_text_list(const Json& value)
 
 void register_job_kind(std::string command, JobBody body)
 {
+    if (!find_job_kind(command))
+        throw Error("not a job kind: " + command);
     auto& table = kind_table();
     std::unique_lock lock(table.mutex);
     table.bodies.insert_or_assign(std::move(command), std::move(body));

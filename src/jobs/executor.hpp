@@ -20,8 +20,9 @@ namespace folvyn::jobs {
 // cancel flag; its note and progress sinks write into the job's row.
 using JobBody = std::function<Json(app::App& app, const Json& args, const app::TaskContext& context)>;
 
-// Makes a command runnable as a job. Registering a name again replaces its
-// body. Thread-safe; called by the modules that own the bodies when they set
+// Makes a command runnable as a job: a kind of the job-kind table
+// (jobs/kinds.hpp); any other name throws "not a job kind: <name>".
+// Registering a name again replaces its body. Thread-safe; called by the modules that own the bodies when they set
 // up their commands.
 void register_job_kind(std::string command, JobBody body);
 bool job_kind_registered(std::string_view command);

@@ -14,6 +14,8 @@ namespace folvyn::jobs {
 
 // The most requests one enqueue call takes.
 inline constexpr std::size_t max_enqueue = 10000;
+// The largest stored request text (command and arguments) a job may have.
+inline constexpr std::size_t max_request_bytes = 4u << 20;
 
 // Reads the "requests" argument: an array whose elements are each an object
 // with "command" (text) and "args" (any value; other members ignored) or an

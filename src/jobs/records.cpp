@@ -3,72 +3,25 @@
 #include "base/error.hpp"
 #include "base/json_messages.hpp"
 #include "base/json_object.hpp"
+#include "base/json_parse.hpp"
 #include "base/json_value_read.hpp"
+#include "base/record_text_writer.hpp"
+#include "base/record_value_reader.hpp"
+#include "base/record_value_writer.hpp"
 #include "base/time.hpp"
 #include "base/sqlite.hpp"
 #include "jobs/jobs.hpp"
 
-#include <array>
-#include <limits>
-#include <set>
+#include <string>
+#include <tuple>
 
 namespace folvyn::jobs {
 
 namespace {
 
-constexpr std::size_t max_nesting = 128;
 // Writes status and metadata; the result only when one is bound.
 constexpr std::string_view update_sql = "UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?";
 constexpr std::string_view unknown_provider_text = "Unknown Cindral provider: choose chatgpt or gemini";
-
-// Parses one JSON value with nothing but white space after it, refusing
-// nesting deeper than max_nesting and a key given twice in the outermost
-// object. Nested values are taken as they stand.
-Json parse_strict(std::string_view text)
-{
-    std::vector<std::set<std::string>> open; // one entry per open object or array
-    std::vector<bool> is_object;
-    auto callback = [&](int, Json::parse_event_t event, Json& parsed) {
-        switch (event) {
-        case Json::parse_event_t::object_start:
-        case Json::parse_event_t::array_start:
-            if (open.size() >= max_nesting)
-                throw Error("recursion limit exceeded");
-            open.emplace_back();
-            is_object.push_back(event == Json::parse_event_t::object_start);
-            break;
-        case Json::parse_event_t::object_end:
-        case Json::parse_event_t::array_end:
-            open.pop_back();
-            is_object.pop_back();
-            break;
-        case Json::parse_event_t::key:
-            if (open.size() == 1 && is_object.back() && !open.back().insert(parsed.get<std::string>()).second)
-                throw Error(duplicate_field_message(parsed.get<std::string>()));
-            break;
-        case Json::parse_event_t::value:
-            break;
-        }
-        return true;
-    };
-    try {
-        return Json::parse(text.begin(), text.end(), callback);
-    } catch (const Json::exception& e) {
-        throw Error(e.what());
-    }
-}
-
-std::optional<std::string> read_optional_text(const Json& value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    return read_json_string(value);
-}
-
-std::uint32_t read_u32(const Json& value)
-{
-    return static_cast<std::uint32_t>(read_json_unsigned(value, std::numeric_limits<std::uint32_t>::max(), "u32"));
-}
 
 std::optional<CindralProvider> provider_named(std::string_view text)
 {
@@ -79,27 +32,69 @@ std::optional<CindralProvider> provider_named(std::string_view text)
     return std::nullopt;
 }
 
-std::optional<CindralProvider> read_provider(const Json& value)
-{
-    if (value.is_null())
-        return std::nullopt;
-    if (!value.is_string())
-        throw Error(invalid_type_message(describe_json(value), "a provider name"));
-    const auto& text = value.get_ref<const std::string&>();
-    if (auto provider = provider_named(text))
-        return provider;
-    throw Error(unknown_variant_message(text, {"chatgpt", "gemini"}));
-}
-
 Json object_of(std::string_view text, std::string_view record)
 {
-    Json value = parse_strict(text);
+    Json value = parse_json_value(text, {.unique_top_keys = true});
     if (!value.is_object())
         throw Error(invalid_type_message(describe_json(value), "struct " + std::string(record)));
     return value;
 }
 
 } // namespace
+
+} // namespace folvyn::jobs
+
+namespace folvyn {
+
+template <>
+struct JsonCodec<jobs::CindralProvider> {
+    template <class Writer>
+    static void write(Writer& writer, jobs::CindralProvider provider)
+    {
+        writer.value(std::string(jobs::cindral_provider_text(provider)));
+    }
+    static Json to_value(jobs::CindralProvider provider) { return Json(jobs::cindral_provider_text(provider)); }
+    static jobs::CindralProvider read_value(const Json& value)
+    {
+        if (!value.is_string())
+            throw Error(invalid_type_message(describe_json(value), "a provider name"));
+        const auto& text = value.get_ref<const std::string&>();
+        if (auto provider = jobs::provider_named(text))
+            return *provider;
+        throw Error(unknown_variant_message(text, {"chatgpt", "gemini"}));
+    }
+};
+
+// A job's metadata, with the keys every stored row must hold marked required.
+template <>
+struct RecordInfo<jobs::Job> {
+    using J = jobs::Job;
+    static constexpr std::string_view name = "Job";
+    static constexpr bool keyed_errors = true;
+    static constexpr auto fields = std::tuple {
+        field("id", &J::id).required(),
+        field("projectId", &J::project_id),
+        field("pageId", &J::page_id),
+        field("slot", &J::slot),
+        field("batchId", &J::batch_id),
+        field("cindralProvider", &J::cindral_provider),
+        field("label", &J::label).required(),
+        field("status", &J::status).required(),
+        field("command", &J::command).required(),
+        field("done", &J::done).required(),
+        field("total", &J::total).required(),
+        field("note", &J::note).required(),
+        field("error", &J::error),
+        field("output", &J::output),
+        field("createdAt", &J::created_at).required(),
+        field("updatedAt", &J::updated_at).required(),
+        field("dependsOn", &J::depends_on),
+    };
+};
+
+} // namespace folvyn
+
+namespace folvyn::jobs {
 
 std::string_view cindral_provider_text(CindralProvider provider)
 {
@@ -110,67 +105,13 @@ std::string serialize_job_metadata(const Job& job)
 {
     std::string out;
     out.reserve(512);
-    JsonObjectText o(out);
-    o.text("id", job.id)
-        .optional_text("projectId", job.project_id)
-        .optional_text("pageId", job.page_id)
-        .optional_text("slot", job.slot)
-        .optional_text("batchId", job.batch_id);
-    if (job.cindral_provider)
-        o.text("cindralProvider", cindral_provider_text(*job.cindral_provider));
-    else
-        o.null("cindralProvider");
-    o.text("label", job.label)
-        .text("status", job.status)
-        .text("command", job.command)
-        .number("done", job.done)
-        .number("total", job.total)
-        .text("note", job.note)
-        .optional_text("error", job.error)
-        .optional_text("output", job.output)
-        .text("createdAt", job.created_at)
-        .text("updatedAt", job.updated_at)
-        .optional_text("dependsOn", job.depends_on)
-        .close();
+    write_json_compact(out, job);
     return out;
 }
 
 Job parse_job_metadata(std::string_view text)
 {
-    Json value = object_of(text, "Job");
-    Job job;
-    std::set<std::string_view> seen;
-    using Text = std::string Job::*;
-    using OptionalText = std::optional<std::string> Job::*;
-    static const std::array<std::pair<const char*, Text>, 7> texts{{{"id", &Job::id}, {"label", &Job::label},
-        {"status", &Job::status}, {"command", &Job::command}, {"note", &Job::note}, {"createdAt", &Job::created_at},
-        {"updatedAt", &Job::updated_at}}};
-    static const std::array<std::pair<const char*, OptionalText>, 7> optional_texts{{{"projectId", &Job::project_id},
-        {"pageId", &Job::page_id}, {"slot", &Job::slot}, {"batchId", &Job::batch_id}, {"error", &Job::error},
-        {"output", &Job::output}, {"dependsOn", &Job::depends_on}}};
-    for (const auto& [key, member] : texts) {
-        if (auto it = value.find(key); it != value.end()) {
-            job.*member = read_keyed(key, *it, read_json_string);
-            seen.insert(key);
-        }
-    }
-    for (const auto& [key, member] : optional_texts) {
-        if (auto it = value.find(key); it != value.end())
-            job.*member = read_keyed(key, *it, read_optional_text);
-    }
-    for (auto [key, member] : {std::pair{"done", &Job::done}, std::pair{"total", &Job::total}}) {
-        if (auto it = value.find(key); it != value.end()) {
-            job.*member = read_keyed(key, *it, read_u32);
-            seen.insert(key);
-        }
-    }
-    if (auto it = value.find("cindralProvider"); it != value.end())
-        job.cindral_provider = read_keyed("cindralProvider", *it, read_provider);
-    for (std::string_view key : {"id", "label", "status", "command", "done", "total", "note", "createdAt", "updatedAt"}) {
-        if (!seen.contains(key))
-            throw Error(missing_field_message(key));
-    }
-    return job;
+    return from_json_value<Job>(object_of(text, "Job"));
 }
 
 std::string serialize_job_request(const Request& request)
@@ -198,8 +139,7 @@ Request parse_job_request(std::string_view text)
 
 Json job_metadata_to_value(const Job& job)
 {
-    // One list of keys: the value is the stored text read back.
-    return Json::parse(serialize_job_metadata(job));
+    return to_json_value(job);
 }
 
 std::optional<std::string> text_member(const Json& object, std::string_view key)
@@ -280,11 +220,7 @@ JobRecord fetch_job(Jobs& jobs, std::string_view id)
     }
     JobRecord record{parse_job_metadata(metadata), parse_job_request(request), std::nullopt};
     if (result) {
-        try {
-            record.result = Json::parse(*result);
-        } catch (const Json::exception& e) {
-            throw Error(e.what());
-        }
+        record.result = parse_json_value(*result);
     }
     return record;
 }

@@ -68,7 +68,8 @@ struct JobRecord {
 
 // Compact JSON text of the metadata, keys in record order.
 std::string serialize_job_metadata(const Job& job);
-// Strict reader: one object, depth at most 128, duplicate keys refused,
+// Strict reader: one object within the program's JSON nesting allowance
+// (base/json_parse.hpp), duplicate keys refused,
 // unknown keys skipped, required keys checked in record order.
 Job parse_job_metadata(std::string_view text);
 // {"command":...,"args":...}; the args' object keys in byte order, so equal

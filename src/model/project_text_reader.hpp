@@ -29,29 +29,15 @@ Project project_from_json_text(std::string_view text);
 Project read_project(JsonTextReader& reader);
 
 // Records of the document, each in both forms.
-Listing read_listing(JsonTextReader& reader);
-Settings read_publishing_settings(JsonTextReader& reader);
-Trim read_trim(JsonTextReader& reader);
-StyleSpec read_style_spec(JsonTextReader& reader);
-BorderSpec read_border_spec(JsonTextReader& reader);
-PdfOptions read_pdf_options(JsonTextReader& reader);
-BlankReplacement read_blank_replacement(JsonTextReader& reader);
-MonoOptions read_mono_options(JsonTextReader& reader);
 Page read_page(JsonTextReader& reader);
-std::vector<Page> read_pages(JsonTextReader& reader);
-std::vector<TrashedPage> read_trashed_page(JsonTextReader& reader); // the "trash" list
 std::vector<TextStyle> read_text_style(JsonTextReader& reader);    // the "textStyles" list
-CoverSpec read_cover_spec(JsonTextReader& reader);
 CoverText read_cover_text(JsonTextReader& reader);
-ExportOptions read_export_options(JsonTextReader& reader);
-std::optional<ExportRecord> read_export_record(JsonTextReader& reader); // null gives none
 
 // A cover text's size: an object or array tagged by "mode". Errors about the
 // size's body ("pt") are found after the whole value was read and leave
 // unplaced; the enclosing cover text places them.
 TextSize read_text_size(JsonTextReader& reader);
 
-Paper read_paper(JsonTextReader& reader);
 ArtMode read_art_mode(JsonTextReader& reader);
 
 // Shared with the text readers of other files ("styles.json" and others):

@@ -42,14 +42,11 @@ InteriorEncoding deserialize_interior_encoding_ref(const Json& value) { return r
 
 CoverSpec cover_spec_from_value(const Json& value) { return read_value<CoverSpec>(value); }
 SampleGrid deserialize_sample_grid_ref(const Json& value) { return read_value<SampleGrid>(value); }
-CoverLettering deserialize_cover_lettering_ref(const Json& value) { return read_value<CoverLettering>(value); }
 
 std::vector<CoverVersion> deserialize_cover_versions_ref(const Json& value)
 {
     return read_value<std::vector<CoverVersion>>(value);
 }
-
-CoverLayout deserialize_cover_layout_ref(const Json& value) { return read_value<CoverLayout>(value); }
 
 std::optional<CoverExtent> deserialize_cover_extent_ref(const Json& value)
 {
@@ -58,22 +55,14 @@ std::optional<CoverExtent> deserialize_cover_extent_ref(const Json& value)
 
 CoverBackground deserialize_cover_background_ref(const Json& value) { return read_value<CoverBackground>(value); }
 CoverSide deserialize_cover_side_ref(const Json& value) { return read_value<CoverSide>(value); }
-LetteringMode deserialize_lettering_mode_ref(const Json& value) { return read_value<LetteringMode>(value); }
-LetteringPosition deserialize_lettering_position_ref(const Json& value) { return read_value<LetteringPosition>(value); }
-LetteringEffect deserialize_lettering_effect_ref(const Json& value) { return read_value<LetteringEffect>(value); }
 
 std::vector<CoverText> cover_texts_from_value(const Json& value) { return read_value<std::vector<CoverText>>(value); }
 CoverText deserialize_cover_text_ref(const Json& value) { return read_value<CoverText>(value); }
 TextSize deserialize_text_size_ref(const Json& value) { return read_value<TextSize>(value); }
 TextSlot cover_slot_from_value(const Json& value) { return read_value<TextSlot>(value); }
 TextRole cover_text_role_from_value(const Json& value) { return read_value<TextRole>(value); }
-TextAnchor deserialize_text_anchor_ref(const Json& value) { return read_value<TextAnchor>(value); }
-TextAlign deserialize_text_align_ref(const Json& value) { return read_value<TextAlign>(value); }
-TextEffect deserialize_text_effect_ref(const Json& value) { return read_value<TextEffect>(value); }
 TextShape deserialize_text_shape_ref(const Json& value) { return read_value<TextShape>(value); }
 std::vector<TextStyle> text_style_from_value(const Json& value) { return read_value<std::vector<TextStyle>>(value); }
-
-std::vector<Page> deserialize_pages_ref(const Json& value) { return read_value<std::vector<Page>>(value); }
 
 std::vector<TrashedPage> deserialize_trashed_page_ref(const Json& value)
 {
@@ -109,7 +98,6 @@ std::optional<Complexity> deserialize_complexity_ref(const Json& value)
 
 PageStatus deserialize_page_status_ref(const Json& value) { return read_value<PageStatus>(value); }
 PageKind deserialize_page_kind(const Json& value) { return read_value<PageKind>(value); }
-MonoPattern deserialize_mono_pattern_ref(const Json& value) { return read_value<MonoPattern>(value); }
 
 StyleSpec deserialize_style_spec_ref(const Json& value) { return read_value<StyleSpec>(value); }
 BorderSpec deserialize_border_spec_ref(const Json& value) { return read_value<BorderSpec>(value); }

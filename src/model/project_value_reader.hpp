@@ -53,15 +53,10 @@ InteriorEncoding deserialize_interior_encoding_ref(const Json& value);
 // The cover and what it holds.
 CoverSpec cover_spec_from_value(const Json& value);
 SampleGrid deserialize_sample_grid_ref(const Json& value);
-CoverLettering deserialize_cover_lettering_ref(const Json& value);
 std::vector<CoverVersion> deserialize_cover_versions_ref(const Json& value);
-CoverLayout deserialize_cover_layout_ref(const Json& value);
 std::optional<CoverExtent> deserialize_cover_extent_ref(const Json& value);
 CoverBackground deserialize_cover_background_ref(const Json& value);
 CoverSide deserialize_cover_side_ref(const Json& value);
-LetteringMode deserialize_lettering_mode_ref(const Json& value);
-LetteringPosition deserialize_lettering_position_ref(const Json& value);
-LetteringEffect deserialize_lettering_effect_ref(const Json& value);
 
 // Cover text layers and text styles.
 std::vector<CoverText> cover_texts_from_value(const Json& value);
@@ -69,14 +64,10 @@ CoverText deserialize_cover_text_ref(const Json& value);
 TextSize deserialize_text_size_ref(const Json& value);
 TextSlot cover_slot_from_value(const Json& value);
 TextRole cover_text_role_from_value(const Json& value);
-TextAnchor deserialize_text_anchor_ref(const Json& value);
-TextAlign deserialize_text_align_ref(const Json& value);
-TextEffect deserialize_text_effect_ref(const Json& value);
 TextShape deserialize_text_shape_ref(const Json& value);
 std::vector<TextStyle> text_style_from_value(const Json& value);
 
 // Pages and what they hold; null gives none for the optional ones.
-std::vector<Page> deserialize_pages_ref(const Json& value);
 std::vector<TrashedPage> deserialize_trashed_page_ref(const Json& value);
 Page deserialize_page_ref(const Json& value);
 MonoOptions deserialize_mono_options_ref(const Json& value);
@@ -88,7 +79,6 @@ std::vector<ElementKind> deserialize_element_kind_ref(const Json& value);
 std::optional<Complexity> deserialize_complexity_ref(const Json& value);
 PageStatus deserialize_page_status_ref(const Json& value);
 PageKind deserialize_page_kind(const Json& value);
-MonoPattern deserialize_mono_pattern_ref(const Json& value);
 
 // Book settings.
 StyleSpec deserialize_style_spec_ref(const Json& value);

@@ -35,7 +35,6 @@ Json trim_to_value(const Trim& trim) { return to_value(trim); }
 Json listing_to_value(const Listing& listing) { return to_value(listing); }
 Json opt_string_to_value(const std::optional<std::string>& text) { return to_value(text); }
 Json string_to_value(std::string_view text) { return Json(std::string(text)); }
-Json string_list_to_value(const std::vector<std::string>& texts) { return to_value(texts); }
 
 void value_field_string(Json& object, std::string_view key, std::string_view value)
 {

@@ -31,7 +31,6 @@ Json trim_to_value(const Trim& trim);
 Json listing_to_value(const Listing& listing);
 Json opt_string_to_value(const std::optional<std::string>& text);
 Json string_to_value(std::string_view text);
-Json string_list_to_value(const std::vector<std::string>& texts);
 
 // Members of objects that other modules build, converted as the document's
 // members are (a float that is not finite becomes null). Each sets `key` of

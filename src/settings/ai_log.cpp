@@ -3,71 +3,25 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "base/json_object.hpp"
+#include "base/record_text_reader.hpp"
+#include "base/record_text_writer.hpp"
 #include "base/json_scan.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
-#include "settings/field_source.hpp"
+#include "settings/fields.hpp"
 
-#include <array>
 #include <limits>
 
 namespace folvyn::settings {
 
 namespace {
 
-constexpr std::array<std::string_view, 19> entry_keys {"id", "at", "kind", "provider", "model", "bookId", "bookName",
-    "pageId", "pageName", "prompt", "ok", "error", "ms", "width", "height", "bytes", "usage", "quality", "costUsd"};
-constexpr std::array<std::string_view, 2> usage_keys {"inputTokens", "outputTokens"};
-
 // The log is read whole; this bounds the memory a runaway file can take.
 constexpr std::uintmax_t max_log_bytes = std::uintmax_t {1} << 30;
 
-void read_usage(JsonTextReader& reader, Usage& usage)
-{
-    read_text_record(reader, "struct Usage", usage_keys, [&](std::size_t i, TextFieldSource& f) {
-        std::uint64_t count = f.unsigned_within(UINT64_MAX, "u64");
-        (i == 0 ? usage.input_tokens : usage.output_tokens) = count;
-    });
-}
-
-void read_entry_field(AiLogEntry& e, std::size_t i, TextFieldSource& f)
-{
-    switch (i) {
-    case 0: e.id = f.text(); break;
-    case 1: e.at = f.text(); break;
-    case 2: e.kind = read_enum<ModelKind>(f); break;
-    case 3: e.provider = read_enum<AiProvider>(f); break;
-    case 4: e.model = f.text(); break;
-    case 5: e.book_id = f.text(); break;
-    case 6: e.book_name = f.text(); break;
-    case 7: e.page_id = f.text(); break;
-    case 8: e.page_name = f.text(); break;
-    case 9: e.prompt = f.text(); break;
-    case 10: e.ok = f.boolean(); break;
-    case 11: e.error = f.text(); break;
-    case 12: e.ms = f.unsigned_within(UINT64_MAX, "u64"); break;
-    case 13: e.width = static_cast<std::uint32_t>(f.unsigned_within(UINT32_MAX, "u32")); break;
-    case 14: e.height = static_cast<std::uint32_t>(f.unsigned_within(UINT32_MAX, "u32")); break;
-    case 15: e.bytes = f.unsigned_within(UINT64_MAX, "u64"); break;
-    case 16: read_usage(f.reader(), e.usage); break;
-    case 17: e.quality = f.text(); break;
-    case 18:
-        // The writer puts null for a cost that is not finite; such a line is
-        // still ours and stays readable.
-        e.cost_usd = f.null() ? std::numeric_limits<double>::quiet_NaN() : f.f64();
-        break;
-    }
-}
-
 AiLogEntry parse_entry(std::string_view line)
 {
-    return read_json_text(line, [](JsonTextReader& reader) {
-        AiLogEntry entry;
-        read_text_record(reader, "struct AiLogEntry", entry_keys,
-            [&](std::size_t i, TextFieldSource& f) { read_entry_field(entry, i, f); });
-        return entry;
-    });
+    return from_json_text<AiLogEntry>(line);
 }
 
 bool is_blank(std::string_view line) { return trim_white_space(line).empty(); }
@@ -92,26 +46,11 @@ AiLogEntry new_ai_log_entry(ModelKind kind, AiProvider provider, std::string mod
 // replaced before they are written.
 void append_ai_log_entry_json(std::string& out, const AiLogEntry& e)
 {
-    JsonObjectText entry(out);
-    entry.text("id", to_valid_utf8(e.id))
-        .text("at", to_valid_utf8(e.at))
-        .text("kind", to_text(e.kind))
-        .text("provider", to_text(e.provider))
-        .text("model", to_valid_utf8(e.model))
-        .text("bookId", to_valid_utf8(e.book_id))
-        .text("bookName", to_valid_utf8(e.book_name))
-        .text("pageId", to_valid_utf8(e.page_id))
-        .text("pageName", to_valid_utf8(e.page_name))
-        .text("prompt", to_valid_utf8(e.prompt))
-        .boolean("ok", e.ok)
-        .text("error", to_valid_utf8(e.error))
-        .number("ms", e.ms)
-        .number("width", e.width)
-        .number("height", e.height)
-        .number("bytes", e.bytes)
-        .key("usage");
-    JsonObjectText(out).number("inputTokens", e.usage.input_tokens).number("outputTokens", e.usage.output_tokens).close();
-    entry.text("quality", to_valid_utf8(e.quality)).f64("costUsd", e.cost_usd).close();
+    AiLogEntry written = e;
+    for (std::string* text : {&written.id, &written.at, &written.model, &written.book_id, &written.book_name,
+             &written.page_id, &written.page_name, &written.prompt, &written.error, &written.quality})
+        *text = to_valid_utf8(*text);
+    write_json_compact(out, written);
 }
 
 std::string serialize_ai_log_entry(const AiLogEntry& entry)
@@ -123,14 +62,7 @@ std::string serialize_ai_log_entry(const AiLogEntry& entry)
 
 std::string serialize_ai_totals(const AiTotals& t)
 {
-    std::string out;
-    JsonObjectText(out)
-        .number("requests", t.requests)
-        .number("failed", t.failed)
-        .number("images", t.images)
-        .f64("costUsd", t.cost_usd)
-        .close();
-    return out;
+    return to_json_compact(t);
 }
 
 std::optional<AiLogEntry> parse_ai_log_line(std::string_view line)

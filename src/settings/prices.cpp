@@ -2,87 +2,31 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/json_object.hpp"
-#include "settings/field_source.hpp"
+#include "base/record_text_reader.hpp"
+#include "base/record_text_writer.hpp"
+#include "base/record_value_reader.hpp"
+#include "settings/damaged_file.hpp"
+#include "settings/fields.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace folvyn::settings {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> prices_keys {"version", "models", "qualityLow", "qualityMedium", "qualityHigh",
-    "fallbackImageUsd"};
-constexpr std::array<std::string_view, 7> row_keys {"id", "kind", "billing", "imageUsd", "imageUsd4k", "inputUsdPerMtok",
-    "outputUsdPerMtok"};
-
 fs::path prices_path(const fs::path& app_data) { return app_data / "prices.json"; }
 
-template <class Source>
-void read_row_field(ModelPrice& row, std::size_t i, Source& f)
+// The table compact, or in the file's pretty layout.
+std::string table_text(const Prices& p, std::uint32_t version, bool pretty)
 {
-    switch (i) {
-    case 0: row.id = f.text(); break;
-    case 1: row.kind = read_enum<ModelKind>(f); break;
-    case 2: row.billing = read_enum<Billing>(f); break;
-    case 3: row.image_usd = f.f64(); break;
-    case 4: row.image_usd_4k = f.f64(); break;
-    case 5: row.input_usd_per_mtok = f.f64(); break;
-    case 6: row.output_usd_per_mtok = f.f64(); break;
-    }
-}
-
-// Fields of the table other than the rows.
-template <class Source>
-void read_scalar_field(Prices& p, std::size_t i, Source& f)
-{
-    switch (i) {
-    case 0: p.version = static_cast<std::uint32_t>(f.unsigned_within(UINT32_MAX, "u32")); break;
-    case 2: p.quality_low = f.f64(); break;
-    case 3: p.quality_medium = f.f64(); break;
-    case 4: p.quality_high = f.f64(); break;
-    case 5: p.fallback_image_usd = f.f64(); break;
-    }
-}
-
-Prices table_with_missing_version()
-{
-    Prices p = default_prices();
-    p.version = 0;
-    return p;
-}
-
-// A row, compact (level -1) or pretty at the given nesting level.
-void append_row(std::string& out, const ModelPrice& row, int level)
-{
-    JsonObjectText(out, level)
-        .text("id", row.id)
-        .text("kind", to_text(row.kind))
-        .text("billing", to_text(row.billing))
-        .f64("imageUsd", row.image_usd)
-        .f64("imageUsd4k", row.image_usd_4k)
-        .f64("inputUsdPerMtok", row.input_usd_per_mtok)
-        .f64("outputUsdPerMtok", row.output_usd_per_mtok)
-        .close();
-}
-
-// The table compact (level -1) or in the file's pretty layout (level 0).
-std::string table_text(const Prices& p, std::uint32_t version, int level)
-{
+    Prices written = p;
+    written.version = version;
     std::string out;
-    JsonObjectText table(out, level);
-    table.number("version", version).key("models");
-    JsonArrayText rows(out, level >= 0 ? level + 1 : -1);
-    for (const ModelPrice& row : p.models)
-        append_row(rows.next().out(), row, rows.element_level());
-    rows.close();
-    table.f64("qualityLow", p.quality_low)
-        .f64("qualityMedium", p.quality_medium)
-        .f64("qualityHigh", p.quality_high)
-        .f64("fallbackImageUsd", p.fallback_image_usd)
-        .close();
+    if (pretty)
+        write_json_pretty(out, written);
+    else
+        write_json_compact(out, written);
     return out;
 }
 
@@ -111,49 +55,17 @@ Prices default_prices()
 
 Prices parse_prices_text(std::string_view text)
 {
-    return read_json_text(text, [](JsonTextReader& reader) {
-        Prices p = table_with_missing_version();
-        read_text_record(reader, "struct Prices", prices_keys, [&](std::size_t i, TextFieldSource& f) {
-            if (i != 1) {
-                read_scalar_field(p, i, f);
-                return;
-            }
-            p.models.clear();
-            reader.read_list([&] {
-                ModelPrice row;
-                read_text_record(reader, "struct ModelPrice", row_keys,
-                    [&](std::size_t j, TextFieldSource& g) { read_row_field(row, j, g); });
-                p.models.push_back(std::move(row));
-            });
-        });
-        return p;
-    });
+    return from_json_text<Prices>(text);
 }
 
 Prices prices_from_value(const Json& value)
 {
-    Prices p = table_with_missing_version();
-    read_value_record(value, "struct Prices", prices_keys, [&](std::size_t i, ValueFieldSource& f) {
-        if (i != 1) {
-            read_scalar_field(p, i, f);
-            return;
-        }
-        if (!f.value().is_array())
-            throw Error(invalid_type_message(describe_json(f.value()), "a sequence"));
-        p.models.clear();
-        for (const Json& element : f.value()) {
-            ModelPrice row;
-            read_value_record(element, "struct ModelPrice", row_keys,
-                [&](std::size_t j, ValueFieldSource& g) { read_row_field(row, j, g); });
-            p.models.push_back(std::move(row));
-        }
-    });
-    return p;
+    return from_json_value<Prices>(value);
 }
 
-std::string prices_file_text(const Prices& prices) { return table_text(prices, current_prices_version, 0); }
+std::string prices_file_text(const Prices& prices) { return table_text(prices, current_prices_version, true); }
 
-std::string serialize_price_table(const Prices& prices) { return table_text(prices, prices.version, -1); }
+std::string serialize_price_table(const Prices& prices) { return table_text(prices, prices.version, false); }
 
 void write_prices(const fs::path& app_data, const Prices& prices)
 {
@@ -177,6 +89,8 @@ Prices read_prices(const fs::path& app_data)
     try {
         parsed = parse_prices_text(text);
     } catch (const std::exception&) {
+        // The user's prices stay on disk until a save; a copy outlives it.
+        keep_damaged_file(path);
         return default_prices();
     }
     if (parsed.version == current_prices_version)

@@ -44,7 +44,8 @@ Prices default_prices();
 
 // Reads "prices.json". A missing file, or one of another format version, is
 // replaced by the built-in table; one that does not parse reads as the
-// built-in table and stays as it is. Fails when the file cannot be read or
+// built-in table and stays as it is, with a copy kept aside as
+// "prices.json.damaged-<time stamp>" (settings/damaged_file.hpp). Fails when the file cannot be read or
 // is not UTF-8, and when writing the built-in table fails.
 Prices read_prices(const fs::path& app_data);
 void write_prices(const fs::path& app_data, const Prices& prices);

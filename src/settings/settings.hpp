@@ -51,10 +51,11 @@ fs::path settings_path(const fs::path& app_data);
 
 // Reads "settings.json": defaults when the file is missing; the repairs of
 // old values are applied and written back. A file that exists but does not
-// parse reads as the defaults too; it is first kept aside as
-// "settings.json.damaged-<time stamp>" (once for each damaged content) so
-// that the next save, which replaces the file, cannot lose the keys it held. Fails only when the file cannot be
-// read or is not UTF-8 ("cannot read <path>").
+// parse, is not UTF-8 or is larger than 16 MiB reads as the defaults too; it
+// is first kept aside as "settings.json.damaged-<time stamp>" (once for each
+// damaged content, settings/damaged_file.hpp) so that the next save, which
+// replaces the file, cannot lose the keys it held. Fails only when the file
+// cannot be read ("cannot read <path>").
 AppSettings read_settings(const fs::path& app_data);
 
 // Replaces "settings.json" whole (mode 0600: it holds the API keys).

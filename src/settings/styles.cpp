@@ -4,12 +4,15 @@
 #include "base/files.hpp"
 #include "base/json_object.hpp"
 #include "base/json_scan.hpp"
+#include "base/record_text_reader.hpp"
+#include "base/record_text_writer.hpp"
+#include "base/record_value_reader.hpp"
 #include "base/unicode.hpp"
 #include "platform/slug.hpp"
-#include "settings/field_source.hpp"
+#include "settings/damaged_file.hpp"
+#include "settings/fields.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cstdio>
 #include <optional>
 
@@ -17,46 +20,11 @@ namespace folvyn::settings {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> style_keys {"id", "name", "prompt", "artMode", "builtin"};
 constexpr std::uintmax_t max_styles_bytes = 16u << 20;
 
 fs::path styles_path(const fs::path& app_data) { return app_data / "styles.json"; }
 fs::path marker_path(const fs::path& app_data) { return app_data / "styles-seeded.json"; }
 
-template <class Source>
-void read_style_field(Style& style, std::size_t i, Source& f)
-{
-    switch (i) {
-    case 0: style.id = f.text(); break;
-    case 1: style.name = f.text(); break;
-    case 2: style.prompt = f.text(); break;
-    case 3: style.art_mode = read_enum<model::ArtMode>(f); break;
-    case 4: style.builtin = f.boolean(); break;
-    }
-}
-
-// A style, compact (level -1) or pretty at the given nesting level.
-void append_style(std::string& out, const Style& s, int level)
-{
-    JsonObjectText(out, level)
-        .text("id", s.id)
-        .text("name", s.name)
-        .text("prompt", s.prompt)
-        .text("artMode", to_text(s.art_mode))
-        .boolean("builtin", s.builtin)
-        .close();
-}
-
-// The list, compact (level -1) or pretty at the given nesting level.
-std::string style_list_text(const std::vector<Style>& styles, int level)
-{
-    std::string out;
-    JsonArrayText list(out, level);
-    for (const Style& style : styles)
-        append_style(list.next().out(), style, list.element_level());
-    list.close();
-    return out;
-}
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
@@ -101,6 +69,8 @@ std::optional<std::vector<Style>> read_styles_file(const fs::path& path)
     try {
         return parse_styles_text(text);
     } catch (const std::exception&) {
+        // The list stays on disk until a change saves over it; a copy outlives that.
+        keep_damaged_file(path);
         return std::nullopt;
     }
 }
@@ -136,29 +106,22 @@ std::recursive_mutex& styles_file_mutex()
 
 std::vector<Style> parse_styles_text(std::string_view text)
 {
-    return read_json_text(text, [](JsonTextReader& reader) {
-        std::vector<Style> styles;
-        reader.read_list([&] {
-            Style style;
-            read_text_record(reader, "struct Style", style_keys,
-                [&](std::size_t i, TextFieldSource& f) { read_style_field(style, i, f); });
-            styles.push_back(std::move(style));
-        });
-        return styles;
-    });
+    return from_json_text<std::vector<Style>>(text);
 }
 
 Style style_from_value(const Json& value)
 {
-    Style style;
-    read_value_record(value, "struct Style", style_keys,
-        [&](std::size_t i, ValueFieldSource& f) { read_style_field(style, i, f); });
-    return style;
+    return from_json_value<Style>(value);
 }
 
-std::string styles_file_text(const std::vector<Style>& styles) { return style_list_text(styles, 0); }
+std::string styles_file_text(const std::vector<Style>& styles)
+{
+    std::string out;
+    write_json_pretty(out, styles);
+    return out;
+}
 
-std::string serialize_style_list(const std::vector<Style>& styles) { return style_list_text(styles, -1); }
+std::string serialize_style_list(const std::vector<Style>& styles) { return to_json_compact(styles); }
 
 void write_styles(const fs::path& app_data, const std::vector<Style>& styles)
 {

@@ -34,7 +34,8 @@ std::vector<Style> builtin_styles();
 
 // The user's list, seeded on first use and topped up with built-ins not yet
 // given. A file that cannot be parsed reads as the built-ins and is left on
-// disk; one that cannot be read (or is not UTF-8) fails with
+// disk, with a copy kept aside as "styles.json.damaged-<time stamp>"
+// (settings/damaged_file.hpp); one that cannot be read (or is not UTF-8) fails with
 // "cannot read <path>". Fails also when a needed save fails.
 std::vector<Style> load_styles(const fs::path& app_data);
 

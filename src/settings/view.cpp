@@ -2,24 +2,19 @@
 
 #include "amazon/store_host.hpp"
 #include "base/error.hpp"
-#include "base/json_object.hpp"
+#include "base/record_text_writer.hpp"
+#include "base/record_value_reader.hpp"
 #include "base/unicode.hpp"
 #include "chrome/find_browser.hpp"
 #include "claudecode/find_cli.hpp"
 #include "net/http.hpp"
-#include "settings/field_source.hpp"
+#include "settings/fields.hpp"
 
-#include <array>
+#include <algorithm>
 
 namespace folvyn::settings {
 
 namespace {
-
-constexpr std::array<std::string_view, 26> patch_keys {"geminiKey", "openaiKey", "imageProvider", "visionProvider",
-    "textProvider", "geminiImageModel", "openaiImageModel", "geminiTextModel", "openaiTextModel", "openaiImageQuality",
-    "describeOnImport", "browserPath", "browserPort", "browserProfiles", "browserWindow", "imageSource", "textSource",
-    "claudePath", "chatApp", "chatUrl", "cindralUrl", "cindralProvider", "cindralTextProvider", "cindralModel",
-    "cindralTool", "amazonDomain"};
 
 bool is_set(std::string_view text) { return !trim_white_space(text).empty(); }
 
@@ -111,82 +106,13 @@ SettingsView settings_view(const AppSettings& s, const std::filesystem::path& ap
 
 std::string serialize_settings_view(const SettingsView& v)
 {
-    std::string out;
-    JsonObjectText(out)
-        .boolean("geminiKeySet", v.gemini_key_set)
-        .boolean("openaiKeySet", v.openai_key_set)
-        .text("geminiKeyHint", v.gemini_key_hint)
-        .text("openaiKeyHint", v.openai_key_hint)
-        .text("imageProvider", to_text(v.image_provider))
-        .text("visionProvider", to_text(v.vision_provider))
-        .text("textProvider", to_text(v.text_provider))
-        .text("geminiImageModel", v.gemini_image_model)
-        .text("openaiImageModel", v.openai_image_model)
-        .text("geminiTextModel", v.gemini_text_model)
-        .text("openaiTextModel", v.openai_text_model)
-        .text("openaiImageQuality", v.openai_image_quality)
-        .boolean("describeOnImport", v.describe_on_import)
-        .boolean("imageReady", v.image_ready)
-        .boolean("visionReady", v.vision_ready)
-        .boolean("textReady", v.text_ready)
-        .text("path", v.path)
-        .text("browserPath", v.browser_path)
-        .number("browserPort", v.browser_port)
-        .number("browserProfiles", v.browser_profiles)
-        .text("browserWindow", to_text(v.browser_window))
-        .text("imageSource", to_text(v.image_source))
-        .text("textSource", to_text(v.text_source))
-        .text("claudePath", v.claude_path)
-        .boolean("claudeReady", v.claude_ready)
-        .text("chatApp", to_text(v.chat_app))
-        .text("chatUrl", v.chat_url)
-        .text("cindralUrl", v.cindral_url)
-        .text("cindralProvider", v.cindral_provider)
-        .text("cindralTextProvider", v.cindral_text_provider)
-        .text("cindralModel", v.cindral_model)
-        .text("cindralTool", v.cindral_tool)
-        .text("amazonDomain", v.amazon_domain)
-        .text("browserResolved", v.browser_resolved)
-        .close();
-    return out;
+    return to_json_compact(v);
 }
 
 SettingsPatch deserialize_settings_patch(const Json& value)
 {
-    SettingsPatch p;
-    read_value_record(value, "struct SettingsPatch", patch_keys, [&](std::size_t i, ValueFieldSource& f) {
-        if (f.null())
-            return; // null keeps the stored value, like an absent key
-        switch (i) {
-        case 0: p.gemini_key = f.text(); break;
-        case 1: p.openai_key = f.text(); break;
-        case 2: p.image_provider = read_enum<AiProvider>(f); break;
-        case 3: p.vision_provider = read_enum<AiProvider>(f); break;
-        case 4: p.text_provider = read_enum<AiProvider>(f); break;
-        case 5: p.gemini_image_model = f.text(); break;
-        case 6: p.openai_image_model = f.text(); break;
-        case 7: p.gemini_text_model = f.text(); break;
-        case 8: p.openai_text_model = f.text(); break;
-        case 9: p.openai_image_quality = f.text(); break;
-        case 10: p.describe_on_import = f.boolean(); break;
-        case 11: p.browser_path = f.text(); break;
-        case 12: p.browser_port = static_cast<std::uint16_t>(f.unsigned_within(65535, "u16")); break;
-        case 13: p.browser_profiles = static_cast<std::uint8_t>(f.unsigned_within(255, "u8")); break;
-        case 14: p.browser_window = read_enum<BrowserWindowMode>(f); break;
-        case 15: p.image_source = read_enum<ImageSource>(f); break;
-        case 16: p.text_source = read_enum<TextSource>(f); break;
-        case 17: p.claude_path = f.text(); break;
-        case 18: p.chat_app = read_enum<ChatApp>(f); break;
-        case 19: p.chat_url = f.text(); break;
-        case 20: p.cindral_url = f.text(); break;
-        case 21: p.cindral_provider = f.text(); break;
-        case 22: p.cindral_text_provider = f.text(); break;
-        case 23: p.cindral_model = f.text(); break;
-        case 24: p.cindral_tool = f.text(); break;
-        case 25: p.amazon_domain = f.text(); break;
-        }
-    });
-    return p;
+    // null keeps the stored value, like an absent key.
+    return from_json_value<SettingsPatch>(value);
 }
 
 std::string apply_text_patch(std::string_view patched, std::string_view default_text)

@@ -2,6 +2,8 @@
 
 #include "base/error.hpp"
 #include "base/ids.hpp"
+#include "base/json_parse.hpp"
+#include "base/unicode.hpp"
 #include "shell_core/url_allow_list.hpp"
 
 #include <array>
@@ -49,8 +51,13 @@ std::string member_text(const Json& object, const char* key)
 
 BridgeMessage parse_bridge_message(std::string_view text)
 {
-    Json message = Json::parse(text.begin(), text.end(), nullptr, false);
-    if (message.is_discarded() || !message.is_object())
+    Json message;
+    try {
+        message = parse_json_value(text); // the command channel's nesting limit
+    } catch (const std::exception&) {
+        throw Error("malformed bridge message: not a JSON object");
+    }
+    if (!message.is_object())
         throw Error("malformed bridge message: not a JSON object");
     BridgeMessage out;
     out.key = member_text(message, "key");
@@ -77,7 +84,7 @@ BridgeMessage parse_bridge_message(std::string_view text)
 app::Reply error_reply(std::string_view text)
 {
     std::string json;
-    append_json_string(json, text);
+    append_json_string(json, to_valid_utf8(text));
     return {false, std::move(json)};
 }
 

@@ -3,6 +3,7 @@
 #include "app/serial_thread.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
+#include "base/json_parse.hpp"
 #include "shell_core/clipboard.hpp"
 #include "shell_core/app_protocol.hpp"
 #include "shell_core/asset_protocol.hpp"
@@ -97,10 +98,11 @@ std::optional<Json> request_args(const httplib::Request& request)
 {
     if (request.body.empty())
         return Json::object();
-    Json args = Json::parse(request.body, nullptr, false);
-    if (args.is_discarded())
+    try {
+        return parse_json_value(request.body); // the command channel's nesting limit
+    } catch (const std::exception&) {
         return std::nullopt;
-    return args;
+    }
 }
 
 shell_core::UserFolders user_folders(const HostOptions& options)

@@ -1,5 +1,7 @@
 #include "app/args.hpp"
 #include "app/task_context.hpp"
+#include "base/json_parse.hpp"
+#include "base/unicode.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/harness.hpp"
 
@@ -186,4 +188,26 @@ TEST(TaskContext, DirectWorkSendsNotesAndProgressToItsWindow)
     EXPECT_EQ(events[0].json, R"("drawing \"page\"")");
     EXPECT_EQ(events[1].name, "export-progress");
     EXPECT_FALSE(app::task_context(store).note);
+}
+
+TEST(ErrorReplies, AreValidUtf8WhateverTheMessageQuotes)
+{
+    // A refused value cut inside a character, a stray byte, and the parser's
+    // own excerpt of what it last read.
+    std::string parser_message;
+    try {
+        parse_json_value("[\"caf\xc3");
+    } catch (const std::exception& error) {
+        parser_message = error.what();
+    }
+    for (const std::string& text : {std::string("no book \"caf\xc3\""), std::string("bad byte \xff here"), parser_message}) {
+        app::Reply reply;
+        app::CommandMessage message {"x", Json(), std::make_shared<app::ReplyChannel>([&](app::Reply r) { reply = r; }), nullptr};
+        app::respond_error(message, text);
+        EXPECT_FALSE(reply.ok);
+        EXPECT_TRUE(is_valid_utf8(reply.json)) << reply.json;
+        EXPECT_TRUE(Json::parse(reply.json).is_string());
+    }
+    EXPECT_TRUE(is_valid_utf8(parser_message));
+    EXPECT_FALSE(parser_message.empty());
 }

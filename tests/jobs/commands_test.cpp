@@ -41,6 +41,39 @@ TEST_F(JobCommands, EnqueueCountLimitsAndAtomicity)
     EXPECT_EQ(call_ok("list_jobs", Json::object()).size(), 10000u);
 }
 
+TEST_F(JobCommands, EnqueueRefusesArgumentsTheQueueCannotReadBack)
+{
+    // The arguments sit one level deep in the stored request, so 126 levels
+    // read back and 127 do not. Built from text: no recursive copy or print.
+    auto enqueue_text = [&](const std::string& args) {
+        const std::string text = R"({"sequential":false,"requests":[{"command":"export_cover_png","args":)" + args + "}]}";
+        return harness->call_payload("enqueue_jobs", Json::parse(text), std::chrono::seconds(30));
+    };
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    const std::string too_deep = "invalid args `requests` for command `enqueue_jobs`: "
+                                 "Job arguments are nested too deeply: at most 126 levels of arrays and objects";
+    struct Case {
+        std::string args;
+        std::string error; // empty: queued
+    };
+    for (const Case& c : std::initializer_list<Case> {
+             {nested(126), ""},
+             {nested(127), too_deep},
+             {nested(60000), too_deep},
+             {R"({"tag":")" + std::string(jobs::max_request_bytes, 'x') + R"("})",
+                 "Job arguments are too large: 4194352 bytes, at most 4194304"},
+         }) {
+        SCOPED_TRACE(c.args.substr(0, 20));
+        auto answer = enqueue_text(c.args);
+        EXPECT_EQ(answer.ok, c.error.empty());
+        EXPECT_EQ(answer.error(), c.error);
+    }
+    // Every stored row still reads: the list holds the one accepted job.
+    const Json listed = call_ok("list_jobs", Json::object());
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(jobs::fetch_job(*queue, listed[0]["id"].get<std::string>()).request.args, Json::parse(nested(126)));
+}
+
 TEST_F(JobCommands, EnqueueBatchChainingAndReuse)
 {
     Json jobs = enqueue({export_request("a"), export_request("b"), export_request("c")}, true);

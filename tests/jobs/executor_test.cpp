@@ -1,9 +1,13 @@
 #include "jobs/executor.hpp"
 
 #include "base/error.hpp"
+#include "base/files.hpp"
+#include "jobs/kinds.hpp"
+#include "jobs/queue.hpp"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
 namespace folvyn::jobs {
@@ -31,6 +35,15 @@ TEST(JobExecutor, KindsAreMatchedExactly)
     }
     EXPECT_TRUE(job_kind_registered("export_cover_png"));
     EXPECT_FALSE(job_kind_registered("export_cover_png "));
+}
+
+TEST(JobKinds, OneTableDrivesTheExecutorTheQueueAndTheInterface)
+{
+    EXPECT_EQ(failure_of([] { register_job_kind("delete_project", {}); }), "not a job kind: delete_project");
+    EXPECT_EQ(job_kind_label("export_cover_png"), "Export cover PNG");
+    EXPECT_EQ(job_kind_label("delete_project"), std::nullopt);
+    // The interface's list is written from the table (target job_kinds_ts).
+    EXPECT_EQ(read_file_text(std::filesystem::path(FOLVYN_SOURCE_DIR) / "ui/src/api/jobKinds.ts"), job_kinds_typescript());
 }
 
 TEST(JobExecutor, ArgumentReaders)

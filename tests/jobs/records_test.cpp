@@ -58,8 +58,9 @@ TEST(JobMetadata, ReaderStrictness)
     };
     std::string deep = std::string(full_metadata);
     deep.pop_back();
+    // With the outer object, 127 arrays and objects may be open at once.
+    std::string nested_126 = deep + ",\"extra\":" + std::string(126, '[') + std::string(126, ']') + "}";
     std::string nested_127 = deep + ",\"extra\":" + std::string(127, '[') + std::string(127, ']') + "}";
-    std::string nested_128 = deep + ",\"extra\":" + std::string(128, '[') + std::string(128, ']') + "}";
     for (const Case& c : std::initializer_list<Case>{
              {with("done", "4294967295"), ""},
              {with("done", "-1"), "done: invalid value: integer `-1`, expected u32"},
@@ -74,8 +75,8 @@ TEST(JobMetadata, ReaderStrictness)
              {deep + ",\"whatever\":{\"a\":[1,{\"b\":2}]}}", ""},
              {deep + ",\"id\":\"again\"}", "duplicate field `id`"},
              {deep + ",\"note\":\"again\"}", "duplicate field `note`"},
-             {nested_127, ""},
-             {nested_128, "recursion limit exceeded"},
+             {nested_126, ""},
+             {nested_127, "recursion limit exceeded at line 1 column 430"},
              {std::string(full_metadata) + " \n", ""},
              {R"({"label":"L","status":"s","command":"c","done":0,"total":0,"note":"n","createdAt":"t","updatedAt":"t"})",
                  "missing field `id`"},

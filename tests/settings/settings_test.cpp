@@ -7,12 +7,16 @@
 #include "commands/harness.hpp"
 #include "settings/browser_launch.hpp"
 #include "settings/prices.hpp"
+#include "settings/styles.hpp"
 #include "settings/view.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <functional>
 
 using namespace folvyn;
 using namespace folvyn::settings;
@@ -144,6 +148,48 @@ TEST(SettingsFile, DamagedFileIsKeptOnceAndItsKeysStayOffStderr)
     read_settings(dir.path());
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(kept_copies().size(), 2u);
+}
+
+TEST(SettingsFile, DamagedFilesAreKeptAsideUnderUniqueNames)
+{
+    struct Case {
+        std::string name;
+        std::string first;  // damaged contents, read one after the other
+        std::string second; // within the same second
+        std::function<void(const fs::path&)> read;
+    };
+    const std::string too_large = "{\"geminiKey\":\"" + std::string((16u << 20) + 1, 'k') + "\"}";
+    for (const Case& c : std::initializer_list<Case> {
+             {"settings.json", "{\"geminiKey\":\"caf\xe9\"}", too_large,
+                 [](const fs::path& d) { EXPECT_EQ(read_settings(d), default_settings()); }},
+             {"prices.json", R"({"version":2,"models":"none"})", "{",
+                 [](const fs::path& d) { EXPECT_EQ(read_prices(d), default_prices()); }},
+             {"styles.json", R"([{"artMode":"sepia"}])", "[",
+                 [](const fs::path& d) { EXPECT_EQ(load_styles(d), builtin_styles()); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        test::TempDir dir;
+        auto kept = [&] {
+            std::vector<std::string> contents;
+            for (const auto& entry : fs::directory_iterator(dir.path())) {
+                if (entry.path().filename().string().starts_with(c.name + ".damaged-"))
+                    contents.push_back(read_file_text(entry.path(), 32u << 20));
+            }
+            std::sort(contents.begin(), contents.end());
+            return contents;
+        };
+        testing::internal::CaptureStderr();
+        put(dir / c.name, c.first);
+        c.read(dir.path());
+        c.read(dir.path()); // the same content is kept once
+        put(dir / c.name, c.second);
+        c.read(dir.path());
+        testing::internal::GetCapturedStderr();
+        std::vector<std::string> expected {c.first, c.second};
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(kept(), expected);
+        EXPECT_EQ(file_text(dir / c.name), c.second);
+    }
 }
 
 TEST(SettingsFile, LenientShapes)
@@ -406,13 +452,22 @@ TEST(SettingsCommands, SaveMergesWritesAndNeverShowsKeys)
     EXPECT_EQ(malformed.error(),
         "invalid args `patch` for command `save_settings`: invalid value: integer `70000`, expected u16");
 
-    // A file that is not UTF-8 fails both commands, and the save writes nothing.
+    // A file that is not UTF-8 reads as the defaults once kept aside, so a save can replace it.
     const std::string not_utf8 = "{\"geminiKey\":\"sk-\xff\"}";
     put(h.dir / "settings.json", not_utf8);
-    const std::string expected = "cannot read " + (h.dir / "settings.json").string() + ": stream did not contain valid UTF-8";
-    EXPECT_EQ(h.call("load_settings").error(), expected);
-    EXPECT_EQ(h.call("save_settings", R"({"patch":{"geminiKey":"new"}})").error(), expected);
-    EXPECT_EQ(file_text(h.dir / "settings.json"), not_utf8);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(h.call("load_settings").ok);
+    ASSERT_TRUE(h.call("save_settings", R"({"patch":{"geminiKey":"new"}})").ok);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(read_settings(h.dir.path()).gemini_key, "new");
+    int kept = 0;
+    for (const auto& entry : fs::directory_iterator(h.dir.path())) {
+        if (entry.path().filename().string().starts_with("settings.json.damaged-")) {
+            ++kept;
+            EXPECT_EQ(file_text(entry.path()), not_utf8);
+        }
+    }
+    EXPECT_EQ(kept, 1);
 }
 
 TEST(Prices, FileRules)
