@@ -14,6 +14,7 @@ Dispatcher build_dispatcher()
     register_ai_log_commands(dispatcher);
     register_style_commands(dispatcher);
     register_font_commands(dispatcher);
+    register_ai_commands(dispatcher);
     return dispatcher;
 }
 
