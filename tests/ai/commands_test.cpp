@@ -1,9 +1,13 @@
 #include "app/state.hpp"
 #include "commands/harness.hpp"
+#include "imgops/encode.hpp"
 #include "provider_standin.hpp"
+#include "store/books.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
 
 using namespace folvyn;
 using namespace folvyn::commands;
@@ -31,11 +35,25 @@ protected:
         settings::write_settings(m_state->app_data, s);
     }
 
-    ProviderStandIn stand_in{std::chrono::milliseconds(800)};
+    // A book whose page "p1" has a small picture as its art.
+    void add_book()
+    {
+        model::Project book = model::default_project();
+        book.id = "book-1";
+        model::Page page;
+        page.id = "p1";
+        page.file = "a.png";
+        book.pages.push_back(page);
+        std::filesystem::create_directories(m_state->projects / "book-1" / "art");
+        auto png = imgops::encode_png(imgops::solid_rgb_image(8, 8, imgops::white));
+        std::ofstream(m_state->projects / "book-1" / "art" / "a.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        store::persist_project(m_state->projects, book);
+    }
 
-private:
     test::TempDir m_dir;
     std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
+    ProviderStandIn stand_in{std::chrono::milliseconds(800)};
     Harness m_harness;
 };
 
@@ -95,6 +113,16 @@ TEST_F(ModelCommands, RepliesWithoutAListAndFailures)
     EXPECT_FALSE(refused.ok);
     EXPECT_TRUE(refused.error().starts_with("invalid args `provider` for command `list_models`")) << refused.error();
     EXPECT_EQ(stand_in.seen().size(), sent);
+}
+
+TEST_F(ModelCommands, DescribePageAnswersTheBookWithTheNewPrompt)
+{
+    add_book();
+    stand_in.reply(Json{{"candidates", {{{"content", {{"parts", {{{"text", "A white square."}}}}}}}}}});
+    auto answer = m_harness.call("describe_page", R"({"id":"book-1","pageId":"p1"})");
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(Json::parse(answer.json)["pages"][0]["prompt"], "A white square.");
+    EXPECT_EQ(m_harness.call("describe_page", R"({"id":"book-1","pageId":"p9"})").error(), "page not found");
 }
 
 } // namespace
