@@ -15,6 +15,7 @@ Dispatcher build_dispatcher()
     register_style_commands(dispatcher);
     register_font_commands(dispatcher);
     register_archive_commands(dispatcher);
+    register_ai_commands(dispatcher);
     return dispatcher;
 }
 

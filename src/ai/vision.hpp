@@ -1,0 +1,46 @@
+#pragma once
+
+#include "ai/service.hpp"
+#include "app/task_context.hpp"
+#include "model/project.hpp"
+#include "settings/settings.hpp"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Prompts that carry pictures, sent to the vision provider, and the page
+// describer that turns a page's artwork into its image prompt.
+namespace folvyn::ai {
+
+struct ImageAttachment {
+    std::vector<std::uint8_t> bytes;
+    std::string mime_type; // "image/png", "image/jpeg", "image/webp"
+};
+
+struct TextReply {
+    std::string text; // trimmed; may be empty
+    Usage usage;
+    std::uint64_t ms = 0;
+};
+
+// The model a text request goes to, as callers write it into the AI log.
+std::string text_model_label(const settings::AppSettings& settings);
+
+// The prompt and its pictures (pictures first, then the text) to the vision
+// provider's HTTP API; 300-second time-out; API errors carry the label
+// "Planning the book".
+TextReply vision_text_request(const settings::AppSettings& settings, std::string_view prompt,
+    const std::vector<ImageAttachment>& pictures);
+
+// The fixed request of the page describer.
+extern const std::string_view describe_prompt;
+
+// Sends the page's artwork (flattened on white, at most 1024 px, PNG) to the
+// vision provider, logs the call with its cost, then under the edit lock
+// reloads the book and stores the description as the page's prompt. An
+// empty description leaves the prompt as it was. Fails with one sentence.
+model::Project describe_page_art(const app::TaskContext& context, std::string_view book_id, std::string_view page_id);
+
+} // namespace folvyn::ai
