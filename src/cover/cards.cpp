@@ -31,7 +31,7 @@ std::int64_t fitted_card_width(const PixelRect& box, std::uint32_t columns, std:
     const double wa = (0.8 * double(box.width) - double(columns - 1) * double(gap)) / columns;
     const double wb = (0.55 * double(box.height) - double(rows - 1) * double(gap)) / rows * aspect;
     const double m = std::min(wa, wb);
-    return saturate_i64(std::floor(std::isnan(m) ? wa : m));
+    return bounded_px(std::floor(std::isnan(m) ? wa : m));
 }
 
 } // namespace
@@ -89,20 +89,21 @@ std::optional<SampleCardGrid> sample_card_grid(const model::Project& project, co
     grid.rows = std::min(n, asked_rows);
     grid.columns = (n + grid.rows - 1) / grid.rows;
 
-    const double aspect = std::max(project.trim.width / project.trim.height, 0.05);
-    const std::int64_t gap = round_px(std::max(samples.gap_in, 0.0) * pixels_per_inch);
+    const double ratio = project.trim.width / project.trim.height;
+    const double aspect = ratio > 0.05 ? ratio : 0.05; // not a number counts as the floor too
+    const std::int64_t gap = inches_to_px(std::max(samples.gap_in, 0.0));
     const std::int64_t width = samples.card_width_in && *samples.card_width_in > 0
-        ? round_px(*samples.card_width_in * pixels_per_inch)
+        ? inches_to_px(*samples.card_width_in)
         : fitted_card_width(box, grid.columns, grid.rows, gap, aspect);
     const std::int64_t card_w = std::max(width, min_card_px);
-    const std::int64_t card_h = std::max(round_px(double(card_w) / aspect), min_card_px);
+    const std::int64_t card_h = std::max(bounded_px(double(card_w) / aspect), min_card_px);
 
     grid.grid_width = grid.columns * card_w + (grid.columns - 1) * gap;
     grid.grid_height = grid.rows * card_h + (grid.rows - 1) * gap;
     const double x = samples.x_in ? *samples.x_in * pixels_per_inch : double(box.width - grid.grid_width) / 2;
     const double y = samples.y_in ? *samples.y_in * pixels_per_inch : double(box.height - grid.grid_height) / 2;
-    grid.origin_x = box.left + round_px(x);
-    grid.origin_y = box.top + round_px(y);
+    grid.origin_x = box.left + bounded_px(x);
+    grid.origin_y = box.top + bounded_px(y);
     for (std::uint32_t i = 0; i < n; ++i) {
         grid.cards.push_back({ grid.origin_x + std::int64_t(i % grid.columns) * (card_w + gap),
             grid.origin_y + std::int64_t(i / grid.columns) * (card_h + gap), card_w, card_h });

@@ -29,15 +29,6 @@ I saturate(double x)
     return static_cast<I>(x);
 }
 
-// Pixel lengths from inches are held within +-2^40 px (about 3.7 billion
-// inches), so that sums of a few of them never overflow.
-constexpr double px_limit = 1099511627776.0;
-
-std::int64_t px_of_inches(double inches)
-{
-    return round_px(std::clamp(inches * pixels_per_inch, -px_limit, px_limit));
-}
-
 double to_thousandths(double x)
 {
     return nearest(x * 1000) / 1000;
@@ -73,6 +64,16 @@ std::int32_t saturate_i32(double x)
 std::int64_t round_px(double x)
 {
     return saturate_i64(nearest(x));
+}
+
+std::int64_t bounded_px(double x)
+{
+    return round_px(std::clamp(x, -px_limit, px_limit));
+}
+
+std::int64_t inches_to_px(double inches)
+{
+    return bounded_px(inches * pixels_per_inch);
 }
 
 double paper_inches_per_page(model::Paper paper)
@@ -136,10 +137,10 @@ CoverSize cover_size(const model::Project& project)
 CoverPanels cover_panels(const model::Project& project, const CoverSize& size)
 {
     const auto& cover = project.cover;
-    const std::int64_t safe = cover.safe_in ? px_of_inches(*cover.safe_in) : default_safe_px;
-    const std::int64_t tw = px_of_inches(project.trim.width);
-    const std::int64_t th = px_of_inches(project.trim.height);
-    const std::int64_t s = px_of_inches(size.spine_in);
+    const std::int64_t safe = cover.safe_in ? inches_to_px(*cover.safe_in) : default_safe_px;
+    const std::int64_t tw = inches_to_px(project.trim.width);
+    const std::int64_t th = inches_to_px(project.trim.height);
+    const std::int64_t s = inches_to_px(size.spine_in);
     const std::int64_t w = size.width_px;
     const std::int64_t h = size.height_px;
     const std::int64_t fold = bleed_px + tw;

@@ -81,6 +81,13 @@ std::uint32_t saturate_u32(double x);
 std::int32_t saturate_i32(double x);
 // nearest(x) converted with saturate_i64.
 std::int64_t round_px(double x);
+// Pixel lengths taken from a document are held within +-2^40 px (about 3.7
+// billion inches), so that sums of a few of them never overflow.
+inline constexpr double px_limit = 1099511627776.0;
+// nearest(x) held within px_limit.
+std::int64_t bounded_px(double x);
+// nearest(inches x 300) held within px_limit.
+std::int64_t inches_to_px(double inches);
 
 // Thickness of one interior page of the paper, in inches.
 double paper_inches_per_page(model::Paper paper);

@@ -153,7 +153,7 @@ std::optional<PixelRect> slot_text_area(const model::Project& project, TextSlot 
     if (project.cover.layout == model::CoverLayout::front) {
         if (slot != TextSlot::front)
             return std::nullopt;
-        const std::int64_t s = project.cover.safe_in ? round_i(*project.cover.safe_in * 300) : 38;
+        const std::int64_t s = project.cover.safe_in ? cover::inches_to_px(*project.cover.safe_in) : 38;
         return PixelRect { s, s, std::max<std::int64_t>(std::int64_t(size.width_px) - 2 * s, 1),
             std::max<std::int64_t>(std::int64_t(size.height_px) - 2 * s, 1) };
     }

@@ -224,6 +224,20 @@ TEST(SampleCards, None)
     EXPECT_FALSE(sample_card_grid(p, box));
 }
 
+TEST(SampleCards, HostileNumbersStayBounded)
+{
+    Project p = sample_book({ "p0", "p1", "p2" });
+    p.trim = { 0, 0 };
+    p.cover.samples.card_width_in = 1e300;
+    p.cover.samples.gap_in = 1e300;
+    p.cover.samples.x_in = -1e300;
+    auto grid = sample_card_grid(p, { 38, 38, 0, 0 });
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->cards[0].width, std::int64_t(px_limit));
+    EXPECT_EQ(grid->cards[0].height, std::int64_t(px_limit)); // 0 / 0 trim reads as the 0.05 floor
+    EXPECT_EQ(grid->origin_x, 38 - std::int64_t(px_limit));
+}
+
 TEST(CoverColors, EdgeAndSetColours)
 {
     test::TempDir dir;

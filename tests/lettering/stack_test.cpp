@@ -274,8 +274,13 @@ struct PlacementCase {
     std::vector<PlacedStack> placed;
 
     PlacementCase()
-        : stack(f.stack({ (f.add(TextRole::title, "oo"), 0) }, 400))
+        : stack(with_title(f))
     {
+    }
+    static LetteringStack with_title(StackFixture& fixture)
+    {
+        fixture.add(TextRole::title, "oo");
+        return fixture.stack({ 0 }, 400);
     }
     // The unmoved bounds of the stack.
     Rect bounds()
@@ -327,8 +332,9 @@ TEST(Placement, MovesByWholePixelsAndNamesTheEdge)
         EXPECT_DOUBLE_EQ(p.lines[0][0].x, unmoved_x + expected);
         const bool reported = std::abs(expected) > 2;
         ASSERT_EQ(issues.size(), reported ? 1u : 0u);
-        if (reported)
+        if (reported) {
             EXPECT_EQ(issues[0].message, k.message);
+        }
     }
 }
 
