@@ -358,15 +358,27 @@ std::optional<std::vector<std::string>> break_lines(const CoverFont& font, std::
                 best_j = j;
             }
         };
+        // A line wider than max_width makes its choice infeasible whatever
+        // the others measure, so their rows need not be filled.
+        auto fits = [&](double w) { return w <= max_width; };
         if (k == 1) {
             consider(width(0, n), 0, 0);
         } else if (k == 2) {
-            for (std::size_t i = 1; i < n; ++i)
-                consider(std::max(width(0, i), width(i, n)), i, 0);
+            for (std::size_t i = 1; i < n; ++i) {
+                const double first = width(0, i);
+                if (fits(first))
+                    consider(std::max(first, width(i, n)), i, 0);
+            }
         } else {
             for (std::size_t i = 1; i + 1 < n; ++i) {
-                for (std::size_t j = i + 1; j < n; ++j)
-                    consider(std::max({ width(0, i), width(i, j), width(j, n) }), i, j);
+                const double first = width(0, i);
+                if (!fits(first))
+                    continue;
+                for (std::size_t j = i + 1; j < n; ++j) {
+                    const double second = width(i, j);
+                    if (fits(second))
+                        consider(std::max({ first, second, width(j, n) }), i, j);
+                }
             }
         }
         if (!best)

@@ -116,7 +116,7 @@ double kerning_in_ems(std::int64_t units, std::uint32_t units_per_em);
 std::optional<std::vector<std::string>> break_lines(const CoverFont& font, std::string_view text, double size,
     double max_width, std::size_t max_lines, double tracking);
 
-inline constexpr std::size_t break_table_budget = std::size_t(1) << 22; // cells of the width table
+inline constexpr std::size_t break_table_budget = std::size_t(1) << 20; // cells of the width table (8 MiB)
 
 // Text helpers shared by the lettering steps.
 std::u32string decode_utf8(std::string_view text);

@@ -186,6 +186,11 @@ TEST(BreakLines, WordCountBeyondTheTableBudgetDoesNotFit)
         text += "o ";
     EXPECT_EQ(break_lines(test::box_font(), text, 1, 1e9, 3, 0), std::nullopt);
     EXPECT_EQ(break_lines(test::box_font(), "oo oo", 1, 1e9, 3, 0), (std::vector<std::string> { "oo oo" }));
+    // Just under the budget, a long text that cannot fit answers without measuring every range.
+    std::string long_text;
+    for (int i = 0; i < 1000; ++i)
+        long_text += "oo ";
+    EXPECT_EQ(break_lines(test::box_font(), long_text, 10, 300, 3, 0), std::nullopt);
 }
 
 } // namespace
