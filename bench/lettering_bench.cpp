@@ -91,10 +91,12 @@ void BM_CoverLetteringCold(benchmark::State& state)
 {
     const Cover& c = cover();
     c.load_fonts(); // fills the book's font cache once
+    std::size_t lines = 0;
     for (auto _ : state) {
         const FontTable fonts = c.load_fonts();
-        benchmark::DoNotOptimize(c.set(fonts));
+        benchmark::DoNotOptimize(lines = c.set(fonts));
     }
+    state.counters["lines"] = double(lines); // set lines of the three hosts
 }
 BENCHMARK(BM_CoverLetteringCold)->Unit(benchmark::kMillisecond);
 
@@ -102,8 +104,10 @@ void BM_CoverLetteringWarm(benchmark::State& state)
 {
     const Cover& c = cover();
     const FontTable fonts = c.load_fonts();
+    std::size_t lines = 0;
     for (auto _ : state)
-        benchmark::DoNotOptimize(c.set(fonts));
+        benchmark::DoNotOptimize(lines = c.set(fonts));
+    state.counters["lines"] = double(lines);
 }
 BENCHMARK(BM_CoverLetteringWarm)->Unit(benchmark::kMillisecond);
 

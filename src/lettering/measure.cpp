@@ -264,7 +264,8 @@ std::vector<std::string> explicit_lines(std::string_view text)
 namespace {
 
 // Widths of every run of whole words, measured at most once: row i is filled
-// in one pass over words i.. (the pen of words i..j-1 continues into word j).
+// in one pass over words i.. (the pen of words i..j-1 continues into word j),
+// and only rows a choice needs are allocated.
 class WordWidths {
 public:
     WordWidths(const CoverFont& font, const std::vector<std::u32string>& words, double size, double tracking)
@@ -272,40 +273,37 @@ public:
         , m_words(words)
         , m_size(size)
         , m_tracking(tracking)
-        , m_n(words.size())
-        , m_table((m_n + 1) * (m_n + 1), std::numeric_limits<double>::quiet_NaN())
-        , m_row_done(m_n + 1, false)
+        , m_rows(words.size() + 1)
     {
     }
 
     double operator()(std::size_t i, std::size_t j)
     {
-        if (!m_row_done[i])
+        if (m_rows[i].empty())
             fill_row(i);
-        return m_table[i * (m_n + 1) + j];
+        return m_rows[i][j];
     }
 
 private:
     void fill_row(std::size_t i)
     {
+        std::vector<double>& row = m_rows[i];
+        row.assign(m_words.size() + 1, std::numeric_limits<double>::quiet_NaN());
         Pen pen { m_font, m_size, m_size * m_tracking };
-        for (std::size_t w = i; w < m_n; ++w) {
+        for (std::size_t w = i; w < m_words.size(); ++w) {
             if (w > i)
                 pen.step(U' ');
             for (char32_t c : m_words[w])
                 pen.step(c);
-            m_table[i * (m_n + 1) + w + 1] = pen.pen;
+            row[w + 1] = pen.pen;
         }
-        m_row_done[i] = true;
     }
 
     const CoverFont& m_font;
     const std::vector<std::u32string>& m_words;
     double m_size;
     double m_tracking;
-    std::size_t m_n;
-    std::vector<double> m_table;
-    std::vector<bool> m_row_done;
+    std::vector<std::vector<double>> m_rows;
 };
 
 std::string join_words(const std::vector<std::string>& words, std::size_t from, std::size_t to)
