@@ -67,6 +67,9 @@ public:
     // The glyph of a character, 0 when the font has none.
     std::uint16_t glyph_index(char32_t c) const;
     bool has_glyph(char32_t c) const { return glyph_index(c) != 0; }
+    // The first call for a glyph loads it unscaled into the face's glyph
+    // slot: a caller rendering with the same face reads its slot before
+    // asking for metrics again.
     GlyphMetrics glyph_metrics(std::uint16_t glyph, double size) const;
     // Ascent and descent in font units, when the font has them.
     std::optional<std::pair<std::int32_t, std::int32_t>> line_metrics_units() const;

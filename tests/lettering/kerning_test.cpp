@@ -150,6 +150,27 @@ TEST(LineMetrics, FromTheFontAtASize)
     EXPECT_EQ(g.height, 7);
 }
 
+TEST(GlyphMetrics, AgreeWithFreeTypeBitmaps)
+{
+    const CoverFont lato = load_test_font(FOLVYN_SOURCE_DIR "/assets/fonts/Lato-Bold.ttf", "Lato");
+    auto face = reinterpret_cast<FT_Face>(lato.loaded().face.get());
+    ASSERT_EQ(FT_Set_Pixel_Sizes(face, 0, 100), 0);
+    for (char32_t c : U"AHgjQ.,W") {
+        if (c == 0)
+            continue;
+        SCOPED_TRACE(int(c));
+        // Before the render: reading metrics reloads the face's glyph slot.
+        const GlyphMetrics m = lato.glyph_metrics(lato.glyph_index(c), 100);
+        ASSERT_EQ(FT_Load_Char(face, c, FT_LOAD_RENDER | FT_LOAD_NO_HINTING), 0);
+        const FT_GlyphSlot slot = face->glyph;
+        EXPECT_NEAR(m.advance, slot->advance.x / 64.0, 0.5);
+        EXPECT_NEAR(double(m.xmin), slot->bitmap_left, 1);
+        EXPECT_NEAR(double(m.width), slot->bitmap.width, 2);
+        EXPECT_NEAR(double(m.height), slot->bitmap.rows, 2);
+        EXPECT_NEAR(double(m.ymin), double(slot->bitmap_top) - slot->bitmap.rows, 1);
+    }
+}
+
 TEST(BreakLines, BalancedChoices)
 {
     const CoverFont& font = test::box_font();
