@@ -1,0 +1,1 @@
+folvyn_bench(lettering DEPS lettering cover fonts)
