@@ -15,5 +15,7 @@ void register_style_commands(Dispatcher& dispatcher);
 void register_font_commands(Dispatcher& dispatcher);
 void register_archive_commands(Dispatcher& dispatcher);
 void register_ai_commands(Dispatcher& dispatcher);
+void register_pages_commands(Dispatcher& dispatcher);
+void register_pageart_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

@@ -16,6 +16,8 @@ Dispatcher build_dispatcher()
     register_font_commands(dispatcher);
     register_archive_commands(dispatcher);
     register_ai_commands(dispatcher);
+    register_pages_commands(dispatcher);
+    register_pageart_commands(dispatcher);
     return dispatcher;
 }
 

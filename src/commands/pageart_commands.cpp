@@ -1,0 +1,214 @@
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "app/task_context.hpp"
+#include "bookzip/picked.hpp"
+#include "clipimage/clipimage.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "imgops/decode.hpp"
+#include "base/json_parse.hpp"
+#include "jobs/executor.hpp"
+#include "model/value_writer.hpp"
+#include "model/writers.hpp"
+#include "base/record_text_writer.hpp"
+#include "base/unicode.hpp"
+#include "pageart/assets.hpp"
+#include "pageart/fields.hpp"
+#include "pageart/pageart.hpp"
+#include "shell_core/clipboard.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+std::string project_text(const model::Project& project)
+{
+    std::string out;
+    model::write_project_compact(out, project);
+    return out;
+}
+
+// True when the bytes decode as a picture.
+bool readable_picture(std::span<const std::uint8_t> bytes)
+{
+    try {
+        imgops::decode_image_limited(bytes, imgops::Color{});
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::shared_ptr<shell_core::Clipboard> clipboard_of(App& app)
+{
+    auto clipboard = app.try_state<shell_core::Clipboard>();
+    if (!clipboard)
+        throw Error("the clipboard is not available");
+    return clipboard;
+}
+
+std::string paste_page_art(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    const std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
+    if (!readable_picture(png))
+        throw Error("The clipboard picture is not an image this app can read");
+    return project_text(pageart::store_page_art(app::task_context(*state), id, page_id, png, "pasted from the clipboard"));
+}
+
+std::string replace_page_art(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    const std::string path = app::string_arg(message, "path");
+    const bookzip::PickedBytes picked = bookzip::read_picked_file_bytes(path, state->app_data / "imports");
+    if (!readable_picture(picked.bytes))
+        throw Error(picked.name + " is not an image this app can read \u2014 PNG, JPEG, WebP, BMP and TIFF are supported");
+    return project_text(pageart::store_page_art(app::task_context(*state), id, page_id, picked.bytes, "replaced by hand"));
+}
+
+std::string monochrome_reply(const std::pair<model::Project, mono::MonoSummary>& result)
+{
+    std::string out = "[";
+    model::write_project_compact(out, result.first);
+    out += "," + mono::summary_json(result.second) + "]";
+    return out;
+}
+
+std::string process_monochrome_page(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    return monochrome_reply(pageart::process_monochrome_page(state->projects, *state->edit_lock, id, page_id));
+}
+
+std::string page_preview(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    const std::uint32_t size = app::u32_arg(message, "size");
+    const bool raw = app::bool_arg(message, "raw");
+    return json_compact(Json(pageart::page_preview(state->projects, id, page_id, size, raw)));
+}
+
+std::string mono_preview(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    const std::uint32_t size = app::u32_arg(message, "size");
+    auto [url, summary] = pageart::mono_preview(state->projects, id, page_id, size);
+    return "[" + json_compact(Json(url)) + "," + mono::summary_json(summary) + "]";
+}
+
+std::string ensure_page_metrics(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const bool force = app::bool_arg(message, "force");
+    auto progress = [&app](std::uint32_t done, std::uint32_t total, const std::string& label) {
+        Json payload = Json::object();
+        payload["done"] = done;
+        payload["total"] = total;
+        payload["label"] = label;
+        try {
+            app.emit("metrics-progress", json_compact(payload));
+        } catch (const std::exception&) {
+            // A lost progress event does not stop the pass.
+        }
+    };
+    return project_text(pageart::ensure_page_metrics(state->projects, *state->edit_lock, id, force, progress));
+}
+
+std::string refresh_page_art(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    auto note = [&app](std::string_view text) {
+        Json payload = Json::object();
+        payload["note"] = std::string(text);
+        app.emit("book-agent-note", json_compact(payload));
+    };
+    return project_text(pageart::refresh_page_art(state->projects, *state->edit_lock, id, page_id, note));
+}
+
+std::string copy_page_image(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    const bool original = app::bool_arg(message, "original");
+    pageart::copy_page_image(state->projects, id, page_id, original, *clipboard_of(app));
+    return "null";
+}
+
+std::string page_art_path(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    return json_compact(Json(to_valid_utf8(pageart::page_art_path(state->projects, id, page_id).string())));
+}
+
+std::string page_art_stamp(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    return json_compact(Json(pageart::page_art_stamp(state->projects, id, page_id)));
+}
+
+std::string page_assets(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    std::vector<pageart::PageAssetEntry> entries = pageart::page_assets(state->projects, id);
+    for (pageart::PageAssetEntry& entry : entries) {
+        if (entry.art_path)
+            entry.art_path = to_valid_utf8(*entry.art_path);
+        if (entry.mono_path)
+            entry.mono_path = to_valid_utf8(*entry.mono_path);
+        for (std::string& path : entry.candidate_paths)
+            path = to_valid_utf8(path);
+    }
+    return to_json_compact(entries);
+}
+
+void register_pageart_job_kinds()
+{
+    jobs::register_job_kind("process_monochrome_page", [](App&, const Json& args, const app::TaskContext& context) {
+        const std::string id = jobs::job_text_arg(args, "id");
+        const std::string page_id = jobs::job_text_arg(args, "pageId");
+        auto [book, summary] = pageart::process_monochrome_page(context.projects, *context.edit_lock, id, page_id);
+        Json pair = Json::array();
+        pair.push_back(model::project_to_value(book));
+        pair.push_back(parse_json_value(mono::summary_json(summary)));
+        return pair;
+    });
+}
+
+} // namespace
+
+void register_pageart_commands(Dispatcher& dispatcher)
+{
+    dispatcher.add("paste_page_art", Kind::task, paste_page_art);
+    dispatcher.add("replace_page_art", Kind::task, replace_page_art);
+    dispatcher.add("process_monochrome_page", Kind::task, process_monochrome_page);
+    dispatcher.add("page_preview", Kind::task, page_preview);
+    dispatcher.add("mono_preview", Kind::task, mono_preview);
+    dispatcher.add("ensure_page_metrics", Kind::task, ensure_page_metrics);
+    dispatcher.add("refresh_page_art", Kind::task, refresh_page_art);
+    dispatcher.add("copy_page_image", Kind::task, copy_page_image);
+    dispatcher.add("page_art_path", Kind::synchronous, page_art_path);
+    dispatcher.add("page_art_stamp", Kind::synchronous, page_art_stamp);
+    dispatcher.add("page_assets", Kind::synchronous, page_assets);
+    register_pageart_job_kinds();
+}
+
+} // namespace folvyn::commands

@@ -1,0 +1,159 @@
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "model/project_value_reader.hpp"
+#include "model/writers.hpp"
+#include "pageart/pageart.hpp"
+#include "pages/pages.hpp"
+#include "platform/book_paths.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+std::string project_text(const model::Project& project)
+{
+    std::string out;
+    model::write_project_compact(out, project);
+    return out;
+}
+
+// One locked load, change and save of the book named by "id".
+std::string edit_command(App& app, const CommandMessage& message,
+    const std::function<pageart::BookChange(const CommandMessage&)>& read_change)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const pageart::BookChange change = read_change(message);
+    return project_text(pageart::edit_book_locked(state->projects, *state->edit_lock, id, change));
+}
+
+std::string new_page(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
+        return [name = app::optional_string_arg(m, "name")](model::Project& book, const auto&, auto&) {
+            pages::append_new_page(book, name);
+        };
+    });
+}
+
+std::string insert_page(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
+        const model::PageKind kind = app::record_arg(m, "kind", model::deserialize_page_kind);
+        std::optional<std::string> before = app::optional_string_arg(m, "beforePageId");
+        std::string text = app::string_arg(m, "copyrightText");
+        return [=](model::Project& book, const auto&, auto&) { pages::insert_page(book, kind, before, text); };
+    });
+}
+
+std::string remove_page(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
+        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, pageart::FileChanges& files) {
+            pages::remove_page_to_trash(book, page_id, files);
+        };
+    });
+}
+
+std::string reorder_pages(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
+        return [order = app::string_list_arg(m, "order")](model::Project& book, const auto&, auto&) {
+            pages::reorder_pages(book, order);
+        };
+    });
+}
+
+std::string replace_blank_after(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
+        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, auto&) {
+            pages::replace_automatic_blank(book, page_id);
+        };
+    });
+}
+
+std::string clear_monochrome(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage&) -> pageart::BookChange {
+        return [](model::Project& book, const auto&, pageart::FileChanges& files) { pages::clear_monochrome(book, files); };
+    });
+}
+
+std::string duplicate_page(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
+        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, auto&) {
+            pages::duplicate_page(book, page_id);
+        };
+    });
+}
+
+std::string restore_page(App& app, const CommandMessage& message)
+{
+    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
+        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, auto&) {
+            if (!pages::restore_trashed_page(book, page_id))
+                throw Error("that page is no longer in the trash");
+        };
+    });
+}
+
+std::string project_folder(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    return json_compact(Json(platform::project_dir(state->projects, id).string()));
+}
+
+std::string restore_page_version(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    const std::string file = app::string_arg(message, "file");
+    return project_text(pages::restore_page_version(state->projects, *state->edit_lock, id, page_id, file));
+}
+
+std::string choose_page_candidate(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    const std::string file = app::string_arg(message, "file");
+    return project_text(pages::choose_page_candidate(state->projects, *state->edit_lock, id, page_id, file));
+}
+
+std::string add_pages(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::vector<std::string> paths = app::string_list_arg(message, "paths");
+    auto [book, warnings] = pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, id, paths);
+    std::string out = "[";
+    model::write_project_compact(out, book);
+    out += "," + json_compact(Json(warnings)) + "]";
+    return out;
+}
+
+} // namespace
+
+void register_pages_commands(Dispatcher& dispatcher)
+{
+    dispatcher.add("new_page", Kind::synchronous, new_page);
+    dispatcher.add("insert_page", Kind::synchronous, insert_page);
+    dispatcher.add("remove_page", Kind::synchronous, remove_page);
+    dispatcher.add("reorder_pages", Kind::synchronous, reorder_pages);
+    dispatcher.add("replace_blank_after", Kind::synchronous, replace_blank_after);
+    dispatcher.add("clear_monochrome", Kind::synchronous, clear_monochrome);
+    dispatcher.add("duplicate_page", Kind::synchronous, duplicate_page);
+    dispatcher.add("restore_page", Kind::synchronous, restore_page);
+    dispatcher.add("project_folder", Kind::synchronous, project_folder);
+    dispatcher.add("restore_page_version", Kind::task, restore_page_version);
+    dispatcher.add("choose_page_candidate", Kind::task, choose_page_candidate);
+    dispatcher.add("add_pages", Kind::task, add_pages);
+}
+
+} // namespace folvyn::commands

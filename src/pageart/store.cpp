@@ -1,0 +1,99 @@
+#include "pageart/pageart.hpp"
+
+#include "artwork/artwork.hpp"
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
+#include "platform/slug.hpp"
+
+namespace folvyn::pageart {
+
+namespace {
+
+constexpr imgops::Color white{};
+
+model::Page& page_for_change(model::Project& book, std::string_view page_id)
+{
+    model::Page* page = model::find_page_mut(book, page_id);
+    if (!page)
+        throw Error("page not found");
+    return *page;
+}
+
+// Writes the picture as a PNG under a free name made from the stem.
+std::string write_new_art(const std::filesystem::path& book_folder, std::string_view stem, const imgops::RgbImage& image,
+    FileChanges& files)
+{
+    const std::filesystem::path folder = book_folder / "art";
+    std::filesystem::create_directories(folder);
+    const std::string name = artwork::unique_art_path(folder, stem);
+    const std::vector<std::uint8_t> png = imgops::encode_png(image);
+    files.created(folder / name);
+    write_file_atomic(folder / name, png);
+    return name;
+}
+
+// What every new picture of a page brings: a pruned history, a fresh review,
+// no trace and new metrics.
+void settle_new_art(model::Project& book, const std::filesystem::path& book_folder, model::Page& page, FileChanges& files)
+{
+    prune_history(page, files);
+    page.status = model::PageStatus::unreviewed;
+    drop_trace(page, files);
+    page.metrics = measure_or_none(book, book_folder, page);
+}
+
+} // namespace
+
+model::Project store_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::span<const std::uint8_t> picture, std::string_view note)
+{
+    return edit_book_locked(context.projects, *context.edit_lock, id,
+        [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
+            model::Page& page = page_for_change(book, page_id);
+            imgops::RgbImage image;
+            try {
+                image = imgops::decode_image_limited(picture, white);
+            } catch (...) {
+                std::throw_with_nested(Error("the model returned something that is not a readable image"));
+            }
+            const std::string name = write_new_art(folder, platform::slugify(page.name), image, files);
+            artwork::record_page_version(page, note);
+            page.file = name;
+            settle_new_art(book, folder, page, files);
+        });
+}
+
+model::Project store_page_candidates(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    const std::vector<std::vector<std::uint8_t>>& pictures, std::string_view note)
+{
+    return edit_book_locked(context.projects, *context.edit_lock, id,
+        [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
+            model::Page& page = page_for_change(book, page_id);
+            const std::string stem = platform::slugify(page.name);
+            std::vector<std::string> stored;
+            for (const std::vector<std::uint8_t>& picture : pictures) {
+                imgops::RgbImage image;
+                try {
+                    image = imgops::decode_image_limited(picture, white);
+                } catch (const std::exception&) {
+                    continue; // an unreadable alternative is left out
+                }
+                stored.push_back(write_new_art(folder, stem, image, files));
+            }
+            if (stored.empty())
+                throw Error("none of the returned images could be read");
+            artwork::record_page_version(page, note);
+            // The previous alternatives go unless the history still names them.
+            for (std::string& old : page.candidates)
+                files.art_unneeded(std::move(old));
+            page.candidates.clear();
+            page.file = stored.front();
+            if (stored.size() >= 2)
+                page.candidates = std::move(stored);
+            settle_new_art(book, folder, page, files);
+        });
+}
+
+} // namespace folvyn::pageart

@@ -1,0 +1,70 @@
+#include "pages/pages.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "bookzip/picked.hpp"
+#include "imgops/decode.hpp"
+
+namespace folvyn::pages {
+
+namespace {
+
+constexpr std::uintmax_t max_picture_file_bytes = 1ull << 30;
+
+// Throws "cannot open PATH" or "cannot read PATH (unsupported or corrupt image)".
+void check_image_file(const std::filesystem::path& path)
+{
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes = read_file_bytes(path, max_picture_file_bytes);
+    } catch (...) {
+        std::throw_with_nested(Error("cannot open " + path.string()));
+    }
+    try {
+        imgops::decode_image_limited(bytes, imgops::Color{});
+    } catch (...) {
+        std::throw_with_nested(Error("cannot read " + path.string() + " (unsupported or corrupt image)"));
+    }
+}
+
+std::string page_name_of(const bookzip::PickedFile& picked)
+{
+    const std::string stem = picked.path.stem().string();
+    return picked.temporary || stem.empty() ? "Page" : stem;
+}
+
+} // namespace
+
+std::pair<model::Project, std::vector<std::string>> add_pages(const std::filesystem::path& projects,
+    const std::filesystem::path& imports, std::mutex& edit_lock, std::string_view id,
+    const std::vector<std::string>& locations)
+{
+    std::vector<std::string> warnings;
+    model::Project saved = pageart::edit_book_locked(projects, edit_lock, id,
+        [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
+            for (const std::string& location : locations) {
+                bookzip::PickedFile picked;
+                try {
+                    picked = bookzip::read_picked_file(location, imports);
+                } catch (const std::exception& e) {
+                    warnings.push_back(location + ": " + e.what());
+                    continue;
+                }
+                bookzip::PickedFileGuard guard(picked);
+                model::Page page = new_page_record(model::PageKind::artwork, page_name_of(picked));
+                try {
+                    check_image_file(picked.path);
+                    page.file = bookzip::import_asset_file(folder / "art", picked.path, page.name);
+                    files.created(folder / "art" / page.file);
+                } catch (const std::exception& e) {
+                    const std::string shown = picked.temporary ? location : picked.path.string();
+                    warnings.push_back(shown + ": " + e.what());
+                    continue;
+                }
+                book.pages.push_back(std::move(page));
+            }
+        });
+    return {std::move(saved), std::move(warnings)};
+}
+
+} // namespace folvyn::pages

@@ -1,0 +1,483 @@
+#include "app/state.hpp"
+#include "artwork/artwork.hpp"
+#include "base/files.hpp"
+#include "base/ids.hpp"
+#include "base/json_parse.hpp"
+#include "commands/harness.hpp"
+#include "imgops/encode.hpp"
+#include "pageart/pageart.hpp"
+#include "pages/pages.hpp"
+#include "shell_core/clipboard.hpp"
+#include "store/books.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+using namespace folvyn;
+using folvyn::commands::Harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A PNG of the size: white with one black square in the middle.
+std::vector<std::uint8_t> png_bytes(std::uint32_t width, std::uint32_t height)
+{
+    imgops::RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.assign(std::size_t(width) * height * 3, 255);
+    for (std::uint32_t y = height / 4; y < height * 3 / 4; ++y)
+        for (std::uint32_t x = width / 4; x < width * 3 / 4; ++x)
+            for (int c = 0; c < 3; ++c)
+                image.pixels[(std::size_t(y) * width + x) * 3 + c] = 0;
+    return imgops::encode_png(image);
+}
+
+// Width and height from a PNG's header.
+std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>& png)
+{
+    auto be32 = [&](std::size_t at) {
+        return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 | std::uint32_t(png[at + 2]) << 8 | png[at + 3];
+    };
+    return {be32(16), be32(20)};
+}
+
+class PageCommands : public testing::Test {
+protected:
+    PageCommands()
+    {
+        m_state->app_data = m_dir.path();
+        m_state->projects = m_dir.path() / "projects";
+        m_harness.app().manage(m_state);
+        m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
+    }
+
+    Json ok(const std::string& command, const Json& args = Json::object())
+    {
+        Harness::Answer answer = m_harness.call(command, json_compact(args));
+        EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
+        return answer.ok ? parse_json_value(answer.json) : Json();
+    }
+
+    std::string error(const std::string& command, const Json& args = Json::object())
+    {
+        Harness::Answer answer = m_harness.call(command, json_compact(args));
+        EXPECT_FALSE(answer.ok) << command << " succeeded: " << answer.json;
+        return answer.error();
+    }
+
+    Json book_args(Json more = Json::object())
+    {
+        more["id"] = m_book;
+        return more;
+    }
+
+    fs::path folder() const { return m_state->projects / m_book; }
+    fs::path art(const std::string& name) const { return folder() / "art" / name; }
+
+    // A picture file outside the book, for picking.
+    std::string picture_file(const std::string& name, std::uint32_t w = 40, std::uint32_t h = 30)
+    {
+        const fs::path path = m_dir.path() / "picked" / name;
+        fs::create_directories(path.parent_path());
+        write_file_atomic(path, png_bytes(w, h));
+        return path.string();
+    }
+
+    model::Project stored() const { return store::load_book(m_state->projects, m_book); }
+
+    // Adds artwork pages from picked pictures; answers their ids.
+    std::vector<std::string> add_art_pages(const std::vector<std::string>& names)
+    {
+        std::vector<std::string> paths;
+        for (const std::string& name : names)
+            paths.push_back(picture_file(name));
+        Json reply = ok("add_pages", book_args({{"paths", paths}}));
+        std::vector<std::string> ids;
+        for (const Json& page : reply[0]["pages"])
+            ids.push_back(page["id"]);
+        return std::vector<std::string>(ids.end() - std::ptrdiff_t(names.size()), ids.end());
+    }
+
+    // Every art file is named by the stored book, and every name of a
+    // stored page's art points at a file.
+    void expect_files_match_book()
+    {
+        const model::Project book = stored();
+        std::set<std::string> named;
+        auto add = [&](const model::Page& p) {
+            if (!p.file.empty())
+                named.insert(p.file);
+            named.insert(p.candidates.begin(), p.candidates.end());
+            for (const auto& v : p.history)
+                named.insert(v.file);
+        };
+        for (const auto& p : book.pages)
+            add(p);
+        for (const auto& t : book.trash)
+            add(t.page);
+        add(book.pdf.blank_replacement.page);
+        std::set<std::string> on_disk;
+        if (fs::exists(folder() / "art"))
+            for (const auto& entry : fs::directory_iterator(folder() / "art"))
+                on_disk.insert(entry.path().filename().string());
+        for (const std::string& name : named)
+            EXPECT_TRUE(on_disk.contains(name)) << "named but missing: " << name;
+        for (const std::string& name : on_disk)
+            EXPECT_TRUE(named.contains(name) || book_draws(book, name)) << "on disk but not named: " << name;
+    }
+
+    // Pictures the save draws itself for blank and copyright pages.
+    static bool book_draws(const model::Project& book, const std::string& name)
+    {
+        return pageart::book_names_file(book, name);
+    }
+
+    Harness m_harness;
+    test::TempDir m_dir;
+    std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
+    std::string m_book;
+};
+
+std::vector<std::string> names_of(const Json& book)
+{
+    std::vector<std::string> names;
+    for (const Json& page : book["pages"])
+        names.push_back(page["name"]);
+    return names;
+}
+
+} // namespace
+
+TEST_F(PageCommands, NewPageNamesAndInsertShiftsTheNumberedRange)
+{
+    for (int i = 0; i < 3; ++i)
+        ok("new_page", book_args());
+    EXPECT_EQ(names_of(ok("new_page", book_args({{"name", "   "}}))).back(), "Page 4");
+    EXPECT_EQ(names_of(ok("new_page", book_args({{"name", " Cats "}}))).back(), " Cats ");
+
+    struct Case {
+        bool blanks;
+        std::size_t pages;
+        std::optional<std::size_t> before;
+        std::uint32_t start, end, want_start, want_end;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {false, 4, 2, 3, 4, 4, 5}, {false, 4, 3, 3, 4, 3, 5}, {false, 4, {}, 3, 4, 3, 4}, {true, 2, 1, 3, 9, 5, 11}}) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages, before " + std::to_string(c.before.value_or(99)));
+        model::Project book = model::default_project();
+        book.pdf.blank_page_between = c.blanks;
+        for (std::size_t i = 0; i < c.pages; ++i)
+            book.pages.push_back(pages::new_page_record(model::PageKind::artwork, "p" + std::to_string(i)));
+        book.border.number_start_page = c.start;
+        book.border.number_end_page = c.end;
+        std::optional<std::string> before;
+        if (c.before)
+            before = book.pages[*c.before].id;
+        pages::insert_page(book, model::PageKind::blank, before, "");
+        EXPECT_EQ(book.border.number_start_page, c.want_start);
+        EXPECT_EQ(book.border.number_end_page, c.want_end);
+        const model::Page& made = book.pages[c.before.value_or(c.pages)];
+        EXPECT_EQ(made.name, "Blank page");
+        EXPECT_EQ(made.status, model::PageStatus::done);
+        EXPECT_EQ(made.border_enabled, false);
+    }
+    EXPECT_EQ(error("insert_page", book_args({{"kind", "copyright"}, {"beforePageId", "nope"}, {"copyrightText", ""}})),
+        "The insertion page no longer exists");
+}
+
+TEST_F(PageCommands, ReorderDuplicateAndBackPagesThroughTrashAndRestore)
+{
+    const std::vector<std::string> ids = add_art_pages({"a.png", "b.png", "c.png"});
+    Json book = ok("reorder_pages", book_args({{"order", Json::array({ids[2], ids[0], ids[0], "x"})}}));
+    EXPECT_EQ(names_of(book), (std::vector<std::string>{"c", "a", "b"}));
+
+    // With blanks between pages, "a" gets a back page; a duplicate of "a"
+    // goes after the back page and shares a's picture file.
+    model::Project doc = stored();
+    doc.pdf.blank_page_between = true;
+    store::persist_project(m_state->projects, doc);
+    ok("replace_blank_after", book_args({{"pageId", ids[0]}}));
+    EXPECT_EQ(ok("replace_blank_after", book_args({{"pageId", ids[0]}}))["pages"].size(), 4u); // nothing more
+    book = ok("duplicate_page", book_args({{"pageId", ids[0]}}));
+    EXPECT_EQ(names_of(book), (std::vector<std::string>{"c", "a", "Back of a", "a (copy)", "b"}));
+    EXPECT_EQ(book["pages"][3]["file"], book["pages"][1]["file"]);
+    EXPECT_EQ(error("replace_blank_after", book_args({{"pageId", ids[1]}})),
+        "There is no automatic blank after this page to replace");
+
+    // Removing "a" takes its back page first; restoring the back page brings
+    // "a" back first, both at their positions.
+    book = ok("remove_page", book_args({{"pageId", ids[0]}}));
+    EXPECT_EQ(names_of(book), (std::vector<std::string>{"c", "a (copy)", "b"}));
+    ASSERT_EQ(book["trash"].size(), 2u);
+    EXPECT_EQ(book["trash"][0]["page"]["name"], "Back of a");
+    EXPECT_EQ(book["trash"][0]["index"], 2);
+    EXPECT_EQ(book["trash"][1]["index"], 1);
+    const std::string back_id = book["trash"][0]["page"]["id"];
+    book = ok("restore_page", book_args({{"pageId", back_id}}));
+    EXPECT_EQ(names_of(book), (std::vector<std::string>{"c", "a", "Back of a", "a (copy)", "b"}));
+    EXPECT_TRUE(book["trash"].empty());
+    EXPECT_EQ(error("restore_page", book_args({{"pageId", back_id}})), "that page is no longer in the trash");
+    ok("remove_page", book_args({{"pageId", "no such page"}}));
+    expect_files_match_book();
+}
+
+TEST_F(PageCommands, TrashKeepsFiftyAndPrunesOnlyUnnamedFilesAfterTheSave)
+{
+    model::Project book = stored();
+    fs::create_directories(folder() / "art");
+    for (int i = 0; i < 52; ++i) {
+        model::Page page = pages::new_page_record(model::PageKind::artwork, "p" + std::to_string(i));
+        page.file = "p" + std::to_string(i) + ".png";
+        write_file_atomic(art(page.file), png_bytes(8, 8));
+        book.pages.push_back(page);
+    }
+    // The oldest trashed page's picture is still a live page's candidate.
+    book.pages.back().candidates = {"p0.png", book.pages.back().file};
+    write_file_atomic(artwork::mono_art_path(folder(), book.pages[1].id), png_bytes(8, 8));
+    store::persist_project(m_state->projects, book);
+    const std::vector<model::Page> all = book.pages;
+    for (int i = 0; i < 51; ++i)
+        ok("remove_page", book_args({{"pageId", all[std::size_t(i)].id}}));
+    const model::Project after = stored();
+    ASSERT_EQ(after.trash.size(), 50u);
+    EXPECT_EQ(after.trash.front().page.name, "p1");
+    EXPECT_TRUE(fs::exists(art("p0.png"))); // a candidate keeps its file
+    EXPECT_TRUE(fs::exists(art("p1.png")));
+    ok("remove_page", book_args({{"pageId", all[51].id}}));
+    EXPECT_FALSE(fs::exists(art("p1.png")));
+    EXPECT_FALSE(fs::exists(artwork::mono_art_path(folder(), all[1].id)));
+    expect_files_match_book();
+}
+
+TEST_F(PageCommands, FailedChangeDeletesNothingOldAndLeavesNothingNew)
+{
+    const std::string page_id = add_art_pages({"keep.png"})[0];
+    const std::string before = stored().pages[0].file;
+    // A change that fails after writing a file and marking the old art unneeded.
+    EXPECT_THROW(pageart::edit_book(m_state->projects, m_book,
+                     [&](model::Project& book, const fs::path& f, pageart::FileChanges& files) {
+                         files.art_unneeded(book.pages[0].file);
+                         write_file_atomic(f / "art" / "new.png", png_bytes(4, 4));
+                         files.created(f / "art" / "new.png");
+                         throw Error("boom");
+                     }),
+        Error);
+    EXPECT_TRUE(fs::exists(art(before)));
+    EXPECT_FALSE(fs::exists(art("new.png")));
+    // A name that is not plain never reaches the disk.
+    model::Project book = stored();
+    book.pages[0].history.push_back({"../../escape.png", "", "", 0, 0});
+    store::persist_project(m_state->projects, book);
+    EXPECT_EQ(error("restore_page_version", book_args({{"pageId", page_id}, {"file", "../../escape.png"}})),
+        "invalid file name: ../../escape.png");
+}
+
+TEST_F(PageCommands, ImportWarnsAndNamesCopies)
+{
+    const std::string text = (m_dir.path() / "picked" / "notes.txt").string();
+    const std::string a = picture_file("Lion.PNG");
+    write_file_atomic(text, std::string("not a picture"));
+    const std::string b = picture_file("other/Lion.PNG");
+    const fs::path bare = m_dir.path() / "picked" / "bare";
+    write_file_atomic(bare, png_bytes(5, 5));
+    Json reply = ok("add_pages", book_args({{"paths", Json::array({a, text, b, bare.string()})}}));
+    EXPECT_EQ(names_of(reply[0]), (std::vector<std::string>{"Lion", "Lion", "bare"}));
+    EXPECT_EQ(reply[0]["pages"][0]["file"], "lion.png");
+    EXPECT_EQ(reply[0]["pages"][1]["file"], "lion-2.png");
+    EXPECT_EQ(reply[0]["pages"][2]["file"], "bare.png");
+    EXPECT_FALSE(reply[0]["pages"][0].contains("metrics"));
+    EXPECT_EQ(read_file_bytes(art("bare.png")), read_file_bytes(bare));
+    ASSERT_EQ(reply[1].size(), 1u);
+    EXPECT_EQ(reply[1][0], text + ": cannot read " + text + " (unsupported or corrupt image)");
+    EXPECT_EQ(ok("add_pages", book_args({{"paths", Json::array()}}))[1], Json::array());
+}
+
+TEST_F(PageCommands, HistoryKeepsThirtyAndRestoreAndCandidatesSwitchArt)
+{
+    const std::string page_id = add_art_pages({"Lion & Cub!.png"})[0];
+    const std::string first = stored().pages[0].file;
+    const std::string picked = picture_file("next.png");
+    Json book;
+    for (int i = 0; i < 31; ++i)
+        book = ok("replace_page_art", book_args({{"pageId", page_id}, {"path", picked}}));
+    const Json& page = book["pages"][0];
+    EXPECT_EQ(page["history"].size(), 30u);
+    EXPECT_EQ(page["history"][0]["how"], "replaced by hand");
+    EXPECT_EQ(page["file"], "lion-cub-32.png");
+    EXPECT_FALSE(fs::exists(art(first))); // the 31st entry's file is gone
+    EXPECT_TRUE(page.contains("metrics"));
+
+    // Restore an older drawing: the current one goes to the history, the
+    // restored one leaves it.
+    const std::string older = page["history"][5]["file"];
+    book = ok("restore_page_version", book_args({{"pageId", page_id}, {"file", older}}));
+    EXPECT_EQ(book["pages"][0]["file"], older);
+    EXPECT_EQ(book["pages"][0]["history"][0]["how"], "replaced by a restore");
+    EXPECT_EQ(book["pages"][0]["history"].size(), 30u);
+    for (const Json& v : book["pages"][0]["history"])
+        EXPECT_NE(v["file"], older);
+    struct Case { std::string command, file, message; };
+    for (const Case& c : std::vector<Case>{
+             {"restore_page_version", " " + older, "that drawing is not one this page has had"},
+             {"choose_page_candidate", older, "that image is not one of this page's alternatives"}}) {
+        SCOPED_TRACE(c.command);
+        EXPECT_EQ(error(c.command, book_args({{"pageId", page_id}, {"file", c.file}})), c.message);
+    }
+    const std::string gone = book["pages"][0]["history"][1]["file"];
+    const std::vector<std::uint8_t> kept = read_file_bytes(art(gone));
+    fs::remove(art(gone));
+    EXPECT_EQ(error("restore_page_version", book_args({{"pageId", page_id}, {"file", gone}})),
+        "that drawing is no longer in the book folder");
+    write_file_atomic(art(gone), kept);
+
+    // Candidates: an unreadable picture is left out; choosing switches the art.
+    app::TaskContext context = app::task_context(*m_state);
+    const model::Project with = pageart::store_page_candidates(context, m_book, page_id,
+        {png_bytes(9, 9), {1, 2, 3}, png_bytes(7, 7)}, "generated");
+    ASSERT_EQ(with.pages[0].candidates.size(), 2u);
+    EXPECT_EQ(with.pages[0].file, with.pages[0].candidates[0]);
+    book = ok("choose_page_candidate", book_args({{"pageId", page_id}, {"file", with.pages[0].candidates[1]}}));
+    EXPECT_EQ(book["pages"][0]["file"], with.pages[0].candidates[1]);
+    EXPECT_EQ(book["pages"][0]["metrics"]["width"], 7);
+    EXPECT_EQ(book["pages"][0]["history"].size(), 30u);
+    EXPECT_THROW(pageart::store_page_candidates(context, m_book, page_id, {{1}, {2}}, "generated"), Error);
+    expect_files_match_book();
+}
+
+TEST_F(PageCommands, MonochromeTraceGoesStaleWithNewArt)
+{
+    const std::string page_id = add_art_pages({"sun.png"})[0];
+    Json reply = ok("process_monochrome_page", book_args({{"pageId", page_id}}));
+    ASSERT_EQ(reply.size(), 2u);
+    EXPECT_EQ(reply[0]["artMode"], "monochrome");
+    EXPECT_EQ(reply[0]["pages"][0]["monoProcessed"], true);
+    EXPECT_EQ(reply[1]["width"], 40);
+    const fs::path trace = artwork::mono_art_path(folder(), page_id);
+    EXPECT_TRUE(fs::exists(trace));
+
+    Json book = ok("replace_page_art", book_args({{"pageId", page_id}, {"path", picture_file("moon.png")}}));
+    EXPECT_EQ(book["pages"][0]["monoProcessed"], false);
+    EXPECT_FALSE(book["pages"][0]["metrics"].contains("monoInk"));
+    EXPECT_FALSE(fs::exists(trace));
+
+    ok("process_monochrome_page", book_args({{"pageId", page_id}}));
+    book = ok("refresh_page_art", book_args({{"pageId", page_id}}));
+    EXPECT_EQ(book["pages"][0]["monoProcessed"], true);
+    EXPECT_TRUE(fs::exists(trace));
+    book = ok("clear_monochrome", book_args());
+    EXPECT_EQ(book["artMode"], "line-art");
+    EXPECT_FALSE(fs::exists(trace));
+
+    const std::string blank = ok("insert_page", book_args({{"kind", "blank"}, {"copyrightText", ""}}))["pages"][1]["id"];
+    EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", blank}})), "page \"Blank page\" is not set to be traced");
+    EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", "blank-replacement"}})), "page not found");
+}
+
+TEST_F(PageCommands, PreviewSizesAndMetricsProgress)
+{
+    const std::string wide = picture_file("wide.png", 3000, 6);
+    ok("add_pages", book_args({{"paths", Json::array({wide})}}));
+    add_art_pages({"one.png", "two.png"});
+    const std::string page_id = stored().pages[0].id;
+    for (auto [size, longest] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 64}, {64, 64}, {10000, 2400}}) {
+        SCOPED_TRACE(size);
+        const std::string url = ok("page_preview", book_args({{"pageId", page_id}, {"size", size}, {"raw", true}}));
+        ASSERT_EQ(url.rfind("data:image/png;base64,", 0), 0u);
+        EXPECT_EQ((url.size() - 22) % 4, 0u);
+        EXPECT_EQ(png_size(*base64_decode(url.substr(22))).first, longest);
+    }
+    Json mono = ok("mono_preview", book_args({{"pageId", page_id}, {"size", 100}}));
+    EXPECT_EQ(mono[1]["width"], 3000);
+
+    ok("ensure_page_metrics", book_args({{"force", false}}));
+    const std::size_t before = m_harness.window().events().size();
+    ok("ensure_page_metrics", book_args({{"force", true}}));
+    std::vector<std::string> payloads;
+    const auto events = m_harness.window().events();
+    for (std::size_t i = before; i < events.size(); ++i)
+        if (events[i].name == "metrics-progress")
+            payloads.push_back(events[i].json);
+    EXPECT_EQ(payloads, (std::vector<std::string>{R"({"done":0,"label":"wide","total":3})",
+                            R"({"done":1,"label":"one","total":3})", R"({"done":2,"label":"two","total":3})",
+                            R"({"done":3,"label":"done","total":3})"}));
+}
+
+TEST_F(PageCommands, ConcurrentPageCommandsAndSavesLoseNothing)
+{
+    const std::vector<std::string> seed = add_art_pages({"s1.png", "s2.png"});
+    const std::string picked = picture_file("new.png");
+    constexpr int rounds = 6;
+    std::vector<std::thread> threads;
+    // Page list changes, art changes and long passes that merge under the lock.
+    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("add_pages", book_args({{"paths", Json::array({picked})}})); });
+    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("new_page", book_args()); });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("insert_page", book_args({{"kind", "blank"}, {"copyrightText", ""}, {"beforePageId", seed[1]}}));
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("replace_page_art", book_args({{"pageId", seed[0]}, {"path", picked}}));
+    });
+    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("ensure_page_metrics", book_args({{"force", true}})); });
+    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("refresh_page_art", book_args({{"pageId", seed[1]}})); });
+    for (std::thread& t : threads)
+        t.join();
+    EXPECT_EQ(stored().pages.size(), 2u + 3 * rounds);
+    EXPECT_EQ(stored().pages[0].history.size(), std::size_t(rounds));
+
+    // Saves of the interface's document beside art and metrics changes: the
+    // saved subtitle and every page survive.
+    threads.clear();
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i) {
+            Json doc = ok("load_project", book_args());
+            doc["subtitle"] = "v" + std::to_string(i);
+            ok("save_project", {{"project", doc}});
+        }
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("replace_page_art", book_args({{"pageId", seed[1]}, {"path", picked}}));
+    });
+    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("ensure_page_metrics", book_args({{"force", true}})); });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("process_monochrome_page", book_args({{"pageId", seed[0]}}));
+    });
+    for (std::thread& t : threads)
+        t.join();
+    const model::Project book = stored();
+    EXPECT_EQ(book.subtitle, "v" + std::to_string(rounds - 1));
+    EXPECT_EQ(book.pages.size(), 2u + 3 * rounds);
+    expect_files_match_book();
+}
+
+TEST_F(PageCommands, ArtStampPathAndAssets)
+{
+    Json assets = ok("page_assets", book_args());
+    ASSERT_EQ(assets.size(), 1u);
+    EXPECT_EQ(assets[0]["pageId"], "blank-replacement");
+    EXPECT_TRUE(assets[0]["artPath"].is_null());
+
+    const std::string page_id = add_art_pages({"ten.png"})[0];
+    const fs::path file = art(stored().pages[0].file);
+    write_file_atomic(file, std::string("0123456789"));
+    fs::last_write_time(file, std::chrono::file_clock::from_sys(
+                                  std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(500))));
+    EXPECT_EQ(ok("page_art_stamp", book_args({{"pageId", page_id}})), "10:500");
+    EXPECT_EQ(ok("page_art_path", book_args({{"pageId", page_id}})), file.string());
+    assets = ok("page_assets", book_args());
+    EXPECT_EQ(assets[0]["artPath"], file.string());
+    EXPECT_TRUE(assets[0]["monoPath"].is_null());
+    fs::remove(file);
+    for (const std::string& id : {page_id, std::string("nope")})
+        EXPECT_EQ(ok("page_art_stamp", book_args({{"pageId", id}})), "");
+    EXPECT_EQ(error("page_art_path", book_args({{"pageId", page_id}})), "the artwork file is missing from the book folder");
+    EXPECT_EQ(error("page_art_path", book_args({{"pageId", "blank-replacement"}})), "this page has no artwork to edit yet");
+}
