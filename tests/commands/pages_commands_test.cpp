@@ -238,6 +238,7 @@ TEST_F(PageCommands, TrashKeepsFiftyAndPrunesOnlyUnnamedFilesAfterTheSave)
     }
     // The oldest trashed page's picture is still a live page's candidate.
     book.pages.back().candidates = {"p0.png", book.pages.back().file};
+    fs::create_directories(folder() / "mono");
     write_file_atomic(artwork::mono_art_path(folder(), book.pages[1].id), png_bytes(8, 8));
     store::persist_project(m_state->projects, book);
     const std::vector<model::Page> all = book.pages;
@@ -290,7 +291,7 @@ TEST_F(PageCommands, ImportWarnsAndNamesCopies)
     EXPECT_EQ(reply[0]["pages"][0]["file"], "lion.png");
     EXPECT_EQ(reply[0]["pages"][1]["file"], "lion-2.png");
     EXPECT_EQ(reply[0]["pages"][2]["file"], "bare.png");
-    EXPECT_FALSE(reply[0]["pages"][0].contains("metrics"));
+    EXPECT_TRUE(reply[0]["pages"][0].value("metrics", Json()).is_null());
     EXPECT_EQ(read_file_bytes(art("bare.png")), read_file_bytes(bare));
     ASSERT_EQ(reply[1].size(), 1u);
     EXPECT_EQ(reply[1][0], text + ": cannot read " + text + " (unsupported or corrupt image)");
@@ -362,7 +363,8 @@ TEST_F(PageCommands, MonochromeTraceGoesStaleWithNewArt)
 
     Json book = ok("replace_page_art", book_args({{"pageId", page_id}, {"path", picture_file("moon.png")}}));
     EXPECT_EQ(book["pages"][0]["monoProcessed"], false);
-    EXPECT_FALSE(book["pages"][0]["metrics"].contains("monoInk"));
+    EXPECT_TRUE(book["pages"][0]["metrics"].value("monoInk", Json()).is_null());
+    EXPECT_EQ(book["pages"][0]["metrics"]["width"], 40);
     EXPECT_FALSE(fs::exists(trace));
 
     ok("process_monochrome_page", book_args({{"pageId", page_id}}));
