@@ -130,11 +130,8 @@ std::string refresh_page_art(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string id = app::string_arg(message, "id");
     const std::string page_id = app::string_arg(message, "pageId");
-    auto note = [&app](std::string_view text) {
-        Json payload = Json::object();
-        payload["note"] = std::string(text);
-        app.emit("book-agent-note", json_compact(payload));
-    };
+    // A trace that fails again is told to the window, as the assistant's notes are.
+    auto note = [&app](std::string_view text) { app.emit("book-agent-note", json_compact(Json(std::string(text)))); };
     return project_text(pageart::refresh_page_art(state->projects, *state->edit_lock, id, page_id, note));
 }
 

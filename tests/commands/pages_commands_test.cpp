@@ -375,6 +375,17 @@ TEST_F(PageCommands, MonochromeTraceGoesStaleWithNewArt)
     EXPECT_EQ(book["artMode"], "line-art");
     EXPECT_FALSE(fs::exists(trace));
 
+    // A trace that fails during a refresh is told, not dropped.
+    ok("process_monochrome_page", book_args({{"pageId", page_id}}));
+    write_file_atomic(art(stored().pages[0].file), std::string("edited into garbage"));
+    book = ok("refresh_page_art", book_args({{"pageId", page_id}}));
+    EXPECT_EQ(book["pages"][0]["monoProcessed"], false);
+    EXPECT_TRUE(book["pages"][0].value("metrics", Json()).is_null());
+    EXPECT_FALSE(fs::exists(trace));
+    const auto note = m_harness.window().wait_for("book-agent-note", std::chrono::seconds(5));
+    ASSERT_TRUE(note);
+    EXPECT_EQ(note->json.rfind("\"Could not trace \\\"sun\\\" again: ", 0), 0u) << note->json;
+
     const std::string blank = ok("insert_page", book_args({{"kind", "blank"}, {"copyrightText", ""}}))["pages"][1]["id"];
     EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", blank}})), "page \"Blank page\" is not set to be traced");
     EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", "blank-replacement"}})), "page not found");
