@@ -5,12 +5,14 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "commands/dispatcher.hpp"
+#include "fonts/fonts.hpp"
 #include "jobs/jobs.hpp"
 #include "jobs/queue.hpp"
 #include "shell/shell.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
 #include "store/catalog.hpp"
+#include "textout/font.hpp"
 
 #include <pthread.h>
 
@@ -61,6 +63,16 @@ void start_backup_thread(const fs::path& projects, const fs::path& app_data)
     }
 }
 
+// Page texts find their fonts through the font engine: the built-in cover
+// families, the book's font cache and library, and the web-font download.
+textout::FontData engine_font_lookup(const fs::path& book_folder, std::string_view family, std::uint32_t weight,
+    bool source_flag)
+{
+    fonts::LoadedFont font = fonts::load_font(book_folder, family, weight,
+        source_flag ? fonts::RememberFailures::yes : fonts::RememberFailures::no);
+    return textout::FontData{*font.bytes, font.bytes};
+}
+
 } // namespace
 
 void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
@@ -85,6 +97,7 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
         throw_with_cause("cannot create " + store->projects.string(),
             system_error_text(error ? error : std::make_error_code(std::errc::not_a_directory)));
     clean_interrupted_writes(*store);
+    textout::set_font_lookup(engine_font_lookup);
 
     folvyn::store::recover_library(store->projects);
 

@@ -1,5 +1,7 @@
 #include "base/url.hpp"
 
+#include "base/unicode.hpp"
+
 #include <algorithm>
 #include <cctype>
 #include <charconv>
@@ -78,6 +80,25 @@ std::optional<UrlParts> parse_url(std::string_view text)
     if (parts.host.empty() && parts.scheme != "file")
         return std::nullopt;
     return parts;
+}
+
+std::string percent_decode(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '%' && i + 2 < text.size()) {
+            int high = hex_digit_value(text[i + 1]);
+            int low = hex_digit_value(text[i + 2]);
+            if (high >= 0 && low >= 0) {
+                out.push_back(char(high * 16 + low));
+                i += 2;
+                continue;
+            }
+        }
+        out.push_back(text[i]);
+    }
+    return out;
 }
 
 } // namespace folvyn

@@ -23,4 +23,7 @@ struct UrlParts {
 // "mailto:" and "tel:" style addresses, when it has no scheme).
 std::optional<UrlParts> parse_url(std::string_view text);
 
+// RFC 3986 percent-decoding; a '%' not followed by two hex digits stays as it is.
+std::string percent_decode(std::string_view text);
+
 } // namespace folvyn

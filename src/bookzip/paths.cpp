@@ -2,6 +2,8 @@
 
 #include "base/error.hpp"
 #include "base/ids.hpp"
+#include "base/unicode.hpp"
+#include "base/url.hpp"
 
 #include <fstream>
 
@@ -17,35 +19,6 @@ bool component_is_safe(std::string_view part)
         return false;
     char last = part.back();
     return last != ' ' && last != '.';
-}
-
-int hex_value(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-std::string percent_decode(std::string_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hex_value(text[i + 1]);
-            int low = hex_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out += static_cast<char>(high * 16 + low);
-                i += 2;
-                continue;
-            }
-        }
-        out += text[i];
-    }
-    return out;
 }
 
 // The scheme of an absolute URL (RFC 3986 section 3.1), or empty.

@@ -58,22 +58,6 @@ std::string color_text(PackedRgb color)
     return out;
 }
 
-std::vector<std::size_t> sample_card_pages(const model::Project& project)
-{
-    std::vector<std::size_t> out;
-    for (const std::string& id : project.cover.samples.pages) {
-        if (out.size() == max_sample_cards)
-            break;
-        auto it = std::find_if(project.pages.begin(), project.pages.end(), [&](const model::Page& p) { return p.id == id; });
-        if (it == project.pages.end())
-            continue;
-        const auto index = static_cast<std::size_t>(it - project.pages.begin());
-        if (std::find(out.begin(), out.end(), index) == out.end())
-            out.push_back(index);
-    }
-    return out;
-}
-
 std::optional<SampleCardGrid> sample_card_grid(const model::Project& project, const PixelRect& box)
 {
     const auto& cover = project.cover;

@@ -4,6 +4,7 @@
 
 #include "cover/geometry.hpp"
 #include "model/project.hpp"
+#include "stamp/stamp.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,9 +38,8 @@ struct CoverColors {
     bool operator==(const CoverColors&) const = default;
 };
 
-// The cover's sample page ids as page indices: listed order, each page once,
-// unknown ids skipped, at most six.
-std::vector<std::size_t> sample_card_pages(const model::Project& project);
+// The cover's sample page ids as page indices: the export fingerprint's rule.
+using stamp::sample_card_pages;
 
 // The cards laid out in the back trim box `box`; none for a front-only cover,
 // with samples off or without a known page.

@@ -90,32 +90,6 @@ double paper_inches_per_page(model::Paper paper)
     return 0.002252;
 }
 
-std::vector<InteriorSlot> interior_slots(const model::Project& project)
-{
-    const auto& pages = project.pages;
-    const auto& pdf = project.pdf;
-    std::vector<InteriorSlot> slots;
-    slots.reserve(pages.size() * 2 + 2);
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        slots.push_back({ i });
-        if (pdf.blank_page_between && i + 1 < pages.size() && !pages[i].skip_blank_after)
-            slots.push_back({});
-    }
-    if (!pages.empty() && pdf.blank_after_last)
-        slots.push_back({});
-    if (pdf.pad_to_even && slots.size() % 2 == 1)
-        slots.push_back({});
-    return slots;
-}
-
-std::uint32_t interior_page_count(const model::Project& project)
-{
-    if (project.pages.empty())
-        return project.page_count_override.value_or(fallback_page_count);
-    const std::size_t count = interior_slots(project).size();
-    return static_cast<std::uint32_t>(std::min<std::size_t>(count, std::numeric_limits<std::uint32_t>::max()));
-}
-
 CoverSize cover_size(const model::Project& project)
 {
     CoverSize size;

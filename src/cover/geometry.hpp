@@ -9,6 +9,7 @@
 // top-left corner of the printed sheet including bleed, x right, y down.
 
 #include "model/project.hpp"
+#include "page_numbers/interior.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -63,14 +64,10 @@ struct CoverPanels {
     bool operator==(const CoverPanels&) const = default;
 };
 
-// One position of the interior: a page (its index in Project::pages) or an
-// automatic blank page (no index).
-struct InteriorSlot {
-    std::optional<std::size_t> page;
-
-    bool is_blank() const { return !page.has_value(); }
-    bool operator==(const InteriorSlot&) const = default;
-};
+// The interior page sequence is the page numbering's.
+using page_numbers::InteriorSlot;
+using page_numbers::interior_page_count;
+using page_numbers::interior_slots;
 
 // x rounded to the nearest whole number, halves away from zero.
 double nearest(double x);
@@ -92,8 +89,6 @@ std::int64_t inches_to_px(double inches);
 // Thickness of one interior page of the paper, in inches.
 double paper_inches_per_page(model::Paper paper);
 
-std::vector<InteriorSlot> interior_slots(const model::Project& project);
-std::uint32_t interior_page_count(const model::Project& project);
 CoverSize cover_size(const model::Project& project);
 // Meaningful for the full-wrap layout only.
 CoverPanels cover_panels(const model::Project& project, const CoverSize& size);

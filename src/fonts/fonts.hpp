@@ -10,6 +10,7 @@
 // their causes (error_chain_text gives the one sentence).
 
 #include "base/json_text.hpp"
+#include "base/record.hpp"
 #include "fontnames/fontnames.hpp"
 #include "model/cover.hpp"
 #include "model/setup.hpp"
@@ -172,3 +173,20 @@ LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::
     RememberFailures remember);
 
 } // namespace folvyn::fonts
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<fonts::FontFile> {
+    static constexpr std::string_view name = "FontFile";
+    static constexpr bool has_default = false;
+    static constexpr std::size_t required_keys = 3;
+    static constexpr auto fields = std::tuple {
+        field("family", &fonts::FontFile::family),
+        field("weight", &fonts::FontFile::weight),
+        field("file", &fonts::FontFile::file),
+        field("error", &fonts::FontFile::error),
+    };
+};
+
+} // namespace folvyn

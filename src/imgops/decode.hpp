@@ -16,8 +16,8 @@ namespace folvyn::imgops {
 // over max_bytes before it allocates the pixels; what the pixels leave of
 // max_bytes is the decoder's own working-memory budget.
 struct DecodeLimits {
-    std::uint32_t max_side = 30'000;
-    std::uint64_t max_bytes = 768ull * 1024 * 1024;
+    std::uint32_t max_side = max_raster_side;
+    std::uint64_t max_bytes = max_raster_bytes;
 };
 
 inline constexpr DecodeLimits image_decoding_limits{};

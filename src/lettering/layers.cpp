@@ -403,9 +403,12 @@ PackedRgb hsl_to_rgb(double hue, double saturation, double lightness)
 
 void check_raster_size(std::uint64_t width, std::uint64_t height, std::uint64_t channels)
 {
-    if (width > raster_side_limit || height > raster_side_limit || width * height * channels > raster_byte_limit)
+    try {
+        imgops::checked_raster_bytes(width, height, unsigned(channels));
+    } catch (const imgops::RasterTooLarge&) {
         throw Error("the picture of " + std::to_string(width) + " x " + std::to_string(height)
             + " pixels is larger than the program can draw");
+    }
 }
 
 imgops::RgbImage fit_on_canvas(const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height,

@@ -90,10 +90,9 @@ PackedRgb hsl_to_rgb(double hue, double saturation, double lightness);
 imgops::RgbImage fit_on_canvas(const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height,
     PackedRgb background);
 
-inline constexpr std::uint64_t raster_side_limit = 30000;
-inline constexpr std::uint64_t raster_byte_limit = 768ull << 20;
 // Throws "the picture of W x H pixels is larger than the program can draw"
-// when a raster of that size and channel count passes the limits.
+// when imgops::checked_raster_bytes refuses a raster of that size and
+// channel count.
 void check_raster_size(std::uint64_t width, std::uint64_t height, std::uint64_t channels);
 
 } // namespace folvyn::lettering

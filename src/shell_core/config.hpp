@@ -18,12 +18,15 @@ struct WindowConfig {
     std::string_view background = "#09090b";
 };
 
+// The version set by project() in the top CMakeLists.txt.
+std::string_view program_version();
+
 // The application's configuration: constant data fixed when the program is
 // built. The asset table and the capability scopes live beside it
 // (asset_table.hpp, url_allow_list.hpp, path_scope.hpp).
 struct AppConfig {
     std::string_view product_name = "Folvyn";
-    std::string_view version = "1.2.1";
+    std::string_view version = program_version();
     std::string_view identifier = "com.tarnel.quelb";
     std::string_view description = "Folvyn \u2014 design, illustrate and publish books for Amazon KDP";
     std::string_view package_name = "quelb";

@@ -69,25 +69,6 @@ std::string lower_extension(std::string_view name)
 
 } // namespace
 
-std::string percent_decode(std::string_view text)
-{
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size()) {
-            int high = hex_digit_value(text[i + 1]);
-            int low = hex_digit_value(text[i + 2]);
-            if (high >= 0 && low >= 0) {
-                out.push_back(char(high * 16 + low));
-                i += 2;
-                continue;
-            }
-        }
-        out.push_back(text[i]);
-    }
-    return out;
-}
-
 std::string content_type_for(std::string_view name, std::span<const std::uint8_t> head)
 {
     std::string ext = lower_extension(name);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/url.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -23,8 +25,7 @@ struct HttpAnswer {
 
 HttpAnswer plain_answer(int status, std::string_view text);
 
-// RFC 3986 percent-decoding; a '%' not followed by two hex digits stays as it is.
-std::string percent_decode(std::string_view text);
+using folvyn::percent_decode;
 
 // The content type of a file: from the content where it carries a known
 // signature (pictures, font files), otherwise from the name's extension.

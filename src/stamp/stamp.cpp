@@ -1,6 +1,7 @@
 #include "stamp/stamp.hpp"
 
 #include "base/unicode.hpp"
+#include "fonts/fonts.hpp"
 #include "model/lettering.hpp"
 #include "model/writers.hpp"
 #include "page_numbers/interior.hpp"
@@ -134,15 +135,6 @@ void write_interior_page(Stamp& s, const model::Page& page)
     write_page_words(s, page);
 }
 
-std::vector<model::CoverText> lettered_cover_texts(const model::CoverSpec& cover)
-{
-    if (!cover.include_title || cover.lettering.mode != model::LetteringMode::typeset)
-        return {};
-    if (!cover.texts.empty())
-        return cover.texts;
-    return model::lettering_cover_texts(cover.lettering);
-}
-
 void write_sample_pages(Stamp& s, const model::Project& project)
 {
     const model::SampleGrid& grid = project.cover.samples;
@@ -254,7 +246,7 @@ std::string cover_stamp_text(const model::Project& project)
     s.text(variant(extent)).optional_number(cover.safe_in, "default");
     s.integer(project.export_options.cover_jpeg_quality);
     if (cover.include_title && cover.lettering.mode == model::LetteringMode::typeset) {
-        const std::vector<model::CoverText> layers = lettered_cover_texts(cover);
+        const std::vector<model::CoverText> layers = fonts::effective_cover_texts(cover);
         out += "texts;";
         serialize_cover_texts(layers, out);
         for (const model::CoverText& layer : layers) {

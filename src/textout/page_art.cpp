@@ -18,9 +18,6 @@ namespace folvyn::textout {
 
 namespace {
 
-constexpr std::uint64_t max_raster_side = 30'000;
-constexpr std::uint64_t max_raster_bytes = 768ull * 1024 * 1024;
-
 std::string page_context(const model::Page& page)
 {
     return "page \"" + page.name + "\"";
@@ -91,10 +88,13 @@ void check_raster_size(std::uint64_t width, std::uint64_t height, std::uint32_t 
     const std::string size = std::to_string(width) + " x " + std::to_string(height);
     if (width == 0 || height == 0)
         throw Error("a page raster of " + size + " pixels is empty");
-    if (width > max_raster_side || height > max_raster_side)
-        throw Error("a page raster of " + size + " pixels is over the 30000-pixel side limit");
-    if (width * height * bytes_per_pixel > max_raster_bytes)
+    try {
+        imgops::checked_raster_bytes(width, height, bytes_per_pixel);
+    } catch (const imgops::RasterTooLarge&) {
+        if (width > imgops::max_raster_side || height > imgops::max_raster_side)
+            throw Error("a page raster of " + size + " pixels is over the 30000-pixel side limit");
         throw Error("a page raster of " + size + " pixels is over the 768 MiB memory limit");
+    }
 }
 
 namespace detail {

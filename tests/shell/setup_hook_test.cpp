@@ -3,9 +3,12 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/sqlite.hpp"
+#include "fonts/fonts.hpp"
 #include "jobs/jobs.hpp"
 #include "jobs/records.hpp"
 #include "support/temp_dir.hpp"
+#include "textout/font.hpp"
+#include "textout/textout.hpp"
 
 #include <gtest/gtest.h>
 
@@ -155,4 +158,26 @@ TEST(SetupHook, FailuresNameTheirCauseAndRegisterNothing)
     HookRun unopenable;
     EXPECT_EQ(hook_error(*unopenable.app, [&] { return broken.path(); }), "unable to open database file");
     EXPECT_FALSE(unopenable.app->try_state<jobs::Jobs>());
+}
+
+TEST(SetupHook, PageTextsUseTheFontEngine)
+{
+    model::TextStyle style;
+    style.id = "title";
+    style.family = "Sigmar";
+    style.weight = 400;
+    style.size_pt = 24;
+    test::TempDir dir;
+    const fs::path book = dir / "projects" / "book";
+    textout::set_font_lookup({});
+    EXPECT_THROW(textout::prepare_text_style(style, book, 72), Error);
+
+    HookRun run;
+    setup_hook(*run.app, [&] { return dir.path(); });
+    const textout::PreparedTextStyle prepared = textout::prepare_text_style(style, book, 72);
+    textout::set_font_lookup({});
+    const auto builtin = fonts::builtin_font_data("Sigmar", 400);
+    ASSERT_TRUE(builtin);
+    EXPECT_TRUE(std::ranges::equal(prepared.font->data.bytes, *builtin));
+    EXPECT_TRUE(fs::exists(fonts::font_cache_path(book, "Sigmar", 400)));
 }

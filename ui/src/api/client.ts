@@ -2,6 +2,7 @@
 // The long commands are never called directly: they go through the job queue and
 // resolve with the finished job's result.
 import { invoke } from './bridge';
+import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
 import type { ArgsOf, CommandName, FontRequest, IdeaSpec, JsonObject, JsonValue, Powers, Prices, ReplyOf, Style } from './commands';
 import type { Project } from './types';
@@ -9,25 +10,7 @@ import type { Project } from './types';
 export { errorText, isActiveJob, pageDrawingCommands } from './jobs';
 export type { Job, JobRequest, JobSnapshot, BatchProgress } from './jobs';
 
-export const queuedCommands: ReadonlySet<string> = new Set([
-  'generate_page_image',
-  'generate_page_via_chat',
-  'refine_page_image',
-  'generate_cover_image',
-  'process_monochrome_page',
-  'export_interior',
-  'export_cover',
-  'export_cover_png',
-  'export_book_zip',
-  'export_ebook_pdf',
-  'export_ebook_cover',
-  'import_book_zip',
-  'generate_book_plan',
-  'plan_book_via_chat',
-  'copy_book_grayscale',
-  'prepare_kdp_bundle',
-  'fix_kdp_categories',
-]);
+export { queuedCommands };
 
 /** The one job client of the interface, over the shell bridge. */
 export const jobs = new JobClient((command, args) => invoke(command, args));

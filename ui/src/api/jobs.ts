@@ -1,6 +1,7 @@
 // The job client: one shared, polled copy of the job list, and the operations to
 // enqueue, cancel, retry and wait for jobs.
 import { translate } from '../i18n/translate';
+import { pageDrawingCommands } from './jobKinds';
 
 export type JobStatus = 'queued' | 'running' | 'cancelling' | 'completed' | 'failed' | 'cancelled' | 'interrupted';
 
@@ -49,7 +50,7 @@ type Listener = (snapshot: JobSnapshot) => void;
 
 export const pollIntervalMs = 1000;
 
-export const pageDrawingCommands: ReadonlySet<string> = new Set(['generate_page_image', 'generate_page_via_chat', 'refine_page_image']);
+export { pageDrawingCommands };
 
 export function isActiveJob(job: Pick<Job, 'status'>): boolean {
   return job.status === 'queued' || job.status === 'running' || job.status === 'cancelling';
