@@ -187,7 +187,8 @@ LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::
 {
     fs::path path = remember == RememberFailures::yes ? load_font_data(book_folder, family, weight)
                                                       : fetch_font_file(book_folder, family, weight);
-    return load_font_bytes(std::make_shared<const std::vector<std::uint8_t>>(read_file_bytes(path)), std::move(path));
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(read_file_bytes(path));
+    return load_font_bytes(std::move(bytes), std::move(path));
 }
 
 } // namespace folvyn::fonts
