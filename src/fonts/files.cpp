@@ -168,12 +168,8 @@ bool is_loadable_font_file(const fs::path& path)
     return usable;
 }
 
-LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::uint32_t weight,
-    RememberFailures remember)
+LoadedFont load_font_bytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, fs::path path)
 {
-    fs::path path = remember == RememberFailures::yes ? load_font_data(book_folder, family, weight)
-                                                      : fetch_font_file(book_folder, family, weight);
-    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(read_file_bytes(path));
     auto library = std::make_shared<Library>(new_library());
     FT_Face face = nullptr;
     FT_Error code
@@ -184,6 +180,15 @@ LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::
     // long as the face does.
     std::shared_ptr<FT_FaceRec_> shared(face, [library, bytes](FT_Face f) { FT_Done_Face(f); });
     return {std::move(bytes), std::move(shared), std::move(path)};
+}
+
+LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::uint32_t weight,
+    RememberFailures remember)
+{
+    fs::path path = remember == RememberFailures::yes ? load_font_data(book_folder, family, weight)
+                                                      : fetch_font_file(book_folder, family, weight);
+    auto bytes = std::make_shared<const std::vector<std::uint8_t>>(read_file_bytes(path));
+    return load_font_bytes(std::move(bytes), std::move(path));
 }
 
 } // namespace folvyn::fonts

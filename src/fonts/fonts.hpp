@@ -171,6 +171,8 @@ enum class RememberFailures { no, yes };
 // FreeType's reason.
 LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::uint32_t weight,
     RememberFailures remember);
+// Parses font bytes already in memory; `path` names them in the error.
+LoadedFont load_font_bytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, fs::path path);
 
 } // namespace folvyn::fonts
 

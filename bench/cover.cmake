@@ -1,0 +1,1 @@
+folvyn_bench(cover DEPS cover lettering fonts imgops)

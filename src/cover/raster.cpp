@@ -1,0 +1,268 @@
+#include "cover/raster.hpp"
+
+#include "base/error.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/resize.hpp"
+#include "lettering/drawing.hpp"
+#include "lettering/layers.hpp"
+#include "textout/page_raster.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace folvyn::cover {
+
+namespace {
+
+imgops::Color unpacked(PackedRgb c)
+{
+    return { std::uint8_t(c & 0xff), std::uint8_t((c >> 8) & 0xff), std::uint8_t((c >> 16) & 0xff) };
+}
+
+PackedRgb packed(imgops::Color c) { return pack_rgb(c.r, c.g, c.b); }
+
+std::uint32_t side_of(std::int64_t v) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 1, 0xffffffff)); }
+
+// A cover picture from the book's "cover" folder at full size, flattened on
+// the background, its size held to the decoding limits.
+imgops::RgbImage load_cover_picture(const std::filesystem::path& book_folder, const std::string& file,
+    PackedRgb background)
+{
+    imgops::RgbImage picture = imgops::load_image_scaled(book_folder / "cover" / file, unpacked(background));
+    imgops::checked_raster_bytes(picture.width, picture.height, 3);
+    return picture;
+}
+
+void draw_rgb(cairo_surface_t* canvas, const imgops::RgbImage& image, std::int64_t x, std::int64_t y)
+{
+    Pixmap pixmap = rgb_to_pixmap(image);
+    draw_image_pattern(canvas, pixmap.get(), x, y);
+}
+
+// Everything outside the rounded rectangle becomes transparent.
+void round_card_corners(cairo_surface_t* card, std::uint32_t w, std::uint32_t h, float radius)
+{
+    Pixmap mask(cairo_image_surface_create(CAIRO_FORMAT_A8, int(w), int(h)), cairo_surface_destroy);
+    if (w == 0 || h == 0 || cairo_surface_status(mask.get()) != CAIRO_STATUS_SUCCESS)
+        throw Error("card too large to mask");
+    {
+        std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(mask.get()), cairo_destroy);
+        if (!textout::rounded_rect_path(cr.get(), 0, 0, float(w), float(h), radius))
+            return;
+        cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+        cairo_fill(cr.get());
+    }
+    cairo_surface_flush(mask.get());
+    cairo_surface_flush(card);
+    const unsigned char* m = cairo_image_surface_get_data(mask.get());
+    const int mstride = cairo_image_surface_get_stride(mask.get());
+    unsigned char* p = cairo_image_surface_get_data(card);
+    const int stride = cairo_image_surface_get_stride(card);
+    for (std::uint32_t y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(p + std::ptrdiff_t(y) * stride);
+        const unsigned char* mrow = m + std::ptrdiff_t(y) * mstride;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint32_t a = mrow[x];
+            if (a == 255)
+                continue;
+            const std::uint32_t v = row[x];
+            auto scale = [a](std::uint32_t ch) { return (ch * a + 127) / 255; };
+            row[x] = (scale(v >> 24) << 24) | (scale((v >> 16) & 0xff) << 16) | (scale((v >> 8) & 0xff) << 8)
+                | scale(v & 0xff);
+        }
+    }
+    cairo_surface_mark_dirty(card);
+}
+
+void draw_sample_cards(cairo_surface_t* canvas, const model::Project& project, const std::filesystem::path& book_folder,
+    const CoverPanels& panels)
+{
+    const std::optional<SampleCardGrid> grid = sample_card_grid(project, panels.back_trim);
+    if (!grid)
+        return;
+    const model::SampleGrid& samples = project.cover.samples;
+    const std::size_t count = std::min(grid->cards.size(), grid->pages.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        const model::Page& page = project.pages.at(grid->pages[i]);
+        const auto blank = page.file.find_first_not_of(" \t\r\n\f\v");
+        if (blank == std::string::npos)
+            continue;
+        const PixelRect& card = grid->cards[i];
+        const std::uint32_t w = side_of(card.width);
+        const std::uint32_t h = side_of(card.height);
+        imgops::RgbImage page_raster;
+        try {
+            page_raster = textout::render_page_raster(project, book_folder, page, true, std::max(w, h),
+                samples.original_art);
+        } catch (const std::exception&) {
+            continue; // a page that cannot be drawn leaves its place empty
+        }
+        imgops::checked_raster_bytes(w, h, 4);
+        const imgops::RgbImage sized = page_raster.width == w && page_raster.height == h
+            ? std::move(page_raster)
+            : imgops::resize_rgb(page_raster, w, h, imgops::ResizeFilter::lanczos3);
+        Pixmap pixmap = rgb_to_pixmap(sized);
+        const float radius = static_cast<float>(std::max(samples.radius_in, 0.0) * 300.0);
+        if (radius >= 0.5f)
+            round_card_corners(pixmap.get(), w, h, radius);
+        draw_image_pattern(canvas, pixmap.get(), card.left, card.top);
+        textout::draw_frame(canvas, float(card.left), float(card.top), float(card.width), float(card.height), radius,
+            3.0f, imgops::Color { 0x3a, 0x3a, 0x3a });
+    }
+}
+
+} // namespace
+
+namespace {
+
+Pixmap new_pixmap(std::uint32_t width, std::uint32_t height)
+{
+    const std::string too_large
+        = "image too large for the rasteriser: " + std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0 || width > 536'870'911u || height > 0x7fffffffu)
+        throw Error(too_large);
+    Pixmap pixmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height)), cairo_surface_destroy);
+    if (cairo_surface_status(pixmap.get()) != CAIRO_STATUS_SUCCESS)
+        throw Error(too_large);
+    return pixmap;
+}
+
+Pixmap solid_pixmap(std::uint32_t width, std::uint32_t height, PackedRgb color)
+{
+    Pixmap pixmap = new_pixmap(width, height);
+    const imgops::Color c = unpacked(color);
+    const std::uint32_t value = 0xff000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
+    unsigned char* base = cairo_image_surface_get_data(pixmap.get());
+    const int stride = cairo_image_surface_get_stride(pixmap.get());
+    for (std::uint32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + std::ptrdiff_t(y) * stride);
+        std::fill_n(row, width, value);
+    }
+    cairo_surface_mark_dirty(pixmap.get());
+    return pixmap;
+}
+
+} // namespace
+
+Pixmap rgb_to_pixmap(const imgops::RgbImage& image)
+{
+    Pixmap pixmap = new_pixmap(image.width, image.height);
+    unsigned char* base = cairo_image_surface_get_data(pixmap.get());
+    const int stride = cairo_image_surface_get_stride(pixmap.get());
+    const std::uint8_t* in = image.pixels.data();
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + std::ptrdiff_t(y) * stride);
+        for (std::uint32_t x = 0; x < image.width; ++x, in += 3)
+            row[x] = 0xff000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+    }
+    cairo_surface_mark_dirty(pixmap.get());
+    return pixmap;
+}
+
+void fill_solid_rect(cairo_surface_t* raster, float x, float y, float width, float height, PackedRgb color)
+{
+    if (!(width > 0) || !(height > 0))
+        return;
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(raster), cairo_destroy);
+    const imgops::Color c = unpacked(color);
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
+    cairo_set_source_rgb(cr.get(), c.r / 255.0, c.g / 255.0, c.b / 255.0);
+    cairo_rectangle(cr.get(), x, y, width, height);
+    cairo_fill(cr.get());
+}
+
+void draw_image_pattern(cairo_surface_t* target, cairo_surface_t* source, std::int64_t x, std::int64_t y,
+    cairo_surface_t* mask)
+{
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(target), cairo_destroy);
+    cairo_set_source_surface(cr.get(), source, double(x), double(y));
+    cairo_pattern_set_filter(cairo_get_source(cr.get()), CAIRO_FILTER_NEAREST);
+    if (mask)
+        cairo_mask_surface(cr.get(), mask, double(x), double(y));
+    else {
+        cairo_rectangle(cr.get(), double(x), double(y), cairo_image_surface_get_width(source),
+            cairo_image_surface_get_height(source));
+        cairo_fill(cr.get());
+    }
+}
+
+imgops::RgbImage place_panel_picture(const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height,
+    bool fill, PackedRgb background)
+{
+    width = std::max(width, 1u);
+    height = std::max(height, 1u);
+    imgops::checked_raster_bytes(width, height, 3);
+    if (!fill)
+        return lettering::fit_on_canvas(picture, width, height, background);
+    if (picture.width == width && picture.height == height)
+        return picture;
+    if (picture.width == 0 || picture.height == 0)
+        return imgops::solid_rgb_image(width, height, unpacked(background));
+    return imgops::resize_rgb(picture, width, height, imgops::ResizeFilter::lanczos3);
+}
+
+RenderedCover render_cover(const model::Project& project, const std::filesystem::path& book_folder)
+{
+    const model::CoverSpec& cover = project.cover;
+    const PackedRgb bg = parse_packed_color(cover.background);
+    const CoverSize size = cover_size(project);
+    if (!cover.front)
+        throw Error("no front cover image selected");
+    imgops::checked_raster_bytes(size.width_px, size.height_px, 4, imgops::max_document_raster_bytes);
+    const imgops::RgbImage front = load_cover_picture(book_folder, *cover.front, bg);
+
+    RenderedCover out;
+    out.width_in = size.width_in;
+    out.height_in = size.height_in;
+    if (cover.layout == model::CoverLayout::front) {
+        out.image = place_panel_picture(front, size.width_px, size.height_px, cover.fill_panels, bg);
+        out.fallback = lettering::draw_cover_lettering(out.image, project, book_folder, out.warnings);
+        return out;
+    }
+
+    const CoverPanels panels = cover_panels(project, size);
+    const PackedRgb spine_colour
+        = cover.spine_color ? parse_packed_color(*cover.spine_color) : packed(imgops::left_edge_color(front));
+    std::optional<imgops::RgbImage> back;
+    if (cover.back_mode == model::CoverBackground::image && cover.back)
+        back = load_cover_picture(book_folder, *cover.back, bg);
+    const PackedRgb back_colour = cover.back_color ? parse_packed_color(*cover.back_color) : spine_colour;
+
+    Pixmap canvas = solid_pixmap(size.width_px, size.height_px, bg);
+    PixelRect back_box = panels.back_safe;
+    PixelRect front_box = panels.front_safe;
+    switch (effective_extent(cover)) {
+    case model::CoverExtent::bleed:
+        back_box = panels.back;
+        front_box = panels.front;
+        break;
+    case model::CoverExtent::trim:
+        back_box = panels.back_trim;
+        front_box = panels.front_trim;
+        break;
+    case model::CoverExtent::safe: break;
+    }
+
+    fill_solid_rect(canvas.get(), float(panels.spine.left), float(front_box.top), float(panels.spine.width),
+        float(front_box.height), spine_colour);
+    if (back) {
+        draw_rgb(canvas.get(),
+            place_panel_picture(*back, side_of(back_box.width), side_of(back_box.height), cover.fill_panels, bg),
+            back_box.left, back_box.top);
+        back.reset();
+    } else {
+        fill_solid_rect(canvas.get(), float(back_box.left), float(back_box.top), float(back_box.width),
+            float(back_box.height), back_colour);
+    }
+    draw_sample_cards(canvas.get(), project, book_folder, panels);
+    draw_rgb(canvas.get(),
+        place_panel_picture(front, side_of(front_box.width), side_of(front_box.height), cover.fill_panels, bg),
+        front_box.left, front_box.top);
+    cairo_surface_flush(canvas.get());
+    out.image = textout::pixmap_to_rgb(canvas.get());
+    canvas.reset();
+    out.fallback = lettering::draw_cover_lettering(out.image, project, book_folder, out.warnings);
+    return out;
+}
+
+} // namespace folvyn::cover

@@ -1,0 +1,385 @@
+#include "lettering/drawing.hpp"
+
+#include "base/error.hpp"
+#include "lettering/typeset.hpp"
+#include "textout/page_raster.hpp"
+
+#include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+
+namespace folvyn::lettering {
+
+namespace {
+
+std::uint8_t clamp_byte(double v) { return static_cast<std::uint8_t>(std::clamp(std::round(v), 0.0, 255.0)); }
+
+std::int64_t floor_i(double v) { return static_cast<std::int64_t>(std::floor(v)); }
+std::int64_t ceil_i(double v) { return static_cast<std::int64_t>(std::ceil(v)); }
+
+std::uint32_t mask_side(std::int64_t v) { return static_cast<std::uint32_t>(std::max<std::int64_t>(v, 1)); }
+
+std::vector<std::uint8_t> zeroed(std::uint32_t width, std::uint32_t height)
+{
+    return std::vector<std::uint8_t>(imgops::checked_raster_bytes(width, height, 1));
+}
+
+imgops::Color colour_of(const std::string& text) { return imgops::parse_hex_color(text); }
+
+// Rasterises one glyph at a pixel size into the mask by maximum.
+void draw_glyph(CoverageMask& mask, FT_Face face, std::uint16_t glyph, std::int64_t pen_x, std::int64_t baseline)
+{
+    if (FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) != 0)
+        return;
+    if (FT_Render_Glyph(face->glyph, FT_RENDER_MODE_NORMAL) != 0)
+        return;
+    const FT_Bitmap& bitmap = face->glyph->bitmap;
+    if (bitmap.width == 0 || bitmap.rows == 0 || bitmap.pixel_mode != FT_PIXEL_MODE_GRAY)
+        return;
+    const std::int64_t left = pen_x + face->glyph->bitmap_left - mask.x;
+    const std::int64_t top = baseline - face->glyph->bitmap_top - mask.y;
+    for (std::uint32_t row = 0; row < bitmap.rows; ++row) {
+        const std::int64_t my = top + row;
+        if (my < 0 || my >= std::int64_t(mask.height))
+            continue;
+        const std::uint8_t* src = bitmap.buffer + std::ptrdiff_t(row) * bitmap.pitch;
+        std::uint8_t* dst = mask.data.data() + std::size_t(my) * mask.width;
+        for (std::uint32_t col = 0; col < bitmap.width; ++col) {
+            const std::int64_t mx = left + col;
+            if (mx < 0 || mx >= std::int64_t(mask.width))
+                continue;
+            dst[mx] = std::max(dst[mx], src[col]);
+        }
+    }
+}
+
+void paint_text(imgops::RgbImage& raster, const TypesetLayer& layer, const FontTable& fonts)
+{
+    const TypesetLine& first = layer.lines.front();
+    const double s = first.stroke_px;
+    const double d = first.shadow_px;
+    const double g = first.glow_px;
+    const double spread = g <= 0 ? 0 : 3 * std::max(std::round(g / 2), 1.0) + g / 2;
+    double overhang = 0;
+    double left = INFINITY, right = -INFINITY, top = INFINITY, bottom = -INFINITY;
+    for (const TypesetLine& line : layer.lines) {
+        overhang = std::max(overhang, 0.3 * line.size_px + line.overhang_px);
+        left = std::min(left, std::min(line.x, line.ink_left));
+        right = std::max(right, std::max(line.x + line.text_width, line.ink_right));
+        top = std::min(top, double(line.top));
+        bottom = std::max(bottom, double(line.top + line.height));
+    }
+    const double pad = std::ceil(s + 4 * d + spread + 2 + 4 + overhang);
+
+    CoverageMask mask;
+    mask.x = floor_i(left - pad);
+    mask.y = floor_i(top - pad);
+    mask.width = mask_side(ceil_i(right + pad) - mask.x);
+    mask.height = mask_side(ceil_i(bottom + pad) - mask.y);
+    mask.data = zeroed(mask.width, mask.height);
+
+    for (const TypesetLine& line : layer.lines) {
+        const CoverFont& font = font_for_key(fonts, { line.family, line.weight });
+        const double ratio = line.size_px > 0 ? line.letter_spacing_px / line.size_px : 0;
+        const TextRun run = measure_text_run(font, line.text, line.size_px, ratio);
+        const std::int64_t baseline = static_cast<std::int64_t>(std::round(double(line.top) + line.ascent_px));
+        FT_Face face = font.loaded().face.get();
+        const float size = static_cast<float>(line.size_px);
+        if (!(size > 0) || FT_Set_Char_Size(face, 0, FT_F26Dot6(std::lround(size * 64.0f)), 72, 72) != 0)
+            continue;
+        const std::u32string chars = decode_utf8(line.text);
+        const std::size_t n = std::min(chars.size(), run.positions.size());
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::int64_t pen = static_cast<std::int64_t>(std::round(run.positions[i] + line.x));
+            draw_glyph(mask, face, font.glyph_index(chars[i]), pen, baseline);
+        }
+    }
+
+    const CoverageMask r = rotate_mask(mask, layer.rotation, layer.pivot.x, layer.pivot.y);
+    const imgops::Color text_colour = colour_of(layer.color);
+    const imgops::Color effect_colour = colour_of(layer.effect_color);
+    const float a = static_cast<float>(layer.opacity);
+    if (d > 0) {
+        const auto k = static_cast<std::uint32_t>(std::max(std::round(d), 0.0));
+        const auto blurred = box_blur_mask(r.data, r.width, r.height, k);
+        blend_mask(raster, blurred.data(), r.width, r.height, r.x + k, r.y + k, effect_colour, 0.45f * a);
+    }
+    if (g > 0) {
+        const auto grown = dilate_mask(r.data, r.width, r.height, static_cast<float>(g * 0.5));
+        const auto k = static_cast<std::uint32_t>(std::max(std::round(g * 0.5), 1.0));
+        const auto blurred = box_blur_mask(grown, r.width, r.height, k);
+        blend_mask(raster, blurred.data(), r.width, r.height, r.x, r.y, effect_colour, 0.85f * a);
+    }
+    if (s > 0) {
+        const auto grown = dilate_mask(r.data, r.width, r.height, static_cast<float>(s));
+        blend_mask(raster, grown.data(), r.width, r.height, r.x, r.y, effect_colour, a);
+    }
+    blend_mask(raster, r.data.data(), r.width, r.height, r.x, r.y, text_colour, a);
+}
+
+// One horizontal or vertical box pass with a running sum; `stride` steps
+// along the line, `lines` lines of `length` pixels each `step` apart.
+void box_pass(const std::uint8_t* src, std::uint8_t* dst, std::size_t length, std::size_t lines, std::size_t stride,
+    std::size_t step, std::uint32_t k)
+{
+    const std::uint32_t window = 2 * k + 1;
+    const std::int64_t len = static_cast<std::int64_t>(length);
+    for (std::size_t l = 0; l < lines; ++l) {
+        const std::uint8_t* in = src + l * step;
+        std::uint8_t* out = dst + l * step;
+        std::uint32_t sum = 0;
+        for (std::int64_t i = 0; i <= std::min<std::int64_t>(k, len - 1); ++i)
+            sum += in[i * stride];
+        for (std::int64_t i = 0; i < len; ++i) {
+            out[i * stride] = static_cast<std::uint8_t>(sum / window);
+            const std::int64_t add = i + k + 1;
+            const std::int64_t drop = i - std::int64_t(k);
+            if (add < len)
+                sum += in[add * stride];
+            if (drop >= 0)
+                sum -= in[drop * stride];
+        }
+    }
+}
+
+} // namespace
+
+CoverageMask rotate_mask(const CoverageMask& mask, double angle, double px, double py)
+{
+    if (std::fabs(angle) < 0.000001 || mask.width == 0 || mask.height == 0)
+        return mask;
+    const double t = angle * 0.017453292519943295;
+    const double c = std::cos(t);
+    const double s = std::sin(t);
+    const double x = double(mask.x);
+    const double y = double(mask.y);
+    double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
+    for (auto [cx, cy] : { std::pair { x, y }, { x + mask.width, y }, { x, y + mask.height },
+             { x + mask.width, y + mask.height } }) {
+        const double rx = (cx - px) * c - (cy - py) * s + px;
+        const double ry = (cy - py) * c + (cx - px) * s + py;
+        min_x = std::min(min_x, rx);
+        max_x = std::max(max_x, rx);
+        min_y = std::min(min_y, ry);
+        max_y = std::max(max_y, ry);
+    }
+    CoverageMask out;
+    out.x = floor_i(min_x) - 1;
+    out.y = floor_i(min_y) - 1;
+    out.width = mask_side(ceil_i(max_x) - out.x + 1);
+    out.height = mask_side(ceil_i(max_y) - out.y + 1);
+    out.data = zeroed(out.width, out.height);
+
+    const std::int64_t w = mask.width;
+    const std::int64_t h = mask.height;
+    auto at = [&](std::int64_t i, std::int64_t j) -> double {
+        if (i < 0 || j < 0 || i >= w || j >= h)
+            return 0;
+        return mask.data[std::size_t(j) * mask.width + std::size_t(i)];
+    };
+    for (std::uint32_t j = 0; j < out.height; ++j) {
+        const double cy = double(out.y) + j + 0.5 - py;
+        for (std::uint32_t i = 0; i < out.width; ++i) {
+            const double cx = double(out.x) + i + 0.5 - px;
+            // Turned back by -angle about the pivot.
+            const double ox = cx * c + cy * s + px;
+            const double oy = cy * c - cx * s + py;
+            const double sx = ox - x - 0.5;
+            const double sy = oy - y - 0.5;
+            const double fx0 = std::floor(sx);
+            const double fy0 = std::floor(sy);
+            if (fx0 < -1 || fy0 < -1 || fx0 > double(w) || fy0 > double(h))
+                continue;
+            const auto x0 = static_cast<std::int64_t>(fx0);
+            const auto y0 = static_cast<std::int64_t>(fy0);
+            const double fx = sx - fx0;
+            const double fy = sy - fy0;
+            const double v = at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy)
+                + at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy;
+            out.data[std::size_t(j) * out.width + i] = clamp_byte(v);
+        }
+    }
+    return out;
+}
+
+void blend_mask(imgops::RgbImage& raster, const std::uint8_t* data, std::uint32_t width, std::uint32_t height,
+    std::int64_t x, std::int64_t y, imgops::Color color, float opacity)
+{
+    const std::int64_t row0 = std::max<std::int64_t>(0, -y);
+    const std::int64_t row1 = std::min<std::int64_t>(height, std::int64_t(raster.height) - y);
+    const std::int64_t col0 = std::max<std::int64_t>(0, -x);
+    const std::int64_t col1 = std::min<std::int64_t>(width, std::int64_t(raster.width) - x);
+    const float channels[3] = { float(color.r), float(color.g), float(color.b) };
+    for (std::int64_t row = row0; row < row1; ++row) {
+        const std::uint8_t* m = data + std::size_t(row) * width;
+        std::uint8_t* p = raster.pixels.data() + (std::size_t(y + row) * raster.width + std::size_t(x)) * 3;
+        for (std::int64_t col = col0; col < col1; ++col) {
+            const float alpha = std::clamp(std::round(float(m[col]) * opacity), 0.0f, 255.0f);
+            if (alpha == 0)
+                continue;
+            const float f = alpha / 255.0f;
+            std::uint8_t* px = p + col * 3;
+            for (int c = 0; c < 3; ++c)
+                px[c] = static_cast<std::uint8_t>(
+                    std::clamp(std::round(float(px[c]) * (1 - f) + channels[c] * f), 0.0f, 255.0f));
+        }
+    }
+}
+
+std::vector<std::uint8_t> box_blur_mask(const std::vector<std::uint8_t>& data, std::uint32_t width,
+    std::uint32_t height, std::uint32_t radius)
+{
+    if (radius == 0 || data.empty() || width == 0 || height == 0)
+        return data;
+    std::vector<std::uint8_t> a = data;
+    std::vector<std::uint8_t> b(data.size());
+    for (int pass = 0; pass < 3; ++pass) {
+        box_pass(a.data(), b.data(), width, height, 1, width, radius);
+        box_pass(b.data(), a.data(), height, width, width, 1, radius);
+    }
+    return a;
+}
+
+std::vector<std::uint8_t> dilate_mask(const std::vector<std::uint8_t>& data, std::uint32_t width,
+    std::uint32_t height, float radius)
+{
+    if (!(radius > 0) || data.empty() || width == 0 || height == 0)
+        return data;
+    constexpr std::int32_t far = 0x3fffffff;
+    const std::int64_t w = width;
+    const std::int64_t h = height;
+    std::vector<std::int32_t> field(data.size());
+    for (std::size_t i = 0; i < data.size(); ++i)
+        field[i] = data[i] >= 128 ? 0 : far;
+    struct Step {
+        int dx, dy;
+        std::int32_t weight;
+    };
+    static constexpr Step forward[] = { { -1, 0, 5 }, { 0, -1, 5 }, { -1, -1, 7 }, { 1, -1, 7 }, { -2, -1, 11 },
+        { -1, -2, 11 }, { 1, -2, 11 }, { 2, -1, 11 } };
+    auto relax = [&](std::int64_t x, std::int64_t y, int sign) {
+        std::int32_t& v = field[std::size_t(y * w + x)];
+        for (const Step& st : forward) {
+            const std::int64_t nx = x + sign * st.dx;
+            const std::int64_t ny = y + sign * st.dy;
+            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
+                continue;
+            v = std::min(v, field[std::size_t(ny * w + nx)] + st.weight);
+        }
+    };
+    for (std::int64_t y = 0; y < h; ++y)
+        for (std::int64_t x = 0; x < w; ++x)
+            relax(x, y, 1);
+    for (std::int64_t y = h - 1; y >= 0; --y)
+        for (std::int64_t x = w - 1; x >= 0; --x)
+            relax(x, y, -1);
+    std::vector<std::uint8_t> out(data.size());
+    const double r = radius;
+    for (std::size_t i = 0; i < data.size(); ++i) {
+        const double cover = std::clamp(r + 0.5 - double(field[i]) / 5.0, 0.0, 1.0);
+        out[i] = std::max(data[i], clamp_byte(cover * 255.0));
+    }
+    return out;
+}
+
+std::optional<CoverageMask> shape_mask(const LayerShape& shape)
+{
+    if (shape.kind == model::TextShape::none)
+        return std::nullopt;
+    for (double v : { shape.left, shape.top, shape.right, shape.bottom })
+        if (!std::isfinite(v))
+            return std::nullopt;
+    CoverageMask mask;
+    mask.x = floor_i(shape.left) - 2;
+    mask.y = floor_i(shape.top) - 2;
+    mask.width = mask_side(ceil_i(shape.right) - floor_i(shape.left) + 4);
+    mask.height = mask_side(ceil_i(shape.bottom) - floor_i(shape.top) + 4);
+    imgops::checked_raster_bytes(mask.width, mask.height, 4);
+    const double l = shape.left - double(mask.x);
+    const double t = shape.top - double(mask.y);
+    const double r = shape.right - double(mask.x);
+    const double b = shape.bottom - double(mask.y);
+    const double w = r - l;
+    const double h = b - t;
+    const double cy = (t + b) / 2;
+
+    std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> surface(
+        cairo_image_surface_create(CAIRO_FORMAT_A8, int(mask.width), int(mask.height)), cairo_surface_destroy);
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        throw Error("shape too large to mask");
+    std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(surface.get()), cairo_destroy);
+    cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
+    switch (shape.kind) {
+    case model::TextShape::tag:
+        if (!textout::rounded_rect_path(cr.get(), float(l), float(t), float(w), float(h),
+                float(std::min(h, w) * 0.5 * 0.55)))
+            return std::nullopt;
+        break;
+    case model::TextShape::ribbon: {
+        const double n = h * 0.4 * 0.75;
+        cairo_move_to(cr.get(), l, t);
+        cairo_line_to(cr.get(), r, t);
+        cairo_line_to(cr.get(), r - n, cy);
+        cairo_line_to(cr.get(), r, b);
+        cairo_line_to(cr.get(), l, b);
+        cairo_line_to(cr.get(), l + n, cy);
+        cairo_close_path(cr.get());
+        break;
+    }
+    case model::TextShape::circle:
+        if (!(w > 0))
+            return std::nullopt;
+        cairo_arc(cr.get(), (l + r) / 2, cy, w / 2, 0, 2 * M_PI);
+        cairo_close_path(cr.get());
+        break;
+    case model::TextShape::none: return std::nullopt;
+    }
+    cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
+    cairo_fill(cr.get());
+    cairo_surface_flush(surface.get());
+    const unsigned char* pixels = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    mask.data = zeroed(mask.width, mask.height);
+    for (std::uint32_t row = 0; row < mask.height; ++row)
+        std::copy_n(pixels + std::ptrdiff_t(row) * stride, mask.width, mask.data.data() + std::size_t(row) * mask.width);
+    return mask;
+}
+
+void paint_lettering(imgops::RgbImage& raster, const TypesetLettering& lettering)
+{
+    for (const TypesetLayer& layer : lettering.layers) {
+        if (layer.shape && layer.shape->kind != model::TextShape::none) {
+            if (auto mask = shape_mask(*layer.shape)) {
+                const CoverageMask r = rotate_mask(*mask, layer.rotation, layer.pivot.x, layer.pivot.y);
+                blend_mask(raster, r.data.data(), r.width, r.height, r.x, r.y, colour_of(layer.shape->color),
+                    static_cast<float>(layer.shape->opacity * layer.opacity));
+            }
+        }
+        if (!layer.lines.empty())
+            paint_text(raster, layer, lettering.fonts);
+    }
+}
+
+bool draw_cover_lettering(imgops::RgbImage& raster, const model::Project& project,
+    const std::filesystem::path& book_folder, std::vector<std::string>& warnings)
+{
+    const model::CoverSpec& cover = project.cover;
+    if (!cover.include_title || cover.lettering.mode != model::LetteringMode::typeset)
+        return false;
+    TypesetLettering lettering;
+    try {
+        lettering = typeset_cover_lettering(project, book_folder, false);
+    } catch (const std::exception& error) {
+        warnings.push_back("Cover lettering: " + error_chain_text(error));
+        return true;
+    }
+    warnings.insert(warnings.end(), lettering.warnings.begin(), lettering.warnings.end());
+    paint_lettering(raster, lettering);
+    return lettering.fallback;
+}
+
+} // namespace folvyn::lettering

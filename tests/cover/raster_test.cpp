@@ -1,0 +1,313 @@
+#include "cover/guide.hpp"
+#include "cover/history.hpp"
+#include "cover/raster.hpp"
+
+#include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace folvyn::cover {
+namespace {
+
+namespace fs = std::filesystem;
+
+model::Project book(std::size_t pages = 100)
+{
+    model::Project p = model::default_project();
+    p.trim = { 8.5, 11 };
+    p.pdf.blank_page_between = false;
+    p.pdf.blank_after_last = false;
+    p.pdf.pad_to_even = false;
+    for (std::size_t i = 0; i < pages; ++i) {
+        model::Page page;
+        page.id = "p" + std::to_string(i);
+        p.pages.push_back(page);
+    }
+    return p;
+}
+
+void write_picture(const fs::path& book_folder, const std::string& name, const imgops::RgbImage& image)
+{
+    fs::create_directories(book_folder / "cover");
+    const auto png = imgops::encode_png(image);
+    std::ofstream(book_folder / "cover" / name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+}
+
+// A 100 x 100 picture: its left 10 columns red, the rest blue.
+imgops::RgbImage two_colour_picture()
+{
+    imgops::RgbImage image = imgops::solid_rgb_image(100, 100, { 0, 0, 255 });
+    for (std::uint32_t y = 0; y < 100; ++y)
+        for (std::uint32_t x = 0; x < 10; ++x) {
+            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * 100 + x) * 3;
+            p[0] = 255;
+            p[2] = 0;
+        }
+    return image;
+}
+
+TEST(RenderCover, NoFrontPictureFailsForBothLayouts)
+{
+    test::TempDir dir;
+    for (model::CoverLayout layout : { model::CoverLayout::full_wrap, model::CoverLayout::front }) {
+        model::Project p = book();
+        p.cover.layout = layout;
+        try {
+            render_cover(p, dir.path());
+            FAIL();
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "no front cover image selected");
+        }
+    }
+}
+
+TEST(RenderCover, FullWrapPanelsAndColours)
+{
+    test::TempDir dir;
+    write_picture(dir.path(), "front.png", imgops::solid_rgb_image(40, 40, { 10, 200, 30 }));
+    model::Project p = book();
+    p.cover.front = "front.png";
+    p.cover.background = "#808080";
+    p.cover.spine_color = "#ff0000";
+    p.cover.back_mode = model::CoverBackground::solid;
+    p.cover.back = "missing.png"; // solid mode never reads it
+    p.cover.back_color = "#0000ff";
+    p.cover.extent = model::CoverExtent::trim;
+    const RenderedCover out = render_cover(p, dir.path());
+    const CoverSize size = cover_size(p);
+    const CoverPanels panels = cover_panels(p, size);
+    ASSERT_EQ(out.image.width, 5243u);
+    ASSERT_EQ(out.image.height, 3375u);
+    EXPECT_EQ(out.width_in, size.width_in);
+    EXPECT_FALSE(out.fallback);
+    const auto mid_y = std::uint32_t(panels.height / 2);
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + panels.spine.width / 2), mid_y), (imgops::Color { 255, 0, 0 }));
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + 1), 10), (imgops::Color { 128, 128, 128 })); // top 38 px
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.back_trim.left + 50), mid_y), (imgops::Color { 0, 0, 255 }));
+    EXPECT_EQ(out.image.at(10, mid_y), (imgops::Color { 128, 128, 128 })); // the bleed keeps the background
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.front_trim.left + 100), mid_y), (imgops::Color { 10, 200, 30 }));
+    EXPECT_EQ(out.image.at(out.image.width - 5, mid_y), (imgops::Color { 128, 128, 128 }));
+}
+
+TEST(RenderCover, SpineAndBackTakeThePicturesLeftEdge)
+{
+    test::TempDir dir;
+    write_picture(dir.path(), "front.png", two_colour_picture());
+    model::Project p = book();
+    p.cover.front = "front.png";
+    p.cover.back_mode = model::CoverBackground::image; // but no back file
+    p.cover.fill_panels = false;
+    const RenderedCover out = render_cover(p, dir.path());
+    const CoverPanels panels = cover_panels(p, cover_size(p));
+    const auto mid_y = std::uint32_t(panels.height / 2);
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + 2), mid_y), (imgops::Color { 255, 0, 0 }));
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.back.left + 100), mid_y), (imgops::Color { 255, 0, 0 }));
+    // Letterboxed: a square picture on the tall front panel leaves the background above it.
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.front.left + panels.front.width / 2), std::uint32_t(panels.front.top + 5)),
+        (imgops::Color { 255, 255, 255 }));
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.front.left + panels.front.width / 2), mid_y),
+        (imgops::Color { 0, 0, 255 }));
+}
+
+TEST(RenderCover, FrontLayoutStretchesToTheWholeCover)
+{
+    test::TempDir dir;
+    write_picture(dir.path(), "front.png", imgops::solid_rgb_image(10, 10, { 1, 2, 3 }));
+    model::Project p = book();
+    p.cover.layout = model::CoverLayout::front;
+    p.cover.front = "front.png";
+    const RenderedCover out = render_cover(p, dir.path());
+    EXPECT_EQ(out.image, imgops::solid_rgb_image(out.image.width, out.image.height, { 1, 2, 3 }));
+}
+
+TEST(RasterOps, PanelPictureAndPixmap)
+{
+    const imgops::RgbImage square = imgops::solid_rgb_image(10, 10, { 9, 9, 9 });
+    const auto stretched = place_panel_picture(square, 10, 30, true, 0xffffff);
+    EXPECT_EQ(stretched.at(5, 1), (imgops::Color { 9, 9, 9 }));
+    const auto boxed = place_panel_picture(square, 10, 30, false, 0x0000ff);
+    EXPECT_EQ(boxed.at(5, 1), (imgops::Color { 255, 0, 0 }));
+    EXPECT_EQ(place_panel_picture(square, 0, 0, true, 0).width, 1u);
+    try {
+        rgb_to_pixmap(imgops::RgbImage {});
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "image too large for the rasteriser: 0x0");
+    }
+}
+
+// ---- History ---------------------------------------------------------------
+
+model::CoverVersion version(model::CoverSide side, std::string file)
+{
+    return { side, std::move(file), "2026-01-01T00:00:00Z", "drawn", 1, 1 };
+}
+
+TEST(CoverHistory, PruneKeepsTwelvePerSideAndCurrentPictures)
+{
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "cover");
+    model::Project p = book(0);
+    for (int i = 0; i < 14; ++i) // newest first: f0 … f13
+        p.cover.versions.push_back(version(model::CoverSide::front, "f" + std::to_string(i)));
+    for (int i = 0; i < 12; ++i)
+        p.cover.versions.push_back(version(model::CoverSide::back, "b" + std::to_string(i)));
+    for (const auto& v : p.cover.versions)
+        std::ofstream(dir.path() / "cover" / v.file) << "x";
+    p.cover.front = "f13";
+    std::vector<std::string> dropped = prune_cover_versions(p);
+    EXPECT_EQ(dropped, std::vector<std::string> { "f12" });
+    EXPECT_EQ(p.cover.versions.size(), 25u);
+    EXPECT_EQ(p.cover.versions[12].file, "f13");
+
+    // The oldest front entry that is the current back picture stays too.
+    p.cover.back = "f11";
+    p.cover.versions.insert(p.cover.versions.begin(), version(model::CoverSide::front, "new"));
+    dropped = prune_cover_versions(p);
+    EXPECT_EQ(dropped, std::vector<std::string> {});
+}
+
+TEST(CoverHistory, FilesGoOnlyAfterTheSaveSucceeded)
+{
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "cover");
+    model::Project p = book(0);
+    for (int i = 0; i < 13; ++i) {
+        p.cover.versions.push_back(version(model::CoverSide::front, "f" + std::to_string(i) + ".png"));
+        std::ofstream(dir.path() / "cover" / p.cover.versions.back().file) << "x";
+    }
+    p.cover.versions.push_back(version(model::CoverSide::front, "../outside.png"));
+    std::ofstream(dir.path() / "outside.png") << "x";
+    model::Project failing = p;
+    EXPECT_THROW(prune_and_save_cover_versions(failing, dir.path(), [](model::Project&) { throw Error("disk full"); }),
+        Error);
+    EXPECT_TRUE(fs::exists(dir.path() / "cover" / "f12.png"));
+
+    std::size_t saved_versions = 0;
+    prune_and_save_cover_versions(p, dir.path(), [&](model::Project& saved) {
+        saved_versions = saved.cover.versions.size();
+        EXPECT_TRUE(fs::exists(dir.path() / "cover" / "f12.png")); // still there while saving
+    });
+    EXPECT_EQ(saved_versions, 12u);
+    EXPECT_FALSE(fs::exists(dir.path() / "cover" / "f12.png"));
+    EXPECT_TRUE(fs::exists(dir.path() / "outside.png")); // never outside the cover folder
+}
+
+TEST(CoverHistory, AddMovesToTheFrontWithItsSize)
+{
+    test::TempDir dir;
+    write_picture(dir.path(), "a.png", imgops::solid_rgb_image(7, 5, imgops::white));
+    std::ofstream(dir.path() / "cover" / "junk.png") << "not a picture";
+    model::Project p = book(0);
+    add_cover_version(p, dir.path(), model::CoverSide::front, "a.png", "drawn");
+    add_cover_version(p, dir.path(), model::CoverSide::back, "A.png", "pasted");
+    add_cover_version(p, dir.path(), model::CoverSide::front, "junk.png", "picked");
+    add_cover_version(p, dir.path(), model::CoverSide::front, "a.png", "restored");
+    ASSERT_EQ(p.cover.versions.size(), 3u);
+    EXPECT_EQ(p.cover.versions[0].file, "a.png");
+    EXPECT_EQ(p.cover.versions[0].how, "restored");
+    EXPECT_EQ(p.cover.versions[0].width, 7u);
+    EXPECT_EQ(p.cover.versions[0].height, 5u);
+    EXPECT_EQ(p.cover.versions[1].file, "junk.png");
+    EXPECT_EQ(p.cover.versions[1].width, 0u);
+    EXPECT_EQ(p.cover.versions[2].file, "A.png");
+    set_cover_panel_image(p, true, "a.png");
+    set_cover_panel_image(p, false, std::nullopt);
+    EXPECT_EQ(p.cover.back, "a.png");
+    EXPECT_FALSE(p.cover.front);
+}
+
+// ---- Layout guide ----------------------------------------------------------
+
+model::CoverText front_text(std::string id, double y, model::TextShape shape = model::TextShape::none)
+{
+    model::CoverText t;
+    t.id = std::move(id);
+    t.role = model::TextRole::custom;
+    t.text = "Words";
+    t.y = y;
+    t.h = 8;
+    t.w = 60;
+    t.shape = shape;
+    return t;
+}
+
+TEST(CoverGuide, ZonesMergeToAtMostThree)
+{
+    model::Project p = book();
+    p.cover.lettering.mode = model::LetteringMode::typeset;
+    for (int i = 0; i < 5; ++i)
+        p.cover.texts.push_back(front_text("t" + std::to_string(i), 10 + i * 20));
+    const auto zones = lettering_zones(p, model::CoverSide::front);
+    ASSERT_EQ(zones.size(), 3u);
+    EXPECT_LE(zones[0].y0, zones[1].y0);
+    EXPECT_LE(zones[1].y0, zones[2].y0);
+
+    model::Project near = book();
+    near.cover.lettering.mode = model::LetteringMode::typeset;
+    near.cover.texts = { front_text("a", 20), front_text("b", 32) };
+    EXPECT_EQ(lettering_zones(near, model::CoverSide::front).size(), 1u);
+
+    model::Project badge = book();
+    badge.cover.lettering.mode = model::LetteringMode::typeset;
+    badge.cover.texts = { front_text("a", 50, model::TextShape::circle) };
+    badge.cover.texts[0].w = 30;
+    badge.cover.texts[0].h = 20;
+    const auto marked = lettering_zones(badge, model::CoverSide::front);
+    ASSERT_EQ(marked.size(), 1u);
+    EXPECT_NEAR(marked[0].x1 - marked[0].x0, 12, 1e-9);
+    EXPECT_NEAR(marked[0].y1 - marked[0].y0, 12, 1e-9);
+    badge.cover.texts[0].w = 3;
+    badge.cover.texts[0].h = 3;
+    EXPECT_TRUE(lettering_zones(badge, model::CoverSide::front).empty());
+}
+
+TEST(CoverGuide, RenderAndSave)
+{
+    test::TempDir dir;
+    model::Project p = book();
+    p.cover.include_title = false; // no lettering at all
+    EXPECT_FALSE(render_cover_guide(p, model::CoverSide::front));
+    EXPECT_FALSE(save_cover_guide(p, dir.path(), model::CoverSide::front));
+    EXPECT_FALSE(fs::exists(dir.path() / "guides" ));
+
+    // The back has the barcode zone even without text.
+    const auto back = render_cover_guide(p, model::CoverSide::back);
+    ASSERT_TRUE(back);
+    const PixelRect panel = cover_panel_rect(p, true);
+    EXPECT_EQ(std::max(back->width, back->height), 1024u);
+    EXPECT_EQ(back->at(0, 0), (imgops::Color { 255, 255, 255 }));
+    EXPECT_EQ(back->at(back->width * 3 / 4, back->height - back->height / 20 - 10), (imgops::Color { 0xf6, 0xd7, 0xa5 }))
+        << panel.width;
+
+    const auto first = save_cover_guide(p, dir.path(), model::CoverSide::back);
+    const auto second = save_cover_guide(p, dir.path(), model::CoverSide::back);
+    ASSERT_TRUE(first);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(first->filename().string().substr(0, 5), "back-");
+    EXPECT_EQ(first->filename().string().size(), 5 + 16 + 4u);
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.path() / "guides"))
+        ++files;
+    EXPECT_EQ(files, 1u);
+}
+
+TEST(CoverGuide, FillFractionRectClampsAndRounds)
+{
+    imgops::RgbImage image = imgops::solid_rgb_image(10, 10, imgops::white);
+    fill_fraction_rect(image, -0.5, 0.05, 0.11, 2.0, 0x0000ff);
+    EXPECT_EQ(image.at(0, 0), (imgops::Color { 255, 0, 0 }));  // floor(0.5) = row 0
+    EXPECT_EQ(image.at(1, 9), (imgops::Color { 255, 0, 0 }));  // ceil(1.1) = 2 columns
+    EXPECT_EQ(image.at(2, 5), (imgops::Color { 255, 255, 255 }));
+    const auto copy = image;
+    fill_fraction_rect(image, 0.5, 0.5, 0.5, 0.9, 0);
+    EXPECT_EQ(image, copy);
+}
+
+} // namespace
+} // namespace folvyn::cover
