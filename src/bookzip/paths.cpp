@@ -5,6 +5,10 @@
 #include "base/unicode.hpp"
 #include "base/url.hpp"
 
+#include "base/files.hpp"
+
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 
 namespace folvyn::bookzip {
@@ -179,21 +183,51 @@ void copy_to_chosen_location(const fs::path& finished, std::string_view location
         return;
     std::ifstream in(finished, std::ios::binary);
     if (!in)
-        throw_with_cause("cannot reopen " + finished.string(), "the file cannot be opened");
+        throw_with_cause("cannot reopen " + finished.string(), std::strerror(errno ? errno : ENOENT));
+    const std::string opening = "could not open the chosen location for writing (" + url_display_name(location) + ")";
+    std::string scheme(url_scheme(location));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (scheme != "file")
+        throw_with_cause(opening, "cannot use a URL to load files on desktop and iOS");
     fs::path target;
     try {
         target = local_path_of_url(location);
     } catch (...) {
-        rethrow_with_context("could not open the chosen location for writing (" + url_display_name(location) + ")");
+        rethrow_with_context(opening);
     }
-    std::ofstream out(target, std::ios::binary | std::ios::trunc);
+    if (target.empty() || !target.has_filename())
+        throw_with_cause(opening, "invalid file URL");
+    // The copy lands under a temporary name beside the target and replaces it
+    // only when complete, so a failed copy never leaves a partial file there.
+    std::error_code same_error;
+    if (fs::equivalent(finished, target, same_error))
+        return;
+    const fs::path temporary = temporary_sibling(target);
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
     if (!out)
-        throw_with_cause("could not open the chosen location for writing (" + url_display_name(location) + ")",
-            "the file cannot be created");
-    out << in.rdbuf();
-    out.flush();
-    if (!out)
-        throw_with_cause("copying the file to the chosen location", "write failed");
+        throw_with_cause(opening, std::strerror(errno ? errno : EACCES));
+    char chunk[8192];
+    while (in) {
+        in.read(chunk, sizeof chunk);
+        if (in.gcount() > 0)
+            out.write(chunk, in.gcount());
+        if (!out)
+            break;
+    }
+    const bool read_failed = in.bad();
+    out.close();
+    if (read_failed || !out) {
+        const int code = errno ? errno : EIO;
+        remove_file_quiet(temporary);
+        throw_with_cause("copying the file to the chosen location", std::strerror(code));
+    }
+    std::error_code renamed;
+    fs::rename(temporary, target, renamed);
+    if (renamed) {
+        remove_file_quiet(temporary);
+        throw_with_cause("copying the file to the chosen location", system_error_text(renamed));
+    }
 }
 
 } // namespace folvyn::bookzip

@@ -18,6 +18,7 @@ Dispatcher build_dispatcher()
     register_ai_commands(dispatcher);
     register_pages_commands(dispatcher);
     register_pageart_commands(dispatcher);
+    register_export_commands(dispatcher);
     return dispatcher;
 }
 

@@ -1,0 +1,1 @@
+folvyn_bench(exports DEPS exports pdfout imgops)

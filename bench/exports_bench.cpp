@@ -1,0 +1,184 @@
+// The interior PDF of 300 letter-size grey line-art pages (2550 x 3300),
+// against two baselines measured in the same run: deflating the same page
+// samples at level 6 on one core (the work a one-thread writer cannot avoid;
+// goal: the export takes at most 2 / cores of it) and img2pdf wrapping the
+// same pages from PNG files (goal: the export is faster). The export's peak
+// memory above its starting point is sampled while it runs and printed beside
+// the size of the finished PDF: a few pages in flight, not the document.
+
+#include "base/ids.hpp"
+#include "exports/interior.hpp"
+#include "imgops/encode.hpp"
+#include "pdfout/page_image.hpp"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace folvyn;
+
+constexpr int page_count = 300;
+constexpr int distinct_pages = 12;
+constexpr std::uint32_t width = 2550, height = 3300;
+
+// Black outlines on white: rings and strokes placed by a small generator.
+imgops::RgbImage line_art(unsigned seed)
+{
+    imgops::RgbImage image = imgops::solid_rgb_image(width, height, imgops::white);
+    std::uint32_t state = seed * 2654435761u + 1;
+    auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+    auto ink = [&](std::int64_t x, std::int64_t y) {
+        if (x >= 0 && y >= 0 && x < width && y < height)
+            std::fill_n(image.pixels.data() + (std::size_t(y) * width + x) * 3, 3, 0);
+    };
+    for (int ring = 0; ring < 40; ++ring) {
+        const double cx = next() % width, cy = next() % height, r = 40 + next() % 400;
+        for (double a = 0; a < 6.2832; a += 0.5 / r)
+            for (int t = 0; t < 6; ++t)
+                ink(std::llround(cx + (r + t) * std::cos(a)), std::llround(cy + (r + t) * std::sin(a)));
+    }
+    for (int stroke = 0; stroke < 60; ++stroke) {
+        const double x0 = next() % width, y0 = next() % height, x1 = next() % width, y1 = next() % height;
+        const int steps = int(std::hypot(x1 - x0, y1 - y0));
+        for (int s = 0; s <= steps; ++s)
+            for (int t = 0; t < 5; ++t)
+                ink(std::llround(x0 + (x1 - x0) * s / std::max(steps, 1)) + t, std::llround(y0 + (y1 - y0) * s / std::max(steps, 1)));
+    }
+    return image;
+}
+
+struct Pages {
+    fs::path root = fs::temp_directory_path() / ("folvyn-exports-bench-" + uuid_v4());
+    std::vector<std::vector<std::uint8_t>> samples; // one grey sample per pixel
+    model::Project project = model::default_project();
+
+    Pages()
+    {
+        fs::create_directories(root / "art");
+        for (int i = 0; i < distinct_pages; ++i) {
+            imgops::RgbImage art = line_art(unsigned(i));
+            const auto png = imgops::encode_png(art);
+            std::ofstream(root / "art" / (std::to_string(i) + ".png"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+            std::vector<std::uint8_t> grey(std::size_t(width) * height);
+            for (std::size_t p = 0; p < grey.size(); ++p)
+                grey[p] = art.pixels[p * 3];
+            samples.push_back(std::move(grey));
+        }
+        project.name = "Bench";
+        project.pdf.no_margins = true; // each picture fills the trim at 300 dpi
+        project.pdf.trim_whitespace = false;
+        project.pdf.pad_to_even = false;
+        for (int i = 0; i < page_count; ++i) {
+            model::Page page;
+            page.id = "p" + std::to_string(i);
+            page.name = "Page " + std::to_string(i);
+            page.file = std::to_string(i % distinct_pages) + ".png";
+            project.pages.push_back(page);
+        }
+    }
+    ~Pages()
+    {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+Pages& pages()
+{
+    static Pages instance;
+    return instance;
+}
+
+double deflate_ms = 0, img2pdf_ms = 0;
+
+std::uint64_t resident_bytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    std::uint64_t size = 0, resident = 0;
+    statm >> size >> resident;
+    return resident * std::uint64_t(::sysconf(_SC_PAGESIZE));
+}
+
+void DeflateOneCore(benchmark::State& state)
+{
+    Pages& p = pages();
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int i = 0; i < page_count; ++i)
+            benchmark::DoNotOptimize(pdfout::zlib_compress(p.samples[i % distinct_pages], 6));
+        deflate_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_page"] = deflate_ms / page_count;
+}
+
+void Img2pdf(benchmark::State& state)
+{
+    Pages& p = pages();
+    std::string command = "img2pdf -o '" + (p.root / "img2pdf.pdf").string() + "'";
+    for (int i = 0; i < page_count; ++i)
+        command += " '" + (p.root / "art" / p.project.pages[i].file).string() + "'";
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        if (std::system(command.c_str()) != 0) {
+            state.SkipWithError("img2pdf failed (is the img2pdf package installed?)");
+            return;
+        }
+        img2pdf_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    }
+    state.counters["ms_per_page"] = img2pdf_ms / page_count;
+}
+
+void ExportInterior(benchmark::State& state)
+{
+    Pages& p = pages();
+    const fs::path file = p.root / "out" / "interior.pdf";
+    double ms = 0;
+    std::uint64_t peak = 0, bytes = 0;
+    for (auto _ : state) {
+        const std::uint64_t base = resident_bytes();
+        std::atomic<bool> running{true};
+        std::atomic<std::uint64_t> high{base};
+        std::thread sampler([&] {
+            while (running) {
+                high = std::max(high.load(), resident_bytes());
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+        });
+        const auto start = std::chrono::steady_clock::now();
+        bytes = exports::write_interior_pdf(p.project, p.root, file, false, {}).bytes;
+        ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        running = false;
+        sampler.join();
+        peak = high - base;
+    }
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    state.counters["ms_per_page"] = ms / page_count;
+    state.counters["vs_deflate"] = deflate_ms > 0 ? ms / deflate_ms : 0;
+    state.counters["deflate_goal"] = 2.0 / cores;
+    state.counters["vs_img2pdf"] = img2pdf_ms > 0 ? ms / img2pdf_ms : 0;
+    state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    state.counters["pdf_MiB"] = double(bytes) / (1 << 20);
+    std::fprintf(stderr,
+        "interior export: %.1f ms/page; %.3f of one-core deflate (goal <= %.3f on %u cores); %.3f of img2pdf "
+        "(goal < 1); peak %.0f MiB above start for a %.0f MiB PDF\n",
+        ms / page_count, ms / deflate_ms, 2.0 / cores, cores, img2pdf_ms > 0 ? ms / img2pdf_ms : 0,
+        double(peak) / (1 << 20), double(bytes) / (1 << 20));
+}
+
+} // namespace
+
+BENCHMARK(DeflateOneCore)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(Img2pdf)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ExportInterior)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

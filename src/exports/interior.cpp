@@ -1,0 +1,571 @@
+#include "exports/interior.hpp"
+
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/unicode.hpp"
+#include "bookzip/paths.hpp"
+#include "frontmatter/copyright.hpp"
+#include "imgops/resize.hpp"
+#include "page_numbers/geometry.hpp"
+#include "pdfout/page_image.hpp"
+#include "platform/book_paths.hpp"
+#include "stamp/stamp.hpp"
+#include "store/books.hpp"
+#include "textout/page_raster.hpp"
+#include "textout/textout.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <thread>
+#include <variant>
+#include <unistd.h>
+
+namespace folvyn::exports {
+
+namespace fs = std::filesystem;
+using page_numbers::PageSide;
+using page_numbers::to_pixels;
+
+namespace {
+
+constexpr double print_dpi = page_numbers::print_dpi;
+
+bool is_undrawn(const model::Page& page)
+{
+    return page.kind == model::PageKind::artwork && trim_white_space(page.file).empty();
+}
+
+std::string joined_names(const std::vector<const model::Page*>& pages)
+{
+    std::string out;
+    for (const model::Page* page : pages) {
+        if (!out.empty())
+            out += ", ";
+        out += page->name;
+    }
+    return out;
+}
+
+imgops::Color fill_colour(const model::Project& project)
+{
+    const imgops::Color c = imgops::parse_hex_color(project.pdf.background);
+    if (!project.pdf.grayscale_interior)
+        return c;
+    const float luma = (0.7152f * float(c.g) + 0.2126f * float(c.r)) + 0.0722f * float(c.b);
+    const auto grey = static_cast<std::uint8_t>(std::clamp(std::round(luma), 0.0f, 255.0f));
+    return {grey, grey, grey};
+}
+
+// The page picture and where it goes on the page.
+struct Composition {
+    imgops::RgbImage picture;
+    pdfout::Placement placement;
+    std::vector<std::string> warnings;
+};
+
+struct PageFrame {
+    double width_pt = 0;
+    double height_pt = 0;
+    std::uint32_t width_px = 1;
+    std::uint32_t height_px = 1;
+    imgops::Color background;
+    double dpi_cap = 300;
+};
+
+void paste(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y)
+{
+    const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
+    const std::int64_t x1 = std::min<std::int64_t>(x + src.width, dst.width);
+    const std::int64_t y1 = std::min<std::int64_t>(y + src.height, dst.height);
+    if (x0 >= x1)
+        return;
+    for (std::int64_t row = y0; row < y1; ++row) {
+        const std::uint8_t* from = src.pixels.data() + ((row - y) * src.width + (x0 - x)) * 3;
+        std::uint8_t* to = dst.pixels.data() + (row * dst.width + x0) * 3;
+        std::memcpy(to, from, std::size_t(x1 - x0) * 3);
+    }
+}
+
+std::uint32_t pixels_at_least_one(double value) { return std::max<std::uint32_t>(to_pixels(value), 1); }
+
+Composition compose_artwork(const model::Project& project, const fs::path& book_folder, const model::Page& page,
+    PageSide side, const PageFrame& f)
+{
+    Composition out;
+    const pdfout::Placement whole{0, 0, f.width_pt, f.height_pt};
+    const std::optional<textout::TitleLayout> title = textout::layout_page_title(project, page, book_folder);
+    imgops::RgbImage art = textout::load_page_artwork(project.art_mode, project.ink_darkness, book_folder, page,
+        f.background, false, 0);
+    if (title) {
+        imgops::RgbImage raster = textout::render_page_art(project, page, art, title->block_height_in, side,
+            f.width_px, f.height_px, print_dpi);
+        out.warnings = textout::draw_page_title(raster, *title, project.text_styles, book_folder, print_dpi);
+        textout::draw_page_number(raster, project, page, print_dpi);
+        out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
+        out.placement = whole;
+        return out;
+    }
+    const model::BorderSpec frame = page_numbers::effective_border(project, page);
+    if (frame.enabled) {
+        imgops::RgbImage raster = textout::render_framed_art(art, f.width_px, f.height_px, frame, f.background,
+            project.pdf.trim_whitespace, print_dpi, 0);
+        out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
+        textout::draw_page_number(raster, project, page, print_dpi);
+        out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
+        out.placement = whole;
+        return out;
+    }
+    if (project.pdf.trim_whitespace)
+        art = textout::trim_uniform_margins(art, f.background);
+    const page_numbers::ContentRect c = page_numbers::page_content_rect(project, side);
+    const double aw = art.width, ah = art.height;
+    if (!page.texts.empty()) {
+        imgops::RgbImage raster = imgops::solid_rgb_image(f.width_px, f.height_px, f.background);
+        const std::uint32_t bw = pixels_at_least_one(c.width * print_dpi);
+        const std::uint32_t bh = pixels_at_least_one(c.height * print_dpi);
+        const double s = std::min(bw / aw, bh / ah);
+        const std::uint32_t sw = pixels_at_least_one(aw * s), sh = pixels_at_least_one(ah * s);
+        textout::check_raster_size(sw, sh, 3);
+        const imgops::RgbImage scaled = sw == art.width && sh == art.height
+            ? art
+            : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
+        const std::int64_t spare_x = bw > sw ? (bw - sw) / 2 : 0;
+        const std::int64_t spare_y = bh > sh ? (bh - sh) / 2 : 0;
+        paste(raster, scaled, std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0))) + spare_x,
+            std::int64_t(to_pixels(std::max(c.y * print_dpi, 0.0))) + spare_y);
+        out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
+        out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
+        out.placement = whole;
+        return out;
+    }
+    const double s = std::min(c.width * 72 / aw, c.height * 72 / ah);
+    const double pw = aw * s, ph = ah * s;
+    out.picture = pdfout::cap_image_dpi(std::move(art), pw / 72, f.dpi_cap);
+    out.placement = {(c.width * 72 - pw) / 2 + c.x * 72, (c.height * 72 - ph) / 2 + c.y * 72, pw, ph};
+    return out;
+}
+
+Composition compose_page(const model::Project& project, const fs::path& book_folder, const model::Page& page,
+    PageSide side, const PageFrame& f)
+{
+    if (page.kind == model::PageKind::copyright) {
+        Composition out;
+        out.picture = pdfout::cap_image_dpi(frontmatter::render_copyright_page(project, page), project.trim.width,
+            f.dpi_cap);
+        out.placement = {0, 0, f.width_pt, f.height_pt};
+        return out;
+    }
+    return compose_artwork(project, book_folder, page, side, f);
+}
+
+// A composed, cropped and encoded page, ready to be written.
+struct EncodedPage {
+    bool blank = false; // entirely the fill colour: a page without a picture
+    pdfout::PdfImage image;
+    pdfout::Placement placement;
+    std::vector<std::string> warnings;
+};
+
+EncodedPage encode_page(Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg,
+    std::uint8_t quality)
+{
+    EncodedPage out;
+    imgops::RgbImage& picture = composition.picture;
+    if (grayscale)
+        textout::grayscale_in_place(picture);
+    out.warnings = std::move(composition.warnings);
+    const std::uint32_t w = picture.width, h = picture.height;
+    std::uint32_t x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + std::size_t(y) * w * 3;
+        std::uint32_t first = w, last = 0;
+        for (std::uint32_t x = 0; x < w; ++x) {
+            const std::uint8_t* p = row + std::size_t(x) * 3;
+            if (p[0] != fill.r || p[1] != fill.g || p[2] != fill.b) {
+                first = x;
+                break;
+            }
+        }
+        if (first == w)
+            continue;
+        for (std::uint32_t x = w; x-- > first;) {
+            const std::uint8_t* p = row + std::size_t(x) * 3;
+            if (p[0] != fill.r || p[1] != fill.g || p[2] != fill.b) {
+                last = x + 1;
+                break;
+            }
+        }
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, last);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1 || y0 >= y1) {
+        out.blank = true;
+        return out;
+    }
+    imgops::RgbImage cropped;
+    if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) {
+        cropped = std::move(picture);
+    } else {
+        cropped.width = x1 - x0;
+        cropped.height = y1 - y0;
+        cropped.pixels.resize(std::size_t(cropped.width) * cropped.height * 3);
+        for (std::uint32_t y = y0; y < y1; ++y)
+            std::memcpy(cropped.pixels.data() + std::size_t(y - y0) * cropped.width * 3,
+                picture.pixels.data() + (std::size_t(y) * w + x0) * 3, std::size_t(cropped.width) * 3);
+        picture = {};
+    }
+    const pdfout::Placement& p = composition.placement;
+    out.placement = {p.x + x0 * p.width / w, p.y + (double(h) - y1) * p.height / h, (x1 - x0) * p.width / w,
+        (y1 - y0) * p.height / h};
+    out.image = pdfout::encode_pdf_page_image(cropped, use_jpeg, quality);
+    return out;
+}
+
+// What the writer does for one slot, decided before anything is composed.
+struct SlotStep {
+    enum Kind : std::uint8_t { blank, compose, reuse, fail } kind = blank;
+    const model::Page* page = nullptr;
+    bool report = false;
+    bool replacement = false;
+    PageSide side = PageSide::recto;
+    std::size_t task = 0; // compose: index among the composed pages; reuse: the task that composed it
+};
+
+// The output file: "<file>.tmp" beside it, renamed over it when complete.
+class StreamedFile {
+public:
+    explicit StreamedFile(fs::path file)
+        : m_file(std::move(file))
+        , m_temporary(m_file.string() + ".tmp")
+    {
+        if (m_file.has_parent_path() && !m_file.parent_path().empty())
+            fs::create_directories(m_file.parent_path());
+        m_handle = std::fopen(m_temporary.c_str(), "wb");
+        if (!m_handle)
+            fail(errno);
+    }
+    ~StreamedFile()
+    {
+        if (m_handle) {
+            std::fclose(m_handle);
+            std::error_code ignored;
+            fs::remove(m_temporary, ignored);
+        }
+    }
+    void write(std::string_view bytes)
+    {
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_handle) != bytes.size())
+            fail(errno);
+    }
+    void commit()
+    {
+        if (std::fflush(m_handle) != 0 || ::fsync(fileno(m_handle)) != 0)
+            fail(errno);
+        std::FILE* handle = m_handle;
+        m_handle = nullptr;
+        if (std::fclose(handle) != 0 || std::rename(m_temporary.c_str(), m_file.c_str()) != 0) {
+            const int code = errno;
+            std::error_code ignored;
+            fs::remove(m_temporary, ignored);
+            fail(code);
+        }
+    }
+
+private:
+    [[noreturn]] void fail(int code)
+    {
+        throw_with_cause("cannot write " + m_file.string(), std::strerror(code ? code : EIO));
+    }
+    fs::path m_file;
+    fs::path m_temporary;
+    std::FILE* m_handle = nullptr;
+};
+
+// Composes pages on worker threads, at most `window` ahead of the writer.
+class ComposePool {
+public:
+    using Task = std::function<EncodedPage(std::size_t)>;
+
+    ComposePool(std::size_t count, unsigned threads, std::size_t window, Task task)
+        : m_results(count)
+        , m_ready(count, false)
+        , m_window(std::max<std::size_t>(window, 1))
+        , m_task(std::move(task))
+    {
+        threads = std::max(1u, std::min<unsigned>(threads, static_cast<unsigned>(std::max<std::size_t>(count, 1))));
+        for (unsigned t = 0; t < threads && count > 0; ++t)
+            m_threads.emplace_back([this] { run(); });
+    }
+    ~ComposePool()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_stopping = true;
+        }
+        m_changed.notify_all();
+        for (std::thread& thread : m_threads)
+            thread.join();
+    }
+
+    // The page of task i; throws its failure. Tasks are taken in order.
+    EncodedPage take(std::size_t i)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_ready[i]; });
+        std::variant<EncodedPage, std::exception_ptr> result = std::move(m_results[i]);
+        m_results[i] = EncodedPage{};
+        m_taken = i + 1;
+        lock.unlock();
+        m_changed.notify_all();
+        if (auto* failure = std::get_if<std::exception_ptr>(&result))
+            std::rethrow_exception(*failure);
+        return std::move(std::get<EncodedPage>(result));
+    }
+
+private:
+    void run()
+    {
+        for (;;) {
+            std::size_t i;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [&] { return m_stopping || (m_next < m_results.size() && m_next < m_taken + m_window); });
+                if (m_stopping || m_next >= m_results.size())
+                    return;
+                i = m_next++;
+            }
+            std::variant<EncodedPage, std::exception_ptr> result;
+            try {
+                result = m_task(i);
+            } catch (...) {
+                result = std::current_exception();
+            }
+            {
+                std::lock_guard lock(m_mutex);
+                m_results[i] = std::move(result);
+                m_ready[i] = true;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::vector<std::variant<EncodedPage, std::exception_ptr>> m_results;
+    std::vector<bool> m_ready;
+    std::size_t m_next = 0;
+    std::size_t m_taken = 0;
+    std::size_t m_window;
+    bool m_stopping = false;
+    Task m_task;
+    std::vector<std::thread> m_threads;
+};
+
+const std::string replacement_missing =
+    "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.";
+
+} // namespace
+
+const model::Page* blank_replacement_for_slot(const model::Project& project,
+    const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i)
+{
+    if (i >= slots.size() || i == 0 || !project.pdf.blank_replacement.enabled || !slots[i].is_blank()
+        || slots[i - 1].is_blank())
+        return nullptr;
+    const std::size_t p = *slots[i - 1].page;
+    const model::Page* replacement = &project.pdf.blank_replacement.page;
+    if (p + 1 == project.pages.size())
+        return project.pdf.blank_after_last ? replacement : nullptr;
+    if (!project.pdf.blank_page_between || project.pages[p].skip_blank_after)
+        return nullptr;
+    return replacement;
+}
+
+ExportResult write_interior_pdf(const model::Project& source, const fs::path& book_folder, const fs::path& file,
+    bool skip_undrawn, const ExportProgress& progress, const WriteOptions& options)
+{
+    if (source.pages.empty())
+        throw Error("this project has no pages yet");
+    std::vector<const model::Page*> undrawn;
+    for (const model::Page& page : source.pages) {
+        if (is_undrawn(page))
+            undrawn.push_back(&page);
+    }
+    std::vector<std::string> warnings;
+    std::optional<model::Project> trimmed;
+    if (!undrawn.empty()) {
+        const std::string count = std::to_string(undrawn.size());
+        if (!skip_undrawn)
+            throw Error(count + " page(s) have no artwork yet: " + joined_names(undrawn)
+                + ". Generate or import them, remove them, or export without them.");
+        const std::string names = joined_names(undrawn);
+        trimmed = source;
+        std::erase_if(trimmed->pages, is_undrawn);
+        if (trimmed->pages.empty())
+            throw Error("every page is still waiting for artwork, so there is nothing to export");
+        warnings.push_back(count + " page(s) with no artwork were left out: " + names + ". This PDF is a "
+            + std::to_string(page_numbers::interior_slots(*trimmed).size())
+            + " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
+              "the cover together before uploading.");
+    }
+    const model::Project& project = trimmed ? *trimmed : source;
+
+    PageFrame frame;
+    frame.width_pt = project.trim.width * 72;
+    frame.height_pt = project.trim.height * 72;
+    frame.width_px = pixels_at_least_one(project.trim.width * print_dpi);
+    frame.height_px = pixels_at_least_one(project.trim.height * print_dpi);
+    frame.background = imgops::parse_hex_color(project.pdf.background);
+    frame.dpi_cap = std::clamp(project.export_options.max_dpi, 72.0, 1200.0);
+    const imgops::Color fill = fill_colour(project);
+    const bool use_jpeg = project.export_options.interior_encoding == model::InteriorEncoding::jpeg;
+    const std::uint8_t quality = project.export_options.jpeg_quality;
+
+    // Decide every slot first; only pictures are left for the threads.
+    const std::vector<page_numbers::InteriorSlot> slots = page_numbers::interior_slots(project);
+    const auto total = static_cast<std::uint32_t>(slots.size());
+    std::vector<SlotStep> steps;
+    std::vector<SlotStep*> composed;
+    steps.reserve(slots.size());
+    std::optional<std::size_t> replacement_task[2];
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        SlotStep step;
+        const model::Page* repl = blank_replacement_for_slot(project, slots, i);
+        if (slots[i].is_blank()) {
+            if (!repl) {
+                steps.push_back(step);
+                continue;
+            }
+            if (trim_white_space(repl->file).empty()) {
+                step.kind = SlotStep::fail;
+                steps.push_back(step);
+                break;
+            }
+            step.page = repl;
+            step.replacement = true;
+        } else {
+            step.page = &project.pages[*slots[i].page];
+        }
+        step.report = true;
+        if (step.page->kind == model::PageKind::blank) {
+            steps.push_back(step);
+            continue;
+        }
+        step.side = project.pdf.alternate_gutter && i % 2 == 1 ? PageSide::verso : PageSide::recto;
+        std::optional<std::size_t>& cached = replacement_task[step.side == PageSide::recto ? 0 : 1];
+        if (step.replacement && cached) {
+            step.kind = SlotStep::reuse;
+            step.task = *cached;
+        } else {
+            step.kind = SlotStep::compose;
+            step.task = composed.size();
+            if (step.replacement)
+                cached = step.task;
+        }
+        steps.push_back(step);
+        if (step.kind == SlotStep::compose)
+            composed.push_back(&steps.back());
+    }
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned threads = options.threads ? options.threads : cores;
+    const std::size_t window = options.pages_in_flight ? options.pages_in_flight : std::size_t(threads) * 2;
+    const bool grayscale = project.pdf.grayscale_interior;
+
+    StreamedFile out(file);
+    pdfout::PdfWriter writer([&out](std::string_view bytes) { out.write(bytes); });
+    pdfout::PageSetup setup{frame.width_pt, frame.height_pt, 2, fill};
+    std::uint32_t next = 3;
+    std::vector<std::uint32_t> kids;
+    struct Cached {
+        std::uint32_t image = 0;
+        pdfout::Placement placement;
+        std::vector<std::string> warnings; // repeated when the composition was all page colour
+        bool done = false;
+    };
+    std::vector<Cached> cache(composed.size());
+    {
+        ComposePool pool(composed.size(), threads, window, [&](std::size_t t) {
+            const SlotStep& step = *composed[t];
+            Composition composition;
+            try {
+                composition = compose_page(project, book_folder, *step.page, step.side, frame);
+            } catch (...) {
+                rethrow_with_context("rendering page \"" + step.page->name + "\"");
+            }
+            return encode_page(std::move(composition), fill, grayscale, use_jpeg, quality);
+        });
+        for (std::size_t i = 0; i < steps.size(); ++i) {
+            const SlotStep& step = steps[i];
+            if (step.kind == SlotStep::fail)
+                throw Error(replacement_missing);
+            if (step.report && progress)
+                progress(static_cast<std::uint32_t>(i), total, step.page->name);
+            if (step.kind == SlotStep::blank) {
+                pdfout::write_blank_page(writer, setup, next, kids);
+                continue;
+            }
+            if (step.kind == SlotStep::reuse) {
+                const Cached& entry = cache[step.task];
+                if (entry.image != 0) {
+                    pdfout::write_picture_page(writer, setup, entry.image, entry.placement, true, next, kids);
+                } else {
+                    warnings.insert(warnings.end(), entry.warnings.begin(), entry.warnings.end());
+                    pdfout::write_blank_page(writer, setup, next, kids);
+                }
+                continue;
+            }
+            EncodedPage page = pool.take(step.task);
+            warnings.insert(warnings.end(), page.warnings.begin(), page.warnings.end());
+            if (page.blank) {
+                if (step.replacement)
+                    cache[step.task].warnings = std::move(page.warnings);
+                pdfout::write_blank_page(writer, setup, next, kids);
+                continue;
+            }
+            const std::uint32_t image = next++;
+            pdfout::write_image_xobject(writer, image, page.image);
+            if (step.replacement) {
+                cache[step.task].image = image;
+                cache[step.task].placement = page.placement;
+            }
+            pdfout::write_picture_page(writer, setup, image, page.placement, true, next, kids);
+        }
+    }
+    pdfout::finish_document(writer, kids);
+    out.commit();
+    if (progress)
+        progress(total, total, "done");
+
+    ExportResult result;
+    result.path = bookzip::lossy_utf8(file.string());
+    result.page_count = static_cast<std::uint32_t>(kids.size());
+    result.bytes = writer.bytes_written();
+    result.width_in = project.trim.width;
+    result.height_in = project.trim.height;
+    result.warnings = std::move(warnings);
+    return result;
+}
+
+ExportResult export_interior_blocking(const fs::path& projects, const std::shared_ptr<std::mutex>& edit_lock,
+    std::string_view id, const std::optional<std::string>& out_path, bool skip_undrawn, const ExportProgress& progress)
+{
+    const model::Project project = store::load_book(projects, id);
+    const fs::path book_folder = platform::project_dir(projects, id);
+    const OutputTarget target = resolve_output_target(out_path, book_folder / "out", project.name, "interior");
+    ExportResult result = write_interior_pdf(project, book_folder, target.file, skip_undrawn, progress);
+    if (target.chosen_location)
+        bookzip::copy_to_chosen_location(target.file, *target.chosen_location);
+    std::lock_guard lock(*edit_lock);
+    record_export(projects, id, true, result, stamp::interior_stamp(project));
+    return result;
+}
+
+} // namespace folvyn::exports

@@ -1,0 +1,50 @@
+#pragma once
+
+// The interior PDF: one page per interior slot, each the trim size, showing
+// the page as the program composes it or only the page colour. Pages are
+// composed and encoded on several threads while a single writer puts their
+// objects into the file in page order, so the bytes do not depend on the
+// number of threads. The file is streamed to "<file>.tmp" and renamed over
+// the file once complete, so a failed export leaves an earlier file intact.
+
+#include "exports/result.hpp"
+#include "model/project.hpp"
+#include "page_numbers/interior.hpp"
+
+#include <cstddef>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+
+namespace folvyn::exports {
+
+struct WriteOptions {
+    unsigned threads = 0;       // composing threads; 0 = one per core
+    unsigned pages_in_flight = 0; // composed pages held at once; 0 = twice the threads
+};
+
+ExportResult write_interior_pdf(const model::Project& project, const std::filesystem::path& book_folder,
+    const std::filesystem::path& file, bool skip_undrawn, const ExportProgress& progress,
+    const WriteOptions& options = {});
+
+// The page that the automatic blank in slot i shows, or none.
+const model::Page* blank_replacement_for_slot(const model::Project& project,
+    const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i);
+
+// Load, write to the "out" folder (or the plain outPath), copy to a chosen
+// location, then record the export under the edit lock.
+ExportResult export_interior_blocking(const std::filesystem::path& projects, const std::shared_ptr<std::mutex>& edit_lock,
+    std::string_view id, const std::optional<std::string>& out_path, bool skip_undrawn, const ExportProgress& progress);
+
+// The ebook edition: the pages the ebook keeps, on the whole trim, without
+// automatic blanks or page numbers. Records nothing.
+ExportResult export_ebook_pdf_blocking(const std::filesystem::path& projects, std::string_view id,
+    const std::optional<std::string>& out_path, const ExportProgress& progress);
+
+inline constexpr std::string_view ebook_text_warning =
+    "Some lettering is part of the page images. Its appearance is preserved, but readers cannot select or "
+    "resize that text. Review legibility in Kindle Create.";
+
+} // namespace folvyn::exports

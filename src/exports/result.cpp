@@ -1,0 +1,44 @@
+#include "exports/result.hpp"
+
+#include "base/record_text_writer.hpp"
+#include "platform/timestamps.hpp"
+#include "base/unicode.hpp"
+#include "bookzip/paths.hpp"
+#include "platform/slug.hpp"
+#include "store/books.hpp"
+
+namespace folvyn::exports {
+
+std::string serialize_export_result(const ExportResult& result) { return to_json_compact(result); }
+
+OutputTarget resolve_output_target(const std::optional<std::string>& out_path, const std::filesystem::path& out_folder,
+    std::string_view book_name, std::string_view kind)
+{
+    OutputTarget target;
+    target.file = out_folder / (platform::slugify(book_name) + "-" + std::string(kind) + ".pdf");
+    if (!out_path || trim_white_space(*out_path).empty())
+        return target;
+    if (bookzip::is_url_location(*out_path))
+        target.chosen_location = *out_path;
+    else
+        target.file = std::filesystem::path(*out_path);
+    return target;
+}
+
+void record_export(const std::filesystem::path& projects, std::string_view id, bool interior,
+    const ExportResult& result, const std::string& fingerprint)
+{
+    model::Project project = store::load_book(projects, id);
+    model::ExportRecord record;
+    record.path = result.path;
+    record.bytes = result.bytes;
+    record.at = platform::now_timestamp();
+    record.page_count = result.page_count;
+    record.width_in = result.width_in;
+    record.height_in = result.height_in;
+    record.fingerprint = fingerprint;
+    (interior ? project.last_interior : project.last_cover) = std::move(record);
+    store::persist_project(projects, project);
+}
+
+} // namespace folvyn::exports

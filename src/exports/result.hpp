@@ -1,0 +1,69 @@
+#pragma once
+
+// What every PDF export ends with: its result record, where it writes (the
+// book's "out" folder, a plain path, or the "out" file copied on to a chosen
+// location) and the record of the last interior or cover export in the book.
+
+#include "base/record.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::exports {
+
+struct ExportResult {
+    std::string path;
+    std::uint32_t page_count = 0;
+    std::uint64_t bytes = 0;
+    double width_in = 0;
+    double height_in = 0;
+    std::vector<std::string> warnings;
+
+    bool operator==(const ExportResult&) const = default;
+};
+
+// Progress of an export: done of total pages, with the page's name (or "done").
+using ExportProgress = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;
+
+// The compact JSON text: "path", "pageCount", "bytes", "widthIn", "heightIn",
+// "warnings" in this order; a size that is not finite as null.
+std::string serialize_export_result(const ExportResult& result);
+
+struct OutputTarget {
+    std::filesystem::path file;
+    std::optional<std::string> chosen_location; // a location URL to copy the file to
+};
+
+// kind is "interior", "cover" or "ebook". Creates nothing.
+OutputTarget resolve_output_target(const std::optional<std::string>& out_path, const std::filesystem::path& out_folder,
+    std::string_view book_name, std::string_view kind);
+
+// Loads the book, sets "lastInterior" (or "lastCover") from the result and
+// the stamp text's fingerprint, and saves it. The caller holds the edit lock.
+void record_export(const std::filesystem::path& projects, std::string_view id, bool interior,
+    const ExportResult& result, const std::string& fingerprint);
+
+} // namespace folvyn::exports
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<exports::ExportResult> {
+    static constexpr std::string_view name = "ExportResult";
+    static constexpr auto fields = std::tuple {
+        field("path", &exports::ExportResult::path),
+        field("pageCount", &exports::ExportResult::page_count),
+        field("bytes", &exports::ExportResult::bytes),
+        field("widthIn", &exports::ExportResult::width_in).nullable_float(),
+        field("heightIn", &exports::ExportResult::height_in).nullable_float(),
+        field("warnings", &exports::ExportResult::warnings),
+    };
+};
+
+} // namespace folvyn

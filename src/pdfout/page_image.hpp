@@ -1,0 +1,77 @@
+#pragma once
+
+// The pieces every PDF of the program is made of: a page picture encoded as
+// a PDF image, the image object, the page's background fill, pages with and
+// without a picture, and the resolution cap of an embedded picture.
+// Object 1 is always the catalog and object 2 the page tree.
+
+#include "imgops/image.hpp"
+#include "pdfout/writer.hpp"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace folvyn::pdfout {
+
+enum class PdfFilter : std::uint8_t { flate, dct };
+
+struct PdfImage {
+    std::vector<std::uint8_t> data; // a zlib stream of 8-bit samples, or a whole JPEG file
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    bool grey = false; // one sample per pixel
+    PdfFilter filter = PdfFilter::flate;
+};
+
+// A rectangle in points from the page's lower-left corner.
+struct Placement {
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+    bool operator==(const Placement&) const = default;
+};
+
+struct PageSetup {
+    double width_pt = 0;
+    double height_pt = 0;
+    std::uint32_t page_tree = 2;
+    imgops::Color background = imgops::white;
+};
+
+inline constexpr int page_image_deflate_level = 6;
+
+// JPEG (always three channels) when use_jpeg, else the samples of the
+// picture (one per pixel when every pixel is grey) deflated at level 6.
+// Throws the JPEG encoder's error.
+PdfImage encode_pdf_page_image(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality);
+
+// A zlib stream of the bytes at the given deflate level.
+std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> bytes, int level);
+
+void write_image_xobject(PdfWriter& writer, std::uint32_t number, const PdfImage& image);
+
+// Appends the operations that fill the whole page; nothing for white.
+void fill_page_background(std::string& content, imgops::Color color, double width_pt, double height_pt);
+
+// Appends the operations that draw "Im0" over the placement.
+void place_page_image(std::string& content, const Placement& placement);
+
+// A page without a picture: page next_number, content next_number + 1.
+void write_blank_page(PdfWriter& writer, const PageSetup& setup, std::uint32_t& next_number,
+    std::vector<std::uint32_t>& kids);
+
+// A page showing the image object image_number: page next_number, content
+// next_number + 1. background_fill adds the setup's fill under the picture.
+void write_picture_page(PdfWriter& writer, const PageSetup& setup, std::uint32_t image_number,
+    const Placement& placement, bool background_fill, std::uint32_t& next_number, std::vector<std::uint32_t>& kids);
+
+// The page tree (2) with the kids and the catalog (1), then the trailer.
+void finish_document(PdfWriter& writer, const std::vector<std::uint32_t>& kids);
+
+// The picture, reduced with Lanczos3 when it is finer than dpi across
+// width_in inches; never enlarged; unchanged when width_in is not above 0.
+imgops::RgbImage cap_image_dpi(imgops::RgbImage picture, double width_in, double dpi);
+
+} // namespace folvyn::pdfout

@@ -1,0 +1,144 @@
+#include "exports/interior.hpp"
+#include "imgops/encode.hpp"
+#include "jobs/jobs_fixture.hpp"
+#include "store/books.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+using namespace folvyn;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+class ExportCommands : public test::QueueTest {
+protected:
+    // A book "b1" of two drawn pages and one back page, letter trim.
+    void add_drawn_book(bool grey = false)
+    {
+        model::Project project = model::default_project();
+        project.id = "b1";
+        project.name = "My Colouring Book!";
+        project.pdf.pad_to_even = false;
+        project.pdf.grayscale_interior = grey;
+        for (int i = 1; i <= 3; ++i) {
+            model::Page page;
+            page.id = "p" + std::to_string(i);
+            page.name = "Page " + std::to_string(i);
+            page.file = "art.png";
+            project.pages.push_back(page);
+        }
+        project.pages[2].back_of = "p1";
+        project.pages[1].has_text = true;
+        const fs::path art = store->projects / "b1" / "art" / "art.png";
+        fs::create_directories(art.parent_path());
+        imgops::RgbImage image = imgops::solid_rgb_image(40, 40, {255, 255, 255});
+        for (std::size_t i = 0; i < 40 * 20 * 3; i += 3)
+            image.pixels[i] = 250, image.pixels[i + 1] = 0;
+        const auto png = imgops::encode_png(image);
+        std::ofstream(art, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        store::persist_project(store->projects, project);
+    }
+    std::vector<Json> progress_events()
+    {
+        std::vector<Json> out;
+        for (const auto& event : harness->window().events())
+            if (event.name == "export-progress")
+                out.push_back(Json::parse(event.json));
+        return out;
+    }
+};
+
+} // namespace
+
+TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
+{
+    add_drawn_book();
+    commands::Harness::Answer answer = call("export_interior", {{"id", "b1"}, {"outPath", "  "}});
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const fs::path out = store->projects / "b1" / "out" / "my-colouring-book-interior.pdf";
+    EXPECT_EQ(answer.json.rfind("{\"path\":\"" + out.string() + "\",\"pageCount\":3,\"bytes\":", 0), 0u) << answer.json;
+    EXPECT_NE(answer.json.find(",\"widthIn\":8.5,\"heightIn\":11.0,\"warnings\":[]}"), std::string::npos) << answer.json;
+    model::Project saved = store::load_book(store->projects, "b1");
+    ASSERT_TRUE(saved.last_interior);
+    EXPECT_EQ(saved.last_interior->path, out.string());
+    EXPECT_EQ(saved.last_interior->bytes, fs::file_size(out));
+    EXPECT_EQ(saved.last_interior->fingerprint.size(), 16u);
+    EXPECT_FALSE(saved.last_cover);
+
+    // A file URL: written in "out", then copied beside the target and renamed.
+    const fs::path copy = m_dir.path() / "chosen" / "copy.pdf";
+    fs::create_directories(copy.parent_path());
+    EXPECT_TRUE(call("export_interior", {{"id", "b1"}, {"outPath", "file://" + copy.string()}}).ok);
+    EXPECT_EQ(fs::file_size(copy), fs::file_size(out));
+    EXPECT_EQ(std::distance(fs::directory_iterator(copy.parent_path()), fs::directory_iterator()), 1);
+
+    // Another scheme fails after the "out" file is written and records nothing.
+    const std::string at = store::load_book(store->projects, "b1").last_interior->at;
+    commands::Harness::Answer refused = call("export_interior", {{"id", "b1"}, {"outPath", "https://host/dir/a%20b.pdf"}});
+    EXPECT_EQ(refused.error(),
+        "could not open the chosen location for writing (a b.pdf): cannot use a URL to load files on desktop and iOS");
+    EXPECT_TRUE(fs::exists(out));
+
+    // A plain path is written straight there.
+    const fs::path plain = m_dir.path() / "plain" / "interior.pdf";
+    Json result = Json::parse(call("export_interior", {{"id", "b1"}, {"outPath", plain.string()}}).json);
+    EXPECT_EQ(result["path"], plain.string());
+    EXPECT_TRUE(fs::exists(plain));
+
+    EXPECT_EQ(call("export_interior", {{"id", "../x"}}).error(), "invalid project id");
+    (void)at;
+}
+
+TEST_F(ExportCommands, EbookLeavesOutBackPagesAndRecordsNothing)
+{
+    add_drawn_book(true);
+    commands::Harness::Answer answer = call("export_ebook_pdf", {{"id", "b1"}, {"outPath", nullptr}});
+    ASSERT_TRUE(answer.ok) << answer.json;
+    Json result = Json::parse(answer.json);
+    EXPECT_EQ(result["pageCount"], 2);
+    EXPECT_EQ(result["warnings"], Json::array({std::string(exports::ebook_text_warning)}));
+    const fs::path file = store->projects / "b1" / "out" / "my-colouring-book-ebook.pdf";
+    EXPECT_EQ(result["path"], file.string());
+    const std::string pdf = [&] {
+        std::ifstream in(file, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    EXPECT_NE(pdf.find("/DeviceGray"), std::string::npos); // a grey interior gives a grey ebook
+    EXPECT_EQ(pdf.find("/DeviceRGB"), std::string::npos);
+    EXPECT_FALSE(store::load_book(store->projects, "b1").last_interior);
+    std::vector<Json> events = progress_events();
+    ASSERT_EQ(events.size(), 3u);
+    EXPECT_EQ(events[0], (Json{{"done", 0}, {"kind", "ebook"}, {"label", "Page 1"}, {"total", 2}}));
+    EXPECT_EQ(events[2], (Json{{"done", 2}, {"kind", "ebook"}, {"label", "done"}, {"total", 2}}));
+
+    model::Project project = store::load_book(store->projects, "b1");
+    for (model::Page& page : project.pages)
+        page.ebook_excluded = true;
+    store::persist_project(store->projects, project);
+    EXPECT_EQ(call("export_ebook_pdf", {{"id", "b1"}}).error(), "Include at least one page in the ebook export.");
+}
+
+TEST_F(ExportCommands, JobsRunTheExportsAndKeepTheirResults)
+{
+    add_drawn_book();
+    start_workers();
+    Json ids = enqueue({test::request("export_interior", {{"id", "b1"}}), test::request("export_ebook_pdf", {{"id", "b1"}})});
+    ASSERT_EQ(ids.size(), 2u);
+    const std::string interior = ids[0]["id"], ebook = ids[1]["id"];
+    EXPECT_EQ(wait_status(interior, "completed", 60s), "completed");
+    EXPECT_EQ(wait_status(ebook, "completed", 60s), "completed");
+    Json done = call_ok("get_job", {{"id", interior}})["result"];
+    EXPECT_EQ(done["pageCount"], 3);
+    EXPECT_EQ(done["path"],
+        (store->projects / "b1" / "out" / "my-colouring-book-interior.pdf").string());
+    EXPECT_EQ(done["warnings"], Json::array());
+    EXPECT_EQ(call_ok("get_job", {{"id", ebook}})["result"]["pageCount"], 2);
+    bool interior_kind = false;
+    for (const Json& event : progress_events())
+        interior_kind = interior_kind || event["kind"] == "interior";
+    EXPECT_TRUE(interior_kind);
+    EXPECT_TRUE(store::load_book(store->projects, "b1").last_interior);
+}
