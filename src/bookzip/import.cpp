@@ -257,14 +257,14 @@ std::vector<model::Project> import_library_zip(const fs::path& projects, const f
 
 model::Project import_book_zip_blocking(const fs::path& projects, const fs::path& app_data, std::string_view location)
 {
-    PickedFileGuard picked(read_picked_file(location, app_data / "imports"));
+    PickedFileGuard picked(read_picked_file(location, app_data / "imports", max_archive_bytes));
     return import_book_archive(projects, picked.path(), KeepIds::no);
 }
 
 std::vector<model::Project> import_zip_blocking(const fs::path& projects, const fs::path& app_data, std::string_view location)
 {
     fs::path imports = app_data / "imports";
-    PickedFileGuard picked(read_picked_file(location, imports));
+    PickedFileGuard picked(read_picked_file(location, imports, max_archive_bytes));
     return import_library_zip(projects, picked.path(), imports, KeepIds::no);
 }
 

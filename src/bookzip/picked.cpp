@@ -8,7 +8,13 @@
 #include "platform/slug.hpp"
 #include "store/folders.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstring>
 
 namespace folvyn::bookzip {
@@ -20,6 +26,60 @@ namespace {
 bool starts_with(std::span<const std::uint8_t> head, std::string_view prefix, std::size_t at = 0)
 {
     return head.size() >= at + prefix.size() && std::memcmp(head.data() + at, prefix.data(), prefix.size()) == 0;
+}
+
+[[noreturn]] void fail_with_errno(const std::string& context, int code)
+{
+    throw_with_cause(context, system_error_text(std::error_code(code, std::generic_category())));
+}
+
+// The bytes of a regular file of at most max_bytes. Never waits on a pipe
+// and never reads a device: the type and size are checked on the opened
+// descriptor before any byte is read.
+std::vector<std::uint8_t> read_regular_file(const fs::path& path, std::uint64_t max_bytes)
+{
+    const std::string context = "cannot read " + path.string();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        fail_with_errno(context, errno);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0)
+        fail_with_errno(context, errno);
+    if (!S_ISREG(info.st_mode))
+        throw_with_cause(context, "not a regular file");
+    if (std::uint64_t(info.st_size) > max_bytes)
+        throw_with_cause(context, "the file is too large");
+    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
+    std::size_t done = 0;
+    for (;;) {
+        if (done == bytes.size()) {
+            // Grown since the check: read on, within the limit.
+            if (bytes.size() >= max_bytes) {
+                std::uint8_t probe = 0;
+                ssize_t more = ::read(fd, &probe, 1);
+                if (more < 0 && errno == EINTR)
+                    continue;
+                if (more > 0)
+                    throw_with_cause(context, "the file is too large");
+                break;
+            }
+            bytes.resize(std::size_t(std::min<std::uint64_t>(max_bytes, bytes.size() + (1u << 16))));
+        }
+        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0)
+            fail_with_errno(context, errno);
+        if (got == 0)
+            break;
+        done += std::size_t(got);
+    }
+    bytes.resize(done);
+    return bytes;
 }
 
 } // namespace
@@ -64,13 +124,13 @@ void drop_temp_path(const PickedFile& picked)
         remove_file_quiet(picked.path);
 }
 
-PickedFile read_picked_file(std::string_view location, const fs::path& destination)
+PickedFile read_picked_file(std::string_view location, const fs::path& destination, std::uint64_t max_bytes)
 {
     if (!is_url_location(location))
         return { fs::path(std::string(location)), false };
     std::vector<std::uint8_t> bytes;
     try {
-        bytes = read_file_bytes(local_path_of_url(location));
+        bytes = read_regular_file(local_path_of_url(location), max_bytes);
     } catch (...) {
         rethrow_with_context("could not read the picked file (" + url_display_name(location) + ")");
     }
@@ -86,7 +146,7 @@ PickedFile read_picked_file(std::string_view location, const fs::path& destinati
 
 std::string read_picked_plan_text(std::string_view location, const fs::path& imports)
 {
-    PickedFileGuard picked(read_picked_file(location, imports));
+    PickedFileGuard picked(read_picked_file(location, imports, max_plan_text_bytes));
     std::error_code error;
     std::uintmax_t size = fs::file_size(picked.path(), error);
     if (error)
@@ -112,11 +172,11 @@ std::string read_picked_plan_text(std::string_view location, const fs::path& imp
 
 PickedBytes read_picked_file_bytes(std::string_view location, const fs::path& imports)
 {
-    PickedFile picked = read_picked_file(location, imports);
+    PickedFile picked = read_picked_file(location, imports, max_picked_picture_bytes);
     PickedFileGuard guard(picked);
     PickedBytes result;
     try {
-        result.bytes = read_file_bytes(picked.path);
+        result.bytes = read_file_bytes(picked.path, max_picked_picture_bytes);
     } catch (...) {
         rethrow_with_context("cannot read " + picked.path.string());
     }

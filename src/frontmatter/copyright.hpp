@@ -66,9 +66,17 @@ imgops::RgbImage render_copyright_page(const model::Project& project, const mode
 // The text whose SHA-256 names a copyright or blank page's native image.
 std::string copyright_image_key(const model::Project& project, const model::Page& page);
 
-// Throws imgops::RasterTooLarge, naming the size, when the book has a
-// copyright or blank page and its trim gives a page raster over the limits
-// for drawn rasters (imgops::max_document_raster_bytes).
+// A trim whose width or height is not a positive finite number of inches:
+// no page can be drawn at that size.
+class BadTrim : public Error {
+public:
+    using Error::Error;
+};
+
+// When the book has a copyright or blank page: throws BadTrim, naming the
+// trim, when the trim is not a usable page size, and imgops::RasterTooLarge,
+// naming the size, when its page raster is over the limits for drawn rasters
+// (imgops::max_document_raster_bytes).
 void check_made_page_size(const model::Project& project);
 
 // Fills every page's copyright placeholders, and gives each copyright and

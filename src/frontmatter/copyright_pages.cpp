@@ -116,6 +116,12 @@ void check_made_page_size(const model::Project& project)
         [](const model::Page& page) { return page.kind != model::PageKind::artwork; });
     if (!any)
         return;
+    const double width = project.trim.width;
+    const double height = project.trim.height;
+    if (!(std::isfinite(width) && width > 0 && std::isfinite(height) && height > 0)) {
+        throw BadTrim("The trim " + key_number(width, NumberForm::display) + " × " + key_number(height, NumberForm::display)
+            + " in is not a page size: its width and height must be numbers above 0");
+    }
     const page_numbers::PagePixelSize size = page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
     imgops::checked_raster_bytes(size.width, size.height, 3, imgops::max_document_raster_bytes);
 }

@@ -37,6 +37,7 @@ void import_unknown_book(sqlite::Database& db, const fs::path& folder, std::stri
         rethrow_with_context("project " + std::string(id) + " not found");
     }
     Json document = parse_json_value(text);
+    check_imported_book_name(document);
     sqlite::Transaction transaction(db);
     if (!fetch_book_row(db, id)) {
         std::optional<std::string> author_id = find_or_create_author(db, legacy_author_name(document), NameRule::lenient);

@@ -5,6 +5,7 @@
 #include "base/unicode.hpp"
 #include "base/path_type.hpp"
 #include "store/author_rules.hpp"
+#include "store/books.hpp"
 #include "store/folders.hpp"
 #include "store/json_value.hpp"
 
@@ -106,6 +107,14 @@ void import_existing_folders(sqlite::Database& db, const fs::path& projects, Imp
                 continue;
             }
         }
+        try {
+            check_imported_book_name(document);
+        } catch (const std::exception& error) {
+            // Not a book the program could have saved; left out of the catalog
+            // like an unreadable folder, in both kinds of import.
+            std::cerr << "Catalog made without book " << name << ": " << error.what() << std::endl;
+            continue;
+        }
         import_book_folder(db, name, std::move(document), kind);
     }
 }
@@ -181,6 +190,15 @@ sqlite::Database open_catalog_or_rebuild(const fs::path& projects, bool check)
 }
 
 } // namespace
+
+void check_imported_book_name(const Json& document)
+{
+    if (!document.is_object())
+        return;
+    auto it = document.find("name");
+    if (it != document.end() && it->is_string())
+        check_book_name(it->get_ref<const std::string&>());
+}
 
 sqlite::Database open_catalog(const fs::path& projects) { return open_catalog_or_rebuild(projects, false); }
 

@@ -52,4 +52,8 @@ void upsert_book_row(sqlite::Database& db, std::string_view id, const std::optio
 // member when that is a string, else the empty text.
 std::string legacy_author_name(const Json& document);
 
+// Throws "Book name must be 500 characters or fewer" when a document read
+// from a book folder names the book with a longer text.
+void check_imported_book_name(const Json& document);
+
 } // namespace folvyn::store

@@ -63,7 +63,7 @@ std::string read_project_json(const fs::path& file)
     if (!S_ISREG(info.st_mode))
         throw_with_cause(context, "not a regular file");
     if (std::uintmax_t(info.st_size) > max_project_json_bytes)
-        throw_with_cause(context, "larger than 64 MiB");
+        throw_with_cause(context, "larger than 8 MiB");
     std::string text(std::size_t(info.st_size), '\0');
     std::size_t done = 0;
     while (done < text.size()) {

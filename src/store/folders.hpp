@@ -21,10 +21,12 @@ std::vector<std::string> book_folder_names(const std::filesystem::path& projects
 // A book's "project.json" is read only when it is a regular file (links
 // followed) of at most this many bytes: a pipe, a device or a link to one is
 // never opened for reading, and a huge file is never loaded.
-inline constexpr std::uintmax_t max_project_json_bytes = 64ull * 1024 * 1024;
+// A 500-page book's document weighs well under 1 MiB; book archives carry
+// documents under 8 MiB too.
+inline constexpr std::uintmax_t max_project_json_bytes = 8ull * 1024 * 1024;
 
 // The text of a book's "project.json": "cannot read <path>" with the cause
-// "not a regular file", "larger than 64 MiB", "stream did not contain valid
+// "not a regular file", "larger than 8 MiB", "stream did not contain valid
 // UTF-8" or the system's message. Never blocks on a pipe.
 std::string read_project_json(const std::filesystem::path& file);
 

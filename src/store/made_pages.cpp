@@ -20,6 +20,10 @@ bool draw_made_pages_for_opening(model::Project& project, const std::filesystem:
         std::cerr << "Book " << project.id << " opened without its copyright and blank page pictures: " << error.what()
                   << std::endl;
         return false;
+    } catch (const frontmatter::BadTrim& error) {
+        std::cerr << "Book " << project.id << " opened without its copyright and blank page pictures: " << error.what()
+                  << std::endl;
+        return false;
     }
     draw_made_pages(project, book_folder);
     return true;

@@ -15,7 +15,10 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace folvyn::bookzip {
@@ -354,6 +357,40 @@ TEST(PickedFiles, PlanTextsAndAssetNames)
     std::uint8_t png[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
     EXPECT_EQ(extension_from_signature(png), "png");
     EXPECT_EQ(extension_from_signature(std::span<const std::uint8_t>()), "bin");
+}
+
+// A picked URL that is no regular file, or larger than the caller takes, is
+// refused from its descriptor before a byte is read.
+TEST(PickedFiles, UrlThatIsNoRegularFileOrTooLargeIsRefused)
+{
+    ArchiveLibrary library;
+    fs::path imports = library.app_data() / "imports";
+    fs::path fifo = library.outside() / "plan.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0); // reading it used to wait for ever
+    fs::path sparse = library.outside() / "big.json";
+    ArchiveLibrary::put(sparse, "{");
+    fs::resize_file(sparse, max_plan_text_bytes + 1);
+    struct Case {
+        std::string location;
+        std::function<void()> read;
+        const char* cause;
+    };
+    const std::vector<Case> cases{
+        {"file:///dev/zero", [&] { import_book_zip_blocking(library.projects(), library.app_data(), "file:///dev/zero"); },
+            "not a regular file"},
+        {"file://" + fifo.string(), [&] { read_picked_plan_text("file://" + fifo.string(), imports); }, "not a regular file"},
+        {"file://" + library.outside().string(),
+            [&] { read_picked_plan_text("file://" + library.outside().string(), imports); }, "not a regular file"},
+        {"file://" + sparse.string(), [&] { read_picked_plan_text("file://" + sparse.string(), imports); },
+            "the file is too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location);
+        const std::string error = error_of(c.read);
+        EXPECT_EQ(error.rfind("could not read the picked file (", 0), 0u) << error;
+        EXPECT_TRUE(error.ends_with(std::string(": ") + c.cause)) << error;
+        EXPECT_TRUE(!fs::exists(imports) || fs::is_empty(imports));
+    }
 }
 
 } // namespace

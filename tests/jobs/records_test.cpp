@@ -1,6 +1,7 @@
 #include "jobs/records.hpp"
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "jobs/jobs.hpp"
 #include "support/temp_dir.hpp"
 
@@ -206,6 +207,44 @@ TEST_F(JobTable, FetchAndListing)
 
     queue->db.exec("UPDATE jobs SET metadata='{}' WHERE id='first'");
     EXPECT_THROW(list_job_records(*queue), Error);
+}
+
+} // namespace
+} // namespace folvyn::jobs
+
+namespace folvyn::jobs {
+namespace {
+
+// A queue whose pages are damaged is moved aside as it is: the check that
+// finds the damage leaves no journal files behind under the kept name.
+TEST(DamagedJobTable, IsKeptAsideWithoutJournalFiles)
+{
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "jobs.sqlite3";
+    {
+        std::shared_ptr<Jobs> queue = open_job_table(dir.path());
+        for (int i = 0; i < 40; ++i)
+            queue->db.prepare("INSERT INTO jobs(id,status,request,metadata) VALUES(?,'completed','{}',?)")
+                .bind(1, std::string_view("job-" + std::to_string(i)))
+                .bind(2, std::string_view(std::string(400, 'x')))
+                .run();
+        queue->db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    }
+    std::string bytes = read_file_text(file);
+    bytes.replace(4096, 64, std::string(64, '\x7f'));
+    write_file_atomic(file, bytes);
+
+    testing::internal::CaptureStderr();
+    std::shared_ptr<Jobs> queue = open_job_table(dir.path());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(list_job_records(*queue).empty());
+    std::vector<std::string> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        if (entry.path().filename().string().starts_with("jobs.sqlite3.damaged-"))
+            kept.push_back(entry.path().filename().string());
+    }
+    ASSERT_EQ(kept.size(), 1u) << ::testing::PrintToString(kept);
+    EXPECT_EQ(read_file_text(dir.path() / kept[0]), bytes);
 }
 
 } // namespace

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -180,9 +182,32 @@ TEST(BookList, HostileFolderContentsListPromptly)
     EXPECT_EQ(listed_ids(lib), "good bad");
 
     const std::string huge_error = error_of([&] { store::load_book(lib.projects(), "huge"); });
-    EXPECT_TRUE(huge_error.ends_with("/huge/project.json: larger than 64 MiB")) << huge_error;
+    EXPECT_TRUE(huge_error.ends_with("/huge/project.json: larger than 8 MiB")) << huge_error;
     const std::string fifo_error = error_of([&] { store::load_book(lib.projects(), "fifo"); });
     EXPECT_TRUE(fifo_error.ends_with("/fifo/project.json: not a regular file")) << fifo_error;
+}
+
+// A name no save would accept is not brought in from a folder, whether the
+// catalog is being made (no catalog yet) or the folder is new to it.
+TEST(BookList, FolderWithOverlongNameIsNotImported)
+{
+    Library lib;
+    const std::string long_name = std::string(501, 'x');
+    auto document = [](const std::string& name) { return R"({"name":")" + name + R"(","createdAt":"2023-01-01T00:00:00Z"})"; };
+    lib.add_folder("fits", document(std::string(500, 'y')));
+    lib.add_folder("long", document(long_name));
+
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(listed_ids(lib), "fits");
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("Catalog made without book long: Book name must be 500 characters or fewer"), std::string::npos)
+        << err;
+    EXPECT_EQ(lib.column("SELECT id FROM books"), std::vector<std::string>{"fits"});
+
+    lib.add_folder("later", document(long_name));
+    EXPECT_EQ(listed_ids(lib), "fits");
+    EXPECT_EQ(lib.column("SELECT id FROM books ORDER BY id"), std::vector<std::string>{"fits"});
+    EXPECT_EQ(error_of([&] { store::load_book(lib.projects(), "later"); }), "Book name must be 500 characters or fewer");
 }
 
 TEST(Books, OpeningBringsAStaleOrTornMirrorInLineWithTheRow)
@@ -228,22 +253,42 @@ TEST(Books, HugeTrimIsRefusedOnSaveAndTheBookStillOpens)
     store::save_book(lib.projects(), p, std::nullopt);
     const std::vector<std::string> row = lib.column("SELECT document FROM books");
 
+    const std::string too_large = " pixels is too large (at most 30000 pixels a side and 128 MiB)";
+    const std::string not_a_size = " in is not a page size: its width and height must be numbers above 0";
     struct Case {
         double width, height;
-        const char* size;
+        std::string error;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {216, 279, "64800 x 83700"},
-             {1e300, 1e300, "4294967295 x 4294967295"}, // wrapped the byte count before
-             {40, 40, "12000 x 12000"},                 // sides in bounds, memory not
+             {216, 279, "A picture of 64800 x 83700" + too_large},
+             {1e300, 1e300, "A picture of 4294967295 x 4294967295" + too_large}, // wrapped the byte count before
+             {40, 40, "A picture of 12000 x 12000" + too_large},                 // sides in bounds, memory not
+             // Drawn as a 1-pixel page before, or refused as a word too long to fit.
+             {-5, 11, "The trim -5 × 11" + not_a_size},
+             {0, 0, "The trim 0 × 0" + not_a_size},
+             {8.5, std::nan(""), "The trim 8.5 × NaN" + not_a_size},
+             {INFINITY, 11, "The trim inf × 11" + not_a_size},
          }) {
-        SCOPED_TRACE(c.size);
+        SCOPED_TRACE(c.error);
         model::Project sent = p;
         sent.trim = {c.width, c.height};
-        EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), sent); }),
-            std::string("A picture of ") + c.size + " pixels is too large (at most 30000 pixels a side and 128 MiB)");
+        EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), sent); }), c.error);
         EXPECT_EQ(lib.column("SELECT document FROM books"), row);
     }
+
+    // A stored book whose trim cannot be drawn opens as stored, so the trim can be fixed.
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+        model::Project stored = p;
+        stored.trim = {0, 0};
+        store::upsert_book_row(db, "book", std::nullopt, model::project_to_value(stored));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_NO_THROW(store::load_book_for_editing(lib.projects(), "book"));
+    const std::string bad_trim_err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(bad_trim_err.find("Book book opened without its copyright and blank page pictures: The trim 0 × 0 in"),
+        std::string::npos)
+        << bad_trim_err;
 
     // A book stored with such a trim opens as stored, so the trim can be fixed.
     {
