@@ -132,7 +132,7 @@ std::string construction_sentence(const std::vector<model::ElementKind>& kinds, 
         if (i > 0)
             out += pt::clause_join;
         const pt::KindClause& clause = pt::kind_clauses[static_cast<std::size_t>(kinds[i])];
-        out += mode == model::ArtMode::line_art ? clause.line_art : clause.other;
+        out += mode == model::ArtMode::line_art || clause.other_modes.empty() ? clause.wording : clause.other_modes;
     }
     out += pt::clauses_end;
     std::string closing(pt::closing_clause);

@@ -94,31 +94,22 @@ inline constexpr std::string_view clause_join = "; ";
 inline constexpr std::string_view clauses_end = ". ";
 inline constexpr std::string_view closing_clause = "lines join cleanly, overlaps read clearly, and there are no stray marks and no fused, floating or duplicated parts.";
 
-// The construction clause of each element kind, in kind order: the line-art
-// wording and the wording of the other art modes (the same for most kinds).
+// The construction clause of each element kind, in kind order; a kind with
+// a second wording uses that one for the art modes other than line-art.
 struct KindClause {
-    std::string_view line_art;
-    std::string_view other;
+    std::string_view wording;
+    std::string_view other_modes = {};
 };
 inline constexpr std::array<KindClause, 11> kind_clauses = {{
-    {"people have correct anatomy wherever they are shown: no extra or missing arms, legs or fingers (five on each visible hand), features in place, and limbs attached at shoulder and hip",
-        "people have correct anatomy wherever they are shown: no extra or missing arms, legs or fingers (five on each visible hand), features in place, and limbs attached at shoulder and hip"},
-    {"animals have the right number of legs, ears, eyes, wings and tails, each attached where it belongs",
-        "animals have the right number of legs, ears, eyes, wings and tails, each attached where it belongs"},
-    {"every leaf and flower that grows on a plant attaches to a stem leading back to its plant, pot, bouquet or wreath, and loose leaves or petals are whole",
-        "every leaf and flower that grows on a plant attaches to a stem leading back to its plant, pot, bouquet or wreath, and loose leaves or petals are whole"},
-    {"furniture legs and supports meet what they hold up, in one consistent viewpoint",
-        "furniture legs and supports meet what they hold up, in one consistent viewpoint"},
-    {"handles, lids and straps connect to what they belong to, and matched parts match",
-        "handles, lids and straps connect to what they belong to, and matched parts match"},
-    {"wheels are round, matched and attached, and repeated parts line up",
-        "wheels are round, matched and attached, and repeated parts line up"},
-    {"walls, roof, doors and windows connect in one consistent perspective, and the building rests on whatever supports it",
-        "walls, roof, doors and windows connect in one consistent perspective, and the building rests on whatever supports it"},
-    {"each bow or ribbon has one clear knot with a consistent over-under order",
-        "each bow or ribbon has one clear knot with a consistent over-under order"},
-    {"each food item is complete and correctly formed, and any food shown on a dish or in a cup sits properly on or in it",
-        "each food item is complete and correctly formed, and any food shown on a dish or in a cup sits properly on or in it"},
+    {"people have correct anatomy wherever they are shown: no extra or missing arms, legs or fingers (five on each visible hand), features in place, and limbs attached at shoulder and hip"},
+    {"animals have the right number of legs, ears, eyes, wings and tails, each attached where it belongs"},
+    {"every leaf and flower that grows on a plant attaches to a stem leading back to its plant, pot, bouquet or wreath, and loose leaves or petals are whole"},
+    {"furniture legs and supports meet what they hold up, in one consistent viewpoint"},
+    {"handles, lids and straps connect to what they belong to, and matched parts match"},
+    {"wheels are round, matched and attached, and repeated parts line up"},
+    {"walls, roof, doors and windows connect in one consistent perspective, and the building rests on whatever supports it"},
+    {"each bow or ribbon has one clear knot with a consistent over-under order"},
+    {"each food item is complete and correctly formed, and any food shown on a dish or in a cup sits properly on or in it"},
     {"sky, water and ground are clean continuous contours",
         "sky, water and ground read as continuous surfaces with no seams or broken edges"},
     {"each repeat is built the same way inside its own region, with every cell closed",

@@ -217,7 +217,7 @@ TEST(PagePrompt, NegatedWordsDoNotMakeAPuzzle)
     const ComposedPrompt p = compose(book_with(page));
     EXPECT_EQ(p.text.find("Puzzle:"), std::string::npos);
     EXPECT_NE(p.text.find("black-and-white coloring page for a printed coloring book"), std::string::npos);
-    EXPECT_NE(p.text.find("asks for, in this lettering: clear, consistent printed lettering. Add no words"),
+    EXPECT_NE(p.text.find("at print size, in this lettering: clear, consistent printed lettering. Add no words"),
         std::string::npos);
     EXPECT_EQ(p.elements, std::vector<K>{K::plant});
 }
