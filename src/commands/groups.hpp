@@ -18,5 +18,6 @@ void register_ai_commands(Dispatcher& dispatcher);
 void register_pages_commands(Dispatcher& dispatcher);
 void register_pageart_commands(Dispatcher& dispatcher);
 void register_export_commands(Dispatcher& dispatcher);
+void register_prompt_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

@@ -19,6 +19,7 @@ Dispatcher build_dispatcher()
     register_pages_commands(dispatcher);
     register_pageart_commands(dispatcher);
     register_export_commands(dispatcher);
+    register_prompt_commands(dispatcher);
     return dispatcher;
 }
 

@@ -45,7 +45,7 @@ std::pair<model::Project, std::vector<std::string>> add_pages(const std::filesys
             for (const std::string& location : locations) {
                 bookzip::PickedFile picked;
                 try {
-                    picked = bookzip::read_picked_file(location, imports);
+                    picked = bookzip::read_picked_file(location, imports, bookzip::max_picked_picture_bytes);
                 } catch (const std::exception& e) {
                     warnings.push_back(location + ": " + e.what());
                     continue;
