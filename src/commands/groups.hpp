@@ -15,5 +15,6 @@ void register_style_commands(Dispatcher& dispatcher);
 void register_font_commands(Dispatcher& dispatcher);
 void register_archive_commands(Dispatcher& dispatcher);
 void register_ai_commands(Dispatcher& dispatcher);
+void register_relay_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

@@ -16,6 +16,7 @@ Dispatcher build_dispatcher()
     register_font_commands(dispatcher);
     register_archive_commands(dispatcher);
     register_ai_commands(dispatcher);
+    register_relay_commands(dispatcher);
     return dispatcher;
 }
 
