@@ -4,6 +4,7 @@
 #include "cindral/jobs.hpp"
 #include "imgops/sniff.hpp"
 #include "relay_standin.hpp"
+#include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -12,20 +13,11 @@
 #include <sys/stat.h>
 
 using namespace folvyn;
+using folvyn::test::error_of;
 using namespace folvyn::cindral;
 using folvyn::test::RelayStandIn;
 
 namespace {
-
-std::string error_of(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return error_chain_text(e);
-    }
-    return "(no error)";
-}
 
 settings::AppSettings relay_settings(const std::string& url)
 {

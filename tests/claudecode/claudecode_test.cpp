@@ -1,6 +1,7 @@
 #include "base/error.hpp"
 #include "claudecode/find_cli.hpp"
 #include "claudecode/run_cli.hpp"
+#include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 using namespace folvyn;
+using folvyn::test::error_of;
 using namespace folvyn::claudecode;
 
 namespace {
@@ -30,16 +32,6 @@ std::string read_text(const std::filesystem::path& path)
     std::stringstream out;
     out << std::ifstream(path).rdbuf();
     return out.str();
-}
-
-std::string error_of(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return error_chain_text(e);
-    }
-    return "(no error)";
 }
 
 std::string first_line(const std::filesystem::path& path)

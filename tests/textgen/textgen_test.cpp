@@ -1,6 +1,7 @@
 #include "ai/provider_standin.hpp"
 #include "base/error.hpp"
 #include "cindral/relay_standin.hpp"
+#include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 #include "textgen/generate.hpp"
 
@@ -11,19 +12,10 @@
 #include <sys/stat.h>
 
 using namespace folvyn;
+using folvyn::test::error_of;
 using folvyn::test::ProviderStandIn;
 
 namespace {
-
-std::string error_of(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const std::exception& e) {
-        return error_chain_text(e);
-    }
-    return "(no error)";
-}
 
 // A fake Claude Code on a PATH of its own, answering "cli: " and its prompt.
 class FakeClaude {
