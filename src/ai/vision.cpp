@@ -14,6 +14,7 @@ namespace folvyn::ai {
 namespace {
 
 constexpr std::uint32_t vision_time_out_seconds = 300;
+constexpr std::uint32_t text_time_out_seconds = 120;
 constexpr std::uint32_t describe_time_out_seconds = 120;
 constexpr std::uint32_t describe_longest_side = 1024;
 
@@ -63,6 +64,25 @@ net::Request vision_request(const AiClient& client, const settings::AppSettings&
     net::Request request = ai_request(client, "POST", std::move(url), provider, key);
     with_json_body(request, body);
     return request;
+}
+
+// The answer's text (trimmed), its usage and the time since the start.
+TextReply text_reply(const Json& reply, AiProvider provider, std::chrono::steady_clock::time_point start)
+{
+    TextReply out;
+    if (provider == AiProvider::open_ai) {
+        out.text = openai_message_text(reply);
+    } else if (const Json* parts = gemini_parts(reply)) {
+        for (const Json& part : *parts) {
+            const Json* text = member(part, "text");
+            if (text && text->is_string())
+                out.text += text->get<std::string>();
+        }
+    }
+    out.text = std::string(trim_white_space(out.text));
+    out.usage = parse_usage(reply);
+    out.ms = elapsed_ms(start);
+    return out;
 }
 
 } // namespace
@@ -116,20 +136,28 @@ TextReply vision_text_request(const settings::AppSettings& settings, std::string
     }
     Json reply = exchange(client, vision_request(client, settings, provider, key, body), provider,
         "Planning the book", key);
-    TextReply out;
-    if (provider == AiProvider::open_ai) {
-        out.text = openai_message_text(reply);
-    } else if (const Json* parts = gemini_parts(reply)) {
-        for (const Json& part : *parts) {
-            const Json* text = member(part, "text");
-            if (text && text->is_string())
-                out.text += text->get<std::string>();
-        }
-    }
-    out.text = std::string(trim_white_space(out.text));
-    out.usage = parse_usage(reply);
-    out.ms = elapsed_ms(start);
-    return out;
+    return text_reply(reply, provider, start);
+}
+
+TextReply provider_text_request(const settings::AppSettings& settings, std::string_view prompt)
+{
+    const AiProvider provider = text_provider(settings);
+    const std::string key = provider_key(settings, provider);
+    if (key.empty())
+        throw Error("no API key for the selected provider \u2014 add one in Settings");
+    const AiClient client = http_client_with_timeout(text_time_out_seconds);
+    const auto start = std::chrono::steady_clock::now();
+    Json body;
+    if (provider == AiProvider::open_ai)
+        body = {{"model", settings.openai_text_model},
+            {"messages", Json::array({{{"role", "user"}, {"content", std::string(prompt)}}})}};
+    else
+        body = {{"contents", Json::array({{{"parts", Json::array({{{"text", std::string(prompt)}}})}}})}};
+    const std::string url = provider == AiProvider::open_ai ? api_base(provider) + "/v1/chat/completions"
+                                                            : gemini_generate_url(settings.gemini_text_model);
+    net::Request request = ai_request(client, "POST", url, provider, key);
+    with_json_body(request, body);
+    return text_reply(exchange(client, request, provider, "Planning the book", key), provider, start);
 }
 
 model::Project describe_page_art(const app::TaskContext& context, std::string_view book_id, std::string_view page_id)

@@ -25,6 +25,14 @@ struct TextReply {
     std::uint64_t ms = 0;
 };
 
+// A reply that may carry pictures (the relay's, the chat app's): the text,
+// the pictures in the order produced, and how long the request took.
+struct TextAndImages {
+    std::string text;
+    std::vector<std::vector<std::uint8_t>> images;
+    std::uint64_t ms = 0;
+};
+
 // The model a text request goes to, as callers write it into the AI log.
 std::string text_model_label(const settings::AppSettings& settings);
 
@@ -33,6 +41,11 @@ std::string text_model_label(const settings::AppSettings& settings);
 // "Planning the book".
 TextReply vision_text_request(const settings::AppSettings& settings, std::string_view prompt,
     const std::vector<ImageAttachment>& pictures);
+
+// The prompt alone to the text provider (textProvider, else visionProvider)
+// over its HTTP API; 120-second time-out; API errors carry the label
+// "Planning the book". An empty answer is not an error here.
+TextReply provider_text_request(const settings::AppSettings& settings, std::string_view prompt);
 
 // The fixed request of the page describer.
 extern const std::string_view describe_prompt;

@@ -1,18 +1,26 @@
 #include "claudecode/find_cli.hpp"
 
 #include "base/error.hpp"
+#include "base/path_type.hpp"
+#include "base/unicode.hpp"
 #include "platform/program_search.hpp"
 
 #include <array>
+#include <string>
 #include <vector>
 
 namespace folvyn::claudecode {
 
 std::filesystem::path find_claude_cli(std::string_view claude_path)
 {
-    if (auto configured = platform::configured_program(claude_path, "Claude Code CLI",
-            "clear the path in Settings to search for it"))
-        return *configured;
+    const std::string configured(trim_white_space(claude_path));
+    if (!configured.empty()) {
+        // A folder is not a program, even though something is there.
+        const PathType type = path_type(configured);
+        if (type == PathType::file || type == PathType::other)
+            return configured;
+        throw Error("no Claude Code CLI at " + configured + " — clear the path in Settings to search for it");
+    }
     std::vector<std::filesystem::path> places;
     if (auto home = platform::home_folder()) {
         places.push_back(*home / ".claude/local/claude");

@@ -19,5 +19,6 @@ void register_pages_commands(Dispatcher& dispatcher);
 void register_pageart_commands(Dispatcher& dispatcher);
 void register_export_commands(Dispatcher& dispatcher);
 void register_prompt_commands(Dispatcher& dispatcher);
+void register_relay_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

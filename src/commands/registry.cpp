@@ -20,6 +20,7 @@ Dispatcher build_dispatcher()
     register_pageart_commands(dispatcher);
     register_export_commands(dispatcher);
     register_prompt_commands(dispatcher);
+    register_relay_commands(dispatcher);
     return dispatcher;
 }
 

@@ -121,6 +121,8 @@ Response HttpClient::send(const Request& request) const
     set(h, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(request.connect_time_out.count()));
     set(h, CURLOPT_FOLLOWLOCATION, request.follow_redirects ? 1L : 0L);
     set(h, CURLOPT_MAXREDIRS, 10L);
+    // A stated length above the cap ends the transfer before the body is read.
+    set(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
     if (!request.use_proxy)
         set(h, CURLOPT_PROXY, "");
     if (m_options.ca_file)
@@ -170,8 +172,8 @@ Response HttpClient::send(const Request& request) const
 
     CURLcode code = curl_easy_perform(h);
     auto host = url_host(request.url).value_or(request.url);
-    if (transfer.too_large)
-        throw Error("the reply from " + host + " is larger than " + std::to_string(request.max_body_bytes) + " bytes");
+    if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
+        throw BodyTooLarge("the reply from " + host + " is larger than " + std::to_string(request.max_body_bytes) + " bytes");
     if (transfer.stopped)
         throw Error("the request to " + host + " was stopped");
     if (code != CURLE_OK)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/error.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstddef>
@@ -42,6 +44,13 @@ struct Response {
 
     // The first header of this name, compared without regard to ASCII case.
     std::optional<std::string> header(std::string_view name) const;
+};
+
+// The reply's body was larger than the request's max_body_bytes: by its
+// stated length (nothing was read) or while it streamed in.
+class BodyTooLarge : public Error {
+public:
+    using Error::Error;
 };
 
 struct ClientOptions {

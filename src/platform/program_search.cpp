@@ -31,7 +31,9 @@ std::optional<std::filesystem::path> find_in_path(std::span<const std::string_vi
             auto colon = rest.find(':');
             std::string_view folder = rest.substr(0, colon);
             rest = colon == std::string_view::npos ? std::string_view() : rest.substr(colon + 1);
-            if (folder.empty())
+            // An empty entry or "." means the current folder, which must not
+            // decide which program runs.
+            if (folder.empty() || folder == ".")
                 continue;
             auto candidate = std::filesystem::path(std::string(folder)) / std::string(name);
             if (is_executable_file(candidate))
