@@ -71,7 +71,8 @@ void BM_ListFirstPage(benchmark::State& state)
         if (page.total != book_count)
             state.SkipWithError("wrong book count");
     }
-    state.counters["books"] = benchmark::Counter(double(book_count) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["books"] =
+        benchmark::Counter(double(book_count) * double(state.iterations()), benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ListFirstPage)->Arg(24)->Arg(book_count)->Unit(benchmark::kMillisecond);
 

@@ -57,7 +57,7 @@ const Book& cover_book()
         write_png(b.folder / "art" / "page.png", gradient(1275, 1650));
         model::Project& p = b.project;
         p = model::default_project();
-        p.trim = { 8.5, 11 };
+        p.trim = {8.5, 11};
         p.pdf.blank_page_between = false;
         p.pdf.blank_after_last = false;
         p.pdf.pad_to_even = false;
@@ -80,9 +80,9 @@ const Book& cover_book()
             const char* words;
             double y;
             model::TextEffect effect;
-        } texts[] = { { model::TextRole::title, "The Quiet Lighthouse", 20, model::TextEffect::shadow },
-            { model::TextRole::subtitle, "A Colouring Book", 45, model::TextEffect::outline },
-            { model::TextRole::author, "Ann Lee", 88, model::TextEffect::shadow } };
+        } texts[] = {{model::TextRole::title, "The Quiet Lighthouse", 20, model::TextEffect::shadow},
+            {model::TextRole::subtitle, "A Colouring Book", 45, model::TextEffect::outline},
+            {model::TextRole::author, "Ann Lee", 88, model::TextEffect::shadow}};
         for (const auto& t : texts) {
             model::CoverText text;
             text.id = std::string("t") + t.words[0];
@@ -116,7 +116,7 @@ void BM_RenderFullWrapCover(benchmark::State& state)
         cover::RenderedCover out = cover::render_cover(book.project, book.folder);
         benchmark::DoNotOptimize(out.image.pixels.data());
     }
-    rusage usage {};
+    rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
     state.counters["peak_rss_mb"] = double(usage.ru_maxrss) / 1024.0;
 }

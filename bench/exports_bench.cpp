@@ -53,7 +53,8 @@ imgops::RgbImage line_art(unsigned seed)
         const int steps = int(std::hypot(x1 - x0, y1 - y0));
         for (int s = 0; s <= steps; ++s)
             for (int t = 0; t < 5; ++t)
-                ink(std::llround(x0 + (x1 - x0) * s / std::max(steps, 1)) + t, std::llround(y0 + (y1 - y0) * s / std::max(steps, 1)));
+                ink(std::llround(x0 + (x1 - x0) * s / std::max(steps, 1)) + t,
+                    std::llround(y0 + (y1 - y0) * s / std::max(steps, 1)));
     }
     return image;
 }

@@ -49,10 +49,12 @@ WebKitWebView* find_view()
 
 void print_paint_time_and_quit(WebKitWebView* view)
 {
-    webkit_web_view_call_async_javascript_function(view, paint_time_script, -1, nullptr, nullptr, nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(
+        view, paint_time_script, -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer) {
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (!value) {
                 std::fprintf(stderr, "no paint time: %s\n", error ? error->message : "unknown");
                 _exit(1);
@@ -91,7 +93,8 @@ void answer_minimal(WebKitURISchemeRequest* request, gpointer)
     g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView* v, WebKitLoadEvent event, gpointer) {
         if (event == WEBKIT_LOAD_FINISHED)
             print_paint_time_and_quit(v);
-    }), nullptr);
+    }),
+        nullptr);
     gtk_widget_show_all(window);
     webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), "app://localhost/index.html");
     gtk_main();
@@ -112,9 +115,11 @@ int main(int argc, char** argv)
     // The page's first command shows its scripts run; the paint time is asked then.
     auto dispatcher = std::make_shared<const commands::Dispatcher>(commands::build_dispatcher());
     auto asked = std::make_shared<std::atomic<bool>>(false);
-    run([dispatcher, asked](app::App& app, app::CommandMessage message) {
-        if (!asked->exchange(true))
-            shell::post_to_main([] { print_paint_time_and_quit(find_view()); });
-        dispatcher->invoke(app, std::move(message));
-    }, [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); });
+    run(
+        [dispatcher, asked](app::App& app, app::CommandMessage message) {
+            if (!asked->exchange(true))
+                shell::post_to_main([] { print_paint_time_and_quit(find_view()); });
+            dispatcher->invoke(app, std::move(message));
+        },
+        [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); });
 }

@@ -68,7 +68,8 @@ const std::vector<std::uint8_t>& sample_tiff_one_strip()
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, page_height);
         const RgbImage& page = sample_page();
         for (std::uint32_t y = 0; y < page_height; ++y)
-            TIFFWriteScanline(tif, const_cast<std::uint8_t*>(page.pixels.data()) + std::size_t(y) * page_width * 3, y, 0);
+            TIFFWriteScanline(
+                tif, const_cast<std::uint8_t*>(page.pixels.data()) + std::size_t(y) * page_width * 3, y, 0);
         TIFFClose(tif);
         std::ifstream in(path, std::ios::binary);
         std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -41,41 +41,42 @@ struct Cover {
             words.push_back(std::move(text));
         };
         add(model::TextRole::title, "The Very Hungry Dragon of Willow Hollow", 18, 30, "Sigmar");
-        add(model::TextRole::subtitle, "A bedtime adventure about courage, kindness and sharing your snacks", 45, 14, "Figtree");
+        add(model::TextRole::subtitle, "A bedtime adventure about courage, kindness and sharing your snacks", 45, 14,
+            "Figtree");
         add(model::TextRole::author, "Written and illustrated by Morgan Avery-Lindqvist", 88, 8, "Figtree");
     }
 
     FontTable load_fonts() const
     {
         FontTable fonts;
-        for (auto [family, weight] : { std::pair { "Sigmar", 400u }, std::pair { "Figtree", 700u } })
-            fonts.emplace(FontKey { family, weight },
+        for (auto [family, weight] : {std::pair{"Sigmar", 400u}, std::pair{"Figtree", 700u}})
+            fonts.emplace(FontKey{family, weight},
                 new_cover_font(fonts::load_font(book, family, weight, fonts::RememberFailures::no), family, weight));
         return fonts;
     }
 
-    FontKey key_of(std::size_t i) const { return i == 0 ? FontKey { "Sigmar", 400 } : FontKey { "Figtree", 700 }; }
+    FontKey key_of(std::size_t i) const { return i == 0 ? FontKey{"Sigmar", 400} : FontKey{"Figtree", 700}; }
 
     std::size_t set(const FontTable& fonts) const
     {
         const PixelRect area = *slot_text_area(project, model::TextSlot::front);
-        LetteringPictures pictures { project, book };
+        LetteringPictures pictures{project, book};
         std::vector<PlacedStack> placed;
         std::size_t lines = 0;
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const PixelRect box = layer_box(area, texts[i]);
-            LetteringStack stack { fonts, texts, words, { { key_of(i), i, false } }, double(box.width) };
+            LetteringStack stack{fonts, texts, words, {{key_of(i), i, false}}, double(box.width)};
             const std::string label = layer_label(texts[i].slot, texts[i].role, words[i]);
-            SearchResult found = search_stack_size({ stack, model::TextSlot::front, box, area, label });
+            SearchResult found = search_stack_size({stack, model::TextSlot::front, box, area, label});
             if (!found.candidate)
                 continue;
-            const Point pivot { box.left + 0.5 * box.width, box.top + 0.5 * box.height };
-            PlacementInput in { stack, *found.candidate, box, area, pivot, 0, 0.5, model::TextSlot::front, label, {}, {},
-                placed };
+            const Point pivot{box.left + 0.5 * box.width, box.top + 0.5 * box.height};
+            PlacementInput in{
+                stack, *found.candidate, box, area, pivot, 0, 0.5, model::TextSlot::front, label, {}, {}, placed};
             const Placement p = place_and_check(in, found.stack_issues);
-            StackLayersInput layers { stack, model::TextSlot::front, p, area, 0, found.stack_issues, found.member_issues };
+            StackLayersInput layers{stack, model::TextSlot::front, p, area, 0, found.stack_issues, found.member_issues};
             lines += build_stack_layers(layers, pictures).front().second.lines.size();
-            placed.push_back({ p.bounds, model::TextSlot::front, i, label });
+            placed.push_back({p.bounds, model::TextSlot::front, i, label});
         }
         return lines;
     }

@@ -41,7 +41,8 @@ void clean_interrupted_writes(const app::Store& store)
             continue;
         clean_stale_temporaries(book->path());
         std::error_code inner_error;
-        for (fs::directory_iterator sub(book->path(), inner_error); !inner_error && sub != end; sub.increment(inner_error)) {
+        for (fs::directory_iterator sub(book->path(), inner_error); !inner_error && sub != end;
+             sub.increment(inner_error)) {
             if (sub->is_directory(type_error) && !sub->is_symlink(type_error))
                 clean_stale_temporaries(sub->path());
         }
@@ -65,11 +66,11 @@ void start_backup_thread(const fs::path& projects, const fs::path& app_data)
 
 // Page texts find their fonts through the font engine: the built-in cover
 // families, the book's font cache and library, and the web-font download.
-textout::FontData engine_font_lookup(const fs::path& book_folder, std::string_view family, std::uint32_t weight,
-    bool source_flag)
+textout::FontData engine_font_lookup(
+    const fs::path& book_folder, std::string_view family, std::uint32_t weight, bool source_flag)
 {
-    fonts::LoadedFont font = fonts::load_font(book_folder, family, weight,
-        source_flag ? fonts::RememberFailures::yes : fonts::RememberFailures::no);
+    fonts::LoadedFont font = fonts::load_font(
+        book_folder, family, weight, source_flag ? fonts::RememberFailures::yes : fonts::RememberFailures::no);
     return textout::FontData{*font.bytes, font.bytes};
 }
 
@@ -174,9 +175,8 @@ void run()
 void run(shell::CommandHandler handler, shell::CommandThreadChoice on_command_thread)
 {
     shell::Builder builder;
-    builder.setup([](app::App& app) {
-        setup_hook(app, [] { return shell::app_data_dir(shell_core::generated_context()); });
-    });
+    builder.setup(
+        [](app::App& app) { setup_hook(app, [] { return shell::app_data_dir(shell_core::generated_context()); }); });
     builder.invoke_handler(std::move(handler), std::move(on_command_thread));
     shell::Context context = build_context_on_thread();
     std::unique_ptr<shell::Application> application;

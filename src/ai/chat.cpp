@@ -134,8 +134,8 @@ std::vector<ToolCall> gemini_function_calls(const Json& parts)
     return calls;
 }
 
-Json gemini_chat_body(std::string_view system, const std::vector<ChatTurn>& conversation,
-    const std::vector<ToolDescriptor>& tools)
+Json gemini_chat_body(
+    std::string_view system, const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools)
 {
     Json body = {{"contents", gemini_contents(conversation)},
         {"systemInstruction", {{"parts", Json::array({text_part(system)})}}}};
@@ -181,7 +181,9 @@ Json openai_chat_body(std::string_view model, std::string_view system, const std
     messages.push_back({{"role", "system"}, {"content", std::string(system)}});
     for (const ChatTurn& turn : conversation) {
         std::visit(Overloaded{
-                       [&](const UserText& t) { messages.push_back({{"role", "user"}, {"content", t.text}}); },
+                       [&](const UserText& t) {
+                           messages.push_back({{"role", "user"}, {"content", t.text}});
+                       },
                        [&](const AssistantText& t) {
                            messages.push_back({{"role", "assistant"}, {"content", t.text}});
                        },
@@ -194,8 +196,9 @@ Json openai_chat_body(std::string_view model, std::string_view system, const std
                            for (const ToolCall& call : t.calls)
                                calls.push_back({{"id", call.id}, {"type", "function"},
                                    {"function", {{"name", call.name}, {"arguments", json_compact(call.args)}}}});
-                           messages.push_back({{"role", "assistant"},
-                               {"content", is_blank(t.text) ? Json() : Json(t.text)}, {"tool_calls", std::move(calls)}});
+                           messages.push_back(
+                               {{"role", "assistant"}, {"content", is_blank(t.text) ? Json() : Json(t.text)},
+                                   {"tool_calls", std::move(calls)}});
                        },
                        [&](const ToolResults& t) {
                            for (const ToolResult& result : t.results)
@@ -250,8 +253,7 @@ AiProvider text_provider(const settings::AppSettings& settings)
 
 std::string provider_key(const settings::AppSettings& settings, AiProvider provider)
 {
-    return std::string(
-        trim_white_space(provider == AiProvider::open_ai ? settings.openai_key : settings.gemini_key));
+    return std::string(trim_white_space(provider == AiProvider::open_ai ? settings.openai_key : settings.gemini_key));
 }
 
 std::string gemini_generate_url(std::string_view model)
@@ -276,8 +278,8 @@ ChatReply chat_with_tools(const settings::AppSettings& settings, std::string_vie
         out.reply = read_openai_chat_reply(reply);
         out.usage = parse_usage(reply);
     } else {
-        net::Request request
-            = ai_request(client, "POST", gemini_generate_url(settings.gemini_text_model), provider, key);
+        net::Request request =
+            ai_request(client, "POST", gemini_generate_url(settings.gemini_text_model), provider, key);
         with_json_body(request, gemini_chat_body(system, conversation, tools));
         Json reply = exchange(client, request, provider, "Researching", key);
         out.reply = read_gemini_chat_reply(reply);

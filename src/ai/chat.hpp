@@ -14,14 +14,14 @@
 namespace folvyn::ai {
 
 struct ToolCall {
-    std::string id;   // OpenAI's call id, or "gemini-<n>" by position in its reply
+    std::string id; // OpenAI's call id, or "gemini-<n>" by position in its reply
     std::string name;
-    Json args;        // null when missing or unreadable
+    Json args; // null when missing or unreadable
     bool operator==(const ToolCall&) const = default;
 };
 
 struct ToolResult {
-    std::string id;   // the call it answers (OpenAI reads it)
+    std::string id; // the call it answers (OpenAI reads it)
     std::string name; // the tool (Gemini reads it)
     std::string content;
     bool operator==(const ToolResult&) const = default;
@@ -63,8 +63,8 @@ Json gemini_function_declarations(const std::vector<ToolDescriptor>& tools);
 // through "items" and "properties".
 Json gemini_schema(const Json& schema);
 std::vector<ToolCall> gemini_function_calls(const Json& parts);
-Json gemini_chat_body(std::string_view system, const std::vector<ChatTurn>& conversation,
-    const std::vector<ToolDescriptor>& tools);
+Json gemini_chat_body(
+    std::string_view system, const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools);
 // The text, or a tool-call turn carrying the content object.
 std::variant<std::string, ToolCallTurn> read_gemini_chat_reply(const Json& reply);
 

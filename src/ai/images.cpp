@@ -78,7 +78,9 @@ void check_media_type(std::string_view text)
 {
     std::string_view essence = text.substr(0, text.find(';'));
     auto slash = essence.find('/');
-    auto tokens = [](std::string_view part) { return !part.empty() && std::all_of(part.begin(), part.end(), is_tchar); };
+    auto tokens = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(), is_tchar);
+    };
     bool ok = slash != std::string_view::npos && tokens(essence.substr(0, slash)) && tokens(essence.substr(slash + 1));
     if (ok && essence.size() < text.size()) {
         std::string_view params = text.substr(essence.size());
@@ -192,10 +194,7 @@ bool is_gemini3_image_model(std::string_view model)
     return lower.find("gemini-3") != std::string::npos && lower.find("image") != std::string::npos;
 }
 
-std::optional<std::string> read_b64_image(const Json& reply)
-{
-    return string_at(first_of(&reply, "data"), "b64_json");
-}
+std::optional<std::string> read_b64_image(const Json& reply) { return string_at(first_of(&reply, "data"), "b64_json"); }
 
 std::vector<std::string> gemini_reply_text(const Json& parts)
 {
@@ -285,13 +284,13 @@ std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini(const AiClient
             text = std::string(prompt) + "\n\nGenerate the image now.";
             continue;
         }
-        throw Error(std::string("Gemini replied with text instead of an image") + (nudged ? ", twice" : "")
-            + ". Its reply: " + text_reply_detail(reply));
+        throw Error(std::string("Gemini replied with text instead of an image") + (nudged ? ", twice" : "") +
+            ". Its reply: " + text_reply_detail(reply));
     }
 }
 
-ImageReply generate_image(const settings::AppSettings& settings, std::string_view prompt, std::uint32_t width,
-    std::uint32_t height)
+ImageReply generate_image(
+    const settings::AppSettings& settings, std::string_view prompt, std::uint32_t width, std::uint32_t height)
 {
     const AiProvider provider = settings.image_provider;
     const std::string key = provider_key(settings, provider);
@@ -316,8 +315,7 @@ ImageReply generate_image(const settings::AppSettings& settings, std::string_vie
 }
 
 ImageReply generate_image_with_references(const settings::AppSettings& settings, std::string_view label,
-    std::string_view prompt, const std::vector<ImageAttachment>& pictures, std::uint32_t width,
-    std::uint32_t height)
+    std::string_view prompt, const std::vector<ImageAttachment>& pictures, std::uint32_t width, std::uint32_t height)
 {
     if (pictures.empty())
         return generate_image(settings, prompt, width, height);
@@ -328,8 +326,8 @@ ImageReply generate_image_with_references(const settings::AppSettings& settings,
     const AiClient client = http_client_with_timeout(image_time_out_seconds);
     const auto start = std::chrono::steady_clock::now();
     if (provider == AiProvider::gemini) {
-        auto [bytes, usage] = generate_image_gemini(client, key, settings.gemini_image_model, pictures, prompt,
-            aspect_label_for_size(width, height), label);
+        auto [bytes, usage] = generate_image_gemini(
+            client, key, settings.gemini_image_model, pictures, prompt, aspect_label_for_size(width, height), label);
         return ImageReply{std::move(bytes), usage, elapsed_ms(start)};
     }
     for (const ImageAttachment& picture : pictures)
@@ -347,8 +345,7 @@ ImageReply generate_image_with_references(const settings::AppSettings& settings,
             {"n", "1", std::nullopt, std::nullopt},
         };
         for (std::size_t i = 0; i < pictures.size(); ++i)
-            request.multipart.push_back({"image[]",
-                std::string(pictures[i].bytes.begin(), pictures[i].bytes.end()),
+            request.multipart.push_back({"image[]", std::string(pictures[i].bytes.begin(), pictures[i].bytes.end()),
                 "reference-" + std::to_string(i + 1) + ".png", pictures[i].mime_type});
         return request;
     });

@@ -20,7 +20,7 @@ namespace folvyn::ai {
 
 struct Aspect {
     std::string_view orientation; // "PORTRAIT", "LANDSCAPE" or "SQUARE"
-    std::string_view label;       // "1:1", "4:5", "3:4", "2:3", "9:16", "5:4", "4:3", "3:2", "16:9"
+    std::string_view label; // "1:1", "4:5", "3:4", "2:3", "9:16", "5:4", "4:3", "3:2", "16:9"
     bool operator==(const Aspect&) const = default;
 };
 Aspect aspect_for_ratio(double ratio);
@@ -32,8 +32,8 @@ std::string image_request_size_text(std::uint32_t width, std::uint32_t height);
 
 struct ImageReply {
     std::vector<std::uint8_t> bytes; // the picture file as the service sent it
-    Usage usage;                     // summed over the call's successful replies
-    std::uint64_t ms = 0;            // the whole call, retries included
+    Usage usage; // summed over the call's successful replies
+    std::uint64_t ms = 0; // the whole call, retries included
 };
 
 std::string openai_image_quality(std::string_view setting);
@@ -44,8 +44,8 @@ std::vector<std::string> gemini_reply_text(const Json& parts);
 
 // One picture from a prompt; 300-second time-out per request; API errors
 // carry the label "Image generation".
-ImageReply generate_image(const settings::AppSettings& settings, std::string_view prompt, std::uint32_t width,
-    std::uint32_t height);
+ImageReply generate_image(
+    const settings::AppSettings& settings, std::string_view prompt, std::uint32_t width, std::uint32_t height);
 
 // The Gemini request with its staged fallback on 400 and its one nudge.
 std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini(const AiClient& client, std::string_view key,
@@ -55,7 +55,6 @@ std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini(const AiClient
 // As generate_image, following reference pictures: OpenAI image edits
 // (multipart form) or inline Gemini parts. No pictures: generate_image.
 ImageReply generate_image_with_references(const settings::AppSettings& settings, std::string_view label,
-    std::string_view prompt, const std::vector<ImageAttachment>& pictures, std::uint32_t width,
-    std::uint32_t height);
+    std::string_view prompt, const std::vector<ImageAttachment>& pictures, std::uint32_t width, std::uint32_t height);
 
 } // namespace folvyn::ai

@@ -12,8 +12,8 @@ constexpr std::uint32_t model_list_time_out_seconds = 120;
 
 // The model list reply of the provider, read as JSON. A body that is not
 // JSON is an unreadable reply, never an empty list.
-Json fetch_model_list(const settings::AppSettings& settings, AiProvider provider, std::string_view query,
-    std::string_view label)
+Json fetch_model_list(
+    const settings::AppSettings& settings, AiProvider provider, std::string_view query, std::string_view label)
 {
     const std::string key = provider_key(settings, provider);
     if (key.empty())
@@ -73,8 +73,8 @@ std::vector<std::string> model_names(const Json& reply, AiProvider provider)
 
 std::vector<std::string> list_models(const settings::AppSettings& settings, AiProvider provider)
 {
-    return model_names(fetch_model_list(settings, provider, provider == AiProvider::gemini ? "?pageSize=200" : "",
-                           "Listing models"),
+    return model_names(
+        fetch_model_list(settings, provider, provider == AiProvider::gemini ? "?pageSize=200" : "", "Listing models"),
         provider);
 }
 
@@ -82,8 +82,8 @@ std::string test_provider_key(const settings::AppSettings& settings, AiProvider 
 {
     Json reply = fetch_model_list(settings, provider, "", "Key check");
     const Json* list = model_list(reply, provider);
-    return std::string(provider_title(provider)) + " key works \u2014 " + std::to_string(list ? list->size() : 0)
-        + " models available";
+    return std::string(provider_title(provider)) + " key works \u2014 " + std::to_string(list ? list->size() : 0) +
+        " models available";
 }
 
 } // namespace folvyn::ai

@@ -17,10 +17,10 @@ AiService service_setting;
 constexpr std::size_t error_excerpt_chars = 300;
 constexpr std::size_t key_match_chars = 12;
 
-const char* const zero_quota_hint
-    = " \u2014 this key is not entitled to that model at all: the quota is zero, not used up, so waiting will "
-      "not help. Press Load beside the model box in Settings to list the models your key can actually call, "
-      "and pick one. Free Gemini keys get the Flash models but not the Pro ones.";
+const char* const zero_quota_hint =
+    " \u2014 this key is not entitled to that model at all: the quota is zero, not used up, so waiting will "
+    "not help. Press Load beside the model box in Settings to list the models your key can actually call, "
+    "and pick one. Free Gemini keys get the Flash models but not the Pro ones.";
 
 std::string_view status_hint(long status, std::string_view message)
 {
@@ -86,10 +86,7 @@ std::string api_base(AiProvider provider)
     return base;
 }
 
-std::string_view provider_title(AiProvider provider)
-{
-    return provider == AiProvider::open_ai ? "OpenAI" : "Gemini";
-}
+std::string_view provider_title(AiProvider provider) { return provider == AiProvider::open_ai ? "OpenAI" : "Gemini"; }
 
 AiClient http_client_with_timeout(std::uint32_t seconds)
 {
@@ -132,8 +129,8 @@ void with_json_body(net::Request& request, const Json& body)
         request.headers.emplace_back("Content-Type", "application/json");
 }
 
-net::Request ai_request(const AiClient& client, std::string method, std::string url, AiProvider provider,
-    std::string_view key)
+net::Request ai_request(
+    const AiClient& client, std::string method, std::string url, AiProvider provider, std::string_view key)
 {
     net::Request request;
     request.method = std::move(method);
@@ -154,8 +151,8 @@ net::Response send_request(const AiClient& client, const net::Request& request)
     return client.http.send(request);
 }
 
-net::Response post_json(const AiClient& client, std::string url, AiProvider provider, std::string_view key,
-    const Json& body)
+net::Response post_json(
+    const AiClient& client, std::string url, AiProvider provider, std::string_view key, const Json& body)
 {
     net::Request request = ai_request(client, "POST", std::move(url), provider, key);
     with_json_body(request, body);
@@ -183,16 +180,13 @@ Error api_error_text(const net::Response& response, std::string_view label, std:
     }
     if (!from_json)
         message = first_chars(text, error_excerpt_chars);
-    std::string sentence = std::string(label) + " failed (" + std::to_string(response.status) + " "
-        + std::string(status_reason(response.status)) + ")" + std::string(status_hint(response.status, message))
-        + ": " + message;
+    std::string sentence = std::string(label) + " failed (" + std::to_string(response.status) + " " +
+        std::string(status_reason(response.status)) + ")" + std::string(status_hint(response.status, message)) + ": " +
+        message;
     return Error(mask_key(sentence, key));
 }
 
-Json response_json(const net::Response& response)
-{
-    return store::parse_json_value(response.body);
-}
+Json response_json(const net::Response& response) { return store::parse_json_value(response.body); }
 
 Usage parse_usage(const Json& reply)
 {
@@ -287,68 +281,130 @@ std::string mask_key(std::string_view text, std::string_view key)
 std::string_view status_reason(long status)
 {
     switch (status) {
-    case 100: return "Continue";
-    case 101: return "Switching Protocols";
-    case 102: return "Processing";
-    case 103: return "Early Hints";
-    case 200: return "OK";
-    case 201: return "Created";
-    case 202: return "Accepted";
-    case 203: return "Non Authoritative Information";
-    case 204: return "No Content";
-    case 205: return "Reset Content";
-    case 206: return "Partial Content";
-    case 207: return "Multi-Status";
-    case 208: return "Already Reported";
-    case 226: return "IM Used";
-    case 300: return "Multiple Choices";
-    case 301: return "Moved Permanently";
-    case 302: return "Found";
-    case 303: return "See Other";
-    case 304: return "Not Modified";
-    case 305: return "Use Proxy";
-    case 307: return "Temporary Redirect";
-    case 308: return "Permanent Redirect";
-    case 400: return "Bad Request";
-    case 401: return "Unauthorized";
-    case 402: return "Payment Required";
-    case 403: return "Forbidden";
-    case 404: return "Not Found";
-    case 405: return "Method Not Allowed";
-    case 406: return "Not Acceptable";
-    case 407: return "Proxy Authentication Required";
-    case 408: return "Request Timeout";
-    case 409: return "Conflict";
-    case 410: return "Gone";
-    case 411: return "Length Required";
-    case 412: return "Precondition Failed";
-    case 413: return "Payload Too Large";
-    case 414: return "URI Too Long";
-    case 415: return "Unsupported Media Type";
-    case 416: return "Range Not Satisfiable";
-    case 417: return "Expectation Failed";
-    case 418: return "I'm a teapot";
-    case 421: return "Misdirected Request";
-    case 422: return "Unprocessable Entity";
-    case 423: return "Locked";
-    case 424: return "Failed Dependency";
-    case 426: return "Upgrade Required";
-    case 428: return "Precondition Required";
-    case 429: return "Too Many Requests";
-    case 431: return "Request Header Fields Too Large";
-    case 451: return "Unavailable For Legal Reasons";
-    case 500: return "Internal Server Error";
-    case 501: return "Not Implemented";
-    case 502: return "Bad Gateway";
-    case 503: return "Service Unavailable";
-    case 504: return "Gateway Timeout";
-    case 505: return "HTTP Version Not Supported";
-    case 506: return "Variant Also Negotiates";
-    case 507: return "Insufficient Storage";
-    case 508: return "Loop Detected";
-    case 510: return "Not Extended";
-    case 511: return "Network Authentication Required";
-    default: return "<unknown status code>";
+    case 100:
+        return "Continue";
+    case 101:
+        return "Switching Protocols";
+    case 102:
+        return "Processing";
+    case 103:
+        return "Early Hints";
+    case 200:
+        return "OK";
+    case 201:
+        return "Created";
+    case 202:
+        return "Accepted";
+    case 203:
+        return "Non Authoritative Information";
+    case 204:
+        return "No Content";
+    case 205:
+        return "Reset Content";
+    case 206:
+        return "Partial Content";
+    case 207:
+        return "Multi-Status";
+    case 208:
+        return "Already Reported";
+    case 226:
+        return "IM Used";
+    case 300:
+        return "Multiple Choices";
+    case 301:
+        return "Moved Permanently";
+    case 302:
+        return "Found";
+    case 303:
+        return "See Other";
+    case 304:
+        return "Not Modified";
+    case 305:
+        return "Use Proxy";
+    case 307:
+        return "Temporary Redirect";
+    case 308:
+        return "Permanent Redirect";
+    case 400:
+        return "Bad Request";
+    case 401:
+        return "Unauthorized";
+    case 402:
+        return "Payment Required";
+    case 403:
+        return "Forbidden";
+    case 404:
+        return "Not Found";
+    case 405:
+        return "Method Not Allowed";
+    case 406:
+        return "Not Acceptable";
+    case 407:
+        return "Proxy Authentication Required";
+    case 408:
+        return "Request Timeout";
+    case 409:
+        return "Conflict";
+    case 410:
+        return "Gone";
+    case 411:
+        return "Length Required";
+    case 412:
+        return "Precondition Failed";
+    case 413:
+        return "Payload Too Large";
+    case 414:
+        return "URI Too Long";
+    case 415:
+        return "Unsupported Media Type";
+    case 416:
+        return "Range Not Satisfiable";
+    case 417:
+        return "Expectation Failed";
+    case 418:
+        return "I'm a teapot";
+    case 421:
+        return "Misdirected Request";
+    case 422:
+        return "Unprocessable Entity";
+    case 423:
+        return "Locked";
+    case 424:
+        return "Failed Dependency";
+    case 426:
+        return "Upgrade Required";
+    case 428:
+        return "Precondition Required";
+    case 429:
+        return "Too Many Requests";
+    case 431:
+        return "Request Header Fields Too Large";
+    case 451:
+        return "Unavailable For Legal Reasons";
+    case 500:
+        return "Internal Server Error";
+    case 501:
+        return "Not Implemented";
+    case 502:
+        return "Bad Gateway";
+    case 503:
+        return "Service Unavailable";
+    case 504:
+        return "Gateway Timeout";
+    case 505:
+        return "HTTP Version Not Supported";
+    case 506:
+        return "Variant Also Negotiates";
+    case 507:
+        return "Insufficient Storage";
+    case 508:
+        return "Loop Detected";
+    case 510:
+        return "Not Extended";
+    case 511:
+        return "Network Authentication Required";
+    default:
+        return "<unknown status code>";
     }
 }
 

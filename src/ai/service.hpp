@@ -55,13 +55,13 @@ void with_json_body(net::Request& request, const Json& body);
 
 // A request to the provider's API with its key header; redirects are never
 // followed (the key header would travel to the next host).
-net::Request ai_request(const AiClient& client, std::string method, std::string url, AiProvider provider,
-    std::string_view key);
+net::Request ai_request(
+    const AiClient& client, std::string method, std::string url, AiProvider provider, std::string_view key);
 // Sends; a transport failure (a key that is not a valid header value
 // included) throws Error with the transport's text.
 net::Response send_request(const AiClient& client, const net::Request& request);
-net::Response post_json(const AiClient& client, std::string url, AiProvider provider, std::string_view key,
-    const Json& body);
+net::Response post_json(
+    const AiClient& client, std::string url, AiProvider provider, std::string_view key, const Json& body);
 
 // The sentence for a refused request: "<label> failed (<status> <reason>)<hint>: <message>".
 // Anything in the provider's text that matches the key is masked.

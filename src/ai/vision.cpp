@@ -87,13 +87,13 @@ TextReply text_reply(const Json& reply, AiProvider provider, std::chrono::steady
 
 } // namespace
 
-const std::string_view describe_prompt
-    = "Look at this illustration from a colouring book and write the image-generation prompt that would produce "
-      "it.\n\nDescribe ONLY the subject and composition: what objects and characters appear, where they sit "
-      "relative to each other, the setting, and the framing. Be specific and concrete.\n\nDo NOT describe the "
-      "drawing style, line weight, colour, or the fact that it is line art or a colouring page \u2014 that is "
-      "handled separately. Do not mention borders or frames.\n\nReply with the prompt text only: one paragraph, "
-      "no preamble, no quotes, no bullet points.";
+const std::string_view describe_prompt =
+    "Look at this illustration from a colouring book and write the image-generation prompt that would produce "
+    "it.\n\nDescribe ONLY the subject and composition: what objects and characters appear, where they sit "
+    "relative to each other, the setting, and the framing. Be specific and concrete.\n\nDo NOT describe the "
+    "drawing style, line weight, colour, or the fact that it is line art or a colouring page \u2014 that is "
+    "handled separately. Do not mention borders or frames.\n\nReply with the prompt text only: one paragraph, "
+    "no preamble, no quotes, no bullet points.";
 
 std::string text_model_label(const settings::AppSettings& settings)
 {
@@ -108,8 +108,8 @@ std::string text_model_label(const settings::AppSettings& settings)
     return model_for(settings, text_provider(settings));
 }
 
-TextReply vision_text_request(const settings::AppSettings& settings, std::string_view prompt,
-    const std::vector<ImageAttachment>& pictures)
+TextReply vision_text_request(
+    const settings::AppSettings& settings, std::string_view prompt, const std::vector<ImageAttachment>& pictures)
 {
     const AiProvider provider = settings.vision_provider;
     const std::string key = provider_key(settings, provider);
@@ -123,7 +123,8 @@ TextReply vision_text_request(const settings::AppSettings& settings, std::string
         for (const ImageAttachment& picture : pictures)
             content.push_back({{"type", "image_url"},
                 {"image_url",
-                    {{"url", "data:" + picture.mime_type + ";base64," + base64_of(picture.bytes)}, {"detail", "low"}}}});
+                    {{"url", "data:" + picture.mime_type + ";base64," + base64_of(picture.bytes)},
+                        {"detail", "low"}}}});
         content.push_back({{"type", "text"}, {"text", std::string(prompt)}});
         body = {{"model", settings.openai_text_model},
             {"messages", Json::array({{{"role", "user"}, {"content", std::move(content)}}})}};
@@ -134,8 +135,8 @@ TextReply vision_text_request(const settings::AppSettings& settings, std::string
         parts.push_back({{"text", std::string(prompt)}});
         body = {{"contents", Json::array({{{"parts", std::move(parts)}}})}};
     }
-    Json reply = exchange(client, vision_request(client, settings, provider, key, body), provider,
-        "Planning the book", key);
+    Json reply =
+        exchange(client, vision_request(client, settings, provider, key, body), provider, "Planning the book", key);
     return text_reply(reply, provider, start);
 }
 
@@ -209,8 +210,8 @@ model::Project describe_page_art(const app::TaskContext& context, std::string_vi
                 {{"text", std::string(describe_prompt)}}});
             body = {{"contents", Json::array({{{"parts", std::move(parts)}}})}};
         }
-        Json reply = exchange(client, vision_request(client, settings, provider, key, body), provider,
-            "Describing the image", key);
+        Json reply = exchange(
+            client, vision_request(client, settings, provider, key, body), provider, "Describing the image", key);
         if (provider == AiProvider::open_ai) {
             description = openai_message_text(reply);
         } else if (const Json* parts = gemini_parts(reply); parts && !parts->empty()) {
@@ -221,8 +222,8 @@ model::Project describe_page_art(const app::TaskContext& context, std::string_vi
         description = std::string(trim_white_space(description));
         entry.ms = elapsed_ms(start);
         entry.usage = parse_usage(reply);
-        entry.cost_usd = settings::text_call_cost(
-            prices.models, model, entry.usage.input_tokens, entry.usage.output_tokens);
+        entry.cost_usd =
+            settings::text_call_cost(prices.models, model, entry.usage.input_tokens, entry.usage.output_tokens);
         settings::append_ai_log(context.app_data, entry);
     } catch (const std::exception& error) {
         // The call's own sentence, without the transport's or parser's detail.
@@ -234,7 +235,8 @@ model::Project describe_page_art(const app::TaskContext& context, std::string_vi
 
     std::lock_guard lock(*context.edit_lock);
     model::Project book = store::load_book(context.projects, book_id);
-    auto page = std::find_if(book.pages.begin(), book.pages.end(), [&](const model::Page& p) { return p.id == page_id; });
+    auto page =
+        std::find_if(book.pages.begin(), book.pages.end(), [&](const model::Page& p) { return p.id == page_id; });
     if (page == book.pages.end())
         throw Error("page not found");
     if (description.empty())

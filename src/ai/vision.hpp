@@ -39,8 +39,8 @@ std::string text_model_label(const settings::AppSettings& settings);
 // The prompt and its pictures (pictures first, then the text) to the vision
 // provider's HTTP API; 300-second time-out; API errors carry the label
 // "Planning the book".
-TextReply vision_text_request(const settings::AppSettings& settings, std::string_view prompt,
-    const std::vector<ImageAttachment>& pictures);
+TextReply vision_text_request(
+    const settings::AppSettings& settings, std::string_view prompt, const std::vector<ImageAttachment>& pictures);
 
 // The prompt alone to the text provider (textProvider, else visionProvider)
 // over its HTTP API; 120-second time-out; API errors carry the label

@@ -26,8 +26,8 @@ const Json* find_member(const CommandMessage& message, std::string_view key)
 [[noreturn]] void refuse_bytes(const CommandMessage& message, std::string_view key)
 {
     refuse_argument(message, key,
-        "command " + message.name + " expected a value for key " + std::string(key)
-            + " but the IPC call used a bytes payload");
+        "command " + message.name + " expected a value for key " + std::string(key) +
+            " but the IPC call used a bytes payload");
 }
 
 std::uint32_t read_u32(const Json& value)
@@ -88,10 +88,7 @@ std::optional<std::string> optional_string_arg(const CommandMessage& message, st
     return optional_record_arg(message, key, read_json_string);
 }
 
-bool bool_arg(const CommandMessage& message, std::string_view key)
-{
-    return record_arg(message, key, read_json_bool);
-}
+bool bool_arg(const CommandMessage& message, std::string_view key) { return record_arg(message, key, read_json_bool); }
 
 std::optional<bool> optional_bool_arg(const CommandMessage& message, std::string_view key)
 {
@@ -108,10 +105,7 @@ std::optional<std::uint32_t> optional_u32_arg(const CommandMessage& message, std
     return optional_record_arg(message, key, read_u32);
 }
 
-std::uint8_t u8_arg(const CommandMessage& message, std::string_view key)
-{
-    return record_arg(message, key, read_u8);
-}
+std::uint8_t u8_arg(const CommandMessage& message, std::string_view key) { return record_arg(message, key, read_u8); }
 
 std::vector<std::string> string_list_arg(const CommandMessage& message, std::string_view key)
 {
@@ -123,9 +117,6 @@ std::optional<std::vector<std::string>> optional_string_list_arg(const CommandMe
     return optional_record_arg(message, key, read_string_list);
 }
 
-const Json& value_arg(const CommandMessage& message, std::string_view key)
-{
-    return required_member(message, key);
-}
+const Json& value_arg(const CommandMessage& message, std::string_view key) { return required_member(message, key); }
 
 } // namespace folvyn::app

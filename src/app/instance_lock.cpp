@@ -29,8 +29,8 @@ InstanceLock InstanceLock::acquire(const fs::path& folder)
             continue;
         ::close(fd);
         if (cause == EWOULDBLOCK)
-            throw AlreadyRunning("Folvyn is already running with the data folder " + folder.string()
-                + ". Use the open window, or close it before starting Folvyn again.");
+            throw AlreadyRunning("Folvyn is already running with the data folder " + folder.string() +
+                ". Use the open window, or close it before starting Folvyn again.");
         throw_with_cause("cannot lock " + path.string(), std::strerror(cause));
     }
     return InstanceLock(fd);

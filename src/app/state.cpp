@@ -34,8 +34,8 @@ void App::emit(std::string_view event, const std::string& json_payload)
 
 void refuse_state(const CommandMessage& message, std::string_view key)
 {
-    throw Refusal("state not managed for field `" + std::string(key) + "` on command `" + message.name
-        + "`. The application has not registered it yet");
+    throw Refusal("state not managed for field `" + std::string(key) + "` on command `" + message.name +
+        "`. The application has not registered it yet");
 }
 
 } // namespace folvyn::app

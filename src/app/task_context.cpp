@@ -6,7 +6,8 @@ namespace folvyn::app {
 
 TaskContext task_context(const Store& store, std::shared_ptr<Window> window)
 {
-    TaskContext context{store.projects, store.app_data, store.edit_lock, store.profile_rotation, store.agent_stop, {}, {}};
+    TaskContext context{
+        store.projects, store.app_data, store.edit_lock, store.profile_rotation, store.agent_stop, {}, {}};
     if (window) {
         context.note = [window](std::string_view note) {
             std::string json;

@@ -24,7 +24,7 @@ struct TaskContext {
     std::shared_ptr<std::mutex> edit_lock;
     std::shared_ptr<std::atomic<std::uint64_t>> profile_rotation;
     std::shared_ptr<std::atomic<bool>> stop;
-    NoteSink note;         // may be empty: the work sends no notes
+    NoteSink note; // may be empty: the work sends no notes
     ProgressSink progress; // may be empty: the work reports no progress
 
     bool stopped() const { return stop && stop->load(); }

@@ -142,8 +142,8 @@ std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, st
     return book_folder / "mono" / (safe_file_name(page_id) + ".png");
 }
 
-model::PageMetrics measure_page_metrics(std::string_view background, const std::filesystem::path& book_folder,
-    const model::Page& page)
+model::PageMetrics measure_page_metrics(
+    std::string_view background, const std::filesystem::path& book_folder, const model::Page& page)
 {
     if (trim_white_space(page.file).empty())
         throw Error(quoted_page(page) + " has no artwork yet");
@@ -159,7 +159,8 @@ model::PageMetrics measure_page_metrics(std::string_view background, const std::
         rethrow_with_context(quoted_page(page));
     }
     try {
-        metrics.mono_ink = ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg, measure_longest_side), bg);
+        metrics.mono_ink =
+            ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg, measure_longest_side), bg);
     } catch (const std::exception&) {
         // A missing or unreadable trace only means there is no trace to measure.
     }

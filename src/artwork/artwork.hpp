@@ -41,7 +41,6 @@ void prune_page_history(const std::filesystem::path& book_folder, const model::P
 // Deletes a file, ignoring every failure.
 void remove_file_quiet(const std::filesystem::path& path) noexcept;
 
-
 // book_folder/mono/<file-name-safe page id>.png
 std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, std::string_view page_id);
 
@@ -50,7 +49,7 @@ std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, st
 // their longer side against the background colour text. Fails with
 // `page "NAME" has no artwork yet`, or with the decoder's error under the
 // context `page "NAME"`.
-model::PageMetrics measure_page_metrics(std::string_view background, const std::filesystem::path& book_folder,
-    const model::Page& page);
+model::PageMetrics measure_page_metrics(
+    std::string_view background, const std::filesystem::path& book_folder, const model::Page& page);
 
 } // namespace folvyn::artwork

@@ -12,8 +12,8 @@ namespace {
 
 inline bool inked(const std::uint8_t* p, Color bg)
 {
-    return std::abs(int(p[0]) - bg.r) > ink_tolerance || std::abs(int(p[1]) - bg.g) > ink_tolerance
-        || std::abs(int(p[2]) - bg.b) > ink_tolerance;
+    return std::abs(int(p[0]) - bg.r) > ink_tolerance || std::abs(int(p[1]) - bg.g) > ink_tolerance ||
+        std::abs(int(p[2]) - bg.b) > ink_tolerance;
 }
 
 } // namespace

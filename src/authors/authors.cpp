@@ -171,8 +171,8 @@ void delete_author(const fs::path& projects, std::string_view id)
     sqlite::Transaction transaction(db);
     const std::int64_t linked = linked_book_count(db, projects, id);
     if (linked != 0)
-        throw Error("Cannot delete this author: " + std::to_string(linked)
-            + " linked book(s). Reassign their books first.");
+        throw Error(
+            "Cannot delete this author: " + std::to_string(linked) + " linked book(s). Reassign their books first.");
     db.prepare("DELETE FROM authors WHERE id=?1").bind(1, id).run();
     if (db.changes() == 0)
         throw Error("Unknown author ID '" + std::string(id) + "'");

@@ -7,8 +7,8 @@
 
 namespace folvyn::authors {
 
-model::Project create_new_book(const std::filesystem::path& projects, std::string_view name,
-    const std::optional<std::string>& author_id)
+model::Project create_new_book(
+    const std::filesystem::path& projects, std::string_view name, const std::optional<std::string>& author_id)
 {
     std::string_view trimmed = trim_white_space(name);
     store::check_book_name(trimmed);

@@ -14,7 +14,7 @@ namespace folvyn::authors {
 // none). Nothing is written when the author id is unknown or the name is over
 // 500 characters (check_book_name). The caller holds
 // the store's edit lock. Returns the document as saved.
-model::Project create_new_book(const std::filesystem::path& projects, std::string_view name,
-    const std::optional<std::string>& author_id);
+model::Project create_new_book(
+    const std::filesystem::path& projects, std::string_view name, const std::optional<std::string>& author_id);
 
 } // namespace folvyn::authors

@@ -42,8 +42,8 @@ std::string probe_backup_folder(const std::filesystem::path& folder, CreateFolde
 
 // Whether the book must be archived: no entry, another updatedAt, or another
 // "project.json" time.
-bool book_needs_backup(const std::filesystem::path& projects, std::string_view id, std::string_view updated_at,
-    const BackupEntry* entry);
+bool book_needs_backup(
+    const std::filesystem::path& projects, std::string_view id, std::string_view updated_at, const BackupEntry* entry);
 
 // Deletes the named file in the folder; a missing file is success.
 void remove_file_if_present(const std::filesystem::path& folder, std::string_view name);
@@ -115,7 +115,7 @@ namespace folvyn {
 template <>
 struct RecordInfo<backup::RestorableBackup> {
     static constexpr std::string_view name = "RestorableBackup";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("file", &backup::RestorableBackup::file),
         field("title", &backup::RestorableBackup::title),
     };
@@ -124,7 +124,7 @@ struct RecordInfo<backup::RestorableBackup> {
 template <>
 struct RecordInfo<backup::BackupStatus> {
     static constexpr std::string_view name = "BackupStatus";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("folder", &backup::BackupStatus::folder),
         field("folderName", &backup::BackupStatus::folder_name),
         field("problem", &backup::BackupStatus::problem),

@@ -31,7 +31,8 @@ std::int64_t clock_ms(const Clock& clock)
 
 std::string clock_timestamp(const Clock& clock)
 {
-    return platform::format_utc_timestamp(std::chrono::duration_cast<std::chrono::seconds>(clock().time_since_epoch()).count());
+    return platform::format_utc_timestamp(
+        std::chrono::duration_cast<std::chrono::seconds>(clock().time_since_epoch()).count());
 }
 
 // Whether an unforced pass leaves the book alone: its "project.json" was
@@ -59,8 +60,8 @@ void copy_into_folder(const fs::path& staged, const fs::path& folder, const std:
 }
 
 // Archives one book into the backup folder; answers its new entry.
-BackupEntry archive_book(const fs::path& projects, const fs::path& app_data, const fs::path& folder, const std::string& id,
-    const Clock& clock)
+BackupEntry archive_book(const fs::path& projects, const fs::path& app_data, const fs::path& folder,
+    const std::string& id, const Clock& clock)
 {
     std::uint64_t modified = platform::project_json_modified_ms(projects, id);
     model::Project project = store::load_book(projects, id);
@@ -78,7 +79,7 @@ BackupEntry archive_book(const fs::path& projects, const fs::path& app_data, con
         throw;
     }
     bookzip::remove_file_quiet(staged);
-    return { project.updated_at, name, clock_timestamp(clock), { modified } };
+    return {project.updated_at, name, clock_timestamp(clock), {modified}};
 }
 
 // Records the outcome of a pass (or of its failed probe) in "backup.json".
@@ -123,7 +124,8 @@ std::string probe_backup_folder(const fs::path& folder, CreateFolder create)
     return folder.string();
 }
 
-bool book_needs_backup(const fs::path& projects, std::string_view id, std::string_view updated_at, const BackupEntry* entry)
+bool book_needs_backup(
+    const fs::path& projects, std::string_view id, std::string_view updated_at, const BackupEntry* entry)
 {
     if (!entry || entry->updated_at != updated_at)
         return true;
@@ -187,7 +189,8 @@ BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bo
         listed.insert(book.id);
     std::erase_if(state.books.entries, [&](const auto& item) { return !listed.contains(item.first); });
     if (run.backed_up > 0 || !run.failures.empty() || force)
-        record_outcome(app_data, state, run.failures.empty() ? std::nullopt : std::optional(run.failures.front()), clock);
+        record_outcome(
+            app_data, state, run.failures.empty() ? std::nullopt : std::optional(run.failures.front()), clock);
     return run;
 }
 

@@ -27,7 +27,8 @@ fs::path restorable_archive(const fs::path& folder, const std::string& name)
     return folder / name;
 }
 
-std::vector<model::Project> restore_one(const fs::path& projects, const fs::path& folder, const fs::path& work, const std::string& name)
+std::vector<model::Project> restore_one(
+    const fs::path& projects, const fs::path& folder, const fs::path& work, const std::string& name)
 {
     fs::path source = restorable_archive(folder, name);
     fs::path copy = work / (uuid_v4() + ".zip");
@@ -35,7 +36,7 @@ std::vector<model::Project> restore_one(const fs::path& projects, const fs::path
     struct Remove {
         fs::path path;
         ~Remove() { bookzip::remove_file_quiet(path); }
-    } remove { copy };
+    } remove{copy};
     std::error_code error;
     fs::copy_file(source, copy, fs::copy_options::overwrite_existing, error);
     if (error)
@@ -64,7 +65,8 @@ void record_restored(const fs::path& projects, const fs::path& app_data, const s
 
 } // namespace
 
-RestoreResult restore_from_backup_folder(const fs::path& projects, const fs::path& app_data, const std::vector<std::string>& files)
+RestoreResult restore_from_backup_folder(
+    const fs::path& projects, const fs::path& app_data, const std::vector<std::string>& files)
 {
     State state = read_backup_state_checked(app_data).state;
     if (!state.folder)

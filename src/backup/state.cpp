@@ -52,7 +52,7 @@ struct JsonCodec<backup::Millis> {
             reader.fail_here("expected a whole number for u128");
         if (reader.offset() - start > 1 && reader.text()[start] == '0')
             reader.fail_here("leading zero in u128");
-        return { value };
+        return {value};
     }
 };
 
@@ -109,9 +109,9 @@ StateRead read_backup_state_checked(const fs::path& app_data)
         return {};
     }
     try {
-        return { from_json_text<State>(text), std::nullopt };
+        return {from_json_text<State>(text), std::nullopt};
     } catch (const std::exception& e) {
-        return { State {}, error_chain_text(e) };
+        return {State{}, error_chain_text(e)};
     }
 }
 

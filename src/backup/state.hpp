@@ -23,9 +23,9 @@ struct Millis {
 
 struct BackupEntry {
     std::string updated_at; // the book's updatedAt when it was archived
-    std::string file;       // the archive's name in the backup folder
-    std::string at;         // when the archive was recorded
-    Millis modified;        // "project.json" time when it was archived; 0 when none
+    std::string file; // the archive's name in the backup folder
+    std::string at; // when the archive was recorded
+    Millis modified; // "project.json" time when it was archived; 0 when none
     bool operator==(const BackupEntry&) const = default;
 };
 
@@ -78,7 +78,7 @@ namespace folvyn {
 template <>
 struct RecordInfo<backup::BackupEntry> {
     static constexpr std::string_view name = "BackupEntry";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("updatedAt", &backup::BackupEntry::updated_at),
         field("file", &backup::BackupEntry::file),
         field("at", &backup::BackupEntry::at),
@@ -89,7 +89,7 @@ struct RecordInfo<backup::BackupEntry> {
 template <>
 struct RecordInfo<backup::State> {
     static constexpr std::string_view name = "State";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("folder", &backup::State::folder),
         field("folderName", &backup::State::folder_name),
         field("books", &backup::State::books),

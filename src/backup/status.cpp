@@ -53,7 +53,7 @@ std::vector<RestorableBackup> list_restorable(const fs::path& projects, const fs
         std::string name = bookzip::lossy_utf8(it->path().filename().string());
         if (!is_restorable_name(name) || ids.contains(std::string(id_of_restorable_name(name))))
             continue;
-        found.push_back({ name, title_from_backup_name(name) });
+        found.push_back({name, title_from_backup_name(name)});
     }
     if (error)
         return {};
@@ -65,12 +65,13 @@ std::vector<RestorableBackup> list_restorable(const fs::path& projects, const fs
 std::optional<std::string> damage_problem(const fs::path& app_data, const StateRead& read)
 {
     if (read.damage)
-        return "The backup settings file " + (app_data / std::string(state_file_name)).string() + " is damaged ("
-            + *read.damage + "); choose the backup folder again";
+        return "The backup settings file " + (app_data / std::string(state_file_name)).string() + " is damaged (" +
+            *read.damage + "); choose the backup folder again";
     fs::path aside = app_data / std::string(damaged_state_file_name);
     std::error_code error;
     if (!read.state.folder && fs::exists(aside, error))
-        return "The backup settings file was damaged and was kept as " + aside.string() + "; choose the backup folder again";
+        return "The backup settings file was damaged and was kept as " + aside.string() +
+            "; choose the backup folder again";
     return std::nullopt;
 }
 
@@ -130,7 +131,8 @@ BackupStatus backup_status_snapshot(const fs::path& projects, const fs::path& ap
     status.pending = 0;
     for (const store::ProjectSummary& book : books) {
         auto found = state.books.entries.find(book.id);
-        if (book_needs_backup(projects, book.id, book.updated_at, found == state.books.entries.end() ? nullptr : &found->second))
+        if (book_needs_backup(
+                projects, book.id, book.updated_at, found == state.books.entries.end() ? nullptr : &found->second))
             ++status.pending;
     }
     try {

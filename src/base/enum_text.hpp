@@ -13,10 +13,10 @@ namespace folvyn {
 // written and read as enum_texts<E>[i]. Each enumeration that records hold
 // specialises this (in namespace folvyn) next to its declaration.
 template <class E>
-inline constexpr std::array<std::string_view, 0> enum_texts {};
+inline constexpr std::array<std::string_view, 0> enum_texts{};
 
 template <class E>
-concept TextEnum = std::is_enum_v<E> && (enum_texts<E>.size() > 0);
+concept TextEnum = std::is_enum_v<E> &&(enum_texts<E>.size() > 0);
 
 // The exact text of a variant.
 template <TextEnum E>

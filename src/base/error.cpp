@@ -11,10 +11,7 @@ void throw_with_cause(const std::string& message, const std::string& cause)
     }
 }
 
-void rethrow_with_context(const std::string& message)
-{
-    std::throw_with_nested(Error(message));
-}
+void rethrow_with_context(const std::string& message) { std::throw_with_nested(Error(message)); }
 
 namespace {
 

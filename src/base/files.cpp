@@ -32,17 +32,11 @@ fs::path join_plain_name(const fs::path& folder, std::string_view name)
     return folder / fs::path(std::string(name));
 }
 
-std::string system_error_text(const std::error_code& code)
-{
-    return code.message();
-}
+std::string system_error_text(const std::error_code& code) { return code.message(); }
 
 namespace {
 
-[[noreturn]] void fail_errno(const std::string& what, int error)
-{
-    throw_with_cause(what, std::strerror(error));
-}
+[[noreturn]] void fail_errno(const std::string& what, int error) { throw_with_cause(what, std::strerror(error)); }
 
 class Fd {
 public:
@@ -234,7 +228,8 @@ std::string read_utf8_file_text(const fs::path& path, std::uintmax_t max_bytes)
 bool is_stale_temporary_name(std::string_view name)
 {
     constexpr std::string_view suffix = ".tmp";
-    if (name.size() < 1 + 1 + 1 + temporary_random_digits + suffix.size() || name.front() != '.' || !name.ends_with(suffix))
+    if (name.size() < 1 + 1 + 1 + temporary_random_digits + suffix.size() || name.front() != '.' ||
+        !name.ends_with(suffix))
         return false;
     std::string_view stem = name.substr(0, name.size() - suffix.size());
     std::string_view digits = stem.substr(stem.size() - temporary_random_digits);

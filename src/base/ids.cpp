@@ -21,8 +21,8 @@ std::string uuid_v4()
     b[6] = (b[6] & 0x0f) | 0x40;
     b[8] = (b[8] & 0x3f) | 0x80;
     std::string hex = hex_lower(b);
-    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-'
-        + hex.substr(20);
+    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
+        hex.substr(20);
 }
 
 Sha256 sha256(std::span<const std::uint8_t> bytes)
@@ -68,13 +68,14 @@ std::optional<std::vector<std::uint8_t>> base64_decode(std::string_view text)
         return std::nullopt;
     for (size_t i = 0; i < text.size(); ++i) {
         char c = text[i];
-        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/'
-            || (c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '='));
+        bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '+' || c == '/' ||
+            (c == '=' && i + 2 >= text.size() && (i + 1 == text.size() || text[i + 1] == '='));
         if (!ok)
             return std::nullopt;
     }
     std::vector<std::uint8_t> out(text.size() / 4 * 3);
-    int n = EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    int n =
+        EVP_DecodeBlock(out.data(), reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
     if (n < 0)
         return std::nullopt;
     size_t padding = text.ends_with("==") ? 2 : text.ends_with("=") ? 1 : 0;

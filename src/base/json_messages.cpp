@@ -65,15 +65,9 @@ std::string invalid_length_message(std::uint64_t length, std::string_view expect
     return out;
 }
 
-std::string missing_field_message(std::string_view key)
-{
-    return backticked("missing field ", key);
-}
+std::string missing_field_message(std::string_view key) { return backticked("missing field ", key); }
 
-std::string duplicate_field_message(std::string_view key)
-{
-    return backticked("duplicate field ", key);
-}
+std::string duplicate_field_message(std::string_view key) { return backticked("duplicate field ", key); }
 
 std::string variant_list_text(std::span<const std::string_view> variants)
 {
@@ -106,15 +100,9 @@ std::string unknown_variant_message(std::string_view name, std::initializer_list
     return unknown_variant_message(name, std::span<const std::string_view>(variants.begin(), variants.size()));
 }
 
-std::string describe_null()
-{
-    return "null";
-}
+std::string describe_null() { return "null"; }
 
-std::string describe_bool(bool value)
-{
-    return value ? "boolean `true`" : "boolean `false`";
-}
+std::string describe_bool(bool value) { return value ? "boolean `true`" : "boolean `false`"; }
 
 std::string describe_integer(std::int64_t value)
 {
@@ -132,25 +120,13 @@ std::string describe_unsigned(std::uint64_t value)
     return out;
 }
 
-std::string describe_float(double value)
-{
-    return "floating point `" + message_float_text(value) + "`";
-}
+std::string describe_float(double value) { return "floating point `" + message_float_text(value) + "`"; }
 
-std::string describe_string(std::string_view text)
-{
-    return "string " + quoted_message_text(text);
-}
+std::string describe_string(std::string_view text) { return "string " + quoted_message_text(text); }
 
-std::string describe_sequence()
-{
-    return "sequence";
-}
+std::string describe_sequence() { return "sequence"; }
 
-std::string describe_map()
-{
-    return "map";
-}
+std::string describe_map() { return "map"; }
 
 std::string describe_json(const Json& value)
 {

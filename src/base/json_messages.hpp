@@ -33,14 +33,14 @@ std::string unknown_variant_message(std::string_view name, std::initializer_list
 std::string variant_list_text(std::span<const std::string_view> variants);
 
 // Descriptions of a value met where another was expected.
-std::string describe_null();                       // null
-std::string describe_bool(bool value);             // boolean `true`
-std::string describe_integer(std::int64_t value);  // integer `-1`
+std::string describe_null(); // null
+std::string describe_bool(bool value); // boolean `true`
+std::string describe_integer(std::int64_t value); // integer `-1`
 std::string describe_unsigned(std::uint64_t value); // integer `18446744073709551615`
-std::string describe_float(double value);          // floating point `2.5`
+std::string describe_float(double value); // floating point `2.5`
 std::string describe_string(std::string_view text); // string "a\"b"
-std::string describe_sequence();                   // sequence
-std::string describe_map();                        // map
+std::string describe_sequence(); // sequence
+std::string describe_map(); // map
 // The description of a JSON value of any kind, by the rules above.
 std::string describe_json(const Json& value);
 

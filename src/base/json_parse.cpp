@@ -43,7 +43,7 @@ std::optional<std::size_t> first_too_deep_bracket(std::string_view text)
     return std::nullopt;
 }
 
-struct TooDeep {};
+struct TooDeep { };
 
 std::string parser_message(const Json::exception& error)
 {
@@ -72,9 +72,9 @@ Json parse_json_value(std::string_view text, JsonParseOptions options)
         // is still the one reported.
         std::set<std::string> top_keys;
         return Json::parse(text, [&](int depth, Json::parse_event_t event, Json& parsed) {
-            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start)
-                && depth >= max_open_containers)
-                throw TooDeep {};
+            if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+                depth >= max_open_containers)
+                throw TooDeep{};
             if (options.unique_top_keys && event == Json::parse_event_t::key && depth == 1) {
                 const std::string& key = parsed.get_ref<const std::string&>();
                 if (!top_keys.insert(key).second)

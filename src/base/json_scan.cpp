@@ -10,11 +10,7 @@ namespace folvyn {
 
 namespace {
 
-bool is_digit(int c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
+bool is_digit(int c) noexcept { return c >= '0' && c <= '9'; }
 
 std::string with_position(const std::string& message, std::size_t line, std::size_t column)
 {
@@ -76,7 +72,7 @@ std::optional<JsonNumber> integer_number(std::string_view literal, bool negative
     const std::string_view digits = literal.substr(negative ? 1 : 0);
     std::uint64_t value = 0;
     const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (ec != std::errc {} || end != digits.data() + digits.size())
+    if (ec != std::errc{} || end != digits.data() + digits.size())
         return std::nullopt;
     JsonNumber number;
     if (!negative) {
@@ -84,12 +80,12 @@ std::optional<JsonNumber> integer_number(std::string_view literal, bool negative
         number.unsigned_value = value;
         return number;
     }
-    constexpr std::uint64_t most_negative = std::uint64_t { 1 } << 63;
+    constexpr std::uint64_t most_negative = std::uint64_t{1} << 63;
     if (value == 0 || value > most_negative)
         return std::nullopt;
     number.kind = JsonNumber::Kind::negative_integer;
-    number.negative_value
-        = value == most_negative ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
+    number.negative_value =
+        value == most_negative ? std::numeric_limits<std::int64_t>::min() : -static_cast<std::int64_t>(value);
     return number;
 }
 
@@ -168,20 +164,14 @@ JsonTextError JsonTextReader::error_at(std::string message, std::size_t point) c
     return JsonTextError(std::move(message), line, point - line_start);
 }
 
-void JsonTextReader::fail_here(std::string message) const
-{
-    throw error_at(std::move(message), m_index);
-}
+void JsonTextReader::fail_here(std::string message) const { throw error_at(std::move(message), m_index); }
 
 void JsonTextReader::fail_after_next(std::string message) const
 {
     throw error_at(std::move(message), std::min(m_index + 1, m_text.size()));
 }
 
-JsonTextError JsonTextReader::placed(const JsonTextError& error) const
-{
-    return error_at(error.message(), m_index);
-}
+JsonTextError JsonTextReader::placed(const JsonTextError& error) const { return error_at(error.message(), m_index); }
 
 void JsonTextReader::fail_wrong_type(std::string_view expected)
 {
@@ -231,7 +221,7 @@ void JsonTextReader::scan_literal(std::string_view rest)
 // the text ends where a digit must stand.
 JsonTextReader::NumberSyntax JsonTextReader::scan_number_syntax(const char* missing_digit_at_end)
 {
-    NumberSyntax syntax { m_index, peek() == '-', false };
+    NumberSyntax syntax{m_index, peek() == '-', false};
     if (syntax.negative)
         advance();
     const int lead = peek();
@@ -293,10 +283,7 @@ JsonNumber JsonTextReader::scan_number()
 
 // A number passed over: the same syntax, no range check, and a missing digit
 // at the end of the text is a malformed number.
-void JsonTextReader::skip_number()
-{
-    scan_number_syntax("invalid number");
-}
+void JsonTextReader::skip_number() { scan_number_syntax("invalid number"); }
 
 // --- Strings ---
 
@@ -448,15 +435,9 @@ std::string_view JsonTextReader::string_body()
     }
 }
 
-std::string_view JsonTextReader::scan_string_body()
-{
-    return string_body<true>();
-}
+std::string_view JsonTextReader::scan_string_body() { return string_body<true>(); }
 
-void JsonTextReader::skip_string_body()
-{
-    string_body<false>();
-}
+void JsonTextReader::skip_string_body() { string_body<false>(); }
 
 // --- Passing over a value ---
 

@@ -129,7 +129,7 @@ public:
     // invalid-type error with `expected` ("struct Name").
     struct RecordRead {
         bool array_form = false;
-        std::size_t elements = 0;  // array form: the elements read
+        std::size_t elements = 0; // array form: the elements read
         std::uint64_t fields_read = 0; // bit i: field i was read
         bool has(std::size_t i) const noexcept { return (fields_read >> i) & 1; }
     };

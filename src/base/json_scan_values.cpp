@@ -19,10 +19,7 @@ std::string_view JsonTextReader::read_string_view(std::string_view expected)
     return scan_string_body();
 }
 
-std::string JsonTextReader::read_string(std::string_view expected)
-{
-    return std::string(read_string_view(expected));
-}
+std::string JsonTextReader::read_string(std::string_view expected) { return std::string(read_string_view(expected)); }
 
 bool JsonTextReader::read_bool()
 {
@@ -52,10 +49,7 @@ JsonNumber JsonTextReader::read_number(std::string_view expected)
     return scan_number();
 }
 
-double JsonTextReader::read_f64()
-{
-    return read_number("f64").as_double();
-}
+double JsonTextReader::read_f64() { return read_number("f64").as_double(); }
 
 float JsonTextReader::read_f32()
 {
@@ -75,7 +69,7 @@ float JsonTextReader::read_f32()
     }
     if (std::fabs(number.float_value) >= float_overflow)
         return std::signbit(number.float_value) ? -std::numeric_limits<float>::infinity()
-                                                 : std::numeric_limits<float>::infinity();
+                                                : std::numeric_limits<float>::infinity();
     return static_cast<float>(number.float_value);
 }
 
@@ -97,8 +91,7 @@ std::uint64_t JsonTextReader::read_unsigned_within(std::uint64_t max, std::strin
 std::int64_t JsonTextReader::read_signed_within(std::int64_t min, std::int64_t max, std::string_view name)
 {
     const JsonNumber number = read_number(name);
-    if (number.kind == JsonNumber::Kind::unsigned_integer
-        && number.unsigned_value <= static_cast<std::uint64_t>(max))
+    if (number.kind == JsonNumber::Kind::unsigned_integer && number.unsigned_value <= static_cast<std::uint64_t>(max))
         return static_cast<std::int64_t>(number.unsigned_value);
     if (number.kind == JsonNumber::Kind::negative_integer && number.negative_value >= min)
         return number.negative_value;
@@ -316,10 +309,7 @@ std::size_t find_key(std::span<const std::string_view> keys, std::string_view ke
 
 // --- Shared small readers ---
 
-std::uint64_t read_integer(JsonTextReader& reader)
-{
-    return reader.read_u64();
-}
+std::uint64_t read_integer(JsonTextReader& reader) { return reader.read_u64(); }
 
 std::optional<std::uint64_t> read_opt_unsigned(JsonTextReader& reader, bool& first)
 {

@@ -120,7 +120,8 @@ float read_json_f32(const Json& value)
     if (value.is_number_float()) {
         const double number = value.get<double>();
         if (std::fabs(number) >= float_overflow)
-            return std::signbit(number) ? -std::numeric_limits<float>::infinity() : std::numeric_limits<float>::infinity();
+            return std::signbit(number) ? -std::numeric_limits<float>::infinity()
+                                        : std::numeric_limits<float>::infinity();
         return static_cast<float>(number);
     }
     fail_json_type(value, "f32");

@@ -11,10 +11,14 @@ PathType path_type(const std::filesystem::path& path, Links links) noexcept
         return PathType::missing;
     switch (status.type()) {
     case fs::file_type::not_found:
-    case fs::file_type::none: return PathType::missing;
-    case fs::file_type::regular: return PathType::file;
-    case fs::file_type::directory: return PathType::folder;
-    default: return PathType::other;
+    case fs::file_type::none:
+        return PathType::missing;
+    case fs::file_type::regular:
+        return PathType::file;
+    case fs::file_type::directory:
+        return PathType::folder;
+    default:
+        return PathType::other;
     }
 }
 

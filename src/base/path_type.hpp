@@ -12,7 +12,7 @@ enum class PathType { missing, file, folder, other };
 
 enum class Links {
     follow, // a link counts as what it points at; a dangling link is missing
-    own,    // a link counts as itself (`other`), so a dangling link is taken
+    own, // a link counts as itself (`other`), so a dangling link is taken
 };
 
 PathType path_type(const std::filesystem::path& path, Links links = Links::follow) noexcept;
@@ -21,7 +21,10 @@ PathType path_type(const std::filesystem::path& path, Links links = Links::follo
 inline bool path_exists(const std::filesystem::path& path) noexcept { return path_type(path) != PathType::missing; }
 
 // True when the path is a regular file (links followed).
-inline bool regular_file_exists(const std::filesystem::path& path) noexcept { return path_type(path) == PathType::file; }
+inline bool regular_file_exists(const std::filesystem::path& path) noexcept
+{
+    return path_type(path) == PathType::file;
+}
 
 // True when nothing, not even a dangling link, holds the name.
 inline bool name_free(const std::filesystem::path& path) noexcept

@@ -85,7 +85,7 @@ struct Field {
 template <class R, class T>
 constexpr Field<R, T> field(std::string_view key, T R::*member, Omit omit = Omit::never)
 {
-    return { key, member, omit };
+    return {key, member, omit};
 }
 
 // Specialised for every described record: `name` (as in "struct Trim") and
@@ -94,7 +94,10 @@ template <class R>
 struct RecordInfo;
 
 template <class T>
-concept DescribedRecord = requires { RecordInfo<T>::fields; };
+concept DescribedRecord = requires
+{
+    RecordInfo<T>::fields;
+};
 
 // Calls fn(field) for each member description of R, in declaration order.
 template <DescribedRecord R, class Fn>
@@ -110,7 +113,7 @@ inline constexpr std::size_t field_count = std::tuple_size_v<std::decay_t<declty
 template <DescribedRecord R>
 constexpr std::array<std::string_view, field_count<R>> field_keys()
 {
-    return std::apply([](const auto&... each) { return std::array<std::string_view, field_count<R>> { each.key... }; },
+    return std::apply([](const auto&... each) { return std::array<std::string_view, field_count<R>>{each.key...}; },
         RecordInfo<R>::fields);
 }
 
@@ -152,7 +155,7 @@ constexpr std::size_t record_required_keys()
 template <DescribedRecord R>
 constexpr std::array<bool, field_count<R>> required_fields()
 {
-    std::array<bool, field_count<R>> required {};
+    std::array<bool, field_count<R>> required{};
     std::size_t i = 0;
     for_each_field<R>([&](const auto& each) {
         required[i] = each.required_key || (!record_has_default<R>() && i < record_required_keys<R>());
@@ -175,10 +178,14 @@ constexpr bool has_required_fields()
 template <DescribedRecord R>
 R record_default()
 {
-    if constexpr (requires { { RecordInfo<R>::make_default() } -> std::same_as<R>; })
+    if constexpr (requires {
+                      {
+                          RecordInfo<R>::make_default()
+                          } -> std::same_as<R>;
+                  })
         return RecordInfo<R>::make_default();
     else
-        return R {};
+        return R{};
 }
 
 // Whether a member's read error names its key in front ("label: invalid

@@ -27,7 +27,10 @@ template <class T>
 struct JsonCodec;
 
 template <class T>
-concept HasJsonCodec = requires { sizeof(JsonCodec<T>); };
+concept HasJsonCodec = requires
+{
+    sizeof(JsonCodec<T>);
+};
 
 // The kind a whole number's messages name by default ("u8", "i32").
 template <class T>
@@ -99,7 +102,7 @@ T finite_or_default(const T& value, T R::*member)
     static_assert(is_float<T>);
     if (std::isfinite(value))
         return value;
-    return R {}.*member;
+    return R{}.*member;
 }
 
 } // namespace record_rules

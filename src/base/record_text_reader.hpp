@@ -92,9 +92,8 @@ void read_record_into(JsonTextReader& reader, R& record)
 {
     static constexpr auto keys = field_keys<R>();
     static const std::string expected = record_expectation<R>();
-    const JsonTextReader::RecordRead read = reader.read_record(expected, keys, [&](std::size_t index) {
-        read_member_at(reader, record, index, std::make_index_sequence<field_count<R>> {});
-    });
+    const JsonTextReader::RecordRead read = reader.read_record(expected, keys,
+        [&](std::size_t index) { read_member_at(reader, record, index, std::make_index_sequence<field_count<R>>{}); });
     if constexpr (!record_has_default<R>()) {
         check_complete<R>(reader, read);
     } else if constexpr (has_required_fields<R>()) {
@@ -148,7 +147,7 @@ void read_json_into(JsonTextReader& reader, T& out)
 template <class T>
 T read_json(JsonTextReader& reader)
 {
-    T value {};
+    T value{};
     read_json_into(reader, value);
     return value;
 }

@@ -79,7 +79,8 @@ T read_integer(const Json& value, std::string_view kind)
     if constexpr (std::is_unsigned_v<T>)
         return static_cast<T>(read_json_unsigned(value, std::numeric_limits<T>::max(), kind));
     else
-        return static_cast<T>(read_json_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), kind));
+        return static_cast<T>(
+            read_json_signed(value, std::numeric_limits<T>::min(), std::numeric_limits<T>::max(), kind));
 }
 
 template <class R, class Source>
@@ -101,12 +102,12 @@ void read_field(Source& value, R& record)
 template <class R, ValueSource Source, std::size_t... I>
 constexpr std::array<FieldReader<R, Source>, sizeof...(I)> make_field_readers(std::index_sequence<I...>)
 {
-    return { &read_field<R, Source, I>... };
+    return {&read_field<R, Source, I>...};
 }
 
 // One reader per field of R, by position.
 template <class R, ValueSource Source>
-inline constexpr auto field_readers = make_field_readers<R, Source>(std::make_index_sequence<field_count<R>> {});
+inline constexpr auto field_readers = make_field_readers<R, Source>(std::make_index_sequence<field_count<R>>{});
 
 template <DescribedRecord R, ValueSource Source>
 void read_field_at(std::size_t position, Source& member, R& record)
@@ -126,7 +127,7 @@ template <DescribedRecord R, ValueSource Source>
 R read_record_object(Source& value)
 {
     constexpr std::size_t count = field_count<R>;
-    R record = record_has_default<R>() ? record_default<R>() : R {};
+    R record = record_has_default<R>() ? record_default<R>() : R{};
     if constexpr (!has_required_fields<R>()) {
         for (auto it = value.begin(); it != value.end(); ++it) {
             const std::size_t position = field_position<R>(it.key());
@@ -141,13 +142,13 @@ R read_record_object(Source& value)
             const std::size_t position = field_position<R>(it.key());
             if (position < count) {
                 read_field_at<R>(position, it.value(), record);
-                seen |= std::uint64_t { 1 } << position;
+                seen |= std::uint64_t{1} << position;
             }
         }
         constexpr auto keys = field_keys<R>();
         constexpr auto required = required_fields<R>();
         for (std::size_t i = 0; i < count; ++i) {
-            if (required[i] && !(seen & (std::uint64_t { 1 } << i)))
+            if (required[i] && !(seen & (std::uint64_t{1} << i)))
                 throw Error(missing_field_message(keys[i]));
         }
         return record;

@@ -19,10 +19,7 @@
 
 namespace folvyn {
 
-inline Json json_float_value(double v)
-{
-    return std::isfinite(v) ? Json(v) : Json(nullptr);
-}
+inline Json json_float_value(double v) { return std::isfinite(v) ? Json(v) : Json(nullptr); }
 
 template <class T>
 Json to_json_value(const T& v);

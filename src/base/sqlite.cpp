@@ -29,9 +29,15 @@ Database::Database(const std::filesystem::path& path, OpenMode mode, std::chrono
 {
     int flags = SQLITE_OPEN_FULLMUTEX;
     switch (mode) {
-    case OpenMode::read_write_create: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-    case OpenMode::read_write: flags |= SQLITE_OPEN_READWRITE; break;
-    case OpenMode::read_only: flags |= SQLITE_OPEN_READONLY; break;
+    case OpenMode::read_write_create:
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        break;
+    case OpenMode::read_write:
+        flags |= SQLITE_OPEN_READWRITE;
+        break;
+    case OpenMode::read_only:
+        flags |= SQLITE_OPEN_READONLY;
+        break;
     }
     sqlite3* raw = nullptr;
     int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
@@ -68,7 +74,8 @@ Statement::Statement(Database& db, std::string_view sql)
 
 Statement& Statement::bind(int index, std::string_view text)
 {
-    check(m_db, sqlite3_bind_text(m_statement.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
+    check(m_db,
+        sqlite3_bind_text(m_statement.get(), index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT));
     return *this;
 }
 
@@ -107,8 +114,7 @@ bool Statement::step()
 
 void Statement::run()
 {
-    while (step()) {
-    }
+    while (step()) { }
 }
 
 void Statement::reset()

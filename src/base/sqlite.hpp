@@ -90,7 +90,7 @@ private:
 
 enum class Begin {
     immediate, // takes the write lock at once: read-modify-write cannot race another writer
-    deferred,  // takes locks as statements need them
+    deferred, // takes locks as statements need them
 };
 
 // BEGIN IMMEDIATE (or DEFERRED) on construction; ROLLBACK unless commit()

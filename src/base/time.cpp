@@ -4,10 +4,7 @@
 
 namespace folvyn {
 
-std::string utc_timestamp(SystemTime when)
-{
-    return utc_timestamp(std::chrono::floor<std::chrono::seconds>(when));
-}
+std::string utc_timestamp(SystemTime when) { return utc_timestamp(std::chrono::floor<std::chrono::seconds>(when)); }
 
 std::string utc_timestamp(std::chrono::sys_seconds seconds)
 {
@@ -16,10 +13,9 @@ std::string utc_timestamp(std::chrono::sys_seconds seconds)
     year_month_day date{days};
     hh_mm_ss time{seconds - days};
     char buffer[32];
-    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ",
-        static_cast<int>(date.year()), static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
-        static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
-        static_cast<int>(time.seconds().count()));
+    std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02uT%02d:%02d:%02dZ", static_cast<int>(date.year()),
+        static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()), static_cast<int>(time.hours().count()),
+        static_cast<int>(time.minutes().count()), static_cast<int>(time.seconds().count()));
     return buffer;
 }
 
@@ -28,8 +24,8 @@ std::string utc_now() { return utc_timestamp(std::chrono::system_clock::now()); 
 std::optional<SystemTime> parse_utc_timestamp(std::string_view text)
 {
     using namespace std::chrono;
-    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':'
-        || text[16] != ':' || text[19] != 'Z')
+    if (text.size() != 20 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' ||
+        text[16] != ':' || text[19] != 'Z')
         return std::nullopt;
     auto number = [&](size_t at, size_t len) -> int {
         int value = 0;

@@ -14,7 +14,7 @@ struct UrlParts {
     std::string host;
     std::optional<unsigned> port;
     bool has_userinfo = false;
-    std::string path;  // "" or beginning with "/"
+    std::string path; // "" or beginning with "/"
     std::string query; // without the "?"
     bool operator==(const UrlParts&) const = default;
 };

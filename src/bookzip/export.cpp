@@ -134,7 +134,8 @@ void add_asset_folders_to_zip(ZipWriter& writer, const fs::path& book_folder, co
         throw_with_cause("cannot list " + folder.string(), system_error_text(error));
 }
 
-void write_book_zip_file(const fs::path& temporary, const model::Project& project, const fs::path& book_folder, const fs::path& target)
+void write_book_zip_file(
+    const fs::path& temporary, const model::Project& project, const fs::path& book_folder, const fs::path& target)
 {
     ZipWriter writer(temporary);
     writer.add_bytes("book.json", std::string(book_manifest_text), Storage::deflate);

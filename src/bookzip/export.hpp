@@ -31,10 +31,12 @@ void write_book_zip_file(const std::filesystem::path& temporary, const model::Pr
 
 // Adds every file below one asset folder as a stored entry named by its path
 // relative to the book folder; links fail the export.
-void add_asset_folders_to_zip(ZipWriter& writer, const std::filesystem::path& book_folder, const std::filesystem::path& folder);
+void add_asset_folders_to_zip(
+    ZipWriter& writer, const std::filesystem::path& book_folder, const std::filesystem::path& folder);
 
 // The body of export_book_zip: answers the location's display text.
-std::string export_book_zip_blocking(const std::filesystem::path& projects, std::string_view id, std::string_view location);
+std::string export_book_zip_blocking(
+    const std::filesystem::path& projects, std::string_view id, std::string_view location);
 
 // The file name of a book's archive: slug of its name, "__", id, ".zip".
 std::string backup_zip_name(const model::Project& project);
@@ -47,9 +49,10 @@ std::vector<store::ProjectSummary> list_catalog_books(const std::filesystem::pat
 // Writes every book into one library archive at the location; answers the
 // number of books. Books are staged in "backup-staging" under names no other
 // writer uses.
-std::uint64_t write_library_zip(const std::filesystem::path& app_data, const std::filesystem::path& projects, std::string_view location);
+std::uint64_t write_library_zip(
+    const std::filesystem::path& app_data, const std::filesystem::path& projects, std::string_view location);
 
 // The five asset folders of a book, in archive order.
-inline constexpr std::string_view asset_folder_names[] = { "art", "mono", "cover", "fonts", "references" };
+inline constexpr std::string_view asset_folder_names[] = {"art", "mono", "cover", "fonts", "references"};
 
 } // namespace folvyn::bookzip

@@ -53,7 +53,8 @@ void make_grayscale(model::Project& copy, const std::string& new_id)
     copy.chat_project.clear();
 }
 
-void build_copy(const app::TaskContext& context, const fs::path& source_folder, const fs::path& work, model::Project& copy)
+void build_copy(
+    const app::TaskContext& context, const fs::path& source_folder, const fs::path& work, model::Project& copy)
 {
     for (std::string_view folder : asset_folder_names)
         copy_book_assets(source_folder / folder, work / folder, context);
@@ -120,7 +121,7 @@ model::Project make_grayscale_copy(const app::TaskContext& context, std::string_
     struct Cleanup {
         fs::path path;
         ~Cleanup() { remove_temp_folder(path); }
-    } cleanup { work };
+    } cleanup{work};
     remove_temp_folder(work);
     store::create_folder(work);
     build_copy(context, source_folder, work, copy);

@@ -17,7 +17,7 @@ namespace folvyn::bookzip {
 model::Project make_grayscale_copy(const app::TaskContext& context, std::string_view id);
 
 // Copies one asset folder tree (an absent folder is skipped); links fail.
-void copy_book_assets(const std::filesystem::path& source, const std::filesystem::path& destination,
-    const app::TaskContext& context);
+void copy_book_assets(
+    const std::filesystem::path& source, const std::filesystem::path& destination, const app::TaskContext& context);
 
 } // namespace folvyn::bookzip

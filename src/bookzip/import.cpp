@@ -25,10 +25,7 @@ namespace folvyn::bookzip {
 
 namespace fs = std::filesystem;
 
-Manifest read_manifest(std::string_view text)
-{
-    return from_json_text<Manifest>(text);
-}
+Manifest read_manifest(std::string_view text) { return from_json_text<Manifest>(text); }
 
 namespace {
 
@@ -125,15 +122,16 @@ void import_concept_board(const fs::path& work, const std::string& path)
 // Gives the document its id: the archived one when restoring and free.
 void settle_id(model::Project& project, const fs::path& projects, const std::string& fresh_id, KeepIds keep)
 {
-    bool keep_archived = keep == KeepIds::yes && platform::is_valid_book_id(project.id)
-        && !path_exists(projects / project.id);
+    bool keep_archived =
+        keep == KeepIds::yes && platform::is_valid_book_id(project.id) && !path_exists(projects / project.id);
     if (!keep_archived) {
         project.id = fresh_id;
         project.created_at = platform::now_timestamp();
     }
 }
 
-void move_into_place_and_save(model::Project& project, const fs::path& projects, const fs::path& work, const store::AuthorChoice& author)
+void move_into_place_and_save(
+    model::Project& project, const fs::path& projects, const fs::path& work, const store::AuthorChoice& author)
 {
     fs::path book_folder = platform::project_dir(projects, project.id);
     project.last_interior.reset();
@@ -190,16 +188,18 @@ namespace {
 bool is_library_book_entry(std::string_view name)
 {
     constexpr std::string_view prefix = "books/";
-    return name.starts_with(prefix) && name.ends_with(".zip") && name.find('/', prefix.size()) == std::string_view::npos;
+    return name.starts_with(prefix) && name.ends_with(".zip") &&
+        name.find('/', prefix.size()) == std::string_view::npos;
 }
 
-model::Project import_inner_archive(const ZipReader& reader, std::uint64_t index, const fs::path& projects, const fs::path& work, KeepIds keep)
+model::Project import_inner_archive(
+    const ZipReader& reader, std::uint64_t index, const fs::path& projects, const fs::path& work, KeepIds keep)
 {
     fs::path copy = work / (uuid_v4() + ".zip");
     struct Remove {
         fs::path path;
         ~Remove() { remove_file_quiet(path); }
-    } remove { copy };
+    } remove{copy};
     ZipEntryInfo entry = reader.entry(index);
     // Judged by the declared size before a byte is read.
     if (entry.size > max_archive_bytes)
@@ -213,14 +213,15 @@ model::Project import_inner_archive(const ZipReader& reader, std::uint64_t index
 
 } // namespace
 
-std::vector<model::Project> import_library_zip(const fs::path& projects, const fs::path& archive, const fs::path& work, KeepIds keep)
+std::vector<model::Project> import_library_zip(
+    const fs::path& projects, const fs::path& archive, const fs::path& work, KeepIds keep)
 {
     std::vector<std::uint64_t> books;
     std::vector<std::string> names;
     {
         ZipReader reader(archive);
         if (reader.find("library.json") < 0)
-            return { import_book_archive(projects, archive, keep) };
+            return {import_book_archive(projects, archive, keep)};
     }
     store::create_folder(work);
     ZipReader reader(archive);
@@ -261,7 +262,8 @@ model::Project import_book_zip_blocking(const fs::path& projects, const fs::path
     return import_book_archive(projects, picked.path(), KeepIds::no);
 }
 
-std::vector<model::Project> import_zip_blocking(const fs::path& projects, const fs::path& app_data, std::string_view location)
+std::vector<model::Project> import_zip_blocking(
+    const fs::path& projects, const fs::path& app_data, std::string_view location)
 {
     fs::path imports = app_data / "imports";
     PickedFileGuard picked(read_picked_file(location, imports, max_archive_bytes));

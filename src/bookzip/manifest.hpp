@@ -46,7 +46,7 @@ template <>
 struct RecordInfo<bookzip::PageImage> {
     static constexpr std::string_view name = "PageImage";
     static constexpr bool has_default = false;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("page", &bookzip::PageImage::page),
         field("file", &bookzip::PageImage::file),
     };
@@ -57,7 +57,7 @@ struct RecordInfo<bookzip::Manifest> {
     static constexpr std::string_view name = "Manifest";
     static constexpr bool has_default = false;
     static constexpr std::size_t required_keys = 2;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("format", &bookzip::Manifest::format),
         field("version", &bookzip::Manifest::version),
         field("project", &bookzip::Manifest::project),

@@ -71,7 +71,7 @@ std::string lossy_utf8(std::string_view bytes)
             std::uint32_t cp = c & (0xFF >> (length + 1));
             for (std::size_t k = 1; k < length; ++k)
                 cp = (cp << 6) | (static_cast<unsigned char>(bytes[i + k]) & 0x3F);
-            static constexpr std::uint32_t minimum[] = { 0, 0, 0x80, 0x800, 0x10000 };
+            static constexpr std::uint32_t minimum[] = {0, 0, 0x80, 0x800, 0x10000};
             ok = cp >= minimum[length] && cp <= 0x10FFFF && !(cp >= 0xD800 && cp <= 0xDFFF);
         }
         if (!ok) {
@@ -87,8 +87,8 @@ std::string lossy_utf8(std::string_view bytes)
 
 const std::string& safe_archive_path(const std::string& name)
 {
-    bool safe = !name.empty() && name.find('\\') == std::string::npos && name.find(':') == std::string::npos
-        && name.front() != '/';
+    bool safe = !name.empty() && name.find('\\') == std::string::npos && name.find(':') == std::string::npos &&
+        name.front() != '/';
     if (safe) {
         std::string_view rest = without_trailing_slashes(name);
         safe = !rest.empty();
@@ -146,10 +146,7 @@ void remove_file_quiet(const fs::path& file)
     fs::remove(file, error);
 }
 
-bool is_url_location(std::string_view location)
-{
-    return url_scheme(location).size() > 1;
-}
+bool is_url_location(std::string_view location) { return url_scheme(location).size() > 1; }
 
 std::string url_display_name(std::string_view url)
 {

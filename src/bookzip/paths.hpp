@@ -9,9 +9,9 @@ namespace folvyn::bookzip {
 
 // The archive limits every reader enforces.
 inline constexpr std::uint64_t max_archive_entries = 10'000;
-inline constexpr std::uint64_t max_entry_bytes = 268'435'456;    // 256 MiB
+inline constexpr std::uint64_t max_entry_bytes = 268'435'456; // 256 MiB
 inline constexpr std::uint64_t max_archive_bytes = 4'294'967'296; // 4 GiB
-inline constexpr std::uint64_t max_json_bytes = 8'388'607;        // under 8 MiB
+inline constexpr std::uint64_t max_json_bytes = 8'388'607; // under 8 MiB
 
 // The name itself when it is a safe entry name or manifest path: not empty,
 // no "\" or ":", no leading "/", and (after trailing "/" are removed) every

@@ -46,7 +46,7 @@ std::vector<std::uint8_t> read_regular_file(const fs::path& path, std::uint64_t 
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0)
         fail_with_errno(context, errno);
     if (!S_ISREG(info.st_mode))
@@ -127,7 +127,7 @@ void drop_temp_path(const PickedFile& picked)
 PickedFile read_picked_file(std::string_view location, const fs::path& destination, std::uint64_t max_bytes)
 {
     if (!is_url_location(location))
-        return { fs::path(std::string(location)), false };
+        return {fs::path(std::string(location)), false};
     std::vector<std::uint8_t> bytes;
     try {
         bytes = read_regular_file(local_path_of_url(location), max_bytes);
@@ -141,7 +141,7 @@ PickedFile read_picked_file(std::string_view location, const fs::path& destinati
     } catch (...) {
         rethrow_with_context("cannot write " + copy.string());
     }
-    return { copy, true };
+    return {copy, true};
 }
 
 std::string read_picked_plan_text(std::string_view location, const fs::path& imports)
@@ -218,7 +218,8 @@ std::string save_file_to_location(std::string_view location, std::string_view te
     return location_display_text(chosen);
 }
 
-std::string import_asset_file(const fs::path& destination, const fs::path& source, const std::optional<std::string>& preferred)
+std::string import_asset_file(
+    const fs::path& destination, const fs::path& source, const std::optional<std::string>& preferred)
 {
     store::create_folder(destination);
     std::string file_name = source.filename().string();

@@ -47,7 +47,8 @@ inline constexpr std::uint64_t max_picked_picture_bytes = 1ull << 30;
 // A URL location is read only when it is a regular file of at most
 // max_bytes ("not a regular file", "the file is too large"): a pipe or a
 // device is never read.
-PickedFile read_picked_file(std::string_view location, const std::filesystem::path& destination, std::uint64_t max_bytes);
+PickedFile read_picked_file(
+    std::string_view location, const std::filesystem::path& destination, std::uint64_t max_bytes);
 
 // The text of a picked book-plan file: at most 8 MiB, UTF-8, leading
 // byte-order marks removed.

@@ -50,10 +50,7 @@ ZipWriter::~ZipWriter()
         zip_discard(m_archive);
 }
 
-void ZipWriter::fail(std::string_view what)
-{
-    throw Error(std::string(what) + ": " + zip_strerror(m_archive));
-}
+void ZipWriter::fail(std::string_view what) { throw Error(std::string(what) + ": " + zip_strerror(m_archive)); }
 
 void ZipWriter::settle_entry(std::int64_t index, std::string_view name, Storage storage)
 {
@@ -61,10 +58,9 @@ void ZipWriter::settle_entry(std::int64_t index, std::string_view name, Storage 
         fail("cannot add " + std::string(name));
     auto at = static_cast<zip_uint64_t>(index);
     bool ok = zip_set_file_compression(m_archive, at, storage == Storage::stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                  storage == Storage::stored ? 0 : deflate_level)
-            == 0
-        && zip_file_set_dostime(m_archive, at, fixed_dos_time, fixed_dos_date, 0) == 0
-        && zip_file_set_external_attributes(m_archive, at, 0, ZIP_OPSYS_UNIX, regular_file_mode << 16) == 0;
+                  storage == Storage::stored ? 0 : deflate_level) == 0 &&
+        zip_file_set_dostime(m_archive, at, fixed_dos_time, fixed_dos_date, 0) == 0 &&
+        zip_file_set_external_attributes(m_archive, at, 0, ZIP_OPSYS_UNIX, regular_file_mode << 16) == 0;
     if (!ok)
         fail("cannot add " + std::string(name));
 }
@@ -190,7 +186,8 @@ std::uint64_t copy_entry_to_file(ZipReader::Stream& stream, const fs::path& file
 {
     int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0)
-        throw_with_cause("cannot create " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
+        throw_with_cause(
+            "cannot create " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
     constexpr std::size_t buffer_size = 8 * 1024;
     char buffer[buffer_size];
     std::uint64_t copied = 0;
@@ -206,7 +203,8 @@ std::uint64_t copy_entry_to_file(ZipReader::Stream& stream, const fs::path& file
                 if (n < 0 && errno == EINTR)
                     continue;
                 if (n < 0)
-                    throw_with_cause("cannot write " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
+                    throw_with_cause("cannot write " + file.string(),
+                        system_error_text(std::error_code(errno, std::generic_category())));
                 written += static_cast<std::size_t>(n);
             }
             copied += got;
@@ -216,7 +214,8 @@ std::uint64_t copy_entry_to_file(ZipReader::Stream& stream, const fs::path& file
         throw;
     }
     if (::close(fd) != 0)
-        throw_with_cause("cannot write " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
+        throw_with_cause(
+            "cannot write " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
     return copied;
 }
 

@@ -49,7 +49,7 @@ private:
 struct ZipEntryInfo {
     std::string name;
     std::uint64_t size = 0; // the declared uncompressed size
-    bool symlink = false;   // a Unix mode whose type is a symbolic link
+    bool symlink = false; // a Unix mode whose type is a symbolic link
 };
 
 class ZipReader {

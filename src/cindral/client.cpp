@@ -66,10 +66,10 @@ bool is_loopback_host(std::string host)
         return true;
     if (host.size() > 2 && host.front() == '[' && host.back() == ']')
         host = host.substr(1, host.size() - 2);
-    in_addr v4 {};
+    in_addr v4{};
     if (::inet_pton(AF_INET, host.c_str(), &v4) == 1)
         return (ntohl(v4.s_addr) >> 24) == 127;
-    in6_addr v6 {};
+    in6_addr v6{};
     return ::inet_pton(AF_INET6, host.c_str(), &v6) == 1 && IN6_IS_ADDR_LOOPBACK(&v6);
 }
 
@@ -93,8 +93,8 @@ std::vector<std::uint8_t> read_local_picture(const settings::AppSettings& settin
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
-    } closer {fd};
-    struct stat info {};
+    } closer{fd};
+    struct stat info { };
     if (::fstat(fd, &info) != 0)
         throw Error(std::generic_category().message(errno));
     if (!S_ISREG(info.st_mode))
@@ -141,8 +141,8 @@ std::vector<std::uint8_t> download_picture(const settings::AppSettings& settings
     const std::optional<UrlParts> target = parse_url(url);
     if (!target)
         throw Error("the download address " + url + " is not an absolute URL");
-    if (!plain_url_text(url) || target->has_userinfo || target->scheme != origin->scheme
-        || target->host != origin->host || effective_port(*target) != effective_port(*origin))
+    if (!plain_url_text(url) || target->has_userinfo || target->scheme != origin->scheme ||
+        target->host != origin->host || effective_port(*target) != effective_port(*origin))
         throw Error("Cindral image download must use the configured local server");
 
     net::Request request = relay_request("GET", url);
@@ -154,8 +154,8 @@ std::vector<std::uint8_t> download_picture(const settings::AppSettings& settings
         throw Error("Cindral image is too large");
     }
     if (response.status >= 400 && response.status <= 599)
-        throw Error("the relay answered HTTP " + std::to_string(response.status) + " "
-            + std::string(ai::status_reason(response.status)) + " for " + url);
+        throw Error("the relay answered HTTP " + std::to_string(response.status) + " " +
+            std::string(ai::status_reason(response.status)) + " for " + url);
     if (!is_success(response.status))
         throw Error("Cindral image download was redirected");
     CindralDownload download;
@@ -226,10 +226,10 @@ Json cindral_job_form(std::string_view provider, std::string_view model, std::st
 {
     Json images = Json::array();
     for (std::size_t i = 0; i < pictures.size(); ++i)
-        images.push_back({{"name", reference_name(i + 1, pictures[i].mime_type)},
-            {"data", base64_encode(pictures[i].bytes)}});
-    Json request = {{"provider", std::string(provider)}, {"prompt", std::string(prompt)},
-        {"images", std::move(images)}, {"timeoutMs", 1'800'000}, {"meta", {{"from", "vellora-desk"}, {"kind", "text"}}}};
+        images.push_back(
+            {{"name", reference_name(i + 1, pictures[i].mime_type)}, {"data", base64_encode(pictures[i].bytes)}});
+    Json request = {{"provider", std::string(provider)}, {"prompt", std::string(prompt)}, {"images", std::move(images)},
+        {"timeoutMs", 1'800'000}, {"meta", {{"from", "vellora-desk"}, {"kind", "text"}}}};
     cindral_job_labels(request, title);
     if (auto trimmed = trim_white_space(model); !trimmed.empty())
         request["model"] = std::string(trimmed);
@@ -247,13 +247,14 @@ CindralJob read_cindral_job(const net::Response& response)
             message = from_json_text<CindralError>(body).error;
         } catch (const std::exception&) {
         }
-        throw Error("HTTP " + std::to_string(response.status) + " " + std::string(ai::status_reason(response.status))
-            + ": " + message);
+        throw Error("HTTP " + std::to_string(response.status) + " " + std::string(ai::status_reason(response.status)) +
+            ": " + message);
     }
     try {
         return from_json_text<CindralJob>(body);
     } catch (...) {
-        rethrow_with_context("Cindral answered something that is not a job: " + first_characters(body, job_start_limit));
+        rethrow_with_context(
+            "Cindral answered something that is not a job: " + first_characters(body, job_start_limit));
     }
 }
 
@@ -304,7 +305,7 @@ CindralJobResult wait_for_cindral_job(const settings::AppSettings& settings, con
             continue;
         }
         if (job.status == "done")
-            return job.result ? std::move(*job.result) : CindralJobResult {};
+            return job.result ? std::move(*job.result) : CindralJobResult{};
         if (job.status == "cancelled")
             throw Error("the job was cancelled in Cindral");
         throw Error("Cindral could not finish it (" + job.status + "): " + job.error.value_or("no reason given"));
@@ -329,8 +330,9 @@ std::string resolve_reference(std::string_view base, std::string_view reference)
 {
     const auto colon = reference.find(':');
     const auto first_delimiter = reference.find_first_of("/?#");
-    if (colon != std::string_view::npos && colon > 0 && (first_delimiter == std::string_view::npos || colon < first_delimiter)
-        && std::isalpha(static_cast<unsigned char>(reference.front())))
+    if (colon != std::string_view::npos && colon > 0 &&
+        (first_delimiter == std::string_view::npos || colon < first_delimiter) &&
+        std::isalpha(static_cast<unsigned char>(reference.front())))
         return std::string(reference); // has a scheme: absolute
     const auto scheme_end = base.find(':');
     const std::string_view scheme = base.substr(0, scheme_end + 1); // "http:"

@@ -39,8 +39,8 @@ Json reference_entries(const std::vector<std::filesystem::path>& references)
 
 // The relay's chat service may hand the uploaded references back as if it
 // had drawn them; those are not answers.
-void drop_reference_echoes(std::vector<std::vector<std::uint8_t>>& pictures,
-    const std::vector<std::filesystem::path>& references)
+void drop_reference_echoes(
+    std::vector<std::vector<std::uint8_t>>& pictures, const std::vector<std::filesystem::path>& references)
 {
     for (const auto& path : references) {
         std::vector<std::uint8_t> bytes;
@@ -69,7 +69,7 @@ ai::TextReply generate_text_via_cindral(const settings::AppSettings& settings, s
     const std::string_view text = trim_white_space(result.text);
     if (text.empty())
         throw Error("Cindral returned an empty text reply. Check the conversation in Cindral and try again.");
-    return ai::TextReply {std::string(text), {}, ai::elapsed_ms(start)};
+    return ai::TextReply{std::string(text), {}, ai::elapsed_ms(start)};
 }
 
 ai::TextAndImages generate_image_via_cindral(const settings::AppSettings& settings, std::string_view prompt,
@@ -96,7 +96,8 @@ ai::TextAndImages generate_image_via_cindral(const settings::AppSettings& settin
         reply.images.push_back(fetch_cindral_picture(settings, image));
     drop_reference_echoes(reply.images, references);
     if (reply.images.empty() && !result.images.empty())
-        throw Error("Cindral saved " + std::to_string(result.images.size()) + " picture(s) but none could be read back");
+        throw Error(
+            "Cindral saved " + std::to_string(result.images.size()) + " picture(s) but none could be read back");
     reply.text = std::move(result.text);
     reply.ms = ai::elapsed_ms(start);
     return reply;

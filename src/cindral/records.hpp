@@ -15,7 +15,7 @@ namespace folvyn::cindral {
 
 struct CindralJobImage {
     std::optional<std::string> download_url; // absolute, or relative to the relay address
-    std::string path;                        // where the relay saved it; used without a download URL
+    std::string path; // where the relay saved it; used without a download URL
 };
 
 struct CindralJobResult {
@@ -61,7 +61,7 @@ template <>
 struct RecordInfo<cindral::CindralJobImage> {
     using R = cindral::CindralJobImage;
     static constexpr std::string_view name = "CindralJobImage";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("downloadUrl", &R::download_url),
         field("path", &R::path),
     };
@@ -71,7 +71,7 @@ template <>
 struct RecordInfo<cindral::CindralJobResult> {
     using R = cindral::CindralJobResult;
     static constexpr std::string_view name = "CindralJobResult";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("text", &R::text),
         field("images", &R::images),
     };
@@ -81,7 +81,7 @@ template <>
 struct RecordInfo<cindral::CindralJob> {
     using R = cindral::CindralJob;
     static constexpr std::string_view name = "CindralJob";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &R::id).required(),
         field("status", &R::status).required(),
         field("result", &R::result),
@@ -93,21 +93,21 @@ template <>
 struct RecordInfo<cindral::CindralError> {
     using R = cindral::CindralError;
     static constexpr std::string_view name = "CindralError";
-    static constexpr auto fields = std::tuple {field("error", &R::error).required()};
+    static constexpr auto fields = std::tuple{field("error", &R::error).required()};
 };
 
 template <>
 struct RecordInfo<cindral::CindralDownload> {
     using R = cindral::CindralDownload;
     static constexpr std::string_view name = "CindralDownload";
-    static constexpr auto fields = std::tuple {field("data", &R::data).required()};
+    static constexpr auto fields = std::tuple{field("data", &R::data).required()};
 };
 
 template <>
 struct RecordInfo<cindral::CindralPing> {
     using R = cindral::CindralPing;
     static constexpr std::string_view name = "CindralPing";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("ok", &R::ok),
         field("configError", &R::config_error),
     };
@@ -117,7 +117,7 @@ template <>
 struct RecordInfo<cindral::CindralStatus> {
     using R = cindral::CindralStatus;
     static constexpr std::string_view name = "CindralStatus";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("ok", &R::ok),
         field("detail", &R::detail),
         field("providers", &R::providers),

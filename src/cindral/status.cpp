@@ -77,12 +77,13 @@ CindralStatus cindral_status(const settings::AppSettings& settings)
     try {
         health = client.send(status_request(base + "/api/health"));
     } catch (const std::exception& e) {
-        return {false, "nothing is listening at " + base + " (" + error_chain_text(e) + ") \u2014 start Cindral first", {}};
+        return {
+            false, "nothing is listening at " + base + " (" + error_chain_text(e) + ") \u2014 start Cindral first", {}};
     }
     if (health.status < 200 || health.status > 299)
         return {false,
-            base + " answered HTTP " + std::to_string(health.status) + " " + std::string(ai::status_reason(health.status))
-                + " \u2014 is that Cindral?",
+            base + " answered HTTP " + std::to_string(health.status) + " " +
+                std::string(ai::status_reason(health.status)) + " \u2014 is that Cindral?",
             {}};
     CindralPing ping;
     try {
@@ -101,7 +102,8 @@ CindralStatus cindral_status(const settings::AppSettings& settings)
     if (ping.config_error)
         status.detail = "Cindral is running but its settings file has an error: " + *ping.config_error;
     else if (!missing.empty() && !status.providers.empty())
-        status.detail = "Cindral is running, but is missing " + joined(missing) + " \u2014 it has: " + joined(status.providers);
+        status.detail =
+            "Cindral is running, but is missing " + joined(missing) + " \u2014 it has: " + joined(status.providers);
     else if (!missing.empty())
         status.detail = "Cindral is running, but reports no providers at all";
     else

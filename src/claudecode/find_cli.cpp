@@ -30,11 +30,12 @@ std::filesystem::path find_claude_cli(std::string_view claude_path)
     places.push_back("/usr/local/bin/claude");
     if (auto found = platform::first_executable(places))
         return *found;
-    static constexpr std::array<std::string_view, 1> names {"claude"};
+    static constexpr std::array<std::string_view, 1> names{"claude"};
     if (auto found = platform::find_in_path(names))
         return *found;
-    throw Error("could not find the Claude Code CLI. Install it, or set the path in Settings — `claude` must be runnable "
-                "from a terminal.");
+    throw Error(
+        "could not find the Claude Code CLI. Install it, or set the path in Settings — `claude` must be runnable "
+        "from a terminal.");
 }
 
 } // namespace folvyn::claudecode

@@ -96,7 +96,7 @@ public:
     {
         sigset_t pending;
         if (sigpending(&pending) == 0 && sigismember(&pending, SIGPIPE) == 1 && !sigismember(&m_old, SIGPIPE)) {
-            const timespec zero {};
+            const timespec zero{};
             sigtimedwait(&m_pipe, nullptr, &zero);
         }
         pthread_sigmask(SIG_SETMASK, &m_old, nullptr);
@@ -130,7 +130,7 @@ public:
     // Whether the program has ended; it stays unreaped (WNOWAIT).
     bool ended() const
     {
-        siginfo_t info {};
+        siginfo_t info{};
         while (::waitid(P_PID, static_cast<id_t>(m_pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0) {
             if (errno != EINTR)
                 throw Error(system_text(errno));
@@ -150,8 +150,7 @@ public:
     {
         kill_group();
         int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         m_reaped = true;
         if (WIFEXITED(status))
             return WEXITSTATUS(status);
@@ -182,8 +181,8 @@ pid_t spawn_program(const std::filesystem::path& program, Pipe& in, Pipe& out, P
     posix_spawnattr_setsigdefault(&attributes, &all);
 
     const std::string path = program.string();
-    std::array<std::string, 4> args {path, "--print", "--output-format", "text"};
-    std::array<char*, 5> argv {args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
+    std::array<std::string, 4> args{path, "--print", "--output-format", "text"};
+    std::array<char*, 5> argv{args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
     pid_t pid = -1;
     const int code = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
@@ -288,8 +287,8 @@ std::chrono::milliseconds until(Clock::time_point deadline)
 
 } // namespace
 
-std::string run_claude_cli(const std::filesystem::path& program, std::string_view prompt,
-    const std::atomic<bool>* stop, RunLimits limits)
+std::string run_claude_cli(
+    const std::filesystem::path& program, std::string_view prompt, const std::atomic<bool>* stop, RunLimits limits)
 {
     SigpipeBlock no_sigpipe;
     Pipe in = make_pipe();
@@ -300,9 +299,9 @@ std::string run_claude_cli(const std::filesystem::path& program, std::string_vie
     out.write.reset();
     err.write.reset();
 
-    Feed feed {std::move(in.write), prompt};
-    Stream out_stream {std::move(out.read), {}};
-    Stream err_stream {std::move(err.read), {}};
+    Feed feed{std::move(in.write), prompt};
+    Stream out_stream{std::move(out.read), {}};
+    Stream err_stream{std::move(err.read), {}};
     set_nonblocking(feed.fd);
     set_nonblocking(out_stream.fd);
     set_nonblocking(err_stream.fd);
@@ -319,8 +318,8 @@ std::string run_claude_cli(const std::filesystem::path& program, std::string_vie
             throw Error("stopped");
         if (Clock::now() >= deadline) {
             child.reap();
-            throw Error("Claude Code did not answer within " + std::to_string(limits.time_out.count() / 1000)
-                + "s. Run `claude` in a terminal once to check it is signed in.");
+            throw Error("Claude Code did not answer within " + std::to_string(limits.time_out.count() / 1000) +
+                "s. Run `claude` in a terminal once to check it is signed in.");
         }
         wait_for_io(feed, out_stream, err_stream, std::min(limits.poll, until(deadline)));
         if (writing && !feed.fd) {

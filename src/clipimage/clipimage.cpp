@@ -18,7 +18,8 @@ constexpr std::uint32_t bi_rgb = 0;
 constexpr std::uint32_t bi_bitfields = 3;
 constexpr std::uint32_t lcs_srgb = 0x73524742; // 'sRGB'
 constexpr std::uint32_t lcs_gm_images = 4;
-constexpr char no_picture[] = "The clipboard has no picture \u2014 copy an image (not a file), then press Paste picture again";
+constexpr char no_picture[] =
+    "The clipboard has no picture \u2014 copy an image (not a file), then press Paste picture again";
 
 void put_u16(std::uint8_t* p, std::uint16_t v)
 {
@@ -39,8 +40,8 @@ std::uint32_t get_u32(const std::uint8_t* p)
 
 void check_layout(const RgbaImage& image)
 {
-    if (image.pixels.size() != std::size_t(image.width) * image.height * 4 || image.width == 0 || image.height == 0
-        || image.width > 0x7fffffff || image.height > 0x7fffffff)
+    if (image.pixels.size() != std::size_t(image.width) * image.height * 4 || image.width == 0 || image.height == 0 ||
+        image.width > 0x7fffffff || image.height > 0x7fffffff)
         throw Error("the picture's pixels do not match its size");
 }
 

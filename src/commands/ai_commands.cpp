@@ -17,8 +17,7 @@ namespace {
 settings::AiProvider provider_arg(const CommandMessage& message)
 {
     return app::record_arg(message, "provider", [](const Json& value) {
-        return static_cast<settings::AiProvider>(
-            read_json_unit_variant(value, variant_names<settings::AiProvider>()));
+        return static_cast<settings::AiProvider>(read_json_unit_variant(value, variant_names<settings::AiProvider>()));
     });
 }
 

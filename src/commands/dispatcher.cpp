@@ -36,9 +36,8 @@ bool Dispatcher::invoke(App& app, CommandMessage message) const
     // The entry outlives every task: the table is built once for the whole run.
     auto reply = message.reply;
     try {
-        app.runtime().spawn([&entry, &app, message = std::move(message)] {
-            run_and_respond(entry.handler, app, message, Kind::task);
-        });
+        app.runtime().spawn(
+            [&entry, &app, message = std::move(message)] { run_and_respond(entry.handler, app, message, Kind::task); });
     } catch (const std::exception& fault) {
         // No thread could be started: the call still gets its answer.
         std::string json;

@@ -15,7 +15,7 @@ using app::CommandMessage;
 
 enum class Kind {
     synchronous, // runs on the thread that delivers the message, one at a time
-    task,        // runs on the runtime; reads its arguments inside the task
+    task, // runs on the runtime; reads its arguments inside the task
 };
 
 // A handler reads its states and arguments from the message (in parameter

@@ -49,8 +49,8 @@ std::string export_interior(App& app, const CommandMessage& message)
     std::string id = app::string_arg(message, "id");
     std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
     bool skip_undrawn = app::optional_bool_arg(message, "skipUndrawn").value_or(false);
-    return exports::serialize_export_result(exports::export_interior_blocking(state->projects, state->edit_lock, id,
-        out_path, skip_undrawn, window_progress(message.window, "interior")));
+    return exports::serialize_export_result(exports::export_interior_blocking(
+        state->projects, state->edit_lock, id, out_path, skip_undrawn, window_progress(message.window, "interior")));
 }
 
 std::string export_ebook_pdf(App& app, const CommandMessage& message)
@@ -68,8 +68,8 @@ void register_export_job_kinds()
         std::string id = jobs::job_text_arg(args, "id");
         std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
         bool skip_undrawn = jobs::job_optional_flag_arg(args, "skipUndrawn").value_or(false);
-        return to_json_value(exports::export_interior_blocking(context.projects, context.edit_lock, id, out_path,
-            skip_undrawn, job_progress(app, context, "interior")));
+        return to_json_value(exports::export_interior_blocking(
+            context.projects, context.edit_lock, id, out_path, skip_undrawn, job_progress(app, context, "interior")));
     });
     jobs::register_job_kind("export_ebook_pdf", [](App& app, const Json& args, const app::TaskContext& context) {
         std::string id = jobs::job_text_arg(args, "id");

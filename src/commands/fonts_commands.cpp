@@ -114,8 +114,8 @@ std::span<const std::uint8_t> text_bytes(std::string_view text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-FontFile preview_font_blocking(const fs::path& projects, const std::string& id, const std::string& family,
-    std::uint32_t weight, bool save)
+FontFile preview_font_blocking(
+    const fs::path& projects, const std::string& id, const std::string& family, std::uint32_t weight, bool save)
 {
     const fs::path book = platform::project_dir(projects, id);
     if (!is_hundred_weight(weight))

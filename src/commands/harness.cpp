@@ -21,7 +21,8 @@ std::vector<RecordingWindow::Event> RecordingWindow::events() const
     return m_events;
 }
 
-std::optional<RecordingWindow::Event> RecordingWindow::wait_for(std::string_view name, std::chrono::milliseconds time_out) const
+std::optional<RecordingWindow::Event> RecordingWindow::wait_for(
+    std::string_view name, std::chrono::milliseconds time_out) const
 {
     std::unique_lock lock(m_mutex);
     std::optional<Event> found;

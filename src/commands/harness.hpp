@@ -48,8 +48,8 @@ public:
 
     Answer call(const std::string& name, const std::string& json_args = "{}",
         std::chrono::milliseconds time_out = std::chrono::seconds(120));
-    Answer call_bytes(const std::string& name, app::Bytes bytes,
-        std::chrono::milliseconds time_out = std::chrono::seconds(120));
+    Answer call_bytes(
+        const std::string& name, app::Bytes bytes, std::chrono::milliseconds time_out = std::chrono::seconds(120));
     Answer call_payload(const std::string& name, app::Payload payload, std::chrono::milliseconds time_out);
 
     app::App& app() { return *m_app; }

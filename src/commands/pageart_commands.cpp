@@ -55,7 +55,8 @@ std::string paste_page_art(App& app, const CommandMessage& message)
     const std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
     if (!readable_picture(png))
         throw Error("The clipboard picture is not an image this app can read");
-    return project_text(pageart::store_page_art(app::task_context(*state), id, page_id, png, "pasted from the clipboard"));
+    return project_text(
+        pageart::store_page_art(app::task_context(*state), id, page_id, png, "pasted from the clipboard"));
 }
 
 std::string replace_page_art(App& app, const CommandMessage& message)
@@ -66,8 +67,10 @@ std::string replace_page_art(App& app, const CommandMessage& message)
     const std::string path = app::string_arg(message, "path");
     const bookzip::PickedBytes picked = bookzip::read_picked_file_bytes(path, state->app_data / "imports");
     if (!readable_picture(picked.bytes))
-        throw Error(picked.name + " is not an image this app can read \u2014 PNG, JPEG, WebP, BMP and TIFF are supported");
-    return project_text(pageart::store_page_art(app::task_context(*state), id, page_id, picked.bytes, "replaced by hand"));
+        throw Error(
+            picked.name + " is not an image this app can read \u2014 PNG, JPEG, WebP, BMP and TIFF are supported");
+    return project_text(
+        pageart::store_page_art(app::task_context(*state), id, page_id, picked.bytes, "replaced by hand"));
 }
 
 std::string monochrome_reply(const std::pair<model::Project, mono::MonoSummary>& result)

@@ -32,9 +32,8 @@ std::string edit_command(App& app, const CommandMessage& message,
 std::string new_page(App& app, const CommandMessage& message)
 {
     return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [name = app::optional_string_arg(m, "name")](model::Project& book, const auto&, auto&) {
-            pages::append_new_page(book, name);
-        };
+        return [name = app::optional_string_arg(m, "name")](
+                   model::Project& book, const auto&, auto&) { pages::append_new_page(book, name); };
     });
 }
 
@@ -51,43 +50,41 @@ std::string insert_page(App& app, const CommandMessage& message)
 std::string remove_page(App& app, const CommandMessage& message)
 {
     return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, pageart::FileChanges& files) {
-            pages::remove_page_to_trash(book, page_id, files);
-        };
+        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&,
+                   pageart::FileChanges& files) { pages::remove_page_to_trash(book, page_id, files); };
     });
 }
 
 std::string reorder_pages(App& app, const CommandMessage& message)
 {
     return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [order = app::string_list_arg(m, "order")](model::Project& book, const auto&, auto&) {
-            pages::reorder_pages(book, order);
-        };
+        return [order = app::string_list_arg(m, "order")](
+                   model::Project& book, const auto&, auto&) { pages::reorder_pages(book, order); };
     });
 }
 
 std::string replace_blank_after(App& app, const CommandMessage& message)
 {
     return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, auto&) {
-            pages::replace_automatic_blank(book, page_id);
-        };
+        return [page_id = app::string_arg(m, "pageId")](
+                   model::Project& book, const auto&, auto&) { pages::replace_automatic_blank(book, page_id); };
     });
 }
 
 std::string clear_monochrome(App& app, const CommandMessage& message)
 {
     return edit_command(app, message, [](const CommandMessage&) -> pageart::BookChange {
-        return [](model::Project& book, const auto&, pageart::FileChanges& files) { pages::clear_monochrome(book, files); };
+        return [](model::Project& book, const auto&, pageart::FileChanges& files) {
+            pages::clear_monochrome(book, files);
+        };
     });
 }
 
 std::string duplicate_page(App& app, const CommandMessage& message)
 {
     return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, auto&) {
-            pages::duplicate_page(book, page_id);
-        };
+        return [page_id = app::string_arg(m, "pageId")](
+                   model::Project& book, const auto&, auto&) { pages::duplicate_page(book, page_id); };
     });
 }
 
@@ -131,7 +128,8 @@ std::string add_pages(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string id = app::string_arg(message, "id");
     const std::vector<std::string> paths = app::string_list_arg(message, "paths");
-    auto [book, warnings] = pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, id, paths);
+    auto [book, warnings] =
+        pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, id, paths);
     std::string out = "[";
     model::write_project_compact(out, book);
     out += "," + json_compact(Json(warnings)) + "]";

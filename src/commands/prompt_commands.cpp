@@ -31,9 +31,10 @@ std::string estimate_book_cost(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     const std::string id = app::string_arg(message, "id");
-    const auto page_size = [](const model::Project& book, const model::Page& page, const std::filesystem::path& folder) {
+    const auto page_size = [](const model::Project& book, const model::Page& page,
+                               const std::filesystem::path& folder) {
         const prompts::ComposedPrompt composed = prompts::compose_page_prompt(book, page, folder);
-        return settings::PixelSize {composed.width_px, composed.height_px};
+        return settings::PixelSize{composed.width_px, composed.height_px};
     };
     return settings::serialize_cost_estimate(
         settings::estimate_book_cost(state->projects, state->app_data, id, page_size));

@@ -25,9 +25,6 @@ std::string cindral_status(App& app, const CommandMessage& message)
 
 } // namespace
 
-void register_relay_commands(Dispatcher& dispatcher)
-{
-    dispatcher.add("cindral_status", Kind::task, cindral_status);
-}
+void register_relay_commands(Dispatcher& dispatcher) { dispatcher.add("cindral_status", Kind::task, cindral_status); }
 
 } // namespace folvyn::commands

@@ -14,19 +14,16 @@ namespace {
 constexpr PackedRgb no_picture_edge = 0xb8a394; // #94a3b8
 constexpr std::int64_t min_card_px = 8;
 
-PackedRgb packed(imgops::Color c)
-{
-    return pack_rgb(c.r, c.g, c.b);
-}
+PackedRgb packed(imgops::Color c) { return pack_rgb(c.r, c.g, c.b); }
 
 imgops::Color unpacked(PackedRgb c)
 {
-    return { std::uint8_t(c & 0xff), std::uint8_t((c >> 8) & 0xff), std::uint8_t((c >> 16) & 0xff) };
+    return {std::uint8_t(c & 0xff), std::uint8_t((c >> 8) & 0xff), std::uint8_t((c >> 16) & 0xff)};
 }
 
 // Card width that fits 80 % of the box width and 55 % of its height.
-std::int64_t fitted_card_width(const PixelRect& box, std::uint32_t columns, std::uint32_t rows, std::int64_t gap,
-    double aspect)
+std::int64_t fitted_card_width(
+    const PixelRect& box, std::uint32_t columns, std::uint32_t rows, std::int64_t gap, double aspect)
 {
     const double wa = (0.8 * double(box.width) - double(columns - 1) * double(gap)) / columns;
     const double wb = (0.55 * double(box.height) - double(rows - 1) * double(gap)) / rows * aspect;
@@ -41,16 +38,13 @@ PackedRgb pack_rgb(std::uint8_t r, std::uint8_t g, std::uint8_t b)
     return PackedRgb(r) | (PackedRgb(g) << 8) | (PackedRgb(b) << 16);
 }
 
-PackedRgb parse_packed_color(std::string_view text)
-{
-    return packed(imgops::parse_hex_color(text));
-}
+PackedRgb parse_packed_color(std::string_view text) { return packed(imgops::parse_hex_color(text)); }
 
 std::string color_text(PackedRgb color)
 {
     static constexpr char hex[] = "0123456789abcdef";
     std::string out = "#";
-    for (int shift : { 0, 8, 16 }) {
+    for (int shift : {0, 8, 16}) {
         const unsigned v = (color >> shift) & 0xff;
         out += hex[v >> 4];
         out += hex[v & 15];
@@ -89,8 +83,8 @@ std::optional<SampleCardGrid> sample_card_grid(const model::Project& project, co
     grid.origin_x = box.left + bounded_px(x);
     grid.origin_y = box.top + bounded_px(y);
     for (std::uint32_t i = 0; i < n; ++i) {
-        grid.cards.push_back({ grid.origin_x + std::int64_t(i % grid.columns) * (card_w + gap),
-            grid.origin_y + std::int64_t(i / grid.columns) * (card_h + gap), card_w, card_h });
+        grid.cards.push_back({grid.origin_x + std::int64_t(i % grid.columns) * (card_w + gap),
+            grid.origin_y + std::int64_t(i / grid.columns) * (card_h + gap), card_w, card_h});
     }
     return grid;
 }
@@ -102,14 +96,15 @@ CoverColors cover_colors(const model::Project& project, const std::filesystem::p
     const PackedRgb bg = parse_packed_color(cover.background);
     PackedRgb edge = no_picture_edge;
     if (cover.front && (front_only || !cover.spine_color)) {
-        const auto thumb = imgops::load_thumbnail_cached(join_plain_name(book_folder / "cover", *cover.front), unpacked(bg));
+        const auto thumb =
+            imgops::load_thumbnail_cached(join_plain_name(book_folder / "cover", *cover.front), unpacked(bg));
         edge = packed(imgops::left_edge_color(thumb));
     }
     if (front_only)
-        return { edge, edge };
+        return {edge, edge};
     const PackedRgb spine = cover.spine_color ? parse_packed_color(*cover.spine_color) : edge;
     const PackedRgb back = cover.back_color ? parse_packed_color(*cover.back_color) : spine;
-    return { spine, back };
+    return {spine, back};
 }
 
 } // namespace folvyn::cover

@@ -29,10 +29,7 @@ I saturate(double x)
     return static_cast<I>(x);
 }
 
-double to_thousandths(double x)
-{
-    return nearest(x * 1000) / 1000;
-}
+double to_thousandths(double x) { return nearest(x * 1000) / 1000; }
 
 std::uint32_t pixel_side(double inches)
 {
@@ -41,40 +38,19 @@ std::uint32_t pixel_side(double inches)
 
 } // namespace
 
-double nearest(double x)
-{
-    return std::round(x);
-}
+double nearest(double x) { return std::round(x); }
 
-std::int64_t saturate_i64(double x)
-{
-    return saturate<std::int64_t>(x);
-}
+std::int64_t saturate_i64(double x) { return saturate<std::int64_t>(x); }
 
-std::uint32_t saturate_u32(double x)
-{
-    return saturate<std::uint32_t>(x);
-}
+std::uint32_t saturate_u32(double x) { return saturate<std::uint32_t>(x); }
 
-std::int32_t saturate_i32(double x)
-{
-    return saturate<std::int32_t>(x);
-}
+std::int32_t saturate_i32(double x) { return saturate<std::int32_t>(x); }
 
-std::int64_t round_px(double x)
-{
-    return saturate_i64(nearest(x));
-}
+std::int64_t round_px(double x) { return saturate_i64(nearest(x)); }
 
-std::int64_t bounded_px(double x)
-{
-    return round_px(std::clamp(x, -px_limit, px_limit));
-}
+std::int64_t bounded_px(double x) { return round_px(std::clamp(x, -px_limit, px_limit)); }
 
-std::int64_t inches_to_px(double inches)
-{
-    return bounded_px(inches * pixels_per_inch);
-}
+std::int64_t inches_to_px(double inches) { return bounded_px(inches * pixels_per_inch); }
 
 double paper_inches_per_page(model::Paper paper)
 {
@@ -123,15 +99,15 @@ CoverPanels cover_panels(const model::Project& project, const CoverSize& size)
     const std::int64_t safe_h = std::max<std::int64_t>(th - 2 * safe, 1);
 
     CoverPanels panels;
-    panels.back = { 0, 0, fold, h };
-    panels.spine = { fold, 0, s, h };
-    panels.front = { front_left, 0, w - front_left, h };
-    panels.back_trim = { bleed_px, bleed_px, tw, th };
-    panels.front_trim = { front_left, bleed_px, tw, th };
-    panels.back_safe = { bleed_px + safe, bleed_px + safe, safe_w, safe_h };
-    panels.front_safe = { front_left + safe, bleed_px + safe, safe_w, safe_h };
-    panels.spine_safe = { fold + spine_fold_margin_px, bleed_px + safe,
-        std::max<std::int64_t>(s - 2 * spine_fold_margin_px, 0), th - 2 * safe };
+    panels.back = {0, 0, fold, h};
+    panels.spine = {fold, 0, s, h};
+    panels.front = {front_left, 0, w - front_left, h};
+    panels.back_trim = {bleed_px, bleed_px, tw, th};
+    panels.front_trim = {front_left, bleed_px, tw, th};
+    panels.back_safe = {bleed_px + safe, bleed_px + safe, safe_w, safe_h};
+    panels.front_safe = {front_left + safe, bleed_px + safe, safe_w, safe_h};
+    panels.spine_safe = {fold + spine_fold_margin_px, bleed_px + safe,
+        std::max<std::int64_t>(s - 2 * spine_fold_margin_px, 0), th - 2 * safe};
     panels.width = w;
     panels.height = h;
     panels.bleed_px = bleed_px;
@@ -146,8 +122,8 @@ std::optional<PixelRect> barcode_box_px(const model::Project& project)
     const PixelRect b = cover_panels(project, cover_size(project)).back_trim;
     const std::int64_t reach_x = barcode_width_px + barcode_inset_px;
     const std::int64_t reach_y = barcode_height_px + barcode_inset_px;
-    return PixelRect { std::max(b.left + b.width - reach_x, b.left), std::max(b.top + b.height - reach_y, b.top),
-        std::min(b.width, barcode_width_px), std::min(b.height, barcode_height_px) };
+    return PixelRect{std::max(b.left + b.width - reach_x, b.left), std::max(b.top + b.height - reach_y, b.top),
+        std::min(b.width, barcode_width_px), std::min(b.height, barcode_height_px)};
 }
 
 model::CoverExtent effective_extent(const model::CoverSpec& cover)
@@ -161,7 +137,7 @@ PixelRect cover_panel_rect(const model::Project& project, bool back)
 {
     const CoverSize size = cover_size(project);
     if (project.cover.layout == model::CoverLayout::front)
-        return { 0, 0, size.width_px, size.height_px };
+        return {0, 0, size.width_px, size.height_px};
     const CoverPanels panels = cover_panels(project, size);
     switch (effective_extent(project.cover)) {
     case model::CoverExtent::bleed:

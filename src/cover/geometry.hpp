@@ -65,9 +65,9 @@ struct CoverPanels {
 };
 
 // The interior page sequence is the page numbering's.
-using page_numbers::InteriorSlot;
 using page_numbers::interior_page_count;
 using page_numbers::interior_slots;
+using page_numbers::InteriorSlot;
 
 // x rounded to the nearest whole number, halves away from zero.
 double nearest(double x);

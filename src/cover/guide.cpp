@@ -27,14 +27,14 @@ double clamp_percent(double v) { return std::clamp(v, 0.0, 100.0); }
 
 double gap_between(const LetteringZone& a, const LetteringZone& b)
 {
-    const double h = std::max({ b.x0 - a.x1, a.x0 - b.x1, 0.0 });
-    const double v = std::max({ b.y0 - a.y1, a.y0 - b.y1, 0.0 });
+    const double h = std::max({b.x0 - a.x1, a.x0 - b.x1, 0.0});
+    const double v = std::max({b.y0 - a.y1, a.y0 - b.y1, 0.0});
     return std::max(h, v);
 }
 
 void merge_into(LetteringZone& a, const LetteringZone& b)
 {
-    a = { std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1) };
+    a = {std::min(a.x0, b.x0), std::max(a.x1, b.x1), std::min(a.y0, b.y0), std::max(a.y1, b.y1)};
 }
 
 void merge_near(std::vector<LetteringZone>& zones)
@@ -70,10 +70,20 @@ struct SipState {
 
     void round()
     {
-        v0 += v1; v1 = rotl(v1, 13); v1 ^= v0; v0 = rotl(v0, 32);
-        v2 += v3; v3 = rotl(v3, 16); v3 ^= v2;
-        v0 += v3; v3 = rotl(v3, 21); v3 ^= v0;
-        v2 += v1; v1 = rotl(v1, 17); v1 ^= v2; v2 = rotl(v2, 32);
+        v0 += v1;
+        v1 = rotl(v1, 13);
+        v1 ^= v0;
+        v0 = rotl(v0, 32);
+        v2 += v3;
+        v3 = rotl(v3, 16);
+        v3 ^= v2;
+        v0 += v3;
+        v3 = rotl(v3, 21);
+        v3 ^= v0;
+        v2 += v1;
+        v1 = rotl(v1, 17);
+        v1 ^= v2;
+        v2 = rotl(v2, 32);
     }
     void compress(std::uint64_t m)
     {
@@ -119,8 +129,8 @@ void fill_fraction_rect(imgops::RgbImage& image, double x0, double y0, double x1
     const std::int64_t r1 = bound(std::ceil(y1 * image.height), image.height);
     if (c0 >= c1 || r0 >= r1)
         return;
-    const std::uint8_t rgb[3] = { std::uint8_t(color & 0xff), std::uint8_t((color >> 8) & 0xff),
-        std::uint8_t((color >> 16) & 0xff) };
+    const std::uint8_t rgb[3] = {
+        std::uint8_t(color & 0xff), std::uint8_t((color >> 8) & 0xff), std::uint8_t((color >> 16) & 0xff)};
     for (std::int64_t y = r0; y < r1; ++y)
         for (std::int64_t x = c0; x < c1; ++x)
             std::copy_n(rgb, 3, image.pixels.data() + (std::size_t(y) * image.width + std::size_t(x)) * 3);
@@ -147,15 +157,15 @@ std::vector<StackBox> layer_stack_box(const model::Project& project, const std::
             continue;
         const PixelRect box = lettering::layer_box(*area, host);
         const double rotation = std::isfinite(host.rotation) ? std::clamp(host.rotation, -15.0, 15.0) : 0.0;
-        const lettering::Rect rect { double(box.left), double(box.top), double(box.right()), double(box.bottom()) };
-        const lettering::Rect r = lettering::rotated_rect_bounds(rect,
-            { double(box.left) + 0.5 * double(box.width), double(box.top) + 0.5 * double(box.height) }, rotation);
+        const lettering::Rect rect{double(box.left), double(box.top), double(box.right()), double(box.bottom())};
+        const lettering::Rect r = lettering::rotated_rect_bounds(
+            rect, {double(box.left) + 0.5 * double(box.width), double(box.top) + 0.5 * double(box.height)}, rotation);
         const auto left = static_cast<std::int64_t>(std::floor(r.left));
         const auto top = static_cast<std::int64_t>(std::floor(r.top));
         const auto right = static_cast<std::int64_t>(std::ceil(r.right));
         const auto bottom = static_cast<std::int64_t>(std::ceil(r.bottom));
-        out.push_back({ left, top, std::max<std::int64_t>(right - left, 0), std::max<std::int64_t>(bottom - top, 0),
-            host.shape != model::TextShape::none });
+        out.push_back({left, top, std::max<std::int64_t>(right - left, 0), std::max<std::int64_t>(bottom - top, 0),
+            host.shape != model::TextShape::none});
     }
     return out;
 }
@@ -173,9 +183,9 @@ std::vector<LetteringZone> lettering_zones(const model::Project& project, model:
     const double h = double(std::max<std::int64_t>(p.height, 1));
     std::vector<LetteringZone> zones;
     for (const StackBox& s : layer_stack_box(project, texts, groups, side)) {
-        LetteringZone z { clamp_percent(double(s.left - p.left) / w * 100),
+        LetteringZone z{clamp_percent(double(s.left - p.left) / w * 100),
             clamp_percent(double(s.left - p.left + s.width) / w * 100), clamp_percent(double(s.top - p.top) / h * 100),
-            clamp_percent(double(s.top - p.top + s.height) / h * 100) };
+            clamp_percent(double(s.top - p.top + s.height) / h * 100)};
         if (s.has_shape) {
             const double zw = z.x1 - z.x0;
             const double zh = z.y1 - z.y0;
@@ -185,7 +195,7 @@ std::vector<LetteringZone> lettering_zones(const model::Project& project, model:
             const double cy = (z.y0 + z.y1) / 2;
             const double nw = std::min(zw, 12.0);
             const double nh = std::min(zh, 12.0);
-            z = { cx - nw / 2, cx + nw / 2, cy - nh / 2, cy + nh / 2 };
+            z = {cx - nw / 2, cx + nw / 2, cy - nh / 2, cy + nh / 2};
         }
         if (z.x1 - z.x0 > 0.5 && z.y1 - z.y0 > 0.5)
             zones.push_back(z);
@@ -226,10 +236,10 @@ std::optional<imgops::RgbImage> render_cover_guide(const model::Project& project
     if (zones.empty() && !grid && !barcode)
         return std::nullopt;
 
-    const double scale = double(guide_long_side) / double(std::max<std::int64_t>({ p.width, p.height, 1 }));
+    const double scale = double(guide_long_side) / double(std::max<std::int64_t>({p.width, p.height, 1}));
     const auto side_px = [](double v) { return static_cast<std::uint32_t>(std::clamp(nearest(v), 1.0, 30000.0)); };
-    imgops::RgbImage image
-        = imgops::solid_rgb_image(side_px(double(p.width) * scale), side_px(double(p.height) * scale), imgops::white);
+    imgops::RgbImage image =
+        imgops::solid_rgb_image(side_px(double(p.width) * scale), side_px(double(p.height) * scale), imgops::white);
     for (const LetteringZone& z : zones)
         fill_fraction_rect(image, z.x0 / 100, z.y0 / 100, z.x1 / 100, z.y1 / 100, guide_zone_colour);
     if (grid)
@@ -240,8 +250,8 @@ std::optional<imgops::RgbImage> render_cover_guide(const model::Project& project
     return image;
 }
 
-std::optional<fs::path> save_cover_guide(const model::Project& project, const fs::path& book_folder,
-    model::CoverSide side)
+std::optional<fs::path> save_cover_guide(
+    const model::Project& project, const fs::path& book_folder, model::CoverSide side)
 {
     const std::optional<imgops::RgbImage> guide = render_cover_guide(project, side);
     if (!guide)
@@ -261,7 +271,8 @@ std::optional<fs::path> save_cover_guide(const model::Project& project, const fs
         throw_with_cause("cannot create " + folder.string(), ec.message());
     char digits[17];
     std::snprintf(digits, sizeof digits, "%016llx", static_cast<unsigned long long>(hash));
-    const fs::path target = folder / ((side == model::CoverSide::back ? "back-" : "front-") + std::string(digits) + ".png");
+    const fs::path target =
+        folder / ((side == model::CoverSide::back ? "back-" : "front-") + std::string(digits) + ".png");
     if (fs::exists(target, ec))
         return target;
 

@@ -37,8 +37,8 @@ struct StackBox {
 };
 
 inline constexpr PackedRgb guide_background = 0xffffff;
-inline constexpr PackedRgb guide_zone_colour = 0xf8d4be;    // #bed4f8
-inline constexpr PackedRgb guide_card_colour = 0xbbdab4;    // #b4dabb
+inline constexpr PackedRgb guide_zone_colour = 0xf8d4be; // #bed4f8
+inline constexpr PackedRgb guide_card_colour = 0xbbdab4; // #b4dabb
 inline constexpr PackedRgb guide_barcode_colour = 0xa5d7f6; // #f6d7a5
 inline constexpr std::uint32_t guide_long_side = 1024;
 
@@ -51,8 +51,8 @@ std::vector<LetteringZone> lettering_zones(const model::Project& project, model:
 std::optional<imgops::RgbImage> render_cover_guide(const model::Project& project, model::CoverSide side);
 // The guide's file, "guides/<side>-<hash>.png"; an identical guide reuses its
 // file. None when there is no guide.
-std::optional<std::filesystem::path> save_cover_guide(const model::Project& project,
-    const std::filesystem::path& book_folder, model::CoverSide side);
+std::optional<std::filesystem::path> save_cover_guide(
+    const model::Project& project, const std::filesystem::path& book_folder, model::CoverSide side);
 
 void fill_fraction_rect(imgops::RgbImage& image, double x0, double y0, double x1, double y1, PackedRgb color);
 void sort_zones_by_top(std::vector<LetteringZone>& zones);

@@ -41,7 +41,7 @@ void add_cover_version(model::Project& project, const fs::path& book_folder, mod
     }
     auto& versions = project.cover.versions;
     std::erase_if(versions, [&](const model::CoverVersion& v) { return v.file == file; });
-    versions.insert(versions.begin(), model::CoverVersion { side, file, platform::now_timestamp(), how, width, height });
+    versions.insert(versions.begin(), model::CoverVersion{side, file, platform::now_timestamp(), how, width, height});
 }
 
 std::vector<std::string> prune_cover_versions(model::Project& project)
@@ -49,7 +49,7 @@ std::vector<std::string> prune_cover_versions(model::Project& project)
     model::CoverSpec& cover = project.cover;
     const std::optional<std::string> front = cover.front;
     const std::optional<std::string> back = cover.back;
-    std::array<std::size_t, 3> counts {};
+    std::array<std::size_t, 3> counts{};
     std::vector<model::CoverVersion> kept;
     std::vector<std::string> dropped;
     for (model::CoverVersion& v : cover.versions) {
@@ -74,8 +74,8 @@ void delete_cover_files(const fs::path& book_folder, const std::vector<std::stri
     }
 }
 
-void prune_and_save_cover_versions(model::Project& project, const fs::path& book_folder,
-    const std::function<void(model::Project&)>& save)
+void prune_and_save_cover_versions(
+    model::Project& project, const fs::path& book_folder, const std::function<void(model::Project&)>& save)
 {
     const std::vector<std::string> dropped = prune_cover_versions(project);
     save(project);

@@ -16,7 +16,7 @@ namespace {
 
 imgops::Color unpacked(PackedRgb c)
 {
-    return { std::uint8_t(c & 0xff), std::uint8_t((c >> 8) & 0xff), std::uint8_t((c >> 16) & 0xff) };
+    return {std::uint8_t(c & 0xff), std::uint8_t((c >> 8) & 0xff), std::uint8_t((c >> 16) & 0xff)};
 }
 
 PackedRgb packed(imgops::Color c) { return pack_rgb(c.r, c.g, c.b); }
@@ -25,8 +25,8 @@ std::uint32_t side_of(std::int64_t v) { return static_cast<std::uint32_t>(std::c
 
 // A cover picture from the book's "cover" folder at full size, flattened on
 // the background, its size held to the decoding limits.
-imgops::RgbImage load_cover_picture(const std::filesystem::path& book_folder, const std::string& file,
-    PackedRgb background)
+imgops::RgbImage load_cover_picture(
+    const std::filesystem::path& book_folder, const std::string& file, PackedRgb background)
 {
     imgops::RgbImage picture = imgops::load_image_scaled(book_folder / "cover" / file, unpacked(background));
     imgops::checked_raster_bytes(picture.width, picture.height, 3);
@@ -67,8 +67,8 @@ void round_card_corners(cairo_surface_t* card, std::uint32_t w, std::uint32_t h,
                 continue;
             const std::uint32_t v = row[x];
             auto scale = [a](std::uint32_t ch) { return (ch * a + 127) / 255; };
-            row[x] = (scale(v >> 24) << 24) | (scale((v >> 16) & 0xff) << 16) | (scale((v >> 8) & 0xff) << 8)
-                | scale(v & 0xff);
+            row[x] = (scale(v >> 24) << 24) | (scale((v >> 16) & 0xff) << 16) | (scale((v >> 8) & 0xff) << 8) |
+                scale(v & 0xff);
         }
     }
     cairo_surface_mark_dirty(card);
@@ -92,8 +92,8 @@ void draw_sample_cards(cairo_surface_t* canvas, const model::Project& project, c
         const std::uint32_t h = side_of(card.height);
         imgops::RgbImage page_raster;
         try {
-            page_raster = textout::render_page_raster(project, book_folder, page, true, std::max(w, h),
-                samples.original_art);
+            page_raster =
+                textout::render_page_raster(project, book_folder, page, true, std::max(w, h), samples.original_art);
         } catch (const std::exception&) {
             continue; // a page that cannot be drawn leaves its place empty
         }
@@ -107,7 +107,7 @@ void draw_sample_cards(cairo_surface_t* canvas, const model::Project& project, c
             round_card_corners(pixmap.get(), w, h, radius);
         draw_image_pattern(canvas, pixmap.get(), card.left, card.top);
         textout::draw_frame(canvas, float(card.left), float(card.top), float(card.width), float(card.height), radius,
-            3.0f, imgops::Color { 0x3a, 0x3a, 0x3a });
+            3.0f, imgops::Color{0x3a, 0x3a, 0x3a});
     }
 }
 
@@ -117,8 +117,8 @@ namespace {
 
 Pixmap new_pixmap(std::uint32_t width, std::uint32_t height)
 {
-    const std::string too_large
-        = "image too large for the rasteriser: " + std::to_string(width) + "x" + std::to_string(height);
+    const std::string too_large =
+        "image too large for the rasteriser: " + std::to_string(width) + "x" + std::to_string(height);
     if (width == 0 || height == 0 || width > 536'870'911u || height > 0x7fffffffu)
         throw Error(too_large);
     Pixmap pixmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height)), cairo_surface_destroy);
@@ -171,8 +171,8 @@ void fill_solid_rect(cairo_surface_t* raster, float x, float y, float width, flo
     cairo_fill(cr.get());
 }
 
-void draw_image_pattern(cairo_surface_t* target, cairo_surface_t* source, std::int64_t x, std::int64_t y,
-    cairo_surface_t* mask)
+void draw_image_pattern(
+    cairo_surface_t* target, cairo_surface_t* source, std::int64_t x, std::int64_t y, cairo_surface_t* mask)
 {
     std::unique_ptr<cairo_t, decltype(&cairo_destroy)> cr(cairo_create(target), cairo_destroy);
     cairo_set_source_surface(cr.get(), source, double(x), double(y));
@@ -186,8 +186,8 @@ void draw_image_pattern(cairo_surface_t* target, cairo_surface_t* source, std::i
     }
 }
 
-imgops::RgbImage place_panel_picture(const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height,
-    bool fill, PackedRgb background)
+imgops::RgbImage place_panel_picture(
+    const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height, bool fill, PackedRgb background)
 {
     width = std::max(width, 1u);
     height = std::max(height, 1u);
@@ -221,8 +221,8 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
     }
 
     const CoverPanels panels = cover_panels(project, size);
-    const PackedRgb spine_colour
-        = cover.spine_color ? parse_packed_color(*cover.spine_color) : packed(imgops::left_edge_color(front));
+    const PackedRgb spine_colour =
+        cover.spine_color ? parse_packed_color(*cover.spine_color) : packed(imgops::left_edge_color(front));
     std::optional<imgops::RgbImage> back;
     if (cover.back_mode == model::CoverBackground::image && cover.back)
         back = load_cover_picture(book_folder, *cover.back, bg);
@@ -240,7 +240,8 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
         back_box = panels.back_trim;
         front_box = panels.front_trim;
         break;
-    case model::CoverExtent::safe: break;
+    case model::CoverExtent::safe:
+        break;
     }
 
     fill_solid_rect(canvas.get(), float(panels.spine.left), float(front_box.top), float(panels.spine.width),

@@ -38,11 +38,11 @@ Pixmap rgb_to_pixmap(const imgops::RgbImage& image);
 void fill_solid_rect(cairo_surface_t* raster, float x, float y, float width, float height, PackedRgb color);
 // Unscaled at (x, y), nearest-pixel sampling, clipped to the target; the
 // mask, when given, is an A8 surface of the source's size.
-void draw_image_pattern(cairo_surface_t* target, cairo_surface_t* source, std::int64_t x, std::int64_t y,
-    cairo_surface_t* mask = nullptr);
+void draw_image_pattern(
+    cairo_surface_t* target, cairo_surface_t* source, std::int64_t x, std::int64_t y, cairo_surface_t* mask = nullptr);
 // Exactly max(width, 1) x max(height, 1): stretched (fill) or fitted and
 // centred on the background.
-imgops::RgbImage place_panel_picture(const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height,
-    bool fill, PackedRgb background);
+imgops::RgbImage place_panel_picture(
+    const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height, bool fill, PackedRgb background);
 
 } // namespace folvyn::cover

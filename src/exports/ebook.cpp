@@ -38,8 +38,8 @@ ExportResult export_ebook_pdf_blocking(const std::filesystem::path& projects, st
 
     ExportResult result = write_interior_pdf(copy, book_folder, target.file, false, progress);
     for (const model::Page& page : project.pages) {
-        if (in_ebook(page) && page.kind == model::PageKind::artwork && page.has_text && page.texts.empty()
-            && page.title.empty()) {
+        if (in_ebook(page) && page.kind == model::PageKind::artwork && page.has_text && page.texts.empty() &&
+            page.title.empty()) {
             result.warnings.emplace_back(ebook_text_warning);
             break;
         }

@@ -99,11 +99,11 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
     Composition out;
     const pdfout::Placement whole{0, 0, f.width_pt, f.height_pt};
     const std::optional<textout::TitleLayout> title = textout::layout_page_title(project, page, book_folder);
-    imgops::RgbImage art = textout::load_page_artwork(project.art_mode, project.ink_darkness, book_folder, page,
-        f.background, false, 0);
+    imgops::RgbImage art =
+        textout::load_page_artwork(project.art_mode, project.ink_darkness, book_folder, page, f.background, false, 0);
     if (title) {
-        imgops::RgbImage raster = textout::render_page_art(project, page, art, title->block_height_in, side,
-            f.width_px, f.height_px, print_dpi);
+        imgops::RgbImage raster = textout::render_page_art(
+            project, page, art, title->block_height_in, side, f.width_px, f.height_px, print_dpi);
         out.warnings = textout::draw_page_title(raster, *title, project.text_styles, book_folder, print_dpi);
         textout::draw_page_number(raster, project, page, print_dpi);
         out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
@@ -112,8 +112,8 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
     }
     const model::BorderSpec frame = page_numbers::effective_border(project, page);
     if (frame.enabled) {
-        imgops::RgbImage raster = textout::render_framed_art(art, f.width_px, f.height_px, frame, f.background,
-            project.pdf.trim_whitespace, print_dpi, 0);
+        imgops::RgbImage raster = textout::render_framed_art(
+            art, f.width_px, f.height_px, frame, f.background, project.pdf.trim_whitespace, print_dpi, 0);
         out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
         textout::draw_page_number(raster, project, page, print_dpi);
         out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
@@ -131,9 +131,8 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
         const double s = std::min(bw / aw, bh / ah);
         const std::uint32_t sw = pixels_at_least_one(aw * s), sh = pixels_at_least_one(ah * s);
         textout::check_raster_size(sw, sh, 3);
-        const imgops::RgbImage scaled = sw == art.width && sh == art.height
-            ? art
-            : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
+        const imgops::RgbImage scaled =
+            sw == art.width && sh == art.height ? art : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
         const std::int64_t spare_x = bw > sw ? (bw - sw) / 2 : 0;
         const std::int64_t spare_y = bh > sh ? (bh - sh) / 2 : 0;
         paste(raster, scaled, std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0))) + spare_x,
@@ -155,8 +154,8 @@ Composition compose_page(const model::Project& project, const fs::path& book_fol
 {
     if (page.kind == model::PageKind::copyright) {
         Composition out;
-        out.picture = pdfout::cap_image_dpi(frontmatter::render_copyright_page(project, page), project.trim.width,
-            f.dpi_cap);
+        out.picture =
+            pdfout::cap_image_dpi(frontmatter::render_copyright_page(project, page), project.trim.width, f.dpi_cap);
         out.placement = {0, 0, f.width_pt, f.height_pt};
         return out;
     }
@@ -171,8 +170,8 @@ struct EncodedPage {
     std::vector<std::string> warnings;
 };
 
-EncodedPage encode_page(Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg,
-    std::uint8_t quality)
+EncodedPage encode_page(
+    Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg, std::uint8_t quality)
 {
     EncodedPage out;
     imgops::RgbImage& picture = composition.picture;
@@ -336,7 +335,8 @@ private:
             std::size_t i;
             {
                 std::unique_lock lock(m_mutex);
-                m_changed.wait(lock, [&] { return m_stopping || (m_next < m_results.size() && m_next < m_taken + m_window); });
+                m_changed.wait(
+                    lock, [&] { return m_stopping || (m_next < m_results.size() && m_next < m_taken + m_window); });
                 if (m_stopping || m_next >= m_results.size())
                     return;
                 i = m_next++;
@@ -373,11 +373,11 @@ const std::string replacement_missing =
 
 } // namespace
 
-const model::Page* blank_replacement_for_slot(const model::Project& project,
-    const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i)
+const model::Page* blank_replacement_for_slot(
+    const model::Project& project, const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i)
 {
-    if (i >= slots.size() || i == 0 || !project.pdf.blank_replacement.enabled || !slots[i].is_blank()
-        || slots[i - 1].is_blank())
+    if (i >= slots.size() || i == 0 || !project.pdf.blank_replacement.enabled || !slots[i].is_blank() ||
+        slots[i - 1].is_blank())
         return nullptr;
     const std::size_t p = *slots[i - 1].page;
     const model::Page* replacement = &project.pdf.blank_replacement.page;
@@ -403,17 +403,17 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     if (!undrawn.empty()) {
         const std::string count = std::to_string(undrawn.size());
         if (!skip_undrawn)
-            throw Error(count + " page(s) have no artwork yet: " + joined_names(undrawn)
-                + ". Generate or import them, remove them, or export without them.");
+            throw Error(count + " page(s) have no artwork yet: " + joined_names(undrawn) +
+                ". Generate or import them, remove them, or export without them.");
         const std::string names = joined_names(undrawn);
         trimmed = source;
         std::erase_if(trimmed->pages, is_undrawn);
         if (trimmed->pages.empty())
             throw Error("every page is still waiting for artwork, so there is nothing to export");
-        warnings.push_back(count + " page(s) with no artwork were left out: " + names + ". This PDF is a "
-            + std::to_string(page_numbers::interior_slots(*trimmed).size())
-            + " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
-              "the cover together before uploading.");
+        warnings.push_back(count + " page(s) with no artwork were left out: " + names + ". This PDF is a " +
+            std::to_string(page_numbers::interior_slots(*trimmed).size()) +
+            " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
+            "the cover together before uploading.");
     }
     const model::Project& project = trimmed ? *trimmed : source;
 

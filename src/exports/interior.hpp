@@ -21,7 +21,7 @@
 namespace folvyn::exports {
 
 struct WriteOptions {
-    unsigned threads = 0;       // composing threads; 0 = one per core
+    unsigned threads = 0; // composing threads; 0 = one per core
     unsigned pages_in_flight = 0; // composed pages held at once; 0 = twice the threads
 };
 
@@ -30,13 +30,14 @@ ExportResult write_interior_pdf(const model::Project& project, const std::filesy
     const WriteOptions& options = {});
 
 // The page that the automatic blank in slot i shows, or none.
-const model::Page* blank_replacement_for_slot(const model::Project& project,
-    const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i);
+const model::Page* blank_replacement_for_slot(
+    const model::Project& project, const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i);
 
 // Load, write to the "out" folder (or the plain outPath), copy to a chosen
 // location, then record the export under the edit lock.
-ExportResult export_interior_blocking(const std::filesystem::path& projects, const std::shared_ptr<std::mutex>& edit_lock,
-    std::string_view id, const std::optional<std::string>& out_path, bool skip_undrawn, const ExportProgress& progress);
+ExportResult export_interior_blocking(const std::filesystem::path& projects,
+    const std::shared_ptr<std::mutex>& edit_lock, std::string_view id, const std::optional<std::string>& out_path,
+    bool skip_undrawn, const ExportProgress& progress);
 
 // The ebook edition: the pages the ebook keeps, on the whole trim, without
 // automatic blanks or page numbers. Records nothing.

@@ -56,7 +56,7 @@ namespace folvyn {
 template <>
 struct RecordInfo<exports::ExportResult> {
     static constexpr std::string_view name = "ExportResult";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("path", &exports::ExportResult::path),
         field("pageCount", &exports::ExportResult::page_count),
         field("bytes", &exports::ExportResult::bytes),

@@ -65,8 +65,9 @@ CuratedChoice builtin_font_for_name(std::string_view name)
             return {display ? display : &default_curated_font(), std::nullopt};
         }
     }
-    return {&default_curated_font(), "cover font " + quoted(trimmed) + " is not on the curated list; set in "
-            + std::string(default_curated_font().family) + " instead"};
+    return {&default_curated_font(),
+        "cover font " + quoted(trimmed) + " is not on the curated list; set in " +
+            std::string(default_curated_font().family) + " instead"};
 }
 
 std::optional<PresetTextFont> preset_text_font(std::string_view name)

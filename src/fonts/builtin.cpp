@@ -30,8 +30,8 @@ const CuratedFont& main_cover_font(std::span<const model::CoverText> texts)
 {
     const model::CoverText* title = nullptr;
     for (const model::CoverText& text : texts) {
-        if (text.role == model::TextRole::title && text.visible && !text.custom_font
-            && text.slot == model::TextSlot::front) {
+        if (text.role == model::TextRole::title && text.visible && !text.custom_font &&
+            text.slot == model::TextSlot::front) {
             title = &text;
             break;
         }

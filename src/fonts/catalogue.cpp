@@ -122,8 +122,8 @@ std::vector<WebFontEntry> load_web_font_catalogue(const fs::path& book_folder, s
         write_file_atomic(file, text);
     }
     const std::string normalised = to_lower_full(trim_white_space(to_valid_utf8(query)));
-    if (!catalogue.is_object() || !catalogue.contains("familyMetadataList")
-        || !catalogue["familyMetadataList"].is_array())
+    if (!catalogue.is_object() || !catalogue.contains("familyMetadataList") ||
+        !catalogue["familyMetadataList"].is_array())
         throw Error("the font catalogue has no family list");
     std::vector<WebFontEntry> entries;
     for (const Json& element : catalogue["familyMetadataList"]) {

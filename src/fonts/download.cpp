@@ -31,8 +31,8 @@ std::string family_query_value(std::string_view family)
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : family) {
-        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-            || c == '_' || c == '~') {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+            c == '_' || c == '~') {
             out.push_back(char(c));
         } else if (c == ' ') {
             out.push_back('+');
@@ -74,15 +74,12 @@ bool usable_font_at(const fs::path& path)
     return fs::exists(path, code) && is_loadable_font_file(path);
 }
 
-net::Response get(const std::string& url)
-{
-    return font_http_client().send(font_request(url));
-}
+net::Response get(const std::string& url) { return font_http_client().send(font_request(url)); }
 
 fs::path download_font(const fs::path& target, const std::string& family, std::uint32_t weight)
 {
-    const std::string css_url = font_service().css_url + "?family=" + family_query_value(family) + ":wght@"
-        + std::to_string(weight);
+    const std::string css_url =
+        font_service().css_url + "?family=" + family_query_value(family) + ":wght@" + std::to_string(weight);
     net::Response css;
     try {
         css = get(css_url);
@@ -109,8 +106,8 @@ fs::path download_font(const fs::path& target, const std::string& family, std::u
     if (!is_success(file.status))
         throw Error(status_error_text(file.status, *font_url));
     if (!has_font_signature(file.body))
-        throw Error("the download for " + in_quotes(family) + " (" + std::to_string(weight)
-            + ") is not a usable font file");
+        throw Error(
+            "the download for " + in_quotes(family) + " (" + std::to_string(weight) + ") is not a usable font file");
     return write_font_cache(target, as_bytes(file.body));
 }
 
@@ -191,7 +188,8 @@ std::optional<std::string> parse_font_css(std::string_view css)
     std::size_t start = 0;
     for (;;) {
         std::size_t next = css.find(marker, start);
-        std::string_view piece = css.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
+        std::string_view piece =
+            css.substr(start, next == std::string_view::npos ? std::string_view::npos : next - start);
         if (std::size_t url_at = piece.find("url("); url_at != std::string_view::npos) {
             std::string_view rest = piece.substr(url_at + 4);
             std::string address(trim_white_space(rest.substr(0, rest.find(')'))));
@@ -232,8 +230,8 @@ fs::path load_font_data(const fs::path& book_folder, std::string_view family_tex
     if (builtin_font_data(family, weight))
         return fetch_font_file(book_folder, family, weight);
     const FontKey key{family, weight};
-    if (usable_font_at(font_cache_path(book_folder, family, weight))
-        || usable_font_at(font_library_dir(book_folder, family, weight))) {
+    if (usable_font_at(font_cache_path(book_folder, family, weight)) ||
+        usable_font_at(font_library_dir(book_folder, family, weight))) {
         forget_failure(key);
         return fetch_font_file(book_folder, family, weight);
     }

@@ -20,8 +20,8 @@ constexpr std::size_t max_safe_name_length = 80;
 
 bool is_safe_char(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-        || c == '_';
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
+        c == '_';
 }
 
 std::string font_file_name(std::string_view family, std::uint32_t weight)
@@ -172,8 +172,7 @@ LoadedFont load_font_bytes(std::shared_ptr<const std::vector<std::uint8_t>> byte
 {
     auto library = std::make_shared<Library>(new_library());
     FT_Face face = nullptr;
-    FT_Error code
-        = FT_New_Memory_Face(library->get(), bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face);
+    FT_Error code = FT_New_Memory_Face(library->get(), bytes->data(), static_cast<FT_Long>(bytes->size()), 0, &face);
     if (code != 0)
         throw_with_cause("cannot load the font " + path.string(), freetype_reason(code));
     // The face reads from the bytes and belongs to its library: both live as
@@ -182,8 +181,8 @@ LoadedFont load_font_bytes(std::shared_ptr<const std::vector<std::uint8_t>> byte
     return {std::move(bytes), std::move(shared), std::move(path)};
 }
 
-LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::uint32_t weight,
-    RememberFailures remember)
+LoadedFont load_font(
+    const fs::path& book_folder, std::string_view family, std::uint32_t weight, RememberFailures remember)
 {
     fs::path path = remember == RememberFailures::yes ? load_font_data(book_folder, family, weight)
                                                       : fetch_font_file(book_folder, family, weight);

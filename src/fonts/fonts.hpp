@@ -33,8 +33,8 @@ namespace folvyn::fonts {
 namespace fs = std::filesystem;
 using fontnames::CuratedFont;
 using fontnames::ResolvedFont;
-using fontnames::TypographyPreset;
 using fontnames::typography_preset;
+using fontnames::TypographyPreset;
 
 // ---- Built-in fonts -------------------------------------------------------
 
@@ -118,7 +118,7 @@ void age_font_failure_memory(std::chrono::seconds by);
 struct FontFile {
     std::string family;
     std::uint32_t weight = 0;
-    std::string file;                 // empty when fetching failed
+    std::string file; // empty when fetching failed
     std::optional<std::string> error; // absent on success
 
     bool operator==(const FontFile&) const = default;
@@ -162,15 +162,15 @@ std::vector<WebFontEntry> load_web_font_catalogue(const fs::path& book_folder, s
 struct LoadedFont {
     std::shared_ptr<const std::vector<std::uint8_t>> bytes;
     std::shared_ptr<FT_FaceRec_> face; // keeps its own FreeType library alive
-    fs::path path;                     // the book's copy it was read from
+    fs::path path; // the book's copy it was read from
 };
 
 enum class RememberFailures { no, yes };
 // The font through load_font_data (yes) or fetch_font_file (no), read and
 // parsed. Throws the fetch error, or "cannot load the font <path>" with
 // FreeType's reason.
-LoadedFont load_font(const fs::path& book_folder, std::string_view family, std::uint32_t weight,
-    RememberFailures remember);
+LoadedFont load_font(
+    const fs::path& book_folder, std::string_view family, std::uint32_t weight, RememberFailures remember);
 // Parses font bytes already in memory; `path` names them in the error.
 LoadedFont load_font_bytes(std::shared_ptr<const std::vector<std::uint8_t>> bytes, fs::path path);
 
@@ -183,7 +183,7 @@ struct RecordInfo<fonts::FontFile> {
     static constexpr std::string_view name = "FontFile";
     static constexpr bool has_default = false;
     static constexpr std::size_t required_keys = 3;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("family", &fonts::FontFile::family),
         field("weight", &fonts::FontFile::weight),
         field("file", &fonts::FontFile::file),

@@ -6,10 +6,7 @@
 
 namespace folvyn::fonts {
 
-void serialize_font_file(const FontFile& record, std::string& out)
-{
-    write_json_compact(out, record);
-}
+void serialize_font_file(const FontFile& record, std::string& out) { write_json_compact(out, record); }
 
 std::string font_file_list_json(std::span<const FontFile> records)
 {

@@ -17,8 +17,8 @@
 
 namespace folvyn::frontmatter {
 
-inline constexpr float copyright_pixels_per_em = 50;   // 12 pt at 300 dpi
-inline constexpr float copyright_line_pitch = 75;      // 1.5 x the size
+inline constexpr float copyright_pixels_per_em = 50; // 12 pt at 300 dpi
+inline constexpr float copyright_line_pitch = 75; // 1.5 x the size
 inline constexpr double copyright_min_margin_in = 0.75;
 inline constexpr std::size_t copyright_max_characters = 6000;
 
@@ -37,11 +37,11 @@ page_numbers::ContentRect page_content_rect_by_id(const model::Project& project,
 
 // The column a copyright page is set in, in pixels (single precision, as drawn).
 struct CopyrightColumn {
-    std::uint32_t width = 1;  // page raster
+    std::uint32_t width = 1; // page raster
     std::uint32_t height = 1;
-    float margin = 0;         // max(inside margin, 0.75 in) x 300
-    float center_x = 0;       // centre of the live area
-    float column_width = 0;   // page width less the margins, centred on center_x
+    float margin = 0; // max(inside margin, 0.75 in) x 300
+    float center_x = 0; // centre of the live area
+    float column_width = 0; // page width less the margins, centred on center_x
 };
 CopyrightColumn copyright_column(const model::Project& project, std::string_view page_id);
 

@@ -123,7 +123,8 @@ page_numbers::ContentRect page_content_rect_by_id(const model::Project& project,
 
 CopyrightColumn copyright_column(const model::Project& project, std::string_view page_id)
 {
-    const page_numbers::PagePixelSize size = page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
+    const page_numbers::PagePixelSize size =
+        page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
     CopyrightColumn column;
     column.width = size.width;
     column.height = size.height;
@@ -142,7 +143,8 @@ std::vector<std::string> break_copyright_lines(const GlyphFont& font, std::strin
     std::size_t start = 0;
     while (true) {
         const std::size_t end = text.find('\n', start);
-        const std::string_view piece = text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+        const std::string_view piece =
+            text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
         const std::vector<std::string_view> words = words_of(piece);
         if (words.empty())
             lines.emplace_back();
@@ -177,8 +179,8 @@ std::vector<std::string> break_copyright_lines(const GlyphFont& font, std::strin
 
 std::int64_t copyright_baseline(const CopyrightColumn& column, float ascent, std::size_t k, std::size_t n)
 {
-    const float y = float(k) * copyright_line_pitch + float(column.height) - column.margin
-        - float(n) * copyright_line_pitch + ascent;
+    const float y = float(k) * copyright_line_pitch + float(column.height) - column.margin -
+        float(n) * copyright_line_pitch + ascent;
     return std::int64_t(std::round(y));
 }
 
@@ -197,7 +199,8 @@ imgops::RgbImage render_copyright_page(const model::Project& project, const mode
         throw Error("Copyright text does not fit on one page; shorten it or remove empty lines");
     for (std::size_t k = 0; k < lines.size(); ++k) {
         const float width = text_width(font, lines[k]);
-        draw_line(image, font, lines[k], column.center_x - width / 2, copyright_baseline(column, font.ascent(), k, lines.size()));
+        draw_line(image, font, lines[k], column.center_x - width / 2,
+            copyright_baseline(column, font.ascent(), k, lines.size()));
     }
     return image;
 }

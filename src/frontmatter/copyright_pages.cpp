@@ -19,7 +19,7 @@ constexpr std::string_view key_prefix = "native/v3-safe-center;";
 constexpr std::size_t name_digest_digits = 24;
 
 enum class NumberForm {
-    record,  // always a fractional part; exponent form below 1e-4 or from 1e16
+    record, // always a fractional part; exponent form below 1e-4 or from 1e16
     display, // no forced fraction, never an exponent
 };
 
@@ -70,9 +70,12 @@ std::string key_number(double value, NumberForm form)
 std::string_view kind_name(model::PageKind kind)
 {
     switch (kind) {
-    case model::PageKind::artwork: return "Artwork";
-    case model::PageKind::blank: return "Blank";
-    case model::PageKind::copyright: return "Copyright";
+    case model::PageKind::artwork:
+        return "Artwork";
+    case model::PageKind::blank:
+        return "Blank";
+    case model::PageKind::copyright:
+        return "Copyright";
     }
     return "Artwork";
 }
@@ -89,7 +92,8 @@ void regenerate_page(model::Project& project, model::Page& page, const std::file
         // name would never be rendered again, because its name already exists.
         write_file_atomic(path, png);
     }
-    const page_numbers::PagePixelSize size = page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
+    const page_numbers::PagePixelSize size =
+        page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
     page.file = name;
     page.metrics = model::PageMetrics{size.width, size.height, model::InkBox{0, 0, 1, 1}, std::nullopt};
     page.border_enabled = false;
@@ -102,8 +106,8 @@ std::string copyright_image_key(const model::Project& project, const model::Page
 {
     std::string key(key_prefix);
     key += kind_name(page.kind);
-    key += ";Trim { width: " + key_number(project.trim.width, NumberForm::record)
-        + ", height: " + key_number(project.trim.height, NumberForm::record) + " };";
+    key += ";Trim { width: " + key_number(project.trim.width, NumberForm::record) +
+        ", height: " + key_number(project.trim.height, NumberForm::record) + " };";
     key += key_number(page_content_rect_by_id(project, page.id).x, NumberForm::display) + ";";
     key += key_number(page_numbers::gutter_margin_in(project), NumberForm::display) + ";";
     key += fill_copyright_template(project, page.copyright_text);
@@ -119,10 +123,12 @@ void check_made_page_size(const model::Project& project)
     const double width = project.trim.width;
     const double height = project.trim.height;
     if (!(std::isfinite(width) && width > 0 && std::isfinite(height) && height > 0)) {
-        throw BadTrim("The trim " + key_number(width, NumberForm::display) + " × " + key_number(height, NumberForm::display)
-            + " in is not a page size: its width and height must be numbers above 0");
+        throw BadTrim("The trim " + key_number(width, NumberForm::display) + " × " +
+            key_number(height, NumberForm::display) +
+            " in is not a page size: its width and height must be numbers above 0");
     }
-    const page_numbers::PagePixelSize size = page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
+    const page_numbers::PagePixelSize size =
+        page_numbers::page_pixel_size(project.trim.width, project.trim.height, false, 0);
     imgops::checked_raster_bytes(size.width, size.height, 3, imgops::max_document_raster_bytes);
 }
 

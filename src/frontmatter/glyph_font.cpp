@@ -72,10 +72,7 @@ std::optional<std::uint32_t> GlyphFont::glyph_index(char32_t c) const
     return index;
 }
 
-float GlyphFont::advance(std::uint32_t glyph) const
-{
-    return glyph < m_advances.size() ? m_advances[glyph] : 0.0f;
-}
+float GlyphFont::advance(std::uint32_t glyph) const { return glyph < m_advances.size() ? m_advances[glyph] : 0.0f; }
 
 const GlyphBitmap& GlyphFont::bitmap(std::uint32_t glyph) const
 {
@@ -84,7 +81,8 @@ const GlyphBitmap& GlyphFont::bitmap(std::uint32_t glyph) const
     if (found != m_bitmaps.end())
         return *found->second;
     FT_Face face = m_freetype->face.get();
-    check(FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_RENDER), "cannot rasterise glyph " + std::to_string(glyph));
+    check(FT_Load_Glyph(face, glyph, FT_LOAD_NO_HINTING | FT_LOAD_RENDER),
+        "cannot rasterise glyph " + std::to_string(glyph));
     const FT_Bitmap& source = face->glyph->bitmap;
     auto bitmap = std::make_unique<GlyphBitmap>();
     bitmap->width = source.width;

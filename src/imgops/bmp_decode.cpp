@@ -65,8 +65,8 @@ struct Layout {
     std::uint32_t colors_used = 0;
     std::array<Channel, 4> masks{}; // red, green, blue, alpha
     bool has_masks = false;
-    std::size_t palette_at = 0;     // offset of the palette in the DIB
-    std::size_t palette_entry = 4;  // bytes per palette entry
+    std::size_t palette_at = 0; // offset of the palette in the DIB
+    std::size_t palette_entry = 4; // bytes per palette entry
     std::uint32_t palette_count = 0;
 };
 
@@ -127,8 +127,15 @@ Layout read_layout(std::span<const std::uint8_t> dib)
         throw Error("unsupported BMP compression " + std::to_string(l.compression));
     }
     switch (l.bits) {
-    case 1: case 4: case 8: case 16: case 24: case 32: break;
-    default: throw Error("unsupported BMP bit depth " + std::to_string(l.bits));
+    case 1:
+    case 4:
+    case 8:
+    case 16:
+    case 24:
+    case 32:
+        break;
+    default:
+        throw Error("unsupported BMP bit depth " + std::to_string(l.bits));
     }
     if (l.bits <= 8) {
         const std::uint32_t full = 1u << l.bits;
@@ -180,9 +187,8 @@ std::vector<std::uint8_t> expand_rle(std::span<const std::uint8_t> data, const L
         const std::uint8_t count = data[at], value = data[at + 1];
         at += 2;
         if (count > 0) {
-            put_run(count, [&](std::uint32_t i) {
-                return four ? std::uint8_t(i % 2 == 0 ? value >> 4 : value & 15) : value;
-            });
+            put_run(count,
+                [&](std::uint32_t i) { return four ? std::uint8_t(i % 2 == 0 ? value >> 4 : value & 15) : value; });
             continue;
         }
         if (value == 0) {
@@ -248,8 +254,8 @@ void decode_direct_rows(std::span<const std::uint8_t> data, const Layout& l, std
             if (l.bits == 16)
                 pixel = std::uint32_t(src[0] | (src[1] << 8));
             else
-                pixel = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8) | (std::uint32_t(src[2]) << 16)
-                    | (l.bits == 32 ? std::uint32_t(src[3]) << 24 : 0);
+                pixel = std::uint32_t(src[0]) | (std::uint32_t(src[1]) << 8) | (std::uint32_t(src[2]) << 16) |
+                    (l.bits == 32 ? std::uint32_t(src[3]) << 24 : 0);
             dst[0] = masks[0].read(pixel, 0);
             dst[1] = masks[1].read(pixel, 0);
             dst[2] = masks[2].read(pixel, 0);
@@ -259,8 +265,8 @@ void decode_direct_rows(std::span<const std::uint8_t> data, const Layout& l, std
     }
 }
 
-DecodedPicture decode_pixels(std::span<const std::uint8_t> dib, std::size_t pixels_at, const Layout& l,
-    const DecodeLimits& limits)
+DecodedPicture decode_pixels(
+    std::span<const std::uint8_t> dib, std::size_t pixels_at, const Layout& l, const DecodeLimits& limits)
 {
     const detail::HeaderInfo header = header_info(l);
     const std::uint64_t budget = detail::check_decode_limits(header, limits);

@@ -15,7 +15,7 @@ namespace folvyn::imgops::detail {
 struct HeaderInfo {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    std::uint32_t channels = 0;         // as stored: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
+    std::uint32_t channels = 0; // as stored: 1 grey, 2 grey+alpha, 3 colour, 4 colour+alpha
     std::uint32_t bytes_per_sample = 1; // as stored, 1-bit samples count as 1
 };
 
@@ -24,8 +24,8 @@ struct HeaderInfo {
 // is the larger of the samples as stored and the buffer the decoder really
 // fills (output_bytes_per_pixel per pixel: a grey or palette picture that is
 // expanded to RGB takes three bytes a pixel, not one).
-std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits,
-    std::uint32_t output_bytes_per_pixel = 0);
+std::uint64_t check_decode_limits(
+    const HeaderInfo& header, const DecodeLimits& limits, std::uint32_t output_bytes_per_pixel = 0);
 
 // What a library's failure message means, for the sentence a user reads.
 enum class Trouble { truncated, corrupt, memory, other };

@@ -26,18 +26,23 @@ constexpr std::size_t header_probe_bytes = 256 * 1024;
 detail::HeaderInfo header_for(ImageFormat format, std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
 {
     switch (format) {
-    case ImageFormat::png: return detail::png_header(bytes, limits);
-    case ImageFormat::jpeg: return detail::jpeg_header(bytes, limits);
-    case ImageFormat::webp: return detail::webp_header(bytes, limits);
-    case ImageFormat::tiff: return detail::tiff_header(bytes, limits);
-    case ImageFormat::bmp: return detail::bmp_header(bytes, limits);
+    case ImageFormat::png:
+        return detail::png_header(bytes, limits);
+    case ImageFormat::jpeg:
+        return detail::jpeg_header(bytes, limits);
+    case ImageFormat::webp:
+        return detail::webp_header(bytes, limits);
+    case ImageFormat::tiff:
+        return detail::tiff_header(bytes, limits);
+    case ImageFormat::bmp:
+        return detail::bmp_header(bytes, limits);
     }
     throw Error("unsupported image format");
 }
 
 std::uint64_t file_size(std::FILE* file)
 {
-    struct stat info {};
+    struct stat info { };
     if (::fstat(::fileno(file), &info) != 0)
         throw Error(std::strerror(errno));
     return std::uint64_t(info.st_size);
@@ -130,20 +135,20 @@ namespace detail {
 void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits)
 {
     if (header.width > limits.max_side || header.height > limits.max_side)
-        throw Error("the image is " + std::to_string(header.width) + " x " + std::to_string(header.height)
-            + " px; at most " + std::to_string(limits.max_side) + " px per side can be decoded");
+        throw Error("the image is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+            " px; at most " + std::to_string(limits.max_side) + " px per side can be decoded");
 }
 
-std::uint64_t check_decode_limits(const HeaderInfo& header, const DecodeLimits& limits,
-    std::uint32_t output_bytes_per_pixel)
+std::uint64_t check_decode_limits(
+    const HeaderInfo& header, const DecodeLimits& limits, std::uint32_t output_bytes_per_pixel)
 {
     check_side_limits(header, limits);
-    const std::uint64_t per_pixel
-        = std::max<std::uint64_t>(std::uint64_t(header.channels) * header.bytes_per_sample, output_bytes_per_pixel);
+    const std::uint64_t per_pixel =
+        std::max<std::uint64_t>(std::uint64_t(header.channels) * header.bytes_per_sample, output_bytes_per_pixel);
     const std::uint64_t bytes = std::uint64_t(header.width) * header.height * per_pixel;
     if (bytes > limits.max_bytes)
-        throw Error("the image would need " + std::to_string(bytes) + " bytes of pixel data; at most "
-            + std::to_string(limits.max_bytes) + " bytes can be decoded");
+        throw Error("the image would need " + std::to_string(bytes) + " bytes of pixel data; at most " +
+            std::to_string(limits.max_bytes) + " bytes can be decoded");
     return limits.max_bytes - bytes;
 }
 
@@ -151,10 +156,14 @@ std::string library_failure_text(std::string_view format, Trouble trouble, std::
 {
     const std::string name(format);
     switch (trouble) {
-    case Trouble::truncated: return "the " + name + " data ends before the picture is complete (the file is cut short)";
-    case Trouble::corrupt: return "the " + name + " data is corrupt";
-    case Trouble::memory: return "decoding the " + name + " needs more working memory than the decoding limit leaves";
-    case Trouble::other: break;
+    case Trouble::truncated:
+        return "the " + name + " data ends before the picture is complete (the file is cut short)";
+    case Trouble::corrupt:
+        return "the " + name + " data is corrupt";
+    case Trouble::memory:
+        return "decoding the " + name + " needs more working memory than the decoding limit leaves";
+    case Trouble::other:
+        break;
     }
     if (message.empty())
         return "the " + name + " file is damaged";
@@ -242,11 +251,16 @@ ImageSize read_image_dimensions(const std::filesystem::path& path)
 DecodedPicture decode_picture(std::span<const std::uint8_t> bytes, ImageFormat format, const DecodeLimits& limits)
 {
     switch (format) {
-    case ImageFormat::png: return detail::png_decode(bytes, limits);
-    case ImageFormat::jpeg: return detail::jpeg_decode(bytes, limits);
-    case ImageFormat::webp: return detail::webp_decode(bytes, limits);
-    case ImageFormat::tiff: return detail::tiff_decode(bytes, limits);
-    case ImageFormat::bmp: return detail::bmp_decode(bytes, limits);
+    case ImageFormat::png:
+        return detail::png_decode(bytes, limits);
+    case ImageFormat::jpeg:
+        return detail::jpeg_decode(bytes, limits);
+    case ImageFormat::webp:
+        return detail::webp_decode(bytes, limits);
+    case ImageFormat::tiff:
+        return detail::tiff_decode(bytes, limits);
+    case ImageFormat::bmp:
+        return detail::bmp_decode(bytes, limits);
     }
     throw Error("unsupported image format");
 }
@@ -263,7 +277,8 @@ ImageSize shrunk_size(ImageSize size, std::uint32_t longest_side)
     return {scaled(size.width), scaled(size.height)};
 }
 
-RgbImage load_image_scaled(const std::filesystem::path& path, Color background, std::optional<std::uint32_t> longest_side)
+RgbImage load_image_scaled(
+    const std::filesystem::path& path, Color background, std::optional<std::uint32_t> longest_side)
 {
     ImageFile image = open_image_file(path);
     RgbImage rgb;
@@ -297,9 +312,12 @@ RgbImage decode_image_limited(std::span<const std::uint8_t> bytes, Color backgro
 RgbImage flatten_on_background(const DecodedPicture& picture, Color background)
 {
     switch (picture.sample) {
-    case SampleType::u8: return flatten_samples<std::uint8_t>(picture, background);
-    case SampleType::u16: return flatten_samples<std::uint16_t>(picture, background);
-    case SampleType::f32: return flatten_samples<float>(picture, background);
+    case SampleType::u8:
+        return flatten_samples<std::uint8_t>(picture, background);
+    case SampleType::u16:
+        return flatten_samples<std::uint16_t>(picture, background);
+    case SampleType::f32:
+        return flatten_samples<float>(picture, background);
     }
     return {};
 }

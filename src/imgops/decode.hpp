@@ -66,15 +66,15 @@ ImageSize read_image_dimensions(const std::filesystem::path& path);
 
 // Decodes a picture file onto a background colour and, when longest_side is
 // given and smaller than the picture's longer side, shrinks it (Lanczos3).
-RgbImage load_image_scaled(const std::filesystem::path& path, Color background,
-    std::optional<std::uint32_t> longest_side = std::nullopt);
+RgbImage load_image_scaled(
+    const std::filesystem::path& path, Color background, std::optional<std::uint32_t> longest_side = std::nullopt);
 
 // Decodes picture bytes (format from the signature only) onto a background colour.
 RgbImage decode_image_limited(std::span<const std::uint8_t> bytes, Color background);
 
 // Decoding without flattening, for callers that need the alpha channel.
-DecodedPicture decode_picture(std::span<const std::uint8_t> bytes, ImageFormat format,
-    const DecodeLimits& limits = image_decoding_limits);
+DecodedPicture decode_picture(
+    std::span<const std::uint8_t> bytes, ImageFormat format, const DecodeLimits& limits = image_decoding_limits);
 
 // Any decoded picture to 8-bit RGB; alpha is composited onto the background
 // as (c * a + b * (255 - a)) / 255, truncated.

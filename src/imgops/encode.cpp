@@ -177,8 +177,8 @@ std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, std::uint8_t qualit
 {
     try {
         if (image.width == 0 || image.height == 0 || image.width > jpeg_max_side || image.height > jpeg_max_side)
-            throw Error("a JPEG must be 1 to 65535 px on each side, not " + std::to_string(image.width) + " x "
-                + std::to_string(image.height));
+            throw Error("a JPEG must be 1 to 65535 px on each side, not " + std::to_string(image.width) + " x " +
+                std::to_string(image.height));
         if (image.pixels.size() != std::size_t(image.width) * image.height * 3)
             throw Error("pixel data does not match the image size");
         JpegWriter writer;

@@ -10,19 +10,19 @@
 
 namespace folvyn::imgops {
 
-std::size_t checked_raster_bytes(std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel,
-    std::uint64_t budget, std::uint64_t max_side)
+std::size_t checked_raster_bytes(
+    std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel, std::uint64_t budget, std::uint64_t max_side)
 {
     if (width == 0 || height == 0)
         return 0;
     std::uint64_t pixels = 0, bytes = 0;
-    const bool fits = width <= max_side && height <= max_side && !__builtin_mul_overflow(width, height, &pixels)
-        && !__builtin_mul_overflow(pixels, std::uint64_t(bytes_per_pixel), &bytes) && bytes <= budget
-        && bytes <= std::numeric_limits<std::size_t>::max();
+    const bool fits = width <= max_side && height <= max_side && !__builtin_mul_overflow(width, height, &pixels) &&
+        !__builtin_mul_overflow(pixels, std::uint64_t(bytes_per_pixel), &bytes) && bytes <= budget &&
+        bytes <= std::numeric_limits<std::size_t>::max();
     if (!fits)
-        throw RasterTooLarge("A picture of " + std::to_string(width) + " x " + std::to_string(height)
-            + " pixels is too large (at most " + std::to_string(max_raster_side) + " pixels a side and "
-            + std::to_string(budget / (1024 * 1024)) + " MiB)");
+        throw RasterTooLarge("A picture of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is too large (at most " + std::to_string(max_raster_side) + " pixels a side and " +
+            std::to_string(budget / (1024 * 1024)) + " MiB)");
     return std::size_t(bytes);
 }
 

@@ -205,8 +205,8 @@ void check_frame_size(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     header.height = size->second;
     check_side_limits(header, limits);
     if (header.width > libjpeg_max_side || header.height > libjpeg_max_side)
-        throw Error("the JPEG is " + std::to_string(header.width) + " x " + std::to_string(header.height)
-            + " px; JPEG pictures over " + std::to_string(libjpeg_max_side) + " px on a side cannot be decoded");
+        throw Error("the JPEG is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+            " px; JPEG pictures over " + std::to_string(libjpeg_max_side) + " px on a side cannot be decoded");
 }
 
 // Adobe writes CMYK JPEGs inverted (0 = full ink); each channel times K gives RGB.
@@ -257,8 +257,8 @@ DecodedPicture jpeg_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     if (!guarded_start(reader, memory))
         fail(reader);
     const std::uint32_t out_channels = std::uint32_t(reader.cinfo.output_components);
-    if (out_channels != (cmyk ? 4u : 3u) || reader.cinfo.output_width != header.width
-        || reader.cinfo.output_height != header.height)
+    if (out_channels != (cmyk ? 4u : 3u) || reader.cinfo.output_width != header.width ||
+        reader.cinfo.output_height != header.height)
         throw Error("unexpected JPEG output layout");
 
     DecodedPicture picture;

@@ -114,11 +114,21 @@ HeaderInfo header_of(const PngReader& r)
     const int color_type = png_get_color_type(r.png, r.info);
     const bool has_trns = png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0;
     switch (color_type) {
-    case PNG_COLOR_TYPE_GRAY: header.channels = has_trns ? 2 : 1; break;
-    case PNG_COLOR_TYPE_GRAY_ALPHA: header.channels = 2; break;
-    case PNG_COLOR_TYPE_PALETTE: header.channels = has_trns ? 4 : 3; break;
-    case PNG_COLOR_TYPE_RGB: header.channels = has_trns ? 4 : 3; break;
-    default: header.channels = 4; break;
+    case PNG_COLOR_TYPE_GRAY:
+        header.channels = has_trns ? 2 : 1;
+        break;
+    case PNG_COLOR_TYPE_GRAY_ALPHA:
+        header.channels = 2;
+        break;
+    case PNG_COLOR_TYPE_PALETTE:
+        header.channels = has_trns ? 4 : 3;
+        break;
+    case PNG_COLOR_TYPE_RGB:
+        header.channels = has_trns ? 4 : 3;
+        break;
+    default:
+        header.channels = 4;
+        break;
     }
     header.bytes_per_sample = png_get_bit_depth(r.png, r.info) == 16 ? 2 : 1;
     return header;
@@ -131,16 +141,12 @@ Trouble trouble_of(const PngReader& r)
         return Trouble::truncated;
     if (text.find("CRC error") != text.npos || text.find("IDAT:") != text.npos)
         return Trouble::corrupt;
-    if (text.find("memory") != text.npos || text.find("too large") != text.npos
-        || text.find("exceeds") != text.npos)
+    if (text.find("memory") != text.npos || text.find("too large") != text.npos || text.find("exceeds") != text.npos)
         return Trouble::memory;
     return Trouble::other;
 }
 
-[[noreturn]] void fail(const PngReader& r)
-{
-    throw Error(library_failure_text("PNG", trouble_of(r), r.message));
-}
+[[noreturn]] void fail(const PngReader& r) { throw Error(library_failure_text("PNG", trouble_of(r), r.message)); }
 
 } // namespace
 

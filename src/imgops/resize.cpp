@@ -138,10 +138,18 @@ void horizontal_pass(const std::uint8_t* src, std::uint32_t src_width, std::uint
     const std::uint64_t work = std::uint64_t(dst_width) * c.taps * channels;
     parallel_for_rows(height, work, [&](std::uint32_t begin, std::uint32_t end) {
         switch (channels) {
-        case 1: horizontal_rows<1>(src, src_width, dst, dst_width, c, begin, end); break;
-        case 2: horizontal_rows<2>(src, src_width, dst, dst_width, c, begin, end); break;
-        case 3: horizontal_rows<3>(src, src_width, dst, dst_width, c, begin, end); break;
-        default: horizontal_rows<4>(src, src_width, dst, dst_width, c, begin, end); break;
+        case 1:
+            horizontal_rows<1>(src, src_width, dst, dst_width, c, begin, end);
+            break;
+        case 2:
+            horizontal_rows<2>(src, src_width, dst, dst_width, c, begin, end);
+            break;
+        case 3:
+            horizontal_rows<3>(src, src_width, dst, dst_width, c, begin, end);
+            break;
+        default:
+            horizontal_rows<4>(src, src_width, dst, dst_width, c, begin, end);
+            break;
         }
     });
 }
@@ -156,12 +164,13 @@ void vertical_pass(const std::uint8_t* src, std::uint32_t src_height, std::size_
 
 } // namespace
 
-void parallel_for_rows(std::uint32_t count, std::uint64_t work_per_row,
-    const std::function<void(std::uint32_t, std::uint32_t)>& body)
+void parallel_for_rows(
+    std::uint32_t count, std::uint64_t work_per_row, const std::function<void(std::uint32_t, std::uint32_t)>& body)
 {
     const std::uint64_t total = std::uint64_t(count) * std::max<std::uint64_t>(work_per_row, 1);
     const unsigned cores = std::clamp(std::thread::hardware_concurrency(), 1u, 8u);
-    const unsigned threads = unsigned(std::clamp<std::uint64_t>(total / min_work_per_thread, 1, std::min<std::uint64_t>(cores, count)));
+    const unsigned threads =
+        unsigned(std::clamp<std::uint64_t>(total / min_work_per_thread, 1, std::min<std::uint64_t>(cores, count)));
     if (threads <= 1) {
         body(0, count);
         return;

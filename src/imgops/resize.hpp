@@ -25,7 +25,7 @@ RgbImage resize_rgb(const RgbImage& image, std::uint32_t width, std::uint32_t he
 
 // Runs body(begin, end) over [0, count) in contiguous slices on up to the
 // machine's core count of threads (8 at most); small jobs stay on the caller's thread.
-void parallel_for_rows(std::uint32_t count, std::uint64_t work_per_row,
-    const std::function<void(std::uint32_t, std::uint32_t)>& body);
+void parallel_for_rows(
+    std::uint32_t count, std::uint64_t work_per_row, const std::function<void(std::uint32_t, std::uint32_t)>& body);
 
 } // namespace folvyn::imgops

@@ -23,8 +23,8 @@ struct Key {
         // path::compare goes component by component, as the platform compares paths.
         if (int c = path.compare(other.path); c != 0)
             return c < 0;
-        return std::tie(background.r, background.g, background.b)
-            < std::tie(other.background.r, other.background.g, other.background.b);
+        return std::tie(background.r, background.g, background.b) <
+            std::tie(other.background.r, other.background.g, other.background.b);
     }
 };
 
@@ -52,7 +52,7 @@ Cache& cache()
 
 Stamp read_stamp(const std::filesystem::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     if (::stat(path.c_str(), &info) != 0)
         throw_with_cause("cannot open " + path.string(), std::strerror(errno));
     return {std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec, std::uint64_t(info.st_size)};

@@ -81,8 +81,8 @@ using TiffHandle = CPtr<TIFF, TIFFClose>;
 Trouble trouble_of(std::string_view text)
 {
     auto has = [&](std::string_view part) { return text.find(part) != text.npos; };
-    if (has("Read error") || has("Cannot read") || has("Premature EOF") || has("Not enough data")
-        || has("past end of file") || has("Seek error"))
+    if (has("Read error") || has("Cannot read") || has("Premature EOF") || has("Not enough data") ||
+        has("past end of file") || has("Seek error"))
         return Trouble::truncated;
     if (has("emory") || has("Cannot allocate") || has("No space for") || has("limit"))
         return Trouble::memory;
@@ -103,8 +103,8 @@ TiffHandle open_memory_tiff(MemoryFile& file, std::uint64_t memory_budget)
     TIFFOpenOptionsSetMaxSingleMemAlloc(options.get(), tmsize_t(limit));
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &file);
-    TiffHandle tif(TIFFClientOpenExt("memory", "rm", &file, mem_read, mem_write, mem_seek, mem_close,
-        mem_size, mem_map, mem_unmap, options.get()));
+    TiffHandle tif(TIFFClientOpenExt(
+        "memory", "rm", &file, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap, options.get()));
     if (!tif)
         fail(file, "no readable directory");
     return tif;
@@ -142,7 +142,8 @@ public:
     {
         char message[1024] = {};
         if (!TIFFRGBAImageOK(tif, message) || !TIFFRGBAImageBegin(&m_image, tif, 0, message))
-            throw Error(std::string("this kind of TIFF cannot be decoded (") + (message[0] ? message : "unsupported layout") + ")");
+            throw Error(std::string("this kind of TIFF cannot be decoded (") +
+                (message[0] ? message : "unsupported layout") + ")");
         m_begun = true;
         m_image.req_orientation = m_image.orientation;
     }
@@ -183,16 +184,15 @@ std::uint32_t band_rows_for(TIFF* tif, const HeaderInfo& header, std::uint64_t b
     return raster + decoded <= budget ? unit : small_band;
 }
 
-
 // A grey or RGB layout read sample for sample; see the top of the file.
 struct DirectLayout {
-    std::uint32_t colour = 1;      // 1 grey, 3 RGB
-    std::uint32_t samples = 1;     // stored per pixel, extra samples included
-    std::uint32_t bytes = 1;       // per sample: 1 or 2
+    std::uint32_t colour = 1; // 1 grey, 3 RGB
+    std::uint32_t samples = 1; // stored per pixel, extra samples included
+    std::uint32_t bytes = 1; // per sample: 1 or 2
     bool min_is_white = false;
-    bool separate = false;         // one plane per sample
-    bool alpha = false;            // the first extra sample is alpha
-    bool associated = false;       // ... and the colour is premultiplied by it
+    bool separate = false; // one plane per sample
+    bool alpha = false; // the first extra sample is alpha
+    bool associated = false; // ... and the colour is premultiplied by it
 };
 
 std::optional<DirectLayout> direct_layout(TIFF* tif)

@@ -16,14 +16,22 @@ namespace {
 std::string status_text(VP8StatusCode status)
 {
     switch (status) {
-    case VP8_STATUS_OUT_OF_MEMORY: return "out of memory";
-    case VP8_STATUS_INVALID_PARAM: return "invalid parameter";
-    case VP8_STATUS_BITSTREAM_ERROR: return "the WebP bitstream is damaged";
-    case VP8_STATUS_UNSUPPORTED_FEATURE: return "the WebP uses an unsupported feature";
-    case VP8_STATUS_SUSPENDED: return "WebP decoding was suspended";
-    case VP8_STATUS_USER_ABORT: return "WebP decoding was aborted";
-    case VP8_STATUS_NOT_ENOUGH_DATA: return "the WebP data is truncated";
-    default: return "WebP decoding failed";
+    case VP8_STATUS_OUT_OF_MEMORY:
+        return "out of memory";
+    case VP8_STATUS_INVALID_PARAM:
+        return "invalid parameter";
+    case VP8_STATUS_BITSTREAM_ERROR:
+        return "the WebP bitstream is damaged";
+    case VP8_STATUS_UNSUPPORTED_FEATURE:
+        return "the WebP uses an unsupported feature";
+    case VP8_STATUS_SUSPENDED:
+        return "WebP decoding was suspended";
+    case VP8_STATUS_USER_ABORT:
+        return "WebP decoding was aborted";
+    case VP8_STATUS_NOT_ENOUGH_DATA:
+        return "the WebP data is truncated";
+    default:
+        return "WebP decoding failed";
     }
 }
 
@@ -73,8 +81,7 @@ std::uint64_t working_bytes(const WebPBitstreamFeatures& features, std::span<con
 
 HeaderInfo header_of(const WebPBitstreamFeatures& features)
 {
-    return {std::uint32_t(features.width), std::uint32_t(features.height),
-        features.has_alpha ? 4u : 3u, 1};
+    return {std::uint32_t(features.width), std::uint32_t(features.height), features.has_alpha ? 4u : 3u, 1};
 }
 
 } // namespace
@@ -93,8 +100,8 @@ DecodedPicture webp_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     const std::uint64_t budget = check_decode_limits(header, limits);
     const std::uint64_t working = working_bytes(features, bytes);
     if (working > budget)
-        throw Error("decoding the WebP would need " + std::to_string(working)
-            + " bytes of working memory beyond its pixels; the limit leaves " + std::to_string(budget));
+        throw Error("decoding the WebP would need " + std::to_string(working) +
+            " bytes of working memory beyond its pixels; the limit leaves " + std::to_string(budget));
     if (features.has_animation)
         throw Error("animated WebP pictures are not supported");
 

@@ -48,8 +48,8 @@ void stamp_relay_providers(std::vector<Request>& requests, const std::filesystem
 const Json& readable_args(const Json& args)
 {
     if (!json_nesting_fits(args, 1))
-        throw Error("Job arguments are nested too deeply: at most " + std::to_string(json_nesting_limit - 2)
-            + " levels of arrays and objects");
+        throw Error("Job arguments are nested too deeply: at most " + std::to_string(json_nesting_limit - 2) +
+            " levels of arrays and objects");
     return args;
 }
 
@@ -92,8 +92,8 @@ Prepared prepare_request(const Request& request, BookNameLookup& books)
     readable_args(request.args);
     prepared.request_text = serialize_job_request(request);
     if (prepared.request_text.size() > max_request_bytes)
-        throw Error("Job arguments are too large: " + std::to_string(prepared.request_text.size())
-            + " bytes, at most " + std::to_string(max_request_bytes));
+        throw Error("Job arguments are too large: " + std::to_string(prepared.request_text.size()) +
+            " bytes, at most " + std::to_string(max_request_bytes));
     return prepared;
 }
 
@@ -129,7 +129,8 @@ class LiveRequests {
 public:
     explicit LiveRequests(sqlite::Database& db)
     {
-        auto statement = db.prepare("SELECT request, metadata FROM jobs WHERE status IN ('queued','running','cancelling') ORDER BY seq");
+        auto statement = db.prepare(
+            "SELECT request, metadata FROM jobs WHERE status IN ('queued','running','cancelling') ORDER BY seq");
         while (statement.step())
             m_metadata.try_emplace(statement.text(0), statement.text(1));
     }
@@ -142,7 +143,10 @@ public:
         return parse_job_metadata(it->second);
     }
 
-    void add(const std::string& request_text, std::string metadata) { m_metadata.try_emplace(request_text, std::move(metadata)); }
+    void add(const std::string& request_text, std::string metadata)
+    {
+        m_metadata.try_emplace(request_text, std::move(metadata));
+    }
 
 private:
     std::unordered_map<std::string, std::string> m_metadata;

@@ -14,10 +14,10 @@ std::string job_kinds_typescript()
     };
     return "// Written from the back end's table of job kinds (src/jobs/kinds.hpp) by the\n"
            "// `job_kinds_ts` build target; do not edit by hand.\n\n"
-           "/** Every command that runs through the job queue. */\n"
-        + set_of("queuedCommands", false)
-        + "\n/** The job kinds that draw a page (counted in a book's drawing batch). */\n"
-        + set_of("pageDrawingCommands", true);
+           "/** Every command that runs through the job queue. */\n" +
+        set_of("queuedCommands", false) +
+        "\n/** The job kinds that draw a page (counted in a book's drawing batch). */\n" +
+        set_of("pageDrawingCommands", true);
 }
 
 } // namespace folvyn::jobs

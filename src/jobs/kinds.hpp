@@ -19,7 +19,7 @@ struct JobKind {
     bool draws_page = false; // a page drawing: counted in a book's drawing batch
 };
 
-inline constexpr std::array<JobKind, 17> job_kinds {{
+inline constexpr std::array<JobKind, 17> job_kinds{{
     {"generate_page_image", "Draw page", true},
     {"generate_page_via_chat", "Draw page", true},
     {"refine_page_image", "Refine page", true},

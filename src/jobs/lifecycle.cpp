@@ -19,7 +19,8 @@ namespace {
 constexpr std::string_view any_stranded_query =
     "SELECT 1 FROM jobs j"
     " LEFT JOIN jobs dep ON dep.id=(CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END)"
-    " WHERE j.status='queued' AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END) IS NOT NULL"
+    " WHERE j.status='queued' AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END) "
+    "IS NOT NULL"
     " AND (dep.status IS NULL OR dep.status IN ('failed','cancelled','interrupted'))"
     " LIMIT 1";
 
@@ -28,7 +29,8 @@ constexpr std::string_view any_stranded_query =
 constexpr std::string_view waiting_query =
     "SELECT j.metadata, dep.status FROM jobs j"
     " LEFT JOIN jobs dep ON dep.id=(CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END)"
-    " WHERE j.status='queued' AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END) IS NOT NULL"
+    " WHERE j.status='queued' AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END) "
+    "IS NOT NULL"
     " ORDER BY j.seq";
 
 std::string_view stranded_note(const std::optional<std::string>& dependency_status)
@@ -191,7 +193,8 @@ void retry_job(Jobs& jobs, std::string_view id)
     update_jobs(jobs, resumed);
 }
 
-void record_job_progress(Jobs& jobs, std::string_view id, std::uint32_t done, std::uint32_t total, std::string_view note)
+void record_job_progress(
+    Jobs& jobs, std::string_view id, std::uint32_t done, std::uint32_t total, std::string_view note)
 {
     try {
         std::lock_guard running(jobs.running_lock);
@@ -234,8 +237,8 @@ void end_stranded_dependants(Jobs& jobs, const std::function<void(const Job&)>& 
             if (taken[i])
                 continue;
             auto& [job, dependency_status] = waiting[i];
-            bool dead = !dependency_status || *dependency_status == status::failed
-                || *dependency_status == status::cancelled || *dependency_status == status::interrupted;
+            bool dead = !dependency_status || *dependency_status == status::failed ||
+                *dependency_status == status::cancelled || *dependency_status == status::interrupted;
             if (!dead && !ended_ids.contains(*job.depends_on))
                 continue;
             job.status = status::cancelled;
@@ -270,7 +273,8 @@ bool conflicts_with_running_jobs(const std::vector<Request>& running, bool relay
     for (const Request& request : running) {
         if (!is_cindral_chatgpt_page_job(request, relay_default))
             return true;
-        if (args_member_equal(request.args, candidate_args, "id") && args_member_equal(request.args, candidate_args, "pageId"))
+        if (args_member_equal(request.args, candidate_args, "id") &&
+            args_member_equal(request.args, candidate_args, "pageId"))
             return true;
     }
     return false;

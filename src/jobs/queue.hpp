@@ -47,7 +47,8 @@ void retry_job(Jobs& jobs, std::string_view id);
 
 // Records progress of a running (or cancelling) job in its row: done, total
 // and the note. Any failure is dropped: progress is best effort.
-void record_job_progress(Jobs& jobs, std::string_view id, std::uint32_t done, std::uint32_t total, std::string_view note);
+void record_job_progress(
+    Jobs& jobs, std::string_view id, std::uint32_t done, std::uint32_t total, std::string_view note);
 
 // Ends queued jobs that can never start because the job they depend on
 // failed, was cancelled or interrupted (or is missing): each becomes

@@ -71,7 +71,7 @@ struct RecordInfo<jobs::Job> {
     using J = jobs::Job;
     static constexpr std::string_view name = "Job";
     static constexpr bool keyed_errors = true;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &J::id).required(),
         field("projectId", &J::project_id),
         field("pageId", &J::page_id),
@@ -109,10 +109,7 @@ std::string serialize_job_metadata(const Job& job)
     return out;
 }
 
-Job parse_job_metadata(std::string_view text)
-{
-    return from_json_value<Job>(object_of(text, "Job"));
-}
+Job parse_job_metadata(std::string_view text) { return from_json_value<Job>(object_of(text, "Job")); }
 
 std::string serialize_job_request(const Request& request)
 {
@@ -137,10 +134,7 @@ Request parse_job_request(std::string_view text)
     return request;
 }
 
-Json job_metadata_to_value(const Job& job)
-{
-    return to_json_value(job);
-}
+Json job_metadata_to_value(const Job& job) { return to_json_value(job); }
 
 std::optional<std::string> text_member(const Json& object, std::string_view key)
 {

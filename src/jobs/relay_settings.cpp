@@ -9,7 +9,8 @@ bool relay_chatgpt_default(const std::filesystem::path& app_data)
 {
     try {
         settings::AppSettings read = settings::read_settings(app_data);
-        return read.image_source == settings::ImageSource::cindral && trim_white_space(read.cindral_provider) == "chatgpt";
+        return read.image_source == settings::ImageSource::cindral &&
+            trim_white_space(read.cindral_provider) == "chatgpt";
     } catch (const std::exception&) {
         return false;
     }

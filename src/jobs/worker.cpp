@@ -21,8 +21,10 @@ constexpr std::string_view unexpected_failure = "The worker encountered an unexp
 
 constexpr std::string_view next_job_query =
     "SELECT j.metadata,j.request,j.seq,j.id FROM jobs j WHERE j.status='queued'\n"
-    "             AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END IS NULL OR EXISTS\n"
-    "               (SELECT 1 FROM jobs dep WHERE dep.id=(CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END)\n"
+    "             AND (CASE WHEN json_valid(j.metadata) THEN json_extract(j.metadata,'$.dependsOn') END IS NULL OR "
+    "EXISTS\n"
+    "               (SELECT 1 FROM jobs dep WHERE dep.id=(CASE WHEN json_valid(j.metadata) THEN "
+    "json_extract(j.metadata,'$.dependsOn') END)\n"
     "                AND dep.status='completed'))\n"
     "             ORDER BY j.seq LIMIT 1";
 
@@ -50,8 +52,8 @@ bool may_start(const Request& candidate, const std::vector<Request>& running, bo
 {
     if (running.empty())
         return true;
-    return running.size() == 1 && is_cindral_chatgpt_page_job(candidate, relay_default)
-        && !conflicts_with_running_jobs(running, relay_default, candidate.args);
+    return running.size() == 1 && is_cindral_chatgpt_page_job(candidate, relay_default) &&
+        !conflicts_with_running_jobs(running, relay_default, candidate.args);
 }
 
 // What one claim attempt found: a job to run, or a row at the head of the
@@ -98,8 +100,8 @@ ClaimAttempt claim_next(Jobs& jobs, bool relay_default)
     }
     std::optional<Claim> claim = read_claim(row);
     if (!claim) {
-        ClaimAttempt attempt{std::nullopt, unreadable_job_record(row.id, row.metadata, row.request),
-            unreadable_job_report(row.id)};
+        ClaimAttempt attempt{
+            std::nullopt, unreadable_job_record(row.id, row.metadata, row.request), unreadable_job_report(row.id)};
         end_unreadable_row(jobs.db, row.seq, *attempt.ended, row.request);
         transaction.commit();
         return attempt;

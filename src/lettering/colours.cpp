@@ -42,10 +42,7 @@ std::string format_path(std::string_view pattern, std::initializer_list<double> 
     return out;
 }
 
-double clamp_unit(double v)
-{
-    return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0;
-}
+double clamp_unit(double v) { return std::isfinite(v) ? std::clamp(v, 0.0, 1.0) : 1.0; }
 
 const std::optional<PackedRgb>& accent_of(LetteringPictures& pictures, CoverSideKind side)
 {
@@ -61,20 +58,21 @@ Background stack_background(model::TextSlot slot, const PixelRect& b, LetteringP
 {
     auto from_picture = [&](const SidePicture& p) {
         const RegionLuma l = region_luma(p.picture, p.panel, b);
-        return Background { l.found ? std::optional<double>(l.luma) : std::nullopt, region_average(p.picture, p.panel, b) };
+        return Background{
+            l.found ? std::optional<double>(l.luma) : std::nullopt, region_average(p.picture, p.panel, b)};
     };
     auto from_colour = [&](bool spine) -> Background {
         if (!cover_colours_cached(pictures))
             return {};
         const PackedRgb c = spine ? (*pictures.colors)->spine : (*pictures.colors)->back;
-        return { luma_of(c), c };
+        return {luma_of(c), c};
     };
     switch (slot) {
     case model::TextSlot::spine:
         return from_colour(true);
     case model::TextSlot::front: {
         const auto& p = side_picture(pictures, CoverSideKind::front);
-        return p ? from_picture(*p) : Background {};
+        return p ? from_picture(*p) : Background{};
     }
     case model::TextSlot::back: {
         const auto& p = side_picture(pictures, CoverSideKind::back);
@@ -84,10 +82,7 @@ Background stack_background(model::TextSlot slot, const PixelRect& b, LetteringP
     return {};
 }
 
-bool light(const std::optional<double>& luma)
-{
-    return luma && *luma >= 0.55;
-}
+bool light(const std::optional<double>& luma) { return luma && *luma >= 0.55; }
 
 std::string default_colour(const std::optional<double>& luma)
 {
@@ -100,13 +95,14 @@ std::string shape_colour(const model::CoverText& host, const std::optional<Packe
         return *valid;
     if (accent && host.shape != TextShape::none) {
         const Hsl hsl = rgb_to_hsl(*accent);
-        return cover::color_text(hsl_to_rgb(hsl.hue, std::clamp(hsl.saturation, 0.35, 0.8), light(bg.luma) ? 0.32 : 0.62));
+        return cover::color_text(
+            hsl_to_rgb(hsl.hue, std::clamp(hsl.saturation, 0.35, 0.8), light(bg.luma) ? 0.32 : 0.62));
     }
     return default_colour(bg.luma);
 }
 
-std::string text_colour(const model::CoverText& text, bool host_shape, const Background& bg,
-    const std::optional<PackedRgb>& accent)
+std::string text_colour(
+    const model::CoverText& text, bool host_shape, const Background& bg, const std::optional<PackedRgb>& accent)
 {
     if (auto valid = normalize_hex_color(text.color))
         return *valid;
@@ -154,8 +150,8 @@ std::string effect_colour(const model::CoverText& text, const std::string& colou
     }
 }
 
-std::optional<LayerIssue> missing_letters(const CoverFont& font, const std::vector<TypesetLine>& lines,
-    model::TextRole role)
+std::optional<LayerIssue> missing_letters(
+    const CoverFont& font, const std::vector<TypesetLine>& lines, model::TextRole role)
 {
     std::u32string missing;
     for (const TypesetLine& line : lines) {
@@ -170,17 +166,18 @@ std::optional<LayerIssue> missing_letters(const CoverFont& font, const std::vect
     std::string letters;
     for (char32_t c : missing)
         append_utf8(letters, c);
-    return LayerIssue { "The cover font has no letters for: " + letters + " \u2014 choose another face for this "
-            + role_name(role),
-        IssueKind::glyphs };
+    return LayerIssue{
+        "The cover font has no letters for: " + letters + " \u2014 choose another face for this " + role_name(role),
+        IssueKind::glyphs};
 }
 
 PixelRect whole_pixels(const Rect& r)
 {
     const double left = std::floor(r.left);
     const double top = std::floor(r.top);
-    return { cover::saturate_i64(left), cover::saturate_i64(top), cover::saturate_i64(std::max(std::ceil(r.right) - left, 0.0)),
-        cover::saturate_i64(std::max(std::ceil(r.bottom) - top, 0.0)) };
+    return {cover::saturate_i64(left), cover::saturate_i64(top),
+        cover::saturate_i64(std::max(std::ceil(r.right) - left, 0.0)),
+        cover::saturate_i64(std::max(std::ceil(r.bottom) - top, 0.0))};
 }
 
 } // namespace
@@ -201,9 +198,9 @@ std::optional<PackedRgb> picture_accent(const imgops::RgbImage& picture)
 {
     struct Bin {
         double weight = 0;
-        double sum[3] = { 0, 0, 0 };
+        double sum[3] = {0, 0, 0};
     };
-    std::array<Bin, 24> bins {};
+    std::array<Bin, 24> bins{};
     const std::size_t pixels = std::size_t(picture.width) * picture.height;
     for (std::size_t i = 0; i < pixels && 3 * i + 2 < picture.pixels.size(); ++i) {
         const std::uint8_t* p = picture.pixels.data() + 3 * i;
@@ -238,19 +235,21 @@ std::string shape_path(TextShape kind, const Rect& s)
         const double cx = (s.left + s.right) / 2;
         const double cy = (s.top + s.bottom) / 2;
         const double r = w / 2;
-        return format_path("M{} {}A{} {} 0 1 0 {} {}A{} {} 0 1 0 {} {}Z", { cx - r, cy, r, r, cx + r, cy, r, r, cx - r, cy });
+        return format_path(
+            "M{} {}A{} {} 0 1 0 {} {}A{} {} 0 1 0 {} {}Z", {cx - r, cy, r, r, cx + r, cy, r, r, cx - r, cy});
     }
     case TextShape::tag: {
         const double r = 0.55 * std::min(w, h) / 2;
-        return format_path("M{} {}H{}A{} {} 0 0 1 {} {}V{}A{} {} 0 0 1 {} {}H{}A{} {} 0 0 1 {} {}V{}A{} {} 0 0 1 {} {}Z",
-            { s.left + r, s.top, s.right - r, r, r, s.right, s.top + r, s.bottom - r, r, r, s.right - r, s.bottom,
-                s.left + r, r, r, s.left, s.bottom - r, s.top + r, r, r, s.left + r, s.top });
+        return format_path(
+            "M{} {}H{}A{} {} 0 0 1 {} {}V{}A{} {} 0 0 1 {} {}H{}A{} {} 0 0 1 {} {}V{}A{} {} 0 0 1 {} {}Z",
+            {s.left + r, s.top, s.right - r, r, r, s.right, s.top + r, s.bottom - r, r, r, s.right - r, s.bottom,
+                s.left + r, r, r, s.left, s.bottom - r, s.top + r, r, r, s.left + r, s.top});
     }
     default: {
         const double n = 0.3 * h;
         const double cy = (s.top + s.bottom) / 2;
-        const Point points[] = { { s.left, s.top }, { s.right, s.top }, { s.right - n, cy }, { s.right, s.bottom },
-            { s.left, s.bottom }, { s.left + n, cy } };
+        const Point points[] = {{s.left, s.top}, {s.right, s.top}, {s.right - n, cy}, {s.right, s.bottom},
+            {s.left, s.bottom}, {s.left + n, cy}};
         std::string out;
         for (std::size_t i = 0; i < std::size(points); ++i)
             out += path_point(i == 0, points[i].x, points[i].y);
@@ -259,21 +258,22 @@ std::string shape_path(TextShape kind, const Rect& s)
     }
 }
 
-std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(const StackLayersInput& in,
-    LetteringPictures& pictures)
+std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(
+    const StackLayersInput& in, LetteringPictures& pictures)
 {
     const LetteringStack& stack = in.stack;
     const Placement& placed = in.placement;
     const model::CoverText& host = member_layer(stack, 0);
     const Background bg = stack_background(in.slot, placed.pixel_bounds, pictures);
     const bool back_picture = in.slot == model::TextSlot::back && side_picture(pictures, CoverSideKind::back);
-    const std::optional<PackedRgb> accent = accent_of(pictures, back_picture ? CoverSideKind::back : CoverSideKind::front);
+    const std::optional<PackedRgb> accent =
+        accent_of(pictures, back_picture ? CoverSideKind::back : CoverSideKind::front);
     const bool host_shape = host.shape != TextShape::none;
     const std::string shape_fill = shape_colour(host, accent, bg);
     Background letters_bg = bg;
     if (host_shape) {
         const PackedRgb c = cover::parse_packed_color(shape_fill);
-        letters_bg = { luma_of(c), c };
+        letters_bg = {luma_of(c), c};
     }
 
     std::vector<std::pair<std::size_t, TypesetLayer>> out;
@@ -296,8 +296,8 @@ std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(const Stack
         std::optional<Rect> effect;
         for (const TypesetLine& line : lines) {
             const Rect e = line_effect_box(line);
-            effect = effect ? Rect { std::min(effect->left, e.left), std::min(effect->top, e.top),
-                                  std::max(effect->right, e.right), std::max(effect->bottom, e.bottom) }
+            effect = effect ? Rect{std::min(effect->left, e.left), std::min(effect->top, e.top),
+                                  std::max(effect->right, e.right), std::max(effect->bottom, e.bottom)}
                             : e;
         }
         const std::optional<ShapeRect> shape = i == 0 ? placed.shape : std::nullopt;
@@ -305,8 +305,8 @@ std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(const Stack
         layer.bounds = whole_pixels(bounds.value_or(placed.bounds));
         if (shape) {
             const Rect& r = shape->rect;
-            layer.shape = LayerShape { shape_path(shape->kind, r), shape_fill, r.left, r.top, r.right, r.bottom,
-                clamp_unit(host.shape_opacity), shape->kind };
+            layer.shape = LayerShape{shape_path(shape->kind, r), shape_fill, r.left, r.top, r.right, r.bottom,
+                clamp_unit(host.shape_opacity), shape->kind};
         }
         if (i != 0)
             layer.host = host.id;
@@ -314,7 +314,7 @@ std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(const Stack
         layer.safe = in.area;
         layer.rotation = in.rotation;
         layer.pivot = placed.pivot;
-        layer.echo = { host.x, host.y };
+        layer.echo = {host.x, host.y};
         layer.order = text.order;
         layer.slot = text.slot;
         layer.effect = text.effect;

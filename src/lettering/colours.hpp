@@ -38,7 +38,7 @@ struct StackLayersInput {
 };
 
 // One layer per member, in stack order, with the member's text position.
-std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(const StackLayersInput& input,
-    LetteringPictures& pictures);
+std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(
+    const StackLayersInput& input, LetteringPictures& pictures);
 
 } // namespace folvyn::lettering

@@ -60,15 +60,9 @@ std::string cover_text_json(const model::CoverText& text)
     return out;
 }
 
-void serialize_slot_entry(model::ObjectOut& object, model::TextSlot slot)
-{
-    enum_entry(object, "slot", slot);
-}
+void serialize_slot_entry(model::ObjectOut& object, model::TextSlot slot) { enum_entry(object, "slot", slot); }
 
-void serialize_role_entry(model::ObjectOut& object, model::TextRole role)
-{
-    enum_entry(object, "role", role);
-}
+void serialize_role_entry(model::ObjectOut& object, model::TextRole role) { enum_entry(object, "role", role); }
 
 void serialize_effect_entry(model::ObjectOut& object, model::TextEffect effect)
 {

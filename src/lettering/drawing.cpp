@@ -83,7 +83,7 @@ void paint_text(imgops::RgbImage& raster, const TypesetLayer& layer, const FontT
     mask.data = zeroed(mask.width, mask.height);
 
     for (const TypesetLine& line : layer.lines) {
-        const CoverFont& font = font_for_key(fonts, { line.family, line.weight });
+        const CoverFont& font = font_for_key(fonts, {line.family, line.weight});
         const double ratio = line.size_px > 0 ? line.letter_spacing_px / line.size_px : 0;
         const TextRun run = measure_text_run(font, line.text, line.size_px, ratio);
         const std::int64_t baseline = static_cast<std::int64_t>(std::round(double(line.top) + line.ascent_px));
@@ -158,8 +158,8 @@ CoverageMask rotate_mask(const CoverageMask& mask, double angle, double px, doub
     const double x = double(mask.x);
     const double y = double(mask.y);
     double min_x = INFINITY, max_x = -INFINITY, min_y = INFINITY, max_y = -INFINITY;
-    for (auto [cx, cy] : { std::pair { x, y }, { x + mask.width, y }, { x, y + mask.height },
-             { x + mask.width, y + mask.height } }) {
+    for (auto [cx, cy] :
+        {std::pair{x, y}, {x + mask.width, y}, {x, y + mask.height}, {x + mask.width, y + mask.height}}) {
         const double rx = (cx - px) * c - (cy - py) * s + px;
         const double ry = (cy - py) * c + (cx - px) * s + py;
         min_x = std::min(min_x, rx);
@@ -198,8 +198,8 @@ CoverageMask rotate_mask(const CoverageMask& mask, double angle, double px, doub
             const auto y0 = static_cast<std::int64_t>(fy0);
             const double fx = sx - fx0;
             const double fy = sy - fy0;
-            const double v = at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy)
-                + at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy;
+            const double v = at(x0, y0) * (1 - fx) * (1 - fy) + at(x0 + 1, y0) * fx * (1 - fy) +
+                at(x0, y0 + 1) * (1 - fx) * fy + at(x0 + 1, y0 + 1) * fx * fy;
             out.data[std::size_t(j) * out.width + i] = clamp_byte(v);
         }
     }
@@ -213,7 +213,7 @@ void blend_mask(imgops::RgbImage& raster, const std::uint8_t* data, std::uint32_
     const std::int64_t row1 = std::min<std::int64_t>(height, std::int64_t(raster.height) - y);
     const std::int64_t col0 = std::max<std::int64_t>(0, -x);
     const std::int64_t col1 = std::min<std::int64_t>(width, std::int64_t(raster.width) - x);
-    const float channels[3] = { float(color.r), float(color.g), float(color.b) };
+    const float channels[3] = {float(color.r), float(color.g), float(color.b)};
     for (std::int64_t row = row0; row < row1; ++row) {
         const std::uint8_t* m = data + std::size_t(row) * width;
         std::uint8_t* p = raster.pixels.data() + (std::size_t(y + row) * raster.width + std::size_t(x)) * 3;
@@ -230,8 +230,8 @@ void blend_mask(imgops::RgbImage& raster, const std::uint8_t* data, std::uint32_
     }
 }
 
-std::vector<std::uint8_t> box_blur_mask(const std::vector<std::uint8_t>& data, std::uint32_t width,
-    std::uint32_t height, std::uint32_t radius)
+std::vector<std::uint8_t> box_blur_mask(
+    const std::vector<std::uint8_t>& data, std::uint32_t width, std::uint32_t height, std::uint32_t radius)
 {
     if (radius == 0 || data.empty() || width == 0 || height == 0)
         return data;
@@ -244,8 +244,8 @@ std::vector<std::uint8_t> box_blur_mask(const std::vector<std::uint8_t>& data, s
     return a;
 }
 
-std::vector<std::uint8_t> dilate_mask(const std::vector<std::uint8_t>& data, std::uint32_t width,
-    std::uint32_t height, float radius)
+std::vector<std::uint8_t> dilate_mask(
+    const std::vector<std::uint8_t>& data, std::uint32_t width, std::uint32_t height, float radius)
 {
     if (!(radius > 0) || data.empty() || width == 0 || height == 0)
         return data;
@@ -259,8 +259,8 @@ std::vector<std::uint8_t> dilate_mask(const std::vector<std::uint8_t>& data, std
         int dx, dy;
         std::int32_t weight;
     };
-    static constexpr Step forward[] = { { -1, 0, 5 }, { 0, -1, 5 }, { -1, -1, 7 }, { 1, -1, 7 }, { -2, -1, 11 },
-        { -1, -2, 11 }, { 1, -2, 11 }, { 2, -1, 11 } };
+    static constexpr Step forward[] = {
+        {-1, 0, 5}, {0, -1, 5}, {-1, -1, 7}, {1, -1, 7}, {-2, -1, 11}, {-1, -2, 11}, {1, -2, 11}, {2, -1, 11}};
     auto relax = [&](std::int64_t x, std::int64_t y, int sign) {
         std::int32_t& v = field[std::size_t(y * w + x)];
         for (const Step& st : forward) {
@@ -290,7 +290,7 @@ std::optional<CoverageMask> shape_mask(const LayerShape& shape)
 {
     if (shape.kind == model::TextShape::none)
         return std::nullopt;
-    for (double v : { shape.left, shape.top, shape.right, shape.bottom })
+    for (double v : {shape.left, shape.top, shape.right, shape.bottom})
         if (!std::isfinite(v))
             return std::nullopt;
     CoverageMask mask;
@@ -315,8 +315,8 @@ std::optional<CoverageMask> shape_mask(const LayerShape& shape)
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_DEFAULT);
     switch (shape.kind) {
     case model::TextShape::tag:
-        if (!textout::rounded_rect_path(cr.get(), float(l), float(t), float(w), float(h),
-                float(std::min(h, w) * 0.5 * 0.55)))
+        if (!textout::rounded_rect_path(
+                cr.get(), float(l), float(t), float(w), float(h), float(std::min(h, w) * 0.5 * 0.55)))
             return std::nullopt;
         break;
     case model::TextShape::ribbon: {
@@ -336,7 +336,8 @@ std::optional<CoverageMask> shape_mask(const LayerShape& shape)
         cairo_arc(cr.get(), (l + r) / 2, cy, w / 2, 0, 2 * M_PI);
         cairo_close_path(cr.get());
         break;
-    case model::TextShape::none: return std::nullopt;
+    case model::TextShape::none:
+        return std::nullopt;
     }
     cairo_set_source_rgba(cr.get(), 0, 0, 0, 1);
     cairo_fill(cr.get());
@@ -345,7 +346,8 @@ std::optional<CoverageMask> shape_mask(const LayerShape& shape)
     const int stride = cairo_image_surface_get_stride(surface.get());
     mask.data = zeroed(mask.width, mask.height);
     for (std::uint32_t row = 0; row < mask.height; ++row)
-        std::copy_n(pixels + std::ptrdiff_t(row) * stride, mask.width, mask.data.data() + std::size_t(row) * mask.width);
+        std::copy_n(
+            pixels + std::ptrdiff_t(row) * stride, mask.width, mask.data.data() + std::size_t(row) * mask.width);
     return mask;
 }
 

@@ -39,11 +39,11 @@ CoverageMask rotate_mask(const CoverageMask& mask, double angle, double pivot_x,
 void blend_mask(imgops::RgbImage& raster, const std::uint8_t* data, std::uint32_t width, std::uint32_t height,
     std::int64_t x, std::int64_t y, imgops::Color color, float opacity);
 // Three horizontal-then-vertical box passes of 2k + 1 pixels.
-std::vector<std::uint8_t> box_blur_mask(const std::vector<std::uint8_t>& data, std::uint32_t width,
-    std::uint32_t height, std::uint32_t radius);
+std::vector<std::uint8_t> box_blur_mask(
+    const std::vector<std::uint8_t>& data, std::uint32_t width, std::uint32_t height, std::uint32_t radius);
 // Grown by `radius` pixels over a 5-7-11 chamfer distance, with a one-pixel soft edge.
-std::vector<std::uint8_t> dilate_mask(const std::vector<std::uint8_t>& data, std::uint32_t width,
-    std::uint32_t height, float radius);
+std::vector<std::uint8_t> dilate_mask(
+    const std::vector<std::uint8_t>& data, std::uint32_t width, std::uint32_t height, float radius);
 
 // The filled shape behind a layer's text, in cover coordinates; none when the
 // path cannot be made.

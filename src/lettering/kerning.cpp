@@ -11,8 +11,8 @@ namespace {
 
 constexpr std::uint32_t tag(const char (&t)[5])
 {
-    return (std::uint32_t(std::uint8_t(t[0])) << 24) | (std::uint32_t(std::uint8_t(t[1])) << 16)
-        | (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint32_t(std::uint8_t(t[3]));
+    return (std::uint32_t(std::uint8_t(t[0])) << 24) | (std::uint32_t(std::uint8_t(t[1])) << 16) |
+        (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint32_t(std::uint8_t(t[3]));
 }
 
 // A bounds-checked big-endian view of font bytes. A view taken at an offset
@@ -53,8 +53,8 @@ public:
     {
         if (!has(offset, 4))
             return std::nullopt;
-        return (std::uint32_t(m_bytes[offset]) << 24) | (std::uint32_t(m_bytes[offset + 1]) << 16)
-            | (std::uint32_t(m_bytes[offset + 2]) << 8) | std::uint32_t(m_bytes[offset + 3]);
+        return (std::uint32_t(m_bytes[offset]) << 24) | (std::uint32_t(m_bytes[offset + 1]) << 16) |
+            (std::uint32_t(m_bytes[offset + 2]) << 8) | std::uint32_t(m_bytes[offset + 3]);
     }
     View from(std::size_t offset) const
     {
@@ -113,14 +113,15 @@ public:
 
     void finish()
     {
-        std::stable_sort(ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
+        std::stable_sort(
+            ranges.begin(), ranges.end(), [](const Range& a, const Range& b) { return a.start < b.start; });
     }
     // For a coverage the value plus the distance from the range's start; for
     // a class table `offset` is false and the value itself.
     std::optional<std::uint32_t> find(std::uint16_t glyph, bool offset) const
     {
-        auto it = std::upper_bound(ranges.begin(), ranges.end(), glyph,
-            [](std::uint16_t g, const Range& r) { return g < r.start; });
+        auto it = std::upper_bound(
+            ranges.begin(), ranges.end(), glyph, [](std::uint16_t g, const Range& r) { return g < r.start; });
         if (it == ranges.begin())
             return std::nullopt;
         --it;
@@ -146,13 +147,10 @@ struct KernSubtable {
     View table; // from the subtable's header to the end of the kern table
     std::uint16_t format = 0;
     std::size_t header = 0; // bytes of the subtable header
-    bool sorted = true;     // format 0 pairs in ascending order
+    bool sorted = true; // format 0 pairs in ascending order
 };
 
-std::size_t value_record_size(std::uint16_t format)
-{
-    return 2 * std::size_t(std::popcount(unsigned(format & 0xff)));
-}
+std::size_t value_record_size(std::uint16_t format) { return 2 * std::size_t(std::popcount(unsigned(format & 0xff))); }
 
 // The x advance's offset inside a value record, when the record has one.
 std::optional<std::size_t> x_advance_offset(std::uint16_t format)
@@ -202,14 +200,14 @@ bool KerningTables::Index::read_coverage(View table, RangeMap& out)
             if (last && last->end != 0xffff && g == last->end + 1 && last->value + (g - last->start) == i)
                 last->end = g;
             else
-                out.ranges.push_back({ g, g, i });
+                out.ranges.push_back({g, g, i});
         }
     } else if (*format == 2) {
         if (!table.has(4, 6 * std::size_t(*count)) || !spend(*count))
             return false;
         for (std::size_t i = 0; i < *count; ++i) {
             const std::size_t at = 4 + 6 * i;
-            const Range r { *table.u16(at), *table.u16(at + 2), *table.u16(at + 4) };
+            const Range r{*table.u16(at), *table.u16(at + 2), *table.u16(at + 4)};
             if (r.start <= r.end)
                 out.ranges.push_back(r);
         }
@@ -230,7 +228,7 @@ bool KerningTables::Index::read_class_def(View table, RangeMap& out)
             return false;
         for (std::size_t i = 0; i < *count && *first + i <= 0xffff; ++i) {
             const auto g = std::uint16_t(*first + i);
-            out.ranges.push_back({ g, g, *table.u16(6 + 2 * i) });
+            out.ranges.push_back({g, g, *table.u16(6 + 2 * i)});
         }
     } else if (format == 2) {
         auto count = table.u16(2);
@@ -238,7 +236,7 @@ bool KerningTables::Index::read_class_def(View table, RangeMap& out)
             return false;
         for (std::size_t i = 0; i < *count; ++i) {
             const std::size_t at = 4 + 6 * i;
-            const Range r { *table.u16(at), *table.u16(at + 2), *table.u16(at + 4) };
+            const Range r{*table.u16(at), *table.u16(at + 2), *table.u16(at + 4)};
             if (r.start <= r.end)
                 out.ranges.push_back(r);
         }
@@ -268,8 +266,8 @@ void KerningTables::Index::read_pair_subtable(View subtable)
         auto c1 = subtable.u16(8);
         auto c2 = subtable.u16(10);
         // An absent class table (offset 0) puts every glyph in class 0.
-        if (!c1 || !c2 || (*c1 && !read_class_def(subtable.from(*c1), pair.class1))
-            || (*c2 && !read_class_def(subtable.from(*c2), pair.class2)))
+        if (!c1 || !c2 || (*c1 && !read_class_def(subtable.from(*c1), pair.class1)) ||
+            (*c2 && !read_class_def(subtable.from(*c2), pair.class2)))
             return;
     }
     pairs.push_back(std::move(pair));
@@ -358,7 +356,7 @@ void KerningTables::Index::read_kern(View kern)
         const bool horizontal = apple ? !(coverage & 0x8000) : (coverage & 0x0001);
         const bool variation = apple && (coverage & 0x2000);
         const std::uint16_t format = apple ? (coverage & 0xff) : (coverage >> 8);
-        KernSubtable sub { kern.from(at), format, header, true };
+        KernSubtable sub{kern.from(at), format, header, true};
         std::size_t next = length;
         if (format == 0) {
             // The 16-bit length of a large Microsoft format 0 subtable
@@ -381,8 +379,8 @@ void KerningTables::Index::read_kern(View kern)
     }
 }
 
-std::optional<std::int64_t> KerningTables::Index::kern_value(const KernSubtable& sub, std::uint16_t left,
-    std::uint16_t right) const
+std::optional<std::int64_t> KerningTables::Index::kern_value(
+    const KernSubtable& sub, std::uint16_t left, std::uint16_t right) const
 {
     const View t = sub.table;
     const std::size_t h = sub.header;
@@ -470,10 +468,7 @@ KerningTables::~KerningTables() = default;
 KerningTables::KerningTables(KerningTables&&) noexcept = default;
 KerningTables& KerningTables::operator=(KerningTables&&) noexcept = default;
 
-bool KerningTables::has_kern_feature() const
-{
-    return m_index->has_kern_feature;
-}
+bool KerningTables::has_kern_feature() const { return m_index->has_kern_feature; }
 
 std::int64_t KerningTables::pair_units(std::uint16_t left, std::uint16_t right) const
 {

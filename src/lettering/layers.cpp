@@ -18,25 +18,16 @@ using model::CoverText;
 using model::TextRole;
 using model::TextSlot;
 
-bool blank(std::string_view words)
-{
-    return trim_white_space(words).empty();
-}
+bool blank(std::string_view words) { return trim_white_space(words).empty(); }
 
-double finite_or(double v, double fallback)
-{
-    return std::isfinite(v) ? v : fallback;
-}
+double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
-std::int64_t round_i(double v)
-{
-    return cover::round_px(v);
-}
+std::int64_t round_i(double v) { return cover::round_px(v); }
 
 std::pair<double, double> anchor_fractions(model::TextAnchor anchor)
 {
     const auto i = static_cast<int>(anchor);
-    return { 0.5 * (i % 3), 0.5 * (i / 3) };
+    return {0.5 * (i % 3), 0.5 * (i / 3)};
 }
 
 void append_one_decimal(std::string& out, double v)
@@ -48,11 +39,11 @@ void append_one_decimal(std::string& out, double v)
 
 imgops::Color unpacked(PackedRgb c)
 {
-    return { std::uint8_t(c & 0xff), std::uint8_t((c >> 8) & 0xff), std::uint8_t((c >> 16) & 0xff) };
+    return {std::uint8_t(c & 0xff), std::uint8_t((c >> 8) & 0xff), std::uint8_t((c >> 16) & 0xff)};
 }
 
-std::optional<std::pair<std::int64_t, std::int64_t>> span_of(std::int64_t start, std::int64_t length, std::int64_t panel_start,
-    std::int64_t panel_length, std::uint32_t pixels)
+std::optional<std::pair<std::int64_t, std::int64_t>> span_of(
+    std::int64_t start, std::int64_t length, std::int64_t panel_start, std::int64_t panel_length, std::uint32_t pixels)
 {
     const double extent = double(std::max<std::int64_t>(panel_length, 1));
     const double n = pixels;
@@ -61,7 +52,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> span_of(std::int64_t start,
     b = std::min<std::int64_t>(std::max(b, a + 1), pixels);
     if (a >= b)
         return std::nullopt;
-    return std::pair { a, b };
+    return std::pair{a, b};
 }
 
 } // namespace
@@ -94,8 +85,8 @@ std::vector<StackGroup> stack_groups(const std::vector<CoverText>& texts, const 
             std::size_t h = 0;
             while (h < n && texts[h].id != *after)
                 ++h;
-            if (h == n || h == c || texts[h].slot != texts[c].slot || texts[c].slot == TextSlot::spine
-                || !texts[h].visible || blank(words.at(h))) {
+            if (h == n || h == c || texts[h].slot != texts[c].slot || texts[c].slot == TextSlot::spine ||
+                !texts[h].visible || blank(words.at(h))) {
                 root = c;
                 break;
             }
@@ -107,18 +98,17 @@ std::vector<StackGroup> stack_groups(const std::vector<CoverText>& texts, const 
         if (root && *root != a && taking_part(*root)) {
             StackGroup* g = group_of(*root);
             if (!g) {
-                groups.push_back({ *root, {} });
+                groups.push_back({*root, {}});
                 g = &groups.back();
             }
             g->members.push_back(a);
         } else if (!group_of(a)) {
-            groups.push_back({ a, {} });
+            groups.push_back({a, {}});
         }
     }
     for (StackGroup& g : groups) {
-        std::stable_sort(g.members.begin(), g.members.end(), [&](std::size_t x, std::size_t y) {
-            return texts[x].order < texts[y].order;
-        });
+        std::stable_sort(g.members.begin(), g.members.end(),
+            [&](std::size_t x, std::size_t y) { return texts[x].order < texts[y].order; });
     }
     return groups;
 }
@@ -154,18 +144,18 @@ std::optional<PixelRect> slot_text_area(const model::Project& project, TextSlot 
         if (slot != TextSlot::front)
             return std::nullopt;
         const std::int64_t s = project.cover.safe_in ? cover::inches_to_px(*project.cover.safe_in) : 38;
-        return PixelRect { s, s, std::max<std::int64_t>(std::int64_t(size.width_px) - 2 * s, 1),
-            std::max<std::int64_t>(std::int64_t(size.height_px) - 2 * s, 1) };
+        return PixelRect{s, s, std::max<std::int64_t>(std::int64_t(size.width_px) - 2 * s, 1),
+            std::max<std::int64_t>(std::int64_t(size.height_px) - 2 * s, 1)};
     }
     const cover::CoverPanels panels = cover::cover_panels(project, size);
     switch (slot) {
     case TextSlot::front: {
         const PixelRect& f = panels.front_safe;
-        return PixelRect { f.left + 19, f.top, std::max<std::int64_t>(f.width - 19, 1), f.height };
+        return PixelRect{f.left + 19, f.top, std::max<std::int64_t>(f.width - 19, 1), f.height};
     }
     case TextSlot::back: {
         const PixelRect& b = panels.back_safe;
-        return PixelRect { b.left, b.top, std::max<std::int64_t>(b.width - 19, 1), b.height };
+        return PixelRect{b.left, b.top, std::max<std::int64_t>(b.width - 19, 1), b.height};
     }
     case TextSlot::spine:
         if (panels.spine_safe.width > 0 && panels.spine_safe.height > 0 && size.spine_text_allowed)
@@ -189,17 +179,17 @@ PixelRect layer_box(const PixelRect& area, const CoverText& text)
     if (text.slot == TextSlot::spine) {
         const std::int64_t r = std::max<std::int64_t>(round_i(a * double(area.height)), 1);
         const std::int64_t thick = std::max<std::int64_t>(area.width, 1);
-        const double along = std::min(1 - a, std::max(big_y - fy * a, 0.0)) * double(area.height) + double(area.top)
-            + 0.5 * double(r) - 0.5 * double(thick);
-        return { round_i(double(area.left) + 0.5 * double(area.width) - 0.5 * double(r)), round_i(along), r, thick };
+        const double along = std::min(1 - a, std::max(big_y - fy * a, 0.0)) * double(area.height) + double(area.top) +
+            0.5 * double(r) - 0.5 * double(thick);
+        return {round_i(double(area.left) + 0.5 * double(area.width) - 0.5 * double(r)), round_i(along), r, thick};
     }
     const double px = std::clamp(big_x - fx * a, 0.0, 1 - a);
     const double py = std::clamp(big_y - fy * c, 0.0, 1 - c);
     const double aw = double(area.width);
     const double ah = double(area.height);
-    return { area.left + round_i(px * aw), area.top + round_i(py * ah),
+    return {area.left + round_i(px * aw), area.top + round_i(py * ah),
         std::max<std::int64_t>(round_i((px + a) * aw) - round_i(px * aw), 1),
-        std::max<std::int64_t>(round_i((py + c) * ah) - round_i(py * ah), 1) };
+        std::max<std::int64_t>(round_i((py + c) * ah) - round_i(py * ah), 1)};
 }
 
 std::string layer_label(TextSlot slot, TextRole role, std::string_view words)
@@ -254,7 +244,7 @@ TypesetLayer unplaced_layer(const std::vector<CoverText>& texts, std::size_t pos
     layer.effect_color = "#1b1b1f";
     if (issue)
         layer.issues.push_back(std::move(*issue));
-    layer.echo = { host.x, host.y };
+    layer.echo = {host.x, host.y};
     return layer;
 }
 
@@ -276,13 +266,14 @@ const std::optional<SidePicture>& side_picture(LetteringPictures& pictures, Cove
     const model::CoverSpec& cover = pictures.project.cover;
     const std::optional<std::string>& name = side == CoverSideKind::front
         ? cover.front
-        : (cover.back_mode == model::CoverBackground::image ? cover.back : std::optional<std::string> {});
+        : (cover.back_mode == model::CoverBackground::image ? cover.back : std::optional<std::string>{});
     if (!name)
         return *slot;
     try {
         const auto path = join_plain_name(pictures.book_folder / "cover", *name);
         imgops::RgbImage picture = imgops::load_thumbnail_cached(path, imgops::parse_hex_color(cover.background));
-        slot->emplace(SidePicture { std::move(picture), cover::cover_panel_rect(pictures.project, side == CoverSideKind::back) });
+        slot->emplace(
+            SidePicture{std::move(picture), cover::cover_panel_rect(pictures.project, side == CoverSideKind::back)});
     } catch (const std::exception&) {
         // An unreadable picture counts as no picture under the text.
     }
@@ -297,7 +288,7 @@ std::optional<PackedRgb> region_average(const imgops::RgbImage& picture, const P
     const auto cols = span_of(box.left, box.width, panel.left, panel.width, picture.width);
     if (!rows || !cols)
         return std::nullopt;
-    std::uint64_t sum[3] = { 0, 0, 0 };
+    std::uint64_t sum[3] = {0, 0, 0};
     for (std::int64_t y = rows->first; y < rows->second; ++y) {
         const std::uint8_t* p = picture.pixels.data() + (std::size_t(y) * picture.width + std::size_t(cols->first)) * 3;
         for (std::int64_t x = cols->first; x < cols->second; ++x, p += 3) {
@@ -316,7 +307,7 @@ RegionLuma region_luma(const imgops::RgbImage& picture, const PixelRect& panel, 
     const auto average = region_average(picture, panel, box);
     if (!average)
         return {};
-    return { true, luma_of(*average) };
+    return {true, luma_of(*average)};
 }
 
 bool cover_colours_cached(LetteringPictures& pictures)
@@ -335,10 +326,7 @@ bool cover_colours_cached(LetteringPictures& pictures)
     return pictures.colors->has_value();
 }
 
-std::string auto_text_colour(bool found, double luma)
-{
-    return found && luma >= 0.55 ? "#1b1b1f" : "#ffffff";
-}
+std::string auto_text_colour(bool found, double luma) { return found && luma >= 0.55 ? "#1b1b1f" : "#ffffff"; }
 
 double luma_of(PackedRgb c)
 {
@@ -353,12 +341,12 @@ Hsl rgb_to_hsl(PackedRgb color)
     const double r = double(color & 0xff) / 255;
     const double g = double((color >> 8) & 0xff) / 255;
     const double b = double((color >> 16) & 0xff) / 255;
-    const double hi = std::max({ r, g, b });
-    const double lo = std::min({ r, g, b });
+    const double hi = std::max({r, g, b});
+    const double lo = std::min({r, g, b});
     const double l = (hi + lo) / 2;
     const double d = hi - lo;
     if (d < 0.000001)
-        return { 0, 0, l };
+        return {0, 0, l};
     const double s = l > 0.5 ? d / (2 - hi - lo) : d / (hi + lo);
     double h;
     if (r == hi)
@@ -367,7 +355,7 @@ Hsl rgb_to_hsl(PackedRgb color)
         h = 60 * ((b - r) / d + 2);
     else
         h = 60 * ((r - g) / d + 4);
-    return { h, s, l };
+    return {h, s, l};
 }
 
 PackedRgb hsl_to_rgb(double hue, double saturation, double lightness)
@@ -406,13 +394,13 @@ void check_raster_size(std::uint64_t width, std::uint64_t height, std::uint64_t 
     try {
         imgops::checked_raster_bytes(width, height, unsigned(channels));
     } catch (const imgops::RasterTooLarge&) {
-        throw Error("the picture of " + std::to_string(width) + " x " + std::to_string(height)
-            + " pixels is larger than the program can draw");
+        throw Error("the picture of " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels is larger than the program can draw");
     }
 }
 
-imgops::RgbImage fit_on_canvas(const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height,
-    PackedRgb background)
+imgops::RgbImage fit_on_canvas(
+    const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height, PackedRgb background)
 {
     check_raster_size(width, height, 3);
     imgops::RgbImage canvas = imgops::solid_rgb_image(width, height, unpacked(background));

@@ -87,8 +87,8 @@ PackedRgb hsl_to_rgb(double hue, double saturation, double lightness);
 // The picture scaled (Lanczos3) to fit width x height, centred on a canvas of
 // the background colour. Throws when the canvas is beyond the raster limits
 // (30,000 px a side, 768 MiB).
-imgops::RgbImage fit_on_canvas(const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height,
-    PackedRgb background);
+imgops::RgbImage fit_on_canvas(
+    const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height, PackedRgb background);
 
 // Throws "the picture of W x H pixels is larger than the program can draw"
 // when imgops::checked_raster_bytes refuses a raster of that size and

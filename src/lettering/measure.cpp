@@ -13,25 +13,13 @@ namespace folvyn::lettering {
 
 namespace {
 
-FT_Face face_of(const fonts::LoadedFont& loaded)
-{
-    return reinterpret_cast<FT_Face>(loaded.face.get());
-}
+FT_Face face_of(const fonts::LoadedFont& loaded) { return reinterpret_cast<FT_Face>(loaded.face.get()); }
 
-std::uint64_t pair_key(char32_t left, char32_t right)
-{
-    return (std::uint64_t(left) << 32) | std::uint64_t(right);
-}
+std::uint64_t pair_key(char32_t left, char32_t right) { return (std::uint64_t(left) << 32) | std::uint64_t(right); }
 
-std::int64_t floor_px(float v)
-{
-    return static_cast<std::int64_t>(std::clamp(std::floor(double(v)), -1e15, 1e15));
-}
+std::int64_t floor_px(float v) { return static_cast<std::int64_t>(std::clamp(std::floor(double(v)), -1e15, 1e15)); }
 
-std::int64_t ceil_px(float v)
-{
-    return static_cast<std::int64_t>(std::clamp(std::ceil(double(v)), -1e15, 1e15));
-}
+std::int64_t ceil_px(float v) { return static_cast<std::int64_t>(std::clamp(std::ceil(double(v)), -1e15, 1e15)); }
 
 // One step of a run: kerning against the previous character, then the
 // character's advance and the tracking. measure_text_run, the width alone
@@ -94,10 +82,7 @@ std::span<const std::uint8_t> CoverFont::data() const
     return *m_loaded.bytes;
 }
 
-std::uint16_t CoverFont::units_per_em() const
-{
-    return face_of(m_loaded)->units_per_EM;
-}
+std::uint16_t CoverFont::units_per_em() const { return face_of(m_loaded)->units_per_EM; }
 
 std::uint16_t CoverFont::glyph_index(char32_t c) const
 {
@@ -171,20 +156,14 @@ double CoverFont::pair_kerning(char32_t left, char32_t right) const
     return value;
 }
 
-const CoverFont& font_for_key(const FontTable& table, const FontKey& key)
-{
-    return table.at(key);
-}
+const CoverFont& font_for_key(const FontTable& table, const FontKey& key) { return table.at(key); }
 
 double kerning_in_ems(std::int64_t units, std::uint32_t units_per_em)
 {
     return double(units) / double(units_per_em == 0 ? 1 : units_per_em);
 }
 
-double pair_kerning(const CoverFont& font, char32_t left, char32_t right)
-{
-    return font.pair_kerning(left, right);
-}
+double pair_kerning(const CoverFont& font, char32_t left, char32_t right) { return font.pair_kerning(left, right); }
 
 std::u32string decode_utf8(std::string_view text)
 {
@@ -202,7 +181,7 @@ std::u32string decode_utf8(std::string_view text)
 
 TextRun measure_text_run(const CoverFont& font, std::string_view text, double size, double tracking)
 {
-    Pen pen { font, size, size * tracking };
+    Pen pen{font, size, size * tracking};
     TextRun run;
     for (char32_t c : decode_utf8(text))
         run.positions.push_back(pen.step(c));
@@ -212,7 +191,7 @@ TextRun measure_text_run(const CoverFont& font, std::string_view text, double si
 
 double measure_text_width(const CoverFont& font, std::string_view text, double size, double tracking)
 {
-    Pen pen { font, size, size * tracking };
+    Pen pen{font, size, size * tracking};
     for (char32_t c : decode_utf8(text))
         pen.step(c);
     return pen.pen;
@@ -222,9 +201,9 @@ LineMetrics line_metrics(const CoverFont& font, double size)
 {
     const auto units = font.line_metrics_units();
     if (!units)
-        return { 0.8 * size, 0.2 * size };
+        return {0.8 * size, 0.2 * size};
     const float scale = float(size) / float(std::max<std::uint16_t>(font.units_per_em(), 1));
-    return { double(float(units->first) * scale), double(-(float(units->second) * scale)) };
+    return {double(float(units->first) * scale), double(-(float(units->second) * scale))};
 }
 
 std::vector<std::string> split_words(std::string_view text)
@@ -289,7 +268,7 @@ private:
     {
         std::vector<double>& row = m_rows[i];
         row.assign(m_words.size() + 1, std::numeric_limits<double>::quiet_NaN());
-        Pen pen { m_font, m_size, m_size * m_tracking };
+        Pen pen{m_font, m_size, m_size * m_tracking};
         for (std::size_t w = i; w < m_words.size(); ++w) {
             if (w > i)
                 pen.step(U' ');
@@ -319,8 +298,8 @@ std::string join_words(const std::vector<std::string>& words, std::size_t from, 
 
 } // namespace
 
-std::optional<std::vector<std::string>> break_lines(const CoverFont& font, std::string_view text, double size,
-    double max_width, std::size_t max_lines, double tracking)
+std::optional<std::vector<std::string>> break_lines(
+    const CoverFont& font, std::string_view text, double size, double max_width, std::size_t max_lines, double tracking)
 {
     const std::vector<std::string> lines = explicit_lines(text);
     if (lines.size() >= 2) {
@@ -335,7 +314,7 @@ std::optional<std::vector<std::string>> break_lines(const CoverFont& font, std::
     const std::vector<std::string> words = split_words(text);
     const std::size_t n = words.size();
     if (n == 0)
-        return std::vector<std::string> {};
+        return std::vector<std::string>{};
     if ((n + 1) > break_table_budget / (n + 1))
         return std::nullopt;
     std::vector<std::u32string> decoded;
@@ -344,7 +323,7 @@ std::optional<std::vector<std::string>> break_lines(const CoverFont& font, std::
         decoded.push_back(decode_utf8(word));
     WordWidths width(font, decoded, size, tracking);
 
-    const std::size_t most = std::min({ n, max_lines, std::size_t(3) });
+    const std::size_t most = std::min({n, max_lines, std::size_t(3)});
     for (std::size_t k = 1; k <= most; ++k) {
         std::optional<double> best;
         std::size_t best_i = 0;
@@ -375,18 +354,18 @@ std::optional<std::vector<std::string>> break_lines(const CoverFont& font, std::
                 for (std::size_t j = i + 1; j < n; ++j) {
                     const double second = width(i, j);
                     if (fits(second))
-                        consider(std::max({ first, second, width(j, n) }), i, j);
+                        consider(std::max({first, second, width(j, n)}), i, j);
                 }
             }
         }
         if (!best)
             continue;
         if (k == 1)
-            return std::vector<std::string> { join_words(words, 0, n) };
+            return std::vector<std::string>{join_words(words, 0, n)};
         if (k == 2)
-            return std::vector<std::string> { join_words(words, 0, best_i), join_words(words, best_i, n) };
-        return std::vector<std::string> { join_words(words, 0, best_i), join_words(words, best_i, best_j),
-            join_words(words, best_j, n) };
+            return std::vector<std::string>{join_words(words, 0, best_i), join_words(words, best_i, n)};
+        return std::vector<std::string>{
+            join_words(words, 0, best_i), join_words(words, best_i, best_j), join_words(words, best_j, n)};
     }
     return std::nullopt;
 }

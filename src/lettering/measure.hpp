@@ -40,10 +40,10 @@ struct FontKeyHash {
 // would produce them (no hinting).
 struct GlyphMetrics {
     float advance = 0;
-    std::int64_t width = 0;  // bitmap width in pixels
+    std::int64_t width = 0; // bitmap width in pixels
     std::int64_t height = 0; // bitmap height in pixels
-    std::int64_t xmin = 0;   // left edge of the bitmap from the pen
-    std::int64_t ymin = 0;   // bottom edge of the bitmap from the baseline, up positive
+    std::int64_t xmin = 0; // left edge of the bitmap from the pen
+    std::int64_t ymin = 0; // bottom edge of the bitmap from the baseline, up positive
 };
 
 struct LineMetrics {
@@ -100,7 +100,7 @@ const CoverFont& font_for_key(const FontTable& table, const FontKey& key);
 
 struct TextRun {
     std::vector<double> positions; // pen start of each character
-    double width = 0;              // includes one trailing tracking
+    double width = 0; // includes one trailing tracking
 };
 
 // Characters are Unicode scalar values of the UTF-8 text (invalid bytes count

@@ -12,20 +12,14 @@ namespace {
 constexpr int shrink_rounds = 8;
 constexpr double small_spine_px = 25;
 
-Rect moved(const Rect& r, double dx, double dy)
-{
-    return { r.left + dx, r.top + dy, r.right + dx, r.bottom + dy };
-}
+Rect moved(const Rect& r, double dx, double dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 Rect rect_of(const PixelRect& r)
 {
-    return { double(r.left), double(r.top), double(r.left + r.width), double(r.top + r.height) };
+    return {double(r.left), double(r.top), double(r.left + r.width), double(r.top + r.height)};
 }
 
-double area_of(const Rect& r)
-{
-    return std::max(r.right - r.left, 0.0) * std::max(r.bottom - r.top, 0.0);
-}
+double area_of(const Rect& r) { return std::max(r.right - r.left, 0.0) * std::max(r.bottom - r.top, 0.0); }
 
 std::string lower_first_the(std::string label)
 {
@@ -38,14 +32,11 @@ std::string lower_first_the(std::string label)
 
 double intersection_area(const Rect& a, const Rect& b)
 {
-    return std::max(std::min(a.right, b.right) - std::max(a.left, b.left), 0.0)
-        * std::max(std::min(a.bottom, b.bottom) - std::max(a.top, b.top), 0.0);
+    return std::max(std::min(a.right, b.right) - std::max(a.left, b.left), 0.0) *
+        std::max(std::min(a.bottom, b.bottom) - std::max(a.top, b.top), 0.0);
 }
 
-double round_away(double v)
-{
-    return v > 0 ? std::ceil(v) : std::floor(v);
-}
+double round_away(double v) { return v > 0 ? std::ceil(v) : std::floor(v); }
 
 Placement place_and_check(const PlacementInput& in, std::vector<LayerIssue>& issues)
 {
@@ -67,7 +58,9 @@ Placement place_and_check(const PlacementInput& in, std::vector<LayerIssue>& iss
         const StackBounds b = layer_bounds(stack, out.lines, out.scale * base, in.pivot, in.rotation, in.box);
         const double by_width = double(area.width) / b.bounds.width();
         const double by_height = double(area.height) / b.bounds.height();
-        const double ratio = std::isnan(by_width) ? by_height : std::isnan(by_height) ? by_width : std::min(by_width, by_height);
+        const double ratio = std::isnan(by_width) ? by_height
+            : std::isnan(by_height)               ? by_width
+                                                  : std::min(by_width, by_height);
         if (!(ratio < 1))
             break;
         out.scale *= ratio * 0.99;
@@ -91,7 +84,7 @@ Placement place_and_check(const PlacementInput& in, std::vector<LayerIssue>& iss
         }
         out.box.left += std::int64_t(dx);
         out.box.top += std::int64_t(dy);
-        out.pivot = { out.pivot.x + dx, out.pivot.y + dy };
+        out.pivot = {out.pivot.x + dx, out.pivot.y + dy};
         b.bounds = moved(b.bounds, dx, dy);
         if (b.shape)
             b.shape->rect = moved(b.shape->rect, dx, dy);
@@ -100,41 +93,41 @@ Placement place_and_check(const PlacementInput& in, std::vector<LayerIssue>& iss
     out.shape = b.shape;
 
     if (shrunk)
-        issues.push_back({ in.label + " was set smaller so it stays inside the safe area", IssueKind::safe });
+        issues.push_back({in.label + " was set smaller so it stays inside the safe area", IssueKind::safe});
     const double final_size = out.scale * base;
-    if (spine && final_size < small_spine_px
-        && std::none_of(issues.begin(), issues.end(), [](const LayerIssue& i) { return i.kind == IssueKind::spine; }))
-        issues.push_back({ in.label + " sets at only " + points_text(final_size, 1) + " pt to fit the spine; shorten it",
-            IssueKind::spine });
+    if (spine && final_size < small_spine_px &&
+        std::none_of(issues.begin(), issues.end(), [](const LayerIssue& i) { return i.kind == IssueKind::spine; }))
+        issues.push_back({in.label + " sets at only " + points_text(final_size, 1) + " pt to fit the spine; shorten it",
+            IssueKind::spine});
     if (std::abs(dx) > 2 || std::abs(dy) > 2) {
-        const bool fold = spine || (in.slot == model::TextSlot::back && dx < 0)
-            || (in.slot == model::TextSlot::front && dx > 0);
-        issues.push_back({ in.label
-                + (fold ? " crossed into the spine fold and was moved back inside the safe area"
-                        : " crossed the safe area and was moved back inside it"),
-            IssueKind::safe });
+        const bool fold =
+            spine || (in.slot == model::TextSlot::back && dx < 0) || (in.slot == model::TextSlot::front && dx > 0);
+        issues.push_back({in.label +
+                (fold ? " crossed into the spine fold and was moved back inside the safe area"
+                      : " crossed the safe area and was moved back inside it"),
+            IssueKind::safe});
     }
     if (in.slot == model::TextSlot::back) {
         if (in.barcode && intersection_area(out.bounds, rect_of(*in.barcode)) > 0)
-            issues.push_back({ in.label + " sits over the barcode KDP prints in the bottom-right corner of the back",
-                IssueKind::barcode });
+            issues.push_back({in.label + " sits over the barcode KDP prints in the bottom-right corner of the back",
+                IssueKind::barcode});
         if (in.samples && intersection_area(out.bounds, *in.samples) > 0)
-            issues.push_back({ in.label + " sits over the sample-page cards", IssueKind::samples });
+            issues.push_back({in.label + " sits over the sample-page cards", IssueKind::samples});
     }
     for (const PlacedStack& other : in.placed) {
         if (other.slot != in.slot)
             continue;
         if (intersection_area(out.bounds, other.bounds) > 0.5 * std::min(area_of(out.bounds), area_of(other.bounds))) {
-            issues.push_back({ in.label + " sits over " + lower_first_the(other.label), IssueKind::overlap });
+            issues.push_back({in.label + " sits over " + lower_first_the(other.label), IssueKind::overlap});
             break;
         }
     }
 
     const double left = std::floor(out.bounds.left);
     const double top = std::floor(out.bounds.top);
-    out.pixel_bounds = { cover::saturate_i64(left), cover::saturate_i64(top),
+    out.pixel_bounds = {cover::saturate_i64(left), cover::saturate_i64(top),
         cover::saturate_i64(std::max(std::ceil(out.bounds.right) - left, 0.0)),
-        cover::saturate_i64(std::max(std::ceil(out.bounds.bottom) - top, 0.0)) };
+        cover::saturate_i64(std::max(std::ceil(out.bounds.bottom) - top, 0.0))};
     return out;
 }
 

@@ -114,8 +114,7 @@ struct TypesetLettering {
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 9> enum_texts<lettering::IssueKind> {
-    "safe", "spine", "barcode", "samples", "overlap", "fallback", "glyphs", "too-long", "font"
-};
+inline constexpr std::array<std::string_view, 9> enum_texts<lettering::IssueKind>{
+    "safe", "spine", "barcode", "samples", "overlap", "fallback", "glyphs", "too-long", "font"};
 
 } // namespace folvyn

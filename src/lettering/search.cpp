@@ -24,10 +24,7 @@ constexpr double floor_px = 33.333333333333336;
 constexpr double smallest_px = 1;
 constexpr double small_spine_px = 25;
 
-bool is_title(const LetteringStack& stack)
-{
-    return member_layer(stack, 0).role == TextRole::title;
-}
+bool is_title(const LetteringStack& stack) { return member_layer(stack, 0).role == TextRole::title; }
 
 std::optional<StackCandidate> search_point_size(const SearchInput& in, SearchResult& out)
 {
@@ -51,12 +48,12 @@ std::optional<StackCandidate> search_point_size(const SearchInput& in, SearchRes
     if (!c)
         return c;
     if (c->base < 0.999 * requested)
-        out.stack_issues.push_back({ in.label + " was set at " + points_text(c->base, 0) + " pt instead of "
-                + points_text(requested, 0) + " pt so every word fits its box's width",
-            IssueKind::too_long });
+        out.stack_issues.push_back({in.label + " was set at " + points_text(c->base, 0) + " pt instead of " +
+                points_text(requested, 0) + " pt so every word fits its box's width",
+            IssueKind::too_long});
     if (!spine && stack_block_height(stack, *c, 1) + 2 * outer_margin(stack, c->base) > double(in.box.height) + 1)
         out.stack_issues.push_back(
-            { in.label + " is taller than its box; make the box taller or the size smaller", IssueKind::too_long });
+            {in.label + " is taller than its box; make the box taller or the size smaller", IssueKind::too_long});
     return c;
 }
 
@@ -95,12 +92,13 @@ std::optional<StackCandidate> search_fit(const SearchInput& in, SearchResult& ou
         if (auto c = set_stack(stack, s, flags, true, 3, box_height))
             return c;
     }
-    out.stack_issues.push_back({ title ? std::string("The cover title is too long to set at a size that reads at thumbnail "
-                                                     "size; shorten it, drop the subtitle, or move it to the middle")
-                                       : in.label + " is too long for its box at a readable size; shorten it or make its box bigger",
-        IssueKind::too_long });
+    out.stack_issues.push_back(
+        {title ? std::string("The cover title is too long to set at a size that reads at thumbnail "
+                             "size; shorten it, drop the subtitle, or move it to the middle")
+               : in.label + " is too long for its box at a readable size; shorten it or make its box bigger",
+            IssueKind::too_long});
 
-    std::vector<std::vector<bool>> variants { flags };
+    std::vector<std::vector<bool>> variants{flags};
     for (std::size_t i : drop_order(stack)) {
         flags[i] = false;
         variants.push_back(flags);
@@ -141,9 +139,9 @@ std::optional<StackCandidate> search_spine(const SearchInput& in, SearchResult& 
     for (double s = box_height; s >= smallest_px; s *= step) {
         if (auto c = set_stack(in.stack, s, all, true, 1, box_height)) {
             if (c->base < small_spine_px)
-                out.stack_issues.push_back({ in.label + " sets at only " + points_text(c->base, 1)
-                        + " pt to fit the spine; shorten it",
-                    IssueKind::spine });
+                out.stack_issues.push_back(
+                    {in.label + " sets at only " + points_text(c->base, 1) + " pt to fit the spine; shorten it",
+                        IssueKind::spine});
             return c;
         }
     }
@@ -186,16 +184,16 @@ SearchResult search_stack_size(const SearchInput& in)
     const std::size_t host_lines = out.candidate->lines.at(0).size();
     if (host_lines >= 4) {
         const std::string count = std::to_string(host_lines);
-        out.stack_issues.push_back({ is_title(in.stack)
+        out.stack_issues.push_back({is_title(in.stack)
                 ? "The cover title needed " + count + " lines at a small size to stay inside the safe area; shorten it"
                 : in.label + " needed " + count + " lines at a small size to stay inside the safe area; shorten it",
-            IssueKind::too_long });
+            IssueKind::too_long});
     }
     for (std::size_t i = 1; i < in.stack.members.size(); ++i) {
         if (!out.candidate->included.at(i) || out.candidate->lines.at(i).empty())
-            out.member_issues[i].push_back({ left_off_name(in.stack, i)
-                    + " was left off the cover: with this title there is no room for it",
-                IssueKind::too_long });
+            out.member_issues[i].push_back(
+                {left_off_name(in.stack, i) + " was left off the cover: with this title there is no room for it",
+                    IssueKind::too_long});
     }
     return out;
 }
@@ -208,7 +206,7 @@ std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(const Letterin
     for (std::size_t i = 0; i < stack.members.size(); ++i) {
         std::optional<LayerIssue> issue;
         if (i == 0)
-            issue = LayerIssue { label + " was left off: it does not fit its box at any size", IssueKind::too_long };
+            issue = LayerIssue{label + " was left off: it does not fit its box at any size", IssueKind::too_long};
         const std::size_t position = stack.members[i].index;
         out.emplace_back(position, unplaced_layer(stack.texts, position, host_position, host, std::move(issue)));
     }

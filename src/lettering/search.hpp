@@ -34,7 +34,8 @@ SearchResult search_stack_size(const SearchInput& input);
 // The layers of a stack left off: every text without lines, the host's layer
 // alone carrying "{label} was left off: it does not fit its box at any size".
 // Positions are those of the stack's texts (host first).
-std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(const LetteringStack& stack, const std::string& label);
+std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(
+    const LetteringStack& stack, const std::string& label);
 
 // "{:.0}" and "{:.1}" of a pixel size in points.
 std::string points_text(double px, int decimals);

@@ -12,20 +12,17 @@ namespace {
 
 using model::TextRole;
 
-double round_half_away(double x)
-{
-    return std::round(x);
-}
+double round_half_away(double x) { return std::round(x); }
 
 Rect union_of(const Rect& a, const Rect& b)
 {
-    return { std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom) };
+    return {std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right), std::max(a.bottom, b.bottom)};
 }
 
 // The host's lines filled word by word, no limit on their number; none when a
 // word alone is wider than the width.
-std::optional<std::vector<std::string>> fill_lines(const CoverFont& font, std::string_view text, double size,
-    double width, double tracking)
+std::optional<std::vector<std::string>> fill_lines(
+    const CoverFont& font, std::string_view text, double size, double width, double tracking)
 {
     std::vector<std::string> out;
     for (const std::string& line : explicit_lines(text)) {
@@ -75,10 +72,7 @@ double tracking_ratio(const model::CoverText& layer)
     return std::clamp(layer.tracking, -100.0, 400.0) / 1000;
 }
 
-std::string role_name(model::TextRole role)
-{
-    return std::string(to_text(role));
-}
+std::string role_name(model::TextRole role) { return std::string(to_text(role)); }
 
 double member_size_px(const LetteringStack& stack, std::size_t i, double base, double scale)
 {
@@ -139,11 +133,11 @@ EffectWidths effect_widths(const LetteringStack& stack, std::size_t i, double si
     case model::TextEffect::none:
         return {};
     case model::TextEffect::outline:
-        return { round_half_away(std::max(size * (i == 0 ? 0.055 : 0.075) * k, 2.0)), 0, 0 };
+        return {round_half_away(std::max(size * (i == 0 ? 0.055 : 0.075) * k, 2.0)), 0, 0};
     case model::TextEffect::shadow:
-        return { 0, round_half_away(std::max(size * 0.045 * k, 2.0)), 0 };
+        return {0, round_half_away(std::max(size * 0.045 * k, 2.0)), 0};
     case model::TextEffect::glow:
-        return { 0, 0, round_half_away(std::max(size * 0.08 * k, 3.0)) };
+        return {0, 0, round_half_away(std::max(size * 0.08 * k, 3.0))};
     }
     return {};
 }
@@ -174,12 +168,12 @@ double outer_margin(const LetteringStack& stack, double host_size)
 {
     const LineMetrics m = line_metrics(member_font(stack, 0), host_size);
     const double l = line_height_px(stack, 0, host_size);
-    return shape_padding(stack, host_size) + std::max((m.ascent + m.descent - l) / 2, 0.0)
-        + effect_padding(stack, host_size) + 2;
+    return shape_padding(stack, host_size) + std::max((m.ascent + m.descent - l) / 2, 0.0) +
+        effect_padding(stack, host_size) + 2;
 }
 
-std::optional<StackCandidate> set_stack(const LetteringStack& stack, double host_size, const std::vector<bool>& included,
-    bool balanced, std::size_t host_max_lines, double available_height)
+std::optional<StackCandidate> set_stack(const LetteringStack& stack, double host_size,
+    const std::vector<bool>& included, bool balanced, std::size_t host_max_lines, double available_height)
 {
     const double width = stack.width - 2 * effect_padding(stack, host_size) - 2 * shape_padding(stack, host_size);
     if (!(width > 1))
@@ -314,9 +308,8 @@ StackLines place_stack(const LetteringStack& stack, const StackCandidate& candid
 Rect line_effect_box(const TypesetLine& line)
 {
     const double e = line.stroke_px + 4 * line.shadow_px + glow_spread(line.glow_px) + 2;
-    return { std::min(line.x, line.ink_left) - e, double(line.top) - e - line.overhang_px,
-        std::max(line.x + line.text_width, line.ink_right) + e,
-        double(line.top + line.height) + e + line.overhang_px };
+    return {std::min(line.x, line.ink_left) - e, double(line.top) - e - line.overhang_px,
+        std::max(line.x + line.text_width, line.ink_right) + e, double(line.top + line.height) + e + line.overhang_px};
 }
 
 Rect rotated_rect_bounds(const Rect& rect, Point pivot, double angle)
@@ -326,19 +319,19 @@ Rect rotated_rect_bounds(const Rect& rect, Point pivot, double angle)
     const double a = angle * 0.017453292519943295;
     const double c = std::cos(a);
     const double s = std::sin(a);
-    Rect out { std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
-        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity() };
-    for (const Point& p : { Point { rect.left, rect.top }, Point { rect.right, rect.top }, Point { rect.left, rect.bottom },
-             Point { rect.right, rect.bottom } }) {
+    Rect out{std::numeric_limits<double>::infinity(), std::numeric_limits<double>::infinity(),
+        -std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    for (const Point& p : {Point{rect.left, rect.top}, Point{rect.right, rect.top}, Point{rect.left, rect.bottom},
+             Point{rect.right, rect.bottom}}) {
         const double x = (p.x - pivot.x) * c - (p.y - pivot.y) * s + pivot.x;
         const double y = (p.y - pivot.y) * c + (p.x - pivot.x) * s + pivot.y;
-        out = { std::min(out.left, x), std::min(out.top, y), std::max(out.right, x), std::max(out.bottom, y) };
+        out = {std::min(out.left, x), std::min(out.top, y), std::max(out.right, x), std::max(out.bottom, y)};
     }
     return out;
 }
 
-std::optional<Rect> rotated_union(const std::optional<Rect>& effect_box, const std::optional<ShapeRect>& shape,
-    Point pivot, double angle)
+std::optional<Rect> rotated_union(
+    const std::optional<Rect>& effect_box, const std::optional<ShapeRect>& shape, Point pivot, double angle)
 {
     std::optional<Rect> out;
     if (effect_box)
@@ -346,11 +339,11 @@ std::optional<Rect> rotated_union(const std::optional<Rect>& effect_box, const s
     if (shape) {
         Rect r = shape->rect;
         if (shape->kind == model::TextShape::circle) {
-            const Point centre { (r.left + r.right) / 2, (r.top + r.bottom) / 2 };
-            const Rect turned = rotated_rect_bounds({ centre.x, centre.y, centre.x, centre.y }, pivot, angle);
+            const Point centre{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+            const Rect turned = rotated_rect_bounds({centre.x, centre.y, centre.x, centre.y}, pivot, angle);
             const double dx = turned.left - centre.x;
             const double dy = turned.top - centre.y;
-            r = { r.left + dx, r.top + dy, r.right + dx, r.bottom + dy };
+            r = {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy};
         } else {
             r = rotated_rect_bounds(r, pivot, angle);
         }
@@ -366,16 +359,16 @@ StackBounds layer_bounds(const LetteringStack& stack, const StackLines& lines, d
     std::optional<Rect> effect;
     for (const auto& member : lines) {
         for (const TypesetLine& line : member) {
-            const Rect t { std::min(line.x, line.ink_left), double(line.top), std::max(line.x + line.text_width, line.ink_right),
-                double(line.top + line.height) };
+            const Rect t{std::min(line.x, line.ink_left), double(line.top),
+                std::max(line.x + line.text_width, line.ink_right), double(line.top + line.height)};
             text = text ? union_of(*text, t) : t;
             const Rect e = line_effect_box(line);
             effect = effect ? union_of(*effect, e) : e;
         }
     }
     if (!text)
-        return { Rect { double(box.left), double(box.top), double(box.left + box.width), double(box.top + box.height) },
-            std::nullopt };
+        return {Rect{double(box.left), double(box.top), double(box.left + box.width), double(box.top + box.height)},
+            std::nullopt};
     std::optional<ShapeRect> shape;
     const model::CoverText& host = member_layer(stack, 0);
     if (host.shape != model::TextShape::none) {
@@ -386,22 +379,22 @@ StackBounds layer_bounds(const LetteringStack& stack, const StackLines& lines, d
             const double cx = (t.left + t.right) / 2;
             const double cy = (t.top + t.bottom) / 2;
             const double rho = 0.8 * w + 0.5 * std::hypot(t.right - t.left, t.bottom - t.top);
-            shape = ShapeRect { host.shape, { cx - rho, cy - rho, cx + rho, cy + rho } };
+            shape = ShapeRect{host.shape, {cx - rho, cy - rho, cx + rho, cy + rho}};
             break;
         }
         case model::TextShape::tag:
-            shape = ShapeRect { host.shape, { t.left - w, t.top - 0.6 * w, t.right + w, t.bottom + 0.6 * w } };
+            shape = ShapeRect{host.shape, {t.left - w, t.top - 0.6 * w, t.right + w, t.bottom + 0.6 * w}};
             break;
         default: {
             const double top = t.top - 0.5 * w;
             const double bottom = t.bottom + 0.5 * w;
             const double n = (bottom - top) * 0.4;
-            shape = ShapeRect { host.shape, { t.left - w - n, top, t.right + w + n, bottom } };
+            shape = ShapeRect{host.shape, {t.left - w - n, top, t.right + w + n, bottom}};
             break;
         }
         }
     }
-    return { *rotated_union(effect, shape, pivot, rotation), shape };
+    return {*rotated_union(effect, shape, pivot, rotation), shape};
 }
 
 } // namespace folvyn::lettering

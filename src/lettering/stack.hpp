@@ -67,8 +67,8 @@ double effect_padding(const LetteringStack& stack, double host_size);
 double shape_padding(const LetteringStack& stack, double host_size);
 double outer_margin(const LetteringStack& stack, double host_size);
 
-std::optional<StackCandidate> set_stack(const LetteringStack& stack, double host_size, const std::vector<bool>& included,
-    bool balanced, std::size_t host_max_lines, double available_height);
+std::optional<StackCandidate> set_stack(const LetteringStack& stack, double host_size,
+    const std::vector<bool>& included, bool balanced, std::size_t host_max_lines, double available_height);
 double stack_block_height(const LetteringStack& stack, const StackCandidate& candidate, double scale);
 
 using StackLines = std::vector<std::vector<TypesetLine>>;
@@ -92,7 +92,7 @@ struct StackBounds {
 StackBounds layer_bounds(const LetteringStack& stack, const StackLines& lines, double host_size, Point pivot,
     double rotation, const PixelRect& box);
 Rect rotated_rect_bounds(const Rect& rect, Point pivot, double angle);
-std::optional<Rect> rotated_union(const std::optional<Rect>& effect_box, const std::optional<ShapeRect>& shape,
-    Point pivot, double angle);
+std::optional<Rect> rotated_union(
+    const std::optional<Rect>& effect_box, const std::optional<ShapeRect>& shape, Point pivot, double angle);
 
 } // namespace folvyn::lettering

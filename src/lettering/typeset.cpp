@@ -40,26 +40,26 @@ public:
 
     const Resolution& resolve(const std::string& family, std::uint32_t weight)
     {
-        const FontKey requested { family, weight };
+        const FontKey requested{family, weight};
         if (auto it = m_resolved.find(requested); it != m_resolved.end())
             return it->second;
         Resolution r;
         try {
-            fonts::LoadedFont loaded = fonts::load_font(m_book, family, weight,
-                m_remember ? fonts::RememberFailures::yes : fonts::RememberFailures::no);
+            fonts::LoadedFont loaded = fonts::load_font(
+                m_book, family, weight, m_remember ? fonts::RememberFailures::yes : fonts::RememberFailures::no);
             table.insert_or_assign(requested, new_cover_font(std::move(loaded), family, weight));
             r.actual = requested;
         } catch (const std::exception& error) {
             std::cerr << "cover font \"" << family << "\" " << weight << ": " << error_chain_text(error) << std::endl;
-            r.note = "\"" + family + "\" is not downloaded yet (" + std::string(error.what())
-                + ") — the cover words are set in Lato until it is. Connect to the internet and retry.";
+            r.note = "\"" + family + "\" is not downloaded yet (" + std::string(error.what()) +
+                ") — the cover words are set in Lato until it is. Connect to the internet and retry.";
             r.actual = fallback_font_key();
             if (!table.contains(r.actual)) {
                 const auto bytes = page_numbers::lato_bold_ttf();
                 auto owned = std::make_shared<const std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
                 table.insert_or_assign(r.actual,
-                    new_cover_font(fonts::load_font_bytes(std::move(owned), "Lato-Bold.ttf"), r.actual.family,
-                        r.actual.weight));
+                    new_cover_font(
+                        fonts::load_font_bytes(std::move(owned), "Lato-Bold.ttf"), r.actual.family, r.actual.weight));
             }
         }
         return m_resolved.insert_or_assign(requested, std::move(r)).first->second;
@@ -89,22 +89,28 @@ double vertical_anchor(TextSlot slot, TextAnchor anchor)
     switch (anchor) {
     case TextAnchor::top_left:
     case TextAnchor::top:
-    case TextAnchor::top_right: return 0;
+    case TextAnchor::top_right:
+        return 0;
     case TextAnchor::bottom_left:
     case TextAnchor::bottom:
-    case TextAnchor::bottom_right: return 1;
-    default: return 0.5;
+    case TextAnchor::bottom_right:
+        return 1;
+    default:
+        return 0.5;
     }
 }
 
-std::string slot_word(TextSlot slot) { return slot == TextSlot::spine ? "spine" : slot == TextSlot::back ? "back" : "front"; }
+std::string slot_word(TextSlot slot)
+{
+    return slot == TextSlot::spine ? "spine" : slot == TextSlot::back ? "back" : "front";
+}
 
 } // namespace
 
-FontKey fallback_font_key() { return { "KdpPageNumbers", 700 }; }
+FontKey fallback_font_key() { return {"KdpPageNumbers", 700}; }
 
-TypesetLettering typeset_cover_lettering(const model::Project& project, const std::filesystem::path& book_folder,
-    bool remember_failures)
+TypesetLettering typeset_cover_lettering(
+    const model::Project& project, const std::filesystem::path& book_folder, bool remember_failures)
 {
     const model::CoverSpec& cover = project.cover;
     if (!cover.include_title || cover.lettering.mode != model::LetteringMode::typeset)
@@ -122,18 +128,18 @@ TypesetLettering typeset_cover_lettering(const model::Project& project, const st
     if (cover.layout == model::CoverLayout::full_wrap) {
         const cover::CoverPanels panels = cover::cover_panels(project, size);
         if (auto grid = cover::sample_card_grid(project, panels.back_trim))
-            samples = Rect { double(grid->origin_x), double(grid->origin_y), double(grid->origin_x + grid->grid_width),
-                double(grid->origin_y + grid->grid_height) };
+            samples = Rect{double(grid->origin_x), double(grid->origin_y), double(grid->origin_x + grid->grid_width),
+                double(grid->origin_y + grid->grid_height)};
     }
 
     TypesetLettering result;
     RunFonts run_fonts(book_folder, remember_failures);
-    LetteringPictures pictures { project, book_folder, {}, {}, {}, {}, {} };
+    LetteringPictures pictures{project, book_folder, {}, {}, {}, {}, {}};
     std::vector<PlacedStack> placed;
     std::vector<std::pair<std::size_t, TypesetLayer>> out;
 
     for (const StackGroup& group : stack_groups(texts, words)) {
-        std::vector<std::size_t> positions { group.host };
+        std::vector<std::size_t> positions{group.host};
         positions.insert(positions.end(), group.members.begin(), group.members.end());
         const CoverText& host = texts.at(group.host);
         const TextSlot slot = host.slot;
@@ -145,13 +151,13 @@ TypesetLettering typeset_cover_lettering(const model::Project& project, const st
                 std::optional<LayerIssue> issue;
                 if (i == 0) {
                     if (slot == TextSlot::spine && cover.layout == model::CoverLayout::full_wrap)
-                        issue = LayerIssue { label + " was left off: KDP prints spine text only on books of "
-                                + std::to_string(cover::spine_text_min_pages) + " pages or more, and this book has "
-                                + std::to_string(size.page_count),
-                            IssueKind::spine };
+                        issue = LayerIssue{label + " was left off: KDP prints spine text only on books of " +
+                                std::to_string(cover::spine_text_min_pages) + " pages or more, and this book has " +
+                                std::to_string(size.page_count),
+                            IssueKind::spine};
                     else
-                        issue = LayerIssue { label + " was left off: a front-only cover has no " + slot_word(slot),
-                            IssueKind::spine };
+                        issue = LayerIssue{
+                            label + " was left off: a front-only cover has no " + slot_word(slot), IssueKind::spine};
                 }
                 out.emplace_back(positions[i], unplaced_layer(texts, positions[i], group.host, host, std::move(issue)));
             }
@@ -159,7 +165,7 @@ TypesetLettering typeset_cover_lettering(const model::Project& project, const st
         }
 
         const PixelRect box = layer_box(*area, host);
-        const Point pivot { double(box.left) + 0.5 * double(box.width), double(box.top) + 0.5 * double(box.height) };
+        const Point pivot{double(box.left) + 0.5 * double(box.width), double(box.top) + 0.5 * double(box.height)};
         const double rotation = stack_rotation(slot, host.rotation);
         const double anchor = vertical_anchor(slot, host.anchor);
 
@@ -169,17 +175,17 @@ TypesetLettering typeset_cover_lettering(const model::Project& project, const st
             const CoverText& text = texts.at(positions[i]);
             const fontnames::ResolvedFont r = fonts::cover_text_font(text, main);
             if (r.note)
-                own[i].push_back({ *r.note, IssueKind::font });
+                own[i].push_back({*r.note, IssueKind::font});
             const Resolution& res = run_fonts.resolve(r.family, r.weight);
             if (res.note) {
-                own[i].push_back({ *res.note, IssueKind::fallback });
+                own[i].push_back({*res.note, IssueKind::fallback});
                 result.fallback = true;
             }
-            members.push_back({ res.actual, positions[i], r.caps_only });
+            members.push_back({res.actual, positions[i], r.caps_only});
         }
 
-        LetteringStack stack { run_fonts.table, texts, words, std::move(members), double(box.width) };
-        SearchResult search = search_stack_size({ stack, slot, box, *area, label });
+        LetteringStack stack{run_fonts.table, texts, words, std::move(members), double(box.width)};
+        SearchResult search = search_stack_size({stack, slot, box, *area, label});
         if (!search.candidate) {
             auto left = left_off_layers(stack, label);
             for (std::size_t i = 0; i < left.size(); ++i) {
@@ -194,14 +200,14 @@ TypesetLettering typeset_cover_lettering(const model::Project& project, const st
 
         std::vector<LayerIssue> stack_issues = std::move(search.stack_issues);
         const Placement placement = place_and_check(
-            { stack, *search.candidate, box, *area, pivot, rotation, anchor, slot, label, barcode, samples, placed },
+            {stack, *search.candidate, box, *area, pivot, rotation, anchor, slot, label, barcode, samples, placed},
             stack_issues);
 
         const std::size_t first = out.size();
         auto layers = build_stack_layers(
-            { stack, slot, placement, *area, rotation, std::move(stack_issues), std::move(own) }, pictures);
+            {stack, slot, placement, *area, rotation, std::move(stack_issues), std::move(own)}, pictures);
         std::move(layers.begin(), layers.end(), std::back_inserter(out));
-        placed.push_back({ placement.bounds, slot, first, label });
+        placed.push_back({placement.bounds, slot, first, label});
     }
 
     sort_layers(out);

@@ -20,7 +20,7 @@ FontKey fallback_font_key();
 
 // Throws Error(not_typeset_message) when the title is off or the lettering
 // is drawn by the artwork. `remember_failures` is handed to load_font.
-TypesetLettering typeset_cover_lettering(const model::Project& project, const std::filesystem::path& book_folder,
-    bool remember_failures);
+TypesetLettering typeset_cover_lettering(
+    const model::Project& project, const std::filesystem::path& book_folder, bool remember_failures);
 
 } // namespace folvyn::lettering

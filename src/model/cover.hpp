@@ -88,12 +88,12 @@ CoverSpec default_cover_spec();
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverLayout> { "full-wrap", "front" };
+inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverLayout>{"full-wrap", "front"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::CoverExtent> { "bleed", "trim", "safe" };
+inline constexpr std::array<std::string_view, 3> enum_texts<model::CoverExtent>{"bleed", "trim", "safe"};
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverBackground> { "solid", "image" };
+inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverBackground>{"solid", "image"};
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverSide> { "front", "back" };
+inline constexpr std::array<std::string_view, 2> enum_texts<model::CoverSide>{"front", "back"};
 
 } // namespace folvyn

@@ -46,7 +46,7 @@ struct TextSize {
     double pt = 0;
 
     static constexpr TextSize fit() { return {}; }
-    static constexpr TextSize points(double points) { return { TextSizeMode::pt, points }; }
+    static constexpr TextSize points(double points) { return {TextSizeMode::pt, points}; }
     bool is_fit() const { return mode == TextSizeMode::fit; }
 
     bool operator==(const TextSize& other) const
@@ -101,22 +101,20 @@ CoverText clone_cover_text(const CoverText& layer);
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::TextSlot> { "front", "back", "spine" };
+inline constexpr std::array<std::string_view, 3> enum_texts<model::TextSlot>{"front", "back", "spine"};
 template <>
-inline constexpr std::array<std::string_view, 6> enum_texts<model::TextRole> {
-    "title", "subtitle", "author", "tagline", "badge", "custom"
-};
+inline constexpr std::array<std::string_view, 6> enum_texts<model::TextRole>{
+    "title", "subtitle", "author", "tagline", "badge", "custom"};
 template <>
-inline constexpr std::array<std::string_view, 9> enum_texts<model::TextAnchor> {
-    "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom", "bottom-right"
-};
+inline constexpr std::array<std::string_view, 9> enum_texts<model::TextAnchor>{
+    "top-left", "top", "top-right", "left", "center", "right", "bottom-left", "bottom", "bottom-right"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::TextAlign> { "left", "center", "right" };
+inline constexpr std::array<std::string_view, 3> enum_texts<model::TextAlign>{"left", "center", "right"};
 template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<model::TextEffect> { "none", "outline", "shadow", "glow" };
+inline constexpr std::array<std::string_view, 4> enum_texts<model::TextEffect>{"none", "outline", "shadow", "glow"};
 template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<model::TextShape> { "none", "circle", "tag", "ribbon" };
+inline constexpr std::array<std::string_view, 4> enum_texts<model::TextShape>{"none", "circle", "tag", "ribbon"};
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<model::TextSizeMode> { "fit", "pt" };
+inline constexpr std::array<std::string_view, 2> enum_texts<model::TextSizeMode>{"fit", "pt"};
 
 } // namespace folvyn

@@ -40,6 +40,6 @@ struct ExportRecord {
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<model::InteriorEncoding> { "lossless", "jpeg" };
+inline constexpr std::array<std::string_view, 2> enum_texts<model::InteriorEncoding>{"lossless", "jpeg"};
 
 } // namespace folvyn

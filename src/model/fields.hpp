@@ -43,7 +43,7 @@ template <>
 struct RecordInfo<model::Trim> {
     static constexpr std::string_view name = "Trim";
     static constexpr bool has_default = false;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("width", &model::Trim::width),
         field("height", &model::Trim::height),
     };
@@ -52,7 +52,7 @@ struct RecordInfo<model::Trim> {
 template <>
 struct RecordInfo<model::Listing> {
     static constexpr std::string_view name = "Listing";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("description", &model::Listing::description),
         field("keywords", &model::Listing::keywords),
         field("categories", &model::Listing::categories),
@@ -62,7 +62,7 @@ struct RecordInfo<model::Listing> {
 template <>
 struct RecordInfo<model::Settings> {
     static constexpr std::string_view name = "Settings";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("language", &model::Settings::language),
         field("rights", &model::Settings::rights),
         field("finish", &model::Settings::finish),
@@ -77,7 +77,7 @@ struct RecordInfo<model::Settings> {
 template <>
 struct RecordInfo<model::StyleSpec> {
     static constexpr std::string_view name = "StyleSpec";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("preset", &model::StyleSpec::preset),
         field("prompt", &model::StyleSpec::prompt),
         field("extra", &model::StyleSpec::extra),
@@ -89,7 +89,7 @@ struct RecordInfo<model::StyleSpec> {
 template <>
 struct RecordInfo<model::TextStyle> {
     static constexpr std::string_view name = "TextStyle";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &model::TextStyle::id),
         field("name", &model::TextStyle::name),
         field("family", &model::TextStyle::family),
@@ -108,7 +108,7 @@ struct RecordInfo<model::TextStyle> {
 template <>
 struct RecordInfo<model::PdfOptions> {
     static constexpr std::string_view name = "PdfOptions";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("grayscaleInterior", &model::PdfOptions::grayscale_interior),
         field("background", &model::PdfOptions::background),
         field("blankPageBetween", &model::PdfOptions::blank_page_between),
@@ -124,7 +124,7 @@ struct RecordInfo<model::PdfOptions> {
 template <>
 struct RecordInfo<model::BlankReplacement> {
     static constexpr std::string_view name = "BlankReplacement";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("enabled", &model::BlankReplacement::enabled),
         field("page", &model::BlankReplacement::page),
     };
@@ -133,7 +133,7 @@ struct RecordInfo<model::BlankReplacement> {
 template <>
 struct RecordInfo<model::BorderSpec> {
     static constexpr std::string_view name = "BorderSpec";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("enabled", &model::BorderSpec::enabled),
         field("pageNumbers", &model::BorderSpec::page_numbers),
         field("numberStyle", &model::BorderSpec::number_style),
@@ -154,7 +154,7 @@ struct RecordInfo<model::BorderSpec> {
 template <>
 struct RecordInfo<model::SampleGrid> {
     static constexpr std::string_view name = "SampleGrid";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("enabled", &model::SampleGrid::enabled),
         field("pages", &model::SampleGrid::pages),
         field("rows", &model::SampleGrid::rows),
@@ -170,7 +170,7 @@ struct RecordInfo<model::SampleGrid> {
 template <>
 struct RecordInfo<model::CoverVersion> {
     static constexpr std::string_view name = "CoverVersion";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("slot", &model::CoverVersion::slot),
         field("file", &model::CoverVersion::file),
         field("at", &model::CoverVersion::at),
@@ -183,7 +183,7 @@ struct RecordInfo<model::CoverVersion> {
 template <>
 struct RecordInfo<model::CoverLettering> {
     static constexpr std::string_view name = "CoverLettering";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("mode", &model::CoverLettering::mode),
         field("font", &model::CoverLettering::font),
         field("color", &model::CoverLettering::color),
@@ -198,7 +198,7 @@ struct RecordInfo<model::CoverLettering> {
 template <>
 struct RecordInfo<model::CoverText> {
     static constexpr std::string_view name = "CoverText";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &model::CoverText::id),
         field("slot", &model::CoverText::slot),
         field("role", &model::CoverText::role),
@@ -237,7 +237,7 @@ template <>
 struct RecordInfo<model::CoverSpec> {
     static constexpr std::string_view name = "CoverSpec";
     static model::CoverSpec make_default() { return model::default_cover_spec(); }
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("layout", &model::CoverSpec::layout),
         field("extent", &model::CoverSpec::extent),
         field("front", &model::CoverSpec::front),
@@ -267,7 +267,7 @@ struct RecordInfo<model::CoverSpec> {
 template <>
 struct RecordInfo<model::MonoOptions> {
     static constexpr std::string_view name = "MonoOptions";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("threshold", &model::MonoOptions::threshold),
         field("strokePx", &model::MonoOptions::stroke_px),
         field("thinFactor", &model::MonoOptions::thin_factor),
@@ -284,7 +284,7 @@ struct RecordInfo<model::MonoOptions> {
 template <>
 struct RecordInfo<model::PageVersion> {
     static constexpr std::string_view name = "PageVersion";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("file", &model::PageVersion::file),
         field("at", &model::PageVersion::at),
         field("how", &model::PageVersion::how),
@@ -296,7 +296,7 @@ struct RecordInfo<model::PageVersion> {
 template <>
 struct RecordInfo<model::PageText> {
     static constexpr std::string_view name = "PageText";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("style", &model::PageText::style),
         field("text", &model::PageText::text),
         field("x", &model::PageText::x),
@@ -309,7 +309,7 @@ template <>
 struct RecordInfo<model::InkBox> {
     static constexpr std::string_view name = "InkBox";
     static constexpr bool has_default = false;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("x", &model::InkBox::x),
         field("y", &model::InkBox::y),
         field("width", &model::InkBox::width),
@@ -323,7 +323,7 @@ struct RecordInfo<model::PageMetrics> {
     static constexpr bool has_default = false;
     // `monoInk` may be absent, but not missing from an array.
     static constexpr std::size_t required_keys = 3;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("width", &model::PageMetrics::width),
         field("height", &model::PageMetrics::height),
         field("ink", &model::PageMetrics::ink),
@@ -334,7 +334,7 @@ struct RecordInfo<model::PageMetrics> {
 template <>
 struct RecordInfo<model::Page> {
     static constexpr std::string_view name = "Page";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("ebookExcluded", &model::Page::ebook_excluded, Omit::when_empty),
         field("kind", &model::Page::kind),
         field("copyrightText", &model::Page::copyright_text),
@@ -369,7 +369,7 @@ template <>
 struct RecordInfo<model::TrashedPage> {
     static constexpr std::string_view name = "TrashedPage";
     static constexpr bool has_default = false;
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("page", &model::TrashedPage::page),
         field("index", &model::TrashedPage::index).counted_as("usize"),
         field("removedAt", &model::TrashedPage::removed_at),
@@ -379,7 +379,7 @@ struct RecordInfo<model::TrashedPage> {
 template <>
 struct RecordInfo<model::ExportOptions> {
     static constexpr std::string_view name = "ExportOptions";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("ebookCoverText", &model::ExportOptions::ebook_cover_text),
         field("interiorEncoding", &model::ExportOptions::interior_encoding),
         field("maxDpi", &model::ExportOptions::max_dpi),
@@ -391,7 +391,7 @@ struct RecordInfo<model::ExportOptions> {
 template <>
 struct RecordInfo<model::ExportRecord> {
     static constexpr std::string_view name = "ExportRecord";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("path", &model::ExportRecord::path),
         field("bytes", &model::ExportRecord::bytes),
         field("at", &model::ExportRecord::at),
@@ -406,7 +406,7 @@ template <>
 struct RecordInfo<model::Project> {
     static constexpr std::string_view name = "Project";
     static model::Project make_default() { return model::default_project(); }
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &model::Project::id),
         field("name", &model::Project::name),
         field("author", &model::Project::author),

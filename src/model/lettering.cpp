@@ -21,9 +21,12 @@ double effective_scale(double scale)
 TextEffect text_effect_of(LetteringEffect effect)
 {
     switch (effect) {
-    case LetteringEffect::outline: return TextEffect::outline;
-    case LetteringEffect::shadow: return TextEffect::shadow;
-    case LetteringEffect::none: break;
+    case LetteringEffect::outline:
+        return TextEffect::outline;
+    case LetteringEffect::shadow:
+        return TextEffect::shadow;
+    case LetteringEffect::none:
+        break;
     }
     return TextEffect::none;
 }

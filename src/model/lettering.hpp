@@ -40,10 +40,10 @@ std::vector<CoverText> lettering_cover_texts(const CoverLettering& lettering);
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<model::LetteringMode> { "drawn", "typeset" };
+inline constexpr std::array<std::string_view, 2> enum_texts<model::LetteringMode>{"drawn", "typeset"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::LetteringPosition> { "top", "middle", "bottom" };
+inline constexpr std::array<std::string_view, 3> enum_texts<model::LetteringPosition>{"top", "middle", "bottom"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::LetteringEffect> { "none", "outline", "shadow" };
+inline constexpr std::array<std::string_view, 3> enum_texts<model::LetteringEffect>{"none", "outline", "shadow"};
 
 } // namespace folvyn

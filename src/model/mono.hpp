@@ -34,6 +34,6 @@ struct MonoOptions {
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<model::MonoPattern> { "solid", "dots" };
+inline constexpr std::array<std::string_view, 2> enum_texts<model::MonoPattern>{"solid", "dots"};
 
 } // namespace folvyn

@@ -65,10 +65,9 @@ struct TrashedPage {
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::PageKind> { "artwork", "blank", "copyright" };
+inline constexpr std::array<std::string_view, 3> enum_texts<model::PageKind>{"artwork", "blank", "copyright"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::PageStatus> {
-    "unreviewed", "done", "needs-refinement"
-};
+inline constexpr std::array<std::string_view, 3> enum_texts<model::PageStatus>{
+    "unreviewed", "done", "needs-refinement"};
 
 } // namespace folvyn

@@ -77,11 +77,9 @@ enum class ElementKind : std::uint8_t {
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<model::Complexity> { "simple", "medium", "rich" };
+inline constexpr std::array<std::string_view, 3> enum_texts<model::Complexity>{"simple", "medium", "rich"};
 template <>
-inline constexpr std::array<std::string_view, 11> enum_texts<model::ElementKind> {
-    "person", "animal", "plant", "furniture", "object", "vehicle",
-    "building", "fabric", "food", "scenery", "pattern"
-};
+inline constexpr std::array<std::string_view, 11> enum_texts<model::ElementKind>{
+    "person", "animal", "plant", "furniture", "object", "vehicle", "building", "fabric", "food", "scenery", "pattern"};
 
 } // namespace folvyn

@@ -13,15 +13,9 @@ Page default_blank_replacement_page()
     return page;
 }
 
-CoverSpec default_cover_spec()
-{
-    return CoverSpec {};
-}
+CoverSpec default_cover_spec() { return CoverSpec{}; }
 
-Project default_project()
-{
-    return Project {};
-}
+Project default_project() { return Project{}; }
 
 const Page* find_page(const Project& project, std::string_view id)
 {

@@ -12,8 +12,8 @@ namespace {
 [[noreturn]] void refuse_bytes(std::string_view command, std::string_view key)
 {
     refuse_record_argument(command, key,
-        "command " + std::string(command) + " expected a value for key " + std::string(key)
-            + " but the IPC call used a bytes payload");
+        "command " + std::string(command) + " expected a value for key " + std::string(key) +
+            " but the IPC call used a bytes payload");
 }
 
 const Json* find_member(std::string_view command, std::string_view key, const ArgumentPayload& payload)
@@ -122,7 +122,8 @@ TextSlot text_slot_argument(std::string_view command, std::string_view key, cons
     return read_required(command, key, payload, cover_slot_from_value);
 }
 
-std::vector<CoverText> cover_texts_argument(std::string_view command, std::string_view key, const ArgumentPayload& payload)
+std::vector<CoverText> cover_texts_argument(
+    std::string_view command, std::string_view key, const ArgumentPayload& payload)
 {
     return read_required(command, key, payload, cover_texts_from_value);
 }

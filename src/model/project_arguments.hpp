@@ -51,6 +51,7 @@ std::optional<std::vector<TextStyle>> optional_text_styles_argument(
 // "role", "slot" and "existing" of cover_text_preset (all required).
 TextRole text_role_argument(std::string_view command, std::string_view key, const ArgumentPayload& payload);
 TextSlot text_slot_argument(std::string_view command, std::string_view key, const ArgumentPayload& payload);
-std::vector<CoverText> cover_texts_argument(std::string_view command, std::string_view key, const ArgumentPayload& payload);
+std::vector<CoverText> cover_texts_argument(
+    std::string_view command, std::string_view key, const ArgumentPayload& payload);
 
 } // namespace folvyn::model

@@ -15,10 +15,7 @@ T read_value(JsonTextReader& reader)
 
 } // namespace
 
-Project project_from_json_text(std::string_view text)
-{
-    return from_json_text<Project>(text);
-}
+Project project_from_json_text(std::string_view text) { return from_json_text<Project>(text); }
 
 Project read_project(JsonTextReader& reader) { return read_value<Project>(reader); }
 Page read_page(JsonTextReader& reader) { return read_value<Page>(reader); }
@@ -50,9 +47,6 @@ Page read_page_value(JsonTextReader& reader)
 
 namespace folvyn {
 
-model::TextSize JsonCodec<model::TextSize>::read_text(JsonTextReader& reader)
-{
-    return model::read_text_size(reader);
-}
+model::TextSize JsonCodec<model::TextSize>::read_text(JsonTextReader& reader) { return model::read_text_size(reader); }
 
 } // namespace folvyn

@@ -30,7 +30,7 @@ Project read_project(JsonTextReader& reader);
 
 // Records of the document, each in both forms.
 Page read_page(JsonTextReader& reader);
-std::vector<TextStyle> read_text_style(JsonTextReader& reader);    // the "textStyles" list
+std::vector<TextStyle> read_text_style(JsonTextReader& reader); // the "textStyles" list
 CoverText read_cover_text(JsonTextReader& reader);
 
 // A cover text's size: an object or array tagged by "mode". Errors about the

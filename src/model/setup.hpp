@@ -83,12 +83,10 @@ struct TextStyle {
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<model::Paper> {
-    "white", "cream", "standard-color", "premium-color"
-};
+inline constexpr std::array<std::string_view, 4> enum_texts<model::Paper>{
+    "white", "cream", "standard-color", "premium-color"};
 template <>
-inline constexpr std::array<std::string_view, 4> enum_texts<model::ArtMode> {
-    "line-art", "monochrome", "grayscale", "color"
-};
+inline constexpr std::array<std::string_view, 4> enum_texts<model::ArtMode>{
+    "line-art", "monochrome", "grayscale", "color"};
 
 } // namespace folvyn

@@ -13,10 +13,7 @@ Json to_value(const T& v)
     return to_json_value(v);
 }
 
-void set_member(Json& object, std::string_view key, Json value)
-{
-    object[std::string(key)] = std::move(value);
-}
+void set_member(Json& object, std::string_view key, Json value) { object[std::string(key)] = std::move(value); }
 
 } // namespace
 
@@ -46,10 +43,7 @@ void value_field_opt_string(Json& object, std::string_view key, const std::optio
     set_member(object, key, to_value(value));
 }
 
-void value_field_bool(Json& object, std::string_view key, bool value)
-{
-    set_member(object, key, Json(value));
-}
+void value_field_bool(Json& object, std::string_view key, bool value) { set_member(object, key, Json(value)); }
 
 void value_field_u32(Json& object, std::string_view key, std::uint32_t value)
 {
@@ -71,10 +65,7 @@ void value_field_string_list(Json& object, std::string_view key, const std::vect
     set_member(object, key, to_value(value));
 }
 
-void value_field_art_mode(Json& object, ArtMode art_mode)
-{
-    set_member(object, "artMode", to_value(art_mode));
-}
+void value_field_art_mode(Json& object, ArtMode art_mode) { set_member(object, "artMode", to_value(art_mode)); }
 
 } // namespace folvyn::model
 

@@ -22,7 +22,7 @@ inline constexpr std::uint64_t trace_pixel_budget = 64ull * 1024 * 1024;
 struct MonoSummary {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
-    double stroke_px = 2;         // the outline width actually used
+    double stroke_px = 2; // the outline width actually used
     std::uint32_t outlined_shapes = 0;
     std::uint32_t solid_shapes = 0;
     double colorable_fraction = 0; // share of all pixels inside outlined shapes
@@ -52,8 +52,8 @@ model::MonoOptions effective_mono_options(const model::Project& project, const m
 // with `page "NAME" has no artwork to trace yet`, with the decoder's error
 // under the context `page "NAME"`, or with the write's error; nothing is
 // written before the trace has succeeded.
-MonoSummary make_mono_for_page(const model::Project& project, const std::filesystem::path& book_folder,
-    const model::Page& page);
+MonoSummary make_mono_for_page(
+    const model::Project& project, const std::filesystem::path& book_folder, const model::Page& page);
 
 // PNG bytes of the picture, first shrunk (triangle filter) so its longer
 // side is at most longest_side when it is larger.

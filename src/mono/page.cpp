@@ -23,15 +23,9 @@ std::string_view trimmed(std::string_view text)
     return text.substr(first, last - first + 1);
 }
 
-std::string quoted_page(const model::Page& page)
-{
-    return "page \"" + page.name + "\"";
-}
+std::string quoted_page(const model::Page& page) { return "page \"" + page.name + "\""; }
 
-std::uint32_t rounded_side(double value)
-{
-    return std::max<std::uint32_t>(std::uint32_t(std::round(value)), 1);
-}
+std::uint32_t rounded_side(double value) { return std::max<std::uint32_t>(std::uint32_t(std::round(value)), 1); }
 
 } // namespace
 
@@ -54,8 +48,8 @@ model::MonoOptions effective_mono_options(const model::Project& project, const m
     return page.mono ? *page.mono : project.mono;
 }
 
-MonoSummary make_mono_for_page(const model::Project& project, const std::filesystem::path& book_folder,
-    const model::Page& page)
+MonoSummary make_mono_for_page(
+    const model::Project& project, const std::filesystem::path& book_folder, const model::Page& page)
 {
     if (trimmed(page.file).empty())
         throw Error(quoted_page(page) + " has no artwork to trace yet");

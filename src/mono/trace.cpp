@@ -28,9 +28,9 @@ struct Work {
     std::uint32_t h = 0;
     std::size_t n = 0; // w x h; the planes may be longer when reused
     Plane<std::uint32_t> label; // 0 = paper, else 1-based shape number
-    Plane<float> depth;         // distance to paper, ink only
-    Plane<float> local;         // running maximum of depth
-    std::vector<Shape> shapes;        // index = shape number (0 unused)
+    Plane<float> depth; // distance to paper, ink only
+    Plane<float> local; // running maximum of depth
+    std::vector<Shape> shapes; // index = shape number (0 unused)
 };
 
 double stroke_width(const model::MonoOptions& options, std::uint32_t w, std::uint32_t h)
@@ -263,8 +263,8 @@ struct Paint {
     double stroke = 2;
 };
 
-Paint paint_settings(const model::MonoOptions& options, imgops::Color paper, double stroke, std::uint32_t w,
-    std::uint32_t h)
+Paint paint_settings(
+    const model::MonoOptions& options, imgops::Color paper, double stroke, std::uint32_t w, std::uint32_t h)
 {
     Paint paint;
     paint.paper = paper;
@@ -331,9 +331,8 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, imgops::RgbIma
 void check_trace_size(std::uint32_t width, std::uint32_t height)
 {
     if (std::uint64_t(width) * height > trace_pixel_budget) {
-        throw Error("the picture is " + std::to_string(width) + " x " + std::to_string(height)
-            + " pixels; tracing takes at most " + std::to_string(trace_pixel_budget / (1024 * 1024))
-            + " megapixels");
+        throw Error("the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+            " pixels; tracing takes at most " + std::to_string(trace_pixel_budget / (1024 * 1024)) + " megapixels");
     }
 }
 

@@ -173,7 +173,8 @@ Response HttpClient::send(const Request& request) const
     CURLcode code = curl_easy_perform(h);
     auto host = url_host(request.url).value_or(request.url);
     if (transfer.too_large || code == CURLE_FILESIZE_EXCEEDED)
-        throw BodyTooLarge("the reply from " + host + " is larger than " + std::to_string(request.max_body_bytes) + " bytes");
+        throw BodyTooLarge(
+            "the reply from " + host + " is larger than " + std::to_string(request.max_body_bytes) + " bytes");
     if (transfer.stopped)
         throw Error("the request to " + host + " was stopped");
     if (code != CURLE_OK)
@@ -201,8 +202,8 @@ bool host_matches(std::string_view host, std::string_view domain)
 {
     if (host.size() == domain.size())
         return iequals(host, domain);
-    return host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.'
-        && iequals(host.substr(host.size() - domain.size()), domain);
+    return host.size() > domain.size() && host[host.size() - domain.size() - 1] == '.' &&
+        iequals(host.substr(host.size() - domain.size()), domain);
 }
 
 } // namespace folvyn::net

@@ -18,7 +18,7 @@ using Headers = std::vector<std::pair<std::string, std::string>>;
 struct MultipartPart {
     std::string name;
     std::string data;
-    std::optional<std::string> file_name;    // sent as a file part when set
+    std::optional<std::string> file_name; // sent as a file part when set
     std::optional<std::string> content_type; // e.g. "image/png"
 };
 
@@ -26,8 +26,8 @@ struct Request {
     std::string method = "GET";
     std::string url;
     Headers headers;
-    std::string body;                      // ignored when multipart is not empty
-    std::vector<MultipartPart> multipart;  // multipart/form-data body
+    std::string body; // ignored when multipart is not empty
+    std::vector<MultipartPart> multipart; // multipart/form-data body
     std::chrono::milliseconds time_out{std::chrono::minutes(5)}; // the whole exchange
     std::chrono::milliseconds connect_time_out{std::chrono::seconds(30)};
     bool follow_redirects = false;

@@ -21,7 +21,10 @@ constexpr double outer_margin_in = 0.25;
 
 std::uint32_t saturating_sub(std::uint64_t a, std::uint64_t b) { return std::uint32_t(a > b ? a - b : 0); }
 
-std::uint32_t clamp_u32(std::uint64_t v) { return std::uint32_t(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max())); }
+std::uint32_t clamp_u32(std::uint64_t v)
+{
+    return std::uint32_t(std::min<std::uint64_t>(v, std::numeric_limits<std::uint32_t>::max()));
+}
 
 } // namespace
 
@@ -111,8 +114,8 @@ model::BorderSpec effective_border(const model::Project& project, const model::P
     }
     const ContentRect c = page_content_rect(project, page_side_of(project, page.id));
     border.inset_in = std::max(border.inset_in, c.y);
-    border.side_insets_in = std::pair{std::max(border.inset_in, c.x),
-        std::max(border.inset_in, project.trim.width - c.x - c.width)};
+    border.side_insets_in =
+        std::pair{std::max(border.inset_in, c.x), std::max(border.inset_in, project.trim.width - c.x - c.width)};
     return border;
 }
 

@@ -37,7 +37,7 @@ struct PagePixelSize {
 // Whole pixels of a page's frame and of the box inside it that holds the art.
 struct FrameGeometry {
     std::uint32_t inset = 0; // top and bottom page edges to the frame's outer edge
-    std::uint32_t left = 0;  // left page edge to the frame's outer edge
+    std::uint32_t left = 0; // left page edge to the frame's outer edge
     std::uint32_t thickness = 1;
     std::uint32_t radius = 0;
     std::uint32_t padding = 0;

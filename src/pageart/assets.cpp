@@ -30,7 +30,8 @@ std::optional<platform::PathMetadata> metadata_or_none(const std::filesystem::pa
 
 } // namespace
 
-std::filesystem::path page_art_path(const std::filesystem::path& projects, std::string_view id, std::string_view page_id)
+std::filesystem::path page_art_path(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id)
 {
     const model::Project book = store::load_book(projects, id);
     const model::Page* page = model::find_page(book, page_id);

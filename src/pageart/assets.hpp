@@ -13,7 +13,8 @@ namespace folvyn::pageart {
 // The absolute path of the page's art file (blank-page replacement page
 // included). Throws "page not found", "this page has no artwork to edit
 // yet" or "the artwork file is missing from the book folder".
-std::filesystem::path page_art_path(const std::filesystem::path& projects, std::string_view id, std::string_view page_id);
+std::filesystem::path page_art_path(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id);
 
 // "<size>:<modified ms since 1970>" of the page's art file; the empty text
 // when there is no such page, no art or no readable file.

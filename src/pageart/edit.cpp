@@ -24,9 +24,9 @@ bool page_names_file(const model::Page& page, std::string_view name)
 bool trace_on_record(const model::Project& book, std::string_view page_id)
 {
     auto traced = [&](const model::Page& p) { return p.id == page_id && p.mono_processed; };
-    return std::ranges::any_of(book.pages, traced)
-        || std::ranges::any_of(book.trash, [&](const model::TrashedPage& t) { return traced(t.page); })
-        || traced(book.pdf.blank_replacement.page);
+    return std::ranges::any_of(book.pages, traced) ||
+        std::ranges::any_of(book.trash, [&](const model::TrashedPage& t) { return traced(t.page); }) ||
+        traced(book.pdf.blank_replacement.page);
 }
 
 } // namespace
@@ -45,8 +45,8 @@ bool book_names_file(const model::Project& book, std::string_view name)
     if (page_names_file(book.pdf.blank_replacement.page, name))
         return true;
     const model::CoverSpec& cover = book.cover;
-    return cover.front == name || cover.back == name
-        || std::ranges::any_of(cover.versions, [&](const model::CoverVersion& v) { return v.file == name; });
+    return cover.front == name || cover.back == name ||
+        std::ranges::any_of(cover.versions, [&](const model::CoverVersion& v) { return v.file == name; });
 }
 
 void FileChanges::settle(const model::Project& saved, const std::filesystem::path& book_folder) const noexcept
@@ -85,8 +85,8 @@ model::Project edit_book(const std::filesystem::path& projects, std::string_view
     return book;
 }
 
-model::Project edit_book_locked(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
-    const BookChange& change)
+model::Project edit_book_locked(
+    const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id, const BookChange& change)
 {
     std::lock_guard lock(edit_lock);
     return edit_book(projects, id, change);
@@ -99,8 +99,8 @@ void drop_trace(model::Page& page, FileChanges& files)
     files.trace_unneeded(page.id);
 }
 
-std::optional<model::PageMetrics> measure_or_none(const model::Project& book, const std::filesystem::path& book_folder,
-    const model::Page& page)
+std::optional<model::PageMetrics> measure_or_none(
+    const model::Project& book, const std::filesystem::path& book_folder, const model::Page& page)
 {
     try {
         model::PageMetrics metrics = artwork::measure_page_metrics(book.pdf.background, book_folder, page);

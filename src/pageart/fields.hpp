@@ -11,7 +11,7 @@ template <>
 struct RecordInfo<pageart::PageAssetEntry> {
     using E = pageart::PageAssetEntry;
     static constexpr std::string_view name = "PageAssetEntry";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("pageId", &E::page_id),
         field("artPath", &E::art_path),
         field("monoPath", &E::mono_path),

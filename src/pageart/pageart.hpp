@@ -50,15 +50,16 @@ private:
     std::vector<std::filesystem::path> m_created;
 };
 
-using BookChange = std::function<void(model::Project& book, const std::filesystem::path& book_folder, FileChanges& files)>;
+using BookChange =
+    std::function<void(model::Project& book, const std::filesystem::path& book_folder, FileChanges& files)>;
 
 // Loads the book, applies the change, saves it and settles its files. The
 // caller holds the store's edit lock. Nothing is saved when the change throws.
 model::Project edit_book(const std::filesystem::path& projects, std::string_view id, const BookChange& change);
 
 // edit_book under the lock.
-model::Project edit_book_locked(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
-    const BookChange& change);
+model::Project edit_book_locked(
+    const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id, const BookChange& change);
 
 // True when any page, trashed page (file, history or candidates), the
 // blank-page replacement page or the cover names the file.
@@ -70,8 +71,8 @@ void drop_trace(model::Page& page, FileChanges& files);
 
 // Measures the page (none when measuring fails). A page without a trace on
 // record gets no monochrome ink box, whatever file is still on disk.
-std::optional<model::PageMetrics> measure_or_none(const model::Project& book, const std::filesystem::path& book_folder,
-    const model::Page& page);
+std::optional<model::PageMetrics> measure_or_none(
+    const model::Project& book, const std::filesystem::path& book_folder, const model::Page& page);
 
 // Keeps the page's 30 newest history entries; the files of the others go
 // when the saved book no longer names them.
@@ -89,8 +90,8 @@ model::Project store_page_candidates(const app::TaskContext& context, std::strin
 
 // Traces the page without the lock, then merges the result under it into
 // the book as it then stands. Returns the saved book and the figures.
-std::pair<model::Project, mono::MonoSummary> process_monochrome_page(const std::filesystem::path& projects,
-    std::mutex& edit_lock, std::string_view id, std::string_view page_id);
+std::pair<model::Project, mono::MonoSummary> process_monochrome_page(
+    const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id, std::string_view page_id);
 
 inline constexpr std::uint32_t preview_min_side = 64;
 inline constexpr std::uint32_t preview_max_side = 2400;
@@ -101,12 +102,12 @@ std::string png_data_url(std::span<const std::uint8_t> png);
 
 // The page's art file ("raw") or its printed page, as a PNG data URL whose
 // longest side is at most the clamped size.
-std::string page_preview(const std::filesystem::path& projects, std::string_view id, std::string_view page_id,
-    std::uint32_t size, bool raw);
+std::string page_preview(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id, std::uint32_t size, bool raw);
 
 // What tracing the page would make, in memory: data URL and figures.
-std::pair<std::string, mono::MonoSummary> mono_preview(const std::filesystem::path& projects, std::string_view id,
-    std::string_view page_id, std::uint32_t size);
+std::pair<std::string, mono::MonoSummary> mono_preview(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id, std::uint32_t size);
 
 // One "metrics-progress" step: done of total, label.
 using MetricsProgress = std::function<void(std::uint32_t done, std::uint32_t total, const std::string& label)>;

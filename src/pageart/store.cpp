@@ -22,8 +22,8 @@ model::Page& page_for_change(model::Project& book, std::string_view page_id)
 }
 
 // Writes the picture as a PNG under a free name made from the stem.
-std::string write_new_art(const std::filesystem::path& book_folder, std::string_view stem, const imgops::RgbImage& image,
-    FileChanges& files)
+std::string write_new_art(
+    const std::filesystem::path& book_folder, std::string_view stem, const imgops::RgbImage& image, FileChanges& files)
 {
     const std::filesystem::path folder = book_folder / "art";
     std::filesystem::create_directories(folder);
@@ -36,7 +36,8 @@ std::string write_new_art(const std::filesystem::path& book_folder, std::string_
 
 // What every new picture of a page brings: a pruned history, a fresh review,
 // no trace and new metrics.
-void settle_new_art(model::Project& book, const std::filesystem::path& book_folder, model::Page& page, FileChanges& files)
+void settle_new_art(
+    model::Project& book, const std::filesystem::path& book_folder, model::Page& page, FileChanges& files)
 {
     prune_history(page, files);
     page.status = model::PageStatus::unreviewed;

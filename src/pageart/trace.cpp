@@ -25,7 +25,8 @@ bool traceable(const model::Page& page)
 
 // A trace that could not be merged is not left on disk for a page whose
 // stored record does not claim one.
-void drop_unclaimed_trace(const model::Project& fresh, const std::filesystem::path& book_folder, std::string_view page_id)
+void drop_unclaimed_trace(
+    const model::Project& fresh, const std::filesystem::path& book_folder, std::string_view page_id)
 {
     FileChanges files;
     files.trace_unneeded(std::string(page_id));
@@ -34,8 +35,8 @@ void drop_unclaimed_trace(const model::Project& fresh, const std::filesystem::pa
 
 } // namespace
 
-std::pair<model::Project, mono::MonoSummary> process_monochrome_page(const std::filesystem::path& projects,
-    std::mutex& edit_lock, std::string_view id, std::string_view page_id)
+std::pair<model::Project, mono::MonoSummary> process_monochrome_page(
+    const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id, std::string_view page_id)
 {
     model::Project traced_book = store::load_book(projects, id);
     const std::filesystem::path folder = platform::project_dir(projects, id);
@@ -80,8 +81,8 @@ std::pair<model::Project, mono::MonoSummary> process_monochrome_page(const std::
 model::Project refresh_page_art(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
     std::string_view page_id, const app::NoteSink& note)
 {
-    return edit_book_locked(projects, edit_lock, id,
-        [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
+    return edit_book_locked(
+        projects, edit_lock, id, [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
             model::Page* page = find_listed_page(book, page_id);
             if (!page)
                 throw Error("page not found");

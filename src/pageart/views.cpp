@@ -28,18 +28,12 @@ const model::Page& page_to_read(const model::Project& book, std::string_view pag
 
 } // namespace
 
-std::uint32_t clamp_preview_size(std::uint32_t size)
-{
-    return std::clamp(size, preview_min_side, preview_max_side);
-}
+std::uint32_t clamp_preview_size(std::uint32_t size) { return std::clamp(size, preview_min_side, preview_max_side); }
 
-std::string png_data_url(std::span<const std::uint8_t> png)
-{
-    return "data:image/png;base64," + base64_encode(png);
-}
+std::string png_data_url(std::span<const std::uint8_t> png) { return "data:image/png;base64," + base64_encode(png); }
 
-std::string page_preview(const std::filesystem::path& projects, std::string_view id, std::string_view page_id,
-    std::uint32_t size, bool raw)
+std::string page_preview(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id, std::uint32_t size, bool raw)
 {
     const model::Project book = store::load_book(projects, id);
     const std::filesystem::path folder = platform::project_dir(projects, id);
@@ -50,8 +44,8 @@ std::string page_preview(const std::filesystem::path& projects, std::string_view
     return png_data_url(mono::encode_png_preview(picture, side));
 }
 
-std::pair<std::string, mono::MonoSummary> mono_preview(const std::filesystem::path& projects, std::string_view id,
-    std::string_view page_id, std::uint32_t size)
+std::pair<std::string, mono::MonoSummary> mono_preview(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id, std::uint32_t size)
 {
     const model::Project book = store::load_book(projects, id);
     const std::filesystem::path folder = platform::project_dir(projects, id);
@@ -60,8 +54,8 @@ std::pair<std::string, mono::MonoSummary> mono_preview(const std::filesystem::pa
     const std::filesystem::path file = art_file(folder, page.file);
     const imgops::ImageSize full = imgops::read_image_dimensions(file);
     mono::check_trace_size(full.width, full.height);
-    const mono::MonoResult traced
-        = mono::make_mono_art(imgops::load_image_scaled(file, paper), mono::effective_mono_options(book, page), paper);
+    const mono::MonoResult traced =
+        mono::make_mono_art(imgops::load_image_scaled(file, paper), mono::effective_mono_options(book, page), paper);
     return {png_data_url(mono::encode_png_preview(traced.picture, clamp_preview_size(size))), traced.summary};
 }
 
@@ -92,15 +86,16 @@ model::Project ensure_page_metrics(const std::filesystem::path& projects, std::m
     }
     if (progress)
         progress(total, total, "done");
-    return edit_book_locked(projects, edit_lock, id, [&](model::Project& book, const std::filesystem::path&, FileChanges&) {
-        for (const auto& entry : measured) {
-            const model::Page* source = entry.first;
-            auto it = std::ranges::find_if(book.pages, [&](const model::Page& p) { return p.id == source->id; });
-            // A page whose art or trace changed meanwhile was measured by that change.
-            if (it != book.pages.end() && it->file == source->file && it->mono_processed == source->mono_processed)
-                it->metrics = entry.second;
-        }
-    });
+    return edit_book_locked(
+        projects, edit_lock, id, [&](model::Project& book, const std::filesystem::path&, FileChanges&) {
+            for (const auto& entry : measured) {
+                const model::Page* source = entry.first;
+                auto it = std::ranges::find_if(book.pages, [&](const model::Page& p) { return p.id == source->id; });
+                // A page whose art or trace changed meanwhile was measured by that change.
+                if (it != book.pages.end() && it->file == source->file && it->mono_processed == source->mono_processed)
+                    it->metrics = entry.second;
+            }
+        });
 }
 
 void copy_page_image(const std::filesystem::path& projects, std::string_view id, std::string_view page_id,

@@ -139,15 +139,16 @@ std::string replace_automatic_blank(model::Project& book, std::string_view page_
 
 bool art_file_in_use_by_page(const model::Page& page, std::string_view name)
 {
-    return page.file == name || std::ranges::find(page.candidates, name) != page.candidates.end()
-        || std::ranges::any_of(page.history, [&](const model::PageVersion& v) { return v.file == name; });
+    return page.file == name || std::ranges::find(page.candidates, name) != page.candidates.end() ||
+        std::ranges::any_of(page.history, [&](const model::PageVersion& v) { return v.file == name; });
 }
 
 bool art_file_in_use(const model::Project& book, std::string_view name)
 {
-    return std::ranges::any_of(book.pages, [&](const model::Page& p) { return art_file_in_use_by_page(p, name); })
-        || art_file_in_use_by_page(book.pdf.blank_replacement.page, name)
-        || std::ranges::any_of(book.trash, [&](const model::TrashedPage& t) { return art_file_in_use_by_page(t.page, name); });
+    return std::ranges::any_of(book.pages, [&](const model::Page& p) { return art_file_in_use_by_page(p, name); }) ||
+        art_file_in_use_by_page(book.pdf.blank_replacement.page, name) ||
+        std::ranges::any_of(
+            book.trash, [&](const model::TrashedPage& t) { return art_file_in_use_by_page(t.page, name); });
 }
 
 void prune_trash(model::Project& book, pageart::FileChanges& files)
@@ -199,8 +200,8 @@ bool restore_trashed_page(model::Project& book, std::string_view page_id)
         return false;
     if (const std::optional<std::string> front_id = entry->page.back_of;
         front_id && find_in_list(book, *front_id) == book.pages.end()) {
-        auto front = std::ranges::find_if(book.trash,
-            [&](const model::TrashedPage& t) { return t.page.id == *front_id && !t.page.back_of; });
+        auto front = std::ranges::find_if(
+            book.trash, [&](const model::TrashedPage& t) { return t.page.id == *front_id && !t.page.back_of; });
         if (front != book.trash.end())
             return restore_trashed_page(book, *front_id);
     }
@@ -209,7 +210,8 @@ bool restore_trashed_page(model::Project& book, std::string_view page_id)
     const std::string restored_id = taken.page.id;
     const std::size_t at = std::min<std::uint64_t>(taken.index, book.pages.size());
     book.pages.insert(book.pages.begin() + std::ptrdiff_t(at), std::move(taken.page));
-    auto back = std::ranges::find_if(book.trash, [&](const model::TrashedPage& t) { return t.page.back_of == restored_id; });
+    auto back =
+        std::ranges::find_if(book.trash, [&](const model::TrashedPage& t) { return t.page.back_of == restored_id; });
     if (back != book.trash.end()) {
         const std::string back_id = back->page.id;
         restore_trashed_page(book, back_id);

@@ -25,8 +25,8 @@ bool regular_file_exists(const std::filesystem::path& path)
 }
 
 // The art changed under the page: its trace goes and it is measured again.
-void after_new_file(model::Project& book, const std::filesystem::path& folder, model::Page& page,
-    pageart::FileChanges& files)
+void after_new_file(
+    model::Project& book, const std::filesystem::path& folder, model::Page& page, pageart::FileChanges& files)
 {
     pageart::drop_trace(page, files);
     page.metrics = pageart::measure_or_none(book, folder, page);

@@ -119,8 +119,8 @@ void fill_page_background(std::string& content, imgops::Color color, double widt
     if (color == imgops::white)
         return;
     append_operation(content, "q");
-    append_operation(content, pdf_real(color.r / 255.0f) + " " + pdf_real(color.g / 255.0f) + " "
-            + pdf_real(color.b / 255.0f) + " rg");
+    append_operation(content,
+        pdf_real(color.r / 255.0f) + " " + pdf_real(color.g / 255.0f) + " " + pdf_real(color.b / 255.0f) + " rg");
     append_operation(content, rect_text(0, 0, width_pt, height_pt) + " re");
     append_operation(content, "f");
     append_operation(content, "Q");
@@ -129,18 +129,19 @@ void fill_page_background(std::string& content, imgops::Color color, double widt
 void place_page_image(std::string& content, const Placement& placement)
 {
     append_operation(content, "q");
-    append_operation(content, pdf_real(placement.width) + " 0 0 " + pdf_real(placement.height) + " "
-            + pdf_real(placement.x) + " " + pdf_real(placement.y) + " cm");
+    append_operation(content,
+        pdf_real(placement.width) + " 0 0 " + pdf_real(placement.height) + " " + pdf_real(placement.x) + " " +
+            pdf_real(placement.y) + " cm");
     append_operation(content, "/Im0 Do");
     append_operation(content, "Q");
 }
 
-void write_blank_page(PdfWriter& writer, const PageSetup& setup, std::uint32_t& next_number,
-    std::vector<std::uint32_t>& kids)
+void write_blank_page(
+    PdfWriter& writer, const PageSetup& setup, std::uint32_t& next_number, std::vector<std::uint32_t>& kids)
 {
     const std::uint32_t page = next_number;
-    writer.write_object(page, "/Type /Page " + media_box(setup) + " /Parent " + pdf_ref(setup.page_tree)
-            + " /Contents " + pdf_ref(page + 1));
+    writer.write_object(page,
+        "/Type /Page " + media_box(setup) + " /Parent " + pdf_ref(setup.page_tree) + " /Contents " + pdf_ref(page + 1));
     std::string content;
     fill_page_background(content, setup.background, setup.width_pt, setup.height_pt);
     writer.write_stream(page + 1, "", content);
@@ -152,8 +153,9 @@ void write_picture_page(PdfWriter& writer, const PageSetup& setup, std::uint32_t
     const Placement& placement, bool background_fill, std::uint32_t& next_number, std::vector<std::uint32_t>& kids)
 {
     const std::uint32_t page = next_number;
-    writer.write_object(page, "/Type /Page " + media_box(setup) + " /Parent " + pdf_ref(setup.page_tree)
-            + " /Contents " + pdf_ref(page + 1) + " /Resources <</XObject <</Im0 " + pdf_ref(image_number) + ">>>>");
+    writer.write_object(page,
+        "/Type /Page " + media_box(setup) + " /Parent " + pdf_ref(setup.page_tree) + " /Contents " + pdf_ref(page + 1) +
+            " /Resources <</XObject <</Im0 " + pdf_ref(image_number) + ">>>>");
     std::string content;
     if (background_fill)
         fill_page_background(content, setup.background, setup.width_pt, setup.height_pt);

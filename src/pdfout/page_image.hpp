@@ -59,8 +59,8 @@ void fill_page_background(std::string& content, imgops::Color color, double widt
 void place_page_image(std::string& content, const Placement& placement);
 
 // A page without a picture: page next_number, content next_number + 1.
-void write_blank_page(PdfWriter& writer, const PageSetup& setup, std::uint32_t& next_number,
-    std::vector<std::uint32_t>& kids);
+void write_blank_page(
+    PdfWriter& writer, const PageSetup& setup, std::uint32_t& next_number, std::vector<std::uint32_t>& kids);
 
 // A page showing the image object image_number: page next_number, content
 // next_number + 1. background_fill adds the setup's fill under the picture.

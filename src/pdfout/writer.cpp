@@ -93,8 +93,8 @@ void PdfWriter::finish()
         std::snprintf(line, sizeof line, "%010llu 00000 n \n", static_cast<unsigned long long>(m_offsets[n]));
         table += line;
     }
-    table += "trailer\n<</Size " + std::to_string(size) + " /Root 1 0 R>>\nstartxref\n" + std::to_string(xref)
-        + "\n%%EOF\n";
+    table +=
+        "trailer\n<</Size " + std::to_string(size) + " /Root 1 0 R>>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     put(table);
     flush();
 }

@@ -42,13 +42,13 @@ std::uint64_t project_json_modified_ms(const std::filesystem::path& projects, st
     if (!is_valid_book_id(id))
         return 0;
     std::filesystem::path file = projects / std::string(id) / "project.json";
-    struct stat info {};
+    struct stat info { };
     // stat gives the time since the epoch directly, without the clock
     // conversion of file_time_type.
     if (::stat(file.c_str(), &info) != 0 || info.st_mtim.tv_sec < 0)
         return 0;
-    return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000u
-        + static_cast<std::uint64_t>(info.st_mtim.tv_nsec / 1'000'000);
+    return static_cast<std::uint64_t>(info.st_mtim.tv_sec) * 1000u +
+        static_cast<std::uint64_t>(info.st_mtim.tv_nsec / 1'000'000);
 }
 
 PathMetadata path_metadata(const std::filesystem::path& path)

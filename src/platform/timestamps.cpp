@@ -9,9 +9,6 @@ std::string format_utc_timestamp(std::int64_t seconds)
     return utc_timestamp(std::chrono::sys_seconds{std::chrono::seconds{seconds}});
 }
 
-std::string now_timestamp()
-{
-    return utc_now();
-}
+std::string now_timestamp() { return utc_now(); }
 
 } // namespace folvyn::platform

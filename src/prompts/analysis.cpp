@@ -12,20 +12,20 @@ namespace folvyn::prompts {
 
 namespace {
 
-static_assert(words::person.size() + words::animal.size() + words::plant.size() + words::furniture.size()
-        + words::object.size() + words::vehicle.size() + words::building.size() + words::fabric.size()
-        + words::food.size() + words::scenery.size() + words::pattern_kind.size()
-    == 349);
+static_assert(words::person.size() + words::animal.size() + words::plant.size() + words::furniture.size() +
+        words::object.size() + words::vehicle.size() + words::building.size() + words::fabric.size() +
+        words::food.size() + words::scenery.size() + words::pattern_kind.size() ==
+    349);
 
 // The element-kind lists in ElementKind order.
-constexpr std::array<std::span<const std::string_view>, 11> kind_lists = {words::person, words::animal,
-    words::plant, words::furniture, words::object, words::vehicle, words::building, words::fabric, words::food,
-    words::scenery, words::pattern_kind};
+constexpr std::array<std::span<const std::string_view>, 11> kind_lists = {words::person, words::animal, words::plant,
+    words::furniture, words::object, words::vehicle, words::building, words::fabric, words::food, words::scenery,
+    words::pattern_kind};
 
 bool is_word_char(char32_t c)
 {
-    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC)
-        || (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_ALPHABETIC) ||
+        (U_GET_GC_MASK(static_cast<UChar32>(c)) & U_GC_N_MASK) != 0;
 }
 
 template <std::size_t N>
@@ -48,8 +48,8 @@ std::string ascii_lower(std::string_view text)
 
 bool ascii_iequal(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size()
-        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
+    return a.size() == b.size() &&
+        std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return ascii_lower(x) == ascii_lower(y); });
 }
 
 std::string strip_trailing_s(std::string word)

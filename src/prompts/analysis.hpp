@@ -39,11 +39,10 @@ std::vector<std::string> significant_words(std::string_view text);
 // The element kinds that the text's words name, in kind order, each once.
 std::vector<model::ElementKind> element_kinds_in_text(std::string_view text);
 
-PageTreatment page_treatment(std::span<const std::string> description_phrases, bool has_lettering,
-    bool pattern_only);
+PageTreatment page_treatment(std::span<const std::string> description_phrases, bool has_lettering, bool pattern_only);
 
-bool wants_full_bleed(std::span<const std::string> description_phrases, PageTreatment treatment,
-    std::string_view style_text);
+bool wants_full_bleed(
+    std::span<const std::string> description_phrases, PageTreatment treatment, std::string_view style_text);
 
 // The items of the style's avoid text that still apply to a page, cleaned
 // of list marks and of a leading "no", "never" or "avoid", in the case the

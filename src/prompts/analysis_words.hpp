@@ -22,13 +22,13 @@ inline constexpr std::array diagram = {"diagram*"sv, "cross section"sv, "infogra
 
 inline constexpr std::array labelled = {"labelled"sv, "labeled"sv, "label the"sv, "parts of"sv, "life cycle"sv};
 
-inline constexpr std::array activity = {"worksheet"sv, "trace"sv, "tracing"sv, "write"sv, "writing line"sv,
-    "answer*"sv, "exercise*"sv, "circle the"sv, "count"sv, "match"sv, "fill in"sv, "practice"sv, "question*"sv,
-    "blank"sv, "box"sv, "activity"sv, "activities"sv};
+inline constexpr std::array activity = {"worksheet"sv, "trace"sv, "tracing"sv, "write"sv, "writing line"sv, "answer*"sv,
+    "exercise*"sv, "circle the"sv, "count"sv, "match"sv, "fill in"sv, "practice"sv, "question*"sv, "blank"sv, "box"sv,
+    "activity"sv, "activities"sv};
 
 inline constexpr std::array pattern = {"mandala*"sv, "tessellat*"sv, "seamless"sv, "repeating pattern"sv,
-    "all over pattern"sv, "geometric pattern"sv, "pattern page"sv, "kaleidoscop*"sv, "zentangle*"sv,
-    "tile pattern"sv, "repeat pattern"sv};
+    "all over pattern"sv, "geometric pattern"sv, "pattern page"sv, "kaleidoscop*"sv, "zentangle*"sv, "tile pattern"sv,
+    "repeat pattern"sv};
 
 inline constexpr std::array edge = {"edge to edge"sv, "full bleed"sv, "bleeds off"sv, "runs off the edge"sv,
     "run off the edge"sv, "all over the page"sv};
@@ -38,10 +38,10 @@ inline constexpr std::array anatomy = {"limb*"sv, "paw*"sv, "ear"sv, "ears"sv, "
 
 inline constexpr std::array straps = {"strap*"sv, "handle*"sv, "buckle*"sv, "zip*"sv};
 
-inline constexpr std::array defect = {"malformed"sv, "deformed"sv, "distorted"sv, "extra"sv, "missing"sv,
-    "merged"sv, "fused"sv, "broken"sv, "double*"sv, "tangenc*"sv, "open shape*"sv, "accidental*"sv, "stray"sv,
-    "floating"sv, "duplicat*"sv, "incorrect"sv, "impossible"sv, "tangled"sv, "clipped"sv, "cropped"sv,
-    "cut off"sv, "disconnected"sv, "false face*"sv, "gaps"sv, "artifact*"sv, "artefact*"sv};
+inline constexpr std::array defect = {"malformed"sv, "deformed"sv, "distorted"sv, "extra"sv, "missing"sv, "merged"sv,
+    "fused"sv, "broken"sv, "double*"sv, "tangenc*"sv, "open shape*"sv, "accidental*"sv, "stray"sv, "floating"sv,
+    "duplicat*"sv, "incorrect"sv, "impossible"sv, "tangled"sv, "clipped"sv, "cropped"sv, "cut off"sv, "disconnected"sv,
+    "false face*"sv, "gaps"sv, "artifact*"sv, "artefact*"sv};
 
 inline constexpr std::array layout = {"grid*"sv, "row*"sv, "column*"sv, "symmetr*"sv, "spacing"sv, "evenly"sv,
     "evenly spaced"sv, "clutter*"sv, "crowd*"sv, "empty"sv, "white space"sv, "dead space"sv, "layout*"sv,
@@ -87,18 +87,18 @@ inline constexpr std::array person = {"person"sv, "people"sv, "child"sv, "childr
     "astronaut"sv, "pirate"sv, "wizard"sv, "witch"sv, "farmer"sv, "chef"sv, "rider"sv, "dancer"sv, "grandma"sv,
     "grandpa"sv, "mother"sv, "father"sv, "mom"sv, "dad"sv};
 
-inline constexpr std::array animal = {"animal"sv, "cat"sv, "kitten"sv, "dog"sv, "puppy"sv, "bird"sv, "fox"sv,
-    "bear"sv, "rabbit"sv, "bunny"sv, "owl"sv, "deer"sv, "horse"sv, "pony"sv, "cow"sv, "pig"sv, "sheep"sv, "lamb"sv,
-    "duck"sv, "chicken"sv, "hen"sv, "frog"sv, "fish"sv, "whale"sv, "dolphin"sv, "shark"sv, "turtle"sv,
-    "butterfly"sv, "bee"sv, "ladybug"sv, "snail"sv, "squirrel"sv, "hedgehog"sv, "mouse"sv, "lion"sv, "tiger"sv,
-    "elephant"sv, "giraffe"sv, "monkey"sv, "zebra"sv, "panda"sv, "koala"sv, "penguin"sv, "dinosaur"sv, "dragon"sv,
-    "unicorn"sv, "wolf"sv, "raccoon"sv, "otter"sv, "goat"sv, "donkey"sv, "crab"sv, "octopus"sv, "seahorse"sv,
-    "parrot"sv, "eagle"sv, "swan"sv, "flamingo"sv, "hamster"sv, "lizard"sv, "snake"sv};
+inline constexpr std::array animal = {"animal"sv, "cat"sv, "kitten"sv, "dog"sv, "puppy"sv, "bird"sv, "fox"sv, "bear"sv,
+    "rabbit"sv, "bunny"sv, "owl"sv, "deer"sv, "horse"sv, "pony"sv, "cow"sv, "pig"sv, "sheep"sv, "lamb"sv, "duck"sv,
+    "chicken"sv, "hen"sv, "frog"sv, "fish"sv, "whale"sv, "dolphin"sv, "shark"sv, "turtle"sv, "butterfly"sv, "bee"sv,
+    "ladybug"sv, "snail"sv, "squirrel"sv, "hedgehog"sv, "mouse"sv, "lion"sv, "tiger"sv, "elephant"sv, "giraffe"sv,
+    "monkey"sv, "zebra"sv, "panda"sv, "koala"sv, "penguin"sv, "dinosaur"sv, "dragon"sv, "unicorn"sv, "wolf"sv,
+    "raccoon"sv, "otter"sv, "goat"sv, "donkey"sv, "crab"sv, "octopus"sv, "seahorse"sv, "parrot"sv, "eagle"sv, "swan"sv,
+    "flamingo"sv, "hamster"sv, "lizard"sv, "snake"sv};
 
-inline constexpr std::array plant = {"plant"sv, "houseplant"sv, "tree"sv, "flower"sv, "leaf"sv, "leaves"sv,
-    "petal"sv, "stem"sv, "branch"sv, "garden"sv, "forest"sv, "bush"sv, "vine"sv, "cactus"sv, "fern"sv, "foliage"sv,
-    "grass"sv, "rose"sv, "tulip"sv, "sunflower"sv, "daisy"sv, "lily"sv, "blossom"sv, "bouquet"sv, "wreath"sv,
-    "mushroom"sv, "pumpkin"sv, "vegetable"sv, "herb"sv, "succulent"sv, "palm"sv, "pine"sv, "oak"sv, "meadow"sv};
+inline constexpr std::array plant = {"plant"sv, "houseplant"sv, "tree"sv, "flower"sv, "leaf"sv, "leaves"sv, "petal"sv,
+    "stem"sv, "branch"sv, "garden"sv, "forest"sv, "bush"sv, "vine"sv, "cactus"sv, "fern"sv, "foliage"sv, "grass"sv,
+    "rose"sv, "tulip"sv, "sunflower"sv, "daisy"sv, "lily"sv, "blossom"sv, "bouquet"sv, "wreath"sv, "mushroom"sv,
+    "pumpkin"sv, "vegetable"sv, "herb"sv, "succulent"sv, "palm"sv, "pine"sv, "oak"sv, "meadow"sv};
 
 inline constexpr std::array furniture = {"furniture"sv, "chair"sv, "armchair"sv, "table"sv, "sofa"sv, "couch"sv,
     "bed"sv, "shelf"sv, "shelves"sv, "bookshelf"sv, "bookcase"sv, "desk"sv, "stool"sv, "bench"sv, "cabinet"sv,
@@ -107,13 +107,13 @@ inline constexpr std::array furniture = {"furniture"sv, "chair"sv, "armchair"sv,
 inline constexpr std::array object = {"mug"sv, "cup"sv, "teacup"sv, "teapot"sv, "kettle"sv, "book"sv, "books"sv,
     "lamp"sv, "lantern"sv, "basket"sv, "toy"sv, "ball"sv, "bottle"sv, "jar"sv, "vase"sv, "clock"sv, "bag"sv,
     "backpack"sv, "umbrella"sv, "kite"sv, "balloon"sv, "guitar"sv, "drum"sv, "piano"sv, "violin"sv, "camera"sv,
-    "telescope"sv, "suitcase"sv, "bucket"sv, "watering can"sv, "shovel"sv, "hammer"sv, "key"sv, "candle"sv,
-    "gift"sv, "present"sv, "robot"sv, "puzzle"sv, "block"sv, "fence"sv, "gate"sv, "sign"sv};
+    "telescope"sv, "suitcase"sv, "bucket"sv, "watering can"sv, "shovel"sv, "hammer"sv, "key"sv, "candle"sv, "gift"sv,
+    "present"sv, "robot"sv, "puzzle"sv, "block"sv, "fence"sv, "gate"sv, "sign"sv};
 
-inline constexpr std::array vehicle = {"vehicle"sv, "car"sv, "truck"sv, "bus"sv, "bike"sv, "bicycle"sv,
-    "tricycle"sv, "scooter"sv, "train"sv, "boat"sv, "ship"sv, "sailboat"sv, "canoe"sv, "plane"sv, "airplane"sv,
-    "aeroplane"sv, "helicopter"sv, "rocket"sv, "spaceship"sv, "tractor"sv, "van"sv, "wagon"sv, "cart"sv, "sled"sv,
-    "sleigh"sv, "submarine"sv, "motorcycle"sv, "excavator"sv, "digger"sv, "fire engine"sv, "ambulance"sv};
+inline constexpr std::array vehicle = {"vehicle"sv, "car"sv, "truck"sv, "bus"sv, "bike"sv, "bicycle"sv, "tricycle"sv,
+    "scooter"sv, "train"sv, "boat"sv, "ship"sv, "sailboat"sv, "canoe"sv, "plane"sv, "airplane"sv, "aeroplane"sv,
+    "helicopter"sv, "rocket"sv, "spaceship"sv, "tractor"sv, "van"sv, "wagon"sv, "cart"sv, "sled"sv, "sleigh"sv,
+    "submarine"sv, "motorcycle"sv, "excavator"sv, "digger"sv, "fire engine"sv, "ambulance"sv};
 
 inline constexpr std::array building = {"building"sv, "house"sv, "cottage"sv, "cabin"sv, "castle"sv, "tower"sv,
     "lighthouse"sv, "barn"sv, "shop"sv, "bakery"sv, "cafe"sv, "school"sv, "church"sv, "temple"sv, "bridge"sv,
@@ -126,13 +126,13 @@ inline constexpr std::array fabric = {"fabric"sv, "blanket"sv, "quilt"sv, "curta
 
 inline constexpr std::array food = {"food"sv, "cake"sv, "cupcake"sv, "cookie"sv, "biscuit"sv, "pie"sv, "bread"sv,
     "fruit"sv, "apple"sv, "pear"sv, "banana"sv, "strawberry"sv, "cherry"sv, "lemon"sv, "orange"sv, "pizza"sv,
-    "ice cream"sv, "tea"sv, "coffee"sv, "cocoa"sv, "soup"sv, "picnic"sv, "candy"sv, "sweets"sv, "donut"sv,
-    "doughnut"sv, "sandwich"sv, "breakfast"sv, "dinner"sv, "lunch"sv, "feast"sv, "honey"sv, "jam"sv, "pancake"sv};
+    "ice cream"sv, "tea"sv, "coffee"sv, "cocoa"sv, "soup"sv, "picnic"sv, "candy"sv, "sweets"sv, "donut"sv, "doughnut"sv,
+    "sandwich"sv, "breakfast"sv, "dinner"sv, "lunch"sv, "feast"sv, "honey"sv, "jam"sv, "pancake"sv};
 
 inline constexpr std::array scenery = {"sky"sv, "cloud"sv, "sun"sv, "sunrise"sv, "sunset"sv, "moon"sv, "star"sv,
     "rain"sv, "raindrop"sv, "snow"sv, "snowflake"sv, "rainbow"sv, "sea"sv, "ocean"sv, "lake"sv, "pond"sv, "river"sv,
-    "stream"sv, "wave"sv, "beach"sv, "shore"sv, "island"sv, "mountain"sv, "hill"sv, "valley"sv, "field"sv,
-    "horizon"sv, "landscape"sv, "desert"sv, "waterfall"sv, "puddle"sv, "path"sv, "road"sv};
+    "stream"sv, "wave"sv, "beach"sv, "shore"sv, "island"sv, "mountain"sv, "hill"sv, "valley"sv, "field"sv, "horizon"sv,
+    "landscape"sv, "desert"sv, "waterfall"sv, "puddle"sv, "path"sv, "road"sv};
 
 inline constexpr std::array pattern_kind = {"pattern"sv, "mandala"sv, "tangle"sv, "zentangle"sv, "mosaic"sv,
     "stained glass"sv, "paisley"sv, "tessellation"sv, "kaleidoscope"sv, "ornament"sv, "filigree"sv, "lattice"sv};

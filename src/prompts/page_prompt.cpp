@@ -67,14 +67,13 @@ std::string whole_percent(double value) { return std::to_string(static_cast<long
 
 // The vertical stretches of the drawing area that the app typesets text
 // into, as "from T% to B%", in the page's text order.
-std::vector<std::string> text_bands(const model::Project& project, const model::Page& page, const ArtArea& area,
-    const model::BorderSpec& border)
+std::vector<std::string> text_bands(
+    const model::Project& project, const model::Page& page, const ArtArea& area, const model::BorderSpec& border)
 {
     const double trim_w = project.trim.width;
     const double trim_h = project.trim.height;
-    const double area_top = border.enabled
-        ? frame_edge_in(border)
-        : page_numbers::page_content_rect(project, page_numbers::PageSide::recto).y;
+    const double area_top = border.enabled ? frame_edge_in(border)
+                                           : page_numbers::page_content_rect(project, page_numbers::PageSide::recto).y;
     std::vector<std::string> bands;
     for (const model::PageText& entry : page.texts) {
         if (trim_white_space(entry.text).empty())
@@ -88,12 +87,13 @@ std::vector<std::string> text_bands(const model::Project& project, const model::
         const double per_line = std::max(width * trim_w * 72 / (char_width_em * size), min_chars_per_line);
         const double lines = text_line_count(entry.text, per_line);
         const double top = held(entry.y, 0, max_band_top);
-        const double bottom = std::min(top + size * lines * line_leading * line_height / 72 / trim_h + band_margin, 1.0);
+        const double bottom =
+            std::min(top + size * lines * line_leading * line_height / 72 / trim_h + band_margin, 1.0);
         const double top_pct = held((top * trim_h - area_top) / area.height_in, 0, 1) * 100;
         const double bottom_pct = held((bottom * trim_h - area_top) / area.height_in, 0, 1) * 100;
         if (bottom_pct > top_pct) {
-            bands.push_back(std::string(pt::band_from) + whole_percent(top_pct) + std::string(pt::band_to)
-                + whole_percent(bottom_pct) + std::string(pt::band_end));
+            bands.push_back(std::string(pt::band_from) + whole_percent(top_pct) + std::string(pt::band_to) +
+                whole_percent(bottom_pct) + std::string(pt::band_end));
         }
     }
     return bands;
@@ -110,8 +110,8 @@ std::string joined(const std::vector<std::string>& parts, std::string_view separ
     return out;
 }
 
-std::vector<model::ElementKind> page_kinds(const model::Page& page, std::string_view description,
-    std::string_view style_prompt)
+std::vector<model::ElementKind> page_kinds(
+    const model::Page& page, std::string_view description, std::string_view style_prompt)
 {
     std::vector<model::ElementKind> kinds = page.elements;
     if (kinds.empty())
@@ -197,7 +197,8 @@ AspectPhrase aspect_phrase(double ratio)
     const ai::Aspect a = ai::aspect_for_ratio(ratio);
     if (a.orientation == "SQUARE")
         return {std::string(pt::square_phrase), a.orientation, a.label};
-    return {std::string(a.orientation) + std::string(pt::about_lead) + std::string(a.label) + std::string(pt::about_end),
+    return {
+        std::string(a.orientation) + std::string(pt::about_lead) + std::string(a.label) + std::string(pt::about_end),
         a.orientation, a.label};
 }
 
@@ -211,8 +212,8 @@ std::string ensure_sentence_end(std::string_view text)
     return out + ".";
 }
 
-ComposedPrompt build_page_prompt(const model::Project& project, const model::Page& page,
-    std::optional<double> title_block_in)
+ComposedPrompt build_page_prompt(
+    const model::Project& project, const model::Page& page, std::optional<double> title_block_in)
 {
     const std::string description = trimmed(page.prompt);
     const std::string style_prompt = trimmed(project.style.prompt);
@@ -241,15 +242,15 @@ ComposedPrompt build_page_prompt(const model::Project& project, const model::Pag
     const std::vector<std::string> phrases = positive_phrases(description);
     const PageTreatment treatment = page_treatment(phrases, page.has_text, pattern_only);
     const bool full_bleed = wants_full_bleed(phrases, treatment, style_prompt + "\n" + extra);
-    const bool activity_like = treatment == PageTreatment::activity || treatment == PageTreatment::puzzle
-        || treatment == PageTreatment::diagram;
+    const bool activity_like = treatment == PageTreatment::activity || treatment == PageTreatment::puzzle ||
+        treatment == PageTreatment::diagram;
     const auto mode = static_cast<std::size_t>(project.art_mode);
     const pt::BookPhrases& book = activity_like ? pt::activity_book_phrases[mode] : pt::book_phrases[mode];
 
     std::vector<std::string> paragraphs;
-    paragraphs.push_back(std::string(pt::draw_new) + aspect.phrase + " " + std::string(book.page)
-        + std::string(pt::for_printed) + std::string(book.book) + ": "
-        + (description.empty() ? std::string(pt::description_placeholder) : description));
+    paragraphs.push_back(std::string(pt::draw_new) + aspect.phrase + " " + std::string(book.page) +
+        std::string(pt::for_printed) + std::string(book.book) + ": " +
+        (description.empty() ? std::string(pt::description_placeholder) : description));
     if (!style_prompt.empty())
         paragraphs.push_back(std::string(pt::style_lead) + style_prompt);
     if (!extra.empty())
@@ -263,45 +264,45 @@ ComposedPrompt build_page_prompt(const model::Project& project, const model::Pag
         lettering = trim_white_space(lettering);
         if (lettering.empty())
             lettering = pt::default_lettering;
-        paragraphs.push_back(std::string(pt::lettering_lead) + std::string(lettering) + ". "
-            + std::string(activity_like ? pt::lettering_activity_lead_in : pt::lettering_lead_in)
-            + std::string(pt::lettering_tail));
+        paragraphs.push_back(std::string(pt::lettering_lead) + std::string(lettering) + ". " +
+            std::string(activity_like ? pt::lettering_activity_lead_in : pt::lettering_lead_in) +
+            std::string(pt::lettering_tail));
     }
-    const std::vector<std::string> bands = has_title ? std::vector<std::string>{}
-                                                     : text_bands(project, page, area, border);
+    const std::vector<std::string> bands =
+        has_title ? std::vector<std::string>{} : text_bands(project, page, area, border);
     const bool one_band = bands.size() == 1;
     if (!bands.empty()) {
-        paragraphs.push_back(std::string(pt::bands_lead) + std::string(one_band ? pt::band_one : pt::band_many) + " "
-            + joined(bands, pt::band_join) + std::string(pt::bands_middle)
-            + std::string(one_band ? pt::band_it : pt::band_them) + std::string(pt::bands_typeset)
-            + std::string(page.has_text ? pt::bands_asked_words : "") + std::string(pt::bands_tail));
+        paragraphs.push_back(std::string(pt::bands_lead) + std::string(one_band ? pt::band_one : pt::band_many) + " " +
+            joined(bands, pt::band_join) + std::string(pt::bands_middle) +
+            std::string(one_band ? pt::band_it : pt::band_them) + std::string(pt::bands_typeset) +
+            std::string(page.has_text ? pt::bands_asked_words : "") + std::string(pt::bands_tail));
     }
     if (std::string_view rule = treatment_rule(treatment); !rule.empty())
         paragraphs.push_back(std::string(rule));
     const bool no_text = !has_title && !page.has_text && bands.empty();
-    paragraphs.push_back(std::string(pt::print_lead) + std::string(pt::art_mode_rules[mode])
-        + std::string(no_text ? pt::no_text_clause : "") + std::string(pt::flat_artwork)
-        + std::string(full_bleed ? pt::borderless_full_bleed : pt::borderless_margin));
+    paragraphs.push_back(std::string(pt::print_lead) + std::string(pt::art_mode_rules[mode]) +
+        std::string(no_text ? pt::no_text_clause : "") + std::string(pt::flat_artwork) +
+        std::string(full_bleed ? pt::borderless_full_bleed : pt::borderless_margin));
     paragraphs.push_back(std::string(pt::quality_lead) + construction_sentence(out.elements, project.art_mode));
     if (!avoid.empty()) {
-        const std::vector<std::string> items
-            = leave_out_items(avoid, phrases, out.elements, page.has_text || !bands.empty());
+        const std::vector<std::string> items =
+            leave_out_items(avoid, phrases, out.elements, page.has_text || !bands.empty());
         if (!items.empty())
-            paragraphs.push_back(std::string(pt::leave_out_lead) + joined(items, pt::leave_out_join)
-                + std::string(pt::leave_out_end));
+            paragraphs.push_back(
+                std::string(pt::leave_out_lead) + joined(items, pt::leave_out_join) + std::string(pt::leave_out_end));
     }
-    paragraphs.push_back(std::string(pt::generate_lead) + std::string(aspect.orientation) + std::string(pt::generate_tail));
+    paragraphs.push_back(
+        std::string(pt::generate_lead) + std::string(aspect.orientation) + std::string(pt::generate_tail));
 
     out.text = joined(paragraphs, pt::paragraph_break);
     return out;
 }
 
-ComposedPrompt compose_page_prompt(const model::Project& project, const model::Page& page,
-    const std::filesystem::path& book_folder)
+ComposedPrompt compose_page_prompt(
+    const model::Project& project, const model::Page& page, const std::filesystem::path& book_folder)
 {
     const std::optional<textout::TitleLayout> title = textout::layout_page_title(project, page, book_folder);
-    return build_page_prompt(project, page,
-        title ? std::optional<double>(title->block_height_in) : std::nullopt);
+    return build_page_prompt(project, page, title ? std::optional<double>(title->block_height_in) : std::nullopt);
 }
 
 } // namespace folvyn::prompts

@@ -32,7 +32,7 @@ struct ComposedPrompt {
     std::uint32_t width_px = 0;
     std::uint32_t height_px = 0;
     std::string aspect; // the standard aspect label of widthPx : heightPx
-    double ratio = 0;   // widthIn / heightIn
+    double ratio = 0; // widthIn / heightIn
     bool empty = false; // the page has no description of its own
     std::string target; // "frame", "live-area", "front-panel" or "back-panel"
     std::vector<model::ElementKind> elements;
@@ -40,9 +40,9 @@ struct ComposedPrompt {
 };
 
 struct AspectPhrase {
-    std::string phrase;           // "SQUARE (1:1)" or "PORTRAIT (about 3:4)"
+    std::string phrase; // "SQUARE (1:1)" or "PORTRAIT (about 3:4)"
     std::string_view orientation; // "PORTRAIT", "LANDSCAPE" or "SQUARE"
-    std::string_view label;       // "3:4"
+    std::string_view label; // "3:4"
 };
 
 ArtArea art_area_inches(const model::Project& project, const model::Page& page);
@@ -58,13 +58,13 @@ std::string ensure_sentence_end(std::string_view text);
 
 // title_block_in: the height the page's title takes at the top of the
 // drawing area, when the page has a title.
-ComposedPrompt build_page_prompt(const model::Project& project, const model::Page& page,
-    std::optional<double> title_block_in);
+ComposedPrompt build_page_prompt(
+    const model::Project& project, const model::Page& page, std::optional<double> title_block_in);
 
 // As build_page_prompt, with the title laid out for the page first; throws
 // the title layout's errors.
-ComposedPrompt compose_page_prompt(const model::Project& project, const model::Page& page,
-    const std::filesystem::path& book_folder);
+ComposedPrompt compose_page_prompt(
+    const model::Project& project, const model::Page& page, const std::filesystem::path& book_folder);
 
 } // namespace folvyn::prompts
 
@@ -74,7 +74,7 @@ template <>
 struct RecordInfo<prompts::ComposedPrompt> {
     using P = prompts::ComposedPrompt;
     static constexpr std::string_view name = "ComposedPrompt";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("text", &P::text),
         field("widthIn", &P::width_in).nullable_float(),
         field("heightIn", &P::height_in).nullable_float(),

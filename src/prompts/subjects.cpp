@@ -12,13 +12,13 @@ namespace {
 
 namespace sw = subject_words;
 
-constexpr std::array<std::span<const std::string_view>, 11> tables = {sw::person, sw::animal, sw::plant,
-    sw::furniture, sw::object, sw::vehicle, sw::building, sw::fabric, sw::food, sw::scenery, sw::pattern};
+constexpr std::array<std::span<const std::string_view>, 11> tables = {sw::person, sw::animal, sw::plant, sw::furniture,
+    sw::object, sw::vehicle, sw::building, sw::fabric, sw::food, sw::scenery, sw::pattern};
 
-static_assert(sw::person.size() + sw::animal.size() + sw::plant.size() + sw::furniture.size() + sw::object.size()
-        + sw::vehicle.size() + sw::building.size() + sw::fabric.size() + sw::food.size() + sw::scenery.size()
-        + sw::pattern.size()
-    == 102);
+static_assert(sw::person.size() + sw::animal.size() + sw::plant.size() + sw::furniture.size() + sw::object.size() +
+        sw::vehicle.size() + sw::building.size() + sw::fabric.size() + sw::food.size() + sw::scenery.size() +
+        sw::pattern.size() ==
+    102);
 
 } // namespace
 
@@ -42,7 +42,7 @@ SubjectCategory subject_category_of_word(std::string_view word)
 
 std::vector<model::ElementKind> subject_category_of_elements(std::span<const std::string> words)
 {
-    std::array<bool, tables.size()> seen {};
+    std::array<bool, tables.size()> seen{};
     for (const std::string& word : words) {
         const SubjectCategory c = subject_category_of_word(word);
         if (c != no_subject_category)

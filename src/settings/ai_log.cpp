@@ -17,12 +17,9 @@ namespace folvyn::settings {
 namespace {
 
 // The log is read whole; this bounds the memory a runaway file can take.
-constexpr std::uintmax_t max_log_bytes = std::uintmax_t {1} << 30;
+constexpr std::uintmax_t max_log_bytes = std::uintmax_t{1} << 30;
 
-AiLogEntry parse_entry(std::string_view line)
-{
-    return from_json_text<AiLogEntry>(line);
-}
+AiLogEntry parse_entry(std::string_view line) { return from_json_text<AiLogEntry>(line); }
 
 bool is_blank(std::string_view line) { return trim_white_space(line).empty(); }
 
@@ -60,10 +57,7 @@ std::string serialize_ai_log_entry(const AiLogEntry& entry)
     return out;
 }
 
-std::string serialize_ai_totals(const AiTotals& t)
-{
-    return to_json_compact(t);
-}
+std::string serialize_ai_totals(const AiTotals& t) { return to_json_compact(t); }
 
 std::optional<AiLogEntry> parse_ai_log_line(std::string_view line)
 {

@@ -4,7 +4,8 @@
 
 namespace folvyn::settings {
 
-BrowserLaunch browser_launch_config(const AppSettings& settings, const std::filesystem::path& app_data, std::uint8_t index)
+BrowserLaunch browser_launch_config(
+    const AppSettings& settings, const std::filesystem::path& app_data, std::uint8_t index)
 {
     unsigned k = std::min<unsigned>(index, 7);
     BrowserLaunch launch;

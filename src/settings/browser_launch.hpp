@@ -18,6 +18,7 @@ struct BrowserLaunch {
 };
 
 // Profile indexes above 7 share the last profile; the port never passes 65535.
-BrowserLaunch browser_launch_config(const AppSettings& settings, const std::filesystem::path& app_data, std::uint8_t index);
+BrowserLaunch browser_launch_config(
+    const AppSettings& settings, const std::filesystem::path& app_data, std::uint8_t index);
 
 } // namespace folvyn::settings

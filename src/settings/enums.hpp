@@ -23,18 +23,19 @@ enum class Billing : std::uint8_t { per_image, per_megapixel, tokens };
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 2> enum_texts<settings::AiProvider> {"gemini", "open-ai"};
+inline constexpr std::array<std::string_view, 2> enum_texts<settings::AiProvider>{"gemini", "open-ai"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<settings::BrowserWindowMode> {"normal", "offscreen", "minimized"};
+inline constexpr std::array<std::string_view, 3> enum_texts<settings::BrowserWindowMode>{
+    "normal", "offscreen", "minimized"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<settings::ImageSource> {"provider", "chat-app", "cindral"};
+inline constexpr std::array<std::string_view, 3> enum_texts<settings::ImageSource>{"provider", "chat-app", "cindral"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<settings::TextSource> {"provider", "claude-code", "cindral"};
+inline constexpr std::array<std::string_view, 3> enum_texts<settings::TextSource>{"provider", "claude-code", "cindral"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<settings::ChatApp> {"chat-gpt", "dola", "custom"};
+inline constexpr std::array<std::string_view, 3> enum_texts<settings::ChatApp>{"chat-gpt", "dola", "custom"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<settings::ModelKind> {"image", "vision", "text"};
+inline constexpr std::array<std::string_view, 3> enum_texts<settings::ModelKind>{"image", "vision", "text"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<settings::Billing> {"per-image", "per-megapixel", "tokens"};
+inline constexpr std::array<std::string_view, 3> enum_texts<settings::Billing>{"per-image", "per-megapixel", "tokens"};
 
 } // namespace folvyn

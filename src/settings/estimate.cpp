@@ -22,7 +22,7 @@ CostEstimate estimate_book_cost(const std::filesystem::path& projects, const std
     e.model = open_ai ? settings.openai_image_model : settings.gemini_image_model;
     e.quality = open_ai ? settings.openai_image_quality : "";
 
-    PixelSize page_size {1024, 1024};
+    PixelSize page_size{1024, 1024};
     if (!book.pages.empty())
         page_size = page_picture_size(book, book.pages.front(), platform::project_dir(projects, book_id));
     PixelSize asked = open_ai ? image_request_size(page_size.width, page_size.height) : page_size;

@@ -31,8 +31,8 @@ struct CostEstimate {
 
 // The pixel size at which a page's picture is asked for (the page prompt
 // composer's answer for that page); may throw the composer's error.
-using PagePictureSize = std::function<PixelSize(const model::Project& book, const model::Page& page,
-    const std::filesystem::path& book_folder)>;
+using PagePictureSize = std::function<PixelSize(
+    const model::Project& book, const model::Page& page, const std::filesystem::path& book_folder)>;
 
 // Prices the book's remaining pages at the size of its first page (1024 x
 // 1024 without pages), through the settings' image provider. An unreadable

@@ -22,7 +22,7 @@ template <>
 struct RecordInfo<settings::AppSettings> {
     using S = settings::AppSettings;
     static constexpr std::string_view name = "AppSettings";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("geminiKey", &S::gemini_key),
         field("openaiKey", &S::openai_key),
         field("imageProvider", &S::image_provider),
@@ -57,7 +57,7 @@ template <>
 struct RecordInfo<settings::SettingsPatch> {
     using P = settings::SettingsPatch;
     static constexpr std::string_view name = "SettingsPatch";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("geminiKey", &P::gemini_key),
         field("openaiKey", &P::openai_key),
         field("imageProvider", &P::image_provider),
@@ -91,7 +91,7 @@ template <>
 struct RecordInfo<settings::SettingsView> {
     using V = settings::SettingsView;
     static constexpr std::string_view name = "SettingsView";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("geminiKeySet", &V::gemini_key_set),
         field("openaiKeySet", &V::openai_key_set),
         field("geminiKeyHint", &V::gemini_key_hint),
@@ -133,7 +133,7 @@ template <>
 struct RecordInfo<settings::ModelPrice> {
     using M = settings::ModelPrice;
     static constexpr std::string_view name = "ModelPrice";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &M::id),
         field("kind", &M::kind),
         field("billing", &M::billing),
@@ -148,7 +148,7 @@ template <>
 struct RecordInfo<settings::Prices> {
     using P = settings::Prices;
     static constexpr std::string_view name = "Prices";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("version", &P::version),
         field("models", &P::models),
         field("qualityLow", &P::quality_low),
@@ -169,7 +169,7 @@ template <>
 struct RecordInfo<settings::Style> {
     using S = settings::Style;
     static constexpr std::string_view name = "Style";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &S::id),
         field("name", &S::name),
         field("prompt", &S::prompt),
@@ -182,7 +182,7 @@ template <>
 struct RecordInfo<settings::Usage> {
     using U = settings::Usage;
     static constexpr std::string_view name = "Usage";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("inputTokens", &U::input_tokens),
         field("outputTokens", &U::output_tokens),
     };
@@ -192,7 +192,7 @@ template <>
 struct RecordInfo<settings::AiLogEntry> {
     using E = settings::AiLogEntry;
     static constexpr std::string_view name = "AiLogEntry";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("id", &E::id),
         field("at", &E::at),
         field("kind", &E::kind),
@@ -220,7 +220,7 @@ template <>
 struct RecordInfo<settings::AiTotals> {
     using T = settings::AiTotals;
     static constexpr std::string_view name = "AiTotals";
-    static constexpr auto fields = std::tuple {
+    static constexpr auto fields = std::tuple{
         field("requests", &T::requests),
         field("failed", &T::failed),
         field("images", &T::images),

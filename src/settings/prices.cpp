@@ -53,15 +53,9 @@ Prices default_prices()
     return p;
 }
 
-Prices parse_prices_text(std::string_view text)
-{
-    return from_json_text<Prices>(text);
-}
+Prices parse_prices_text(std::string_view text) { return from_json_text<Prices>(text); }
 
-Prices prices_from_value(const Json& value)
-{
-    return from_json_value<Prices>(value);
-}
+Prices prices_from_value(const Json& value) { return from_json_value<Prices>(value); }
 
 std::string prices_file_text(const Prices& prices) { return table_text(prices, current_prices_version, true); }
 
@@ -115,8 +109,8 @@ double text_call_cost(const std::vector<ModelPrice>& models, std::string_view mo
     const ModelPrice* row = find_model_price(models, model_id, ModelKind::text);
     if (!row)
         return 0;
-    return static_cast<double>(input_tokens) / 1e6 * row->input_usd_per_mtok
-        + static_cast<double>(output_tokens) / 1e6 * row->output_usd_per_mtok;
+    return static_cast<double>(input_tokens) / 1e6 * row->input_usd_per_mtok +
+        static_cast<double>(output_tokens) / 1e6 * row->output_usd_per_mtok;
 }
 
 double image_cost_usd(const Prices& prices, std::string_view model_id, std::uint32_t width, std::uint32_t height,
@@ -129,7 +123,9 @@ double image_cost_usd(const Prices& prices, std::string_view model_id, std::uint
         return row->image_usd;
     double factor = 1;
     if (quality)
-        factor = *quality == "low" ? prices.quality_low : *quality == "high" ? prices.quality_high : prices.quality_medium;
+        factor = *quality == "low" ? prices.quality_low
+            : *quality == "high"   ? prices.quality_high
+                                   : prices.quality_medium;
     double megapixels = std::max(static_cast<double>(width) * static_cast<double>(height) / 1e6, 0.01);
     return megapixels * row->image_usd * factor;
 }

@@ -29,10 +29,7 @@ std::recursive_mutex& settings_file_mutex()
     return mutex;
 }
 
-AppSettings parse_settings_text(std::string_view text)
-{
-    return from_json_text<AppSettings>(text);
-}
+AppSettings parse_settings_text(std::string_view text) { return from_json_text<AppSettings>(text); }
 
 std::string settings_file_text(const AppSettings& s)
 {
@@ -52,8 +49,8 @@ namespace {
 
 bool needs_chat_app_repair(const AppSettings& s)
 {
-    return s.chat_app == ChatApp::dola
-        || (s.chat_app == ChatApp::custom && !trim_white_space(s.chat_url).starts_with("https://"));
+    return s.chat_app == ChatApp::dola ||
+        (s.chat_app == ChatApp::custom && !trim_white_space(s.chat_url).starts_with("https://"));
 }
 
 bool repair_model_name(std::string& model)

@@ -39,7 +39,7 @@ struct AppSettings {
     std::string cindral_provider = "chatgpt";
     std::string cindral_text_provider = "chatgpt";
     std::string cindral_model; // retired: always empty after a read
-    std::string cindral_tool;  // retired: always empty after a read
+    std::string cindral_tool; // retired: always empty after a read
     std::string amazon_domain = "amazon.com";
 
     bool operator==(const AppSettings&) const = default;

@@ -25,7 +25,6 @@ constexpr std::uintmax_t max_styles_bytes = 16u << 20;
 fs::path styles_path(const fs::path& app_data) { return app_data / "styles.json"; }
 fs::path marker_path(const fs::path& app_data) { return app_data / "styles-seeded.json"; }
 
-
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 bool has_id(const std::vector<Style>& styles, std::string_view id)
@@ -104,15 +103,9 @@ std::recursive_mutex& styles_file_mutex()
     return mutex;
 }
 
-std::vector<Style> parse_styles_text(std::string_view text)
-{
-    return from_json_text<std::vector<Style>>(text);
-}
+std::vector<Style> parse_styles_text(std::string_view text) { return from_json_text<std::vector<Style>>(text); }
 
-Style style_from_value(const Json& value)
-{
-    return from_json_value<Style>(value);
-}
+Style style_from_value(const Json& value) { return from_json_value<Style>(value); }
 
 std::string styles_file_text(const std::vector<Style>& styles)
 {

@@ -70,15 +70,27 @@ SettingsView settings_view(const AppSettings& s, const std::filesystem::path& ap
     } catch (const std::exception&) {
     }
     switch (s.image_source) {
-    case ImageSource::provider: v.image_ready = is_set(provider_key(s, s.image_provider)); break;
-    case ImageSource::chat_app: v.image_ready = true; break;
-    case ImageSource::cindral: v.image_ready = is_set(s.cindral_provider); break;
+    case ImageSource::provider:
+        v.image_ready = is_set(provider_key(s, s.image_provider));
+        break;
+    case ImageSource::chat_app:
+        v.image_ready = true;
+        break;
+    case ImageSource::cindral:
+        v.image_ready = is_set(s.cindral_provider);
+        break;
     }
     v.vision_ready = is_set(provider_key(s, s.vision_provider));
     switch (s.text_source) {
-    case TextSource::provider: v.text_ready = is_set(provider_key(s, v.text_provider)); break;
-    case TextSource::claude_code: v.text_ready = claude_ready; break;
-    case TextSource::cindral: v.text_ready = s.cindral_text_provider == "gemini" || s.cindral_text_provider == "chatgpt"; break;
+    case TextSource::provider:
+        v.text_ready = is_set(provider_key(s, v.text_provider));
+        break;
+    case TextSource::claude_code:
+        v.text_ready = claude_ready;
+        break;
+    case TextSource::cindral:
+        v.text_ready = s.cindral_text_provider == "gemini" || s.cindral_text_provider == "chatgpt";
+        break;
     }
     v.path = settings_path(app_data).string();
     v.browser_path = s.browser_path;
@@ -104,10 +116,7 @@ SettingsView settings_view(const AppSettings& s, const std::filesystem::path& ap
     return v;
 }
 
-std::string serialize_settings_view(const SettingsView& v)
-{
-    return to_json_compact(v);
-}
+std::string serialize_settings_view(const SettingsView& v) { return to_json_compact(v); }
 
 SettingsPatch deserialize_settings_patch(const Json& value)
 {

@@ -36,7 +36,8 @@ namespace {
 
 using GBytesPtr = CPtr<GBytes, g_bytes_unref>;
 
-void finish_with_stream(WebKitURISchemeRequest* request, const shell_core::HttpAnswer& head, GInputStream* stream, gint64 length)
+void finish_with_stream(
+    WebKitURISchemeRequest* request, const shell_core::HttpAnswer& head, GInputStream* stream, gint64 length)
 {
     GObjectPtr<WebKitURISchemeResponse> response(webkit_uri_scheme_response_new(stream, length));
     webkit_uri_scheme_response_set_status(response.get(), guint(head.status), nullptr);
@@ -54,8 +55,11 @@ void finish_with_stream(WebKitURISchemeRequest* request, const shell_core::HttpA
 void finish_scheme_request(WebKitURISchemeRequest* request, shell_core::HttpAnswer answer)
 {
     auto body = std::make_unique<std::vector<std::uint8_t>>(std::move(answer.body));
-    GBytesPtr bytes(g_bytes_new_with_free_func(body->data(), body->size(),
-        [](gpointer p) { std::unique_ptr<std::vector<std::uint8_t>> owned(static_cast<std::vector<std::uint8_t>*>(p)); },
+    GBytesPtr bytes(g_bytes_new_with_free_func(
+        body->data(), body->size(),
+        [](gpointer p) {
+            std::unique_ptr<std::vector<std::uint8_t>> owned(static_cast<std::vector<std::uint8_t>*>(p));
+        },
         body.get()));
     body.release(); // the GBytes frees it
     GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes.get()));
@@ -161,7 +165,8 @@ private:
             // Another copy works on the same data folder: tell the user in a
             // message box; the hook has touched nothing.
             gtk_widget_hide(m_window);
-            GtkWidget* dialog = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", refusal.what());
+            GtkWidget* dialog = gtk_message_dialog_new(
+                nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", refusal.what());
             gtk_window_set_title(GTK_WINDOW(dialog), "Folvyn");
             gtk_dialog_run(GTK_DIALOG(dialog));
             std::fprintf(stderr, "Failed to setup app: %s\n", refusal.what());
@@ -237,10 +242,11 @@ void GtkApp::create_window()
 
     // The web view's own storage (local storage, caches) lives beside the program's files.
     GObjectPtr<WebKitWebsiteDataManager> data_manager(app_data.empty()
-        ? webkit_website_data_manager_new_ephemeral()
-        : webkit_website_data_manager_new("base-data-directory", (app_data / "webview").c_str(),
-              "base-cache-directory", (fs::path(g_get_user_cache_dir()) / std::string(m_context.config.identifier) / "webview").c_str(),
-              nullptr));
+            ? webkit_website_data_manager_new_ephemeral()
+            : webkit_website_data_manager_new("base-data-directory", (app_data / "webview").c_str(),
+                  "base-cache-directory",
+                  (fs::path(g_get_user_cache_dir()) / std::string(m_context.config.identifier) / "webview").c_str(),
+                  nullptr));
     GObjectPtr<WebKitWebContext> context(webkit_web_context_new_with_website_data_manager(data_manager.get()));
     register_schemes(context.get());
 
@@ -258,7 +264,8 @@ void GtkApp::create_window()
         this);
     webkit_user_content_manager_register_script_message_handler_with_reply(content.get(), "folvyn", nullptr);
 
-    m_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), nullptr));
+    m_view = WEBKIT_WEB_VIEW(g_object_new(
+        WEBKIT_TYPE_WEB_VIEW, "web-context", context.get(), "user-content-manager", content.get(), nullptr));
     m_handle->view = m_view;
     m_events = std::make_shared<WebViewEvents>(m_handle);
     m_app->add_window(m_events);
@@ -319,11 +326,15 @@ void GtkApp::register_schemes(WebKitWebContext* context)
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_secure(security, asset_scheme.c_str());
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, asset_scheme.c_str());
-    webkit_web_context_register_uri_scheme(context, app_scheme.c_str(),
+    webkit_web_context_register_uri_scheme(
+        context, app_scheme.c_str(),
         +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->answer_app_scheme(request); },
         this, nullptr);
-    webkit_web_context_register_uri_scheme(context, asset_scheme.c_str(),
-        +[](WebKitURISchemeRequest* request, gpointer self) { static_cast<GtkApp*>(self)->answer_asset_scheme(request); },
+    webkit_web_context_register_uri_scheme(
+        context, asset_scheme.c_str(),
+        +[](WebKitURISchemeRequest* request, gpointer self) {
+            static_cast<GtkApp*>(self)->answer_asset_scheme(request);
+        },
         this, nullptr);
 }
 
@@ -404,8 +415,8 @@ void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
         return;
     }
     auto& invoke = std::get<shell_core::InvokeRequest>(message.request);
-    app::CommandMessage command{std::move(invoke.name), std::move(invoke.payload),
-        std::make_shared<app::ReplyChannel>(answer), m_events};
+    app::CommandMessage command{
+        std::move(invoke.name), std::move(invoke.payload), std::make_shared<app::ReplyChannel>(answer), m_events};
     if (m_on_command_thread && !m_on_command_thread(command.name))
         return m_handler(*m_app, std::move(command));
     auto held = std::make_shared<app::CommandMessage>(std::move(command));
@@ -457,7 +468,8 @@ gboolean GtkApp::on_script_dialog(WebKitScriptDialog* dialog)
     if (type != WEBKIT_SCRIPT_DIALOG_ALERT && type != WEBKIT_SCRIPT_DIALOG_CONFIRM)
         return FALSE;
     bool question = type == WEBKIT_SCRIPT_DIALOG_CONFIRM;
-    shell_core::MessageOptions options{webkit_script_dialog_get_message(dialog), std::string(m_context.config.product_name)};
+    shell_core::MessageOptions options{
+        webkit_script_dialog_get_message(dialog), std::string(m_context.config.product_name)};
     webkit_script_dialog_ref(dialog);
     show_message_box(GTK_WINDOW(m_window), options, question, [dialog, question](bool yes) {
         if (question)
@@ -506,7 +518,8 @@ std::unique_ptr<Application> Builder::build(Context context)
     choose_renderer();
     if (!gtk_init_check(nullptr, nullptr))
         throw Error("cannot open the display (is DISPLAY or WAYLAND_DISPLAY set?)");
-    return std::make_unique<GtkApp>(std::move(context), std::move(m_setup), std::move(m_handler), std::move(m_on_command_thread));
+    return std::make_unique<GtkApp>(
+        std::move(context), std::move(m_setup), std::move(m_handler), std::move(m_on_command_thread));
 }
 
 } // namespace folvyn::shell

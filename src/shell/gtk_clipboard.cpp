@@ -90,7 +90,8 @@ std::optional<std::vector<std::uint8_t>> GtkClipboardService::png()
         GCharPtr buffer(raw_buffer);
         GErrorPtr error(raw_error);
         if (!saved)
-            throw Error(std::string("the picture on the clipboard cannot be read: ") + (error ? error->message : "unknown error"));
+            throw Error(std::string("the picture on the clipboard cannot be read: ") +
+                (error ? error->message : "unknown error"));
         const auto* bytes = reinterpret_cast<const std::uint8_t*>(buffer.get());
         return std::vector<std::uint8_t>(bytes, bytes + size);
     });
@@ -112,7 +113,8 @@ void GtkClipboardService::set_files(const std::vector<std::filesystem::path>& fi
             {const_cast<gchar*>("x-special/gnome-copied-files"), 0, gnome_copied_files},
             {const_cast<gchar*>("UTF8_STRING"), 0, plain_text},
         };
-        bool owned = gtk_clipboard_set_with_data(system_clipboard(), targets, G_N_ELEMENTS(targets),
+        bool owned = gtk_clipboard_set_with_data(
+            system_clipboard(), targets, G_N_ELEMENTS(targets),
             [](GtkClipboard*, GtkSelectionData* selection, guint info, gpointer data) {
                 const auto* list = static_cast<const FileList*>(data);
                 const std::string& text = info == gnome_copied_files ? list->gnome : list->uris;

@@ -58,7 +58,8 @@ template <class Signature>
 void connect_owned(gpointer instance, const char* signal, GCallback trampoline, std::function<Signature> callback)
 {
     using Callback = std::function<Signature>;
-    g_signal_connect_data(instance, signal, trampoline, std::make_unique<Callback>(std::move(callback)).release(),
+    g_signal_connect_data(
+        instance, signal, trampoline, std::make_unique<Callback>(std::move(callback)).release(),
         +[](gpointer data, GClosure*) { std::unique_ptr<Callback> owned(static_cast<Callback*>(data)); },
         GConnectFlags(0));
 }
@@ -67,12 +68,11 @@ void connect_owned(gpointer instance, const char* signal, GCallback trampoline, 
 // released after the callback.
 void run_chooser(GtkFileChooserNative* native, std::function<void(GtkFileChooser*, bool)> done)
 {
-    connect_owned(native, "response",
-        G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
-            auto* callback = static_cast<std::function<void(GtkFileChooser*, bool)>*>(data);
-            GObjectPtr<GtkNativeDialog> chooser(dialog); // released after the callback
-            (*callback)(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
-        }),
+    connect_owned(native, "response", G_CALLBACK(+[](GtkNativeDialog* dialog, gint response, gpointer data) {
+        auto* callback = static_cast<std::function<void(GtkFileChooser*, bool)>*>(data);
+        GObjectPtr<GtkNativeDialog> chooser(dialog); // released after the callback
+        (*callback)(GTK_FILE_CHOOSER(dialog), response == GTK_RESPONSE_ACCEPT);
+    }),
         std::move(done));
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(native), TRUE);
     gtk_native_dialog_show(GTK_NATIVE_DIALOG(native));
@@ -96,10 +96,13 @@ void set_start_folder(GtkFileChooser* chooser, const std::string& default_path, 
 
 } // namespace
 
-void GtkDesktop::open_dialog(const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done)
+void GtkDesktop::open_dialog(
+    const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done)
 {
-    GtkFileChooserAction action = options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
-    const char* title = options.title.empty() ? (options.directory ? "Choose a folder" : "Open") : options.title.c_str();
+    GtkFileChooserAction action =
+        options.directory ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER : GTK_FILE_CHOOSER_ACTION_OPEN;
+    const char* title =
+        options.title.empty() ? (options.directory ? "Choose a folder" : "Open") : options.title.c_str();
     GtkFileChooserNative* native = gtk_file_chooser_native_new(title, m_parent, action, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_select_multiple(chooser, options.multiple);
@@ -111,10 +114,12 @@ void GtkDesktop::open_dialog(const shell_core::OpenDialogOptions& options, std::
     });
 }
 
-void GtkDesktop::save_dialog(const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done)
+void GtkDesktop::save_dialog(
+    const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done)
 {
     const char* title = options.title.empty() ? "Save" : options.title.c_str();
-    GtkFileChooserNative* native = gtk_file_chooser_native_new(title, m_parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
+    GtkFileChooserNative* native =
+        gtk_file_chooser_native_new(title, m_parent, GTK_FILE_CHOOSER_ACTION_SAVE, nullptr, nullptr);
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(native);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
     add_filters(chooser, options.filters);
@@ -125,25 +130,25 @@ void GtkDesktop::save_dialog(const shell_core::SaveDialogOptions& options, std::
     });
 }
 
-void show_message_box(GtkWindow* parent, const shell_core::MessageOptions& options, bool question,
-    std::function<void(bool)> done)
+void show_message_box(
+    GtkWindow* parent, const shell_core::MessageOptions& options, bool question, std::function<void(bool)> done)
 {
-    GtkMessageType type = question ? GTK_MESSAGE_QUESTION
+    GtkMessageType type = question                         ? GTK_MESSAGE_QUESTION
         : options.kind == shell_core::MessageKind::warning ? GTK_MESSAGE_WARNING
         : options.kind == shell_core::MessageKind::error   ? GTK_MESSAGE_ERROR
                                                            : GTK_MESSAGE_INFO;
     if (question && options.kind == shell_core::MessageKind::warning)
         type = GTK_MESSAGE_WARNING;
-    GtkWidget* dialog = gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
-        question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", options.text.c_str());
+    GtkWidget* dialog =
+        gtk_message_dialog_new(parent, GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT), type,
+            question ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", options.text.c_str());
     gtk_window_set_title(GTK_WINDOW(dialog), options.title.empty() ? "Folvyn" : options.title.c_str());
-    connect_owned(dialog, "response",
-        G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
-            auto* callback = static_cast<std::function<void(bool)>*>(data);
-            bool yes = response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK;
-            gtk_widget_destroy(GTK_WIDGET(dialog));
-            (*callback)(yes);
-        }),
+    connect_owned(dialog, "response", G_CALLBACK(+[](GtkDialog* dialog, gint response, gpointer data) {
+        auto* callback = static_cast<std::function<void(bool)>*>(data);
+        bool yes = response == GTK_RESPONSE_YES || response == GTK_RESPONSE_OK;
+        gtk_widget_destroy(GTK_WIDGET(dialog));
+        (*callback)(yes);
+    }),
         std::move(done));
     gtk_widget_show_all(dialog);
 }

@@ -15,8 +15,10 @@ public:
         : m_parent(parent)
     {
     }
-    void open_dialog(const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done) override;
-    void save_dialog(const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done) override;
+    void open_dialog(
+        const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done) override;
+    void save_dialog(
+        const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done) override;
     void message_dialog(const shell_core::MessageOptions& options, std::function<void()> done) override;
     void confirm_dialog(const shell_core::MessageOptions& options, std::function<void(bool)> done) override;
     void open_with_system(const std::string& uri) override;
@@ -28,7 +30,7 @@ private:
 
 // A modal message box (info/warning/error) or yes/no question; done gets
 // true for "yes"/"OK". Used by the services and by window.alert/confirm.
-void show_message_box(GtkWindow* parent, const shell_core::MessageOptions& options, bool question,
-    std::function<void(bool)> done);
+void show_message_box(
+    GtkWindow* parent, const shell_core::MessageOptions& options, bool question, std::function<void(bool)> done);
 
 } // namespace folvyn::shell

@@ -28,5 +28,4 @@ private:
     std::shared_ptr<ViewHandle> m_handle;
 };
 
-
 } // namespace folvyn::shell

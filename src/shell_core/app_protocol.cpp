@@ -96,7 +96,8 @@ std::string page_policy(const AssetTable& table, std::string_view page_key, std:
     return policy;
 }
 
-HttpAnswer answer_app_request(const AssetTable& table, std::string_view request_path, std::string_view configured_policy)
+HttpAnswer answer_app_request(
+    const AssetTable& table, std::string_view request_path, std::string_view configured_policy)
 {
     std::optional<std::string> key = resolve_app_key(table, request_path);
     if (!key)

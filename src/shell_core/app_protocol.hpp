@@ -25,6 +25,7 @@ std::string page_policy(const AssetTable& table, std::string_view page_key, std:
 // (decompressing on every request). HTML pages carry the
 // "Content-Security-Policy" header; every file is "nosniff". 404 only when not even the entry page
 // exists; 500 when a stream does not decompress.
-HttpAnswer answer_app_request(const AssetTable& table, std::string_view request_path, std::string_view configured_policy);
+HttpAnswer answer_app_request(
+    const AssetTable& table, std::string_view request_path, std::string_view configured_policy);
 
 } // namespace folvyn::shell_core

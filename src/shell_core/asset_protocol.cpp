@@ -124,7 +124,7 @@ AssetAnswer answer_asset_request(std::string_view encoded_path, std::string_view
         if (!file)
             return AssetAnswer{plain_answer(errno == ENOENT || errno == ENOTDIR ? 404 : 500,
                 errno == ENOENT || errno == ENOTDIR ? "Not Found" : "Internal Server Error")};
-        struct stat status {};
+        struct stat status { };
         if (fstat(file.get(), &status) != 0)
             return AssetAnswer{plain_answer(500, "Internal Server Error")};
         if (!S_ISREG(status.st_mode))

@@ -10,8 +10,8 @@ namespace folvyn::shell_core {
 
 std::optional<std::span<const std::uint8_t>> AssetTable::compressed(std::string_view key) const
 {
-    auto it = std::lower_bound(entries.begin(), entries.end(), key,
-        [](const AssetEntry& entry, std::string_view k) { return entry.key < k; });
+    auto it = std::lower_bound(
+        entries.begin(), entries.end(), key, [](const AssetEntry& entry, std::string_view k) { return entry.key < k; });
     if (it == entries.end() || it->key != key)
         return std::nullopt;
     if (std::size_t(it->offset) + it->size > blob.size())
@@ -29,7 +29,8 @@ std::optional<std::vector<std::uint8_t>> AssetTable::read(std::string_view key) 
 
 std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::uint8_t> stream)
 {
-    CPtr<BrotliDecoderState, BrotliDecoderDestroyInstance> decoder(BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
+    CPtr<BrotliDecoderState, BrotliDecoderDestroyInstance> decoder(
+        BrotliDecoderCreateInstance(nullptr, nullptr, nullptr));
     if (!decoder)
         return std::nullopt;
     std::vector<std::uint8_t> out;
@@ -43,8 +44,8 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(std::span<const std::
         out.resize(out.capacity());
         std::size_t available_out = out.size() - used;
         std::uint8_t* next_out = out.data() + used;
-        BrotliDecoderResult result
-            = BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
+        BrotliDecoderResult result =
+            BrotliDecoderDecompressStream(decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
         out.resize(out.size() - available_out);
         if (result == BROTLI_DECODER_RESULT_SUCCESS)
             return available_in == 0 ? std::optional(std::move(out)) : std::nullopt;

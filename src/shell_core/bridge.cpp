@@ -75,7 +75,8 @@ BridgeMessage parse_bridge_message(std::string_view text)
         return out;
     }
     if (kind == "service") {
-        out.request = ServiceRequest{member_text(message, "service"), member_text(message, "operation"), std::move(args)};
+        out.request =
+            ServiceRequest{member_text(message, "service"), member_text(message, "operation"), std::move(args)};
         return out;
     }
     throw Error("malformed bridge message: unknown kind " + kind);

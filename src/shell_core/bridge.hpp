@@ -14,8 +14,11 @@ namespace folvyn::shell_core {
 // the per-run key that only the script injected into the top frame holds.
 class BridgeGate {
 public:
-    BridgeGate();                              // a fresh random key
-    explicit BridgeGate(std::string key) : m_key(std::move(key)) { }
+    BridgeGate(); // a fresh random key
+    explicit BridgeGate(std::string key)
+        : m_key(std::move(key))
+    {
+    }
     const std::string& key() const { return m_key; }
     bool admits(std::string_view page_url, std::string_view presented_key) const;
 

@@ -115,7 +115,8 @@ std::string window_bridge_script(std::string_view key)
 {
     std::string script = "(() => {\n  const KEY = ";
     append_json_string(script, key);
-    script += ";\n  if (!window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.folvyn) return;\n";
+    script +=
+        ";\n  if (!window.webkit || !window.webkit.messageHandlers || !window.webkit.messageHandlers.folvyn) return;\n";
     script += captured_script;
     script += window_transport;
     script += api_script;

@@ -33,11 +33,11 @@ struct AppConfig {
     WindowConfig window;
     // Sent with every HTML page of the interface; the shell adds "script-src"
     // with the script hashes when it serves a page.
-    std::string_view content_security_policy =
-        "default-src 'self'; "
-        "img-src 'self' data: asset: http://asset.localhost https://*.media-amazon.com https://*.ssl-images-amazon.com; "
-        "font-src 'self' asset: http://asset.localhost https://asset.localhost; "
-        "style-src 'self' 'unsafe-inline'";
+    std::string_view content_security_policy = "default-src 'self'; "
+                                               "img-src 'self' data: asset: http://asset.localhost "
+                                               "https://*.media-amazon.com https://*.ssl-images-amazon.com; "
+                                               "font-src 'self' asset: http://asset.localhost https://asset.localhost; "
+                                               "style-src 'self' 'unsafe-inline'";
 };
 
 // Builds the configuration. Constant data; kept a function so start-up builds

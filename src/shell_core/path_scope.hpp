@@ -17,10 +17,10 @@ struct PathRule {
 // The folders the path variables stand for.
 struct UserFolders {
     std::filesystem::path app_data; // $APPDATA
-    std::filesystem::path desktop;  // $DESKTOP
+    std::filesystem::path desktop; // $DESKTOP
     std::filesystem::path documents; // $DOCUMENT
     std::filesystem::path downloads; // $DOWNLOAD
-    std::filesystem::path home;     // $HOME
+    std::filesystem::path home; // $HOME
 };
 
 // Paths the interface may open with the system: "$APPDATA/projects/**",
@@ -34,6 +34,7 @@ std::vector<PathRule> asset_path_rules(const std::filesystem::path& app_data);
 // The path made canonical (symbolic links resolved in the part that exists,
 // "." and ".." removed) when it is absolute and matches a rule after both
 // sides are made canonical; nullopt otherwise. Relative paths never match.
-std::optional<std::filesystem::path> path_in_scope(const std::filesystem::path& path, const std::vector<PathRule>& rules);
+std::optional<std::filesystem::path> path_in_scope(
+    const std::filesystem::path& path, const std::vector<PathRule>& rules);
 
 } // namespace folvyn::shell_core

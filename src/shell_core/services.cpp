@@ -51,15 +51,9 @@ std::vector<DialogFilter> read_filters(const Json& args)
     return filters;
 }
 
-void reply_value(const std::function<void(app::Reply)>& done, const Json& value)
-{
-    done({true, json_compact(value)});
-}
+void reply_value(const std::function<void(app::Reply)>& done, const Json& value) { done({true, json_compact(value)}); }
 
-void reply_error(const std::function<void(app::Reply)>& done, std::string_view text)
-{
-    done(error_reply(text));
-}
+void reply_error(const std::function<void(app::Reply)>& done, std::string_view text) { done(error_reply(text)); }
 
 } // namespace
 
@@ -84,7 +78,9 @@ MessageOptions read_message_options(const Json& args)
         return {};
     std::string kind = optional_text(args, "kind");
     return {optional_text(args, "text"), optional_text(args, "title"),
-        kind == "warning" ? MessageKind::warning : kind == "error" ? MessageKind::error : MessageKind::info};
+        kind == "warning"     ? MessageKind::warning
+            : kind == "error" ? MessageKind::error
+                              : MessageKind::info};
 }
 
 std::string file_uri(const fs::path& path)
@@ -103,8 +99,8 @@ std::string file_uri(const fs::path& path)
     return uri;
 }
 
-void ShellServices::call(std::string_view service, std::string_view operation, const Json& args,
-    std::function<void(app::Reply)> done)
+void ShellServices::call(
+    std::string_view service, std::string_view operation, const Json& args, std::function<void(app::Reply)> done)
 {
     try {
         if (service == "dialog" && operation == "open") {
@@ -120,9 +116,8 @@ void ShellServices::call(std::string_view service, std::string_view operation, c
             return;
         }
         if (service == "dialog" && operation == "save") {
-            m_desktop.save_dialog(read_save_options(args), [done](std::optional<std::string> path) {
-                reply_value(done, path ? Json(*path) : Json(nullptr));
-            });
+            m_desktop.save_dialog(read_save_options(args),
+                [done](std::optional<std::string> path) { reply_value(done, path ? Json(*path) : Json(nullptr)); });
             return;
         }
         if (service == "dialog" && operation == "message") {

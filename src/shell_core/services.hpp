@@ -51,7 +51,8 @@ public:
     virtual ~Desktop() = default;
     // Chosen paths; empty when cancelled.
     virtual void open_dialog(const OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done) = 0;
-    virtual void save_dialog(const SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done) = 0;
+    virtual void save_dialog(
+        const SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done) = 0;
     virtual void message_dialog(const MessageOptions& options, std::function<void()> done) = 0;
     virtual void confirm_dialog(const MessageOptions& options, std::function<void(bool)> done) = 0;
     // Opens an address or a file URI with the system's default handler; throws folvyn::Error.
@@ -73,8 +74,8 @@ public:
         , m_open_rules(std::move(open_rules))
     {
     }
-    void call(std::string_view service, std::string_view operation, const Json& args,
-        std::function<void(app::Reply)> done);
+    void call(
+        std::string_view service, std::string_view operation, const Json& args, std::function<void(app::Reply)> done);
 
 private:
     Desktop& m_desktop;

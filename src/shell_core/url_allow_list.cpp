@@ -46,8 +46,8 @@ bool host_matches(std::string_view host, const UrlRule& rule)
     if (!rule.any_subdomain)
         return host == rule.host;
     // "*.example.com": at least one label before the dot boundary.
-    return host.size() > rule.host.size() + 1 && host.ends_with(rule.host)
-        && host[host.size() - rule.host.size() - 1] == '.' && host[0] != '.';
+    return host.size() > rule.host.size() + 1 && host.ends_with(rule.host) &&
+        host[host.size() - rule.host.size() - 1] == '.' && host[0] != '.';
 }
 
 // A host name as the list writes them: letters, digits, '-' and '.'. Anything
@@ -90,8 +90,8 @@ bool url_allowed(std::string_view url)
         return false;
     if (!plain_host_name(parts->host) || parts->host.ends_with("."))
         return false;
-    return std::any_of(url_rules.begin(), url_rules.end(),
-        [&](const UrlRule& rule) { return rule_admits(*parts, rule); });
+    return std::any_of(
+        url_rules.begin(), url_rules.end(), [&](const UrlRule& rule) { return rule_admits(*parts, rule); });
 }
 
 bool is_app_origin_url(std::string_view url)

@@ -20,17 +20,17 @@ bool is_app_origin_url(std::string_view url);
 
 // What the window does with a navigation it is asked to make.
 enum class LinkAction {
-    load,          // stay: a page of the app origin (or a blank frame)
+    load, // stay: a page of the app origin (or a blank frame)
     open_external, // hand it to the system browser (already checked against the list)
-    ignore,        // do nothing
+    ignore, // do nothing
 };
 
 struct NavigationRequest {
     std::string_view url;
-    bool new_window = false;    // target "_blank" or window.open
+    bool new_window = false; // target "_blank" or window.open
     bool ctrl_or_shift = false; // held during the click
     bool alt = false;
-    bool user_click = false;    // a link clicked by the user
+    bool user_click = false; // a link clicked by the user
 };
 
 // Navigation never leaves the app origin. Links the user opens in a new

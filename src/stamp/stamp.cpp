@@ -160,10 +160,7 @@ void write_sample_pages(Stamp& s, const model::Project& project)
     }
 }
 
-std::string trimmed(std::string_view text)
-{
-    return std::string(trim_white_space(text));
-}
+std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 
 } // namespace
 
@@ -226,10 +223,7 @@ std::string interior_stamp_text(const model::Project& project)
     return out;
 }
 
-std::string interior_stamp(const model::Project& project)
-{
-    return fingerprint_of(interior_stamp_text(project));
-}
+std::string interior_stamp(const model::Project& project) { return fingerprint_of(interior_stamp_text(project)); }
 
 std::string cover_stamp_text(const model::Project& project)
 {
@@ -241,8 +235,8 @@ std::string cover_stamp_text(const model::Project& project)
     s.text(variant(cover.layout)).optional_text(cover.front).optional_text(cover.back).text(variant(cover.back_mode));
     s.optional_text(cover.back_color).optional_text(cover.spine_color).text(cover.background);
     s.flag(cover.fill_panels).flag(cover.full_bleed_panels);
-    const model::CoverExtent extent = cover.extent.value_or(
-        cover.full_bleed_panels ? model::CoverExtent::bleed : model::CoverExtent::safe);
+    const model::CoverExtent extent =
+        cover.extent.value_or(cover.full_bleed_panels ? model::CoverExtent::bleed : model::CoverExtent::safe);
     s.text(variant(extent)).optional_number(cover.safe_in, "default");
     s.integer(project.export_options.cover_jpeg_quality);
     if (cover.include_title && cover.lettering.mode == model::LetteringMode::typeset) {
@@ -259,10 +253,7 @@ std::string cover_stamp_text(const model::Project& project)
     return out;
 }
 
-std::string cover_stamp(const model::Project& project)
-{
-    return fingerprint_of(cover_stamp_text(project));
-}
+std::string cover_stamp(const model::Project& project) { return fingerprint_of(cover_stamp_text(project)); }
 
 std::vector<std::size_t> sample_card_pages(const model::Project& project)
 {

@@ -10,10 +10,7 @@ namespace {
 
 constexpr std::size_t max_author_name_chars = 100;
 
-AuthorName make_author_name(std::string_view trimmed)
-{
-    return {std::string(trimmed), to_lower_full(trimmed)};
-}
+AuthorName make_author_name(std::string_view trimmed) { return {std::string(trimmed), to_lower_full(trimmed)}; }
 
 } // namespace
 

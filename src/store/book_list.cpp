@@ -47,7 +47,7 @@ struct FileStamp {
 FileStamp project_json_stamp(const fs::path& folder)
 {
     FileStamp stamp;
-    struct stat info {};
+    struct stat info { };
     if (::stat((folder / "project.json").c_str(), &info) != 0)
         return stamp;
     stamp.present = true;
@@ -121,7 +121,7 @@ std::vector<BookRow> listed_rows(const fs::path& projects, sqlite::Database& db)
         if (row != rows.end())
             listed.push_back({std::move(name), std::move(row->second)});
     }
-    std::stable_sort(listed.begin(), listed.end(), NewestFirst {});
+    std::stable_sort(listed.begin(), listed.end(), NewestFirst{});
     return listed;
 }
 

@@ -11,8 +11,8 @@ namespace folvyn::store {
 // One page of the book list, newest first.
 struct BookListPage {
     std::vector<ProjectSummary> items;
-    std::uint32_t total = 0;     // listed books over all pages
-    std::uint32_t page = 0;      // the page returned, after clamping to the last one
+    std::uint32_t total = 0; // listed books over all pages
+    std::uint32_t page = 0; // the page returned, after clamping to the last one
     std::uint32_t page_size = 1; // at least 1
 };
 

@@ -40,7 +40,8 @@ void import_unknown_book(sqlite::Database& db, const fs::path& folder, std::stri
     check_imported_book_name(document);
     sqlite::Transaction transaction(db);
     if (!fetch_book_row(db, id)) {
-        std::optional<std::string> author_id = find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
+        std::optional<std::string> author_id =
+            find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
         upsert_book_row(db, id, author_id, std::move(document));
     }
     transaction.commit();
@@ -52,8 +53,8 @@ std::optional<std::string> settle_author(sqlite::Database& db, const std::option
         return std::nullopt;
     if (const auto* existing = std::get_if<ExistingAuthor>(&*choice)) {
         if (!author_id_exists(db, existing->id))
-            throw Error("Unknown author ID '" + existing->id
-                + "'. Select an existing author or provide a new author name.");
+            throw Error(
+                "Unknown author ID '" + existing->id + "'. Select an existing author or provide a new author name.");
         return existing->id;
     }
     if (const auto* named = std::get_if<NamedAuthor>(&*choice))

@@ -47,7 +47,8 @@ void repair_loaded_book(model::Project& project, std::string_view id);
 // mirror. The Project ends in its stored form. A failure before the commit
 // rolls back and is thrown; a mirror that cannot be written is reported on
 // standard error only ("Book saved; portable JSON mirror pending: ...").
-void save_book(const std::filesystem::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice);
+void save_book(
+    const std::filesystem::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice);
 
 // Book names the interface sends are at most this many characters.
 inline constexpr std::size_t max_book_name_chars = 500;

@@ -25,17 +25,17 @@ namespace {
 
 constexpr std::chrono::milliseconds catalog_busy_time_out{15000};
 
-constexpr std::string_view schema_sql
-    = "PRAGMA foreign_keys=ON; "
-      "CREATE TABLE IF NOT EXISTS authors(id TEXT PRIMARY KEY,name TEXT NOT NULL,name_key TEXT NOT NULL UNIQUE); "
-      "CREATE TABLE IF NOT EXISTS books(id TEXT PRIMARY KEY,author_id TEXT REFERENCES authors(id) ON DELETE RESTRICT,"
-      "document TEXT NOT NULL); "
-      "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
-      "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY);";
+constexpr std::string_view schema_sql =
+    "PRAGMA foreign_keys=ON; "
+    "CREATE TABLE IF NOT EXISTS authors(id TEXT PRIMARY KEY,name TEXT NOT NULL,name_key TEXT NOT NULL UNIQUE); "
+    "CREATE TABLE IF NOT EXISTS books(id TEXT PRIMARY KEY,author_id TEXT REFERENCES authors(id) ON DELETE RESTRICT,"
+    "document TEXT NOT NULL); "
+    "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
+    "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY);";
 
 enum class ImportKind {
     migration, // the first catalog of a library: any failure fails the opening
-    rebuild,   // a catalog made again from the mirrors: bad folders are skipped
+    rebuild, // a catalog made again from the mirrors: bad folders are skipped
 };
 
 // The author of a mirror being rebuilt: its stored id is kept, so that
@@ -135,7 +135,8 @@ void check_catalog_file(sqlite::Database& db)
 
 sqlite::Database open_catalog_file(const fs::path& projects, ImportKind kind, bool check)
 {
-    sqlite::Database db(projects / std::string(catalog_file_name), sqlite::OpenMode::read_write_create, catalog_busy_time_out);
+    sqlite::Database db(
+        projects / std::string(catalog_file_name), sqlite::OpenMode::read_write_create, catalog_busy_time_out);
     if (check)
         check_catalog_file(db);
     db.exec(schema_sql);
@@ -263,7 +264,8 @@ std::optional<Json> fetch_book_row(sqlite::Database& db, std::string_view id)
     return document;
 }
 
-void upsert_book_row(sqlite::Database& db, std::string_view id, const std::optional<std::string>& author_id, Json document)
+void upsert_book_row(
+    sqlite::Database& db, std::string_view id, const std::optional<std::string>& author_id, Json document)
 {
     if (!document.is_object())
         throw Error("Book metadata must be an object");

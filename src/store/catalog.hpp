@@ -46,7 +46,8 @@ std::optional<Json> fetch_book_row(sqlite::Database& db, std::string_view id);
 // Writes a book row (inside the caller's transaction). The document must be
 // an object ("Book metadata must be an object"); its "author" and "authorId"
 // are removed and its "id" set to `id` before it is stored as compact text.
-void upsert_book_row(sqlite::Database& db, std::string_view id, const std::optional<std::string>& author_id, Json document);
+void upsert_book_row(
+    sqlite::Database& db, std::string_view id, const std::optional<std::string>& author_id, Json document);
 
 // The author name that an older or imported document carries: its "author"
 // member when that is a string, else the empty text.

@@ -57,7 +57,7 @@ std::string read_project_json(const fs::path& file)
         int fd;
         ~Closer() { ::close(fd); }
     } closer{fd};
-    struct stat info {};
+    struct stat info { };
     if (::fstat(fd, &info) != 0)
         throw_with_cause(context, system_error_text(std::error_code(errno, std::generic_category())));
     if (!S_ISREG(info.st_mode))

@@ -71,7 +71,7 @@ ProjectSummary summarize_book(const fs::path& projects, const model::Project& pr
 
 void sort_book_summaries(std::vector<ProjectSummary>& summaries)
 {
-    std::stable_sort(summaries.begin(), summaries.end(), NewestFirst {});
+    std::stable_sort(summaries.begin(), summaries.end(), NewestFirst{});
 }
 
 void write_project_summary(std::string& out, const ProjectSummary& summary)

@@ -18,11 +18,11 @@ struct ProjectSummary {
     std::optional<std::string> author_id;
     std::string created_at;
     std::string updated_at;
-    std::uint32_t page_count = 0;           // every page, of any kind
+    std::uint32_t page_count = 0; // every page, of any kind
     std::uint32_t generated_page_count = 0; // artwork pages with a non-blank file
-    std::uint32_t needs_work_count = 0;     // of those, "needs-refinement"
-    std::uint32_t unreviewed_count = 0;     // of those, "unreviewed"
-    bool all_done = false;                  // some artwork, all of it drawn and done
+    std::uint32_t needs_work_count = 0; // of those, "needs-refinement"
+    std::uint32_t unreviewed_count = 0; // of those, "unreviewed"
+    bool all_done = false; // some artwork, all of it drawn and done
     double trim_width = 0;
     double trim_height = 0;
     model::ArtMode art_mode = model::ArtMode::line_art;

@@ -26,8 +26,8 @@ Access check_access(const Presented& request, std::string_view own_host, std::st
         return Access::refused;
     if (!request.origin.empty() && request.origin != "http://" + std::string(own_host))
         return Access::refused;
-    if (shell_core::secrets_equal(cookie_value(request.cookie, token_cookie), token)
-        || shell_core::secrets_equal(request.header_token, token))
+    if (shell_core::secrets_equal(cookie_value(request.cookie, token_cookie), token) ||
+        shell_core::secrets_equal(request.header_token, token))
         return Access::granted;
     if (shell_core::secrets_equal(request.query_token, token))
         return Access::granted_set_cookie;

@@ -7,10 +7,10 @@ namespace folvyn::testhost {
 
 // What a request presents to the host.
 struct Presented {
-    std::string_view host;         // the Host header
-    std::string_view origin;       // the Origin header, "" when absent
-    std::string_view query_token;  // the "token" query parameter
-    std::string_view cookie;       // the Cookie header
+    std::string_view host; // the Host header
+    std::string_view origin; // the Origin header, "" when absent
+    std::string_view query_token; // the "token" query parameter
+    std::string_view cookie; // the Cookie header
     std::string_view header_token; // the X-Folvyn-Token header
 };
 

@@ -41,8 +41,8 @@ private:
     std::chrono::milliseconds m_limit;
     std::mutex m_mutex;
     std::condition_variable m_wake;
-    std::map<int, std::uint16_t> m_known;  // socket -> peer port, every connection seen
-    std::map<int, Pending> m_pending;      // connections still reading their headers
+    std::map<int, std::uint16_t> m_known; // socket -> peer port, every connection seen
+    std::map<int, Pending> m_pending; // connections still reading their headers
     bool m_stopping = false;
     std::thread m_watcher;
 };

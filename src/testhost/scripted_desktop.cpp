@@ -42,10 +42,12 @@ Json ScriptedDesktop::next_answer(std::string operation, Json options)
     return answer;
 }
 
-void ScriptedDesktop::open_dialog(const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done)
+void ScriptedDesktop::open_dialog(
+    const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done)
 {
-    Json answer = next_answer("open", {{"title", options.title}, {"multiple", options.multiple},
-        {"directory", options.directory}, {"defaultPath", options.default_path}, {"filters", filters_json(options.filters)}});
+    Json answer = next_answer("open",
+        {{"title", options.title}, {"multiple", options.multiple}, {"directory", options.directory},
+            {"defaultPath", options.default_path}, {"filters", filters_json(options.filters)}});
     std::vector<std::string> paths;
     if (answer.is_string())
         paths.push_back(answer.get<std::string>());
@@ -56,10 +58,11 @@ void ScriptedDesktop::open_dialog(const shell_core::OpenDialogOptions& options, 
     done(std::move(paths));
 }
 
-void ScriptedDesktop::save_dialog(const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done)
+void ScriptedDesktop::save_dialog(
+    const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done)
 {
-    Json answer = next_answer("save", {{"title", options.title}, {"defaultPath", options.default_path},
-        {"filters", filters_json(options.filters)}});
+    Json answer = next_answer("save",
+        {{"title", options.title}, {"defaultPath", options.default_path}, {"filters", filters_json(options.filters)}});
     done(answer.is_string() ? std::optional(answer.get<std::string>()) : std::nullopt);
 }
 

@@ -19,8 +19,10 @@ public:
     // {"dialogs": [{"operation", "options"}], "opened": [...], "revealed": [...]}
     Json record() const;
 
-    void open_dialog(const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done) override;
-    void save_dialog(const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done) override;
+    void open_dialog(
+        const shell_core::OpenDialogOptions& options, std::function<void(std::vector<std::string>)> done) override;
+    void save_dialog(
+        const shell_core::SaveDialogOptions& options, std::function<void(std::optional<std::string>)> done) override;
     void message_dialog(const shell_core::MessageOptions& options, std::function<void()> done) override;
     void confirm_dialog(const shell_core::MessageOptions& options, std::function<void(bool)> done) override;
     void open_with_system(const std::string& uri) override;

@@ -107,7 +107,8 @@ std::optional<Json> request_args(const httplib::Request& request)
 
 shell_core::UserFolders user_folders(const HostOptions& options)
 {
-    return {options.app_data, options.home / "Desktop", options.home / "Documents", options.home / "Downloads", options.home};
+    return {options.app_data, options.home / "Desktop", options.home / "Documents", options.home / "Downloads",
+        options.home};
 }
 
 } // namespace
@@ -170,21 +171,24 @@ struct TestHost::Impl {
     {
         auto promise = std::make_shared<std::promise<app::Reply>>();
         std::future<app::Reply> answer = promise->get_future();
-        auto channel = std::make_shared<app::ReplyChannel>([promise](app::Reply reply) { promise->set_value(std::move(reply)); });
+        auto channel =
+            std::make_shared<app::ReplyChannel>([promise](app::Reply reply) { promise->set_value(std::move(reply)); });
         serial.post([start = std::move(start), channel] { start(channel); });
         return answer.get();
     }
 
     app::Reply invoke(std::string name, app::Payload payload)
     {
-        return on_serial_thread([this, name = std::move(name), payload = std::move(payload)](const auto& channel) mutable {
-            dispatcher.invoke(app, app::CommandMessage{std::move(name), std::move(payload), channel, events});
-        });
+        return on_serial_thread(
+            [this, name = std::move(name), payload = std::move(payload)](const auto& channel) mutable {
+                dispatcher.invoke(app, app::CommandMessage{std::move(name), std::move(payload), channel, events});
+            });
     }
 
     app::Reply call_service(std::string service, std::string operation, Json args)
     {
-        return on_serial_thread([this, service = std::move(service), operation = std::move(operation), args = std::move(args)](const auto& channel) {
+        return on_serial_thread([this, service = std::move(service), operation = std::move(operation),
+                                    args = std::move(args)](const auto& channel) {
             services.call(service, operation, args, [channel](app::Reply reply) { channel->send(std::move(reply)); });
         });
     }
@@ -210,7 +214,8 @@ struct TestHost::Impl {
             return httplib::Server::HandlerResponse::Handled;
         }
         if (access == Access::granted_set_cookie)
-            response.set_header("Set-Cookie", std::string(token_cookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
+            response.set_header(
+                "Set-Cookie", std::string(token_cookie) + "=" + token + "; Path=/; HttpOnly; SameSite=Strict");
         if (request.has_param("token") && request.method == "GET") {
             response.set_header("Cache-Control", "no-store");
             response.set_redirect(request.path, 303);
@@ -229,9 +234,8 @@ void TestHost::Impl::routes()
     server.set_keep_alive_max_count(1);
     server.new_task_queue = [this] { return new DeadlineQueue(*header_deadline); };
     server.set_default_headers({{"X-Content-Type-Options", "nosniff"}});
-    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        return admit(request, response);
-    });
+    server.set_pre_routing_handler(
+        [this](const httplib::Request& request, httplib::Response& response) { return admit(request, response); });
 
     server.Get(std::string(bridge_path), [](const httplib::Request&, httplib::Response& response) {
         response.set_content(shell_core::testhost_bridge_script(), "text/javascript");
@@ -245,16 +249,18 @@ void TestHost::Impl::routes()
             return send_envelope(response, shell_core::error_reply(shell_core::malformed_message_text));
         send_envelope(response, invoke(name, std::move(*args)));
     });
-    server.Post(R"(/__folvyn/service/([^/]+)/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
-        std::optional<Json> args = request_args(request);
-        if (!args)
-            return send_envelope(response, shell_core::error_reply(shell_core::malformed_message_text));
-        send_envelope(response, call_service(request.matches[1], request.matches[2], std::move(*args)));
-    });
+    server.Post(
+        R"(/__folvyn/service/([^/]+)/([^/]+))", [this](const httplib::Request& request, httplib::Response& response) {
+            std::optional<Json> args = request_args(request);
+            if (!args)
+                return send_envelope(response, shell_core::error_reply(shell_core::malformed_message_text));
+            send_envelope(response, call_service(request.matches[1], request.matches[2], std::move(*args)));
+        });
     server.Get("/__folvyn/events", [this](const httplib::Request&, httplib::Response& response) {
         auto subscriber = events->subscribe();
         response.set_header("Cache-Control", "no-store");
-        response.set_chunked_content_provider("text/event-stream",
+        response.set_chunked_content_provider(
+            "text/event-stream",
             [subscriber](size_t, httplib::DataSink& sink) {
                 std::optional<std::deque<std::string>> batch = subscriber->next_batch(std::chrono::seconds(15));
                 if (!batch)
@@ -331,9 +337,11 @@ void TestHost::Impl::routes()
     });
 
     server.Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-        shell_core::HttpAnswer answer = shell_core::answer_app_request(assets, request.path, config.content_security_policy);
+        shell_core::HttpAnswer answer =
+            shell_core::answer_app_request(assets, request.path, config.content_security_policy);
         if (answer.status == 200 && answer.content_type == "text/html") {
-            std::string html = with_bridge_script(std::string_view(reinterpret_cast<const char*>(answer.body.data()), answer.body.size()));
+            std::string html = with_bridge_script(
+                std::string_view(reinterpret_cast<const char*>(answer.body.data()), answer.body.size()));
             answer.body.assign(html.begin(), html.end());
         }
         answer.headers.emplace_back("Cache-Control", "no-store");

@@ -13,9 +13,9 @@
 namespace folvyn::testhost {
 
 struct HostOptions {
-    std::filesystem::path app_data;  // the run's application-data folder
-    std::filesystem::path home;      // the user folders for the open-path rules
-    int port = 0;                    // 0: any free port
+    std::filesystem::path app_data; // the run's application-data folder
+    std::filesystem::path home; // the user folders for the open-path rules
+    int port = 0; // 0: any free port
     // A connection's request headers must be in within this time.
     std::chrono::milliseconds header_time_limit = std::chrono::seconds(10);
 };

@@ -9,15 +9,15 @@
 
 namespace folvyn::textgen {
 
-ai::TextReply generate_text(const settings::AppSettings& settings, std::string_view prompt,
-    const std::atomic<bool>* stop)
+ai::TextReply generate_text(
+    const settings::AppSettings& settings, std::string_view prompt, const std::atomic<bool>* stop)
 {
     switch (settings.text_source) {
     case settings::TextSource::claude_code: {
         const std::filesystem::path program = claudecode::find_claude_cli(settings.claude_path);
         const auto start = std::chrono::steady_clock::now();
         std::string text = claudecode::run_claude_cli(program, prompt, stop);
-        return ai::TextReply {std::move(text), {}, ai::elapsed_ms(start)};
+        return ai::TextReply{std::move(text), {}, ai::elapsed_ms(start)};
     }
     case settings::TextSource::cindral:
         return cindral::generate_text_via_cindral(settings, prompt, {});
@@ -27,8 +27,8 @@ ai::TextReply generate_text(const settings::AppSettings& settings, std::string_v
     return ai::provider_text_request(settings, prompt);
 }
 
-ai::TextReply generate_text_with_pictures(const settings::AppSettings& settings, std::string_view prompt,
-    const std::vector<ai::ImageAttachment>& pictures)
+ai::TextReply generate_text_with_pictures(
+    const settings::AppSettings& settings, std::string_view prompt, const std::vector<ai::ImageAttachment>& pictures)
 {
     if (settings.text_source == settings::TextSource::cindral)
         return cindral::generate_text_via_cindral(settings, prompt, pictures);

@@ -17,13 +17,13 @@ namespace folvyn::textgen {
 // answer, usage zero; "cindral": the relay's text job, no pictures;
 // "provider": the text provider's API (an empty answer is returned as it
 // is). `stop` ends a Claude Code run early; the other sources ignore it.
-ai::TextReply generate_text(const settings::AppSettings& settings, std::string_view prompt,
-    const std::atomic<bool>* stop = nullptr);
+ai::TextReply generate_text(
+    const settings::AppSettings& settings, std::string_view prompt, const std::atomic<bool>* stop = nullptr);
 
 // A prompt with pictures: the relay when textSource is "cindral" (pictures
 // or not), generate_text when there are no pictures, and otherwise the
 // vision provider's API, never the command line.
-ai::TextReply generate_text_with_pictures(const settings::AppSettings& settings, std::string_view prompt,
-    const std::vector<ai::ImageAttachment>& pictures);
+ai::TextReply generate_text_with_pictures(
+    const settings::AppSettings& settings, std::string_view prompt, const std::vector<ai::ImageAttachment>& pictures);
 
 } // namespace folvyn::textgen

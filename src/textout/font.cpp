@@ -73,8 +73,8 @@ FontData builtin_font_lookup(const std::filesystem::path&, std::string_view fami
     return FontData{weight >= 600 ? page_numbers::lato_bold_ttf() : page_numbers::lato_regular_ttf(), nullptr};
 }
 
-std::shared_ptr<const Font> load_font(const std::filesystem::path& book_folder, std::string_view family,
-    std::uint32_t weight, bool source_flag)
+std::shared_ptr<const Font> load_font(
+    const std::filesystem::path& book_folder, std::string_view family, std::uint32_t weight, bool source_flag)
 {
     FontLookup lookup;
     {

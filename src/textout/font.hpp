@@ -27,8 +27,8 @@ struct FontData {
 // text styles (fonts that may be downloaded) and on for the fonts the
 // program carries or the book's library holds. Throws Error with the
 // lookup's own sentence; may block, so it is never called with a lock held.
-using FontLookup = std::function<FontData(const std::filesystem::path& book_folder, std::string_view family,
-    std::uint32_t weight, bool source_flag)>;
+using FontLookup = std::function<FontData(
+    const std::filesystem::path& book_folder, std::string_view family, std::uint32_t weight, bool source_flag)>;
 
 // Replaces the lookup for the whole process (call before any drawing, e.g.
 // in the setup hook); an empty function restores the built-in one.
@@ -37,8 +37,8 @@ void set_font_lookup(FontLookup lookup);
 // The built-in lookup: "Lato" at weights below 600 is Lato Regular, at 600
 // and above Lato Bold; any other family fails with
 // `"FAMILY" (WEIGHT) is not a usable font: no font file for this family`.
-FontData builtin_font_lookup(const std::filesystem::path& book_folder, std::string_view family,
-    std::uint32_t weight, bool source_flag);
+FontData builtin_font_lookup(
+    const std::filesystem::path& book_folder, std::string_view family, std::uint32_t weight, bool source_flag);
 
 // The horizontal header's line metrics, in font units.
 struct LineMetrics {
@@ -57,7 +57,7 @@ struct Font {
 
 // Looks the font up and parses it (collection index 0). Fails with the
 // lookup's error or `"FAMILY" (WEIGHT) is not a usable font: REASON`.
-std::shared_ptr<const Font> load_font(const std::filesystem::path& book_folder, std::string_view family,
-    std::uint32_t weight, bool source_flag);
+std::shared_ptr<const Font> load_font(
+    const std::filesystem::path& book_folder, std::string_view family, std::uint32_t weight, bool source_flag);
 
 } // namespace folvyn::textout

@@ -75,8 +75,8 @@ void blend_band(imgops::RgbImage& page, const Rect& band, cairo_surface_t* mask,
 // depth `reach` from the rectangle's edges and the left and right columns
 // between them. Nothing of the path may lie further inside the rectangle.
 template <class Build>
-void paint_in_bands(imgops::RgbImage& page, const Rect& outer, std::int64_t reach, imgops::Color color,
-    const Build& build)
+void paint_in_bands(
+    imgops::RgbImage& page, const Rect& outer, std::int64_t reach, imgops::Color color, const Build& build)
 {
     const std::int64_t depth = std::min(reach, (outer.height + 1) / 2);
     const std::int64_t side = std::min(reach, (outer.width + 1) / 2);
@@ -156,7 +156,8 @@ void round_inner_corners(imgops::RgbImage& page, const Rect& inner, float radius
             continue;
         bool built = true;
         const Surface mask = band_coverage(band, [&](cairo_t* cr) {
-            built = rounded_rect_path(cr, float(inner.x), float(inner.y), float(inner.width), float(inner.height), radius);
+            built =
+                rounded_rect_path(cr, float(inner.x), float(inner.y), float(inner.width), float(inner.height), radius);
             cairo_fill(cr);
         });
         if (!built)
@@ -182,8 +183,8 @@ void round_inner_corners(imgops::RgbImage& page, const Rect& inner, float radius
 bool rounded_rect_path(cairo_t* cr, float x, float y, float width, float height, float radius)
 {
     const float r = std::min({std::max(radius, 0.0f), width / 2, height / 2});
-    if (!(width > 0) || !(height > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width)
-        || !std::isfinite(height))
+    if (!(width > 0) || !(height > 0) || !std::isfinite(x) || !std::isfinite(y) || !std::isfinite(width) ||
+        !std::isfinite(height))
         return false;
     if (!(r > 0.05f)) {
         cairo_rectangle(cr, x, y, width, height);
@@ -205,8 +206,8 @@ bool rounded_rect_path(cairo_t* cr, float x, float y, float width, float height,
     return true;
 }
 
-void draw_frame(cairo_surface_t* pixmap, float x, float y, float width, float height, float radius,
-    float line_width, imgops::Color color)
+void draw_frame(cairo_surface_t* pixmap, float x, float y, float width, float height, float radius, float line_width,
+    imgops::Color color)
 {
     Context cr(cairo_create(pixmap));
     if (!rounded_rect_path(cr.get(), x, y, width, height, radius))
@@ -258,8 +259,8 @@ imgops::RgbImage render_framed_art(const imgops::RgbImage& source, std::uint32_t
     // Below a title the art is cropped to its ink anyway, which the uniform
     // trim never cuts into, so the trim is skipped there.
     const bool uniform_trim = trim && !(title_height_in > 0);
-    const PlacedArt placed = place_art(uniform_trim ? trim_uniform_margins(source, background) : source, g,
-        background, trim, resolution, title_height_in, zoom);
+    const PlacedArt placed = place_art(uniform_trim ? trim_uniform_margins(source, background) : source, g, background,
+        trim, resolution, title_height_in, zoom);
 
     imgops::RgbImage page = imgops::solid_rgb_image(width, height, background);
     const Rect inner{g.inner_x, g.inner_y, g.inner_width, g.inner_height};

@@ -81,8 +81,8 @@ void fill_badge(imgops::RgbImage& raster, const Badge& badge, imgops::Color colo
     }
 }
 
-void draw_digits(imgops::RgbImage& raster, const Badge& badge, const std::string& digits, float pixels,
-    imgops::Color badge_color)
+void draw_digits(
+    imgops::RgbImage& raster, const Badge& badge, const std::string& digits, float pixels, imgops::Color badge_color)
 {
     const std::shared_ptr<const frontmatter::GlyphFont> held = number_font(pixels);
     const frontmatter::GlyphFont& font = *held;
@@ -138,8 +138,8 @@ std::shared_ptr<const frontmatter::GlyphFont> number_font(float pixels_per_em)
 
 std::optional<std::uint32_t> page_number_of(const model::Project& project, std::string_view page_id)
 {
-    const auto page = std::find_if(project.pages.begin(), project.pages.end(),
-        [&](const model::Page& p) { return p.id == page_id; });
+    const auto page =
+        std::find_if(project.pages.begin(), project.pages.end(), [&](const model::Page& p) { return p.id == page_id; });
     if (page == project.pages.end())
         return std::nullopt;
     const auto index = std::size_t(page - project.pages.begin());
@@ -152,8 +152,8 @@ std::optional<std::uint32_t> page_number_of(const model::Project& project, std::
     return std::nullopt;
 }
 
-void draw_page_number(imgops::RgbImage& raster, const model::Project& project, const model::Page& page,
-    double resolution)
+void draw_page_number(
+    imgops::RgbImage& raster, const model::Project& project, const model::Page& page, double resolution)
 {
     if (page.kind != model::PageKind::artwork)
         return;
@@ -179,11 +179,10 @@ void draw_page_number(imgops::RgbImage& raster, const model::Project& project, c
     badge.on_left = *position % 2 == 0;
     if (!circle && frame.number_match_radius)
         badge.corner_radius = std::min(frame.radius_pt / 72 * resolution, badge.side / 2.0);
-    const page_numbers::FrameGeometry g =
-        page_numbers::frame_geometry(raster.width, raster.height, frame, resolution);
+    const page_numbers::FrameGeometry g = page_numbers::frame_geometry(raster.width, raster.height, frame, resolution);
     const std::int64_t offset = circle ? std::int64_t(page_numbers::to_pixels(0.08 * resolution)) : 0;
-    badge.x = badge.on_left ? std::int64_t(g.left) + offset
-                            : std::int64_t(g.left) + g.frame_width - badge.side - offset;
+    badge.x =
+        badge.on_left ? std::int64_t(g.left) + offset : std::int64_t(g.left) + g.frame_width - badge.side - offset;
     badge.y = std::int64_t(raster.height) - g.inset - badge.side - offset;
     const imgops::Color color = imgops::parse_hex_color(frame.color);
     fill_badge(raster, badge, color);

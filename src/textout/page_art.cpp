@@ -18,10 +18,7 @@ namespace folvyn::textout {
 
 namespace {
 
-std::string page_context(const model::Page& page)
-{
-    return "page \"" + page.name + "\"";
-}
+std::string page_context(const model::Page& page) { return "page \"" + page.name + "\""; }
 
 void apply_table(imgops::RgbImage& image, const std::array<std::uint8_t, 256>& table)
 {
@@ -52,13 +49,10 @@ void apply_ink_darkness(imgops::RgbImage& image, model::ArtMode mode, std::uint8
     apply_table(image, table);
 }
 
-std::uint32_t round_px(double value)
-{
-    return page_numbers::to_pixels(value);
-}
+std::uint32_t round_px(double value) { return page_numbers::to_pixels(value); }
 
-imgops::RgbImage crop(const imgops::RgbImage& image, std::uint32_t left, std::uint32_t top, std::uint32_t width,
-    std::uint32_t height)
+imgops::RgbImage crop(
+    const imgops::RgbImage& image, std::uint32_t left, std::uint32_t top, std::uint32_t width, std::uint32_t height)
 {
     imgops::RgbImage out;
     out.width = width;
@@ -190,8 +184,8 @@ FittedArt fitted_art(const imgops::RgbImage& source, std::uint32_t box_width, st
     return fitted;
 }
 
-void paste_into_box(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y,
-    std::int64_t bx, std::int64_t by, std::int64_t bw, std::int64_t bh)
+void paste_into_box(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y, std::int64_t bx,
+    std::int64_t by, std::int64_t bw, std::int64_t bh)
 {
     const std::int64_t x0 = std::max({x, bx, std::int64_t(0)});
     const std::int64_t y0 = std::max({y, by, std::int64_t(0)});
@@ -223,14 +217,13 @@ imgops::RgbImage render_page_art(const model::Project& project, const model::Pag
     const imgops::Color background = imgops::parse_hex_color(project.pdf.background);
     const model::BorderSpec frame = page_numbers::effective_border(project, page);
     if (frame.enabled) {
-        return render_framed_art(art, width, height, frame, background, project.pdf.trim_whitespace, resolution,
-            title_height_in);
+        return render_framed_art(
+            art, width, height, frame, background, project.pdf.trim_whitespace, resolution, title_height_in);
     }
     const page_numbers::ContentRect c = page_numbers::page_content_rect(project, side);
     const std::uint32_t box_w = std::max(round_px(c.width * resolution), 1u);
     const std::uint32_t box_h = std::max(round_px((c.height - title_height_in) * resolution), 1u);
-    const detail::FittedArt fitted =
-        detail::fitted_art(art, box_w, box_h, background, project.pdf.trim_whitespace, 1);
+    const detail::FittedArt fitted = detail::fitted_art(art, box_w, box_h, background, project.pdf.trim_whitespace, 1);
     check_raster_size(width, height);
     imgops::RgbImage page_raster = imgops::solid_rgb_image(width, height, background);
     const std::int64_t x = round_px(c.x * resolution);

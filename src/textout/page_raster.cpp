@@ -15,8 +15,8 @@ namespace folvyn::textout {
 
 namespace {
 
-imgops::RgbImage render_native_page(const model::Project& project, const model::Page& page, bool preview,
-    std::uint32_t largest_side)
+imgops::RgbImage render_native_page(
+    const model::Project& project, const model::Page& page, bool preview, std::uint32_t largest_side)
 {
     check_raster_size(page_numbers::to_pixels(project.trim.width * page_numbers::print_dpi),
         page_numbers::to_pixels(project.trim.height * page_numbers::print_dpi));
@@ -80,7 +80,8 @@ imgops::RgbImage render_page_raster(const model::Project& project, const std::fi
         const imgops::RgbImage art = load_art(project, book_folder, page, background, preview, limit, original_art);
         const std::optional<TitleLayout> title = layout_page_title(project, page, book_folder);
         if (title) {
-            raster = render_page_art(project, page, art, title->block_height_in, side, size.width, size.height, size.dpi);
+            raster =
+                render_page_art(project, page, art, title->block_height_in, side, size.width, size.height, size.dpi);
             draw_page_title(raster, *title, project.text_styles, book_folder, size.dpi);
         } else {
             const model::BorderSpec frame = page_numbers::effective_border(project, page);

@@ -44,16 +44,15 @@ imgops::RgbImage render_framed_art(const imgops::RgbImage& art, std::uint32_t wi
     const model::BorderSpec& frame, imgops::Color background, bool trim, double resolution, double title_height_in);
 
 imgops::RgbImage render_page_art(const model::Project& project, const model::Page& page, const imgops::RgbImage& art,
-    double title_height_in, page_numbers::PageSide side, std::uint32_t width, std::uint32_t height,
-    double resolution);
+    double title_height_in, page_numbers::PageSide side, std::uint32_t width, std::uint32_t height, double resolution);
 
 // Adds a clockwise rounded rectangle (cubic corners) to the context's path;
 // false, adding nothing, when the rectangle is degenerate.
 bool rounded_rect_path(cairo_t* cr, float x, float y, float width, float height, float radius);
 
 // Strokes the rounded rectangle centred on its edge. Throws "degenerate frame rect".
-void draw_frame(cairo_surface_t* pixmap, float x, float y, float width, float height, float radius,
-    float line_width, imgops::Color color);
+void draw_frame(cairo_surface_t* pixmap, float x, float y, float width, float height, float radius, float line_width,
+    imgops::Color color);
 
 imgops::RgbImage pixmap_to_rgb(cairo_surface_t* pixmap);
 

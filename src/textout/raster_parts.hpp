@@ -24,7 +24,7 @@ FittedArt fitted_art(const imgops::RgbImage& art, std::uint32_t box_width, std::
     imgops::Color background, bool trim, double zoom);
 
 // Pastes src at (x, y) on dst, clipped to dst and to the box (bx, by, bw, bh).
-void paste_into_box(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y,
-    std::int64_t bx, std::int64_t by, std::int64_t bw, std::int64_t bh);
+void paste_into_box(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y, std::int64_t bx,
+    std::int64_t by, std::int64_t bw, std::int64_t bh);
 
 } // namespace folvyn::textout::detail

@@ -10,10 +10,7 @@ namespace folvyn::textout {
 
 namespace {
 
-std::uint32_t glyph_of(const frontmatter::GlyphFont& font, char32_t c)
-{
-    return font.glyph_index(c).value_or(0);
-}
+std::uint32_t glyph_of(const frontmatter::GlyphFont& font, char32_t c) { return font.glyph_index(c).value_or(0); }
 
 // Coverage of the ring around the strokes: the glyph's coverage C padded
 // by k on every side, its maximum D over a (2k+1) x (2k+1) square, and D - C.
@@ -124,8 +121,8 @@ std::vector<std::string> split_lines(std::string_view text)
 
 } // namespace
 
-PreparedTextStyle prepare_text_style(const model::TextStyle& style, const std::filesystem::path& book_folder,
-    double resolution)
+PreparedTextStyle prepare_text_style(
+    const model::TextStyle& style, const std::filesystem::path& book_folder, double resolution)
 {
     PreparedTextStyle prepared;
     prepared.style = style;
@@ -134,7 +131,8 @@ PreparedTextStyle prepare_text_style(const model::TextStyle& style, const std::f
     const double size = style.size_pt > 0 ? style.size_pt : 32;
     prepared.pixel_size = float(resolution / 72.0 * size);
     const double stroke = style.stroke_pt > 0 ? style.stroke_pt : size / 14.0;
-    prepared.outline_radius = std::max<std::uint32_t>(std::uint32_t(std::max(std::round(resolution / 72.0 * stroke), 0.0)), 1);
+    prepared.outline_radius =
+        std::max<std::uint32_t>(std::uint32_t(std::max(std::round(resolution / 72.0 * stroke), 0.0)), 1);
     const float px = prepared.pixel_size;
     float advance = 1.17f * px;
     prepared.ascent = 0.8f * px;
@@ -168,7 +166,8 @@ std::vector<std::string> wrap_text_lines(const PreparedTextStyle& style, std::st
         std::size_t start = 0;
         while (true) {
             const std::size_t end = paragraph.find(' ', start);
-            const std::string_view word = std::string_view(paragraph).substr(start, end == std::string::npos ? std::string::npos : end - start);
+            const std::string_view word =
+                std::string_view(paragraph).substr(start, end == std::string::npos ? std::string::npos : end - start);
             if (!started) {
                 line = word;
                 started = true;
@@ -220,18 +219,18 @@ Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& b
     return {"\"" + style.family + "\" has no glyphs for: " + chars};
 }
 
-Warnings draw_page_texts(imgops::RgbImage& raster, const model::Page& page,
-    const std::vector<model::TextStyle>& styles, const std::filesystem::path& book_folder, double resolution)
+Warnings draw_page_texts(imgops::RgbImage& raster, const model::Page& page, const std::vector<model::TextStyle>& styles,
+    const std::filesystem::path& book_folder, double resolution)
 {
     Warnings warnings;
     for (const model::PageText& block : page.texts) {
         if (trim_white_space(block.text).empty())
             continue;
-        const auto style = std::find_if(styles.begin(), styles.end(),
-            [&](const model::TextStyle& s) { return s.id == block.style; });
+        const auto style =
+            std::find_if(styles.begin(), styles.end(), [&](const model::TextStyle& s) { return s.id == block.style; });
         if (style == styles.end()) {
-            warnings.push_back("page \"" + page.name + "\": no text style \"" + block.style
-                + "\" \u2014 the text was not typeset");
+            warnings.push_back(
+                "page \"" + page.name + "\": no text style \"" + block.style + "\" \u2014 the text was not typeset");
             continue;
         }
         try {

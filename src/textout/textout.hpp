@@ -42,8 +42,8 @@ struct TitleLayout {
 using Warnings = std::vector<std::string>;
 
 // Loads the style's font (weight 700 when unset) and sizes it. Font errors are thrown.
-PreparedTextStyle prepare_text_style(const model::TextStyle& style, const std::filesystem::path& book_folder,
-    double resolution);
+PreparedTextStyle prepare_text_style(
+    const model::TextStyle& style, const std::filesystem::path& book_folder, double resolution);
 
 // Sum of advance widths, spaces included, no kerning.
 float measure_text_width(const PreparedTextStyle& style, std::string_view line);
@@ -54,16 +54,16 @@ std::vector<std::string> wrap_text_lines(const PreparedTextStyle& style, std::st
 
 // Draws one block; with the title flag lines break only at line feeds.
 // Throws font errors; returns the missing-glyph warning, if any.
-Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& block,
-    const model::TextStyle& style, const std::filesystem::path& book_folder, double resolution, bool title);
+Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& block, const model::TextStyle& style,
+    const std::filesystem::path& book_folder, double resolution, bool title);
 
 // Every non-blank text block of the page; problems become warnings, never errors.
-Warnings draw_page_texts(imgops::RgbImage& raster, const model::Page& page,
-    const std::vector<model::TextStyle>& styles, const std::filesystem::path& book_folder, double resolution);
+Warnings draw_page_texts(imgops::RgbImage& raster, const model::Page& page, const std::vector<model::TextStyle>& styles,
+    const std::filesystem::path& book_folder, double resolution);
 
 // None for a page without a title; throws the title errors.
-std::optional<TitleLayout> layout_page_title(const model::Project& project, const model::Page& page,
-    const std::filesystem::path& book_folder);
+std::optional<TitleLayout> layout_page_title(
+    const model::Project& project, const model::Page& page, const std::filesystem::path& book_folder);
 TitleLayout fit_page_title(const model::Project& project, const model::Page& page, const PreparedTextStyle& style);
 
 // The title, always solid. Throws "No page-title style" and font errors.
@@ -75,8 +75,8 @@ std::optional<std::uint32_t> page_number_of(const model::Project& project, std::
 
 // The number badge on the frame's bottom edge (left on even positions,
 // right on odd), when the page is artwork and its frame shows numbers.
-void draw_page_number(imgops::RgbImage& raster, const model::Project& project, const model::Page& page,
-    double resolution);
+void draw_page_number(
+    imgops::RgbImage& raster, const model::Project& project, const model::Page& page, double resolution);
 
 // The built-in number font, Lato Bold, at a pixel size; its bytes are
 // carried by the program and recent sizes are kept and shared between threads.

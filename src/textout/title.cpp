@@ -13,7 +13,8 @@ namespace {
 
 const model::TextStyle* find_style(const std::vector<model::TextStyle>& styles, std::string_view id)
 {
-    const auto found = std::find_if(styles.begin(), styles.end(), [&](const model::TextStyle& s) { return s.id == id; });
+    const auto found =
+        std::find_if(styles.begin(), styles.end(), [&](const model::TextStyle& s) { return s.id == id; });
     return found == styles.end() ? nullptr : &*found;
 }
 
@@ -51,8 +52,8 @@ TitleBox title_box(const model::Project& project, const model::Page& page)
 
 } // namespace
 
-std::optional<TitleLayout> layout_page_title(const model::Project& project, const model::Page& page,
-    const std::filesystem::path& book_folder)
+std::optional<TitleLayout> layout_page_title(
+    const model::Project& project, const model::Page& page, const std::filesystem::path& book_folder)
 {
     if (trim_white_space(page.title).empty())
         return std::nullopt;
@@ -78,8 +79,9 @@ TitleLayout fit_page_title(const model::Project& project, const model::Page& pag
     const double space_below = std::clamp(below && std::isfinite(*below) ? *below : 0.3, 0.0, 2.0);
     const double block = double(lines.size()) * style.line_height / 72.0 + 0.08 + space_below;
     if (box.height - block < 0.5) {
-        throw Error("page \"" + page.name + "\": the title leaves less than half an inch for artwork; shorten it, "
-                    "reduce the title size or reduce the space below title");
+        throw Error("page \"" + page.name +
+            "\": the title leaves less than half an inch for artwork; shorten it, "
+            "reduce the title size or reduce the space below title");
     }
     TitleLayout layout;
     layout.text.style = std::string(page_title_style);

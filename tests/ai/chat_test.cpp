@@ -28,7 +28,8 @@ TEST(GeminiSchema, KeepsOnlyAcceptedKeywordsAtEveryLevel)
             R"({"type":"object","required":["a"],"properties":{"a":{"type":"string"},"title":{"type":["string","null"]}}})"},
         {R"({"type":"array","maxItems":3,"items":{"type":"object","properties":{"n":{"type":"integer","minimum":0}},"$schema":"x"}})",
             R"({"type":"array","items":{"type":"object","properties":{"n":{"type":"integer"}}}})"},
-        {R"({"anyOf":[{"type":"string"}],"description":"d","properties":"odd"})", R"({"description":"d","properties":"odd"})"},
+        {R"({"anyOf":[{"type":"string"}],"description":"d","properties":"odd"})",
+            R"({"description":"d","properties":"odd"})"},
         {R"("just text")", R"("just text")"},
         {R"([1,{"minimum":1}])", R"([1,{"minimum":1}])"},
     };
@@ -53,7 +54,8 @@ TEST(GeminiFormat, ConversationBecomesContents)
         {"role":"user","parts":[{"functionResponse":{"name":"find","response":{"result":"3 cats"}}},
                                 {"functionResponse":{"name":"look","response":{"result":"none"}}}]}])"));
     Json body = gemini_chat_body("", {UserText{"q"}}, {});
-    EXPECT_EQ(body, j(R"({"contents":[{"role":"user","parts":[{"text":"q"}]}],"systemInstruction":{"parts":[{"text":""}]}})"));
+    EXPECT_EQ(body,
+        j(R"({"contents":[{"role":"user","parts":[{"text":"q"}]}],"systemInstruction":{"parts":[{"text":""}]}})"));
     EXPECT_EQ(gemini_chat_body("s", {}, one_tool())["tools"][0]["functionDeclarations"][0]["parameters"],
         j(R"({"type":"object","properties":{"q":{"type":"string"}},"required":["q"]})"));
 }
@@ -103,12 +105,14 @@ TEST(OpenAiFormat, ConversationBecomesMessages)
 
 TEST(OpenAiFormat, ReplyGivesTextOrCalls)
 {
-    auto turn = std::get<ToolCallTurn>(read_openai_chat_reply(j(R"({"choices":[{"message":{"role":"assistant","content":" a ",
+    auto turn =
+        std::get<ToolCallTurn>(read_openai_chat_reply(j(R"({"choices":[{"message":{"role":"assistant","content":" a ",
         "tool_calls":[{"id":"c1","type":"function","function":{"name":"find","arguments":"{\"q\":2}"}},
                       {"id":"c2","function":{"name":"x","arguments":"{oops"}},
                       {"type":"other","function":{"arguments":""}}]}}]})")));
     EXPECT_EQ(turn.text, "a");
-    EXPECT_EQ(turn.calls, (std::vector<ToolCall>{{"c1", "find", j(R"({"q":2})")}, {"c2", "x", Json()}, {"", "", Json()}}));
+    EXPECT_EQ(
+        turn.calls, (std::vector<ToolCall>{{"c1", "find", j(R"({"q":2})")}, {"c2", "x", Json()}, {"", "", Json()}}));
     EXPECT_EQ(turn.message["content"], " a ");
     EXPECT_EQ(std::get<std::string>(read_openai_chat_reply(
                   j(R"({"choices":[{"message":{"content":"  two words \n","tool_calls":[]}}]})"))),

@@ -99,8 +99,11 @@ TEST_F(ModelCommands, RepliesWithoutAListAndFailures)
     EXPECT_EQ(call("test_provider_key", "open-ai").error(), "unreadable OpenAI reply");
 
     stand_in.reply(401, R"({"error":{"message":"bad key"}})").reply(429, R"({"error":{"message":"limit: 0"}})");
-    EXPECT_EQ(call("list_models", "gemini").error(), "Listing models failed (401 Unauthorized) \u2014 check the API key in Settings: bad key");
-    EXPECT_TRUE(call("test_provider_key", "gemini").error().starts_with("Key check failed (429 Too Many Requests) \u2014 this key is not entitled"));
+    EXPECT_EQ(call("list_models", "gemini").error(),
+        "Listing models failed (401 Unauthorized) \u2014 check the API key in Settings: bad key");
+    EXPECT_TRUE(call("test_provider_key", "gemini")
+                    .error()
+                    .starts_with("Key check failed (429 Too Many Requests) \u2014 this key is not entitled"));
 
     stand_in.reply_with({200, "{}", std::chrono::milliseconds(1500)});
     EXPECT_EQ(call("test_provider_key", "gemini").error(), "could not reach the Gemini API");

@@ -15,8 +15,13 @@ namespace {
 
 Json j(const char* text) { return Json::parse(text); }
 
-Json gemini_picture(std::string_view bytes) {
-    return Json{{"candidates", {{{"content", {{"parts", {{{"text", "here"}}, {{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(bytes)}}}}}}}}}}},
+Json gemini_picture(std::string_view bytes)
+{
+    return Json{{"candidates",
+                    {{{"content",
+                        {{"parts",
+                            {{{"text", "here"}},
+                                {{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(bytes)}}}}}}}}}}},
         {"usageMetadata", {{"promptTokenCount", 5}, {"candidatesTokenCount", 1000}}}};
 }
 
@@ -27,9 +32,18 @@ TEST(ImageSizes, RequestSizeTable)
         const char* sent;
     };
     const Case cases[] = {
-        {1024, 1024, "1024x1024"}, {1000, 1000, "1008x1008"}, {100, 100, "256x256"}, {0, 0, "256x256"},
-        {257, 255, "256x256"}, {3840, 2160, "3840x2160"}, {2160, 3840, "1216x2160"}, {4000, 4000, "2160x2160"},
-        {2550, 3300, "1664x2160"}, {2625, 3375, "1680x2160"}, {10000, 1000, "3840x1280"}, {1000, 10000, "720x2160"},
+        {1024, 1024, "1024x1024"},
+        {1000, 1000, "1008x1008"},
+        {100, 100, "256x256"},
+        {0, 0, "256x256"},
+        {257, 255, "256x256"},
+        {3840, 2160, "3840x2160"},
+        {2160, 3840, "1216x2160"},
+        {4000, 4000, "2160x2160"},
+        {2550, 3300, "1664x2160"},
+        {2625, 3375, "1680x2160"},
+        {10000, 1000, "3840x1280"},
+        {1000, 10000, "720x2160"},
         {300, 3000, "720x2160"},
     };
     for (const Case& c : cases)
@@ -39,11 +53,22 @@ TEST(ImageSizes, RequestSizeTable)
 TEST(ImageSizes, AspectTable)
 {
     const std::pair<double, Aspect> cases[] = {
-        {1.0, {"SQUARE", "1:1"}}, {0.9, {"SQUARE", "1:1"}}, {1.1, {"SQUARE", "1:1"}},
-        {0.895, {"PORTRAIT", "4:5"}}, {1.105, {"LANDSCAPE", "5:4"}}, {8.5 / 11, {"PORTRAIT", "3:4"}},
-        {0.7, {"PORTRAIT", "2:3"}}, {0.5, {"PORTRAIT", "9:16"}}, {1.2, {"LANDSCAPE", "5:4"}},
-        {1.4, {"LANDSCAPE", "4:3"}}, {1.65, {"LANDSCAPE", "16:9"}}, {3.0, {"LANDSCAPE", "16:9"}},
-        {0.0, {"SQUARE", "1:1"}}, {-2.0, {"SQUARE", "1:1"}}, {INFINITY, {"SQUARE", "1:1"}}, {NAN, {"SQUARE", "1:1"}},
+        {1.0, {"SQUARE", "1:1"}},
+        {0.9, {"SQUARE", "1:1"}},
+        {1.1, {"SQUARE", "1:1"}},
+        {0.895, {"PORTRAIT", "4:5"}},
+        {1.105, {"LANDSCAPE", "5:4"}},
+        {8.5 / 11, {"PORTRAIT", "3:4"}},
+        {0.7, {"PORTRAIT", "2:3"}},
+        {0.5, {"PORTRAIT", "9:16"}},
+        {1.2, {"LANDSCAPE", "5:4"}},
+        {1.4, {"LANDSCAPE", "4:3"}},
+        {1.65, {"LANDSCAPE", "16:9"}},
+        {3.0, {"LANDSCAPE", "16:9"}},
+        {0.0, {"SQUARE", "1:1"}},
+        {-2.0, {"SQUARE", "1:1"}},
+        {INFINITY, {"SQUARE", "1:1"}},
+        {NAN, {"SQUARE", "1:1"}},
     };
     for (const auto& [ratio, aspect] : cases)
         EXPECT_EQ(aspect_for_ratio(ratio), aspect) << ratio;
@@ -53,14 +78,15 @@ TEST(ImageSizes, AspectTable)
 
 TEST(ImageHelpers, QualityModelAndReplyText)
 {
-    for (auto [in, out] : std::vector<std::pair<const char*, const char*>>{
-             {" medium ", "medium"}, {"low", "low"}, {"auto", "auto"}, {"High", "high"}, {"ultra", "high"}, {"", "high"}})
+    for (auto [in, out] : std::vector<std::pair<const char*, const char*>>{{" medium ", "medium"}, {"low", "low"},
+             {"auto", "auto"}, {"High", "high"}, {"ultra", "high"}, {"", "high"}})
         EXPECT_EQ(openai_image_quality(in), out) << in;
     EXPECT_TRUE(is_gemini3_image_model("Gemini-3-Pro-Image-Preview"));
     EXPECT_FALSE(is_gemini3_image_model("gemini-2.5-flash-image"));
     EXPECT_EQ(read_b64_image(j(R"({"data":[{"url":"u"},{"b64_json":"AA=="}]})")), std::nullopt);
     EXPECT_EQ(read_b64_image(j(R"({"data":[{"b64_json":"AA=="}]})")), "AA==");
-    EXPECT_EQ(gemini_reply_text(j(R"([{"text":" a "},{"text":"secret","thought":true},{"text":"  "},"x",{"text":"b"}])")),
+    EXPECT_EQ(
+        gemini_reply_text(j(R"([{"text":" a "},{"text":"secret","thought":true},{"text":"  "},"x",{"text":"b"}])")),
         (std::vector<std::string>{"a", "b"}));
 }
 
@@ -68,7 +94,8 @@ TEST(GenerateImage, OpenAiBodyAndSecondAttempt)
 {
     ProviderStandIn stand_in;
     stand_in.reply(j(R"({"data":[{"url":"https://x"}],"usage":{"input_tokens":10,"output_tokens":1}})"));
-    stand_in.reply(Json{{"data", {{{"b64_json", base64_encode(std::string_view("PNGDATA"))}}}}, {"usage", {{"input_tokens", 10}, {"output_tokens", 2}}}});
+    stand_in.reply(Json{{"data", {{{"b64_json", base64_encode(std::string_view("PNGDATA"))}}}},
+        {"usage", {{"input_tokens", 10}, {"output_tokens", 2}}}});
     auto s = keyed_settings(AiProvider::open_ai);
     s.openai_image_quality = " medium ";
     ImageReply reply = generate_image(s, "a cat", 2550, 3300);
@@ -78,7 +105,8 @@ TEST(GenerateImage, OpenAiBodyAndSecondAttempt)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].target, "/v1/images/generations");
     EXPECT_EQ(seen[0].header("Authorization"), std::string("Bearer ") + test::openai_key);
-    EXPECT_EQ(seen[0].json(), j(R"({"model":"gpt-image-2","prompt":"a cat","size":"1664x2160","quality":"medium","n":1})"));
+    EXPECT_EQ(
+        seen[0].json(), j(R"({"model":"gpt-image-2","prompt":"a cat","size":"1664x2160","quality":"medium","n":1})"));
     EXPECT_EQ(seen[1].body, seen[0].body);
 }
 
@@ -93,7 +121,8 @@ TEST(GenerateImage, OpenAiFailures)
         "OpenAI sent an image that could not be decoded: invalid base64 text");
     stand_in.reply(401, R"({"error":{"message":"Incorrect API key provided: sk-openai-test-key-0123456789"}})");
     EXPECT_EQ(error_of([&] { generate_image(s, "p", 1024, 1024); }),
-        "Image generation failed (401 Unauthorized) \u2014 check the API key in Settings: Incorrect API key provided: [hidden key]");
+        "Image generation failed (401 Unauthorized) \u2014 check the API key in Settings: Incorrect API key provided: "
+        "[hidden key]");
     const auto sent = stand_in.seen().size();
     s.openai_key = " ";
     EXPECT_EQ(error_of([&] { generate_image(s, "p", 1024, 1024); }),
@@ -109,15 +138,18 @@ TEST(GenerateImage, GeminiStagesOn400ForGemini3Models)
     auto s = keyed_settings(AiProvider::gemini);
     s.gemini_image_model = "Gemini-3-Pro-Image-Preview";
     EXPECT_EQ(error_of([&] { generate_image(s, "owl", 2550, 3300); }),
-        "Image generation failed (400 Bad Request) \u2014 the model may have rejected the prompt or the requested size: bad config");
+        "Image generation failed (400 Bad Request) \u2014 the model may have rejected the prompt or the requested "
+        "size: bad config");
     auto seen = stand_in.seen();
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].target, "/v1beta/models/Gemini-3-Pro-Image-Preview:generateContent");
     EXPECT_EQ(seen[0].header("x-goog-api-key"), test::gemini_key);
     EXPECT_EQ(seen[0].json(), j(R"({"contents":[{"role":"user","parts":[{"text":"owl"}]}],"generationConfig":{
         "responseModalities":["IMAGE"],"imageConfig":{"aspectRatio":"3:4","imageSize":"2K"}}})"));
-    EXPECT_EQ(seen[1].json()["generationConfig"], j(R"({"responseModalities":["IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
-    EXPECT_EQ(seen[2].json()["generationConfig"], j(R"({"responseModalities":["TEXT","IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
+    EXPECT_EQ(seen[1].json()["generationConfig"],
+        j(R"({"responseModalities":["IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
+    EXPECT_EQ(seen[2].json()["generationConfig"],
+        j(R"({"responseModalities":["TEXT","IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
     EXPECT_FALSE(seen[3].json().contains("generationConfig"));
 }
 
@@ -161,7 +193,8 @@ TEST(GenerateImage, GeminiTextRepliesNudgeOnceThenFail)
     }
     EXPECT_EQ(stand_in.seen().size(), 4u);
 
-    stand_in.reply(j("{}")).reply(Json{{"candidates", {{{"content", {{"parts", {{{"text", std::string(600, 'w')}}}}}}}}}});
+    stand_in.reply(j("{}")).reply(
+        Json{{"candidates", {{{"content", {{"parts", {{{"text", std::string(600, 'w')}}}}}}}}}});
     EXPECT_EQ(error_of([&] { generate_image(s, "owl", 1000, 1000); }),
         "Gemini replied with text instead of an image, twice. Its reply: " + std::string(500, 'w') + "\u2026");
     stand_in.reply(j("{}")).reply(j("{}"));
@@ -186,7 +219,8 @@ TEST(GenerateWithReferences, OpenAiSendsAFormInPartOrder)
     stand_in.reply(j(R"({"data":[]})"));
     stand_in.reply(Json{{"data", {{{"b64_json", "QUJD"}}}}});
     auto s = keyed_settings(AiProvider::open_ai);
-    std::vector<ImageAttachment> pictures{{{'p', '1'}, "image/png"}, {{'j', '2'}, "image/jpeg"}, {{'w', '3'}, "image/webp"}};
+    std::vector<ImageAttachment> pictures{
+        {{'p', '1'}, "image/png"}, {{'j', '2'}, "image/jpeg"}, {{'w', '3'}, "image/webp"}};
     ImageReply reply = generate_image_with_references(s, "Refining", "make it blue", pictures, 2550, 3300);
     EXPECT_EQ(std::string(reply.bytes.begin(), reply.bytes.end()), "ABC");
     auto seen = stand_in.seen();
@@ -198,11 +232,11 @@ TEST(GenerateWithReferences, OpenAiSendsAFormInPartOrder)
         std::vector<std::tuple<std::string, std::string, std::string, std::string>> parts;
         for (const auto& part : request.parts)
             parts.emplace_back(part.name, part.data, part.file_name, part.content_type);
-        EXPECT_EQ(parts, (decltype(parts){{"model", "gpt-image-2", "", ""}, {"prompt", "make it blue", "", ""},
-                             {"size", "1664x2160", "", ""}, {"quality", "high", "", ""}, {"n", "1", "", ""},
-                             {"image[]", "p1", "reference-1.png", "image/png"},
-                             {"image[]", "j2", "reference-2.png", "image/jpeg"},
-                             {"image[]", "w3", "reference-3.png", "image/webp"}}));
+        EXPECT_EQ(parts,
+            (decltype(parts){{"model", "gpt-image-2", "", ""}, {"prompt", "make it blue", "", ""},
+                {"size", "1664x2160", "", ""}, {"quality", "high", "", ""}, {"n", "1", "", ""},
+                {"image[]", "p1", "reference-1.png", "image/png"}, {"image[]", "j2", "reference-2.png", "image/jpeg"},
+                {"image[]", "w3", "reference-3.png", "image/webp"}}));
     }
 }
 
@@ -217,17 +251,22 @@ TEST(GenerateWithReferences, LabelsAndRoutes)
     EXPECT_EQ(stand_in.last().target, "/v1/images/generations");
     // A picture whose type is not a media type stops before sending.
     for (const char* type : {"", "png", "image/png\r\nX: 1"})
-        EXPECT_EQ(error_of([&] { generate_image_with_references(s, "Refining", "p", {{{1}, type}}, 1024, 1024); }).substr(0, 49),
+        EXPECT_EQ(error_of([&] {
+            generate_image_with_references(s, "Refining", "p", {{{1}, type}}, 1024, 1024);
+        }).substr(0, 49),
             "a reference picture is not a type the API accepts")
             << type;
     EXPECT_EQ(stand_in.seen().size(), 1u);
     // Gemini: inline parts before the text, the caller's label on errors.
     s.image_provider = AiProvider::gemini;
     stand_in.reply(403, R"({"error":{"message":"denied"}})");
-    EXPECT_EQ(error_of([&] { generate_image_with_references(s, "Refining", "p", {{{1, 2}, "image/jpeg"}}, 2550, 3300); }),
+    EXPECT_EQ(error_of([&] {
+        generate_image_with_references(s, "Refining", "p", {{{1, 2}, "image/jpeg"}}, 2550, 3300);
+    }),
         "Refining failed (403 Forbidden) \u2014 check the API key in Settings: denied");
     Json body = stand_in.last().json();
-    EXPECT_EQ(body["contents"][0]["parts"], j(R"([{"inline_data":{"mime_type":"image/jpeg","data":"AQI="}},{"text":"p"}])"));
+    EXPECT_EQ(
+        body["contents"][0]["parts"], j(R"([{"inline_data":{"mime_type":"image/jpeg","data":"AQI="}},{"text":"p"}])"));
     EXPECT_EQ(body["generationConfig"]["imageConfig"]["aspectRatio"], "3:4");
 }
 

@@ -50,26 +50,27 @@ public:
     explicit ProviderStandIn(std::chrono::milliseconds time_out = std::chrono::seconds(5))
     {
         auto& server = m_server.server();
-        server.Post(".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
-            Seen seen{req.method, req.target, req.headers, {}, {}};
-            if (req.is_multipart_form_data()) {
-                read(
-                    [&](const httplib::MultipartFormData& file) {
-                        seen.parts.push_back({file.name, file.filename, file.content_type, {}});
-                        return true;
-                    },
-                    [&](const char* data, size_t size) {
-                        seen.parts.back().data.append(data, size);
+        server.Post(
+            ".*", [this](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& read) {
+                Seen seen{req.method, req.target, req.headers, {}, {}};
+                if (req.is_multipart_form_data()) {
+                    read(
+                        [&](const httplib::MultipartFormData& file) {
+                            seen.parts.push_back({file.name, file.filename, file.content_type, {}});
+                            return true;
+                        },
+                        [&](const char* data, size_t size) {
+                            seen.parts.back().data.append(data, size);
+                            return true;
+                        });
+                } else {
+                    read([&](const char* data, size_t size) {
+                        seen.body.append(data, size);
                         return true;
                     });
-            } else {
-                read([&](const char* data, size_t size) {
-                    seen.body.append(data, size);
-                    return true;
-                });
-            }
-            answer(std::move(seen), res);
-        });
+                }
+                answer(std::move(seen), res);
+            });
         server.Get(".*", [this](const httplib::Request& req, httplib::Response& res) {
             answer(Seen{req.method, req.target, req.headers, req.body, {}}, res);
         });

@@ -34,15 +34,20 @@ TEST(ApiErrorText, SentenceHintAndMessageByStatusAndBody)
     };
     const Case cases[] = {
         {400, R"({"error":{"message":"bad size"}})",
-            "Op failed (400 Bad Request) " + dash + " the model may have rejected the prompt or the requested size: bad size"},
-        {401, R"({"error":{"message":"nope"}})", "Op failed (401 Unauthorized) " + dash + " check the API key in Settings: nope"},
-        {403, R"({"error":{"message":"nope"}})", "Op failed (403 Forbidden) " + dash + " check the API key in Settings: nope"},
+            "Op failed (400 Bad Request) " + dash +
+                " the model may have rejected the prompt or the requested size: bad size"},
+        {401, R"({"error":{"message":"nope"}})",
+            "Op failed (401 Unauthorized) " + dash + " check the API key in Settings: nope"},
+        {403, R"({"error":{"message":"nope"}})",
+            "Op failed (403 Forbidden) " + dash + " check the API key in Settings: nope"},
         {429, R"({"error":{"message":"Quota exceeded, limit: 0, model x"}})",
-            "Op failed (429 Too Many Requests) " + dash
-                + " this key is not entitled to that model at all: the quota is zero, not used up, so waiting will not "
-                  "help. Press Load beside the model box in Settings to list the models your key can actually call, "
-                  "and pick one. Free Gemini keys get the Flash models but not the Pro ones.: Quota exceeded, limit: 0, model x"},
-        {429, R"({"error":{"message":"Limit: 0"}})", "Op failed (429 Too Many Requests) " + dash + " rate limited or out of quota: Limit: 0"},
+            "Op failed (429 Too Many Requests) " + dash +
+                " this key is not entitled to that model at all: the quota is zero, not used up, so waiting will not "
+                "help. Press Load beside the model box in Settings to list the models your key can actually call, "
+                "and pick one. Free Gemini keys get the Flash models but not the Pro ones.: Quota exceeded, limit: 0, "
+                "model x"},
+        {429, R"({"error":{"message":"Limit: 0"}})",
+            "Op failed (429 Too Many Requests) " + dash + " rate limited or out of quota: Limit: 0"},
         // "limit: 0" outside the message does not count.
         {429, R"({"error":{"message":"slow down"},"note":"limit: 0"})",
             "Op failed (429 Too Many Requests) " + dash + " rate limited or out of quota: slow down"},
@@ -108,7 +113,8 @@ protected:
     Json send(std::string path, std::string_view key = "k-123")
     {
         AiClient client = http_client_with_timeout(240);
-        net::Request request = ai_request(client, "POST", api_base(AiProvider::open_ai) + path, AiProvider::open_ai, key);
+        net::Request request =
+            ai_request(client, "POST", api_base(AiProvider::open_ai) + path, AiProvider::open_ai, key);
         with_json_body(request, Json{{"b", 1}, {"a", "x"}});
         return exchange(client, request, AiProvider::open_ai, "Op", key);
     }
@@ -134,7 +140,8 @@ TEST_F(Exchange, FailuresReadAsOneSentenceWithTheirCause)
     stand_in.reply_with({200, "{}", std::chrono::milliseconds(1500)});
     EXPECT_TRUE(error_of([&] { send("/v1/x"); }).starts_with("could not reach the OpenAI API: ")) << "time-out";
     stand_in.reply(429, R"({"error":{"message":"slow"}})");
-    EXPECT_EQ(error_of([&] { send("/v1/x"); }), "Op failed (429 Too Many Requests) " + dash + " rate limited or out of quota: slow");
+    EXPECT_EQ(error_of([&] { send("/v1/x"); }),
+        "Op failed (429 Too Many Requests) " + dash + " rate limited or out of quota: slow");
 }
 
 TEST_F(Exchange, RedirectsAreNotFollowed)
@@ -155,9 +162,11 @@ TEST(ExchangeRefused, NoServerIsCouldNotReach)
 {
     set_ai_service({"http://127.0.0.1:1", "http://127.0.0.1:1", std::nullopt, std::chrono::seconds(2)});
     AiClient client = http_client_with_timeout(240);
-    net::Request request = ai_request(client, "GET", api_base(AiProvider::gemini) + "/v1beta/models", AiProvider::gemini, "k");
-    EXPECT_TRUE(error_of([&] { exchange(client, request, AiProvider::gemini, "Op", "k"); })
-                    .starts_with("could not reach the Gemini API: the request to 127.0.0.1 failed"));
+    net::Request request =
+        ai_request(client, "GET", api_base(AiProvider::gemini) + "/v1beta/models", AiProvider::gemini, "k");
+    EXPECT_TRUE(error_of([&] {
+        exchange(client, request, AiProvider::gemini, "Op", "k");
+    }).starts_with("could not reach the Gemini API: the request to 127.0.0.1 failed"));
     set_ai_service({});
 }
 

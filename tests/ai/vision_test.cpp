@@ -67,11 +67,15 @@ TEST(VisionTextRequest, GeminiJoinsEveryTextPart)
     EXPECT_EQ(stand_in.last().json(), j(R"({"contents":[{"parts":[
         {"inline_data":{"mime_type":"image/webp","data":"AQID"}},{"text":"plan"}]}]})"));
     stand_in.reply(400, R"({"error":{"message":"too big"}})");
-    EXPECT_EQ(error_of([&] { vision_text_request(s, "plan", {{{1}, "image/png"}}); }),
+    EXPECT_EQ(error_of([&] {
+        vision_text_request(s, "plan", {{{1}, "image/png"}});
+    }),
         "Planning the book failed (400 Bad Request) \u2014 the model may have rejected the prompt or the requested "
         "size: too big");
     s.gemini_key = " ";
-    EXPECT_EQ(error_of([&] { vision_text_request(s, "plan", {{{1}, "image/png"}}); }),
+    EXPECT_EQ(error_of([&] {
+        vision_text_request(s, "plan", {{{1}, "image/png"}});
+    }),
         "no API key for the selected provider \u2014 add one in Settings");
 }
 
@@ -216,7 +220,8 @@ TEST_F(DescribePage, StoresUnderTheEditLockKeepingOtherEdits)
 
 TEST_F(DescribePage, APageRemovedDuringTheCallIsNotFoundAfterTheCallWasLogged)
 {
-    stand_in.reply_with({200, R"({"candidates":[{"content":{"parts":[{"text":"Late."}]}}]})", std::chrono::milliseconds(300)});
+    stand_in.reply_with(
+        {200, R"({"candidates":[{"content":{"parts":[{"text":"Late."}]}}]})", std::chrono::milliseconds(300)});
     auto running = std::async(std::launch::async, [&] { return describe_page_art(context, "book-1", "p1"); });
     while (stand_in.seen().empty())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));

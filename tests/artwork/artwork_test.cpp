@@ -18,10 +18,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void touch(const fs::path& path)
-{
-    write_file_atomic(path, std::vector<std::uint8_t>{1});
-}
+void touch(const fs::path& path) { write_file_atomic(path, std::vector<std::uint8_t>{1}); }
 
 model::PageVersion version(std::string file)
 {
@@ -167,14 +164,16 @@ TEST(MeasurePageMetrics, SizeInkTraceAndErrors)
     page.id = "p1";
     page.name = "Fox";
 
-    EXPECT_EQ([&] {
-        try {
-            measure_page_metrics("#ffffff", dir.path(), page);
-        } catch (const std::exception& e) {
-            return error_chain_text(e);
-        }
-        return std::string();
-    }(), "page \"Fox\" has no artwork yet");
+    EXPECT_EQ(
+        [&] {
+            try {
+                measure_page_metrics("#ffffff", dir.path(), page);
+            } catch (const std::exception& e) {
+                return error_chain_text(e);
+            }
+            return std::string();
+        }(),
+        "page \"Fox\" has no artwork yet");
 
     page.file = "fox.png";
     const fs::path missing = dir / "art" / "fox.png";

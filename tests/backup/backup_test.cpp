@@ -52,19 +52,19 @@ TEST(BackupState, DamagedFilesReadAsEmptyAndValidOnesByTheRules)
         std::string text;
         bool damaged;
     };
-    for (const Case& c : std::initializer_list<Case>{ { "", true }, { "not json", true }, { "\"x\"", true }, { "5", true },
-             { R"({"books":null})", true }, { R"({"folder":"a","folder":"b"})", true },
-             { R"({"books":{"a":{"modified":-1}}})", true }, { R"({"books":{"a":{"modified":1.5}}})", true },
-             { R"({"books":{"a":{"modified":1e3}}})", true }, { R"({"books":{"a":{"modified":"123"}}})", true },
-             { R"({"books":{"a":{"modified":012}}})", true }, { R"({"books":{"a":{"file":null}}})", true },
-             { R"({"books":{"a":5}})", true }, { R"({} {})", true },
-             { R"({"books":{"a":{"modified":340282366920938463463374607431768211456}}})", true },
-             { R"({"folder":null,"other":[1]})", false }, { " {} ", false } }) {
+    for (const Case& c : std::initializer_list<Case>{{"", true}, {"not json", true}, {"\"x\"", true}, {"5", true},
+             {R"({"books":null})", true}, {R"({"folder":"a","folder":"b"})", true},
+             {R"({"books":{"a":{"modified":-1}}})", true}, {R"({"books":{"a":{"modified":1.5}}})", true},
+             {R"({"books":{"a":{"modified":1e3}}})", true}, {R"({"books":{"a":{"modified":"123"}}})", true},
+             {R"({"books":{"a":{"modified":012}}})", true}, {R"({"books":{"a":{"file":null}}})", true},
+             {R"({"books":{"a":5}})", true}, {R"({} {})", true},
+             {R"({"books":{"a":{"modified":340282366920938463463374607431768211456}}})", true},
+             {R"({"folder":null,"other":[1]})", false}, {" {} ", false}}) {
         SCOPED_TRACE(c.text);
         write_file_atomic(dir / "backup.json", c.text);
         StateRead read = read_backup_state_checked(dir.path());
         EXPECT_EQ(read.damage.has_value(), c.damaged);
-        EXPECT_EQ(read.state, State {});
+        EXPECT_EQ(read.state, State{});
     }
 
     write_file_atomic(dir / "backup.json",
@@ -72,13 +72,14 @@ TEST(BackupState, DamagedFilesReadAsEmptyAndValidOnesByTheRules)
         R"("modified":340282366920938463463374607431768211455}}})");
     State state = read_backup_state_checked(dir.path()).state;
     EXPECT_EQ(state.folder, "/b");
-    EXPECT_EQ(state.books.entries.at("x"), BackupEntry {});
+    EXPECT_EQ(state.books.entries.at("x"), BackupEntry{});
     EXPECT_EQ(state.books.entries.at("y").file, "b.zip");
     std::string text = backup_state_text(state);
     EXPECT_NE(text.find("\"modified\": 340282366920938463463374607431768211455\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("extra"), std::string::npos);
-    EXPECT_EQ(backup_state_text(State {}),
-        "{\n  \"folder\": null,\n  \"folderName\": null,\n  \"books\": {},\n  \"lastRun\": null,\n  \"lastError\": null\n}");
+    EXPECT_EQ(backup_state_text(State{}),
+        "{\n  \"folder\": null,\n  \"folderName\": null,\n  \"books\": {},\n  \"lastRun\": null,\n  \"lastError\": "
+        "null\n}");
 }
 
 TEST(BackupPass, ArchivesChangedBooksOnlyAndKeepsNamesCurrent)
@@ -86,7 +87,8 @@ TEST(BackupPass, ArchivesChangedBooksOnlyAndKeepsNamesCurrent)
     BackupLibrary library;
     model::Project forest = library.add_book("Forest Friends");
     model::Project other = library.add_book("Other");
-    EXPECT_EQ(run_book_backup(library.projects(), library.app_data(), false, later_clock()).backed_up, 0u); // no folder yet
+    EXPECT_EQ(
+        run_book_backup(library.projects(), library.app_data(), false, later_clock()).backed_up, 0u); // no folder yet
     EXPECT_FALSE(fs::exists(library.app_data() / "backup.json"));
 
     library.choose_folder();
@@ -94,7 +96,7 @@ TEST(BackupPass, ArchivesChangedBooksOnlyAndKeepsNamesCurrent)
     EXPECT_EQ(first.backed_up, 2u);
     EXPECT_TRUE(first.failures.empty());
     std::string forest_zip = "forest-friends__" + forest.id + ".zip";
-    EXPECT_EQ(folder_names(library.folder()), (std::vector<std::string> { forest_zip, "other__" + other.id + ".zip" }));
+    EXPECT_EQ(folder_names(library.folder()), (std::vector<std::string>{forest_zip, "other__" + other.id + ".zip"}));
     EXPECT_TRUE(fs::is_empty(library.app_data() / "backup-staging"));
     std::string recorded = read_file_text(library.app_data() / "backup.json");
 
@@ -110,7 +112,7 @@ TEST(BackupPass, ArchivesChangedBooksOnlyAndKeepsNamesCurrent)
     EXPECT_EQ(backup_status_snapshot(library.projects(), library.app_data()).pending, 1u);
     EXPECT_EQ(run_book_backup(library.projects(), library.app_data(), false, later_clock()).backed_up, 1u);
     EXPECT_EQ(folder_names(library.folder()),
-        (std::vector<std::string> { "other__" + other.id + ".zip", "sea-friends__" + forest.id + ".zip" }));
+        (std::vector<std::string>{"other__" + other.id + ".zip", "sea-friends__" + forest.id + ".zip"}));
 
     // A book that disappeared loses its entry; its archive stays and can be restored.
     fs::remove_all(platform::project_dir(library.projects(), other.id));
@@ -135,7 +137,8 @@ TEST(BackupPass, StagingNeverTouchesAnotherWritersFile)
     ArchiveLibrary::put(theirs, "being written by the library export");
     EXPECT_EQ(run_book_backup(library.projects(), library.app_data(), true, later_clock()).backed_up, 1u);
     EXPECT_EQ(read_file_text(theirs), "being written by the library export");
-    EXPECT_EQ(folder_names(library.app_data() / "backup-staging"), std::vector<std::string> { theirs.filename().string() });
+    EXPECT_EQ(
+        folder_names(library.app_data() / "backup-staging"), std::vector<std::string>{theirs.filename().string()});
 }
 
 TEST(BackupPass, FailuresAreRecordedPerBook)
@@ -147,7 +150,7 @@ TEST(BackupPass, FailuresAreRecordedPerBook)
     library.choose_folder();
     BackupRun run = run_book_backup(library.projects(), library.app_data(), false, later_clock());
     EXPECT_EQ(run.backed_up, 1u);
-    EXPECT_EQ(run.failures, std::vector<std::string> { "Bad: Missing artwork: page-1.png" });
+    EXPECT_EQ(run.failures, std::vector<std::string>{"Bad: Missing artwork: page-1.png"});
     EXPECT_EQ(library.state().last_error, "Bad: Missing artwork: page-1.png");
 
     fs::remove(platform::project_dir(library.projects(), good.id) / "art" / "page-1.png");
@@ -156,8 +159,8 @@ TEST(BackupPass, FailuresAreRecordedPerBook)
     // The listing's order (newest first, then by id) decides the order of the texts.
     std::string bad_text = "Bad: Missing artwork: page-1.png", good_text = "Good Again: Missing artwork: page-1.png";
     std::string said = error_of([&] { backup_now_blocking(library.projects(), library.app_data()); });
-    EXPECT_TRUE(said == "Backing up failed — " + bad_text + "; " + good_text
-        || said == "Backing up failed — " + good_text + "; " + bad_text)
+    EXPECT_TRUE(said == "Backing up failed — " + bad_text + "; " + good_text ||
+        said == "Backing up failed — " + good_text + "; " + bad_text)
         << said;
 }
 
@@ -168,7 +171,8 @@ TEST(BackupPass, AVanishedFolderIsReportedAndNotRecreated)
     library.choose_folder();
     fs::remove_all(library.folder());
     std::string expected = "backup folder not found: " + library.folder().string();
-    EXPECT_EQ(error_of([&] { run_book_backup(library.projects(), library.app_data(), false, later_clock()); }), expected);
+    EXPECT_EQ(
+        error_of([&] { run_book_backup(library.projects(), library.app_data(), false, later_clock()); }), expected);
     EXPECT_FALSE(fs::exists(library.folder()));
     EXPECT_EQ(library.state().last_error, expected);
     BackupStatus status = backup_status_snapshot(library.projects(), library.app_data());
@@ -206,13 +210,13 @@ TEST(BackupStatus, TitlesAndRestorableNames)
         std::string name;
         std::string title;
     };
-    for (const Case& c : std::initializer_list<Case>{ { "forest-friends__a1b2.zip", "Forest Friends" }, { "__a1b2.zip", "Book" },
-             { "a__b__c.zip", "A__b" }, { "élan--vital__x.zip", "Élan Vital" }, { ".zip", "Book" } }) {
+    for (const Case& c : std::initializer_list<Case>{{"forest-friends__a1b2.zip", "Forest Friends"},
+             {"__a1b2.zip", "Book"}, {"a__b__c.zip", "A__b"}, {"élan--vital__x.zip", "Élan Vital"}, {".zip", "Book"}}) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(title_from_backup_name(c.name), c.title);
     }
-    for (std::string_view name : { "notes.txt", "forest-friends.zip", "forest-friends__.zip", "forest-friends__a b.zip",
-             "FOREST__A1B2.ZIP" })
+    for (std::string_view name :
+        {"notes.txt", "forest-friends.zip", "forest-friends__.zip", "forest-friends__a b.zip", "FOREST__A1B2.ZIP"})
         EXPECT_FALSE(is_restorable_name(name)) << name;
     EXPECT_TRUE(is_restorable_name("a__b__c.zip"));
 }
@@ -229,8 +233,8 @@ TEST(Restore, BringsBooksBackUnderTheirIdsAndRefusesOtherNames)
     std::string archive = "garden-party__" + book.id + ".zip";
     ArchiveLibrary::put(library.outside() / "secret__x.zip", "outside the folder");
 
-    RestoreResult result = restore_from_backup_folder(library.projects(), library.app_data(),
-        { archive, "../secret__x.zip", "gone__k3x.zip", "notes.txt" });
+    RestoreResult result = restore_from_backup_folder(
+        library.projects(), library.app_data(), {archive, "../secret__x.zip", "gone__k3x.zip", "notes.txt"});
     ASSERT_EQ(result.restored.size(), 1u);
     EXPECT_EQ(result.restored[0].id, book.id);
     ASSERT_EQ(result.failures.size(), 3u);
@@ -243,7 +247,7 @@ TEST(Restore, BringsBooksBackUnderTheirIdsAndRefusesOtherNames)
     EXPECT_TRUE(fs::is_empty(library.app_data() / "backup-restore"));
 
     // The same archive again: the id is taken, so a second copy gets a new one.
-    result = restore_from_backup_folder(library.projects(), library.app_data(), { archive });
+    result = restore_from_backup_folder(library.projects(), library.app_data(), {archive});
     ASSERT_EQ(result.restored.size(), 1u);
     EXPECT_NE(result.restored[0].id, book.id);
 }
@@ -256,7 +260,8 @@ TEST(BackupLock, FolderChangesAndRestoresWaitForARunningPass)
     std::unique_lock pass(book_backup_lock());
     auto chosen = std::async(std::launch::async,
         [&] { set_backup_folder(library.projects(), library.app_data(), (library.outside() / "other").string(), {}); });
-    auto restored = std::async(std::launch::async, [&] { restore_from_backup_folder(library.projects(), library.app_data(), {}); });
+    auto restored =
+        std::async(std::launch::async, [&] { restore_from_backup_folder(library.projects(), library.app_data(), {}); });
     EXPECT_EQ(chosen.wait_for(300ms), std::future_status::timeout);
     EXPECT_EQ(restored.wait_for(10ms), std::future_status::timeout);
     EXPECT_EQ(library.state().folder, library.folder().string());

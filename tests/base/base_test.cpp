@@ -89,7 +89,8 @@ TEST(JsonText, CompactAndPrettyForms)
     Json value = Json::parse(R"({"b":[1,-2,{"x":[]}],"a":{},"c":2.0,"d":"é"})");
     EXPECT_EQ(json_compact(value), R"({"a":{},"b":[1,-2,{"x":[]}],"c":2.0,"d":"é"})");
     EXPECT_EQ(json_pretty(value),
-        "{\n  \"a\": {},\n  \"b\": [\n    1,\n    -2,\n    {\n      \"x\": []\n    }\n  ],\n  \"c\": 2.0,\n  \"d\": \"é\"\n}");
+        "{\n  \"a\": {},\n  \"b\": [\n    1,\n    -2,\n    {\n      \"x\": []\n    }\n  ],\n  \"c\": 2.0,\n  \"d\": "
+        "\"é\"\n}");
 }
 
 TEST(Time, FormatsAndParsesUtc)
@@ -163,7 +164,7 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
     EXPECT_EQ(read_file_text(target), "second version");
     EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"settings.json", "shared.txt"}));
     for (auto [name, mode] : {std::pair{"settings.json", 0600u}, std::pair{"shared.txt", 0644u}}) {
-        struct stat st {};
+        struct stat st { };
         ASSERT_EQ(::stat((dir / name).c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 0777, mode) << name;
     }
@@ -176,7 +177,8 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
         EXPECT_EQ(text.rfind("cannot write " + (dir / "missing" / "x.json").string() + " through ", 0), 0u) << text;
         // The temporary it names is one that the start-up clean-up recognises.
         std::string through = text.substr(text.find(" through ") + 9);
-        EXPECT_TRUE(is_stale_temporary_name(fs::path(through.substr(0, through.find(':'))).filename().string())) << text;
+        EXPECT_TRUE(is_stale_temporary_name(fs::path(through.substr(0, through.find(':'))).filename().string()))
+            << text;
     }
     EXPECT_THROW(read_file_text(target, 3), Error);
 }
@@ -213,10 +215,10 @@ TEST(Files, StaleTemporariesAreRecognisedAndCleaned)
     const std::initializer_list<Case> cases{
         {".settings.json.0123456789abcdef.tmp", true},
         {".project.json.fedcba9876543210.tmp", true},
-        {"..0123456789abcdef.tmp", false},             // no name
+        {"..0123456789abcdef.tmp", false}, // no name
         {".settings.json.0123456789ABCDEF.tmp", false}, // not our digits
-        {".settings.json.0123456789abcde.tmp", false},  // one digit short
-        {"settings.json.0123456789abcdef.tmp", false},  // not hidden
+        {".settings.json.0123456789abcde.tmp", false}, // one digit short
+        {"settings.json.0123456789abcdef.tmp", false}, // not hidden
         {"project.json.tmp", false},
         {"notes.tmp", false},
         {".tmp", false},

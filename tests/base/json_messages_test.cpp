@@ -13,8 +13,10 @@ TEST(JsonMessages, Shapes)
     EXPECT_EQ(invalid_value_message(describe_integer(-1), "u32"), "invalid value: integer `-1`, expected u32");
     EXPECT_EQ(invalid_value_message(describe_map(), "map with a single key"),
         "invalid value: map, expected map with a single key");
-    EXPECT_EQ(invalid_length_message(27, "fewer elements in array"), "invalid length 27, expected fewer elements in array");
-    EXPECT_EQ(invalid_length_message(0, "struct Trim with 2 elements"), "invalid length 0, expected struct Trim with 2 elements");
+    EXPECT_EQ(
+        invalid_length_message(27, "fewer elements in array"), "invalid length 27, expected fewer elements in array");
+    EXPECT_EQ(invalid_length_message(0, "struct Trim with 2 elements"),
+        "invalid length 0, expected struct Trim with 2 elements");
     EXPECT_EQ(missing_field_message("width"), "missing field `width`");
     EXPECT_EQ(duplicate_field_message("name"), "duplicate field `name`");
 }

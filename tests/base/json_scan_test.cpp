@@ -298,8 +298,8 @@ TEST(JsonScan, DecodedValues)
 
     double number_value = 0;
     const Read read_number = [&](JsonTextReader& reader) { number_value = reader.read_f64(); };
-    for (const auto& [literal, expected] : std::initializer_list<std::pair<std::string_view, double>>{
-             {"0", 0.0}, {"-0.5", -0.5}, {"1E2", 100.0}, {"2.5e-3", 0.0025}, {"123456789012345678901234", 1.2345678901234568e23},
+    for (const auto& [literal, expected] : std::initializer_list<std::pair<std::string_view, double>>{{"0", 0.0},
+             {"-0.5", -0.5}, {"1E2", 100.0}, {"2.5e-3", 0.0025}, {"123456789012345678901234", 1.2345678901234568e23},
              {"1e-400", 0.0}, {"1.7976931348623157e308", 1.7976931348623157e308}}) {
         SCOPED_TRACE(literal);
         EXPECT_EQ(outcome(literal, read_number), "ok");

@@ -26,12 +26,9 @@ TEST(PathType, OneCheckForEveryKindOfEntry)
         PathType own;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"file", PathType::file, PathType::file},
-             {"folder", PathType::folder, PathType::folder},
-             {"fifo", PathType::other, PathType::other},
-             {"link", PathType::file, PathType::other},
-             {"dangling", PathType::missing, PathType::other},
-             {"missing", PathType::missing, PathType::missing},
+             {"file", PathType::file, PathType::file}, {"folder", PathType::folder, PathType::folder},
+             {"fifo", PathType::other, PathType::other}, {"link", PathType::file, PathType::other},
+             {"dangling", PathType::missing, PathType::other}, {"missing", PathType::missing, PathType::missing},
              {"file/below", PathType::missing, PathType::missing}, // not a folder: no error escapes
          }) {
         SCOPED_TRACE(c.name);

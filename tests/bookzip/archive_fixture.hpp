@@ -71,33 +71,70 @@ struct RawEntry {
 inline void write_raw_zip(const std::filesystem::path& path, const std::vector<RawEntry>& entries)
 {
     std::string out, central;
-    auto u16 = [](std::string& s, std::uint32_t v) { s += char(v & 0xFF); s += char((v >> 8) & 0xFF); };
-    auto u32 = [&](std::string& s, std::uint32_t v) { u16(s, v & 0xFFFF); u16(s, v >> 16); };
-    auto u64 = [&](std::string& s, std::uint64_t v) { u32(s, std::uint32_t(v)); u32(s, std::uint32_t(v >> 32)); };
+    auto u16 = [](std::string& s, std::uint32_t v) {
+        s += char(v & 0xFF);
+        s += char((v >> 8) & 0xFF);
+    };
+    auto u32 = [&](std::string& s, std::uint32_t v) {
+        u16(s, v & 0xFFFF);
+        u16(s, v >> 16);
+    };
+    auto u64 = [&](std::string& s, std::uint64_t v) {
+        u32(s, std::uint32_t(v));
+        u32(s, std::uint32_t(v >> 32));
+    };
     for (const RawEntry& e : entries) {
         std::uint64_t declared = e.declared == UINT64_MAX ? e.data.size() : e.declared;
         bool wide = declared >= 0xFFFFFFFFull;
         auto crc = std::uint32_t(crc32(0, reinterpret_cast<const Bytef*>(e.data.data()), uInt(e.data.size())));
         std::uint32_t offset = std::uint32_t(out.size());
-        u32(out, 0x04034b50); u16(out, 20); u16(out, 0); u16(out, 0); u16(out, 0); u16(out, 0x21);
-        u32(out, crc); u32(out, std::uint32_t(e.data.size())); u32(out, std::uint32_t(e.data.size()));
-        u16(out, std::uint32_t(e.name.size())); u16(out, 0);
+        u32(out, 0x04034b50);
+        u16(out, 20);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0);
+        u16(out, 0x21);
+        u32(out, crc);
+        u32(out, std::uint32_t(e.data.size()));
+        u32(out, std::uint32_t(e.data.size()));
+        u16(out, std::uint32_t(e.name.size()));
+        u16(out, 0);
         out += e.name;
         out += e.data;
-        u32(central, 0x02014b50); u16(central, 0x031E); u16(central, wide ? 45 : 20); u16(central, 0); u16(central, 0);
-        u16(central, 0); u16(central, 0x21); u32(central, crc); u32(central, std::uint32_t(e.data.size()));
+        u32(central, 0x02014b50);
+        u16(central, 0x031E);
+        u16(central, wide ? 45 : 20);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0x21);
+        u32(central, crc);
+        u32(central, std::uint32_t(e.data.size()));
         u32(central, wide ? 0xFFFFFFFFu : std::uint32_t(declared));
-        u16(central, std::uint32_t(e.name.size())); u16(central, wide ? 12 : 0); u16(central, 0); u16(central, 0);
-        u16(central, 0); u32(central, e.unix_mode << 16); u32(central, offset);
+        u16(central, std::uint32_t(e.name.size()));
+        u16(central, wide ? 12 : 0);
+        u16(central, 0);
+        u16(central, 0);
+        u16(central, 0);
+        u32(central, e.unix_mode << 16);
+        u32(central, offset);
         central += e.name;
         if (wide) {
-            u16(central, 0x0001); u16(central, 8); u64(central, declared);
+            u16(central, 0x0001);
+            u16(central, 8);
+            u64(central, declared);
         }
     }
     std::uint32_t central_offset = std::uint32_t(out.size());
     out += central;
-    u32(out, 0x06054b50); u16(out, 0); u16(out, 0); u16(out, std::uint32_t(entries.size()));
-    u16(out, std::uint32_t(entries.size())); u32(out, std::uint32_t(central.size())); u32(out, central_offset); u16(out, 0);
+    u32(out, 0x06054b50);
+    u16(out, 0);
+    u16(out, 0);
+    u16(out, std::uint32_t(entries.size()));
+    u16(out, std::uint32_t(entries.size()));
+    u32(out, std::uint32_t(central.size()));
+    u32(out, central_offset);
+    u16(out, 0);
     write_file_atomic(path, out);
 }
 

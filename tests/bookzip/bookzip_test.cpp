@@ -67,11 +67,12 @@ TEST(ArchivePaths, SafeNamesAndAssetNames)
         std::string name;
         bool safe;
     };
-    for (const Case& c : std::initializer_list<Case>{ { "art/page-1.png", true }, { "art/", true }, { "art///", true },
-             { "", false }, { "/etc/passwd", false }, { "a\\b", false }, { "C:/x", false }, { "a//b", false },
-             { "./a", false }, { "a/../b", false }, { "..", false }, { "a /b", false }, { "a./b", false } }) {
+    for (const Case& c : std::initializer_list<Case>{{"art/page-1.png", true}, {"art/", true}, {"art///", true},
+             {"", false}, {"/etc/passwd", false}, {"a\\b", false}, {"C:/x", false}, {"a//b", false}, {"./a", false},
+             {"a/../b", false}, {"..", false}, {"a /b", false}, {"a./b", false}}) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(error_of([&] { safe_archive_path(c.name); }), c.safe ? "(no error)" : "Unsafe archive path: " + c.name);
+        EXPECT_EQ(
+            error_of([&] { safe_archive_path(c.name); }), c.safe ? "(no error)" : "Unsafe archive path: " + c.name);
     }
     EXPECT_EQ(error_of([] { check_asset_file_name(""); }), "(no error)");
     EXPECT_EQ(error_of([] { check_asset_file_name("art/page.png"); }), "Expected an asset filename: art/page.png");
@@ -97,19 +98,23 @@ TEST(BookArchive, ExportWritesFixedEntriesThatOtherReadersAccept)
     fs::path target = library.outside() / "saved" / "book.zip";
     EXPECT_EQ(export_book_zip_blocking(library.projects(), book.id, target.string()), target.string());
 
-    std::vector<std::string> expected = { "book.json", "project.json", "art/page-1.png", "mono/page-1.png",
-        "cover/front.png", "fonts/display/title.ttf", "references/ref.jpg" };
+    std::vector<std::string> expected = {"book.json", "project.json", "art/page-1.png", "mono/page-1.png",
+        "cover/front.png", "fonts/display/title.ttf", "references/ref.jpg"};
     EXPECT_EQ(entry_names(target), expected);
     std::string listing = run_tool("zipinfo " + target.string());
-    EXPECT_NE(listing.find("-rw-r--r--  6.3 unx       62 b- defN 80-Jan-01 00:00 book.json"), std::string::npos) << listing;
+    EXPECT_NE(listing.find("-rw-r--r--  6.3 unx       62 b- defN 80-Jan-01 00:00 book.json"), std::string::npos)
+        << listing;
     EXPECT_NE(listing.find("stor 80-Jan-01 00:00 art/page-1.png"), std::string::npos) << listing;
-    std::string python = run_tool("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
-                                  "print(z.testzip(), {(i.date_time, i.external_attr >> 16, i.create_system) for i in z.infolist()}, "
-                                  "z.read('book.json').decode())\" "
-        + target.string());
-    EXPECT_EQ(python, "None {((1980, 1, 1, 0, 0, 0), 33188, 3)} "
-                      "{\"format\":\"vellora-book\",\"version\":1,\"project\":\"project.json\"}\n");
-    EXPECT_EQ(names_starting(target.parent_path(), "book."), std::vector<std::string> { "book.zip" }); // no temporary file left
+    std::string python =
+        run_tool("python3 -c \"import zipfile,sys; z=zipfile.ZipFile(sys.argv[1]); "
+                 "print(z.testzip(), {(i.date_time, i.external_attr >> 16, i.create_system) for i in z.infolist()}, "
+                 "z.read('book.json').decode())\" " +
+            target.string());
+    EXPECT_EQ(python,
+        "None {((1980, 1, 1, 0, 0, 0), 33188, 3)} "
+        "{\"format\":\"vellora-book\",\"version\":1,\"project\":\"project.json\"}\n");
+    EXPECT_EQ(
+        names_starting(target.parent_path(), "book."), std::vector<std::string>{"book.zip"}); // no temporary file left
 }
 
 TEST(BookArchive, ExportRefusals)
@@ -121,14 +126,16 @@ TEST(BookArchive, ExportRefusals)
         "Save the ZIP outside book assets or in its out folder");
     EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, folder / "art" / "b.zip"); }),
         "Save the ZIP outside book assets or in its out folder");
-    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, folder / "out" / "x" / "b.zip"); }), "(no error)");
+    EXPECT_EQ(
+        error_of([&] { write_book_zip(library.projects(), book.id, folder / "out" / "x" / "b.zip"); }), "(no error)");
 
     fs::path target = library.outside() / "b.zip";
     ArchiveLibrary::put(target, "old archive");
     fs::create_symlink("/etc/hostname", folder / "fonts" / "linked.ttf");
-    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }), "Linked assets cannot be exported");
+    EXPECT_EQ(
+        error_of([&] { write_book_zip(library.projects(), book.id, target); }), "Linked assets cannot be exported");
     EXPECT_EQ(read_file_text(target), "old archive");
-    EXPECT_EQ(names_starting(library.outside(), "b."), std::vector<std::string> { "b.zip" });
+    EXPECT_EQ(names_starting(library.outside(), "b."), std::vector<std::string>{"b.zip"});
     fs::remove(folder / "fonts" / "linked.ttf");
 
     fs::remove(folder / "art" / "page-1.png");
@@ -139,7 +146,7 @@ TEST(BookArchive, RoundTripMakesANewBookWithTheSameFiles)
 {
     ArchiveLibrary library;
     model::Project book = library.add_book("Round Trip");
-    book.last_interior = model::ExportRecord {};
+    book.last_interior = model::ExportRecord{};
     fs::path target = library.outside() / "round.zip";
     write_book_zip(library.projects(), book.id, target);
 
@@ -169,41 +176,41 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
     ArchiveLibrary library;
     library.add_book("Existing");
     const std::string manifest = R"({"format":"vellora-book","version":1,"project":"project.json"})";
-    std::vector<RawEntry> many(10'001, RawEntry { "", "" });
+    std::vector<RawEntry> many(10'001, RawEntry{"", ""});
     for (std::size_t i = 0; i < many.size(); ++i)
         many[i].name = "d" + std::to_string(i) + "/";
     std::vector<RawEntry> huge;
     for (int i = 0; i < 17; ++i)
-        huge.push_back({ "f" + std::to_string(i) + "/", "", 268'435'456 });
+        huge.push_back({"f" + std::to_string(i) + "/", "", 268'435'456});
     struct Case {
         std::string label;
         std::vector<RawEntry> entries;
         std::string error;
     };
     std::vector<Case> cases = {
-        { "zip slip", { { "book.json", manifest }, { "../evil.txt", "x" } }, "Unsafe archive path: ../evil.txt" },
-        { "absolute", { { "/tmp/evil.txt", "x" } }, "Unsafe archive path: /tmp/evil.txt" },
-        { "drive", { { "C:/evil.txt", "x" } }, "Unsafe archive path: C:/evil.txt" },
-        { "backslash", { { "art\\..\\..\\evil", "x" } }, "Unsafe archive path: art\\..\\..\\evil" },
-        { "symlink", { { "art/link", "/etc/passwd", UINT64_MAX, 0120777 } }, "Archive links are not supported" },
-        { "duplicate", { { "art/", "" }, { "art", "x" } }, "Duplicate archive path" },
-        { "size lies low", { { "book.json", manifest, 3 } }, "Archive entry size mismatch" },
-        { "size lies high", { { "book.json", manifest, 500 } }, "Archive entry size mismatch" },
-        { "entry over 256 MiB", { { "big", "", 268'435'457 } }, "Archive is too large (256 MB per file, 4 GB total)" },
-        { "total over 4 GiB", huge, "Archive is too large (256 MB per file, 4 GB total)" },
-        { "too many entries", many, "Archive has too many files" },
-        { "no manifest", { { "project.json", "{}" } }, "ZIP must contain book.json at its root: No such file or directory" },
-        { "version 2", { { "book.json", R"({"format":"vellora-book","version":2,"project":"p.json"})" } },
-            "Unsupported book archive format/version" },
-        { "project and plan", { { "book.json", R"({"format":"vellora-book","version":1,"project":"a","plan":"b"})" } },
-            "Specify exactly one of project or plan in book.json" },
-        { "unsafe manifest path", { { "book.json", R"({"format":"vellora-book","version":1,"project":"../p.json"})" } },
-            "Unsafe archive path: ../p.json" },
-        { "plan", { { "book.json", R"({"format":"vellora-book","version":1,"plan":"plan.json"})" }, { "plan.json", "{}" } },
-            "Book plan archives are not supported yet" },
-        { "missing picture",
-            { { "book.json", manifest }, { "project.json", R"({"id":"x","pages":[{"id":"p","file":"gone.png"}]})" } },
-            "Missing artwork: gone.png" },
+        {"zip slip", {{"book.json", manifest}, {"../evil.txt", "x"}}, "Unsafe archive path: ../evil.txt"},
+        {"absolute", {{"/tmp/evil.txt", "x"}}, "Unsafe archive path: /tmp/evil.txt"},
+        {"drive", {{"C:/evil.txt", "x"}}, "Unsafe archive path: C:/evil.txt"},
+        {"backslash", {{"art\\..\\..\\evil", "x"}}, "Unsafe archive path: art\\..\\..\\evil"},
+        {"symlink", {{"art/link", "/etc/passwd", UINT64_MAX, 0120777}}, "Archive links are not supported"},
+        {"duplicate", {{"art/", ""}, {"art", "x"}}, "Duplicate archive path"},
+        {"size lies low", {{"book.json", manifest, 3}}, "Archive entry size mismatch"},
+        {"size lies high", {{"book.json", manifest, 500}}, "Archive entry size mismatch"},
+        {"entry over 256 MiB", {{"big", "", 268'435'457}}, "Archive is too large (256 MB per file, 4 GB total)"},
+        {"total over 4 GiB", huge, "Archive is too large (256 MB per file, 4 GB total)"},
+        {"too many entries", many, "Archive has too many files"},
+        {"no manifest", {{"project.json", "{}"}}, "ZIP must contain book.json at its root: No such file or directory"},
+        {"version 2", {{"book.json", R"({"format":"vellora-book","version":2,"project":"p.json"})"}},
+            "Unsupported book archive format/version"},
+        {"project and plan", {{"book.json", R"({"format":"vellora-book","version":1,"project":"a","plan":"b"})"}},
+            "Specify exactly one of project or plan in book.json"},
+        {"unsafe manifest path", {{"book.json", R"({"format":"vellora-book","version":1,"project":"../p.json"})"}},
+            "Unsafe archive path: ../p.json"},
+        {"plan", {{"book.json", R"({"format":"vellora-book","version":1,"plan":"plan.json"})"}, {"plan.json", "{}"}},
+            "Book plan archives are not supported yet"},
+        {"missing picture",
+            {{"book.json", manifest}, {"project.json", R"({"id":"x","pages":[{"id":"p","file":"gone.png"}]})"}},
+            "Missing artwork: gone.png"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -219,7 +226,9 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
 TEST(LibraryArchive, ExportAndImportEveryBook)
 {
     ArchiveLibrary library;
-    EXPECT_EQ(error_of([&] { write_library_zip(library.app_data(), library.projects(), (library.outside() / "all.zip").string()); }),
+    EXPECT_EQ(error_of([&] {
+        write_library_zip(library.app_data(), library.projects(), (library.outside() / "all.zip").string());
+    }),
         "There are no books to back up yet");
     EXPECT_FALSE(fs::exists(library.outside() / "all.zip"));
     model::Project first = library.add_book("Same Name");
@@ -231,8 +240,9 @@ TEST(LibraryArchive, ExportAndImportEveryBook)
     EXPECT_NE(names[0], names[1]);
     EXPECT_EQ(names[2], "library.json");
     std::string manifest = run_tool("unzip -p " + target.string() + " library.json");
-    EXPECT_EQ(manifest, "{\n  \"books\": [\n    \"" + names[0] + "\",\n    \"" + names[1]
-            + "\"\n  ],\n  \"format\": \"vellora-library\",\n  \"version\": 1\n}");
+    EXPECT_EQ(manifest,
+        "{\n  \"books\": [\n    \"" + names[0] + "\",\n    \"" + names[1] +
+            "\"\n  ],\n  \"format\": \"vellora-library\",\n  \"version\": 1\n}");
     EXPECT_TRUE(fs::is_empty(library.app_data() / "backup-staging"));
 
     std::vector<model::Project> imported = import_zip_blocking(library.projects(), library.app_data(), target.string());
@@ -258,14 +268,15 @@ TEST(LibraryArchive, ImportRulesForInnerArchives)
     fs::path work = library.app_data() / "imports";
     fs::path archive = library.outside() / "library.zip";
 
-    test::write_raw_zip(archive, { { "books/a.zip", inner_bytes }, { "books/b.zip", "not a zip" }, { "library.json", "{}" } });
+    test::write_raw_zip(archive, {{"books/a.zip", inner_bytes}, {"books/b.zip", "not a zip"}, {"library.json", "{}"}});
     EXPECT_EQ(import_library_zip(library.projects(), archive, work, KeepIds::no).size(), 1u);
 
-    test::write_raw_zip(archive, { { "books/big.zip", "", 4'294'967'297 }, { "library.json", "" } });
+    test::write_raw_zip(archive, {{"books/big.zip", "", 4'294'967'297}, {"library.json", ""}});
     EXPECT_EQ(error_of([&] { import_library_zip(library.projects(), archive, work, KeepIds::no); }),
         "None of the books could be restored — big.zip: book archive too large");
 
-    test::write_raw_zip(archive, { { "books/deeper/a.zip", inner_bytes }, { "Books/a.zip", inner_bytes }, { "library.json", "" } });
+    test::write_raw_zip(
+        archive, {{"books/deeper/a.zip", inner_bytes}, {"Books/a.zip", inner_bytes}, {"library.json", ""}});
     EXPECT_EQ(error_of([&] { import_library_zip(library.projects(), archive, work, KeepIds::no); }),
         "This library ZIP has no books in it");
     EXPECT_TRUE(fs::is_empty(work));
@@ -275,8 +286,8 @@ TEST(GrayscaleCopy, CopiesAsANewGrayscaleBook)
 {
     ArchiveLibrary library;
     model::Project book = library.add_book("Colour Book");
-    app::TaskContext context { library.projects(), library.app_data(), std::make_shared<std::mutex>(), nullptr,
-        std::make_shared<std::atomic<bool>>(false), {}, {} };
+    app::TaskContext context{library.projects(), library.app_data(), std::make_shared<std::mutex>(), nullptr,
+        std::make_shared<std::atomic<bool>>(false), {}, {}};
     std::vector<std::string> labels;
     context.progress = [&](std::uint32_t, std::uint32_t, std::string_view label) { labels.emplace_back(label); };
     model::Project copy = make_grayscale_copy(context, book.id);
@@ -297,7 +308,8 @@ TEST(GrayscaleCopy, CopiesAsANewGrayscaleBook)
 
     model::Project empty = authors::create_new_book(library.projects(), "Empty", std::nullopt);
     context.stop->store(false);
-    EXPECT_EQ(error_of([&] { make_grayscale_copy(context, empty.id); }), "Generate every design before creating a grayscale copy");
+    EXPECT_EQ(error_of([&] { make_grayscale_copy(context, empty.id); }),
+        "Generate every design before creating a grayscale copy");
 }
 
 TEST(GrayscaleCopy, RunsAsAJobAndCleansUpAfterAFailure)
@@ -306,14 +318,16 @@ TEST(GrayscaleCopy, RunsAsAJobAndCleansUpAfterAFailure)
     model::Project book = library.add_book("Job Book");
     commands::build_dispatcher(); // registers the job kinds
     app::App app;
-    app::TaskContext context { library.projects(), library.app_data(), std::make_shared<std::mutex>(), nullptr,
-        std::make_shared<std::atomic<bool>>(false), {}, {} };
-    Json result = jobs::execute_job(app, { "copy_book_grayscale", { { "id", book.id } } }, context);
+    app::TaskContext context{library.projects(), library.app_data(), std::make_shared<std::mutex>(), nullptr,
+        std::make_shared<std::atomic<bool>>(false), {}, {}};
+    Json result = jobs::execute_job(app, {"copy_book_grayscale", {{"id", book.id}}}, context);
     EXPECT_EQ(result["paper"], "white");
 
     fs::path folder = platform::project_dir(library.projects(), book.id);
     fs::create_symlink("/etc/hostname", folder / "fonts" / "display" / "linked.ttf");
-    EXPECT_EQ(error_of([&] { jobs::execute_job(app, { "copy_book_grayscale", { { "id", book.id } } }, context); }),
+    EXPECT_EQ(error_of([&] {
+        jobs::execute_job(app, {"copy_book_grayscale", {{"id", book.id}}}, context);
+    }),
         "Linked assets cannot be copied");
     EXPECT_TRUE(names_starting(library.projects(), ".copy-").empty());
     EXPECT_EQ(list_catalog_books(library.projects()).size(), 2u);
@@ -331,7 +345,8 @@ TEST(PickedFiles, PlanTextsAndAssetNames)
     ArchiveLibrary::put(plan, std::string(max_plan_text_bytes, ' '));
     EXPECT_EQ(read_picked_plan_text(plan.string(), imports).size(), max_plan_text_bytes);
     ArchiveLibrary::put(plan, std::string(max_plan_text_bytes + 1, ' '));
-    EXPECT_EQ(error_of([&] { read_picked_plan_text(plan.string(), imports); }), "That file is too large to be a book plan");
+    EXPECT_EQ(
+        error_of([&] { read_picked_plan_text(plan.string(), imports); }), "That file is too large to be a book plan");
     ArchiveLibrary::put(plan, "caf\xE9");
     EXPECT_EQ(error_of([&] { read_picked_plan_text(plan.string(), imports); }),
         "That file is not text — pick the .json file: stream did not contain valid UTF-8");
@@ -354,7 +369,7 @@ TEST(PickedFiles, PlanTextsAndAssetNames)
     EXPECT_EQ(picked.name, "Photo.JPG");
     EXPECT_EQ(picked.bytes.size(), 4u);
 
-    std::uint8_t png[] = { 0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A };
+    std::uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     EXPECT_EQ(extension_from_signature(png), "png");
     EXPECT_EQ(extension_from_signature(std::span<const std::uint8_t>()), "bin");
 }
@@ -376,9 +391,11 @@ TEST(PickedFiles, UrlThatIsNoRegularFileOrTooLargeIsRefused)
         const char* cause;
     };
     const std::vector<Case> cases{
-        {"file:///dev/zero", [&] { import_book_zip_blocking(library.projects(), library.app_data(), "file:///dev/zero"); },
+        {"file:///dev/zero",
+            [&] { import_book_zip_blocking(library.projects(), library.app_data(), "file:///dev/zero"); },
             "not a regular file"},
-        {"file://" + fifo.string(), [&] { read_picked_plan_text("file://" + fifo.string(), imports); }, "not a regular file"},
+        {"file://" + fifo.string(), [&] { read_picked_plan_text("file://" + fifo.string(), imports); },
+            "not a regular file"},
         {"file://" + library.outside().string(),
             [&] { read_picked_plan_text("file://" + library.outside().string(), imports); }, "not a regular file"},
         {"file://" + sparse.string(), [&] { read_picked_plan_text("file://" + sparse.string(), imports); },

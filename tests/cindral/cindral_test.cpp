@@ -26,8 +26,8 @@ settings::AppSettings relay_settings(const std::string& url)
     return s;
 }
 
-const WaitOptions no_pause {[] { return std::chrono::steady_clock::now(); }, std::chrono::seconds(1860),
-    std::chrono::milliseconds(0)};
+const WaitOptions no_pause{
+    [] { return std::chrono::steady_clock::now(); }, std::chrono::seconds(1860), std::chrono::milliseconds(0)};
 
 void write_bytes(const std::filesystem::path& path, const std::vector<std::uint8_t>& bytes)
 {
@@ -44,7 +44,7 @@ std::string job(std::string_view status, std::string_view rest = "")
 
 TEST(CindralForm, AddressClippingAndTextJob)
 {
-    for (auto [in, out] : std::initializer_list<std::pair<const char*, const char*>> {
+    for (auto [in, out] : std::initializer_list<std::pair<const char*, const char*>>{
              {"  http://relay.local:9000/// ", "http://relay.local:9000"}, {"", "http://127.0.0.1:7777"},
              {"   ", "http://127.0.0.1:7777"}, {"///", "http://127.0.0.1:7777"}}) {
         SCOPED_TRACE(in);
@@ -55,7 +55,7 @@ TEST(CindralForm, AddressClippingAndTextJob)
     EXPECT_EQ(clip_text(" a \n\t b\u00a0 c ", 200), "a b c");
     EXPECT_EQ(clip_text("\u00e9\u00e9\u00e9", 3), "\u00e9\u00e9\u00e9");
 
-    std::vector<ai::ImageAttachment> pictures {{{1, 2}, "image/jpeg"}, {{3}, "image/gif"}, {{4}, "image/webp"}};
+    std::vector<ai::ImageAttachment> pictures{{{1, 2}, "image/jpeg"}, {{3}, "image/gif"}, {{4}, "image/webp"}};
     Json form = cindral_job_form("gemini", "  ", " s1 ", long_title, "the prompt", pictures);
     EXPECT_EQ(form["images"][0]["name"], "reference-1.jpg");
     EXPECT_EQ(form["images"][0]["data"], "AQI=");
@@ -80,7 +80,7 @@ TEST(CindralWait, StatusSequences)
         std::vector<RelayStandIn::Reply> waits;
         std::string outcome; // the error, or "text:<text>/<images>"
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         {"queued, running, done with pictures", {200, job("done")},
             {{200, job("queued")}, {200, job("running")},
                 {200, job("done", R"(,"result":{"text":"hi","images":[{"downloadUrl":"/a"},{"path":"/tmp/b"}]})")}},
@@ -109,7 +109,8 @@ TEST(CindralWait, StatusSequences)
         relay.start();
         std::string outcome;
         try {
-            CindralJobResult result = wait_for_cindral_job(relay_settings(relay.url()), {{"prompt", "p"}}, nullptr, no_pause);
+            CindralJobResult result =
+                wait_for_cindral_job(relay_settings(relay.url()), {{"prompt", "p"}}, nullptr, no_pause);
             outcome = "text:" + result.text + "/" + std::to_string(result.images.size());
         } catch (const std::exception& e) {
             outcome = error_chain_text(e);
@@ -144,7 +145,7 @@ TEST(CindralWait, StopFlagSendsExactlyOneCancel)
     RelayStandIn relay;
     relay.waits({{200, job("running"), std::chrono::milliseconds(300)}});
     relay.start();
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
         stop = true;
@@ -173,8 +174,8 @@ TEST(CindralWait, GivesUpAfterTheLimitEvenWhenTheCancelFails)
     relay.start();
     // Each reading of the clock moves it 700 s on: submission at 0, replies at 700, 1400, 2100.
     auto now = std::make_shared<std::chrono::steady_clock::time_point>();
-    WaitOptions clock {[now] { return *now += std::chrono::seconds(700); }, std::chrono::seconds(1860),
-        std::chrono::milliseconds(0)};
+    WaitOptions clock{
+        [now] { return *now += std::chrono::seconds(700); }, std::chrono::seconds(1860), std::chrono::milliseconds(0)};
     EXPECT_EQ(error_of([&] { wait_for_cindral_job(relay_settings(relay.url()), Json::object(), nullptr, clock); }),
         "Cindral took more than 30 minutes \u2014 gave up");
     EXPECT_EQ(relay.wait_targets().size(), 3u);
@@ -205,7 +206,8 @@ TEST(CindralPicture, DownloadRules)
             res.set_content(test::download_body(picture), "application/json");
         });
         s.Get("/files/moved", [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/files/pic"); });
-        s.Get("/files/notjson", [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>", "text/html"); });
+        s.Get("/files/notjson",
+            [](const httplib::Request&, httplib::Response& res) { res.set_content("<p>", "text/html"); });
         s.Get("/files/badb64", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(R"({"data":"!!!"})", "application/json");
         });
@@ -218,12 +220,13 @@ TEST(CindralPicture, DownloadRules)
     serve(other);
     const auto settings = relay_settings(relay.url() + "/");
     const std::string port = std::to_string(relay.server().port());
-    const std::string refused = "Could not retrieve a Cindral image: Cindral image download must use the configured local server";
+    const std::string refused =
+        "Could not retrieve a Cindral image: Cindral image download must use the configured local server";
     struct Case {
         std::string url;
         std::string outcome; // "ok" or the error's start
     };
-    for (const Case& c : std::vector<Case> {
+    for (const Case& c : std::vector<Case>{
              {"/files/pic", "ok"},
              {"files/pic", "ok"},
              {relay.url() + "/files/pic", "ok"},
@@ -234,9 +237,11 @@ TEST(CindralPicture, DownloadRules)
              {"//127.0.0.1:" + std::to_string(other.server().port()) + "/files/pic", refused},
              {"https://127.0.0.1:" + port + "/files/pic", refused},
              {"/files/moved", "Could not retrieve a Cindral image: Cindral image download was redirected"},
-             {"/files/none", "Could not retrieve a Cindral image: the relay answered HTTP 404 Not Found for " + relay.url()
-                     + "/files/none"},
-             {"/files/notjson", "Could not retrieve a Cindral image: Cindral image download did not contain image data: "},
+             {"/files/none",
+                 "Could not retrieve a Cindral image: the relay answered HTTP 404 Not Found for " + relay.url() +
+                     "/files/none"},
+             {"/files/notjson",
+                 "Could not retrieve a Cindral image: Cindral image download did not contain image data: "},
              {"/files/badb64", "Could not retrieve a Cindral image: Invalid Cindral image encoding: "},
              {"/files/small", "Cindral returned a file that is not an image"},
          }) {
@@ -260,13 +265,13 @@ TEST(CindralPicture, SizeLimitByHeaderStreamAndFile)
     exact.append(picture_limit - exact.size(), ' ');
     RelayStandIn relay;
     auto& s = relay.server().server();
-    s.Get("/exact", [&](const httplib::Request&, httplib::Response& res) { res.set_content(exact, "application/json"); });
+    s.Get(
+        "/exact", [&](const httplib::Request&, httplib::Response& res) { res.set_content(exact, "application/json"); });
     s.Get("/stated", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content_provider(picture_limit + 1, "application/json",
-            [](size_t, size_t, httplib::DataSink& sink) {
-                const std::string chunk(65536, ' ');
-                return sink.write(chunk.data(), chunk.size());
-            });
+        res.set_content_provider(picture_limit + 1, "application/json", [](size_t, size_t, httplib::DataSink& sink) {
+            const std::string chunk(65536, ' ');
+            return sink.write(chunk.data(), chunk.size());
+        });
     });
     s.Get("/streamed", [](const httplib::Request&, httplib::Response& res) {
         auto sent = std::make_shared<std::size_t>(0);
@@ -285,7 +290,9 @@ TEST(CindralPicture, SizeLimitByHeaderStreamAndFile)
     EXPECT_EQ(fetch_cindral_picture(settings, {"/exact", ""}), picture);
     for (const char* path : {"/stated", "/streamed"}) {
         SCOPED_TRACE(path);
-        EXPECT_EQ(error_of([&] { fetch_cindral_picture(settings, {std::string(path), ""}); }),
+        EXPECT_EQ(error_of([&] {
+            fetch_cindral_picture(settings, {std::string(path), ""});
+        }),
             "Could not retrieve a Cindral image: Cindral image is too large");
     }
 
@@ -294,7 +301,9 @@ TEST(CindralPicture, SizeLimitByHeaderStreamAndFile)
     write_bytes(dir / "exact.png", at_limit);
     EXPECT_EQ(fetch_cindral_picture(settings, {std::nullopt, (dir / "exact.png").string()}).size(), picture_limit);
     std::ofstream(dir / "exact.png", std::ios::app) << 'x';
-    EXPECT_EQ(error_of([&] { fetch_cindral_picture(settings, {std::nullopt, (dir / "exact.png").string()}); }),
+    EXPECT_EQ(error_of([&] {
+        fetch_cindral_picture(settings, {std::nullopt, (dir / "exact.png").string()});
+    }),
         "Could not retrieve a Cindral image: Cindral image is too large");
 }
 
@@ -304,14 +313,14 @@ TEST(CindralPicture, LocalPathRules)
     write_bytes(dir / "pic.png", test::fake_png());
     write_bytes(dir / "text.txt", std::vector<std::uint8_t>(300, 'a'));
     ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
-    const std::string unavailable
-        = "Could not retrieve a Cindral image: Cindral image is unavailable; update Cindral for Android download support: ";
+    const std::string unavailable = "Could not retrieve a Cindral image: Cindral image is unavailable; update Cindral "
+                                    "for Android download support: ";
     struct Case {
         std::string relay;
         std::filesystem::path path;
         std::string outcome;
     };
-    for (const Case& c : std::vector<Case> {
+    for (const Case& c : std::vector<Case>{
              {"http://127.0.0.1:7777", dir / "pic.png", "ok"},
              {"http://localhost:1", dir / "pic.png", "ok"},
              {"http://[::1]:7777", dir / "pic.png", "ok"},
@@ -325,7 +334,8 @@ TEST(CindralPicture, LocalPathRules)
         SCOPED_TRACE(c.relay + " " + c.path.string());
         std::string outcome;
         try {
-            outcome = fetch_cindral_picture(relay_settings(c.relay), {std::nullopt, c.path.string()}) == test::fake_png()
+            outcome =
+                fetch_cindral_picture(relay_settings(c.relay), {std::nullopt, c.path.string()}) == test::fake_png()
                 ? "ok"
                 : "other bytes";
         } catch (const std::exception& e) {
@@ -391,11 +401,13 @@ TEST(CindralJobs, ImageJobDropsReferenceEchoes)
     write_bytes(dir / "b" / "ref.png", reference);
     write_bytes(dir / "a" / "second.jpg", test::fake_png(150, 3));
     write_bytes(dir / "drawn.png", drawn);
-    const std::vector<std::filesystem::path> references {dir / "b" / "ref.png", dir / "a" / "second.jpg"};
+    const std::vector<std::filesystem::path> references{dir / "b" / "ref.png", dir / "a" / "second.jpg"};
 
     RelayStandIn relay;
-    relay.waits({{200, job("done", R"(,"result":{"text":" here ","images":[{"path":")" + (dir / "b" / "ref.png").string()
-                                         + R"("},{"path":")" + (dir / "drawn.png").string() + R"("}]})")}});
+    relay.waits({{200,
+        job("done",
+            R"(,"result":{"text":" here ","images":[{"path":")" + (dir / "b" / "ref.png").string() + R"("},{"path":")" +
+                (dir / "drawn.png").string() + R"("}]})")}});
     relay.start();
     auto settings = relay_settings(relay.url());
     settings.cindral_provider = " chatgpt ";
@@ -413,7 +425,8 @@ TEST(CindralJobs, ImageJobDropsReferenceEchoes)
     EXPECT_FALSE(sent.contains("session"));
 
     RelayStandIn echo;
-    echo.waits({{200, job("done", R"(,"result":{"images":[{"path":")" + (dir / "b" / "ref.png").string() + R"("}]})")}});
+    echo.waits(
+        {{200, job("done", R"(,"result":{"images":[{"path":")" + (dir / "b" / "ref.png").string() + R"("}]})")}});
     echo.start();
     settings = relay_settings(echo.url());
     settings.cindral_provider = "gemini";
@@ -425,7 +438,8 @@ TEST(CindralJobs, ImageJobDropsReferenceEchoes)
     EXPECT_EQ(error_of([&] { generate_image_via_cindral(settings, "draw", references, "", nullptr, no_pause); }),
         "choose which Cindral provider draws (chatgpt or gemini) in Settings");
     settings.cindral_provider = "gemini";
-    EXPECT_EQ(error_of([&] { generate_image_via_cindral(settings, "draw", {dir / "gone.png"}, "", nullptr, no_pause); })
-                  .rfind("cannot read " + (dir / "gone.png").string(), 0),
+    EXPECT_EQ(error_of([&] {
+        generate_image_via_cindral(settings, "draw", {dir / "gone.png"}, "", nullptr, no_pause);
+    }).rfind("cannot read " + (dir / "gone.png").string(), 0),
         0u);
 }

@@ -23,10 +23,10 @@ public:
     struct Reply {
         int status = 200;
         std::string body;
-        std::chrono::milliseconds delay {0};
+        std::chrono::milliseconds delay{0};
     };
 
-    Reply submit {200, R"({"id":"j 1/x","status":"queued"})"};
+    Reply submit{200, R"({"id":"j 1/x","status":"queued"})"};
     bool cancel_route = true;
 
     RelayStandIn& waits(std::vector<Reply> replies)
@@ -47,7 +47,7 @@ public:
             res.set_content(submit.body, "application/json");
         });
         server.Get("/api/jobs/(.+)/wait", [this](const httplib::Request& req, httplib::Response& res) {
-            Reply reply {500, "{\"error\":\"no scripted reply\"}"};
+            Reply reply{500, "{\"error\":\"no scripted reply\"}"};
             {
                 std::lock_guard lock(m_mutex);
                 m_wait_targets.push_back(req.target);

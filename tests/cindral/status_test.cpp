@@ -15,7 +15,10 @@ namespace {
 class CindralStatusCheck : public testing::Test {
 protected:
     // The answer as the command writes it.
-    static Json status(const settings::AppSettings& s) { return Json::parse(to_json_compact(cindral::cindral_status(s))); }
+    static Json status(const settings::AppSettings& s)
+    {
+        return Json::parse(to_json_compact(cindral::cindral_status(s)));
+    }
     // A relay answering health and providers with these bodies.
     static std::unique_ptr<test::StandIn> relay(int health_status, std::string health, std::string providers)
     {
@@ -51,7 +54,7 @@ TEST_F(CindralStatusCheck, AnswersItsShape)
     };
     using settings::ImageSource;
     using settings::TextSource;
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         {"healthy", 200, R"({"ok":true})", R"({"gemini":{},"chatgpt":{}})", ImageSource::cindral, TextSource::provider,
             "gemini", true, "Cindral is running at {address}", {"chatgpt", "gemini"}},
         {"text provider missing", 200, R"({"ok":true})", R"({"chatgpt":1})", ImageSource::cindral, TextSource::cindral,
@@ -107,5 +110,4 @@ TEST_F(CindralStatusCheck, DeadPort)
     EXPECT_TRUE(detail.ends_with(") \u2014 start Cindral first")) << detail;
     // The answer keeps its documented key order.
     EXPECT_TRUE(to_json_compact(cindral::cindral_status(s)).starts_with("{\"ok\":false,\"detail\":"));
-
 }

@@ -74,7 +74,7 @@ private:
     std::optional<std::string> m_old;
 };
 
-constexpr RunLimits quick {std::chrono::milliseconds(1000), std::chrono::milliseconds(20)};
+constexpr RunLimits quick{std::chrono::milliseconds(1000), std::chrono::milliseconds(20)};
 
 } // namespace
 
@@ -94,7 +94,8 @@ TEST(RunClaudeCli, LargePromptAndLargeAnswerDoNotBlock)
     test::TempDir dir;
     // Answers only after reading everything: the prompt must be fed while
     // output is read, both beyond a pipe's buffer.
-    auto script = write_script(dir / "claude", "wc -c\nhead -c 2000000 /dev/zero | tr '\\0' a\nhead -c 300000 /dev/zero >&2");
+    auto script =
+        write_script(dir / "claude", "wc -c\nhead -c 2000000 /dev/zero | tr '\\0' a\nhead -c 300000 /dev/zero >&2");
     const std::string answer = run_claude_cli(script, std::string(1'000'000, 'p'), nullptr, quick);
     ASSERT_EQ(answer.size(), std::string("1000000\n").size() + 2'000'000);
     EXPECT_TRUE(answer.starts_with("1000000\naaa"));
@@ -111,11 +112,12 @@ TEST(RunClaudeCli, FailuresTable)
         std::string body;
         std::string message;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         {"stderr", "echo out\necho '  bad sign-in \n' >&2\nexit 1", "Claude Code failed: bad sign-in"},
         {"stdout only", "echo '  only out '\nexit 3", "Claude Code failed: only out"},
         {"silent", "exit 1", "Claude Code failed: "},
-        {"blank answer", "printf ' \\n\\t '", "Claude Code returned nothing. Run `claude` in a terminal once to check it is signed in."},
+        {"blank answer", "printf ' \\n\\t '",
+            "Claude Code returned nothing. Run `claude` in a terminal once to check it is signed in."},
         {"cut to 400 characters", "printf '" + long_error + "' >&2\nexit 1",
             "Claude Code failed: " + long_error.substr(0, 800)},
         {"killed by a signal", "kill -9 $$", "Claude Code failed: "},
@@ -135,8 +137,8 @@ TEST(RunClaudeCli, TimeOutAndStopLeaveNoProcessBehind)
 {
     test::TempDir dir;
     // The program and a child of its own, both recording their pids.
-    auto script = write_script(dir / "claude",
-        "d=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid\"\nsleep 60 &\necho $! > \"$d/child\"\nsleep 60");
+    auto script = write_script(
+        dir / "claude", "d=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid\"\nsleep 60 &\necho $! > \"$d/child\"\nsleep 60");
     EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, quick); }),
         "Claude Code did not answer within 1s. Run `claude` in a terminal once to check it is signed in.");
     // Our own child is reaped (no /proc entry at all); its child was killed with the group.
@@ -147,12 +149,12 @@ TEST(RunClaudeCli, TimeOutAndStopLeaveNoProcessBehind)
 
     std::filesystem::remove(dir / "pid");
     std::filesystem::remove(dir / "child");
-    std::atomic<bool> stop {false};
+    std::atomic<bool> stop{false};
     std::thread stopper([&] {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         stop = true;
     });
-    const RunLimits long_wait {std::chrono::seconds(60), std::chrono::milliseconds(20)};
+    const RunLimits long_wait{std::chrono::seconds(60), std::chrono::milliseconds(20)};
     EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", &stop, long_wait); }), "stopped");
     stopper.join();
     EXPECT_TRUE(read_text("/proc/" + first_line(dir / "pid") + "/stat").empty());

@@ -15,8 +15,8 @@ RgbaImage sample()
 {
     RgbaImage image{3, 2, {}};
     for (std::uint8_t i = 0; i < 6; ++i)
-        image.pixels.insert(image.pixels.end(), {std::uint8_t(10 + i), std::uint8_t(100 + i), std::uint8_t(200 + i),
-                                                    std::uint8_t(40 * i)});
+        image.pixels.insert(image.pixels.end(),
+            {std::uint8_t(10 + i), std::uint8_t(100 + i), std::uint8_t(200 + i), std::uint8_t(40 * i)});
     return image;
 }
 
@@ -76,8 +76,8 @@ TEST(Dibv5, HeaderRowsAndRoundTrip)
 TEST(Dibv5, BiRgbWithAlphaMaskReadsBgra)
 {
     std::vector<std::uint8_t> dib = clipimage::encode_dibv5(sample());
-    std::fill(dib.begin() + 16, dib.begin() + 20, 0);  // BI_RGB
-    std::fill(dib.begin() + 40, dib.begin() + 52, 0);  // no colour masks
+    std::fill(dib.begin() + 16, dib.begin() + 20, 0); // BI_RGB
+    std::fill(dib.begin() + 40, dib.begin() + 52, 0); // no colour masks
     EXPECT_EQ(clipimage::decode_dibv5(dib), sample());
 }
 

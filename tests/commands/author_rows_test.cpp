@@ -41,7 +41,8 @@ TEST(NewBook, NameHasALimit)
 {
     test::TempDir dir;
     const fs::path projects = dir.path() / "projects";
-    EXPECT_EQ(authors::create_new_book(projects, "  " + std::string(500, 'n') + "  ", std::nullopt).name, std::string(500, 'n'));
+    EXPECT_EQ(authors::create_new_book(projects, "  " + std::string(500, 'n') + "  ", std::nullopt).name,
+        std::string(500, 'n'));
     try {
         authors::create_new_book(projects, std::string(501, 'n'), std::nullopt);
         FAIL() << "a 501-character name was taken";

@@ -172,9 +172,10 @@ TEST_F(Library, CreateProjectMakesAnUntitledBookOrRefusesUnknownAuthors)
 TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
 {
     Json trashed = {{"page", artwork("old", "trashed.png")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}};
-    add_folder("book", {{"updatedAt", "2000-01-01T00:00:00Z"},
-                           {"pages", Json::array({artwork("a", ""), artwork("b", "  "), artwork("c", ""), artwork("d", "")})},
-                           {"trash", Json::array({trashed})}});
+    add_folder("book",
+        {{"updatedAt", "2000-01-01T00:00:00Z"},
+            {"pages", Json::array({artwork("a", ""), artwork("b", "  "), artwork("c", ""), artwork("d", "")})},
+            {"trash", Json::array({trashed})}});
     // Names a, b: "Sea Turtle!"; c: empty name; d: claimed by the trash.
     {
         Json doc = mirror("book");
@@ -182,7 +183,8 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
         doc["pages"][1]["name"] = "Sea Turtle!";
         doc["pages"][2]["name"] = "";
         doc["pages"][3]["name"] = "Trashed";
-        doc["pages"][0]["metrics"] = {{"width", 1}, {"height", 1}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
+        doc["pages"][0]["metrics"] = {
+            {"width", 1}, {"height", 1}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
         add_folder("book", doc);
     }
     add_art("book", "sea-turtle.png");
@@ -212,11 +214,13 @@ TEST_F(Library, LoadWithNothingToRelinkWritesNothing)
 
 TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
 {
-    add_folder("book", {{"createdAt", "2020-01-01T00:00:00Z"},
-                           {"cover", {{"front", "f.png"}, {"versions", Json::array({{{"file", "f.png"}}})}}},
-                           {"lastInterior", {{"path", "/out.pdf"}, {"bytes", 5}}},
-                           {"pages", Json::array({artwork("p1", "a.png", "done"), artwork("p2", "b.png", "done"),
-                                         artwork("gone", "c.png")})}});
+    add_folder("book",
+        {{"createdAt", "2020-01-01T00:00:00Z"},
+            {"cover", {{"front", "f.png"}, {"versions", Json::array({{{"file", "f.png"}}})}}},
+            {"lastInterior", {{"path", "/out.pdf"}, {"bytes", 5}}},
+            {"pages",
+                Json::array(
+                    {artwork("p1", "a.png", "done"), artwork("p2", "b.png", "done"), artwork("gone", "c.png")})}});
     add_art("book", "a.png");
     add_art("book", "b.png");
     Json sent = ok("load_project", {{"id", "book"}});
@@ -358,8 +362,8 @@ TEST_F(Library, ConcurrentCommandsLoseNoUpdate)
         threads.emplace_back([&, t] {
             for (int i = 0; i < rounds; ++i) {
                 std::string name = "w" + std::to_string(t) + "-" + std::to_string(i);
-                Harness::Answer created = m_harness.call("create_project",
-                    json_compact(Json{{"name", name}, {"authorId", author["id"]}}));
+                Harness::Answer created =
+                    m_harness.call("create_project", json_compact(Json{{"name", name}, {"authorId", author["id"]}}));
                 EXPECT_TRUE(created.ok) << created.json;
                 // A read-modify-write of the shared book, as page commands and jobs do it.
                 std::lock_guard lock(*state().edit_lock);
@@ -373,8 +377,8 @@ TEST_F(Library, ConcurrentCommandsLoseNoUpdate)
     }
     std::thread renamer([&] {
         for (int i = 0; i < 10; ++i) {
-            Harness::Answer renamed = m_harness.call("rename_author",
-                json_compact(Json{{"id", author["id"]}, {"name", "Ann " + std::to_string(i)}}));
+            Harness::Answer renamed = m_harness.call(
+                "rename_author", json_compact(Json{{"id", author["id"]}, {"name", "Ann " + std::to_string(i)}}));
             EXPECT_TRUE(renamed.ok) << renamed.json;
         }
     });

@@ -20,9 +20,7 @@ namespace {
 Dispatcher argument_table()
 {
     Dispatcher d;
-    auto echo = [](auto read) {
-        return [read](App&, const CommandMessage& m) { return json_compact(read(m)); };
-    };
+    auto echo = [](auto read) { return [read](App&, const CommandMessage& m) { return json_compact(read(m)); }; };
     d.add("text", Kind::synchronous, echo([](const CommandMessage& m) { return Json(app::string_arg(m, "v")); }));
     d.add("opt_text", Kind::synchronous, echo([](const CommandMessage& m) {
         auto v = app::optional_string_arg(m, "v");
@@ -55,36 +53,50 @@ TEST(Arguments, AcceptedAndRefusedValuesPerKind)
     };
     for (const Case& c : std::initializer_list<Case>{
              {"text", R"({"v":"héllo"})", true, R"("héllo")"},
-             {"text", R"({"v":null})", false, "invalid args `v` for command `text`: invalid type: null, expected a string"},
-             {"text", R"({"v":5})", false, "invalid args `v` for command `text`: invalid type: integer `5`, expected a string"},
+             {"text", R"({"v":null})", false,
+                 "invalid args `v` for command `text`: invalid type: null, expected a string"},
+             {"text", R"({"v":5})", false,
+                 "invalid args `v` for command `text`: invalid type: integer `5`, expected a string"},
              {"text", R"({})", false, "invalid args `v` for command `text`: command text missing required key v"},
              {"text", R"([1])", false, "invalid args `v` for command `text`: command text missing required key v"},
              {"opt_text", R"({"v":null})", true, R"("unset")"},
              {"opt_text", R"({})", true, R"("unset")"},
              {"opt_text", R"("not an object")", true, R"("unset")"},
-             {"opt_text", R"({"v":true})", false, "invalid args `v` for command `opt_text`: invalid type: boolean `true`, expected a string"},
+             {"opt_text", R"({"v":true})", false,
+                 "invalid args `v` for command `opt_text`: invalid type: boolean `true`, expected a string"},
              {"flag", R"({"v":false})", true, "false"},
-             {"flag", R"({"v":"true"})", false, "invalid args `v` for command `flag`: invalid type: string \"true\", expected a boolean"},
+             {"flag", R"({"v":"true"})", false,
+                 "invalid args `v` for command `flag`: invalid type: string \"true\", expected a boolean"},
              {"u32", R"({"v":0})", true, "0"},
              {"u32", R"({"v":4294967295})", true, "4294967295"},
-             {"u32", R"({"v":4294967296})", false, "invalid args `v` for command `u32`: invalid value: integer `4294967296`, expected u32"},
-             {"u32", R"({"v":-1})", false, "invalid args `v` for command `u32`: invalid value: integer `-1`, expected u32"},
-             {"u32", R"({"v":2.5})", false, "invalid args `v` for command `u32`: invalid type: floating point `2.5`, expected u32"},
-             {"u32", R"({"v":2.0})", false, "invalid args `v` for command `u32`: invalid type: floating point `2.0`, expected u32"},
-             {"u32", R"({"v":1e2})", false, "invalid args `v` for command `u32`: invalid type: floating point `100.0`, expected u32"},
+             {"u32", R"({"v":4294967296})", false,
+                 "invalid args `v` for command `u32`: invalid value: integer `4294967296`, expected u32"},
+             {"u32", R"({"v":-1})", false,
+                 "invalid args `v` for command `u32`: invalid value: integer `-1`, expected u32"},
+             {"u32", R"({"v":2.5})", false,
+                 "invalid args `v` for command `u32`: invalid type: floating point `2.5`, expected u32"},
+             {"u32", R"({"v":2.0})", false,
+                 "invalid args `v` for command `u32`: invalid type: floating point `2.0`, expected u32"},
+             {"u32", R"({"v":1e2})", false,
+                 "invalid args `v` for command `u32`: invalid type: floating point `100.0`, expected u32"},
              {"u8", R"({"v":255})", true, "255"},
-             {"u8", R"({"v":256})", false, "invalid args `v` for command `u8`: invalid value: integer `256`, expected u8"},
+             {"u8", R"({"v":256})", false,
+                 "invalid args `v` for command `u8`: invalid value: integer `256`, expected u8"},
              {"list", R"({"v":[]})", true, "[]"},
              {"list", R"({"v":["a","b"]})", true, R"(["a","b"])"},
-             {"list", R"({"v":["a",1]})", false, "invalid args `v` for command `list`: invalid type: integer `1`, expected a string"},
-             {"list", R"({"v":{}})", false, "invalid args `v` for command `list`: invalid type: map, expected a sequence"},
+             {"list", R"({"v":["a",1]})", false,
+                 "invalid args `v` for command `list`: invalid type: integer `1`, expected a string"},
+             {"list", R"({"v":{}})", false,
+                 "invalid args `v` for command `list`: invalid type: map, expected a sequence"},
              {"any", R"({"v":null})", true, "null"},
              {"any", R"({})", false, "invalid args `v` for command `any`: command any missing required key v"},
              {"none", R"([1,2])", true, "null"},
              // Extra members are ignored; the first parameter in order decides the refusal.
              {"two", R"({"a":"x","b":7,"extra":1})", true, R"(["x",7])"},
-             {"two", R"({"a":1,"b":-1})", false, "invalid args `a` for command `two`: invalid type: integer `1`, expected a string"},
-             {"two", R"({"a":"x","b":"7"})", false, "invalid args `b` for command `two`: invalid type: string \"7\", expected u32"},
+             {"two", R"({"a":1,"b":-1})", false,
+                 "invalid args `a` for command `two`: invalid type: integer `1`, expected a string"},
+             {"two", R"({"a":"x","b":"7"})", false,
+                 "invalid args `b` for command `two`: invalid type: string \"7\", expected u32"},
          }) {
         SCOPED_TRACE(std::string(c.command) + " " + c.args);
         auto answer = h.call(c.command, c.args);
@@ -100,7 +112,8 @@ TEST(Arguments, BytesPayloadIsRefusedForAnyKey)
     auto answer = h.call_bytes("opt_text", {1, 2, 3});
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(answer.error(),
-        "invalid args `v` for command `opt_text`: command opt_text expected a value for key v but the IPC call used a bytes payload");
+        "invalid args `v` for command `opt_text`: command opt_text expected a value for key v but the IPC call used a "
+        "bytes payload");
     // A command that reads no argument answers whatever it receives.
     EXPECT_TRUE(h.call_bytes("none", {}).ok);
 }
@@ -124,13 +137,15 @@ TEST(Dispatcher, PlatformInfoKeysInOrder)
     Harness h;
     auto answer = h.call("platform_info", R"({"unexpected":1})");
     ASSERT_TRUE(answer.ok);
-    EXPECT_EQ(answer.json, R"({"os":"linux","mobile":false,"browser":true,"localCli":true,"reveal":true,"pickToSave":false})");
+    EXPECT_EQ(answer.json,
+        R"({"os":"linux","mobile":false,"browser":true,"localCli":true,"reveal":true,"pickToSave":false})");
 }
 
 TEST(Dispatcher, TasksAnswerEvenWhenTheyFault)
 {
     Dispatcher d;
-    d.add("fault", Kind::task, [](App&, const CommandMessage&) -> std::string { throw std::out_of_range("vector index 9"); });
+    d.add("fault", Kind::task,
+        [](App&, const CommandMessage&) -> std::string { throw std::out_of_range("vector index 9"); });
     d.add("fails", Kind::task, [](App&, const CommandMessage&) -> std::string {
         try {
             throw Error("permission denied");
@@ -163,7 +178,8 @@ TEST(Dispatcher, TaskIsTakenBeforeItRunsAndRefusalComesFromTheTask)
     App app;
     std::promise<app::Reply> promise;
     auto future = promise.get_future();
-    CommandMessage message{"slow", Json::object(), std::make_shared<app::ReplyChannel>([&](app::Reply r) { promise.set_value(r); }), nullptr};
+    CommandMessage message{"slow", Json::object(),
+        std::make_shared<app::ReplyChannel>([&](app::Reply r) { promise.set_value(r); }), nullptr};
     EXPECT_TRUE(d.invoke(app, std::move(message)));
     EXPECT_EQ(future.wait_for(std::chrono::milliseconds(20)), std::future_status::timeout);
     gate->store(true);
@@ -200,9 +216,11 @@ TEST(ErrorReplies, AreValidUtf8WhateverTheMessageQuotes)
     } catch (const std::exception& error) {
         parser_message = error.what();
     }
-    for (const std::string& text : {std::string("no book \"caf\xc3\""), std::string("bad byte \xff here"), parser_message}) {
+    for (const std::string& text :
+        {std::string("no book \"caf\xc3\""), std::string("bad byte \xff here"), parser_message}) {
         app::Reply reply;
-        app::CommandMessage message {"x", Json(), std::make_shared<app::ReplyChannel>([&](app::Reply r) { reply = r; }), nullptr};
+        app::CommandMessage message{
+            "x", Json(), std::make_shared<app::ReplyChannel>([&](app::Reply r) { reply = r; }), nullptr};
         app::respond_error(message, text);
         EXPECT_FALSE(reply.ok);
         EXPECT_TRUE(is_valid_utf8(reply.json)) << reply.json;

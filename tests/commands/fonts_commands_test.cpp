@@ -95,8 +95,8 @@ TEST_F(FontCommands, PreviewRefusals)
 {
     for (int weight : {0, 50, 450, 950, 1000}) {
         SCOPED_TRACE(weight);
-        EXPECT_EQ(error("preview_font", {{"id", "b1"}, {"family", "Sigmar"}, {"weight", weight}}),
-            "invalid font weight");
+        EXPECT_EQ(
+            error("preview_font", {{"id", "b1"}, {"family", "Sigmar"}, {"weight", weight}}), "invalid font weight");
     }
     EXPECT_EQ(error("preview_font", {{"id", "../x"}, {"family", "Sigmar"}, {"weight", 450}}), "invalid project id");
     EXPECT_EQ(error("preview_font", {{"id", "b1"}, {"family", "Sigmar"}, {"weight", 400.0}}),
@@ -119,8 +119,8 @@ TEST_F(FontCommands, LocalFontsListsKeptFontsInOrder)
     fs::copy_file(library() / "Lexend-700.json", library() / "upper.JSON");
     write_file_atomic(library() / "Lexend-700.ttf.1-0.part", std::string("x"));
     write_file_atomic(library() / "bad.json", std::string(R"({"family":"Lexend","weight":700})"));
-    write_file_atomic(library() / "twice.json",
-        std::string(R"({"family":"Lexend","weight":700,"file":"","family":"Mali"})"));
+    write_file_atomic(
+        library() / "twice.json", std::string(R"({"family":"Lexend","weight":700,"file":"","family":"Mali"})"));
 
     Json listed = ok("local_fonts");
     ASSERT_EQ(listed.size(), 3u);
@@ -134,8 +134,8 @@ TEST_F(FontCommands, LocalFontsListsKeptFontsInOrder)
 TEST_F(FontCommands, LocalFontsOrdersByFamilyBytesThenWeight)
 {
     fs::create_directories(library());
-    for (auto [family, weight] : std::initializer_list<std::pair<const char*, int>>{
-             {"abc", 700}, {"abc", 400}, {"Ab", 900}, {"Zed", 100}}) {
+    for (auto [family, weight] :
+        std::initializer_list<std::pair<const char*, int>>{{"abc", 700}, {"abc", 400}, {"Ab", 900}, {"Zed", 100}}) {
         std::string base = std::string(family) + "-" + std::to_string(weight);
         write_file_atomic(library() / (base + ".ttf"), std::string("font"));
         write_file_atomic(library() / (base + ".json"),
@@ -164,8 +164,8 @@ TEST_F(FontCommands, EnsureFontsWithArgumentsReadsNoBook)
     for (const Json& record : records)
         seen.push_back(record["family"].get<std::string>() + " " + std::to_string(record["weight"].get<int>()));
     // Styles are not merged; the elegant preset's author and tagline fonts are one pair; the hidden badge is skipped.
-    EXPECT_EQ(seen, (std::vector<std::string>{"Lexend 700", "Lexend 700", "No Such Family 900", "Gloock 400",
-                        "Newsreader 500"}));
+    EXPECT_EQ(seen,
+        (std::vector<std::string>{"Lexend 700", "Lexend 700", "No Such Family 900", "Gloock 400", "Newsreader 500"}));
     EXPECT_TRUE(records[2]["error"].get<std::string>().starts_with("cannot reach Google Fonts for \"No Such Family\""));
     EXPECT_EQ(records[2]["file"], "");
     EXPECT_TRUE(records[3]["error"].is_null());
@@ -180,8 +180,8 @@ TEST_F(FontCommands, EnsureFontsWithArgumentsReadsNoBook)
 TEST_F(FontCommands, EnsureFontsRemembersCoverFailuresUnlessForced)
 {
     fs::path book = projects() / "b1";
-    Json cover = cover_with(Json::array({{{"id", "t"}, {"role", "title"}, {"font", "Remote Face"},
-        {"customFont", true}}}));
+    Json cover =
+        cover_with(Json::array({{{"id", "t"}, {"role", "title"}, {"font", "Remote Face"}, {"customFont", true}}}));
     Json args = {{"id", "b1"}, {"textStyles", Json::array()}, {"cover", cover}};
     std::string first = ok("ensure_fonts", args)[0]["error"];
     // Within 120 s the remembered failure answers without a new fetch.
@@ -206,8 +206,8 @@ TEST_F(FontCommands, EnsureFontsRemembersCoverFailuresUnlessForced)
 TEST_F(FontCommands, SearchFontsAnswersRowsFromTheBooksCatalogue)
 {
     EXPECT_EQ(error("search_fonts", {{"id", "a/b"}, {"query", ""}}), "invalid project id");
-    EXPECT_TRUE(error("search_fonts", {{"id", "b1"}, {"query", ""}})
-                    .starts_with("cannot reach the Google Fonts catalogue: "));
+    EXPECT_TRUE(
+        error("search_fonts", {{"id", "b1"}, {"query", ""}}).starts_with("cannot reach the Google Fonts catalogue: "));
     fs::create_directories(projects() / "b1" / "fonts");
     write_file_atomic(projects() / "b1" / "fonts" / "catalog.json",
         std::string(R"({"familyMetadataList":[{"family":"Roboto Slab","category":"Serif","fonts":{"700":{},"100":{}}},)"

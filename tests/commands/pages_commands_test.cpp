@@ -41,7 +41,8 @@ std::vector<std::uint8_t> png_bytes(std::uint32_t width, std::uint32_t height)
 std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>& png)
 {
     auto be32 = [&](std::size_t at) {
-        return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 | std::uint32_t(png[at + 2]) << 8 | png[at + 3];
+        return std::uint32_t(png[at]) << 24 | std::uint32_t(png[at + 1]) << 16 | std::uint32_t(png[at + 2]) << 8 |
+            png[at + 3];
     };
     return {be32(16), be32(20)};
 }
@@ -166,8 +167,8 @@ TEST_F(PageCommands, NewPageNamesAndInsertShiftsTheNumberedRange)
         std::optional<std::size_t> before;
         std::uint32_t start, end, want_start, want_end;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {false, 4, 2, 3, 4, 4, 5}, {false, 4, 3, 3, 4, 3, 5}, {false, 4, {}, 3, 4, 3, 4}, {true, 2, 1, 3, 9, 5, 11}}) {
+    for (const Case& c : std::initializer_list<Case>{{false, 4, 2, 3, 4, 4, 5}, {false, 4, 3, 3, 4, 3, 5},
+             {false, 4, {}, 3, 4, 3, 4}, {true, 2, 1, 3, 9, 5, 11}}) {
         SCOPED_TRACE(std::to_string(c.pages) + " pages, before " + std::to_string(c.before.value_or(99)));
         model::Project book = model::default_project();
         book.pdf.blank_page_between = c.blanks;
@@ -322,10 +323,12 @@ TEST_F(PageCommands, HistoryKeepsThirtyAndRestoreAndCandidatesSwitchArt)
     EXPECT_EQ(book["pages"][0]["history"].size(), 30u);
     for (const Json& v : book["pages"][0]["history"])
         EXPECT_NE(v["file"], older);
-    struct Case { std::string command, file, message; };
-    for (const Case& c : std::vector<Case>{
-             {"restore_page_version", " " + older, "that drawing is not one this page has had"},
-             {"choose_page_candidate", older, "that image is not one of this page's alternatives"}}) {
+    struct Case {
+        std::string command, file, message;
+    };
+    for (const Case& c :
+        std::vector<Case>{{"restore_page_version", " " + older, "that drawing is not one this page has had"},
+            {"choose_page_candidate", older, "that image is not one of this page's alternatives"}}) {
         SCOPED_TRACE(c.command);
         EXPECT_EQ(error(c.command, book_args({{"pageId", page_id}, {"file", c.file}})), c.message);
     }
@@ -338,8 +341,8 @@ TEST_F(PageCommands, HistoryKeepsThirtyAndRestoreAndCandidatesSwitchArt)
 
     // Candidates: an unreadable picture is left out; choosing switches the art.
     app::TaskContext context = app::task_context(*m_state);
-    const model::Project with = pageart::store_page_candidates(context, m_book, page_id,
-        {png_bytes(9, 9), {1, 2, 3}, png_bytes(7, 7)}, "generated");
+    const model::Project with = pageart::store_page_candidates(
+        context, m_book, page_id, {png_bytes(9, 9), {1, 2, 3}, png_bytes(7, 7)}, "generated");
     ASSERT_EQ(with.pages[0].candidates.size(), 2u);
     EXPECT_EQ(with.pages[0].file, with.pages[0].candidates[0]);
     book = ok("choose_page_candidate", book_args({{"pageId", page_id}, {"file", with.pages[0].candidates[1]}}));
@@ -386,8 +389,10 @@ TEST_F(PageCommands, MonochromeTraceGoesStaleWithNewArt)
     ASSERT_TRUE(note);
     EXPECT_EQ(note->json.rfind("\"Could not trace \\\"sun\\\" again: ", 0), 0u) << note->json;
 
-    const std::string blank = ok("insert_page", book_args({{"kind", "blank"}, {"copyrightText", ""}}))["pages"][1]["id"];
-    EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", blank}})), "page \"Blank page\" is not set to be traced");
+    const std::string blank =
+        ok("insert_page", book_args({{"kind", "blank"}, {"copyrightText", ""}}))["pages"][1]["id"];
+    EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", blank}})),
+        "page \"Blank page\" is not set to be traced");
     EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", "blank-replacement"}})), "page not found");
 }
 
@@ -397,7 +402,8 @@ TEST_F(PageCommands, PreviewSizesAndMetricsProgress)
     ok("add_pages", book_args({{"paths", Json::array({wide})}}));
     add_art_pages({"one.png", "two.png"});
     const std::string page_id = stored().pages[0].id;
-    for (auto [size, longest] : std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 64}, {64, 64}, {10000, 2400}}) {
+    for (auto [size, longest] :
+        std::vector<std::pair<std::uint32_t, std::uint32_t>>{{0, 64}, {64, 64}, {10000, 2400}}) {
         SCOPED_TRACE(size);
         const std::string url = ok("page_preview", book_args({{"pageId", page_id}, {"size", size}, {"raw", true}}));
         ASSERT_EQ(url.rfind("data:image/png;base64,", 0), 0u);
@@ -415,9 +421,9 @@ TEST_F(PageCommands, PreviewSizesAndMetricsProgress)
     for (std::size_t i = before; i < events.size(); ++i)
         if (events[i].name == "metrics-progress")
             payloads.push_back(events[i].json);
-    EXPECT_EQ(payloads, (std::vector<std::string>{R"({"done":0,"label":"wide","total":3})",
-                            R"({"done":1,"label":"one","total":3})", R"({"done":2,"label":"two","total":3})",
-                            R"({"done":3,"label":"done","total":3})"}));
+    EXPECT_EQ(payloads,
+        (std::vector<std::string>{R"({"done":0,"label":"wide","total":3})", R"({"done":1,"label":"one","total":3})",
+            R"({"done":2,"label":"two","total":3})", R"({"done":3,"label":"done","total":3})"}));
 }
 
 TEST_F(PageCommands, ConcurrentPageCommandsAndSavesLoseNothing)
@@ -427,8 +433,14 @@ TEST_F(PageCommands, ConcurrentPageCommandsAndSavesLoseNothing)
     constexpr int rounds = 6;
     std::vector<std::thread> threads;
     // Page list changes, art changes and long passes that merge under the lock.
-    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("add_pages", book_args({{"paths", Json::array({picked})}})); });
-    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("new_page", book_args()); });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("add_pages", book_args({{"paths", Json::array({picked})}}));
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("new_page", book_args());
+    });
     threads.emplace_back([&] {
         for (int i = 0; i < rounds; ++i)
             ok("insert_page", book_args({{"kind", "blank"}, {"copyrightText", ""}, {"beforePageId", seed[1]}}));
@@ -437,8 +449,14 @@ TEST_F(PageCommands, ConcurrentPageCommandsAndSavesLoseNothing)
         for (int i = 0; i < rounds; ++i)
             ok("replace_page_art", book_args({{"pageId", seed[0]}, {"path", picked}}));
     });
-    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("ensure_page_metrics", book_args({{"force", true}})); });
-    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("refresh_page_art", book_args({{"pageId", seed[1]}})); });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("ensure_page_metrics", book_args({{"force", true}}));
+    });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("refresh_page_art", book_args({{"pageId", seed[1]}}));
+    });
     for (std::thread& t : threads)
         t.join();
     EXPECT_EQ(stored().pages.size(), 2u + 3 * rounds);
@@ -458,7 +476,10 @@ TEST_F(PageCommands, ConcurrentPageCommandsAndSavesLoseNothing)
         for (int i = 0; i < rounds; ++i)
             ok("replace_page_art", book_args({{"pageId", seed[1]}, {"path", picked}}));
     });
-    threads.emplace_back([&] { for (int i = 0; i < rounds; ++i) ok("ensure_page_metrics", book_args({{"force", true}})); });
+    threads.emplace_back([&] {
+        for (int i = 0; i < rounds; ++i)
+            ok("ensure_page_metrics", book_args({{"force", true}}));
+    });
     threads.emplace_back([&] {
         for (int i = 0; i < rounds; ++i)
             ok("process_monochrome_page", book_args({{"pageId", seed[0]}}));
@@ -481,8 +502,9 @@ TEST_F(PageCommands, ArtStampPathAndAssets)
     const std::string page_id = add_art_pages({"ten.png"})[0];
     const fs::path file = art(stored().pages[0].file);
     write_file_atomic(file, std::string("0123456789"));
-    fs::last_write_time(file, std::chrono::file_clock::from_sys(
-                                  std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(500))));
+    fs::last_write_time(file,
+        std::chrono::file_clock::from_sys(
+            std::chrono::sys_time<std::chrono::milliseconds>(std::chrono::milliseconds(500))));
     EXPECT_EQ(ok("page_art_stamp", book_args({{"pageId", page_id}})), "10:500");
     EXPECT_EQ(ok("page_art_path", book_args({{"pageId", page_id}})), file.string());
     assets = ok("page_assets", book_args());
@@ -491,6 +513,8 @@ TEST_F(PageCommands, ArtStampPathAndAssets)
     fs::remove(file);
     for (const std::string& id : {page_id, std::string("nope")})
         EXPECT_EQ(ok("page_art_stamp", book_args({{"pageId", id}})), "");
-    EXPECT_EQ(error("page_art_path", book_args({{"pageId", page_id}})), "the artwork file is missing from the book folder");
-    EXPECT_EQ(error("page_art_path", book_args({{"pageId", "blank-replacement"}})), "this page has no artwork to edit yet");
+    EXPECT_EQ(
+        error("page_art_path", book_args({{"pageId", page_id}})), "the artwork file is missing from the book folder");
+    EXPECT_EQ(
+        error("page_art_path", book_args({{"pageId", "blank-replacement"}})), "this page has no artwork to edit yet");
 }

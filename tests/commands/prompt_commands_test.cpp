@@ -44,7 +44,10 @@ protected:
         return book;
     }
 
-    Harness::Answer call(const std::string& command, const Json& args) { return m_harness.call(command, json_compact(args)); }
+    Harness::Answer call(const std::string& command, const Json& args)
+    {
+        return m_harness.call(command, json_compact(args));
+    }
 
     test::TempDir m_dir;
     std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
@@ -59,8 +62,8 @@ TEST_F(PromptCommands, ComposePromptRepliesTheComposedRecord)
     const auto answer = call("compose_prompt", {{"id", "book-1"}, {"pageId", "p1"}});
     ASSERT_TRUE(answer.ok) << answer.json;
     const Json reply = Json::parse(answer.json);
-    EXPECT_TRUE(reply["text"].get<std::string>().starts_with(
-        "Draw a new PORTRAIT (about 3:4) black-and-white coloring page for a printed coloring book: A cow in a field\n\n"));
+    EXPECT_TRUE(reply["text"].get<std::string>().starts_with("Draw a new PORTRAIT (about 3:4) black-and-white coloring "
+                                                             "page for a printed coloring book: A cow in a field\n\n"));
     EXPECT_EQ(reply["widthPx"], 2368);
     EXPECT_EQ(reply["heightPx"], 3152);
     EXPECT_EQ(reply["aspect"], "3:4");
@@ -68,7 +71,9 @@ TEST_F(PromptCommands, ComposePromptRepliesTheComposedRecord)
     EXPECT_EQ(reply["empty"], false);
     EXPECT_EQ(reply["elements"], Json::array({"animal", "scenery"}));
     EXPECT_TRUE(answer.json.starts_with(R"({"text":)"));
-    EXPECT_NE(answer.json.find(R"(,"widthIn":7.875,"heightIn":10.5,"widthPx":2368,"heightPx":3152,"aspect":"3:4","ratio":0.75,"empty":false,"target":"live-area","elements":["animal","scenery"]})"),
+    EXPECT_NE(
+        answer.json.find(
+            R"(,"widthIn":7.875,"heightIn":10.5,"widthPx":2368,"heightPx":3152,"aspect":"3:4","ratio":0.75,"empty":false,"target":"live-area","elements":["animal","scenery"]})"),
         std::string::npos)
         << answer.json;
 

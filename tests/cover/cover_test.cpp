@@ -28,7 +28,7 @@ using model::Project;
 Project book(double w, double h, Paper paper, std::size_t pages, CoverLayout layout = CoverLayout::full_wrap)
 {
     Project p = model::default_project();
-    p.trim = { w, h };
+    p.trim = {w, h};
     p.paper = paper;
     p.cover.layout = layout;
     p.pdf.blank_page_between = false;
@@ -52,16 +52,19 @@ TEST(CoverSize, WorkedNumbers)
     Project cream_fallback = book(6, 9, Paper::cream, 0);
     Project overridden = book(6, 9, Paper::cream, 0);
     overridden.page_count_override = 150;
-    for (const Case& c : std::initializer_list<Case> {
-             { "white 100 8.5x11", book(8.5, 11, Paper::white, 100), { 0.225, 17.475, 11.25, 100, 5243, 3375, true } },
-             { "cream fallback 24 6x9", cream_fallback, { 0.06, 12.31, 9.25, 24, 3693, 2775, false } },
-             { "cream override 150", overridden, { 0.375, 12.625, 9.25, 150, 3788, 2775, true } },
-             { "standard colour 200 8x10", book(8, 10, Paper::standard_color, 200),
-                 { 0.469, 16.719, 10.25, 200, 5016, 3075, true } },
-             { "premium colour 79", book(8.5, 8.5, Paper::premium_color, 79), { 0.185, 17.435, 8.75, 79, 5231, 2625, false } },
-             { "premium colour 80", book(8.5, 8.5, Paper::premium_color, 80), { 0.188, 17.438, 8.75, 80, 5231, 2625, true } },
-             { "front only", book(8.5, 11, Paper::white, 100, CoverLayout::front), { 0.225, 8.5, 11, 100, 2550, 3300, true } },
-             { "zero trim front only", book(0, 0, Paper::white, 1, CoverLayout::front), { 0.002, 0, 0, 1, 1, 1, false } },
+    for (const Case& c : std::initializer_list<Case>{
+             {"white 100 8.5x11", book(8.5, 11, Paper::white, 100), {0.225, 17.475, 11.25, 100, 5243, 3375, true}},
+             {"cream fallback 24 6x9", cream_fallback, {0.06, 12.31, 9.25, 24, 3693, 2775, false}},
+             {"cream override 150", overridden, {0.375, 12.625, 9.25, 150, 3788, 2775, true}},
+             {"standard colour 200 8x10", book(8, 10, Paper::standard_color, 200),
+                 {0.469, 16.719, 10.25, 200, 5016, 3075, true}},
+             {"premium colour 79", book(8.5, 8.5, Paper::premium_color, 79),
+                 {0.185, 17.435, 8.75, 79, 5231, 2625, false}},
+             {"premium colour 80", book(8.5, 8.5, Paper::premium_color, 80),
+                 {0.188, 17.438, 8.75, 80, 5231, 2625, true}},
+             {"front only", book(8.5, 11, Paper::white, 100, CoverLayout::front),
+                 {0.225, 8.5, 11, 100, 2550, 3300, true}},
+             {"zero trim front only", book(0, 0, Paper::white, 1, CoverLayout::front), {0.002, 0, 0, 1, 1, 1, false}},
          }) {
         SCOPED_TRACE(c.name);
         const CoverSize got = cover_size(c.book);
@@ -115,14 +118,14 @@ TEST(CoverPanels, TileTheCoverAndClampSafeBoxes)
 {
     Project p = book(8.5, 11, Paper::white, 100);
     const CoverPanels panels = cover_panels(p, cover_size(p));
-    EXPECT_EQ(panels.back, (PixelRect { 0, 0, 2588, 3375 }));
-    EXPECT_EQ(panels.spine, (PixelRect { 2588, 0, 68, 3375 }));
-    EXPECT_EQ(panels.front, (PixelRect { 2656, 0, 2587, 3375 }));
-    EXPECT_EQ(panels.back_trim, (PixelRect { 38, 38, 2550, 3300 }));
-    EXPECT_EQ(panels.front_trim, (PixelRect { 2656, 38, 2550, 3300 }));
-    EXPECT_EQ(panels.back_safe, (PixelRect { 76, 76, 2474, 3224 }));
-    EXPECT_EQ(panels.front_safe, (PixelRect { 2694, 76, 2474, 3224 }));
-    EXPECT_EQ(panels.spine_safe, (PixelRect { 2607, 76, 30, 3224 }));
+    EXPECT_EQ(panels.back, (PixelRect{0, 0, 2588, 3375}));
+    EXPECT_EQ(panels.spine, (PixelRect{2588, 0, 68, 3375}));
+    EXPECT_EQ(panels.front, (PixelRect{2656, 0, 2587, 3375}));
+    EXPECT_EQ(panels.back_trim, (PixelRect{38, 38, 2550, 3300}));
+    EXPECT_EQ(panels.front_trim, (PixelRect{2656, 38, 2550, 3300}));
+    EXPECT_EQ(panels.back_safe, (PixelRect{76, 76, 2474, 3224}));
+    EXPECT_EQ(panels.front_safe, (PixelRect{2694, 76, 2474, 3224}));
+    EXPECT_EQ(panels.spine_safe, (PixelRect{2607, 76, 30, 3224}));
 
     p.cover.safe_in = 6; // 1800 px, more than half of either trim side
     const CoverPanels wide = cover_panels(p, cover_size(p));
@@ -135,9 +138,9 @@ TEST(CoverPanels, TileTheCoverAndClampSafeBoxes)
 TEST(Barcode, PlacedInsideBackTrimAndCut)
 {
     Project p = book(8.5, 11, Paper::white, 100);
-    EXPECT_EQ(barcode_box_px(p), (PixelRect { 38 + 2550 - 675, 38 + 3300 - 435, 600, 360 }));
-    p.trim = { 2, 1 }; // 600 x 300 px trim box
-    EXPECT_EQ(barcode_box_px(p), (PixelRect { 38, 38, 600, 300 }));
+    EXPECT_EQ(barcode_box_px(p), (PixelRect{38 + 2550 - 675, 38 + 3300 - 435, 600, 360}));
+    p.trim = {2, 1}; // 600 x 300 px trim box
+    EXPECT_EQ(barcode_box_px(p), (PixelRect{38, 38, 600, 300}));
     p.cover.layout = CoverLayout::front;
     EXPECT_EQ(barcode_box_px(p), std::nullopt);
 }
@@ -152,7 +155,7 @@ TEST(PanelRect, ByExtentAndLayout)
     p.cover.extent = model::CoverExtent::trim;
     EXPECT_EQ(cover_panel_rect(p, true), panels.back_trim);
     p.cover.layout = CoverLayout::front;
-    EXPECT_EQ(cover_panel_rect(p, true), (PixelRect { 0, 0, 2550, 3300 }));
+    EXPECT_EQ(cover_panel_rect(p, true), (PixelRect{0, 0, 2550, 3300}));
 }
 
 TEST(Saturate, NanAndLimits)
@@ -177,21 +180,21 @@ Project sample_book(std::vector<std::string> ids)
 
 TEST(SampleCards, PagesRowsAndPlacement)
 {
-    const PixelRect box { 38, 38, 1800, 2700 };
+    const PixelRect box{38, 38, 1800, 2700};
     // Seven ids with a repeat and an unknown one: six distinct known pages.
-    auto grid = sample_card_grid(sample_book({ "p6", "p0", "p0", "zz", "p1", "p2", "p3", "p4", "p5" }), box);
+    auto grid = sample_card_grid(sample_book({"p6", "p0", "p0", "zz", "p1", "p2", "p3", "p4", "p5"}), box);
     ASSERT_TRUE(grid);
-    EXPECT_EQ(grid->pages, (std::vector<std::size_t> { 6, 0, 1, 2, 3, 4 }));
+    EXPECT_EQ(grid->pages, (std::vector<std::size_t>{6, 0, 1, 2, 3, 4}));
     EXPECT_EQ(grid->columns, 3u);
     EXPECT_EQ(grid->rows, 2u);
 
-    Project one = sample_book({ "p2" });
+    Project one = sample_book({"p2"});
     grid = sample_card_grid(one, box);
     ASSERT_TRUE(grid);
     // 80 % of 1800 = 1440; 55 % of 2700 * 2/3 = 990: the height decides.
-    EXPECT_EQ(grid->cards, (std::vector<PixelRect> { { 38 + 405, 38 + 608, 990, 1485 } }));
+    EXPECT_EQ(grid->cards, (std::vector<PixelRect>{{38 + 405, 38 + 608, 990, 1485}}));
 
-    Project three = sample_book({ "p0", "p1", "p2" });
+    Project three = sample_book({"p0", "p1", "p2"});
     three.cover.samples.rows = 5;
     grid = sample_card_grid(three, box);
     ASSERT_TRUE(grid);
@@ -201,7 +204,7 @@ TEST(SampleCards, PagesRowsAndPlacement)
     EXPECT_EQ(grid->cards[2].left, grid->cards[0].left);
     EXPECT_GT(grid->cards[2].top, grid->cards[0].top);
 
-    Project wide = sample_book({ "p0" });
+    Project wide = sample_book({"p0"});
     wide.cover.samples.card_width_in = 10;
     wide.cover.samples.x_in = -1;
     grid = sample_card_grid(wide, box);
@@ -213,25 +216,25 @@ TEST(SampleCards, PagesRowsAndPlacement)
 
 TEST(SampleCards, None)
 {
-    const PixelRect box { 38, 38, 1800, 2700 };
-    Project p = sample_book({ "p0" });
+    const PixelRect box{38, 38, 1800, 2700};
+    Project p = sample_book({"p0"});
     p.cover.samples.enabled = false;
     EXPECT_FALSE(sample_card_grid(p, box));
-    p = sample_book({ "nope" });
+    p = sample_book({"nope"});
     EXPECT_FALSE(sample_card_grid(p, box));
-    p = sample_book({ "p0" });
+    p = sample_book({"p0"});
     p.cover.layout = CoverLayout::front;
     EXPECT_FALSE(sample_card_grid(p, box));
 }
 
 TEST(SampleCards, HostileNumbersStayBounded)
 {
-    Project p = sample_book({ "p0", "p1", "p2" });
-    p.trim = { 0, 0 };
+    Project p = sample_book({"p0", "p1", "p2"});
+    p.trim = {0, 0};
     p.cover.samples.card_width_in = 1e300;
     p.cover.samples.gap_in = 1e300;
     p.cover.samples.x_in = -1e300;
-    auto grid = sample_card_grid(p, { 38, 38, 0, 0 });
+    auto grid = sample_card_grid(p, {38, 38, 0, 0});
     ASSERT_TRUE(grid);
     EXPECT_EQ(grid->cards[0].width, std::int64_t(px_limit));
     EXPECT_EQ(grid->cards[0].height, std::int64_t(px_limit)); // 0 / 0 trim reads as the 0.05 floor
@@ -256,7 +259,7 @@ TEST(CoverColors, EdgeAndSetColours)
     p.cover.spine_color.reset();
     EXPECT_NE(test::error_of([&] { cover_colors(p, dir.path()); }), "(no error)");
     std::filesystem::create_directories(dir / "cover");
-    imgops::RgbImage red = imgops::solid_rgb_image(40, 20, { 200, 10, 20 });
+    imgops::RgbImage red = imgops::solid_rgb_image(40, 20, {200, 10, 20});
     const auto png = imgops::encode_png(red);
     std::ofstream(dir.path() / "cover" / "front.png", std::ios::binary)
         .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));

@@ -18,7 +18,7 @@ namespace fs = std::filesystem;
 model::Project book(std::size_t pages = 100)
 {
     model::Project p = model::default_project();
-    p.trim = { 8.5, 11 };
+    p.trim = {8.5, 11};
     p.pdf.blank_page_between = false;
     p.pdf.blank_after_last = false;
     p.pdf.pad_to_even = false;
@@ -41,7 +41,7 @@ void write_picture(const fs::path& book_folder, const std::string& name, const i
 // A 100 x 100 picture: its left 10 columns red, the rest blue.
 imgops::RgbImage two_colour_picture()
 {
-    imgops::RgbImage image = imgops::solid_rgb_image(100, 100, { 0, 0, 255 });
+    imgops::RgbImage image = imgops::solid_rgb_image(100, 100, {0, 0, 255});
     for (std::uint32_t y = 0; y < 100; ++y)
         for (std::uint32_t x = 0; x < 10; ++x) {
             std::uint8_t* p = image.pixels.data() + (std::size_t(y) * 100 + x) * 3;
@@ -54,7 +54,7 @@ imgops::RgbImage two_colour_picture()
 TEST(RenderCover, NoFrontPictureFailsForBothLayouts)
 {
     test::TempDir dir;
-    for (model::CoverLayout layout : { model::CoverLayout::full_wrap, model::CoverLayout::front }) {
+    for (model::CoverLayout layout : {model::CoverLayout::full_wrap, model::CoverLayout::front}) {
         model::Project p = book();
         p.cover.layout = layout;
         try {
@@ -69,7 +69,7 @@ TEST(RenderCover, NoFrontPictureFailsForBothLayouts)
 TEST(RenderCover, FullWrapPanelsAndColours)
 {
     test::TempDir dir;
-    write_picture(dir.path(), "front.png", imgops::solid_rgb_image(40, 40, { 10, 200, 30 }));
+    write_picture(dir.path(), "front.png", imgops::solid_rgb_image(40, 40, {10, 200, 30}));
     model::Project p = book();
     p.cover.front = "front.png";
     p.cover.background = "#808080";
@@ -86,12 +86,13 @@ TEST(RenderCover, FullWrapPanelsAndColours)
     EXPECT_EQ(out.width_in, size.width_in);
     EXPECT_FALSE(out.fallback);
     const auto mid_y = std::uint32_t(panels.height / 2);
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + panels.spine.width / 2), mid_y), (imgops::Color { 255, 0, 0 }));
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + 1), 10), (imgops::Color { 128, 128, 128 })); // top 38 px
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.back_trim.left + 50), mid_y), (imgops::Color { 0, 0, 255 }));
-    EXPECT_EQ(out.image.at(10, mid_y), (imgops::Color { 128, 128, 128 })); // the bleed keeps the background
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.front_trim.left + 100), mid_y), (imgops::Color { 10, 200, 30 }));
-    EXPECT_EQ(out.image.at(out.image.width - 5, mid_y), (imgops::Color { 128, 128, 128 }));
+    EXPECT_EQ(
+        out.image.at(std::uint32_t(panels.spine.left + panels.spine.width / 2), mid_y), (imgops::Color{255, 0, 0}));
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + 1), 10), (imgops::Color{128, 128, 128})); // top 38 px
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.back_trim.left + 50), mid_y), (imgops::Color{0, 0, 255}));
+    EXPECT_EQ(out.image.at(10, mid_y), (imgops::Color{128, 128, 128})); // the bleed keeps the background
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.front_trim.left + 100), mid_y), (imgops::Color{10, 200, 30}));
+    EXPECT_EQ(out.image.at(out.image.width - 5, mid_y), (imgops::Color{128, 128, 128}));
 }
 
 TEST(RenderCover, SpineAndBackTakeThePicturesLeftEdge)
@@ -105,36 +106,37 @@ TEST(RenderCover, SpineAndBackTakeThePicturesLeftEdge)
     const RenderedCover out = render_cover(p, dir.path());
     const CoverPanels panels = cover_panels(p, cover_size(p));
     const auto mid_y = std::uint32_t(panels.height / 2);
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + 2), mid_y), (imgops::Color { 255, 0, 0 }));
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.back.left + 100), mid_y), (imgops::Color { 255, 0, 0 }));
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.spine.left + 2), mid_y), (imgops::Color{255, 0, 0}));
+    EXPECT_EQ(out.image.at(std::uint32_t(panels.back.left + 100), mid_y), (imgops::Color{255, 0, 0}));
     // Letterboxed: a square picture on the tall front panel leaves the background above it.
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.front.left + panels.front.width / 2), std::uint32_t(panels.front.top + 5)),
-        (imgops::Color { 255, 255, 255 }));
-    EXPECT_EQ(out.image.at(std::uint32_t(panels.front.left + panels.front.width / 2), mid_y),
-        (imgops::Color { 0, 0, 255 }));
+    EXPECT_EQ(
+        out.image.at(std::uint32_t(panels.front.left + panels.front.width / 2), std::uint32_t(panels.front.top + 5)),
+        (imgops::Color{255, 255, 255}));
+    EXPECT_EQ(
+        out.image.at(std::uint32_t(panels.front.left + panels.front.width / 2), mid_y), (imgops::Color{0, 0, 255}));
 }
 
 TEST(RenderCover, FrontLayoutStretchesToTheWholeCover)
 {
     test::TempDir dir;
-    write_picture(dir.path(), "front.png", imgops::solid_rgb_image(10, 10, { 1, 2, 3 }));
+    write_picture(dir.path(), "front.png", imgops::solid_rgb_image(10, 10, {1, 2, 3}));
     model::Project p = book();
     p.cover.layout = model::CoverLayout::front;
     p.cover.front = "front.png";
     const RenderedCover out = render_cover(p, dir.path());
-    EXPECT_EQ(out.image, imgops::solid_rgb_image(out.image.width, out.image.height, { 1, 2, 3 }));
+    EXPECT_EQ(out.image, imgops::solid_rgb_image(out.image.width, out.image.height, {1, 2, 3}));
 }
 
 TEST(RasterOps, PanelPictureAndPixmap)
 {
-    const imgops::RgbImage square = imgops::solid_rgb_image(10, 10, { 9, 9, 9 });
+    const imgops::RgbImage square = imgops::solid_rgb_image(10, 10, {9, 9, 9});
     const auto stretched = place_panel_picture(square, 10, 30, true, 0xffffff);
-    EXPECT_EQ(stretched.at(5, 1), (imgops::Color { 9, 9, 9 }));
+    EXPECT_EQ(stretched.at(5, 1), (imgops::Color{9, 9, 9}));
     const auto boxed = place_panel_picture(square, 10, 30, false, 0x0000ff);
-    EXPECT_EQ(boxed.at(5, 1), (imgops::Color { 255, 0, 0 }));
+    EXPECT_EQ(boxed.at(5, 1), (imgops::Color{255, 0, 0}));
     EXPECT_EQ(place_panel_picture(square, 0, 0, true, 0).width, 1u);
     try {
-        rgb_to_pixmap(imgops::RgbImage {});
+        rgb_to_pixmap(imgops::RgbImage{});
         FAIL();
     } catch (const std::exception& e) {
         EXPECT_STREQ(e.what(), "image too large for the rasteriser: 0x0");
@@ -145,7 +147,7 @@ TEST(RasterOps, PanelPictureAndPixmap)
 
 model::CoverVersion version(model::CoverSide side, std::string file)
 {
-    return { side, std::move(file), "2026-01-01T00:00:00Z", "drawn", 1, 1 };
+    return {side, std::move(file), "2026-01-01T00:00:00Z", "drawn", 1, 1};
 }
 
 TEST(CoverHistory, PruneKeepsTwelvePerSideAndCurrentPictures)
@@ -161,7 +163,7 @@ TEST(CoverHistory, PruneKeepsTwelvePerSideAndCurrentPictures)
         std::ofstream(dir.path() / "cover" / v.file) << "x";
     p.cover.front = "f13";
     std::vector<std::string> dropped = prune_cover_versions(p);
-    EXPECT_EQ(dropped, std::vector<std::string> { "f12" });
+    EXPECT_EQ(dropped, std::vector<std::string>{"f12"});
     EXPECT_EQ(p.cover.versions.size(), 25u);
     EXPECT_EQ(p.cover.versions[12].file, "f13");
 
@@ -169,7 +171,7 @@ TEST(CoverHistory, PruneKeepsTwelvePerSideAndCurrentPictures)
     p.cover.back = "f11";
     p.cover.versions.insert(p.cover.versions.begin(), version(model::CoverSide::front, "new"));
     dropped = prune_cover_versions(p);
-    EXPECT_EQ(dropped, std::vector<std::string> {});
+    EXPECT_EQ(dropped, std::vector<std::string>{});
 }
 
 TEST(CoverHistory, FilesGoOnlyAfterTheSaveSucceeded)
@@ -184,8 +186,8 @@ TEST(CoverHistory, FilesGoOnlyAfterTheSaveSucceeded)
     p.cover.versions.push_back(version(model::CoverSide::front, "../outside.png"));
     std::ofstream(dir.path() / "outside.png") << "x";
     model::Project failing = p;
-    EXPECT_THROW(prune_and_save_cover_versions(failing, dir.path(), [](model::Project&) { throw Error("disk full"); }),
-        Error);
+    EXPECT_THROW(
+        prune_and_save_cover_versions(failing, dir.path(), [](model::Project&) { throw Error("disk full"); }), Error);
     EXPECT_TRUE(fs::exists(dir.path() / "cover" / "f12.png"));
 
     std::size_t saved_versions = 0;
@@ -250,12 +252,12 @@ TEST(CoverGuide, ZonesMergeToAtMostThree)
 
     model::Project near = book();
     near.cover.lettering.mode = model::LetteringMode::typeset;
-    near.cover.texts = { front_text("a", 20), front_text("b", 32) };
+    near.cover.texts = {front_text("a", 20), front_text("b", 32)};
     EXPECT_EQ(lettering_zones(near, model::CoverSide::front).size(), 1u);
 
     model::Project badge = book();
     badge.cover.lettering.mode = model::LetteringMode::typeset;
-    badge.cover.texts = { front_text("a", 50, model::TextShape::circle) };
+    badge.cover.texts = {front_text("a", 50, model::TextShape::circle)};
     badge.cover.texts[0].w = 30;
     badge.cover.texts[0].h = 20;
     const auto marked = lettering_zones(badge, model::CoverSide::front);
@@ -274,15 +276,15 @@ TEST(CoverGuide, RenderAndSave)
     p.cover.include_title = false; // no lettering at all
     EXPECT_FALSE(render_cover_guide(p, model::CoverSide::front));
     EXPECT_FALSE(save_cover_guide(p, dir.path(), model::CoverSide::front));
-    EXPECT_FALSE(fs::exists(dir.path() / "guides" ));
+    EXPECT_FALSE(fs::exists(dir.path() / "guides"));
 
     // The back has the barcode zone even without text.
     const auto back = render_cover_guide(p, model::CoverSide::back);
     ASSERT_TRUE(back);
     const PixelRect panel = cover_panel_rect(p, true);
     EXPECT_EQ(std::max(back->width, back->height), 1024u);
-    EXPECT_EQ(back->at(0, 0), (imgops::Color { 255, 255, 255 }));
-    EXPECT_EQ(back->at(back->width * 3 / 4, back->height - back->height / 20 - 10), (imgops::Color { 0xf6, 0xd7, 0xa5 }))
+    EXPECT_EQ(back->at(0, 0), (imgops::Color{255, 255, 255}));
+    EXPECT_EQ(back->at(back->width * 3 / 4, back->height - back->height / 20 - 10), (imgops::Color{0xf6, 0xd7, 0xa5}))
         << panel.width;
 
     const auto first = save_cover_guide(p, dir.path(), model::CoverSide::back);
@@ -301,9 +303,9 @@ TEST(CoverGuide, FillFractionRectClampsAndRounds)
 {
     imgops::RgbImage image = imgops::solid_rgb_image(10, 10, imgops::white);
     fill_fraction_rect(image, -0.5, 0.05, 0.11, 2.0, 0x0000ff);
-    EXPECT_EQ(image.at(0, 0), (imgops::Color { 255, 0, 0 }));  // floor(0.5) = row 0
-    EXPECT_EQ(image.at(1, 9), (imgops::Color { 255, 0, 0 }));  // ceil(1.1) = 2 columns
-    EXPECT_EQ(image.at(2, 5), (imgops::Color { 255, 255, 255 }));
+    EXPECT_EQ(image.at(0, 0), (imgops::Color{255, 0, 0})); // floor(0.5) = row 0
+    EXPECT_EQ(image.at(1, 9), (imgops::Color{255, 0, 0})); // ceil(1.1) = 2 columns
+    EXPECT_EQ(image.at(2, 5), (imgops::Color{255, 255, 255}));
     const auto copy = image;
     fill_fraction_rect(image, 0.5, 0.5, 0.5, 0.9, 0);
     EXPECT_EQ(image, copy);

@@ -38,7 +38,8 @@ protected:
         for (std::size_t i = 0; i < 40 * 20 * 3; i += 3)
             image.pixels[i] = 250, image.pixels[i + 1] = 0;
         const auto png = imgops::encode_png(image);
-        std::ofstream(art, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        std::ofstream(art, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         store::persist_project(store->projects, project);
     }
     std::vector<Json> progress_events()
@@ -60,7 +61,8 @@ TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
     ASSERT_TRUE(answer.ok) << answer.json;
     const fs::path out = store->projects / "b1" / "out" / "my-colouring-book-interior.pdf";
     EXPECT_EQ(answer.json.rfind("{\"path\":\"" + out.string() + "\",\"pageCount\":3,\"bytes\":", 0), 0u) << answer.json;
-    EXPECT_NE(answer.json.find(",\"widthIn\":8.5,\"heightIn\":11.0,\"warnings\":[]}"), std::string::npos) << answer.json;
+    EXPECT_NE(answer.json.find(",\"widthIn\":8.5,\"heightIn\":11.0,\"warnings\":[]}"), std::string::npos)
+        << answer.json;
     model::Project saved = store::load_book(store->projects, "b1");
     ASSERT_TRUE(saved.last_interior);
     EXPECT_EQ(saved.last_interior->path, out.string());
@@ -77,7 +79,8 @@ TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
 
     // Another scheme fails after the "out" file is written and records nothing.
     const std::string at = store::load_book(store->projects, "b1").last_interior->at;
-    commands::Harness::Answer refused = call("export_interior", {{"id", "b1"}, {"outPath", "https://host/dir/a%20b.pdf"}});
+    commands::Harness::Answer refused =
+        call("export_interior", {{"id", "b1"}, {"outPath", "https://host/dir/a%20b.pdf"}});
     EXPECT_EQ(refused.error(),
         "could not open the chosen location for writing (a b.pdf): cannot use a URL to load files on desktop and iOS");
     EXPECT_TRUE(fs::exists(out));
@@ -125,15 +128,15 @@ TEST_F(ExportCommands, JobsRunTheExportsAndKeepTheirResults)
 {
     add_drawn_book();
     start_workers();
-    Json ids = enqueue({test::request("export_interior", {{"id", "b1"}}), test::request("export_ebook_pdf", {{"id", "b1"}})});
+    Json ids =
+        enqueue({test::request("export_interior", {{"id", "b1"}}), test::request("export_ebook_pdf", {{"id", "b1"}})});
     ASSERT_EQ(ids.size(), 2u);
     const std::string interior = ids[0]["id"], ebook = ids[1]["id"];
     EXPECT_EQ(wait_status(interior, "completed", 60s), "completed");
     EXPECT_EQ(wait_status(ebook, "completed", 60s), "completed");
     Json done = call_ok("get_job", {{"id", interior}})["result"];
     EXPECT_EQ(done["pageCount"], 3);
-    EXPECT_EQ(done["path"],
-        (store->projects / "b1" / "out" / "my-colouring-book-interior.pdf").string());
+    EXPECT_EQ(done["path"], (store->projects / "b1" / "out" / "my-colouring-book-interior.pdf").string());
     EXPECT_EQ(done["warnings"], Json::array());
     EXPECT_EQ(call_ok("get_job", {{"id", ebook}})["result"]["pageCount"], 2);
     bool interior_kind = false;

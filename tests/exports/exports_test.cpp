@@ -115,8 +115,8 @@ struct Book {
         project.pages.push_back(page);
         return project.pages.back();
     }
-    exports::ExportResult write(const fs::path& file, unsigned threads = 0, exports::ExportProgress progress = {},
-        bool skip = false)
+    exports::ExportResult write(
+        const fs::path& file, unsigned threads = 0, exports::ExportProgress progress = {}, bool skip = false)
     {
         return exports::write_interior_pdf(project, dir.path(), file, skip, progress, {threads, 0});
     }
@@ -145,24 +145,24 @@ TEST(InteriorPdf, GoldenLayoutWithReusedReplacement)
         " 0 obj\n<</Length N /Type /XObject /Subtype /Image /Filter /FlateDecode /Width 2 /Height 2 "
         "/ColorSpace /DeviceGray /BitsPerComponent 8>>\nstream\n<image>\nendstream\nendobj\n";
     const auto page = [](int n, int image) {
-        return std::to_string(n) + " 0 obj\n<</Type /Page /MediaBox [0 0 72 72] /Parent 2 0 R /Contents "
-            + std::to_string(n + 1) + " 0 R /Resources <</XObject <</Im0 " + std::to_string(image)
-            + " 0 R>>>>>>\nendobj\n";
+        return std::to_string(n) + " 0 obj\n<</Type /Page /MediaBox [0 0 72 72] /Parent 2 0 R /Contents " +
+            std::to_string(n + 1) + " 0 R /Resources <</XObject <</Im0 " + std::to_string(image) +
+            " 0 R>>>>>>\nendobj\n";
     };
     const auto content = [](int n, const std::string& ops) {
-        return std::to_string(n) + " 0 obj\n<</Length " + std::to_string(ops.size()) + ">>\nstream\n" + ops
-            + "\nendstream\nendobj\n";
+        return std::to_string(n) + " 0 obj\n<</Length " + std::to_string(ops.size()) + ">>\nstream\n" + ops +
+            "\nendstream\nendobj\n";
     };
     const std::string dot_ops = "q\n36 0 0 36 18 18 cm\n/Im0 Do\nQ";
-    const std::string expected = std::string("%PDF-1.7\n%\x80\x80\x80\x80\n\n") + "3" + grey_image + page(4, 3)
-        + content(5, dot_ops) + "6" + grey_image + page(7, 6) + content(8, dot_ops)
-        + "9 0 obj\n<</Length N /Type /XObject /Subtype /Image /Filter /FlateDecode /Width 1 /Height 4 "
-          "/ColorSpace /DeviceRGB /BitsPerComponent 8>>\nstream\n<image>\nendstream\nendobj\n"
-        + page(10, 9) + content(11, "q\n18 0 0 72 0 0 cm\n/Im0 Do\nQ") + page(12, 6) + content(13, dot_ops) + "14"
-        + grey_image + page(15, 14) + content(16, dot_ops)
-        + "2 0 obj\n<</Type /Pages /Kids [4 0 R 7 0 R 10 0 R 12 0 R 15 0 R] /Count 5>>\nendobj\n"
-          "1 0 obj\n<</Type /Catalog /Pages 2 0 R>>\nendobj\n"
-          "trailer\n<</Size 17 /Root 1 0 R>>\n";
+    const std::string expected = std::string("%PDF-1.7\n%\x80\x80\x80\x80\n\n") + "3" + grey_image + page(4, 3) +
+        content(5, dot_ops) + "6" + grey_image + page(7, 6) + content(8, dot_ops) +
+        "9 0 obj\n<</Length N /Type /XObject /Subtype /Image /Filter /FlateDecode /Width 1 /Height 4 "
+        "/ColorSpace /DeviceRGB /BitsPerComponent 8>>\nstream\n<image>\nendstream\nendobj\n" +
+        page(10, 9) + content(11, "q\n18 0 0 72 0 0 cm\n/Im0 Do\nQ") + page(12, 6) + content(13, dot_ops) + "14" +
+        grey_image + page(15, 14) + content(16, dot_ops) +
+        "2 0 obj\n<</Type /Pages /Kids [4 0 R 7 0 R 10 0 R 12 0 R 15 0 R] /Count 5>>\nendobj\n"
+        "1 0 obj\n<</Type /Catalog /Pages 2 0 R>>\nendobj\n"
+        "trailer\n<</Size 17 /Root 1 0 R>>\n";
     EXPECT_EQ(skeleton(pdf), expected);
     expect_valid_pdf(file);
 }
@@ -186,11 +186,14 @@ TEST(InteriorPdf, BackgroundFillBlankPagesAndJpeg)
     EXPECT_EQ(skel.find("/DeviceGray"), std::string::npos);
     const std::string picture_ops = fill + "\nq\n72 0 0 72 0 0 cm\n/Im0 Do\nQ";
     EXPECT_NE(skel.find("5 0 obj\n<</Length " + std::to_string(picture_ops.size()) + ">>\nstream\n" + picture_ops),
-        std::string::npos) << skel;
-    EXPECT_NE(skel.find("6 0 obj\n<</Type /Page /MediaBox [0 0 72 72] /Parent 2 0 R /Contents 7 0 R>>"),
-        std::string::npos) << skel;
+        std::string::npos)
+        << skel;
+    EXPECT_NE(
+        skel.find("6 0 obj\n<</Type /Page /MediaBox [0 0 72 72] /Parent 2 0 R /Contents 7 0 R>>"), std::string::npos)
+        << skel;
     EXPECT_NE(skel.find("7 0 obj\n<</Length " + std::to_string(fill.size()) + ">>\nstream\n" + fill + "\nendstream"),
-        std::string::npos) << skel;
+        std::string::npos)
+        << skel;
     expect_valid_pdf(file);
 
     // On a white page a page of page colour only has no picture and an empty content stream.
@@ -233,7 +236,7 @@ TEST(InteriorPdf, FullPagePictureIsCroppedAndPlacedAtTrimSize)
     RgbImage shown = imgops::load_image_scaled(dir / "page.png", imgops::white, std::nullopt);
     EXPECT_EQ(shown.width, 255u);
     EXPECT_EQ(shown.height, 330u);
-    EXPECT_LT(shown.at(15, 10).r, 60);  // inside the square (columns 10..20, rows 5..15)
+    EXPECT_LT(shown.at(15, 10).r, 60); // inside the square (columns 10..20, rows 5..15)
     EXPECT_GT(shown.at(30, 10).r, 200); // right of it
     EXPECT_GT(shown.at(15, 30).r, 200); // below it
 }
@@ -279,8 +282,8 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     // A missing picture names its page; the earlier file stays whole and no temporary is left.
     const std::string before = read_text(book.dir / "x.pdf");
     book.project.pages[3].file = "gone.png";
-    EXPECT_EQ(test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }).rfind("rendering page \"Owl\": ", 0),
-        0u);
+    EXPECT_EQ(
+        test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }).rfind("rendering page \"Owl\": ", 0), 0u);
     EXPECT_EQ(read_text(book.dir / "x.pdf"), before);
     EXPECT_FALSE(fs::exists(book.dir / "x.pdf.tmp"));
 

@@ -119,8 +119,8 @@ TEST(WebFontCatalogue, Failures)
     FontServiceStandIn service;
     Book book;
     serve(service, "<html>busy</html>");
-    EXPECT_TRUE(failure_text([&] { load_web_font_catalogue(book.book, ""); })
-                    .starts_with("the font catalogue is not JSON: "));
+    EXPECT_TRUE(
+        failure_text([&] { load_web_font_catalogue(book.book, ""); }).starts_with("the font catalogue is not JSON: "));
     // Not kept: the next search asks again.
     EXPECT_FALSE(fs::exists(book.cached));
     serve(service, R"([1, 2])");
@@ -132,7 +132,8 @@ TEST(WebFontCatalogue, Failures)
     EXPECT_EQ(failure_text([&] { load_web_font_catalogue(book.book, ""); }), "the font catalogue has no family list");
     fs::remove(book.cached);
     serve(service, "", 503);
-    EXPECT_TRUE(failure_text([&] { load_web_font_catalogue(book.book, ""); })
-                    .starts_with("the Google Fonts catalogue refused the request: "));
+    EXPECT_TRUE(failure_text([&] {
+        load_web_font_catalogue(book.book, "");
+    }).starts_with("the Google Fonts catalogue refused the request: "));
     EXPECT_EQ(service.count("/metadata/fonts"), 4u);
 }

@@ -75,26 +75,26 @@ TEST(CoverTextFont, Rules)
         const CuratedFont* main;
         ResolvedFont expected;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {"subtitle default of the bold preset", layer(TextRole::subtitle), &sigmar, {"Lexend", 700, false, {}}},
-             {"author default", layer(TextRole::author), &sigmar, {"Lexend", 700, false, {}}},
-             {"badge follows the main font's preset", layer(TextRole::badge), &castoro, {"Newsreader", 500, false, {}}},
-             {"empty title takes the main font and its caps flag", layer(TextRole::title), &castoro,
-                 {"Castoro Titling", 400, true, {}}},
-             {"empty custom layer takes the main font", layer(TextRole::custom, "", true), &sigmar,
-                 {"Sigmar", 400, false, {}}},
-             {"custom weight 950", layer(TextRole::custom, "My Font", true, 950), &sigmar, {"My Font", 400, false, {}}},
-             {"custom weight 99", layer(TextRole::custom, "My Font", true, 99), &sigmar, {"My Font", 400, false, {}}},
-             {"custom without weight", layer(TextRole::custom, " My Font ", true), &sigmar, {"My Font", 400, false, {}}},
-             {"custom weight 650", layer(TextRole::custom, "My Font", true, 650), &sigmar, {"My Font", 600, false, {}}},
-             {"custom weight 900", layer(TextRole::custom, "My Font", true, 900), &sigmar, {"My Font", 900, false, {}}},
-             {"custom font of spaces falls back to the role", layer(TextRole::subtitle, "   ", true), &sigmar,
-                 {"Lexend", 700, false, {}}},
-             {"named preset text font", layer(TextRole::author, "mali"), &sigmar, {"Mali", 600, false, {}}},
-             {"unknown display font is replaced with a note", layer(TextRole::title, "Papyrus"), &sigmar,
-                 {"Sigmar", 400, false,
-                     "cover font \"Papyrus\" is not on the curated list; set in Sigmar instead"}},
-         }) {
+    for (const Case& c :
+        std::initializer_list<Case>{
+            {"subtitle default of the bold preset", layer(TextRole::subtitle), &sigmar, {"Lexend", 700, false, {}}},
+            {"author default", layer(TextRole::author), &sigmar, {"Lexend", 700, false, {}}},
+            {"badge follows the main font's preset", layer(TextRole::badge), &castoro, {"Newsreader", 500, false, {}}},
+            {"empty title takes the main font and its caps flag", layer(TextRole::title), &castoro,
+                {"Castoro Titling", 400, true, {}}},
+            {"empty custom layer takes the main font", layer(TextRole::custom, "", true), &sigmar,
+                {"Sigmar", 400, false, {}}},
+            {"custom weight 950", layer(TextRole::custom, "My Font", true, 950), &sigmar, {"My Font", 400, false, {}}},
+            {"custom weight 99", layer(TextRole::custom, "My Font", true, 99), &sigmar, {"My Font", 400, false, {}}},
+            {"custom without weight", layer(TextRole::custom, " My Font ", true), &sigmar, {"My Font", 400, false, {}}},
+            {"custom weight 650", layer(TextRole::custom, "My Font", true, 650), &sigmar, {"My Font", 600, false, {}}},
+            {"custom weight 900", layer(TextRole::custom, "My Font", true, 900), &sigmar, {"My Font", 900, false, {}}},
+            {"custom font of spaces falls back to the role", layer(TextRole::subtitle, "   ", true), &sigmar,
+                {"Lexend", 700, false, {}}},
+            {"named preset text font", layer(TextRole::author, "mali"), &sigmar, {"Mali", 600, false, {}}},
+            {"unknown display font is replaced with a note", layer(TextRole::title, "Papyrus"), &sigmar,
+                {"Sigmar", 400, false, "cover font \"Papyrus\" is not on the curated list; set in Sigmar instead"}},
+        }) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cover_text_font(c.text, *c.main), c.expected);
     }

@@ -123,8 +123,8 @@ TEST(FetchFontFile, ServiceFailures)
     };
     for (const Case& c : std::initializer_list<Case>{
              {"style sheet refused", [](const httplib::Request&, httplib::Response& r) { r.status = 400; }, nullptr,
-                 "Google Fonts has no \"Web Two\" at weight 400: HTTP status client error (400) for url ("
-                     + service.url() + "/css2?family=Web+Two:wght@400)"},
+                 "Google Fonts has no \"Web Two\" at weight 400: HTTP status client error (400) for url (" +
+                     service.url() + "/css2?family=Web+Two:wght@400)"},
              {"only an http address", css_naming("http://127.0.0.1/x.ttf"), nullptr,
                  "no font file URL in the CSS for \"Web Two\" (400)"},
              {"font file refused", css_naming(font_url), file_of("", 503),
@@ -145,8 +145,9 @@ TEST(FetchFontFile, ServiceFailures)
     EXPECT_NO_THROW(fetch_font_file(books.book, "Web Two", 400));
 
     set_font_service({"https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt});
-    EXPECT_TRUE(failure_text([&] { fetch_font_file(books.book, "Web Three", 400); })
-                    .starts_with("cannot reach Google Fonts for \"Web Three\": "));
+    EXPECT_TRUE(failure_text([&] {
+        fetch_font_file(books.book, "Web Three", 400);
+    }).starts_with("cannot reach Google Fonts for \"Web Three\": "));
 }
 
 TEST(LoadFontData, RemembersFailuresFor120Seconds)

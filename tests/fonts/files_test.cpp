@@ -73,14 +73,17 @@ TEST(ParseFontCss, Table)
     };
     for (const Case& c : std::initializer_list<Case>{
              {"latin wins over an earlier latin-ext",
-                 "@font-face { /* latin-ext */ src: url(https://h/ext.ttf) }\n@font-face { /* latin */ src: url( https://h/latin.ttf ) }"
+                 "@font-face { /* latin-ext */ src: url(https://h/ext.ttf) }\n@font-face { /* latin */ src: url( "
+                 "https://h/latin.ttf ) }"
                  "@font-face { /* latin-ext */ src: url(https://h/ext2.ttf) }",
                  "https://h/latin.ttf"},
              {"latin-ext only when nothing yet",
-                 "@font-face { src: url(https://h/a.ttf) } /* latin-ext */ @font-face { src: url(https://h/b.ttf) } /* latin-ext */",
+                 "@font-face { src: url(https://h/a.ttf) } /* latin-ext */ @font-face { src: url(https://h/b.ttf) } /* "
+                 "latin-ext */",
                  "https://h/a.ttf"},
              {"no marker: the last acceptable address",
-                 "@font-face { src: url(https://h/1.ttf) } @font-face { src: url(https://h/2.ttf) } @font-face { src: url(http://h/3.ttf) }",
+                 "@font-face { src: url(https://h/1.ttf) } @font-face { src: url(https://h/2.ttf) } @font-face { src: "
+                 "url(http://h/3.ttf) }",
                  "https://h/2.ttf"},
              {"only http", "@font-face { src: url(http://h/a.ttf) }", std::nullopt},
              {"no url at all", "@font-face { font-family: x }", std::nullopt},

@@ -33,8 +33,8 @@ public:
         const std::string key = (m_dir / "key.pem").string();
         const std::string cert = (m_dir / "cert.pem").string();
         const std::string command = "openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2"
-                                    " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout "
-            + key + " -out " + cert + " >/dev/null 2>&1";
+                                    " -subj /CN=127.0.0.1 -addext subjectAltName=IP:127.0.0.1 -keyout " +
+            key + " -out " + cert + " >/dev/null 2>&1";
         if (std::system(command.c_str()) != 0)
             throw std::runtime_error("openssl could not make the test certificate");
         m_server = std::make_unique<httplib::SSLServer>(cert.c_str(), key.c_str());
@@ -71,9 +71,21 @@ public:
 
     std::string url() const { return "https://127.0.0.1:" + std::to_string(m_port); }
 
-    void on_css(Reply reply) { std::lock_guard lock(m_lock); m_css = std::move(reply); }
-    void on_file(Reply reply) { std::lock_guard lock(m_lock); m_file = std::move(reply); }
-    void on_catalogue(Reply reply) { std::lock_guard lock(m_lock); m_catalogue = std::move(reply); }
+    void on_css(Reply reply)
+    {
+        std::lock_guard lock(m_lock);
+        m_css = std::move(reply);
+    }
+    void on_file(Reply reply)
+    {
+        std::lock_guard lock(m_lock);
+        m_file = std::move(reply);
+    }
+    void on_catalogue(Reply reply)
+    {
+        std::lock_guard lock(m_lock);
+        m_catalogue = std::move(reply);
+    }
 
     // A style sheet naming one font file of this stand-in for every request,
     // and that file's bytes.
@@ -81,15 +93,18 @@ public:
     {
         std::string font_url = url() + "/s/font/v1/file.ttf";
         on_css([font_url](const httplib::Request&, httplib::Response& response) {
-            response.set_content("/* latin */\n@font-face {\n  src: url(" + font_url + ") format('truetype');\n}\n",
-                "text/css");
+            response.set_content(
+                "/* latin */\n@font-face {\n  src: url(" + font_url + ") format('truetype');\n}\n", "text/css");
         });
-        on_file([bytes = std::move(bytes)](const httplib::Request&, httplib::Response& response) {
-            response.set_content(bytes, "font/ttf");
-        });
+        on_file([bytes = std::move(bytes)](
+                    const httplib::Request&, httplib::Response& response) { response.set_content(bytes, "font/ttf"); });
     }
 
-    std::vector<Seen> seen() const { std::lock_guard lock(m_lock); return m_seen; }
+    std::vector<Seen> seen() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_seen;
+    }
     std::size_t count(std::string_view path) const
     {
         std::lock_guard lock(m_lock);

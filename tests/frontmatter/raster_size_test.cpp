@@ -25,9 +25,11 @@ TEST(RasterSize, CheckedBeforeAnythingIsAllocated)
              {0, max32, 3, ""}, // empty picture
              {16'384, 16'384, 3, ""}, // exactly 768 MiB
              {30'001, 1, 3, "A picture of 30001 x 1 pixels is too large (at most 30000 pixels a side and 768 MiB)"},
-             {16'384, 16'385, 3, "A picture of 16384 x 16385 pixels is too large (at most 30000 pixels a side and 768 MiB)"},
+             {16'384, 16'385, 3,
+                 "A picture of 16384 x 16385 pixels is too large (at most 30000 pixels a side and 768 MiB)"},
              // The product of two clamped sides times 3 wraps 64 bits to a small number.
-             {max32, max32, 3, "A picture of 4294967295 x 4294967295 pixels is too large (at most 30000 pixels a side and 768 MiB)"},
+             {max32, max32, 3,
+                 "A picture of 4294967295 x 4294967295 pixels is too large (at most 30000 pixels a side and 768 MiB)"},
          }) {
         SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
         std::string got = error_of([&] {
@@ -35,11 +37,14 @@ TEST(RasterSize, CheckedBeforeAnythingIsAllocated)
         });
         EXPECT_EQ(got, c.error.empty() ? "(no error)" : c.error);
     }
-    EXPECT_THROW(imgops::solid_rgb_image(std::uint32_t(max32), std::uint32_t(max32), imgops::white), imgops::RasterTooLarge);
+    EXPECT_THROW(
+        imgops::solid_rgb_image(std::uint32_t(max32), std::uint32_t(max32), imgops::white), imgops::RasterTooLarge);
     const std::vector<std::uint8_t> pixel(3, 0);
     for (std::uint32_t side : {std::uint32_t(max32), 30'001u}) {
-        EXPECT_THROW(imgops::resize_pixels(pixel, 1, 1, 3, side, side, imgops::ResizeFilter::triangle), imgops::RasterTooLarge);
-        EXPECT_THROW(imgops::resize_pixels(pixel, 1, 1, 3, 1, side, imgops::ResizeFilter::triangle), imgops::RasterTooLarge);
+        EXPECT_THROW(
+            imgops::resize_pixels(pixel, 1, 1, 3, side, side, imgops::ResizeFilter::triangle), imgops::RasterTooLarge);
+        EXPECT_THROW(
+            imgops::resize_pixels(pixel, 1, 1, 3, 1, side, imgops::ResizeFilter::triangle), imgops::RasterTooLarge);
     }
 }
 

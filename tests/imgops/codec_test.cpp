@@ -170,7 +170,8 @@ Bytes make_tiff_file(const std::filesystem::path& path, std::uint32_t w, std::ui
             out.insert(out.end(), out_pixel, 0);
             return;
         }
-        const std::uint8_t* src = rows.data() + (std::size_t(y) * w + x) * pixel + (spec.separate_planes ? p * sample : 0);
+        const std::uint8_t* src =
+            rows.data() + (std::size_t(y) * w + x) * pixel + (spec.separate_planes ? p * sample : 0);
         out.insert(out.end(), src, src + out_pixel);
     };
     for (std::uint16_t p = 0; p < planes; ++p) {
@@ -204,7 +205,10 @@ std::vector<std::uint8_t> u16_bytes(std::initializer_list<std::uint16_t> values)
 }
 
 // What flattening must give for straight alpha: (c * a + b * (255 - a)) / 255, truncated.
-std::uint8_t over(std::uint32_t c, std::uint32_t a, std::uint32_t b) { return std::uint8_t((c * a + b * (255 - a)) / 255); }
+std::uint8_t over(std::uint32_t c, std::uint32_t a, std::uint32_t b)
+{
+    return std::uint8_t((c * a + b * (255 - a)) / 255);
+}
 
 // A JPEG whose frame header (SOF0) claims another size.
 Bytes with_frame_size(Bytes jpeg, std::uint16_t w, std::uint16_t h)
@@ -343,8 +347,9 @@ TEST(DecodeLimits, LossyWebpWithCompressedAlphaCountsItsAlphaDecoder)
         webp[dim] = std::uint8_t(11000 & 0xFF);
         webp[dim + 1] = std::uint8_t(11000 >> 8);
     }
-    EXPECT_EQ(error_of([&] { decode_image_limited(webp, white); }).rfind(
-                  "could not decode the image: decoding the WebP would need 605748000 bytes of working memory", 0),
+    EXPECT_EQ(error_of([&] {
+        decode_image_limited(webp, white);
+    }).rfind("could not decode the image: decoding the WebP would need 605748000 bytes of working memory", 0),
         0u);
 }
 
@@ -403,8 +408,8 @@ TEST(DecodeTiff, RgbAlphaGreyAndCompression)
     alpha.samples = 4;
     alpha.unassociated_alpha = true;
     std::vector<std::uint8_t> rgba = rgba_of(source, 255);
-    rgba[3] = 128;  // pixel 0 half transparent
-    rgba[7] = 0;    // pixel 1 fully transparent
+    rgba[3] = 128; // pixel 0 half transparent
+    rgba[7] = 0; // pixel 1 fully transparent
     const RgbImage a = decode_image_limited(make_tiff_file(dir / "a.tif", 7, 5, alpha, rgba), white);
     EXPECT_EQ(a.at(1, 0), white);
     EXPECT_EQ(a.at(3, 3), source.at(3, 3));
@@ -462,11 +467,11 @@ TEST(DecodeTiff, AlphaAsDeclaredAndSixteenBitSamplesRounded)
         {"grey straight alpha", spec(2, 8, PHOTOMETRIC_MINISBLACK, straight), {125, 125, 0, 0, 7, 255}, {191, 255, 7}},
         {"grey premultiplied alpha", spec(2, 8, PHOTOMETRIC_MINISBLACK, premultiplied), {0, 128, 128, 128, 9, 255},
             {127, 255, 9}},
-        {"16-bit grey straight alpha", spec(2, 16, PHOTOMETRIC_MINISBLACK, straight), u16_bytes({0, 32896, 0, 0, 448, 65535}),
-            {127, 255, 2}},
+        {"16-bit grey straight alpha", spec(2, 16, PHOTOMETRIC_MINISBLACK, straight),
+            u16_bytes({0, 32896, 0, 0, 448, 65535}), {127, 255, 2}},
         {"16-bit grey rounds", spec(1, 16, PHOTOMETRIC_MINISBLACK, none), u16_bytes({448, 65535, 0}), {2, 255, 0}},
-        {"16-bit RGB rounds", spec(3, 16, PHOTOMETRIC_RGB, none), u16_bytes({448, 448, 448, 32767, 32767, 32767, 65535, 65535, 65535}),
-            {2, 127, 255}},
+        {"16-bit RGB rounds", spec(3, 16, PHOTOMETRIC_RGB, none),
+            u16_bytes({448, 448, 448, 32767, 32767, 32767, 65535, 65535, 65535}), {2, 127, 255}},
         {"min-is-white grey", spec(1, 8, PHOTOMETRIC_MINISWHITE, none), {0, 255, 100}, {255, 0, 155}},
     };
     for (const Case& c : cases) {
@@ -483,8 +488,10 @@ TEST(DecodeTiff, AlphaAsDeclaredAndSixteenBitSamplesRounded)
     std::vector<std::uint8_t> rgba;
     for (std::uint32_t y = 0; y < 16; ++y)
         for (std::uint32_t x = 0; x < 16; ++x)
-            rgba.insert(rgba.end(), {std::uint8_t(x * 17), std::uint8_t(255 - x * 13), std::uint8_t(y * 3), std::uint8_t(y * 17)});
-    const RgbImage a = decode_image_limited(make_tiff_file(dir / "rgba.tif", 16, 16, spec(4, 8, PHOTOMETRIC_RGB, straight), rgba), bg);
+            rgba.insert(rgba.end(),
+                {std::uint8_t(x * 17), std::uint8_t(255 - x * 13), std::uint8_t(y * 3), std::uint8_t(y * 17)});
+    const RgbImage a =
+        decode_image_limited(make_tiff_file(dir / "rgba.tif", 16, 16, spec(4, 8, PHOTOMETRIC_RGB, straight), rgba), bg);
     for (std::uint32_t y = 0; y < 16; ++y)
         for (std::uint32_t x = 0; x < 16; ++x) {
             const std::uint8_t* p = rgba.data() + (y * 16 + x) * 4;
@@ -499,7 +506,8 @@ TEST(DecodeTiff, AlphaAsDeclaredAndSixteenBitSamplesRounded)
         layout.separate_planes = planes;
         layout.tile = tile;
         layout.compression = COMPRESSION_LZW;
-        EXPECT_EQ(decode_image_limited(make_tiff_file(dir / "layout.tif", 21, 13, layout, source.pixels), white), source)
+        EXPECT_EQ(
+            decode_image_limited(make_tiff_file(dir / "layout.tif", 21, 13, layout, source.pixels), white), source)
             << "planes " << planes << ", tile " << tile;
     }
 }
@@ -533,9 +541,9 @@ TEST(DecodeBmp, DepthsCompressionsAndRowOrder)
     // Top-down 1-bit with a two-colour palette; a width that is not a multiple of 8.
     Bytes mono;
     info_header(mono, 10, -2, 1, 0);
-    mono.insert(mono.end(), {0, 0, 0, 0, 255, 255, 255, 0});      // palette: black, white
-    mono.insert(mono.end(), {0b10000000, 0b01000000, 0, 0});      // row 0: x=0 white, x=9 white
-    mono.insert(mono.end(), {0b01111111, 0b10000000, 0, 0});      // row 1
+    mono.insert(mono.end(), {0, 0, 0, 0, 255, 255, 255, 0}); // palette: black, white
+    mono.insert(mono.end(), {0b10000000, 0b01000000, 0, 0}); // row 0: x=0 white, x=9 white
+    mono.insert(mono.end(), {0b01111111, 0b10000000, 0, 0}); // row 1
     img = decode_image_limited(fixtures::make_bmp(mono, 48), {7, 7, 7});
     EXPECT_EQ(img.at(0, 0), white);
     EXPECT_EQ(img.at(1, 0), (Color{0, 0, 0}));
@@ -597,11 +605,10 @@ TEST(DecodeBmp, DepthsCompressionsAndRowOrder)
     info_header(jpeg_in_bmp, 1, 1, 24, 4);
     Bytes no_palette;
     info_header(no_palette, 1, 1, 8, 0, 40, 200);
-    for (const Bad& bad : std::initializer_list<Bad>{
-             {truncated, 40, "the BMP pixel data is truncated"},
-             {jpeg_in_bmp, 40, "unsupported BMP compression 4"},
-             {no_palette, 40, "the BMP palette is truncated"},
-             {Bytes{20, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0}, 20, "unsupported BMP header size 20"}}) {
+    for (const Bad& bad : std::initializer_list<Bad>{{truncated, 40, "the BMP pixel data is truncated"},
+             {jpeg_in_bmp, 40, "unsupported BMP compression 4"}, {no_palette, 40, "the BMP palette is truncated"},
+             {Bytes{20, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0, 0, 0, 0, 0}, 20,
+                 "unsupported BMP header size 20"}}) {
         SCOPED_TRACE(bad.cause);
         EXPECT_EQ(error_of([&] { decode_image_limited(fixtures::make_bmp(bad.dib, bad.offset), white); }),
             "could not decode the image: " + bad.cause);
@@ -619,7 +626,8 @@ TEST(DecodeLimits, CraftedOversizedHeadersFailBeforeAllocating)
     EXPECT_EQ(error_of([] { decode_image_limited(fixtures::make_png_header_only(30001, 1, 8, 2), white); }),
         "could not decode the image: " + side_error);
     EXPECT_EQ(error_of([] { decode_image_limited(fixtures::make_png_header_only(30000, 30000, 16, 6), white); }),
-        "could not decode the image: " + too_big + "7200000000 bytes of pixel data; at most 805306368 bytes can be decoded");
+        "could not decode the image: " + too_big +
+            "7200000000 bytes of pixel data; at most 805306368 bytes can be decoded");
 
     // JPEG: a real file with its frame header patched.
     Bytes jpeg = encode_jpeg(solid_rgb_image(8, 8, white), 90);
@@ -637,8 +645,9 @@ TEST(DecodeLimits, CraftedOversizedHeadersFailBeforeAllocating)
     };
     EXPECT_EQ(error_of([&] { decode_image_limited(patch_jpeg(30001, 1), white); }),
         "could not decode the image: " + side_error);
-    EXPECT_EQ(error_of([&] { decode_image_limited(patch_jpeg(20000, 20000), white); }).rfind(
-                  "could not decode the image: " + too_big + "1200000000 bytes", 0),
+    EXPECT_EQ(error_of([&] {
+        decode_image_limited(patch_jpeg(20000, 20000), white);
+    }).rfind("could not decode the image: " + too_big + "1200000000 bytes", 0),
         0u);
 
     // WebP: an extended header announcing an animation canvas.
@@ -652,21 +661,25 @@ TEST(DecodeLimits, CraftedOversizedHeadersFailBeforeAllocating)
             b.insert(b.end(), {std::uint8_t(v), std::uint8_t(v >> 8), std::uint8_t(v >> 16)});
         return b;
     };
-    EXPECT_EQ(error_of([&] { decode_image_limited(vp8x(30001, 1), white); }), "could not decode the image: " + side_error);
-    EXPECT_EQ(error_of([&] { decode_image_limited(vp8x(20000, 20000), white); }).rfind(
-                  "could not decode the image: " + too_big + "1600000000 bytes", 0),
+    EXPECT_EQ(
+        error_of([&] { decode_image_limited(vp8x(30001, 1), white); }), "could not decode the image: " + side_error);
+    EXPECT_EQ(error_of([&] {
+        decode_image_limited(vp8x(20000, 20000), white);
+    }).rfind("could not decode the image: " + too_big + "1600000000 bytes", 0),
         0u);
 
     // TIFF: a directory without the pixels it describes.
     auto tiff = [](std::uint32_t w, std::uint32_t h, std::uint16_t samples, std::uint16_t bits) {
-        return fixtures::make_tiff({{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, bits}, {259, 3, 1, 1},
-                                       {262, 3, 1, samples >= 3 ? 2u : 1u}, {273, 4, 1, 0}, {277, 3, 1, samples},
-                                       {278, 4, 1, h}, {279, 4, 1, 16}},
+        return fixtures::make_tiff(
+            {{256, 4, 1, w}, {257, 4, 1, h}, {258, 3, 1, bits}, {259, 3, 1, 1}, {262, 3, 1, samples >= 3 ? 2u : 1u},
+                {273, 4, 1, 0}, {277, 3, 1, samples}, {278, 4, 1, h}, {279, 4, 1, 16}},
             Bytes(16, 0));
     };
-    EXPECT_EQ(error_of([&] { decode_image_limited(tiff(30001, 1, 1, 8), white); }), "could not decode the image: " + side_error);
-    EXPECT_EQ(error_of([&] { decode_image_limited(tiff(20000, 20000, 3, 16), white); }).rfind(
-                  "could not decode the image: " + too_big + "2400000000 bytes", 0),
+    EXPECT_EQ(error_of([&] { decode_image_limited(tiff(30001, 1, 1, 8), white); }),
+        "could not decode the image: " + side_error);
+    EXPECT_EQ(error_of([&] {
+        decode_image_limited(tiff(20000, 20000, 3, 16), white);
+    }).rfind("could not decode the image: " + too_big + "2400000000 bytes", 0),
         0u);
 
     // BMP: 30001 wide; 20000 x 20000 with an alpha mask (1.6 GB).
@@ -683,9 +696,11 @@ TEST(DecodeLimits, CraftedOversizedHeadersFailBeforeAllocating)
             fixtures::put_u32_le(d, m);
         return fixtures::make_bmp(d, 56);
     };
-    EXPECT_EQ(error_of([&] { decode_image_limited(bmp(30001, 1, 0), white); }), "could not decode the image: " + side_error);
+    EXPECT_EQ(
+        error_of([&] { decode_image_limited(bmp(30001, 1, 0), white); }), "could not decode the image: " + side_error);
     EXPECT_EQ(error_of([&] { decode_image_limited(bmp(20000, -20000, 0xFF000000u), white); }),
-        "could not decode the image: " + too_big + "1600000000 bytes of pixel data; at most 805306368 bytes can be decoded");
+        "could not decode the image: " + too_big +
+            "1600000000 bytes of pixel data; at most 805306368 bytes can be decoded");
 }
 
 TEST(DecodeLimits, ExpandedGreyIsCountedAsTheRgbItBecomesBeforeAnythingIsAllocated)
@@ -712,8 +727,8 @@ TEST(DecodeLimits, ExpandedGreyIsCountedAsTheRgbItBecomesBeforeAnythingIsAllocat
         const rlimit limit{room, room};
         if (::setrlimit(RLIMIT_AS, &limit) != 0)
             ::_exit(2);
-        const bool ok = error_of([&] { decode_image_limited(png, white); }) == expected
-            && error_of([&] { decode_image_limited(jpeg, white); }) == expected;
+        const bool ok = error_of([&] { decode_image_limited(png, white); }) == expected &&
+            error_of([&] { decode_image_limited(jpeg, white); }) == expected;
         ::_exit(ok ? 0 : 1);
     }
     int status = 0;
@@ -726,8 +741,7 @@ TEST(DecodeJpeg, DamagedDataIsAnError)
 {
     test::TempDir dir;
     const RgbImage source = pattern(64, 64);
-    const std::string cut_short
-        = "the JPEG data ends before the picture is complete (the file is cut short)";
+    const std::string cut_short = "the JPEG data ends before the picture is complete (the file is cut short)";
     for (bool progressive : {false, true}) {
         SCOPED_TRACE(progressive ? "progressive" : "baseline");
         Bytes jpeg = make_jpeg(source, progressive, false);
@@ -750,7 +764,8 @@ TEST(DecodeJpeg, DamagedDataIsAnError)
     if (jpeg[at - 1] == 0xFF)
         ++at;
     jpeg.insert(jpeg.begin() + std::ptrdiff_t(at), {0xFF, 0xD3});
-    EXPECT_EQ(error_of([&] { decode_image_limited(jpeg, white); }), "could not decode the image: the JPEG data is corrupt");
+    EXPECT_EQ(
+        error_of([&] { decode_image_limited(jpeg, white); }), "could not decode the image: the JPEG data is corrupt");
 }
 
 TEST(DecodeJpeg, FrameSidesAreJudgedByOurLimits)
@@ -761,7 +776,8 @@ TEST(DecodeJpeg, FrameSidesAreJudgedByOurLimits)
         "could not decode the image: the image is 65535 x 1 px; at most 30000 px per side can be decoded");
     // With wider limits, a side over 30000 px decodes; libjpeg's ceiling is named plainly.
     const DecodeLimits wide{65'535, 1ull << 30};
-    const DecodedPicture long_strip = decode_picture(encode_jpeg(solid_rgb_image(40000, 1, {0, 0, 0}), 90), ImageFormat::jpeg, wide);
+    const DecodedPicture long_strip =
+        decode_picture(encode_jpeg(solid_rgb_image(40000, 1, {0, 0, 0}), 90), ImageFormat::jpeg, wide);
     EXPECT_EQ(long_strip.width, 40000u);
     EXPECT_EQ(error_of([&] { decode_picture(with_frame_size(small, 65501, 1), ImageFormat::jpeg, wide); }),
         "the JPEG is 65501 x 1 px; JPEG pictures over 65500 px on a side cannot be decoded");
@@ -771,10 +787,10 @@ TEST(DecodeErrors, LibraryMessagesBecomeSentences)
 {
     test::TempDir dir;
     // A strip that promises 16 bytes where the file holds 8.
-    const Bytes short_tiff = fixtures::make_tiff({{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8}, {259, 3, 1, 1},
-                                                     {262, 3, 1, 1}, {273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, 4},
-                                                     {279, 4, 1, 16}},
-        Bytes(8, 0));
+    const Bytes short_tiff =
+        fixtures::make_tiff({{256, 4, 1, 4}, {257, 4, 1, 4}, {258, 3, 1, 8}, {259, 3, 1, 1}, {262, 3, 1, 1},
+                                {273, 4, 1, 0}, {277, 3, 1, 1}, {278, 4, 1, 4}, {279, 4, 1, 16}},
+            Bytes(8, 0));
     // A PNG whose pixel data fails its checksum.
     Bytes bad_crc = fixtures::make_png(fixtures::PngSpec{4, 4, 8, 2, Bytes(48, 7)});
     const std::uint8_t idat[4] = {'I', 'D', 'A', 'T'};
@@ -790,7 +806,8 @@ TEST(DecodeErrors, LibraryMessagesBecomeSentences)
     const Case cases[] = {
         {"short TIFF strip", short_tiff, "the TIFF data ends before the picture is complete (the file is cut short)"},
         {"PNG checksum", bad_crc, "the PNG data is corrupt"},
-        {"PNG cut short", Bytes(bad_crc.begin(), bad_crc.begin() + 40), "the PNG data ends before the picture is complete (the file is cut short)"},
+        {"PNG cut short", Bytes(bad_crc.begin(), bad_crc.begin() + 40),
+            "the PNG data ends before the picture is complete (the file is cut short)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -798,8 +815,10 @@ TEST(DecodeErrors, LibraryMessagesBecomeSentences)
     }
     const std::filesystem::path path = dir / "short.tif";
     fixtures::write_file(path.string(), short_tiff);
-    EXPECT_EQ(error_of([&] { load_image_scaled(path, white); }), "cannot decode " + path.string()
-            + " (unsupported or corrupt image): the TIFF data ends before the picture is complete (the file is cut short)");
+    EXPECT_EQ(error_of([&] { load_image_scaled(path, white); }),
+        "cannot decode " + path.string() +
+            " (unsupported or corrupt image): the TIFF data ends before the picture is complete (the file is cut "
+            "short)");
 }
 
 TEST(DecodeLimits, ExactlyThirtyThousandWideDecodes)
@@ -845,7 +864,8 @@ TEST(ImageFiles, FormatByContentThenExtensionAndErrors)
 
     // GIF bytes: no decoder.
     const Bytes gif{'G', 'I', 'F', '8', '9', 'a', 1, 0, 1, 0, 0, 0, 0, ';'};
-    EXPECT_EQ(error_of([&] { decode_image_limited(gif, white); }), "could not decode the image: unsupported image format");
+    EXPECT_EQ(
+        error_of([&] { decode_image_limited(gif, white); }), "could not decode the image: unsupported image format");
     fixtures::write_file((dir / "x.gif").string(), gif);
     EXPECT_EQ(open_image_file(dir / "x.gif").format, std::nullopt);
     EXPECT_EQ(error_of([&] { load_image_scaled(dir / "x.gif", white); }),
@@ -857,11 +877,14 @@ TEST(ImageFiles, FormatByContentThenExtensionAndErrors)
     EXPECT_EQ(error_of([&] { read_image_dimensions(dir / "junk.bmp"); }),
         "cannot read " + (dir / "junk.bmp").string() + " (unsupported or corrupt image): not a BMP file");
 
-    EXPECT_EQ(error_of([&] { read_image_dimensions(dir.path()); }), "cannot read " + dir.path().string() + ": Is a directory");
+    EXPECT_EQ(error_of([&] { read_image_dimensions(dir.path()); }),
+        "cannot read " + dir.path().string() + ": Is a directory");
 
     const std::filesystem::path missing = dir / "missing.png";
-    EXPECT_EQ(error_of([&] { read_image_dimensions(missing); }), "cannot open " + missing.string() + ": No such file or directory");
-    EXPECT_EQ(error_of([&] { load_image_scaled(missing, white); }), "cannot open " + missing.string() + ": No such file or directory");
+    EXPECT_EQ(error_of([&] { read_image_dimensions(missing); }),
+        "cannot open " + missing.string() + ": No such file or directory");
+    EXPECT_EQ(error_of([&] { load_image_scaled(missing, white); }),
+        "cannot open " + missing.string() + ": No such file or directory");
 }
 
 TEST(LoadImageScaled, ShrinksOnlyWhenLonger)
@@ -915,7 +938,9 @@ TEST(EncodePng, LayoutFiltersAndPixelsCheckedIndependently)
 TEST(EncodePng, EmptyImageFails)
 {
     EXPECT_EQ(error_of([] { encode_png(RgbImage{}); }).rfind("png encode failed: ", 0), 0u);
-    EXPECT_EQ(error_of([] { encode_png(RgbImage{2, 2, Bytes(5)}); }),
+    EXPECT_EQ(error_of([] {
+        encode_png(RgbImage{2, 2, Bytes(5)});
+    }),
         "png encode failed: pixel data does not match the image size");
 }
 
@@ -936,7 +961,8 @@ std::vector<JpegSegment> jpeg_segments(const Bytes& jpeg)
             throw std::runtime_error("expected a marker");
         const std::uint8_t marker = jpeg[at + 1];
         const std::size_t length = (std::size_t(jpeg[at + 2]) << 8) | jpeg[at + 3];
-        out.push_back({marker, Bytes(jpeg.begin() + std::ptrdiff_t(at + 4), jpeg.begin() + std::ptrdiff_t(at + 2 + length))});
+        out.push_back(
+            {marker, Bytes(jpeg.begin() + std::ptrdiff_t(at + 4), jpeg.begin() + std::ptrdiff_t(at + 2 + length))});
         at += 2 + length;
         if (marker == 0xDA) {
             // Entropy-coded data runs to the end marker.
@@ -975,7 +1001,8 @@ TEST(EncodeJpeg, MarkerLayoutTablesAndQualityClamp)
         std::uint8_t asked;
         int used;
     };
-    for (const Case& c : std::initializer_list<Case>{{0, 1}, {1, 1}, {37, 37}, {75, 75}, {100, 100}, {150, 100}, {255, 100}}) {
+    for (const Case& c :
+        std::initializer_list<Case>{{0, 1}, {1, 1}, {37, 37}, {75, 75}, {100, 100}, {150, 100}, {255, 100}}) {
         SCOPED_TRACE(int(c.asked));
         const Bytes jpeg = encode_jpeg(image, c.asked);
         const std::vector<JpegSegment> segments = jpeg_segments(jpeg);
@@ -989,7 +1016,7 @@ TEST(EncodeJpeg, MarkerLayoutTablesAndQualityClamp)
         EXPECT_EQ(order, "D8 E0 DB DB C0 C4 C4 C4 C4 DA D9 ");
         const Bytes& app0 = segments[1].data;
         EXPECT_EQ(Bytes(app0.begin(), app0.begin() + 5), (Bytes{'J', 'F', 'I', 'F', 0}));
-        EXPECT_EQ(app0[7], 0);                                  // no resolution unit
+        EXPECT_EQ(app0[7], 0); // no resolution unit
         EXPECT_EQ(Bytes(app0.begin() + 8, app0.begin() + 12), (Bytes{0, 1, 0, 1})); // 1:1
         for (int t = 0; t < 2; ++t) {
             const Bytes& dqt = segments[2 + t].data;
@@ -1045,7 +1072,9 @@ TEST(EncodeJpeg, SizeLimits)
 {
     EXPECT_EQ(error_of([] { encode_jpeg(RgbImage{}, 90); }),
         "jpeg encode failed: a JPEG must be 1 to 65535 px on each side, not 0 x 0");
-    EXPECT_EQ(error_of([] { encode_jpeg(RgbImage{65536, 1, Bytes(65536 * 3)}, 90); }),
+    EXPECT_EQ(error_of([] {
+        encode_jpeg(RgbImage{65536, 1, Bytes(65536 * 3)}, 90);
+    }),
         "jpeg encode failed: a JPEG must be 1 to 65535 px on each side, not 65536 x 1");
     // libjpeg's own ceiling is 65500; past it the library's reason is the cause.
     EXPECT_GT(encode_jpeg(solid_rgb_image(65500, 1, white), 50).size(), 0u);

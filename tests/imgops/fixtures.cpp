@@ -67,8 +67,11 @@ int paeth(int a, int b, int c)
 
 Bytes make_png(const PngSpec& spec)
 {
-    const std::size_t channels = spec.color_type == 0 ? 1 : spec.color_type == 2 ? 3 : spec.color_type == 3 ? 1
-        : spec.color_type == 4 ? 2 : 4;
+    const std::size_t channels = spec.color_type == 0 ? 1
+        : spec.color_type == 2                        ? 3
+        : spec.color_type == 3                        ? 1
+        : spec.color_type == 4                        ? 2
+                                                      : 4;
     const std::size_t row_bytes = (spec.width * channels * spec.bit_depth + 7) / 8;
     Bytes filtered;
     for (std::uint32_t y = 0; y < spec.height; ++y) {
@@ -183,12 +186,23 @@ ReadPng read_rgb_png(std::span<const std::uint8_t> file)
             const int a = i >= 3 ? out[i - 3] : 0, b = up ? up[i] : 0, c = (up && i >= 3) ? up[i - 3] : 0;
             int predictor = 0;
             switch (filter) {
-            case 0: predictor = 0; break;
-            case 1: predictor = a; break;
-            case 2: predictor = b; break;
-            case 3: predictor = (a + b) / 2; break;
-            case 4: predictor = paeth(a, b, c); break;
-            default: throw std::runtime_error("bad filter type");
+            case 0:
+                predictor = 0;
+                break;
+            case 1:
+                predictor = a;
+                break;
+            case 2:
+                predictor = b;
+                break;
+            case 3:
+                predictor = (a + b) / 2;
+                break;
+            case 4:
+                predictor = paeth(a, b, c);
+                break;
+            default:
+                throw std::runtime_error("bad filter type");
             }
             out[i] = std::uint8_t(in[i] + predictor);
         }
@@ -206,11 +220,20 @@ std::uint64_t filtered_row_cost(const Bytes& rgb, std::uint32_t width, std::uint
         const int a = i >= 3 ? row[i - 3] : 0, b = up ? up[i] : 0, c = (up && i >= 3) ? up[i - 3] : 0;
         int predictor = 0;
         switch (filter) {
-        case 1: predictor = a; break;
-        case 2: predictor = b; break;
-        case 3: predictor = (a + b) / 2; break;
-        case 4: predictor = paeth(a, b, c); break;
-        default: predictor = 0;
+        case 1:
+            predictor = a;
+            break;
+        case 2:
+            predictor = b;
+            break;
+        case 3:
+            predictor = (a + b) / 2;
+            break;
+        case 4:
+            predictor = paeth(a, b, c);
+            break;
+        default:
+            predictor = 0;
         }
         const std::uint8_t v = std::uint8_t(row[i] - predictor);
         sum += v < 128 ? v : 256 - v;

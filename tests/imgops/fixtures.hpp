@@ -25,9 +25,9 @@ struct PngSpec {
     std::uint32_t height = 1;
     std::uint8_t bit_depth = 8;
     std::uint8_t color_type = 2;
-    Bytes raw;      // unfiltered rows, no filter bytes
-    Bytes palette;  // PLTE payload
-    Bytes trns;     // tRNS payload
+    Bytes raw; // unfiltered rows, no filter bytes
+    Bytes palette; // PLTE payload
+    Bytes trns; // tRNS payload
     std::vector<std::pair<std::string, Bytes>> extra; // further chunks, written before IDAT
 };
 
@@ -50,7 +50,7 @@ struct ReadPng {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::uint8_t> filters; // the filter type of each row
-    Bytes rgb;                         // unfiltered samples
+    Bytes rgb; // unfiltered samples
 };
 // Reads an 8-bit RGB, non-interlaced PNG; throws std::runtime_error otherwise.
 ReadPng read_rgb_png(std::span<const std::uint8_t> file);

@@ -45,10 +45,9 @@ TEST(ParseHexColor, Table)
         std::string_view text;
         Color color;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {"#FFF", white}, {"fff", white}, {"  ###ffffff\t", white}, {"#1a2B3c", {26, 43, 60}},
-             {"f0a", {255, 0, 170}}, {"\u00a0#000000\u2003", {0, 0, 0}}, {"", white}, {"#", white},
-             {"#12345", white}, {"#1234567", white}, {"#ggg", white}, {"red", white}, {"#12 456", white},
+    for (const Case& c : std::initializer_list<Case>{{"#FFF", white}, {"fff", white}, {"  ###ffffff\t", white},
+             {"#1a2B3c", {26, 43, 60}}, {"f0a", {255, 0, 170}}, {"\u00a0#000000\u2003", {0, 0, 0}}, {"", white},
+             {"#", white}, {"#12345", white}, {"#1234567", white}, {"#ggg", white}, {"red", white}, {"#12 456", white},
              {"+12345", white}, {"#-1-2-3", white}}) {
         SCOPED_TRACE(std::string(c.text));
         EXPECT_EQ(parse_hex_color(c.text), c.color);
@@ -62,13 +61,13 @@ TEST(SolidAndLeftEdge, ColumnsAndEmptyImages)
 
     // 12 px wide: only the first column counts; 38 px: two columns (1.52 rounds to 2).
     RgbImage narrow = solid_rgb_image(12, 2, {200, 200, 200});
-    narrow.pixels[0] = 10;                   // (0,0) red
-    narrow.pixels[3] = 0;                    // (1,0) red: outside the first column
+    narrow.pixels[0] = 10; // (0,0) red
+    narrow.pixels[3] = 0; // (1,0) red: outside the first column
     EXPECT_EQ(left_edge_color(narrow), (Color{105, 200, 200}));
 
     RgbImage wide = solid_rgb_image(38, 1, {0, 0, 0});
-    wide.pixels[3] = 201;                    // column 1 counts
-    wide.pixels[6] = 255;                    // column 2 does not
+    wide.pixels[3] = 201; // column 1 counts
+    wide.pixels[6] = 255; // column 2 does not
     EXPECT_EQ(left_edge_color(wide), (Color{100, 0, 0}));
 }
 
@@ -143,14 +142,10 @@ TEST(ShrunkSize, RoundingTable)
         std::uint32_t limit;
         ImageSize out;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {{3000, 2000}, 1500, {1500, 1000}},
-             {{1200, 800}, 1500, {1200, 800}},
-             {{10000, 10}, 1500, {1500, 2}}, // 10 x 0.15 = 1.5 rounds up
-             {{10000, 10}, 256, {256, 1}},   // 0.256 rounds to 0, raised to 1
-             {{10, 10000}, 256, {1, 256}},
-             {{1500, 1500}, 1500, {1500, 1500}},
-             {{4000, 3000}, 1500, {1500, 1125}},
+    for (const Case& c : std::initializer_list<Case>{{{3000, 2000}, 1500, {1500, 1000}},
+             {{1200, 800}, 1500, {1200, 800}}, {{10000, 10}, 1500, {1500, 2}}, // 10 x 0.15 = 1.5 rounds up
+             {{10000, 10}, 256, {256, 1}}, // 0.256 rounds to 0, raised to 1
+             {{10, 10000}, 256, {1, 256}}, {{1500, 1500}, 1500, {1500, 1500}}, {{4000, 3000}, 1500, {1500, 1125}},
              {{2550, 3300}, 1500, {1159, 1500}}}) {
         SCOPED_TRACE(std::to_string(c.in.width) + "x" + std::to_string(c.in.height));
         EXPECT_EQ(shrunk_size(c.in, c.limit), c.out);
@@ -185,8 +180,8 @@ TEST(Resize, FlatStaysFlatAndFiltersAverage)
     for (int x = 1; x < 64; ++x)
         EXPECT_GT(small[x * 4 + 3], small[(x - 1) * 4 + 3]);
     EXPECT_NEAR(small[32 * 4], 130, 2); // the centre of output 32 is input 129.5
-    EXPECT_EQ(error_of([] { resize_pixels({}, 0, 0, 3, 1, 1, ResizeFilter::triangle); }),
-        "cannot resample an empty image");
+    EXPECT_EQ(
+        error_of([] { resize_pixels({}, 0, 0, 3, 1, 1, ResizeFilter::triangle); }), "cannot resample an empty image");
 }
 
 TEST(Resize, ThreadedPassesMatchSingleRowAndColumnJobs)

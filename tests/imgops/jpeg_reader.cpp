@@ -11,9 +11,9 @@ namespace fixtures {
 
 namespace {
 
-constexpr int zigzag[64] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34,
-    27, 20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38,
-    31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+constexpr int zigzag[64] = {0, 1, 8, 16, 9, 2, 3, 10, 17, 24, 32, 25, 18, 11, 4, 5, 12, 19, 26, 33, 40, 48, 41, 34, 27,
+    20, 13, 6, 7, 14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
 
 struct Huffman {
     // (code length, code) -> symbol
@@ -78,10 +78,7 @@ private:
 };
 
 // T.81 F.2.2.1: the magnitude category's extra bits to a signed value.
-int extend(int value, int size)
-{
-    return size == 0 ? 0 : value < (1 << (size - 1)) ? value - (1 << size) + 1 : value;
-}
+int extend(int value, int size) { return size == 0 ? 0 : value < (1 << (size - 1)) ? value - (1 << size) + 1 : value; }
 
 void idct(const double in[64], double out[64])
 {
@@ -165,8 +162,8 @@ ReadJpeg read_baseline_jpeg(std::span<const std::uint8_t> file)
             }
             BitReader bits(file, at + 2 + length);
             const std::uint32_t blocks_x = (out.width + 7) / 8, blocks_y = (out.height + 7) / 8;
-            std::vector<std::vector<double>> planes(components.size(),
-                std::vector<double>(std::size_t(blocks_x) * 8 * blocks_y * 8));
+            std::vector<std::vector<double>> planes(
+                components.size(), std::vector<double>(std::size_t(blocks_x) * 8 * blocks_y * 8));
             for (std::uint32_t by = 0; by < blocks_y; ++by)
                 for (std::uint32_t bx = 0; bx < blocks_x; ++bx)
                     for (std::size_t ci = 0; ci < components.size(); ++ci) {
@@ -194,7 +191,8 @@ ReadJpeg read_baseline_jpeg(std::span<const std::uint8_t> file)
                         idct(coefficients, samples);
                         for (int y = 0; y < 8; ++y)
                             for (int x = 0; x < 8; ++x)
-                                planes[ci][(std::size_t(by) * 8 + y) * blocks_x * 8 + bx * 8 + x] = samples[y * 8 + x] + 128;
+                                planes[ci][(std::size_t(by) * 8 + y) * blocks_x * 8 + bx * 8 + x] =
+                                    samples[y * 8 + x] + 128;
                     }
             out.rgb.resize(std::size_t(out.width) * out.height * 3);
             for (std::uint32_t y = 0; y < out.height; ++y)

@@ -35,8 +35,8 @@ TEST_F(JobCommands, EnqueueCountLimitsAndAtomicity)
         {{"requests", {export_request("x1"), export_request("x2"), request("delete_project", {{"id", "b"}})}},
             {"sequential", true}});
     EXPECT_EQ(answer.error(), "This operation does not support background jobs");
-    answer = call("enqueue_jobs", {{"requests", {export_request("y1"), request("export_cover_png", {{"id", "nobook"}})}},
-                                      {"sequential", false}});
+    answer = call("enqueue_jobs",
+        {{"requests", {export_request("y1"), request("export_cover_png", {{"id", "nobook"}})}}, {"sequential", false}});
     EXPECT_FALSE(answer.ok);
     EXPECT_EQ(call_ok("list_jobs", Json::object()).size(), 10000u);
 }
@@ -46,7 +46,8 @@ TEST_F(JobCommands, EnqueueRefusesArgumentsTheQueueCannotReadBack)
     // The arguments sit one level deep in the stored request, so 126 levels
     // read back and 127 do not. Built from text: no recursive copy or print.
     auto enqueue_text = [&](const std::string& args) {
-        const std::string text = R"({"sequential":false,"requests":[{"command":"export_cover_png","args":)" + args + "}]}";
+        const std::string text =
+            R"({"sequential":false,"requests":[{"command":"export_cover_png","args":)" + args + "}]}";
         return harness->call_payload("enqueue_jobs", Json::parse(text), std::chrono::seconds(30));
     };
     auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
@@ -56,7 +57,7 @@ TEST_F(JobCommands, EnqueueRefusesArgumentsTheQueueCannotReadBack)
         std::string args;
         std::string error; // empty: queued
     };
-    for (const Case& c : std::initializer_list<Case> {
+    for (const Case& c : std::initializer_list<Case>{
              {nested(126), ""},
              {nested(127), too_deep},
              {nested(60000), too_deep},
@@ -113,7 +114,8 @@ TEST_F(JobCommands, EnqueueBatchChainingAndReuse)
     // The answer text keeps the metadata's member order.
     auto answer = call("enqueue_jobs", {{"requests", {export_request("order")}}, {"sequential", false}});
     EXPECT_EQ(answer.json.rfind(R"([{"id":)", 0), 0u);
-    EXPECT_NE(answer.json.find(R"("cindralProvider":null,"label":"Export cover PNG","status":"queued")"), std::string::npos);
+    EXPECT_NE(
+        answer.json.find(R"("cindralProvider":null,"label":"Export cover PNG","status":"queued")"), std::string::npos);
 }
 
 TEST_F(JobCommands, Labels)
@@ -138,8 +140,8 @@ TEST_F(JobCommands, Labels)
     EXPECT_EQ(jobs[4]["pageId"], "p1");
     EXPECT_EQ(jobs[4]["slot"], "back");
 
-    auto answer = call("enqueue_jobs", {{"requests", {request("generate_page_image", {{"id", "ocean"}, {"pageId", "gone"}})}},
-                                            {"sequential", false}});
+    auto answer = call("enqueue_jobs",
+        {{"requests", {request("generate_page_image", {{"id", "ocean"}, {"pageId", "gone"}})}}, {"sequential", false}});
     EXPECT_EQ(answer.error(), "Page no longer exists");
     answer = call("enqueue_jobs", {{"requests", {request("export_cover", {{"id", "../etc"}})}}, {"sequential", false}});
     EXPECT_EQ(answer.error(), "invalid project id");
@@ -189,13 +191,15 @@ TEST_F(JobCommands, RelayProviderStamp)
 TEST_F(JobCommands, RequestsArgumentForms)
 {
     Json jobs = call_ok("enqueue_jobs",
-        Json::parse(R"({"requests":[["export_cover_png",{"tag":"t"}],{"command":"export_cover_png","args":{"tag":"u"},"x":1}],
+        Json::parse(
+            R"({"requests":[["export_cover_png",{"tag":"t"}],{"command":"export_cover_png","args":{"tag":"u"},"x":1}],
                        "sequential":false})"));
     EXPECT_EQ(jobs.size(), 2u);
     for (const char* bad : {R"({"requests":[["export_cover_png"]],"sequential":false})",
              R"({"requests":[{"command":"export_cover_png"}],"sequential":false})",
              R"({"requests":{"command":"export_cover_png","args":{}},"sequential":false})",
-             R"({"requests":[["export_cover_png",{}]]})", R"({"requests":[["export_cover_png",{}]],"sequential":"yes"})"}) {
+             R"({"requests":[["export_cover_png",{}]]})",
+             R"({"requests":[["export_cover_png",{}]],"sequential":"yes"})"}) {
         SCOPED_TRACE(bad);
         auto answer = harness->call("enqueue_jobs", bad);
         EXPECT_FALSE(answer.ok);

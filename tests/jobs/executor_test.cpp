@@ -43,12 +43,14 @@ TEST(JobKinds, OneTableDrivesTheExecutorTheQueueAndTheInterface)
     EXPECT_EQ(job_kind_label("export_cover_png"), "Export cover PNG");
     EXPECT_EQ(job_kind_label("delete_project"), std::nullopt);
     // The interface's list is written from the table (target job_kinds_ts).
-    EXPECT_EQ(read_file_text(std::filesystem::path(FOLVYN_SOURCE_DIR) / "ui/src/api/jobKinds.ts"), job_kinds_typescript());
+    EXPECT_EQ(
+        read_file_text(std::filesystem::path(FOLVYN_SOURCE_DIR) / "ui/src/api/jobKinds.ts"), job_kinds_typescript());
 }
 
 TEST(JobExecutor, ArgumentReaders)
 {
-    const Json args = Json::parse(R"({"id":"b","outPath":null,"num":1,"flag":true,"list":["a","b"],"text":"x","mixed":["a",2]})");
+    const Json args =
+        Json::parse(R"({"id":"b","outPath":null,"num":1,"flag":true,"list":["a","b"],"text":"x","mixed":["a",2]})");
     EXPECT_EQ(job_text_arg(args, "id"), "b");
     EXPECT_EQ(job_optional_text_arg(args, "outPath"), std::nullopt);
     EXPECT_EQ(job_optional_text_arg(args, "missing"), std::nullopt);

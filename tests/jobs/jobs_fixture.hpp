@@ -62,8 +62,9 @@ public:
         while (!m_released.contains(tag)) {
             if (!ignore_stop && context.stopped())
                 return false;
-            if (m_changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + 10ms)) == std::cv_status::timeout
-                && std::chrono::steady_clock::now() >= deadline)
+            if (m_changed.wait_until(lock, std::min(deadline, std::chrono::steady_clock::now() + 10ms)) ==
+                    std::cv_status::timeout &&
+                std::chrono::steady_clock::now() >= deadline)
                 throw Error("the test never released " + tag);
         }
         return true;
@@ -175,7 +176,8 @@ protected:
         workers = true;
     }
 
-    void add_book(const std::string& id, const std::string& name, const std::vector<std::pair<std::string, std::string>>& pages)
+    void add_book(
+        const std::string& id, const std::string& name, const std::vector<std::pair<std::string, std::string>>& pages)
     {
         model::Project project = model::default_project();
         project.id = id;
@@ -213,7 +215,6 @@ protected:
             array.push_back(element);
         return enqueue(array, sequential);
     }
-
 
     Json job(const std::string& id) { return call_ok("get_job", {{"id", id}})["job"]; }
 

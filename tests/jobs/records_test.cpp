@@ -39,7 +39,8 @@ std::string with(std::string_view key, std::string_view value)
 
 TEST(JobMetadata, WritesAllKeysInRecordOrderAndReadsBack)
 {
-    Job bare{.id = "j", .label = "L", .status = "queued", .command = "c", .note = "n", .created_at = "t", .updated_at = "t"};
+    Job bare{
+        .id = "j", .label = "L", .status = "queued", .command = "c", .note = "n", .created_at = "t", .updated_at = "t"};
     EXPECT_EQ(serialize_job_metadata(bare),
         R"({"id":"j","projectId":null,"pageId":null,"slot":null,"batchId":null,"cindralProvider":null,"label":"L",)"
         R"("status":"queued","command":"c","done":0,"total":0,"note":"n","error":null,"output":null,"createdAt":"t",)"
@@ -62,28 +63,30 @@ TEST(JobMetadata, ReaderStrictness)
     // With the outer object, 127 arrays and objects may be open at once.
     std::string nested_126 = deep + ",\"extra\":" + std::string(126, '[') + std::string(126, ']') + "}";
     std::string nested_127 = deep + ",\"extra\":" + std::string(127, '[') + std::string(127, ']') + "}";
-    for (const Case& c : std::initializer_list<Case>{
-             {with("done", "4294967295"), ""},
-             {with("done", "-1"), "done: invalid value: integer `-1`, expected u32"},
-             {with("done", "1.5"), "done: invalid type: floating point `1.5`, expected u32"},
-             {with("total", "4294967296"), "total: invalid value: integer `4294967296`, expected u32"},
-             {with("cindralProvider", "\"claude\""), "cindralProvider: unknown variant `claude`, expected `chatgpt` or `gemini`"},
-             {with("cindralProvider", "3"), "cindralProvider: invalid type: integer `3`, expected a provider name"},
-             {with("cindralProvider", "null"), ""},
-             {with("dependsOn", "null"), ""},
-             {with("label", "null"), "label: invalid type: null, expected a string"},
-             {with("pageId", "7"), "pageId: invalid type: integer `7`, expected a string"},
-             {deep + ",\"whatever\":{\"a\":[1,{\"b\":2}]}}", ""},
-             {deep + ",\"id\":\"again\"}", "duplicate field `id`"},
-             {deep + ",\"note\":\"again\"}", "duplicate field `note`"},
-             {nested_126, ""},
-             {nested_127, "recursion limit exceeded at line 1 column 430"},
-             {std::string(full_metadata) + " \n", ""},
-             {R"({"label":"L","status":"s","command":"c","done":0,"total":0,"note":"n","createdAt":"t","updatedAt":"t"})",
-                 "missing field `id`"},
-             {R"({"id":"j","label":"L","status":"s","command":"c","total":0,"createdAt":"t"})", "missing field `done`"},
-             {"[]", "invalid type: sequence, expected struct Job"},
-         }) {
+    for (const Case& c :
+        std::initializer_list<Case>{
+            {with("done", "4294967295"), ""},
+            {with("done", "-1"), "done: invalid value: integer `-1`, expected u32"},
+            {with("done", "1.5"), "done: invalid type: floating point `1.5`, expected u32"},
+            {with("total", "4294967296"), "total: invalid value: integer `4294967296`, expected u32"},
+            {with("cindralProvider", "\"claude\""),
+                "cindralProvider: unknown variant `claude`, expected `chatgpt` or `gemini`"},
+            {with("cindralProvider", "3"), "cindralProvider: invalid type: integer `3`, expected a provider name"},
+            {with("cindralProvider", "null"), ""},
+            {with("dependsOn", "null"), ""},
+            {with("label", "null"), "label: invalid type: null, expected a string"},
+            {with("pageId", "7"), "pageId: invalid type: integer `7`, expected a string"},
+            {deep + ",\"whatever\":{\"a\":[1,{\"b\":2}]}}", ""},
+            {deep + ",\"id\":\"again\"}", "duplicate field `id`"},
+            {deep + ",\"note\":\"again\"}", "duplicate field `note`"},
+            {nested_126, ""},
+            {nested_127, "recursion limit exceeded at line 1 column 430"},
+            {std::string(full_metadata) + " \n", ""},
+            {R"({"label":"L","status":"s","command":"c","done":0,"total":0,"note":"n","createdAt":"t","updatedAt":"t"})",
+                "missing field `id`"},
+            {R"({"id":"j","label":"L","status":"s","command":"c","total":0,"createdAt":"t"})", "missing field `done`"},
+            {"[]", "invalid type: sequence, expected struct Job"},
+        }) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(error_of(c.text), c.error);
     }
@@ -98,7 +101,8 @@ TEST(JobRequest, TextIgnoresKeyOrderAndReadsBack)
     Request a{"export_cover", Json::parse(R"({"outPath":"/x","id":"b","nested":{"z":1,"a":2}})")};
     Request b{"export_cover", Json::parse(R"({"nested":{"a":2,"z":1},"id":"b","outPath":"/x"})")};
     EXPECT_EQ(serialize_job_request(a), serialize_job_request(b));
-    EXPECT_EQ(serialize_job_request(a), R"({"command":"export_cover","args":{"id":"b","nested":{"a":2,"z":1},"outPath":"/x"}})");
+    EXPECT_EQ(serialize_job_request(a),
+        R"({"command":"export_cover","args":{"id":"b","nested":{"a":2,"z":1},"outPath":"/x"}})");
     EXPECT_EQ(parse_job_request(serialize_job_request(a)), a);
     EXPECT_EQ(parse_job_request(R"({"args":null,"command":"c","other":1})"), (Request{"c", nullptr}));
     EXPECT_THROW(parse_job_request(R"({"command":"c"})"), Error);
@@ -111,7 +115,8 @@ TEST(JobRequest, CindralProviderOfArgs)
     EXPECT_EQ(job_cindral_provider(Json::parse(R"({"cindralProvider":null})")), std::nullopt);
     EXPECT_EQ(job_cindral_provider(Json::parse(R"([1])")), std::nullopt);
     EXPECT_EQ(job_cindral_provider(Json::parse(R"({})")), std::nullopt);
-    for (const char* bad : {R"({"cindralProvider":"ChatGPT"})", R"({"cindralProvider":1})", R"({"cindralProvider":["gemini"]})"}) {
+    for (const char* bad :
+        {R"({"cindralProvider":"ChatGPT"})", R"({"cindralProvider":1})", R"({"cindralProvider":["gemini"]})"}) {
         SCOPED_TRACE(bad);
         try {
             job_cindral_provider(Json::parse(bad));
@@ -135,7 +140,13 @@ protected:
     }
     static Job make(const std::string& id)
     {
-        return {.id = id, .label = "L", .status = "queued", .command = "c", .note = "n", .created_at = "t", .updated_at = "t"};
+        return {.id = id,
+            .label = "L",
+            .status = "queued",
+            .command = "c",
+            .note = "n",
+            .created_at = "t",
+            .updated_at = "t"};
     }
 
     test::TempDir dir;

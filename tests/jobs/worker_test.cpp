@@ -28,7 +28,8 @@ Json drawing(const std::string& tag, const std::string& page, const char* provid
 
 TEST_F(JobWorkers, OneJobAtATimeOldestFirst)
 {
-    Json jobs = enqueue({held("export_cover_png", {{"tag", "first"}}), request("export_cover_png", {{"tag", "second"}})});
+    Json jobs =
+        enqueue({held("export_cover_png", {{"tag", "first"}}), request("export_cover_png", {{"tag", "second"}})});
     start_workers();
     ASSERT_TRUE(probe->wait_started("first"));
     EXPECT_EQ(wait_status(jobs[0]["id"], "running"), "running");
@@ -55,8 +56,8 @@ TEST_F(JobWorkers, OneJobAtATimeOldestFirst)
 TEST_F(JobWorkers, RelayChatgptDrawingsOfDifferentPagesRunSideBySide)
 {
     add_book("b", "B", {{"p1", "One"}, {"p2", "Two"}, {"p3", "Three"}});
-    Json jobs = enqueue({drawing("d1", "p1"), drawing("d2", "p2"), held("export_cover_png", {{"tag", "export"}}),
-        drawing("d3", "p3")});
+    Json jobs = enqueue(
+        {drawing("d1", "p1"), drawing("d2", "p2"), held("export_cover_png", {{"tag", "export"}}), drawing("d3", "p3")});
     start_workers();
     ASSERT_TRUE(probe->wait_started("d1"));
     ASSERT_TRUE(probe->wait_started("d2"));
@@ -172,7 +173,8 @@ TEST_F(JobWorkers, DependantsWaitAndEndWhenTheirDependencyStops)
 
 TEST_F(JobWorkers, CancelRunningJob)
 {
-    Json stop_aware = enqueue({held("export_cover_png", {{"tag", "s"}}), request("export_cover_png", {{"tag", "after"}})}, true);
+    Json stop_aware =
+        enqueue({held("export_cover_png", {{"tag", "s"}}), request("export_cover_png", {{"tag", "after"}})}, true);
     start_workers();
     ASSERT_TRUE(probe->wait_started("s"));
     ASSERT_EQ(wait_status(stop_aware[0]["id"], "running"), "running");
@@ -313,7 +315,8 @@ TEST_F(JobWorkers, FailedFinalWriteDoesNotBlockTheQueue)
 // ended as failed, reported once, and the job behind it runs.
 TEST_F(JobWorkers, UnreadableHeadOfQueueIsEndedAndTheQueueMovesOn)
 {
-    Json jobs = enqueue({request("export_cover_png", {{"tag", "bad"}}), request("export_cover_png", {{"tag", "behind"}})});
+    Json jobs =
+        enqueue({request("export_cover_png", {{"tag", "bad"}}), request("export_cover_png", {{"tag", "behind"}})});
     const std::string bad = jobs[0]["id"].get<std::string>();
     queue->db.exec("UPDATE jobs SET metadata=json_set(metadata,'$.label',7) WHERE id='" + bad + "'");
     start_workers();
@@ -330,7 +333,8 @@ TEST_F(JobWorkers, UnreadableHeadOfQueueIsEndedAndTheQueueMovesOn)
     ASSERT_TRUE(finished_event(bad));
 
     // A request that does not read ends its job too; the record it had stays.
-    Json more = enqueue({request("export_cover_png", {{"tag", "bad-request"}}), request("export_cover_png", {{"tag", "after"}})});
+    Json more = enqueue(
+        {request("export_cover_png", {{"tag", "bad-request"}}), request("export_cover_png", {{"tag", "after"}})});
     const std::string bad_request = more[0]["id"].get<std::string>();
     queue->db.exec("UPDATE jobs SET request='{\"command\":' WHERE id='" + bad_request + "'");
     EXPECT_EQ(wait_status(more[1]["id"], "completed"), "completed");
@@ -345,7 +349,8 @@ TEST_F(JobWorkers, InterruptedAfterRestart)
     Json jobs = enqueue({request("export_cover_png", {{"tag", "was-running"}}),
         request("export_cover_png", {{"tag", "after-it"}}), request("export_cover_png", {{"tag", "was-cancelling"}}),
         request("export_cover_png", {{"tag", "queued"}})});
-    Json dependant = enqueue({request("export_cover_png", {{"tag", "x"}}), request("export_cover_png", {{"tag", "dep"}})}, true);
+    Json dependant =
+        enqueue({request("export_cover_png", {{"tag", "x"}}), request("export_cover_png", {{"tag", "dep"}})}, true);
     // The previous run died while these ran: their rows say so.
     Json result{{"path", "/partial"}};
     for (auto [index, state] : {std::pair{0, "running"}, std::pair{2, "cancelling"}}) {
@@ -463,8 +468,9 @@ TEST_F(JobWorkers, ThousandsOfJobsNoneLostOrRunTwice)
         else
             EXPECT_TRUE(row["status"] == "cancelled" && times == 0) << tag << " " << row["status"];
     }
-    EXPECT_EQ(runs.size(), static_cast<std::size_t>(std::count_if(status_of_tag.begin(), status_of_tag.end(),
-                               [](const auto& entry) { return entry.second == "completed"; })));
+    EXPECT_EQ(runs.size(),
+        static_cast<std::size_t>(std::count_if(status_of_tag.begin(), status_of_tag.end(),
+            [](const auto& entry) { return entry.second == "completed"; })));
     for (int i = 0; i < loose; ++i)
         EXPECT_EQ(status_of_tag["c" + std::to_string(i)], "completed");
     for (int i = 0; i < chain_b; ++i)
@@ -478,7 +484,8 @@ TEST_F(JobWorkers, ThousandsOfJobsNoneLostOrRunTwice)
     for (int i = completed_a; i < chain_a; ++i)
         EXPECT_EQ(status_of_tag["a" + std::to_string(i)], "cancelled") << i;
     std::vector<std::string> a_order;
-    std::copy_if(tags.begin(), tags.end(), std::back_inserter(a_order), [](const std::string& tag) { return tag[0] == 'a'; });
+    std::copy_if(
+        tags.begin(), tags.end(), std::back_inserter(a_order), [](const std::string& tag) { return tag[0] == 'a'; });
     ASSERT_EQ(a_order.size(), static_cast<std::size_t>(completed_a));
     for (int i = 0; i < completed_a; ++i)
         EXPECT_EQ(a_order[i], "a" + std::to_string(i));

@@ -25,17 +25,17 @@ TEST(MaskOps, BlendFollowsOpacity)
     struct Case {
         float opacity;
         std::uint8_t expected; // red channel of black painted red over black
-    } cases[] = { { 0.0f, 0 }, { 0.5f, 128 }, { 1.0f, 255 } };
+    } cases[] = {{0.0f, 0}, {0.5f, 128}, {1.0f, 255}};
     for (const Case& c : cases) {
-        imgops::RgbImage raster = imgops::solid_rgb_image(2, 1, { 0, 0, 0 });
-        blend_mask(raster, &full, 1, 1, 1, 0, { 255, 0, 0 }, c.opacity);
+        imgops::RgbImage raster = imgops::solid_rgb_image(2, 1, {0, 0, 0});
+        blend_mask(raster, &full, 1, 1, 1, 0, {255, 0, 0}, c.opacity);
         EXPECT_EQ(raster.at(1, 0).r, c.expected) << c.opacity;
         EXPECT_EQ(raster.at(0, 0).r, 0);
     }
     // Outside the raster nothing is painted and nothing breaks.
-    imgops::RgbImage raster = imgops::solid_rgb_image(2, 2, { 0, 0, 0 });
-    blend_mask(raster, &full, 1, 1, -1, 5, { 255, 0, 0 }, 1);
-    EXPECT_EQ(raster, imgops::solid_rgb_image(2, 2, { 0, 0, 0 }));
+    imgops::RgbImage raster = imgops::solid_rgb_image(2, 2, {0, 0, 0});
+    blend_mask(raster, &full, 1, 1, -1, 5, {255, 0, 0}, 1);
+    EXPECT_EQ(raster, imgops::solid_rgb_image(2, 2, {0, 0, 0}));
 }
 
 TEST(MaskOps, BoxBlurTruncatesThreePasses)
@@ -46,8 +46,8 @@ TEST(MaskOps, BoxBlurTruncatesThreePasses)
     const auto out = box_blur_mask(dot(9, 9, 4, 4), 9, 9, 1);
     EXPECT_EQ(out[4 * 9 + 4], out[4 * 9 + 4]);
     EXPECT_GT(out[4 * 9 + 4], 0);
-    EXPECT_GT(out[4 * 9 + 1], 0);        // reaches 3 px
-    EXPECT_EQ(out[4 * 9 + 0], 0);        // and no further
+    EXPECT_GT(out[4 * 9 + 1], 0); // reaches 3 px
+    EXPECT_EQ(out[4 * 9 + 0], 0); // and no further
     EXPECT_EQ(out[4 * 9 + 1], out[4 * 9 + 7]);
     EXPECT_EQ(out[1 * 9 + 4], out[7 * 9 + 4]);
     EXPECT_LT(std::accumulate(out.begin(), out.end(), 0), 255);
@@ -58,9 +58,9 @@ TEST(MaskOps, DilateUsesChamferDistance)
     const auto out = dilate_mask(dot(11, 11, 5, 5), 11, 11, 2.0f);
     EXPECT_EQ(out[5 * 11 + 6], 255); // 1 px right: full
     EXPECT_EQ(out[5 * 11 + 7], 128); // 2 px right: the half pixel soft edge
-    EXPECT_EQ(out[5 * 11 + 8], 0);   // 3 px right: 2.5 - 3 < 0
+    EXPECT_EQ(out[5 * 11 + 8], 0); // 3 px right: 2.5 - 3 < 0
     EXPECT_EQ(out[6 * 11 + 6], 255); // diagonal 7/5 = 1.4
-    EXPECT_EQ(out[7 * 11 + 7], 0);   // diagonal 14/5 = 2.8
+    EXPECT_EQ(out[7 * 11 + 7], 0); // diagonal 14/5 = 2.8
     // Knight's step 11/5 = 2.2: 2.5 - 2.2 is a hair under 0.3 in doubles.
     EXPECT_EQ(out[6 * 11 + 7], 76);
     EXPECT_EQ(dilate_mask(dot(3, 3, 1, 1), 3, 3, 0.0f), dot(3, 3, 1, 1));
@@ -68,7 +68,7 @@ TEST(MaskOps, DilateUsesChamferDistance)
 
 TEST(MaskOps, RotateMask)
 {
-    CoverageMask m { std::vector<std::uint8_t>(40 * 10, 255), 40, 10, 100, 200 };
+    CoverageMask m{std::vector<std::uint8_t>(40 * 10, 255), 40, 10, 100, 200};
     const CoverageMask same = rotate_mask(m, 0.0000005, 0, 0);
     EXPECT_EQ(same.data, m.data);
     EXPECT_EQ(same.x, 100);
@@ -83,16 +83,16 @@ TEST(MaskOps, RotateMask)
 TEST(MaskOps, ShapeGeometry)
 {
     // A ribbon 100 px tall has notches 30 px deep at both ends.
-    const auto ribbon = shape_mask({ "", "#000000", 0, 0, 200, 100, 1, model::TextShape::ribbon });
+    const auto ribbon = shape_mask({"", "#000000", 0, 0, 200, 100, 1, model::TextShape::ribbon});
     ASSERT_TRUE(ribbon);
     auto at = [&](const CoverageMask& m, int x, int y) { return m.data[std::size_t(y - m.y) * m.width + (x - m.x)]; };
-    EXPECT_EQ(at(*ribbon, 5, 50), 0);     // in the left notch
-    EXPECT_EQ(at(*ribbon, 35, 50), 255);  // past its tip
+    EXPECT_EQ(at(*ribbon, 5, 50), 0); // in the left notch
+    EXPECT_EQ(at(*ribbon, 35, 50), 255); // past its tip
     EXPECT_EQ(at(*ribbon, 195, 50), 0);
-    EXPECT_EQ(at(*ribbon, 2, 2), 255);    // the band's corners stay
-    EXPECT_FALSE(shape_mask({ "", "", 0, 0, 10, 10, 1, model::TextShape::none }));
-    EXPECT_FALSE(shape_mask({ "", "", 0, NAN, 10, 10, 1, model::TextShape::tag }));
-    const auto circle = shape_mask({ "", "", 10, 10, 50, 50, 1, model::TextShape::circle });
+    EXPECT_EQ(at(*ribbon, 2, 2), 255); // the band's corners stay
+    EXPECT_FALSE(shape_mask({"", "", 0, 0, 10, 10, 1, model::TextShape::none}));
+    EXPECT_FALSE(shape_mask({"", "", 0, NAN, 10, 10, 1, model::TextShape::tag}));
+    const auto circle = shape_mask({"", "", 10, 10, 50, 50, 1, model::TextShape::circle});
     ASSERT_TRUE(circle);
     EXPECT_EQ(at(*circle, 30, 30), 255);
     EXPECT_EQ(at(*circle, 11, 11), 0);
@@ -114,7 +114,8 @@ model::Project lettered(std::vector<model::CoverText> texts, std::size_t pages =
     return p;
 }
 
-model::CoverText text(std::string id, model::TextSlot slot, model::TextRole role, std::string words, std::int32_t order = 0)
+model::CoverText text(
+    std::string id, model::TextSlot slot, model::TextRole role, std::string words, std::int32_t order = 0)
 {
     model::CoverText t;
     t.id = std::move(id);
@@ -128,11 +129,11 @@ model::CoverText text(std::string id, model::TextSlot slot, model::TextRole role
 TEST(Typeset, NotTypesetIsAnError)
 {
     test::TempDir book;
-    model::Project drawn = lettered({ text("a", model::TextSlot::front, model::TextRole::title, "Hello") });
+    model::Project drawn = lettered({text("a", model::TextSlot::front, model::TextRole::title, "Hello")});
     drawn.cover.lettering.mode = model::LetteringMode::drawn;
-    model::Project untitled = lettered({ text("a", model::TextSlot::front, model::TextRole::title, "Hello") });
+    model::Project untitled = lettered({text("a", model::TextSlot::front, model::TextRole::title, "Hello")});
     untitled.cover.include_title = false;
-    for (const model::Project& p : { drawn, untitled }) {
+    for (const model::Project& p : {drawn, untitled}) {
         try {
             typeset_cover_lettering(p, book.path(), true);
             FAIL();
@@ -151,10 +152,10 @@ TEST(Typeset, LeftOffSlotsAndOrder)
     test::TempDir book;
     auto hidden = text("h", model::TextSlot::front, model::TextRole::tagline, "Hidden");
     hidden.visible = false;
-    const model::Project p = lettered({ text("a", model::TextSlot::front, model::TextRole::title, "Hello", 2),
-                                           text("b", model::TextSlot::spine, model::TextRole::title, "Hello", 1),
-                                           text("c", model::TextSlot::back, model::TextRole::custom, "   ", 1), hidden,
-                                           text("d", model::TextSlot::front, model::TextRole::author, "Ann Lee", 1) },
+    const model::Project p = lettered({text("a", model::TextSlot::front, model::TextRole::title, "Hello", 2),
+                                          text("b", model::TextSlot::spine, model::TextRole::title, "Hello", 1),
+                                          text("c", model::TextSlot::back, model::TextRole::custom, "   ", 1), hidden,
+                                          text("d", model::TextSlot::front, model::TextRole::author, "Ann Lee", 1)},
         79);
     const TypesetLettering out = typeset_cover_lettering(p, book.path(), true);
     ASSERT_EQ(out.layers.size(), 3u); // blank and hidden texts make no layer
@@ -168,8 +169,8 @@ TEST(Typeset, LeftOffSlotsAndOrder)
     EXPECT_FALSE(out.layers[2].lines.empty());
     EXPECT_FALSE(out.fallback);
 
-    model::Project front_only = lettered({ text("a", model::TextSlot::front, model::TextRole::title, "Hello"),
-        text("b", model::TextSlot::back, model::TextRole::title, "Back words") });
+    model::Project front_only = lettered({text("a", model::TextSlot::front, model::TextRole::title, "Hello"),
+        text("b", model::TextSlot::back, model::TextRole::title, "Back words")});
     front_only.cover.layout = model::CoverLayout::front;
     const TypesetLettering f = typeset_cover_lettering(front_only, book.path(), true);
     ASSERT_EQ(f.layers.size(), 2u);
@@ -179,7 +180,7 @@ TEST(Typeset, LeftOffSlotsAndOrder)
 TEST(Typeset, MissingFontFallsBackOnceToLato)
 {
     test::TempDir book;
-    fonts::set_font_service({ "https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt });
+    fonts::set_font_service({"https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt});
     auto a = text("a", model::TextSlot::front, model::TextRole::title, "Hello");
     a.font = "Nowhere Sans";
     a.custom_font = true;
@@ -190,7 +191,7 @@ TEST(Typeset, MissingFontFallsBackOnceToLato)
     b.role = model::TextRole::author;
     b.y = 85;
     testing::internal::CaptureStderr();
-    const TypesetLettering out = typeset_cover_lettering(lettered({ a, b }), book.path(), false);
+    const TypesetLettering out = typeset_cover_lettering(lettered({a, b}), book.path(), false);
     const std::string err = testing::internal::GetCapturedStderr();
     fonts::set_font_service({});
     EXPECT_TRUE(out.fallback);
@@ -206,12 +207,12 @@ TEST(Typeset, MissingFontFallsBackOnceToLato)
         EXPECT_EQ(layer.lines[0].family, "KdpPageNumbers");
     }
     // Drawing the same cover paints the fallback face and reports it.
-    const model::Project project = lettered({ a, b });
+    const model::Project project = lettered({a, b});
     const cover::CoverSize size = cover::cover_size(project);
     const imgops::RgbImage blank = imgops::solid_rgb_image(size.width_px, size.height_px, imgops::white);
     imgops::RgbImage raster = blank;
     std::vector<std::string> warnings;
-    fonts::set_font_service({ "https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt });
+    fonts::set_font_service({"https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt});
     testing::internal::CaptureStderr();
     const bool fallback = draw_cover_lettering(raster, project, book.path(), warnings);
     testing::internal::GetCapturedStderr();

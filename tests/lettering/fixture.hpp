@@ -13,7 +13,7 @@ struct StackFixture {
     FontTable fonts;
     std::vector<model::CoverText> texts;
     std::vector<std::string> words;
-    FontKey key { "Boxes", 400 };
+    FontKey key{"Boxes", 400};
 
     StackFixture() { fonts.emplace(key, load_test_font(font_path("kern-gpos.ttf"), "Boxes")); }
 
@@ -31,9 +31,9 @@ struct StackFixture {
     // Members are text positions, host first.
     LetteringStack stack(std::vector<std::size_t> positions, double width)
     {
-        LetteringStack s { fonts, texts, words, {}, width };
+        LetteringStack s{fonts, texts, words, {}, width};
         for (std::size_t p : positions)
-            s.members.push_back({ key, p, false });
+            s.members.push_back({key, p, false});
         return s;
     }
 };

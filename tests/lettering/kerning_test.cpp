@@ -23,13 +23,10 @@ TEST(PairKerning, GposFeatureSumsEveryKernLookupOnce)
         char32_t left, right;
         double ems;
     };
-    for (const Case& c : std::initializer_list<Case> {
-             { U'A', U'V', -0.115 }, // glyph pair -80, class pair -30, extension -5; "mark" and kern table ignored
-             { U'T', U'o', -0.087 }, // -60, -20 and the latn-only lookup -7, each lookup counted once
-             { U'T', U'e', -0.020 },
-             { U'A', U'W', -0.030 },
-             { U'V', U'A', 0 },
-             { U'A', U'Z', 0 }, // no glyph for Z
+    for (const Case& c : std::initializer_list<Case>{
+             {U'A', U'V', -0.115}, // glyph pair -80, class pair -30, extension -5; "mark" and kern table ignored
+             {U'T', U'o', -0.087}, // -60, -20 and the latn-only lookup -7, each lookup counted once
+             {U'T', U'e', -0.020}, {U'A', U'W', -0.030}, {U'V', U'A', 0}, {U'A', U'Z', 0}, // no glyph for Z
          }) {
         SCOPED_TRACE(std::to_string(int(c.left)) + " " + std::to_string(int(c.right)));
         EXPECT_DOUBLE_EQ(pair_kerning(font, c.left, c.right), c.ems);
@@ -49,7 +46,7 @@ TEST(PairKerning, LegacyTables)
 
 TEST(PairKerning, MatchesFreeTypeOnKernTables)
 {
-    for (const char* name : { "lato-kern-only.ttf", "dejavu-kern-only.ttf" }) {
+    for (const char* name : {"lato-kern-only.ttf", "dejavu-kern-only.ttf"}) {
         SCOPED_TRACE(name);
         const CoverFont font = load_test_font(font_path(name), name);
         const KerningTables tables(font.data());
@@ -65,7 +62,7 @@ TEST(PairKerning, MatchesFreeTypeOnKernTables)
             for (char32_t r : chars) {
                 const auto gl = font.glyph_index(l);
                 const auto gr = font.glyph_index(r);
-                FT_Vector v {};
+                FT_Vector v{};
                 ASSERT_EQ(FT_Get_Kerning(face, gl, gr, FT_KERNING_UNSCALED, &v), 0);
                 ASSERT_EQ(tables.pair_units(gl, gr), v.x) << int(l) << " " << int(r);
                 kerned += v.x != 0;
@@ -86,14 +83,14 @@ TEST(PairKerning, UnitsPerEmOfZeroDividesByOne)
 TEST(KerningTables, HostileTablesFindNoFault)
 {
     std::mt19937 random(20261214);
-    for (const char* name : { "kern-gpos.ttf", "kern-legacy.ttf", "kern-apple.ttf" }) {
+    for (const char* name : {"kern-gpos.ttf", "kern-legacy.ttf", "kern-apple.ttf"}) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> original = test::file_bytes(font_path(name));
         auto query_all = [](std::span<const std::uint8_t> bytes) {
             const KerningTables tables(bytes);
             std::int64_t sum = 0;
-            for (std::uint16_t l : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 300, 65535 }) {
-                for (std::uint16_t r : { 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 65535 })
+            for (std::uint16_t l : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 300, 65535}) {
+                for (std::uint16_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 65535})
                     sum += tables.pair_units(l, r);
             }
             return sum;
@@ -107,7 +104,7 @@ TEST(KerningTables, HostileTablesFindNoFault)
             const int flips = 1 + int(random() % 6);
             for (int f = 0; f < flips; ++f) {
                 const std::size_t at = random() % bytes.size();
-                const std::uint8_t kinds[] = { 0x00, 0xff, 0x7f, 0x80, std::uint8_t(random()) };
+                const std::uint8_t kinds[] = {0x00, 0xff, 0x7f, 0x80, std::uint8_t(random())};
                 bytes[at] = kinds[random() % 5];
             }
             query_all(bytes);
@@ -119,9 +116,9 @@ TEST(KerningTables, EndlessAppleSubtableListStops)
 {
     // A bare font directory with one "kern" table: Apple header, 2^32 - 1
     // subtables, the first of length 0.
-    std::vector<std::uint8_t> font = { 0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0, //
+    std::vector<std::uint8_t> font = {0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0, //
         'k', 'e', 'r', 'n', 0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 16, //
-        0, 1, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0 };
+        0, 1, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0};
     const KerningTables tables(font);
     EXPECT_EQ(tables.pair_units(1, 2), 0);
 }
@@ -182,18 +179,18 @@ TEST(BreakLines, BalancedChoices)
         Lines lines;
     };
     // At size 10 every letter and space is 6 px wide; "oo" words do not kern.
-    for (const Case& c : std::initializer_list<Case> {
-             { "", 10, 3, std::vector<std::string> {} },
-             { " \t\n ", 10, 3, std::vector<std::string> {} },
-             { "oo\noo", 100, 1, std::nullopt },
-             { "oo\n  o  oo \n\n", 100, 2, std::vector<std::string> { "oo", "o  oo" } },
-             { "oo\noooooooooooooooooo", 100, 2, std::nullopt },
-             { "oo oo oo oo", 40, 3, std::vector<std::string> { "oo oo", "oo oo" } },
-             { "o o o", 20, 3, std::vector<std::string> { "o", "o o" } }, // equal widest: earlier break
-             { "oo oo oo oo oo", 30, 3, std::vector<std::string> { "oo", "oo oo", "oo oo" } },
-             { "oo oo oo oo oo", 30, 2, std::nullopt },
-             { "oo oo oo oo oo oo oo", 30, 9, std::nullopt }, // never more than three lines
-             { "oo", std::nan(""), 3, std::nullopt },
+    for (const Case& c : std::initializer_list<Case>{
+             {"", 10, 3, std::vector<std::string>{}},
+             {" \t\n ", 10, 3, std::vector<std::string>{}},
+             {"oo\noo", 100, 1, std::nullopt},
+             {"oo\n  o  oo \n\n", 100, 2, std::vector<std::string>{"oo", "o  oo"}},
+             {"oo\noooooooooooooooooo", 100, 2, std::nullopt},
+             {"oo oo oo oo", 40, 3, std::vector<std::string>{"oo oo", "oo oo"}},
+             {"o o o", 20, 3, std::vector<std::string>{"o", "o o"}}, // equal widest: earlier break
+             {"oo oo oo oo oo", 30, 3, std::vector<std::string>{"oo", "oo oo", "oo oo"}},
+             {"oo oo oo oo oo", 30, 2, std::nullopt},
+             {"oo oo oo oo oo oo oo", 30, 9, std::nullopt}, // never more than three lines
+             {"oo", std::nan(""), 3, std::nullopt},
          }) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(break_lines(font, c.text, 10, c.max_width, c.max_lines, 0), c.lines);
@@ -206,7 +203,7 @@ TEST(BreakLines, WordCountBeyondTheTableBudgetDoesNotFit)
     for (int i = 0; i < 2100; ++i)
         text += "o ";
     EXPECT_EQ(break_lines(test::box_font(), text, 1, 1e9, 3, 0), std::nullopt);
-    EXPECT_EQ(break_lines(test::box_font(), "oo oo", 1, 1e9, 3, 0), (std::vector<std::string> { "oo oo" }));
+    EXPECT_EQ(break_lines(test::box_font(), "oo oo", 1, 1e9, 3, 0), (std::vector<std::string>{"oo oo"}));
     // Just under the budget, a long text that cannot fit answers without measuring every range.
     std::string long_text;
     for (int i = 0; i < 1000; ++i)

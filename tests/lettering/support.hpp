@@ -20,11 +20,12 @@ inline std::filesystem::path font_path(const std::string& name)
 inline std::vector<std::uint8_t> file_bytes(const std::filesystem::path& path)
 {
     std::ifstream in(path, std::ios::binary);
-    return { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // A font file loaded through the font engine, from a book's font cache.
-inline CoverFont load_test_font(const std::filesystem::path& file, const std::string& family = "Test", std::uint32_t weight = 400)
+inline CoverFont load_test_font(
+    const std::filesystem::path& file, const std::string& family = "Test", std::uint32_t weight = 400)
 {
     static folvyn::test::TempDir book;
     const auto target = fonts::font_cache_path(book.path(), family, weight);

@@ -84,7 +84,7 @@ TEST(DefaultProject, HoldsTheNewBookValues)
 {
     const Project book = default_project();
     EXPECT_EQ(book.name, "Untitled");
-    EXPECT_EQ(book.trim, (Trim { 8.5, 11 }));
+    EXPECT_EQ(book.trim, (Trim{8.5, 11}));
     EXPECT_EQ(book.paper, Paper::white);
     EXPECT_EQ(book.art_mode, ArtMode::line_art);
     EXPECT_EQ(book.ink_darkness, 100);
@@ -118,7 +118,7 @@ TEST(FindPage, ListFirstForReadingReplacementFirstForChanging)
     c.name = "second";
     Page unnamed;
     unnamed.name = "no id";
-    book.pages = { a, b, c, unnamed };
+    book.pages = {a, b, c, unnamed};
 
     // An id on both a list page and the replacement page.
     EXPECT_EQ(find_page(book, "blank-replacement"), &book.pages[0]);
@@ -143,7 +143,7 @@ TEST(FindPage, ListFirstForReadingReplacementFirstForChanging)
 
 TEST(LetteringCoverTexts, DefaultLetteringGivesThreeStackedLayers)
 {
-    const auto layers = lettering_cover_texts(CoverLettering {});
+    const auto layers = lettering_cover_texts(CoverLettering{});
     ASSERT_EQ(layers.size(), 3u);
     EXPECT_EQ(layers[0].id, "title");
     EXPECT_EQ(layers[0].role, TextRole::title);
@@ -179,17 +179,17 @@ TEST(LetteringCoverTexts, TitleHeightFollowsPositionAndEffectiveScale)
         double y;
         TextAnchor anchor;
     };
-    for (const Case& c : std::initializer_list<Case> {
-             { 1.2, LetteringPosition::middle, 34 * 1.2, 50, TextAnchor::center },
-             { 3, LetteringPosition::top, 32 * 1.4, 0, TextAnchor::top },
-             { 0.2, LetteringPosition::top, 32 * 0.6, 0, TextAnchor::top },
-             { 0.2, LetteringPosition::middle, 34 * 0.6, 50, TextAnchor::center },
-             { 0.9, LetteringPosition::bottom, 32 * 0.9, 100, TextAnchor::bottom },
-             { 0, LetteringPosition::top, 32, 0, TextAnchor::top },
-             { -1, LetteringPosition::middle, 34, 50, TextAnchor::center },
-             { inf, LetteringPosition::top, 32, 0, TextAnchor::top },
-             { -inf, LetteringPosition::top, 32, 0, TextAnchor::top },
-             { std::nan(""), LetteringPosition::middle, 34, 50, TextAnchor::center },
+    for (const Case& c : std::initializer_list<Case>{
+             {1.2, LetteringPosition::middle, 34 * 1.2, 50, TextAnchor::center},
+             {3, LetteringPosition::top, 32 * 1.4, 0, TextAnchor::top},
+             {0.2, LetteringPosition::top, 32 * 0.6, 0, TextAnchor::top},
+             {0.2, LetteringPosition::middle, 34 * 0.6, 50, TextAnchor::center},
+             {0.9, LetteringPosition::bottom, 32 * 0.9, 100, TextAnchor::bottom},
+             {0, LetteringPosition::top, 32, 0, TextAnchor::top},
+             {-1, LetteringPosition::middle, 34, 50, TextAnchor::center},
+             {inf, LetteringPosition::top, 32, 0, TextAnchor::top},
+             {-inf, LetteringPosition::top, 32, 0, TextAnchor::top},
+             {std::nan(""), LetteringPosition::middle, 34, 50, TextAnchor::center},
          }) {
         SCOPED_TRACE(testing::Message() << c.scale << " " << to_text(c.position));
         CoverLettering lettering;
@@ -240,7 +240,7 @@ TEST(LetteringCoverTexts, StyleCarriesToAllLayersFontOnlyToTitleModeIgnored)
 
 TEST(CloneCoverText, CopyIsEqualAndIndependent)
 {
-    CoverText layer = lettering_cover_texts(CoverLettering {})[1];
+    CoverText layer = lettering_cover_texts(CoverLettering{})[1];
     layer.text = "A subtitle long enough to live on the heap, not in a small buffer";
     CoverText copy = clone_cover_text(layer);
     EXPECT_EQ(copy, layer);

@@ -30,8 +30,8 @@ std::string data_text(const char* name)
 // What the document keeps of a book: the members without a key are not.
 Project kept_in_text(Project book)
 {
-    book.pdf.no_margins = PdfOptions {}.no_margins;
-    book.border.side_insets_in = BorderSpec {}.side_insets_in;
+    book.pdf.no_margins = PdfOptions{}.no_margins;
+    book.border.side_insets_in = BorderSpec{}.side_insets_in;
     return book;
 }
 
@@ -134,12 +134,12 @@ void append_array_form(std::string& out, const auto& value)
 }
 
 // The 26 elements of the default document's array form.
-const std::string default_elements
-    = R"(["","Untitled","",null,"","","",{},{},{"width":8.5,"height":11},"white","line-art",null,100,"",{},{},{},[],{},[],[],{},{},null,null)";
+const std::string default_elements =
+    R"(["","Untitled","",null,"","","",{},{},{"width":8.5,"height":11},"white","line-art",null,100,"",{},{},{},[],{},[],[],{},{},null,null)";
 
-const std::string element_list
-    = "one of `person`, `animal`, `plant`, `furniture`, `object`, `vehicle`, `building`, `fabric`, `food`, `scenery`, "
-      "`pattern`";
+const std::string element_list =
+    "one of `person`, `animal`, `plant`, `furniture`, `object`, `vehicle`, `building`, `fabric`, `food`, `scenery`, "
+    "`pattern`";
 
 } // namespace
 
@@ -147,11 +147,11 @@ const std::string element_list
 
 TEST(TextReaderRoundTrip, WrittenDocumentsReadBackByteIdentical)
 {
-    for (const char* stem : { "default", "fixture" }) {
+    for (const char* stem : {"default", "fixture"}) {
         SCOPED_TRACE(stem);
         const std::string compact = data_text((std::string(stem) + ".compact.json").c_str());
         const std::string pretty = data_text((std::string(stem) + ".pretty.json").c_str());
-        for (const std::string* text : { &compact, &pretty }) {
+        for (const std::string* text : {&compact, &pretty}) {
             const Project book = project_from_json_text(*text);
             std::string again_compact;
             write_project_compact(again_compact, book);
@@ -183,15 +183,15 @@ TEST(TextReaderDocument, DefaultsPositionsAndEscapedKeys)
     const Project two = project_from_json_text(R"(["a","b"])");
     EXPECT_EQ(two.id, "a");
     EXPECT_EQ(two.name, "b");
-    EXPECT_EQ(two.trim, Trim {});
+    EXPECT_EQ(two.trim, Trim{});
 
     EXPECT_EQ(project_from_json_text(R"({"Name":"x"})").name, "Untitled");
     EXPECT_EQ(project_from_json_text(R"({"n\u0061me":"x"})").name, "x");
     EXPECT_EQ(project_from_json_text(R"({"inkDarkness":255})").ink_darkness, 255);
     EXPECT_EQ(project_from_json_text(R"({"inkDarkness":0,"pageCountOverride":0})").page_count_override, 0u);
 
-    const Project nulls
-        = project_from_json_text(R"({"authorId":null,"pageCountOverride":null,"lastInterior":null,"lastCover":null})");
+    const Project nulls =
+        project_from_json_text(R"({"authorId":null,"pageCountOverride":null,"lastInterior":null,"lastCover":null})");
     EXPECT_EQ(nulls, default_project());
 
     const std::string deep = R"({"zz":)" + std::string(200, '[') + std::string(200, ']') + R"(,"zz":1,"name":"n"})";
@@ -201,29 +201,29 @@ TEST(TextReaderDocument, DefaultsPositionsAndEscapedKeys)
 TEST(TextReaderDocument, Refusals)
 {
     check_document_rows({
-        { "\xEF\xBB\xBF{}", "expected value", 1 },
-        { "5", "invalid type: integer `5`, expected struct Project", 1 },
-        { "null", "invalid type: null, expected struct Project", 4 },
-        { "{} x", "trailing characters", 4 },
-        { R"({"inkDarkness":256})", "invalid value: integer `256`, expected u8", 18 },
-        { R"({"inkDarkness":100.0})", "invalid type: floating point `100.0`, expected u8", 20 },
-        { R"({"inkDarkness":"100"})", "invalid type: string \"100\", expected u8", 20 },
-        { R"({"pageCountOverride":-1})", "invalid value: integer `-1`, expected u32", 23 },
-        { R"({"id":"a","id":"b"})", "duplicate field `id`", 14 },
-        { R"({"name":"a","name":1})", "duplicate field `name`", 18 },
-        { R"({"inkDarkness":300,"inkDarkness":1})", "invalid value: integer `300`, expected u8", 18 },
-        { R"({"name":null})", "invalid type: null, expected a string", 12 },
-        { R"({"name":[1]})", "invalid type: sequence, expected a string", 8 },
-        { R"({"subtitle":null})", "invalid type: null, expected a string", 16 },
-        { R"({"zz":tru})", "expected ident", 10 },
-        { R"({"pages":null})", "invalid type: null, expected a sequence", 13 },
-        { R"({"textStyles":{}})", "invalid type: map, expected a sequence", 14 },
-        { default_elements + ",1]", "trailing characters", default_elements.size() + 2 },
-        { default_elements + ",]", "trailing comma", default_elements.size() + 2 },
-        { default_elements, "EOF while parsing a list", default_elements.size() },
+        {"\xEF\xBB\xBF{}", "expected value", 1},
+        {"5", "invalid type: integer `5`, expected struct Project", 1},
+        {"null", "invalid type: null, expected struct Project", 4},
+        {"{} x", "trailing characters", 4},
+        {R"({"inkDarkness":256})", "invalid value: integer `256`, expected u8", 18},
+        {R"({"inkDarkness":100.0})", "invalid type: floating point `100.0`, expected u8", 20},
+        {R"({"inkDarkness":"100"})", "invalid type: string \"100\", expected u8", 20},
+        {R"({"pageCountOverride":-1})", "invalid value: integer `-1`, expected u32", 23},
+        {R"({"id":"a","id":"b"})", "duplicate field `id`", 14},
+        {R"({"name":"a","name":1})", "duplicate field `name`", 18},
+        {R"({"inkDarkness":300,"inkDarkness":1})", "invalid value: integer `300`, expected u8", 18},
+        {R"({"name":null})", "invalid type: null, expected a string", 12},
+        {R"({"name":[1]})", "invalid type: sequence, expected a string", 8},
+        {R"({"subtitle":null})", "invalid type: null, expected a string", 16},
+        {R"({"zz":tru})", "expected ident", 10},
+        {R"({"pages":null})", "invalid type: null, expected a sequence", 13},
+        {R"({"textStyles":{}})", "invalid type: map, expected a sequence", 14},
+        {default_elements + ",1]", "trailing characters", default_elements.size() + 2},
+        {default_elements + ",]", "trailing comma", default_elements.size() + 2},
+        {default_elements, "EOF while parsing a list", default_elements.size()},
         // The text decides which of two bad members is met first.
-        { R"({"cover":1,"border":2})", "invalid type: integer `1`, expected struct CoverSpec", 10 },
-        { R"({"border":2,"cover":1})", "invalid type: integer `2`, expected struct BorderSpec", 11 },
+        {R"({"cover":1,"border":2})", "invalid type: integer `1`, expected struct CoverSpec", 10},
+        {R"({"border":2,"cover":1})", "invalid type: integer `2`, expected struct BorderSpec", 11},
     });
     EXPECT_EQ(document_error(""), "EOF while parsing a value at line 1 column 0");
     EXPECT_EQ(document_error("{\n\"pages\": [\n  {\"kind\": \"art\"}\n]}"),
@@ -233,8 +233,8 @@ TEST(TextReaderDocument, Refusals)
 TEST(TextReaderDocument, ExportRecordsAndOptions)
 {
     const Project a = project_from_json_text(R"({"lastCover":{},"lastInterior":["p"],"export":[false]})");
-    EXPECT_EQ(a.last_cover, ExportRecord {});
-    EXPECT_EQ(a.last_interior, ExportRecord { .path = "p" });
+    EXPECT_EQ(a.last_cover, ExportRecord{});
+    EXPECT_EQ(a.last_interior, ExportRecord{.path = "p"});
     EXPECT_FALSE(a.export_options.ebook_cover_text);
     EXPECT_EQ(a.export_options.cover_jpeg_quality, 92);
 
@@ -246,19 +246,19 @@ TEST(TextReaderDocument, ExportRecordsAndOptions)
     EXPECT_EQ(b.export_options.max_dpi, 150.5);
 
     check_document_rows({
-        { R"({"lastInterior":[1,2,3,4,5,6,7,8]})", "invalid type: integer `1`, expected a string" },
-        { R"({"lastInterior":["",2,"",4,5,6,"",8]})", "trailing characters", 35 },
-        { R"({"lastInterior":{"bytes":-1}})", "invalid value: integer `-1`, expected u64", 27 },
-        { R"({"lastInterior":{"bytes":null}})", "invalid type: null, expected u64", 29 },
-        { R"({"lastInterior":{"pageCount":4294967296}})", "invalid value: integer `4294967296`, expected u32" },
-        { R"({"lastInterior":{"widthIn":"8.5"}})", "invalid type: string \"8.5\", expected f64" },
-        { R"({"lastInterior":{"path":"a","path":"b"}})", "duplicate field `path`" },
-        { R"({"export":null})", "invalid type: null, expected struct ExportOptions", 14 },
-        { R"({"export":{"jpegQuality":256}})", "invalid value: integer `256`, expected u8" },
-        { R"({"export":{"interiorEncoding":"png"}})", "unknown variant `png`, expected `lossless` or `jpeg`", 35 },
-        { R"({"export":{"interiorEncoding":"JPEG"}})", "unknown variant `JPEG`, expected `lossless` or `jpeg`" },
-        { R"({"export":{"interiorEncoding":{"jpeg":1}}})", "invalid type: integer `1`, expected unit" },
-        { R"({"export":{"interiorEncoding":null}})", "expected value", 31 },
+        {R"({"lastInterior":[1,2,3,4,5,6,7,8]})", "invalid type: integer `1`, expected a string"},
+        {R"({"lastInterior":["",2,"",4,5,6,"",8]})", "trailing characters", 35},
+        {R"({"lastInterior":{"bytes":-1}})", "invalid value: integer `-1`, expected u64", 27},
+        {R"({"lastInterior":{"bytes":null}})", "invalid type: null, expected u64", 29},
+        {R"({"lastInterior":{"pageCount":4294967296}})", "invalid value: integer `4294967296`, expected u32"},
+        {R"({"lastInterior":{"widthIn":"8.5"}})", "invalid type: string \"8.5\", expected f64"},
+        {R"({"lastInterior":{"path":"a","path":"b"}})", "duplicate field `path`"},
+        {R"({"export":null})", "invalid type: null, expected struct ExportOptions", 14},
+        {R"({"export":{"jpegQuality":256}})", "invalid value: integer `256`, expected u8"},
+        {R"({"export":{"interiorEncoding":"png"}})", "unknown variant `png`, expected `lossless` or `jpeg`", 35},
+        {R"({"export":{"interiorEncoding":"JPEG"}})", "unknown variant `JPEG`, expected `lossless` or `jpeg`"},
+        {R"({"export":{"interiorEncoding":{"jpeg":1}}})", "invalid type: integer `1`, expected unit"},
+        {R"({"export":{"interiorEncoding":null}})", "expected value", 31},
     });
 }
 
@@ -269,7 +269,7 @@ TEST(TextReaderDocument, CoverRecord)
     EXPECT_EQ(a.cover.extent, CoverExtent::safe);
     EXPECT_EQ(a.cover.lettering.scale, 2.0);
     ASSERT_EQ(a.cover.versions.size(), 1u);
-    EXPECT_EQ(a.cover.versions[0], CoverVersion {});
+    EXPECT_EQ(a.cover.versions[0], CoverVersion{});
     EXPECT_EQ(a.cover.samples.rows, 255);
     EXPECT_TRUE(a.cover.texts.empty());
     EXPECT_EQ(project_from_json_text(R"({"cover":[]})").cover, default_cover_spec());
@@ -282,18 +282,18 @@ TEST(TextReaderDocument, CoverRecord)
     append_array_form(full_cover, default_cover_spec());
     full_cover.pop_back();
     check_document_rows({
-        { R"({"cover":)" + full_cover + R"(,1]})", "trailing characters" },
-        { R"({"cover":)" + full_cover + R"(,]})", "trailing comma" },
-        { R"({"cover":{"layout":null}})", "expected value", 20 },
-        { R"({"cover":{"extent":"TRIM"}})", "unknown variant `TRIM`, expected one of `bleed`, `trim`, `safe`" },
-        { R"({"cover":{"backMode":"x"}})", "unknown variant `x`, expected `solid` or `image`" },
-        { R"({"cover":{"samples":{"rows":256}}})", "invalid value: integer `256`, expected u8" },
-        { R"({"cover":{"samples":{"rows":2.5}}})", "invalid type: floating point `2.5`, expected u8" },
-        { R"({"cover":{"versions":[{"width":-1}]}})", "invalid value: integer `-1`, expected u32" },
-        { R"({"cover":{"versions":["x"]}})", "invalid type: string \"x\", expected struct CoverVersion" },
-        { R"({"cover":{"front":null,"front":"a"}})", "duplicate field `front`", 30 },
-        { R"({"cover":{"texts":null}})", "invalid type: null, expected a sequence" },
-        { R"({"cover":{"lettering":null}})", "invalid type: null, expected struct CoverLettering" },
+        {R"({"cover":)" + full_cover + R"(,1]})", "trailing characters"},
+        {R"({"cover":)" + full_cover + R"(,]})", "trailing comma"},
+        {R"({"cover":{"layout":null}})", "expected value", 20},
+        {R"({"cover":{"extent":"TRIM"}})", "unknown variant `TRIM`, expected one of `bleed`, `trim`, `safe`"},
+        {R"({"cover":{"backMode":"x"}})", "unknown variant `x`, expected `solid` or `image`"},
+        {R"({"cover":{"samples":{"rows":256}}})", "invalid value: integer `256`, expected u8"},
+        {R"({"cover":{"samples":{"rows":2.5}}})", "invalid type: floating point `2.5`, expected u8"},
+        {R"({"cover":{"versions":[{"width":-1}]}})", "invalid value: integer `-1`, expected u32"},
+        {R"({"cover":{"versions":["x"]}})", "invalid type: string \"x\", expected struct CoverVersion"},
+        {R"({"cover":{"front":null,"front":"a"}})", "duplicate field `front`", 30},
+        {R"({"cover":{"texts":null}})", "invalid type: null, expected a sequence"},
+        {R"({"cover":{"lettering":null}})", "invalid type: null, expected struct CoverLettering"},
     });
 }
 
@@ -301,8 +301,8 @@ TEST(TextReaderCoverText, LayersAndTheirSizes)
 {
     const auto read = [](JsonTextReader& reader) { return read_cover_text(reader); };
     const auto layer = [&](std::string_view text) { return read_json_text(text, read); };
-    EXPECT_EQ(layer("{}"), CoverText {});
-    EXPECT_EQ(layer("[]"), CoverText {});
+    EXPECT_EQ(layer("{}"), CoverText{});
+    EXPECT_EQ(layer("[]"), CoverText{});
     EXPECT_EQ(layer(R"({"size":{"pt":14,"mode":"pt"}})").size, TextSize::points(14));
     EXPECT_EQ(layer(R"({"size":{"mode":"fit","pt":"x"}})").size, TextSize::fit());
     EXPECT_EQ(layer(R"({"size":["pt",14]})").size, TextSize::points(14));
@@ -312,41 +312,41 @@ TEST(TextReaderCoverText, LayersAndTheirSizes)
     const std::string bad_pt = R"({"size":{"mode":"pt","pt":"14"}})";
     check_rows(
         {
-            { R"({"id":"a","id":"b"})", "duplicate field `id`", 14 },
-            { R"({"size":{"mode":"pt"}})", "missing field `pt`", 22 },
-            { R"({"size":{"mode":"pt"},"x":1})", "missing field `pt`", 21 },
-            { R"({"size":{"mode":"pt"} , "x":1})", "missing field `pt`", 22 },
-            { R"(["",{"front":null},{"title":null},"","",false,null,["pt"], 50])",
-                "invalid length 0, expected struct variant TextSize::Pt with 1 element", 59 },
-            { R"({"size":{"mode":"px"}})", "unknown variant `px`, expected `fit` or `pt`", 20 },
-            { R"({"size":{"mode":1}})", "invalid type: integer `1`, expected variant identifier", 17 },
-            { R"({"size":{"pt":14}})", "missing field `mode`", 17 },
-            { R"({"size":{"pt":14,"mode":"pt","mode":"pt"}})", "duplicate field `mode`", 35 },
-            { bad_pt, "invalid type: string \"14\", expected f64", bad_pt.size() },
-            { R"({"size":{"mode":"pt","pt":null}})", "invalid type: null, expected f64" },
-            { R"({"size":{"mode":"pt","pt":1,"pt":2}})", "duplicate field `pt`" },
-            { R"({"size":{"mode":"pt","pt":1e999}})", "number out of range", 31 },
-            { R"({"size":["pt"]})", "invalid length 0, expected struct variant TextSize::Pt with 1 element", 15 },
-            { R"({"size":["pt",1,2]})", "invalid length 2, expected 1 element in sequence" },
-            { R"({"size":["fit",1]})", "invalid length 1, expected 0 elements in sequence" },
-            { R"({"size":[]})", "missing field `mode`", 10 },
-            { R"({"size":"fit"})", "invalid type: string \"fit\", expected internally tagged enum TextSize", 13 },
-            { R"({"size":14})", "invalid type: integer `14`, expected internally tagged enum TextSize", 10 },
-            { R"({"size":{"mode":"fit","x":[}})", "expected value", 28 },
-            { R"({"weight":-1})", "invalid value: integer `-1`, expected u32" },
-            { R"({"order":2147483648})", "invalid value: integer `2147483648`, expected i32" },
-            { R"({"order":1.5})", "invalid type: floating point `1.5`, expected i32" },
-            { R"({"x":null})", "invalid type: null, expected f64" },
-            { R"({"text":null})", "invalid type: null, expected a string" },
-            { R"({"shape":"diamond"})", "unknown variant `diamond`, expected one of `none`, `circle`, `tag`, `ribbon`" },
-            { R"({"shape":{"circle":1}})", "invalid type: integer `1`, expected unit" },
-            { R"({"shape":3})", "expected value", 10 },
-            { R"({"shape":null})", "expected value", 10 },
+            {R"({"id":"a","id":"b"})", "duplicate field `id`", 14},
+            {R"({"size":{"mode":"pt"}})", "missing field `pt`", 22},
+            {R"({"size":{"mode":"pt"},"x":1})", "missing field `pt`", 21},
+            {R"({"size":{"mode":"pt"} , "x":1})", "missing field `pt`", 22},
+            {R"(["",{"front":null},{"title":null},"","",false,null,["pt"], 50])",
+                "invalid length 0, expected struct variant TextSize::Pt with 1 element", 59},
+            {R"({"size":{"mode":"px"}})", "unknown variant `px`, expected `fit` or `pt`", 20},
+            {R"({"size":{"mode":1}})", "invalid type: integer `1`, expected variant identifier", 17},
+            {R"({"size":{"pt":14}})", "missing field `mode`", 17},
+            {R"({"size":{"pt":14,"mode":"pt","mode":"pt"}})", "duplicate field `mode`", 35},
+            {bad_pt, "invalid type: string \"14\", expected f64", bad_pt.size()},
+            {R"({"size":{"mode":"pt","pt":null}})", "invalid type: null, expected f64"},
+            {R"({"size":{"mode":"pt","pt":1,"pt":2}})", "duplicate field `pt`"},
+            {R"({"size":{"mode":"pt","pt":1e999}})", "number out of range", 31},
+            {R"({"size":["pt"]})", "invalid length 0, expected struct variant TextSize::Pt with 1 element", 15},
+            {R"({"size":["pt",1,2]})", "invalid length 2, expected 1 element in sequence"},
+            {R"({"size":["fit",1]})", "invalid length 1, expected 0 elements in sequence"},
+            {R"({"size":[]})", "missing field `mode`", 10},
+            {R"({"size":"fit"})", "invalid type: string \"fit\", expected internally tagged enum TextSize", 13},
+            {R"({"size":14})", "invalid type: integer `14`, expected internally tagged enum TextSize", 10},
+            {R"({"size":{"mode":"fit","x":[}})", "expected value", 28},
+            {R"({"weight":-1})", "invalid value: integer `-1`, expected u32"},
+            {R"({"order":2147483648})", "invalid value: integer `2147483648`, expected i32"},
+            {R"({"order":1.5})", "invalid type: floating point `1.5`, expected i32"},
+            {R"({"x":null})", "invalid type: null, expected f64"},
+            {R"({"text":null})", "invalid type: null, expected a string"},
+            {R"({"shape":"diamond"})", "unknown variant `diamond`, expected one of `none`, `circle`, `tag`, `ribbon`"},
+            {R"({"shape":{"circle":1}})", "invalid type: integer `1`, expected unit"},
+            {R"({"shape":3})", "expected value", 10},
+            {R"({"shape":null})", "expected value", 10},
         },
         read);
 
     std::string full;
-    append_array_form(full, CoverText {});
+    append_array_form(full, CoverText{});
     full.pop_back();
     EXPECT_EQ(error_of(full + ",1]", read), "trailing characters at line 1 column " + std::to_string(full.size() + 2));
 }
@@ -362,17 +362,17 @@ TEST(TextReaderCoverText, TextStyles)
     EXPECT_EQ(styles[0].size_pt, 0.0);
     check_rows(
         {
-            { "[null]", "invalid type: null, expected struct TextStyle", 5 },
-            { "null", "invalid type: null, expected a sequence", 4 },
-            { R"([["","","",0,0,"","left",0,null,false,0,false,1]])", "trailing characters", 47 },
-            { R"([{"weight":null}])", "invalid type: null, expected u32" },
+            {"[null]", "invalid type: null, expected struct TextStyle", 5},
+            {"null", "invalid type: null, expected a sequence", 4},
+            {R"([["","","",0,0,"","left",0,null,false,0,false,1]])", "trailing characters", 47},
+            {R"([{"weight":null}])", "invalid type: null, expected u32"},
         },
         read);
 }
 
 TEST(TextReaderPages, PagesTrashMetricsAndMono)
 {
-    EXPECT_EQ(project_from_json_text(R"({"pages":[{},[]]})").pages, (std::vector<Page> { Page {}, Page {} }));
+    EXPECT_EQ(project_from_json_text(R"({"pages":[{},[]]})").pages, (std::vector<Page>{Page{}, Page{}}));
     const Project a = project_from_json_text(R"({"pages":[[true,"blank"],
         {"complexity":null,"mono":null,"elements":["person",{"animal":null}],"texts":[["Body","Hello"]],
          "history":[{"file":"f"}],"metrics":{"width":10,"height":20,"ink":{"x":0,"y":0,"width":1,"height":1}}},
@@ -382,51 +382,50 @@ TEST(TextReaderPages, PagesTrashMetricsAndMono)
     EXPECT_EQ(a.pages[0].ebook_excluded, true);
     EXPECT_EQ(a.pages[0].kind, PageKind::blank);
     const Page& second = a.pages[1];
-    EXPECT_EQ(second.elements, (std::vector<ElementKind> { ElementKind::person, ElementKind::animal }));
-    EXPECT_EQ(second.texts, (std::vector<PageText> { { "Body", "Hello", 0, 0, 0 } }));
-    EXPECT_EQ(second.history, (std::vector<PageVersion> { { "f", "", "", 0, 0 } }));
-    EXPECT_EQ(second.metrics, (PageMetrics { 10, 20, { 0, 0, 1, 1 }, std::nullopt }));
-    EXPECT_EQ(a.pages[2].metrics, (PageMetrics { 10, 20, { 0, 0, 1, 1 }, std::nullopt }));
+    EXPECT_EQ(second.elements, (std::vector<ElementKind>{ElementKind::person, ElementKind::animal}));
+    EXPECT_EQ(second.texts, (std::vector<PageText>{{"Body", "Hello", 0, 0, 0}}));
+    EXPECT_EQ(second.history, (std::vector<PageVersion>{{"f", "", "", 0, 0}}));
+    EXPECT_EQ(second.metrics, (PageMetrics{10, 20, {0, 0, 1, 1}, std::nullopt}));
+    EXPECT_EQ(a.pages[2].metrics, (PageMetrics{10, 20, {0, 0, 1, 1}, std::nullopt}));
     MonoOptions mono;
     mono.threshold = 200;
     EXPECT_EQ(a.mono, mono);
     ASSERT_EQ(a.trash.size(), 1u);
     EXPECT_EQ(a.trash[0].index, 3u);
-    EXPECT_EQ(a.trash[0].page, Page {});
+    EXPECT_EQ(a.trash[0].page, Page{});
 
     std::string full_page;
-    append_array_form(full_page, Page {});
+    append_array_form(full_page, Page{});
     full_page.pop_back();
     check_document_rows({
-        { R"({"pages":[)" + full_page + R"(,1]]})", "trailing characters" },
-        { R"({"pages":[{"kind":null}]})", "expected value", 19 },
-        { R"({"pages":[{"elements":[{"animal":1}]}]})", "invalid type: integer `1`, expected unit" },
-        { R"({"pages":[{"elements":["Person"]}]})", "unknown variant `Person`, expected " + element_list },
-        { R"({"pages":[{"status":"pending"}]})",
-            "unknown variant `pending`, expected one of `unreviewed`, `done`, `needs-refinement`" },
-        { R"({"mono":{"pattern":"Dots"}})", "unknown variant `Dots`, expected `solid` or `dots`" },
-        { R"({"mono":null})", "invalid type: null, expected struct MonoOptions", 12 },
-        { R"({"mono":{"threshold":256}})", "invalid value: integer `256`, expected u8" },
-        { R"({"mono":{"threshold":-1}})", "invalid value: integer `-1`, expected u8" },
-        { R"({"mono":{"threshold":12.0}})", "invalid type: floating point `12.0`, expected u8" },
-        { R"({"trash":[{"index":3,"removedAt":"t"}]})", "missing field `page`", 37 },
-        { R"({"trash":[{"page":{},"index":3}]})", "missing field `removedAt`", 31 },
-        { R"({"trash":[{"page":{},"index":-1,"removedAt":""}]})", "invalid value: integer `-1`, expected usize" },
-        { R"({"trash":[[{},3]]})", "invalid length 2, expected struct TrashedPage with 3 elements", 16 },
-        { R"({"trash":[[{},3,"t",4]]})", "trailing characters", 21 },
-        { R"({"trash":[null]})", "invalid type: null, expected struct TrashedPage" },
-        { R"({"pages":[{"metrics":[10,20,[0,0,1,1]]}]})",
-            "invalid length 3, expected struct PageMetrics with 4 elements", 38 },
-        { R"({"pages":[{"metrics":{"width":1,"height":1}}]})", "missing field `ink`" },
-        { R"({"pages":[{"metrics":{"width":1,"height":1,"ink":[0]}}]})",
-            "invalid length 1, expected struct InkBox with 4 elements" },
-        { R"({"pages":[{"metrics":{"width":1,"height":1,"ink":{"x":0,"y":0,"width":1}}}]})",
-            "missing field `height`" },
-        { R"({"pages":[{"metrics":{"width":1.5}}]})", "invalid type: floating point `1.5`, expected u32" },
-        { R"({"pages":[{"id":"a","id":"b"}]})", "duplicate field `id`" },
-        { R"({"pages":[{"borderColor":null,"borderColor":"#000"}]})", "duplicate field `borderColor`" },
-        { R"({"pages":[{"ID":tru}]})", "expected ident" },
-        { R"({"pages":[null]})", "invalid type: null, expected struct Page", 14 },
+        {R"({"pages":[)" + full_page + R"(,1]]})", "trailing characters"},
+        {R"({"pages":[{"kind":null}]})", "expected value", 19},
+        {R"({"pages":[{"elements":[{"animal":1}]}]})", "invalid type: integer `1`, expected unit"},
+        {R"({"pages":[{"elements":["Person"]}]})", "unknown variant `Person`, expected " + element_list},
+        {R"({"pages":[{"status":"pending"}]})",
+            "unknown variant `pending`, expected one of `unreviewed`, `done`, `needs-refinement`"},
+        {R"({"mono":{"pattern":"Dots"}})", "unknown variant `Dots`, expected `solid` or `dots`"},
+        {R"({"mono":null})", "invalid type: null, expected struct MonoOptions", 12},
+        {R"({"mono":{"threshold":256}})", "invalid value: integer `256`, expected u8"},
+        {R"({"mono":{"threshold":-1}})", "invalid value: integer `-1`, expected u8"},
+        {R"({"mono":{"threshold":12.0}})", "invalid type: floating point `12.0`, expected u8"},
+        {R"({"trash":[{"index":3,"removedAt":"t"}]})", "missing field `page`", 37},
+        {R"({"trash":[{"page":{},"index":3}]})", "missing field `removedAt`", 31},
+        {R"({"trash":[{"page":{},"index":-1,"removedAt":""}]})", "invalid value: integer `-1`, expected usize"},
+        {R"({"trash":[[{},3]]})", "invalid length 2, expected struct TrashedPage with 3 elements", 16},
+        {R"({"trash":[[{},3,"t",4]]})", "trailing characters", 21},
+        {R"({"trash":[null]})", "invalid type: null, expected struct TrashedPage"},
+        {R"({"pages":[{"metrics":[10,20,[0,0,1,1]]}]})",
+            "invalid length 3, expected struct PageMetrics with 4 elements", 38},
+        {R"({"pages":[{"metrics":{"width":1,"height":1}}]})", "missing field `ink`"},
+        {R"({"pages":[{"metrics":{"width":1,"height":1,"ink":[0]}}]})",
+            "invalid length 1, expected struct InkBox with 4 elements"},
+        {R"({"pages":[{"metrics":{"width":1,"height":1,"ink":{"x":0,"y":0,"width":1}}}]})", "missing field `height`"},
+        {R"({"pages":[{"metrics":{"width":1.5}}]})", "invalid type: floating point `1.5`, expected u32"},
+        {R"({"pages":[{"id":"a","id":"b"}]})", "duplicate field `id`"},
+        {R"({"pages":[{"borderColor":null,"borderColor":"#000"}]})", "duplicate field `borderColor`"},
+        {R"({"pages":[{"ID":tru}]})", "expected ident"},
+        {R"({"pages":[null]})", "invalid type: null, expected struct Page", 14},
     });
 }
 
@@ -437,45 +436,47 @@ TEST(TextReaderSettings, BookSettingsRecords)
         "paper":{"cream":null},"artMode":"color","publishing":{"amazonComPrice":"9.99"}})");
     EXPECT_TRUE(a.border.enabled);
     EXPECT_EQ(a.border.number_style, "corner");
-    EXPECT_EQ(a.style, (StyleSpec { std::nullopt, "p", "", "", "" }));
-    EXPECT_EQ(a.pdf.blank_replacement.page, (Page { .id = "x" }));
-    EXPECT_EQ(a.trim, (Trim { 6, 9 }));
+    EXPECT_EQ(a.style, (StyleSpec{std::nullopt, "p", "", "", ""}));
+    EXPECT_EQ(a.pdf.blank_replacement.page, (Page{.id = "x"}));
+    EXPECT_EQ(a.trim, (Trim{6, 9}));
     EXPECT_EQ(a.paper, Paper::cream);
     EXPECT_EQ(a.art_mode, ArtMode::color);
     EXPECT_EQ(a.publishing.amazon_com_price, "9.99");
     const Project b = project_from_json_text(R"({"pdf":{"blankReplacement":{"enabled":true}},"trim":[6,9]})");
     EXPECT_EQ(b.pdf.blank_replacement.page, default_blank_replacement_page());
-    EXPECT_EQ(b.trim, (Trim { 6, 9 }));
+    EXPECT_EQ(b.trim, (Trim{6, 9}));
 
     check_document_rows({
-        { R"({"border":[false,false,"",0,0,false,1,null,0,0,0,0,0,"",1]})", "trailing characters", 57 },
-        { R"({"border":{"enabled":true,"enabled":true}})", "duplicate field `enabled`", 35 },
-        { R"({"border":{"color":1,"zoom":"big"}})", "invalid type: integer `1`, expected a string" },
-        { R"({"border":{"zoom":"big","color":1}})", "invalid type: string \"big\", expected f64" },
-        { R"({"border":{"numberStartPage":4294967296}})", "invalid value: integer `4294967296`, expected u32" },
-        { R"({"border":{"numberEndPage":2.0}})", "invalid type: floating point `2.0`, expected u32" },
-        { R"({"border":{"numberStyle":null}})", "invalid type: null, expected a string" },
-        { R"({"pdf":{"blankReplacement":null}})", "invalid type: null, expected struct BlankReplacement" },
-        { R"({"pdf":{"blankReplacement":{"page":null}}})", "invalid type: null, expected struct Page" },
-        { R"({"publishing":{"amazonComPrice":9.99}})", "invalid type: floating point `9.99`, expected a string" },
-        { R"({"style":{"prompt":null}})", "invalid type: null, expected a string" },
-        { R"({"listing":{"keywords":["cats",null]}})", "invalid type: null, expected a string", 35 },
-        { R"({"trim":{"height":9}})", "missing field `width`", 20 },
-        { R"({"trim":{"width":6}})", "missing field `height`", 19 },
-        { R"({"trim":[6]})", "invalid length 1, expected struct Trim with 2 elements", 11 },
-        { R"({"trim":[ ]})", "invalid length 0, expected struct Trim with 2 elements", 11 },
-        { R"({"trim":[6,9,1]})", "trailing characters", 14 },
-        { R"({"trim":null})", "invalid type: null, expected struct Trim", 12 },
-        { R"({"paper":"Cream"})", "unknown variant `Cream`, expected one of `white`, `cream`, `standard-color`, `premium-color`", 16 },
-        { R"({"paper":{"cream":1}})", "invalid type: integer `1`, expected unit" },
-        { R"({"paper":{}})", "expected value", 11 },
-        { R"({"paper":2})", "expected value", 10 },
-        { R"({"artMode":"colour"})", "unknown variant `colour`, expected one of `line-art`, `monochrome`, `grayscale`, `color`" },
-        { R"({"border":null})", "invalid type: null, expected struct BorderSpec", 14 },
-        { R"({"style":null})", "invalid type: null, expected struct StyleSpec" },
-        { R"({"listing":null})", "invalid type: null, expected struct Listing" },
-        { R"({"publishing":null})", "invalid type: null, expected struct Settings" },
-        { R"({"pdf":null})", "invalid type: null, expected struct PdfOptions" },
+        {R"({"border":[false,false,"",0,0,false,1,null,0,0,0,0,0,"",1]})", "trailing characters", 57},
+        {R"({"border":{"enabled":true,"enabled":true}})", "duplicate field `enabled`", 35},
+        {R"({"border":{"color":1,"zoom":"big"}})", "invalid type: integer `1`, expected a string"},
+        {R"({"border":{"zoom":"big","color":1}})", "invalid type: string \"big\", expected f64"},
+        {R"({"border":{"numberStartPage":4294967296}})", "invalid value: integer `4294967296`, expected u32"},
+        {R"({"border":{"numberEndPage":2.0}})", "invalid type: floating point `2.0`, expected u32"},
+        {R"({"border":{"numberStyle":null}})", "invalid type: null, expected a string"},
+        {R"({"pdf":{"blankReplacement":null}})", "invalid type: null, expected struct BlankReplacement"},
+        {R"({"pdf":{"blankReplacement":{"page":null}}})", "invalid type: null, expected struct Page"},
+        {R"({"publishing":{"amazonComPrice":9.99}})", "invalid type: floating point `9.99`, expected a string"},
+        {R"({"style":{"prompt":null}})", "invalid type: null, expected a string"},
+        {R"({"listing":{"keywords":["cats",null]}})", "invalid type: null, expected a string", 35},
+        {R"({"trim":{"height":9}})", "missing field `width`", 20},
+        {R"({"trim":{"width":6}})", "missing field `height`", 19},
+        {R"({"trim":[6]})", "invalid length 1, expected struct Trim with 2 elements", 11},
+        {R"({"trim":[ ]})", "invalid length 0, expected struct Trim with 2 elements", 11},
+        {R"({"trim":[6,9,1]})", "trailing characters", 14},
+        {R"({"trim":null})", "invalid type: null, expected struct Trim", 12},
+        {R"({"paper":"Cream"})",
+            "unknown variant `Cream`, expected one of `white`, `cream`, `standard-color`, `premium-color`", 16},
+        {R"({"paper":{"cream":1}})", "invalid type: integer `1`, expected unit"},
+        {R"({"paper":{}})", "expected value", 11},
+        {R"({"paper":2})", "expected value", 10},
+        {R"({"artMode":"colour"})",
+            "unknown variant `colour`, expected one of `line-art`, `monochrome`, `grayscale`, `color`"},
+        {R"({"border":null})", "invalid type: null, expected struct BorderSpec", 14},
+        {R"({"style":null})", "invalid type: null, expected struct StyleSpec"},
+        {R"({"listing":null})", "invalid type: null, expected struct Listing"},
+        {R"({"publishing":null})", "invalid type: null, expected struct Settings"},
+        {R"({"pdf":null})", "invalid type: null, expected struct PdfOptions"},
     });
 }
 
@@ -492,7 +493,7 @@ TEST(TextReaderPages, InkBoxNumbersRoundOnceToTheNearestFloat)
     EXPECT_EQ(box.y, -0x1.000002p60f);
     EXPECT_EQ(box.width, std::numeric_limits<float>::infinity());
     EXPECT_EQ(box.height, -std::numeric_limits<float>::infinity());
-    EXPECT_EQ(ink_of("[3.4028235e38, 16777217, 0.1, 0]"), (InkBox { 3.4028235e38f, 16777216.0f, 0.1f, 0.0f }));
+    EXPECT_EQ(ink_of("[3.4028235e38, 16777217, 0.1, 0]"), (InkBox{3.4028235e38f, 16777216.0f, 0.1f, 0.0f}));
 }
 
 TEST(TextReaderShared, ArtModeAndPageReaders)
@@ -507,7 +508,7 @@ TEST(TextReaderShared, ArtModeAndPageReaders)
         return 0;
     };
     read_json_text(R"(["color", {"grayscale": null}])", read_modes);
-    EXPECT_EQ(modes, (std::vector<ArtMode> { ArtMode::color, ArtMode::grayscale }));
+    EXPECT_EQ(modes, (std::vector<ArtMode>{ArtMode::color, ArtMode::grayscale}));
 
     const auto read_keyed = [](JsonTextReader& reader) {
         reader.begin_record("struct Entry");
@@ -546,9 +547,9 @@ struct Tally {
 Project as_written(Project book)
 {
     const auto fix_box = [](InkBox& box) {
-        for (auto member : { &InkBox::x, &InkBox::y, &InkBox::width, &InkBox::height }) {
+        for (auto member : {&InkBox::x, &InkBox::y, &InkBox::width, &InkBox::height}) {
             if (!std::isfinite(box.*member))
-                box.*member = InkBox {}.*member;
+                box.*member = InkBox{}.*member;
         }
     };
     const auto fix_page = [&](Page& page) {
@@ -591,15 +592,15 @@ void check_any_input(const std::string& text, Tally& tally)
 
 TEST(TextReaderRobustness, MutatedDocumentsAndRandomBytesGiveADocumentOrAPlacedError)
 {
-    std::vector<std::string> seeds { data_text("fixture.compact.json"), data_text("fixture.pretty.json"),
+    std::vector<std::string> seeds{data_text("fixture.compact.json"), data_text("fixture.pretty.json"),
         data_text("default.compact.json"), default_elements + "]",
-        R"({"cover":{"texts":[{"size":{"mode":"pt","pt":3}},["x",{"back":null},"author","t","f",true,7,["pt",9]]]}})" };
+        R"({"cover":{"texts":[{"size":{"mode":"pt","pt":3}},["x",{"back":null},"author","t","f",true,7,["pt",9]]]}})"};
     seeds.emplace_back();
     append_array_form(seeds.back(), test::fixture_book());
 
-    constexpr std::array<std::string_view, 28> tokens { "{", "}", "[", "]", ",", ":", "\"", "\\", "null", "true",
-        "-", "0", "1e999", "-0", "\\u", "\\uD800", "\xff", "\xc3", "\n", " ", "\"mode\"", "\"pt\"",
-        "18446744073709551616", "[[[[[[[[", "{\"a\":", "\"id\":\"x\",", "\x01", "1.5" };
+    constexpr std::array<std::string_view, 28> tokens{"{", "}", "[", "]", ",", ":", "\"", "\\", "null", "true", "-",
+        "0", "1e999", "-0", "\\u", "\\uD800", "\xff", "\xc3", "\n", " ", "\"mode\"", "\"pt\"", "18446744073709551616",
+        "[[[[[[[[", "{\"a\":", "\"id\":\"x\",", "\x01", "1.5"};
     std::mt19937 random(20261214);
     const auto below = [&](std::size_t n) { return n == 0 ? 0 : static_cast<std::size_t>(random() % n); };
     Tally tally;

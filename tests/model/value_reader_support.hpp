@@ -61,12 +61,12 @@ Json to_json(const T& v, const Form& form)
     } else if constexpr (TextEnum<T>) {
         std::string name(to_text(v));
         if (form.enums_as_maps)
-            return Json::object({ { name, nullptr } });
+            return Json::object({{name, nullptr}});
         return Json(name);
     } else if constexpr (std::is_same_v<T, TextSize>) {
         if (form.records == RecordForm::array)
-            return v.is_fit() ? Json::array({ "fit" }) : Json::array({ "pt", v.pt });
-        return v.is_fit() ? Json::object({ { "mode", "fit" } }) : Json::object({ { "mode", "pt" }, { "pt", v.pt } });
+            return v.is_fit() ? Json::array({"fit"}) : Json::array({"pt", v.pt});
+        return v.is_fit() ? Json::object({{"mode", "fit"}}) : Json::object({{"mode", "pt"}, {"pt", v.pt}});
     } else {
         return record_to_json(v, form);
     }
@@ -82,15 +82,12 @@ Json as_value(const T& v, const Form& form)
 // What the document keeps of a book: the members without a key are not.
 inline Project as_stored(Project book)
 {
-    book.pdf.no_margins = PdfOptions {}.no_margins;
-    book.border.side_insets_in = BorderSpec {}.side_insets_in;
+    book.pdf.no_margins = PdfOptions{}.no_margins;
+    book.border.side_insets_in = BorderSpec{}.side_insets_in;
     return book;
 }
 
-inline Json parse(std::string_view text)
-{
-    return Json::parse(text);
-}
+inline Json parse(std::string_view text) { return Json::parse(text); }
 
 template <class Read>
 std::string error_of(Read&& read, const Json& value)
@@ -107,16 +104,16 @@ std::string error_of(Read&& read, const Json& value)
 template <class R>
 Json overlong(const R& record)
 {
-    Json array = as_value(record, { RecordForm::array });
+    Json array = as_value(record, {RecordForm::array});
     array.push_back(0);
     return array;
 }
 
-inline const std::string element_list
-    = "one of `person`, `animal`, `plant`, `furniture`, `object`, `vehicle`, `building`, `fabric`, `food`, `scenery`, "
-      "`pattern`";
-inline const std::string anchor_list
-    = "one of `top-left`, `top`, `top-right`, `left`, `center`, `right`, `bottom-left`, `bottom`, `bottom-right`";
+inline const std::string element_list =
+    "one of `person`, `animal`, `plant`, `furniture`, `object`, `vehicle`, `building`, `fabric`, `food`, `scenery`, "
+    "`pattern`";
+inline const std::string anchor_list =
+    "one of `top-left`, `top`, `top-right`, `left`, `center`, `right`, `bottom-left`, `bottom`, `bottom-right`";
 
 inline const auto project_reader = [](const Json& v) { deserialize_project_ref(v); };
 inline const auto cover_reader = [](const Json& v) { cover_spec_from_value(v); };

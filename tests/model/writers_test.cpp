@@ -50,10 +50,7 @@ std::string pretty(const Project& book)
     return out;
 }
 
-std::string value_text(const Project& book)
-{
-    return json_compact(project_to_value(book));
-}
+std::string value_text(const Project& book) { return json_compact(project_to_value(book)); }
 
 // The text with every space, tab, line break and carriage return outside
 // JSON strings removed.
@@ -83,7 +80,7 @@ std::string without_white_space(std::string_view text)
 std::string page_text(const Page& page)
 {
     std::string out;
-    write_pages_member(out, { page });
+    write_pages_member(out, {page});
     return out.substr(1, out.size() - 2);
 }
 
@@ -107,7 +104,7 @@ TEST(Goldens, FixtureBook)
 
 TEST(PrettyText, WithoutWhiteSpaceIsTheCompactText)
 {
-    for (const Project& book : { default_project(), test::fixture_book() }) {
+    for (const Project& book : {default_project(), test::fixture_book()}) {
         const std::string text = pretty(book);
         EXPECT_EQ(without_white_space(text), compact(book));
         EXPECT_EQ(text.substr(0, 4), "{\n  ");
@@ -147,7 +144,7 @@ TEST(ValueWriter, SortedKeysWidenedFloatsAndSignedOrder)
     EXPECT_EQ(text_style_to_value(book.text_styles), value["textStyles"]);
     EXPECT_EQ(cover_spec_to_value(book.cover), value["cover"]);
     EXPECT_EQ(pdf_options_to_value(book.pdf), value["pdf"]);
-    EXPECT_EQ(trim_to_value({ 6, 9 }), Json::parse(R"({"width":6.0,"height":9.0})"));
+    EXPECT_EQ(trim_to_value({6, 9}), Json::parse(R"({"width":6.0,"height":9.0})"));
 }
 
 TEST(ValueWriter, ObjectMemberHelpers)
@@ -159,7 +156,7 @@ TEST(ValueWriter, ObjectMemberHelpers)
     value_field_u32(object, "u", 7);
     value_field_u64(object, "big", 18446744073709551615ULL);
     value_field_f64(object, "f", nan_value);
-    value_field_string_list(object, "l", { "a", "b" });
+    value_field_string_list(object, "l", {"a", "b"});
     value_field_art_mode(object, ArtMode::color);
     EXPECT_EQ(json_compact(object),
         R"({"artMode":"color","b":true,"big":18446744073709551615,"f":null,"l":["a","b"],"o":null,"s":"x","u":7})");
@@ -174,21 +171,21 @@ TEST(OmittedMembers, LeftOutWhenEmptyPresentWhenSet)
         std::function<void(Page&)> set;
         const char* written;
     };
-    const std::initializer_list<Case> cases {
-        { "ebookExcluded", [](Page& p) { p.ebook_excluded = false; }, "\"ebookExcluded\":false" },
-        { "candidates", [](Page& p) { p.candidates = { "c.png" }; }, "\"candidates\":[\"c.png\"]" },
-        { "history", [](Page& p) { p.history.emplace_back(); },
-            R"("history":[{"file":"","at":"","how":"","width":0,"height":0}])" },
-        { "elements", [](Page& p) { p.elements = { ElementKind::food }; }, "\"elements\":[\"food\"]" },
-        { "complexity", [](Page& p) { p.complexity = Complexity::simple; }, "\"complexity\":\"simple\"" },
-        { "hasText", [](Page& p) { p.has_text = true; }, "\"hasText\":true" },
-        { "texts", [](Page& p) { p.texts.emplace_back(); },
-            R"("texts":[{"style":"","text":"","x":0.0,"y":0.0,"width":0.0}])" },
-        { "title", [](Page& p) { p.title = "T"; }, "\"title\":\"T\"" },
-        { "verified", [](Page& p) { p.verified = true; }, "\"verified\":true" },
-        { "inkDarknessSkip", [](Page& p) { p.ink_darkness_skip = true; }, "\"inkDarknessSkip\":true" },
-        { "backOf", [](Page& p) { p.back_of = ""; }, "\"backOf\":\"\"" },
-        { "skipBlankAfter", [](Page& p) { p.skip_blank_after = true; }, "\"skipBlankAfter\":true" },
+    const std::initializer_list<Case> cases{
+        {"ebookExcluded", [](Page& p) { p.ebook_excluded = false; }, "\"ebookExcluded\":false"},
+        {"candidates", [](Page& p) { p.candidates = {"c.png"}; }, "\"candidates\":[\"c.png\"]"},
+        {"history", [](Page& p) { p.history.emplace_back(); },
+            R"("history":[{"file":"","at":"","how":"","width":0,"height":0}])"},
+        {"elements", [](Page& p) { p.elements = {ElementKind::food}; }, "\"elements\":[\"food\"]"},
+        {"complexity", [](Page& p) { p.complexity = Complexity::simple; }, "\"complexity\":\"simple\""},
+        {"hasText", [](Page& p) { p.has_text = true; }, "\"hasText\":true"},
+        {"texts", [](Page& p) { p.texts.emplace_back(); },
+            R"("texts":[{"style":"","text":"","x":0.0,"y":0.0,"width":0.0}])"},
+        {"title", [](Page& p) { p.title = "T"; }, "\"title\":\"T\""},
+        {"verified", [](Page& p) { p.verified = true; }, "\"verified\":true"},
+        {"inkDarknessSkip", [](Page& p) { p.ink_darkness_skip = true; }, "\"inkDarknessSkip\":true"},
+        {"backOf", [](Page& p) { p.back_of = ""; }, "\"backOf\":\"\""},
+        {"skipBlankAfter", [](Page& p) { p.skip_blank_after = true; }, "\"skipBlankAfter\":true"},
     };
     const Page bare;
     EXPECT_EQ(page_text(bare),
@@ -202,7 +199,7 @@ TEST(OmittedMembers, LeftOutWhenEmptyPresentWhenSet)
         const std::string text = page_text(page);
         EXPECT_NE(text.find(c.written), std::string::npos) << text;
         Project book;
-        book.pages = { bare, page };
+        book.pages = {bare, page};
         const Json value = project_to_value(book);
         EXPECT_FALSE(value["pages"][0].contains(c.key));
         EXPECT_TRUE(value["pages"][1].contains(c.key));
@@ -211,18 +208,18 @@ TEST(OmittedMembers, LeftOutWhenEmptyPresentWhenSet)
 
     Project book = default_project();
     Json value = project_to_value(book);
-    for (const char* key : { "textStyles", "trash" })
+    for (const char* key : {"textStyles", "trash"})
         EXPECT_FALSE(value.contains(key)) << key;
-    for (const char* key : { "texts", "versions" })
+    for (const char* key : {"texts", "versions"})
         EXPECT_FALSE(value["cover"].contains(key)) << key;
-    for (const char* key : { "authorId", "pageCountOverride", "lastInterior", "lastCover" })
+    for (const char* key : {"authorId", "pageCountOverride", "lastInterior", "lastCover"})
         EXPECT_TRUE(value[key].is_null()) << key;
     EXPECT_TRUE(value["pages"].is_array() && value["pages"].empty());
     EXPECT_TRUE(value["cover"]["samples"]["pages"].is_array());
     EXPECT_TRUE(value["cover"]["extent"].is_null());
 
     book.text_styles.emplace_back();
-    book.trash.push_back({ Page {}, 0, "" });
+    book.trash.push_back({Page{}, 0, ""});
     book.cover.texts.emplace_back();
     book.cover.versions.emplace_back();
     value = project_to_value(book);
@@ -230,7 +227,7 @@ TEST(OmittedMembers, LeftOutWhenEmptyPresentWhenSet)
     EXPECT_EQ(value["trash"].size(), 1u);
     EXPECT_TRUE(value["cover"]["versions"][0]["slot"].is_null());
     const std::string text = compact(book);
-    for (const char* member : { R"("textStyles":[{)", R"("trash":[{)", R"("texts":[{)", R"("versions":[{"slot":null,)" })
+    for (const char* member : {R"("textStyles":[{)", R"("trash":[{)", R"("texts":[{)", R"("versions":[{"slot":null,)"})
         EXPECT_NE(text.find(member), std::string::npos) << member;
 }
 
@@ -240,22 +237,22 @@ TEST(FloatForms, WrittenAsTheDocumentWritesThem)
         double in;
         const char* out;
     };
-    for (const Case& c : std::initializer_list<Case> {
-             { 0.0, "0.0" },
-             { -0.0, "-0.0" },
-             { 300, "300.0" },
-             { 12.5, "12.5" },
-             { -2.25, "-2.25" },
-             { 1.0 / 3.0, "0.3333333333333333" },
-             { 0.00125, "0.00125" },
-             { 0.00001, "0.00001" },
-             { 0.000001, "1e-6" },
-             { 0.00000015, "1.5e-7" },
-             { 1e15, "1000000000000000.0" },
-             { 1e16, "1e+16" },
-             { 123456789012345680.0, "1.2345678901234568e+17" },
-             { 5e-324, "5e-324" },
-             { 1.7976931348623157e308, "1.7976931348623157e+308" },
+    for (const Case& c : std::initializer_list<Case>{
+             {0.0, "0.0"},
+             {-0.0, "-0.0"},
+             {300, "300.0"},
+             {12.5, "12.5"},
+             {-2.25, "-2.25"},
+             {1.0 / 3.0, "0.3333333333333333"},
+             {0.00125, "0.00125"},
+             {0.00001, "0.00001"},
+             {0.000001, "1e-6"},
+             {0.00000015, "1.5e-7"},
+             {1e15, "1000000000000000.0"},
+             {1e16, "1e+16"},
+             {123456789012345680.0, "1.2345678901234568e+17"},
+             {5e-324, "5e-324"},
+             {1.7976931348623157e308, "1.7976931348623157e+308"},
          }) {
         SCOPED_TRACE(c.out);
         Page page;
@@ -269,22 +266,22 @@ TEST(FloatForms, WrittenAsTheDocumentWritesThem)
         const char* text;
         const char* widened;
     };
-    for (const Case32& c : std::initializer_list<Case32> {
-             { 0.1f, "0.1", "0.10000000149011612" },
-             { 0.25f, "0.25", "0.25" },
-             { 1e-6f, "0.000001", "9.999999974752427e-7" },
-             { 1e-7f, "1e-7", "1.0000000116860974e-7" },
-             { 1e12f, "1000000000000.0", "999999995904.0" },
-             { 1e13f, "1e+13", "9999999827968.0" },
-             { 1.0f / 3.0f, "0.33333334", "0.3333333432674408" },
+    for (const Case32& c : std::initializer_list<Case32>{
+             {0.1f, "0.1", "0.10000000149011612"},
+             {0.25f, "0.25", "0.25"},
+             {1e-6f, "0.000001", "9.999999974752427e-7"},
+             {1e-7f, "1e-7", "1.0000000116860974e-7"},
+             {1e12f, "1000000000000.0", "999999995904.0"},
+             {1e13f, "1e+13", "9999999827968.0"},
+             {1.0f / 3.0f, "0.33333334", "0.3333333432674408"},
          }) {
         SCOPED_TRACE(c.text);
-        PageMetrics metrics { 1, 1, { c.in, 0, 1, 1 }, std::nullopt };
+        PageMetrics metrics{1, 1, {c.in, 0, 1, 1}, std::nullopt};
         Page page;
         page.metrics = metrics;
         EXPECT_NE(page_text(page).find(std::string("\"ink\":{\"x\":") + c.text + ","), std::string::npos);
         Project book;
-        book.pages = { page };
+        book.pages = {page};
         EXPECT_EQ(json_compact(project_to_value(book)["pages"][0]["metrics"]["ink"]["x"]), c.widened);
     }
 }
@@ -309,17 +306,18 @@ TEST(Texts, EscapedOnlyWhereJsonNeedsIt)
 TEST(MemberWriters, PutCommasBetweenMembersAndNoBraces)
 {
     std::string out = "{";
-    ObjectOut object { out };
+    ObjectOut object{out};
     write_art_mode_member(object, ArtMode::grayscale);
     write_cover_side_member(object, std::nullopt);
     write_cover_side_member(object, CoverSide::back);
     write_trim_member(object, 6, 9.25);
     serialize_align_entry(object, TextAlign::right);
     out += '}';
-    EXPECT_EQ(out, R"({"artMode":"grayscale","slot":null,"slot":"back","trim":{"width":6.0,"height":9.25},"align":"right"})");
+    EXPECT_EQ(
+        out, R"({"artMode":"grayscale","slot":null,"slot":"back","trim":{"width":6.0,"height":9.25},"align":"right"})");
 
     std::string reply = R"({"message":"ok")";
-    ObjectOut with_message { reply, true };
+    ObjectOut with_message{reply, true};
     const Project book = default_project();
     write_project_member(with_message, book);
     EXPECT_EQ(reply, R"({"message":"ok","project":)" + compact(book));
@@ -332,8 +330,8 @@ TEST(MemberWriters, PutCommasBetweenMembersAndNoBraces)
     CoverText sized;
     sized.size = TextSize::points(24);
     serialize_cover_text(layer, sized);
-    const std::string head
-        = R"({"id":"","slot":"front","role":"title","text":"","font":"","customFont":false,"weight":null,"size":{"mode":"pt","pt":24.0},)";
+    const std::string head =
+        R"({"id":"","slot":"front","role":"title","text":"","font":"","customFont":false,"weight":null,"size":{"mode":"pt","pt":24.0},)";
     EXPECT_EQ(layer.substr(0, head.size()), head);
     const std::string tail = R"("visible":true,"order":0,"stackAfter":null,"stackGap":null})";
     EXPECT_EQ(layer.substr(layer.size() - tail.size()), tail);
@@ -345,7 +343,7 @@ TEST(MemberWriters, PutCommasBetweenMembersAndNoBraces)
 TEST(NonFiniteNumbers, PlainFloatsFallBackToDefaultsOptionalsToNull)
 {
     Project broken = default_project();
-    broken.trim = { nan_value, inf_value };
+    broken.trim = {nan_value, inf_value};
     broken.border.zoom = nan_value;
     broken.border.thickness_pt = -inf_value;
     broken.mono.thin_factor = nan_value;
@@ -354,22 +352,23 @@ TEST(NonFiniteNumbers, PlainFloatsFallBackToDefaultsOptionalsToNull)
     CoverText layer;
     layer.x = nan_value;
     layer.size = TextSize::points(nan_value);
-    broken.cover.texts = { layer };
+    broken.cover.texts = {layer};
     Page page;
-    page.metrics = PageMetrics { 1, 2, { std::nanf(""), -std::numeric_limits<float>::infinity(), std::nanf(""), std::nanf("") }, std::nullopt };
-    page.texts = { PageText { "s", "t", nan_value, 0.5, inf_value } };
+    page.metrics = PageMetrics{
+        1, 2, {std::nanf(""), -std::numeric_limits<float>::infinity(), std::nanf(""), std::nanf("")}, std::nullopt};
+    page.texts = {PageText{"s", "t", nan_value, 0.5, inf_value}};
     page.border_zoom = nan_value;
-    broken.pages = { page };
-    broken.last_cover = ExportRecord {};
+    broken.pages = {page};
+    broken.last_cover = ExportRecord{};
     broken.last_cover->width_in = nan_value;
 
     Project expected = default_project();
-    expected.cover.texts = { CoverText {} };
+    expected.cover.texts = {CoverText{}};
     Page expected_page;
-    expected_page.metrics = PageMetrics { 1, 2, { 0, 0, 1, 1 }, std::nullopt };
-    expected_page.texts = { PageText { "s", "t", 0, 0.5, 0 } };
-    expected.pages = { expected_page };
-    expected.last_cover = ExportRecord {};
+    expected_page.metrics = PageMetrics{1, 2, {0, 0, 1, 1}, std::nullopt};
+    expected_page.texts = {PageText{"s", "t", 0, 0.5, 0}};
+    expected.pages = {expected_page};
+    expected.last_cover = ExportRecord{};
 
     std::string broken_text = compact(broken);
     std::string expected_text = compact(expected);
@@ -391,8 +390,8 @@ TEST(NonFiniteNumbers, PlainFloatsFallBackToDefaultsOptionalsToNull)
 TEST(ValueWriter, AgreesWithTheParsedCompactText)
 {
     Project book = test::fixture_book();
-    book.pages[0].metrics->ink = { 0.5f, 0.25f, 0.75f, 0.125f };
-    book.pages[1].metrics->ink = { 0, 0, 1, 1 };
+    book.pages[0].metrics->ink = {0.5f, 0.25f, 0.75f, 0.125f};
+    book.pages[1].metrics->ink = {0, 0, 1, 1};
     EXPECT_EQ(Json::parse(compact(book)), project_to_value(book));
     EXPECT_EQ(Json::parse(pretty(book)), project_to_value(book));
     EXPECT_EQ(Json::parse(compact(default_project())), project_to_value(default_project()));

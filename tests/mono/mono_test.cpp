@@ -23,10 +23,7 @@ namespace {
 constexpr Color black{0, 0, 0};
 constexpr Color paper{255, 255, 255};
 
-RgbImage canvas(std::uint32_t w, std::uint32_t h)
-{
-    return imgops::solid_rgb_image(w, h, paper);
-}
+RgbImage canvas(std::uint32_t w, std::uint32_t h) { return imgops::solid_rgb_image(w, h, paper); }
 
 void set(RgbImage& image, std::uint32_t x, std::uint32_t y, Color c = black)
 {
@@ -83,9 +80,9 @@ TEST(MonoArt, StrokeWidth)
         std::optional<double> stroke;
         double expected;
     };
-    for (const Case& c : std::initializer_list<Case>{{2000, 1000, std::nullopt, 5.0}, {2000, 1000, 0.0, 5.0},
-             {2000, 1000, -3.0, 5.0}, {2000, 1000, nan, 5.0}, {400, 300, std::nullopt, 2.0}, {40, 30, 1.5, 2.0},
-             {40, 30, 7.25, 7.25}}) {
+    for (const Case& c :
+        std::initializer_list<Case>{{2000, 1000, std::nullopt, 5.0}, {2000, 1000, 0.0, 5.0}, {2000, 1000, -3.0, 5.0},
+            {2000, 1000, nan, 5.0}, {400, 300, std::nullopt, 2.0}, {40, 30, 1.5, 2.0}, {40, 30, 7.25, 7.25}}) {
         SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
         model::MonoOptions o;
         o.stroke_px = c.stroke;
@@ -103,8 +100,8 @@ TEST(MonoArt, SpecksAtTheSmallestArea)
         std::uint32_t area;
         std::uint32_t kept;
     };
-    for (const Case& c : std::initializer_list<Case>{{100, 0, 8, 1}, {100, 0, 7, 0}, {1000, 0.00002, 20, 1},
-             {1000, 0.00002, 19, 0}, {100, -1, 8, 1}}) {
+    for (const Case& c : std::initializer_list<Case>{
+             {100, 0, 8, 1}, {100, 0, 7, 0}, {1000, 0.00002, 20, 1}, {1000, 0.00002, 19, 0}, {100, -1, 8, 1}}) {
         SCOPED_TRACE(std::to_string(c.side) + " " + std::to_string(c.area));
         RgbImage art = canvas(c.side, c.side);
         for (std::uint32_t i = 0; i < c.area; ++i)
@@ -140,7 +137,7 @@ TEST(MonoArt, ThickDiscBecomesOutline)
     EXPECT_EQ(tinted.summary.solid_shapes, 0u);
     EXPECT_EQ(tinted.picture.at(219, 199), black); // depth 1
     EXPECT_EQ(tinted.picture.at(218, 199), black); // depth 2
-    EXPECT_EQ(tinted.picture.at(217, 199), fill);  // depth 3
+    EXPECT_EQ(tinted.picture.at(217, 199), fill); // depth 3
     EXPECT_EQ(tinted.picture.at(200, 200), fill);
     EXPECT_EQ(tinted.picture.at(221, 199), paper);
     const std::size_t inside = count_color(tinted.picture, fill);
@@ -178,8 +175,8 @@ TEST(MonoArt, DotsKeepClearOfTheOutline)
     fill_where(art, [](double x, double y) { return x > 20 && x < 280 && y > 20 && y < 280; });
     model::MonoOptions o;
     o.pattern = model::MonoPattern::dots;
-    o.dot_pitch = 0.05;  // 15 px
-    o.dot_size = 0.9;    // radius 6.75
+    o.dot_pitch = 0.05; // 15 px
+    o.dot_size = 0.9; // radius 6.75
     o.dot_color = "#ff0000";
     const mono::MonoResult r = mono::make_mono_art(art, o, paper);
     const double limit = 2.0 + 6.75; // W + q
@@ -280,8 +277,8 @@ TEST(MonoForPage, WritesTheTraceOrFails)
     EXPECT_FALSE(std::filesystem::exists(book.path() / "mono"));
 
     page.file = "cat.png";
-    EXPECT_TRUE(test::error_of([&] { mono::make_mono_for_page(project, book.path(), page); })
-                    .starts_with("page \"Cat\": "));
+    EXPECT_TRUE(
+        test::error_of([&] { mono::make_mono_for_page(project, book.path(), page); }).starts_with("page \"Cat\": "));
 
     RgbImage art = canvas(60, 60);
     fill_where(art, [](double x, double y) { return x > 10 && x < 50 && y > 10 && y < 50; });

@@ -14,22 +14,28 @@ namespace {
 
 test::StandIn& routes(test::StandIn& s)
 {
-    s.get("/hello", [](const httplib::Request&, httplib::Response& r) {
-         r.set_header("X-Thing", "yes");
-         r.set_content("hi", "text/plain");
-     })
+    s.get("/hello",
+         [](const httplib::Request&, httplib::Response& r) {
+             r.set_header("X-Thing", "yes");
+             r.set_content("hi", "text/plain");
+         })
         .get("/moved", [](const httplib::Request&, httplib::Response& r) { r.set_redirect("/hello"); })
-        .get("/big", [](const httplib::Request&, httplib::Response& r) { r.set_content(std::string(100000, 'x'), "text/plain"); })
-        .get("/slow", [](const httplib::Request&, httplib::Response& r) {
-            std::this_thread::sleep_for(std::chrono::seconds(2));
-            r.set_content("late", "text/plain");
-        })
-        .post("/upload", [](const httplib::Request& q, httplib::Response& r) {
-            std::string out;
-            for (const auto& [name, file] : q.files)
-                out += name + "=" + file.filename + "|" + file.content_type + "|" + file.content + ";";
-            r.set_content(out, "text/plain");
-        })
+        .get("/big",
+            [](const httplib::Request&, httplib::Response& r) {
+                r.set_content(std::string(100000, 'x'), "text/plain");
+            })
+        .get("/slow",
+            [](const httplib::Request&, httplib::Response& r) {
+                std::this_thread::sleep_for(std::chrono::seconds(2));
+                r.set_content("late", "text/plain");
+            })
+        .post("/upload",
+            [](const httplib::Request& q, httplib::Response& r) {
+                std::string out;
+                for (const auto& [name, file] : q.files)
+                    out += name + "=" + file.filename + "|" + file.content_type + "|" + file.content + ";";
+                r.set_content(out, "text/plain");
+            })
         .post("/echo", [](const httplib::Request& q, httplib::Response& r) {
             r.status = 201;
             r.set_content(q.body + "|" + q.get_header_value("Authorization"), "text/plain");
@@ -55,7 +61,8 @@ TEST(HttpClient, StatusHeadersBodyAndRedirectControl)
     auto followed = client.send({.url = s.url() + "/moved", .follow_redirects = true});
     EXPECT_EQ(followed.body, "hi");
 
-    auto echo = client.send({.method = "POST", .url = s.url() + "/echo", .headers = {{"Authorization", "Bearer k"}}, .body = "{\"a\":1}"});
+    auto echo = client.send(
+        {.method = "POST", .url = s.url() + "/echo", .headers = {{"Authorization", "Bearer k"}}, .body = "{\"a\":1}"});
     EXPECT_EQ(echo.status, 201);
     EXPECT_EQ(echo.body, "{\"a\":1}|Bearer k");
     EXPECT_EQ(s.requests().back().header("authorization"), "Bearer k");
@@ -104,8 +111,9 @@ TEST(Urls, HostChecksOnDotBoundary)
         const char* domain;
         bool match;
     };
-    for (const Case& c : std::initializer_list<Case>{{"amazon.com", "amazon.com", true}, {"www.amazon.com", "amazon.com", true},
-             {"evilamazon.com", "amazon.com", false}, {"amazon.com.evil.io", "amazon.com", false}, {"WWW.Amazon.COM", "amazon.com", true}}) {
+    for (const Case& c : std::initializer_list<Case>{{"amazon.com", "amazon.com", true},
+             {"www.amazon.com", "amazon.com", true}, {"evilamazon.com", "amazon.com", false},
+             {"amazon.com.evil.io", "amazon.com", false}, {"WWW.Amazon.COM", "amazon.com", true}}) {
         SCOPED_TRACE(c.host);
         EXPECT_EQ(host_matches(c.host, c.domain), c.match);
     }

@@ -39,13 +39,10 @@ TEST(InteriorSlots, BlanksBetweenAfterAndPadding)
         int skip_after = -1;
         std::string slots;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {"plain odd, padded", 3, false, false, true, -1, "012b"},
+    for (const Case& c : std::initializer_list<Case>{{"plain odd, padded", 3, false, false, true, -1, "012b"},
              {"plain odd, not padded", 3, false, false, false, -1, "012"},
-             {"between", 3, true, false, false, -1, "0b1b2"},
-             {"between, padded", 3, true, false, true, -1, "0b1b2b"},
-             {"between with a skip", 3, true, false, true, 0, "01b2"},
-             {"after last", 2, false, true, true, -1, "01bb"},
+             {"between", 3, true, false, false, -1, "0b1b2"}, {"between, padded", 3, true, false, true, -1, "0b1b2b"},
+             {"between with a skip", 3, true, false, true, 0, "01b2"}, {"after last", 2, false, true, true, -1, "01bb"},
              {"no pages", 0, true, true, true, -1, ""}}) {
         SCOPED_TRACE(c.name);
         model::Project p = book_with_pages(c.pages);
@@ -174,8 +171,9 @@ TEST(FrameGeometry, PixelsAndSaturation)
     model::BorderSpec border; // 3 pt, 36 pt radius, 0.375 in inset, 0.12 in padding
     border.side_insets_in = std::pair{0.5, 0.375};
     const FrameGeometry f = frame_geometry(2550, 3300, border, 300);
-    EXPECT_EQ(f, (FrameGeometry{113, 150, 13, 150, 36, 2550 - 150 - 113, 3300 - 226, 199, 162,
-                     2287 - 98, 3300 - 2 * (113 + 49)}));
+    EXPECT_EQ(f,
+        (FrameGeometry{
+            113, 150, 13, 150, 36, 2550 - 150 - 113, 3300 - 226, 199, 162, 2287 - 98, 3300 - 2 * (113 + 49)}));
 
     // A raster smaller than its margins keeps every size at least 1.
     const FrameGeometry tiny = frame_geometry(10, 10, border, 300);

@@ -72,7 +72,12 @@ TEST(PageImage, BackgroundFillAndPlacementOperations)
 TEST(PageImage, RealsAreShortestFloatText)
 {
     const std::pair<double, const char*> cases[] = {
-        {612, "612"}, {0.1, "0.1"}, {-0.0, "0"}, {1.0 / 3, "0.33333334"}, {-2.5, "-2.5"}, {54.0f / 255, "0.21176471"},
+        {612, "612"},
+        {0.1, "0.1"},
+        {-0.0, "0"},
+        {1.0 / 3, "0.33333334"},
+        {-2.5, "-2.5"},
+        {54.0f / 255, "0.21176471"},
     };
     for (const auto& [value, text] : cases)
         EXPECT_EQ(pdf_real(value), text) << value;
@@ -102,9 +107,9 @@ TEST(Writer, DocumentLayoutAndCrossReference)
     write_picture_page(writer, setup, 3, {0, 0, 612, 792}, true, next, kids);
     finish_document(writer, kids);
     EXPECT_EQ(bytes.substr(0, 16), "%PDF-1.7\n%\x80\x80\x80\x80\n\n");
-    EXPECT_NE(bytes.find("3 0 obj\n<</Length " + std::to_string(image.data.size())
-                  + " /Type /XObject /Subtype /Image /Filter /FlateDecode /Width 2 /Height 1 /ColorSpace /DeviceGray "
-                    "/BitsPerComponent 8>>\nstream\n"),
+    EXPECT_NE(bytes.find("3 0 obj\n<</Length " + std::to_string(image.data.size()) +
+                  " /Type /XObject /Subtype /Image /Filter /FlateDecode /Width 2 /Height 1 /ColorSpace /DeviceGray "
+                  "/BitsPerComponent 8>>\nstream\n"),
         std::string::npos);
     EXPECT_NE(bytes.find("4 0 obj\n<</Type /Page /MediaBox [0 0 612 792] /Parent 2 0 R /Contents 5 0 R "
                          "/Resources <</XObject <</Im0 3 0 R>>>>>>"),

@@ -36,7 +36,7 @@ TEST(PositivePhrases, NegatedStretchesAreDropped)
 TEST(PhrasesMention, WholeWordsPluralsAndStems)
 {
     const auto mention = [](const char* text, std::string_view keyword) {
-        const std::array keywords {keyword};
+        const std::array keywords{keyword};
         return phrases_mention(positive_phrases(text), keywords);
     };
     EXPECT_TRUE(mention("two mazes", "maze*"));

@@ -45,7 +45,7 @@ TEST(SubjectClassifier, WordsAfterTrimFoldAndPluralRule)
 
 TEST(SubjectClassifier, ElementsInKindOrderEachOnce)
 {
-    const std::vector<std::string> words {"castle", "Dragon", "tower", "xyz", "flowers", "castles"};
+    const std::vector<std::string> words{"castle", "Dragon", "tower", "xyz", "flowers", "castles"};
     EXPECT_EQ(subject_category_of_elements(words), (std::vector<K>{K::animal, K::plant, K::building}));
     EXPECT_TRUE(subject_category_of_elements(std::vector<std::string>{"xyz", ""}).empty());
 }

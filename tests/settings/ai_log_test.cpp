@@ -21,7 +21,7 @@ namespace {
 struct LogHarness {
     test::TempDir dir;
     commands::Harness harness;
-    LogHarness() { harness.app().manage(std::make_shared<app::Store>(app::Store {dir.path(), dir / "projects"})); }
+    LogHarness() { harness.app().manage(std::make_shared<app::Store>(app::Store{dir.path(), dir / "projects"})); }
     commands::Harness::Answer call(const std::string& name, const std::string& args = "{}")
     {
         return harness.call(name, args);
@@ -94,30 +94,41 @@ TEST(AiLog, LinesAreReadLenientlyButStrictly)
 {
     test::TempDir dir;
     std::ofstream(ai_log_path(dir.path()), std::ios::binary)
-        << R"({"id":"first"})" "\n"
-        << R"({"costUsd":1,"id":"any-order","kind":"text","extra":[1,{"x":2}]})" "\n"
-        << R"({"id":"bad-kind","kind":"Image"})" "\n"
-        << R"({"id":"bad-provider","provider":"openai"})" "\n"
-        << R"({"id":"twice","id":"again"})" "\n"
-        << R"({"id":"null-text","model":null})" "\n"
-        << R"({"id":"trailing"} x)" "\n"
-        << R"({"id":"negative","ms":-1})" "\n"
-        << R"({"id":"wide","width":4294967296})" "\n"
-        << R"(not json)" "\n"
+        << R"({"id":"first"})"
+           "\n"
+        << R"({"costUsd":1,"id":"any-order","kind":"text","extra":[1,{"x":2}]})"
+           "\n"
+        << R"({"id":"bad-kind","kind":"Image"})"
+           "\n"
+        << R"({"id":"bad-provider","provider":"openai"})"
+           "\n"
+        << R"({"id":"twice","id":"again"})"
+           "\n"
+        << R"({"id":"null-text","model":null})"
+           "\n"
+        << R"({"id":"trailing"} x)"
+           "\n"
+        << R"({"id":"negative","ms":-1})"
+           "\n"
+        << R"({"id":"wide","width":4294967296})"
+           "\n"
+        << R"(not json)"
+           "\n"
         << "   \t\n"
         << "\n"
-        << R"({"id":"usage","usage":{"outputTokens":3,"other":true}})" "\r\n"
+        << R"({"id":"usage","usage":{"outputTokens":3,"other":true}})"
+           "\r\n"
         << R"({"id":"no-feed","ok":false})";
     const std::vector<AiLogEntry> entries = read_ai_log(dir.path(), no_ai_log_limit);
-    EXPECT_EQ(ids_of(entries), (std::vector<std::string> {"no-feed", "usage", "any-order", "first"}));
+    EXPECT_EQ(ids_of(entries), (std::vector<std::string>{"no-feed", "usage", "any-order", "first"}));
     const AiLogEntry& first = entries.back();
     EXPECT_TRUE(first.ok);
     EXPECT_EQ(first.kind, ModelKind::image);
     EXPECT_EQ(first.provider, AiProvider::gemini);
-    EXPECT_EQ(entries[1].usage, (Usage {0, 3}));
+    EXPECT_EQ(entries[1].usage, (Usage{0, 3}));
     EXPECT_FALSE(entries[0].ok);
 
-    EXPECT_EQ(ids_of(read_ai_log(dir.path(), 2)), (std::vector<std::string> {"no-feed", "usage"}));
+    EXPECT_EQ(ids_of(read_ai_log(dir.path(), 2)), (std::vector<std::string>{"no-feed", "usage"}));
     EXPECT_TRUE(read_ai_log(dir.path(), 0).empty());
 }
 
@@ -141,7 +152,7 @@ TEST(AiLog, TextThatIsNotUtf8NeverSpoilsTheLog)
     append_ai_log(dir.path(), e);
     append_ai_log(dir.path(), entry_for("after", ModelKind::text, "m"));
     const auto entries = read_ai_log(dir.path(), no_ai_log_limit);
-    ASSERT_EQ(ids_of(entries), (std::vector<std::string> {"after", "bad-bytes"}));
+    ASSERT_EQ(ids_of(entries), (std::vector<std::string>{"after", "bad-bytes"}));
     EXPECT_EQ(entries[1].error, "server said \xef\xbf\xbd\xef\xbf\xbd");
 }
 
@@ -206,19 +217,26 @@ TEST(AiLogCost, RulesOfOneLoggedCall)
         e.width = 1000;
         e.height = 1000;
     });
-    for (const Case& c : std::vector<Case> {
+    for (const Case& c : std::vector<Case>{
              {"per-megapixel, no quality", picture, 0.05},
              {"per-megapixel, high", with(picture, [](AiLogEntry& e) { e.quality = "high"; }), 0.2},
              {"failed picture", with(picture, [](AiLogEntry& e) { e.ok = false; }), 0},
-             {"per-image ignores size", with(entry_for("g", ModelKind::image, "gemini-3-pro-image-preview"),
-                                            [](AiLogEntry& e) { e.width = 4000; }),
+             {"per-image ignores size",
+                 with(entry_for("g", ModelKind::image, "gemini-3-pro-image-preview"),
+                     [](AiLogEntry& e) { e.width = 4000; }),
                  0.134},
              {"unknown image model", entry_for("u", ModelKind::image, "GPT-IMAGE-1"), 0.15},
-             {"vision uses the text row", with(entry_for("v", ModelKind::vision, "gpt-5.1"),
-                                              [](AiLogEntry& e) { e.usage = {1000000, 1000000}; }),
+             {"vision uses the text row",
+                 with(entry_for("v", ModelKind::vision, "gpt-5.1"),
+                     [](AiLogEntry& e) {
+                         e.usage = {1000000, 1000000};
+                     }),
                  11.25},
-             {"text without a row", with(entry_for("t", ModelKind::text, "gpt-image-1"),
-                                        [](AiLogEntry& e) { e.usage = {5, 5}; }),
+             {"text without a row",
+                 with(entry_for("t", ModelKind::text, "gpt-image-1"),
+                     [](AiLogEntry& e) {
+                         e.usage = {5, 5};
+                     }),
                  0},
          }) {
         SCOPED_TRACE(c.what);
@@ -241,7 +259,7 @@ TEST(AiLogCommands, EmptyLogAndClearing)
     EXPECT_FALSE(fs::exists(h.log()));
     EXPECT_EQ(h.call("ai_log", R"({"limit":10})").json, "[]");
     append_ai_log(h.dir.path(), entry_for("y", ModelKind::text, "m"));
-    EXPECT_EQ(reply_ids(h.call("ai_log", R"({"limit":10})").json), (std::vector<std::string> {"y"}));
+    EXPECT_EQ(reply_ids(h.call("ai_log", R"({"limit":10})").json), (std::vector<std::string>{"y"}));
 
     // Something that cannot be deleted stays and names itself.
     fs::remove(h.log());
@@ -260,9 +278,9 @@ TEST(AiLogCommands, LimitIsClampedAndChecked)
         text += serialize_ai_log_entry(entry_for("e" + std::to_string(i), ModelKind::text, "m")) + "\n";
     h.put_log(text);
 
-    EXPECT_EQ(reply_ids(h.call("ai_log", R"({"limit":0})").json), (std::vector<std::string> {"e5000"}));
-    EXPECT_EQ(reply_ids(h.call("ai_log", R"({"limit":3})").json),
-        (std::vector<std::string> {"e5000", "e4999", "e4998"}));
+    EXPECT_EQ(reply_ids(h.call("ai_log", R"({"limit":0})").json), (std::vector<std::string>{"e5000"}));
+    EXPECT_EQ(
+        reply_ids(h.call("ai_log", R"({"limit":3})").json), (std::vector<std::string>{"e5000", "e4999", "e4998"}));
     const auto all = reply_ids(h.call("ai_log", R"({"limit":100000})").json);
     EXPECT_EQ(all.size(), 5000u);
     EXPECT_EQ(all.back(), "e1");
@@ -292,13 +310,13 @@ TEST(AiLogCommands, CostsFollowTheCurrentPrices)
     auto listed = Json::parse(h.call("ai_log", R"({"limit":10})").json);
     ASSERT_EQ(listed.size(), 4u);
     EXPECT_DOUBLE_EQ(listed[3].at("costUsd").get<double>(), 0.134); // stored 5
-    EXPECT_DOUBLE_EQ(listed[2].at("costUsd").get<double>(), 0.0);   // failed
+    EXPECT_DOUBLE_EQ(listed[2].at("costUsd").get<double>(), 0.0); // failed
     EXPECT_DOUBLE_EQ(listed[1].at("costUsd").get<double>(), 1.25);
 
-    EXPECT_EQ(h.call("ai_totals", R"({"bookId":"book-1"})").json,
-        R"({"requests":3,"failed":1,"images":1,"costUsd":1.384})");
-    EXPECT_EQ(h.call("ai_totals", R"({"bookId":"BOOK-1"})").json,
-        R"({"requests":0,"failed":0,"images":0,"costUsd":0.0})");
+    EXPECT_EQ(
+        h.call("ai_totals", R"({"bookId":"book-1"})").json, R"({"requests":3,"failed":1,"images":1,"costUsd":1.384})");
+    EXPECT_EQ(
+        h.call("ai_totals", R"({"bookId":"BOOK-1"})").json, R"({"requests":0,"failed":0,"images":0,"costUsd":0.0})");
     auto all = Json::parse(h.call("ai_totals", R"({"bookId":""})").json);
     EXPECT_EQ(all.at("requests"), 4);
     EXPECT_EQ(all.at("images"), 2);
@@ -309,8 +327,8 @@ TEST(AiLogCommands, CostsFollowTheCurrentPrices)
     write_prices(h.dir.path(), doubled);
     listed = Json::parse(h.call("ai_log", R"({"limit":10})").json);
     EXPECT_DOUBLE_EQ(listed[3].at("costUsd").get<double>(), 0.268);
-    EXPECT_DOUBLE_EQ(Json::parse(h.call("ai_totals", R"({"bookId":"book-1"})").json).at("costUsd").get<double>(),
-        1.518);
+    EXPECT_DOUBLE_EQ(
+        Json::parse(h.call("ai_totals", R"({"bookId":"book-1"})").json).at("costUsd").get<double>(), 1.518);
 }
 
 TEST(AiLogCommands, UnreadableFilesFailTheCommands)

@@ -71,7 +71,8 @@ TEST(CostEstimate, GeminiPricesRemainingPagesAtTheFirstPageSize)
     EXPECT_DOUBLE_EQ(e.total_usd, 0.268);
     EXPECT_EQ(e.images_drawn, 1u);
     EXPECT_DOUBLE_EQ(e.spent_usd, 0.134);
-    EXPECT_TRUE(serialize_cost_estimate(e).starts_with(R"({"model":"gemini-3-pro-image-preview","perImageUsd":0.134,)"));
+    EXPECT_TRUE(
+        serialize_cost_estimate(e).starts_with(R"({"model":"gemini-3-pro-image-preview","perImageUsd":0.134,)"));
 }
 
 TEST(CostEstimate, OpenAiSizeIsClampedAndPricedPerMegapixel)
@@ -96,7 +97,9 @@ TEST(CostEstimate, OpenAiSizeIsClampedAndPricedPerMegapixel)
     Library tall;
     auto tall_id = tall.add_book({""});
     write_settings(tall.dir.path(), s);
-    auto t = estimate_book_cost(tall.projects(), tall.dir.path(), tall_id, [](auto&, auto&, auto&) { return PixelSize{2560, 3296}; });
+    auto t = estimate_book_cost(tall.projects(), tall.dir.path(), tall_id, [](auto&, auto&, auto&) {
+        return PixelSize{2560, 3296};
+    });
     EXPECT_TRUE(t.clamped);
     EXPECT_EQ(t.height, 2160u);
 }
@@ -113,6 +116,8 @@ TEST(CostEstimate, FailuresAndAnUnreadableLog)
     EXPECT_EQ(e.spent_usd, 0.0);
     EXPECT_EQ(e.remaining, 1u);
     EXPECT_THROW(estimate_book_cost(lib.projects(), lib.dir.path(), id,
-                     [](auto&, auto&, auto&) -> PixelSize { throw Error("Choose a page-title font on the Style tab before adding titles"); }),
+                     [](auto&, auto&, auto&) -> PixelSize {
+                         throw Error("Choose a page-title font on the Style tab before adding titles");
+                     }),
         Error);
 }

@@ -33,7 +33,10 @@ struct SettingsHarness {
     test::TempDir dir;
     commands::Harness harness;
     SettingsHarness() { harness.app().manage(std::make_shared<app::Store>(app::Store{dir.path(), dir / "projects"})); }
-    commands::Harness::Answer call(const std::string& name, const std::string& args = "{}") { return harness.call(name, args); }
+    commands::Harness::Answer call(const std::string& name, const std::string& args = "{}")
+    {
+        return harness.call(name, args);
+    }
 };
 
 } // namespace
@@ -91,9 +94,10 @@ TEST(SettingsFile, RepairsAreAppliedAndWrittenBack)
 
 TEST(SettingsFile, DamagedFileReadsDefaultsButIsKeptAside)
 {
-    for (const char* bad : {R"({"geminiKey":null,"openaiKey":"sk-secret"})", R"({"browserPort":70000})", R"({"browserPort":"9333"})",
-             R"({"browserProfiles":256})", R"({"describeOnImport":0})", R"({"imageProvider":"Gemini"})",
-             R"({"openaiKey":"a","openaiKey":"b"})", "\xef\xbb\xbf{}", R"({"geminiKey":"k",})", R"({} x)"}) {
+    for (const char* bad :
+        {R"({"geminiKey":null,"openaiKey":"sk-secret"})", R"({"browserPort":70000})", R"({"browserPort":"9333"})",
+            R"({"browserProfiles":256})", R"({"describeOnImport":0})", R"({"imageProvider":"Gemini"})",
+            R"({"openaiKey":"a","openaiKey":"b"})", "\xef\xbb\xbf{}", R"({"geminiKey":"k",})", R"({} x)"}) {
         SCOPED_TRACE(bad);
         test::TempDir dir;
         put(dir / "settings.json", bad);
@@ -130,7 +134,7 @@ TEST(SettingsFile, DamagedFileIsKeptOnceAndItsKeysStayOffStderr)
     EXPECT_EQ(said.find("sk-secret"), std::string::npos);
     auto kept = kept_copies();
     ASSERT_EQ(kept.size(), 1u);
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat(kept[0].c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 
@@ -154,12 +158,12 @@ TEST(SettingsFile, DamagedFilesAreKeptAsideUnderUniqueNames)
 {
     struct Case {
         std::string name;
-        std::string first;  // damaged contents, read one after the other
+        std::string first; // damaged contents, read one after the other
         std::string second; // within the same second
         std::function<void(const fs::path&)> read;
     };
     const std::string too_large = "{\"geminiKey\":\"" + std::string((16u << 20) + 1, 'k') + "\"}";
-    for (const Case& c : std::initializer_list<Case> {
+    for (const Case& c : std::initializer_list<Case>{
              {"settings.json", "{\"geminiKey\":\"caf\xe9\"}", too_large,
                  [](const fs::path& d) { EXPECT_EQ(read_settings(d), default_settings()); }},
              {"prices.json", R"({"version":2,"models":"none"})", "{",
@@ -185,7 +189,7 @@ TEST(SettingsFile, DamagedFilesAreKeptAsideUnderUniqueNames)
         put(dir / c.name, c.second);
         c.read(dir.path());
         testing::internal::GetCapturedStderr();
-        std::vector<std::string> expected {c.first, c.second};
+        std::vector<std::string> expected{c.first, c.second};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(kept(), expected);
         EXPECT_EQ(file_text(dir / c.name), c.second);
@@ -208,9 +212,9 @@ TEST(SettingsFile, LenientShapes)
     std::string array = "[";
     for (auto key : {"geminiKey", "openaiKey", "imageProvider", "visionProvider", "textProvider", "geminiImageModel",
              "openaiImageModel", "geminiTextModel", "openaiTextModel", "openaiImageQuality", "describeOnImport",
-             "browserPath", "browserPort", "browserWindow", "browserProfiles", "imageSource", "textSource", "claudePath",
-             "chatApp", "chatUrl", "cindralUrl", "cindralProvider", "cindralTextProvider", "cindralModel", "cindralTool",
-             "amazonDomain"})
+             "browserPath", "browserPort", "browserWindow", "browserProfiles", "imageSource", "textSource",
+             "claudePath", "chatApp", "chatUrl", "cindralUrl", "cindralProvider", "cindralTextProvider", "cindralModel",
+             "cindralTool", "amazonDomain"})
         array += (array.size() > 1 ? "," : "") + fields[key].dump();
     EXPECT_EQ(parse_settings_text(array + "]"), custom);
     EXPECT_THROW(parse_settings_text(array + ",\"extra\"]"), Error);
@@ -221,7 +225,7 @@ TEST(SettingsFile, WrittenWithOwnerOnlyMode)
 {
     test::TempDir dir;
     write_settings(dir.path(), default_settings());
-    struct stat st {};
+    struct stat st { };
     ASSERT_EQ(::stat((dir / "settings.json").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
@@ -236,32 +240,45 @@ TEST(SettingsPatch, MergeRules)
     stored.gemini_key = "old";
     stored.chat_url = "https://kept.example";
     stored.cindral_url = "http://localhost:1";
-    for (const Case& c : std::vector<Case>{
-             {R"({"geminiKey":null})", [](const AppSettings& s) { EXPECT_EQ(s.gemini_key, "old"); }},
-             {R"({"geminiKey":"   "})", [](const AppSettings& s) { EXPECT_EQ(s.gemini_key, ""); }},
-             {R"({"geminiKey":" AIza-1234 "})", [](const AppSettings& s) { EXPECT_EQ(s.gemini_key, "AIza-1234"); }},
-             {R"({"geminiImageModel":""})", [](const AppSettings& s) { EXPECT_EQ(s.gemini_image_model, "gemini-3-pro-image-preview"); }},
-             {R"({"openaiTextModel":"  gpt-x "})", [](const AppSettings& s) { EXPECT_EQ(s.openai_text_model, "gpt-x"); }},
-             {R"({"openaiImageQuality":"low"})", [](const AppSettings& s) { EXPECT_EQ(s.openai_image_quality, "low"); }},
-             {R"({"openaiImageQuality":"Low"})", [](const AppSettings& s) { EXPECT_EQ(s.openai_image_quality, "high"); }},
-             {R"({"openaiImageQuality":" medium"})", [](const AppSettings& s) { EXPECT_EQ(s.openai_image_quality, "high"); }},
-             {R"({"browserPort":80})", [](const AppSettings& s) { EXPECT_EQ(s.browser_port, 9333); }},
-             {R"({"browserPort":1024})", [](const AppSettings& s) { EXPECT_EQ(s.browser_port, 1024); }},
-             {R"({"browserProfiles":0})", [](const AppSettings& s) { EXPECT_EQ(s.browser_profiles, 1); }},
-             {R"({"browserProfiles":12})", [](const AppSettings& s) { EXPECT_EQ(s.browser_profiles, 8); }},
-             {R"({"chatUrl":"http://x.example"})", [](const AppSettings& s) { EXPECT_EQ(s.chat_url, "https://kept.example"); }},
-             {R"({"chatUrl":"  "})", [](const AppSettings& s) { EXPECT_EQ(s.chat_url, ""); }},
-             {R"({"cindralUrl":"  http://localhost:8765/api//  "})", [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://localhost:8765/api"); }},
-             {R"({"cindralUrl":"http://[::1]:9"})", [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://[::1]:9"); }},
-             {R"({"cindralUrl":"https://localhost:8765"})", [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://localhost:1"); }},
-             {R"({"cindralUrl":"http://relay.example.com"})", [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://localhost:1"); }},
-             {R"({"cindralProvider":""})", [](const AppSettings& s) { EXPECT_EQ(s.cindral_provider, "chatgpt"); }},
-             {R"({"cindralTextProvider":" gemini "})", [](const AppSettings& s) { EXPECT_EQ(s.cindral_text_provider, "gemini"); }},
-             {R"({"textProvider":"open-ai"})", [](const AppSettings& s) { EXPECT_EQ(s.text_provider, AiProvider::open_ai); }},
-             {R"({"textProvider":null})", [](const AppSettings& s) { EXPECT_EQ(s.text_provider, std::nullopt); }},
-             {R"({"amazonDomain":" WWW.Amazon.co.uk "})", [](const AppSettings& s) { EXPECT_EQ(s.amazon_domain, "amazon.co.uk"); }},
-             {R"({"amazonDomain":"evil.com"})", [](const AppSettings& s) { EXPECT_EQ(s.amazon_domain, "amazon.com"); }},
-         }) {
+    for (const Case& c :
+        std::vector<Case>{
+            {R"({"geminiKey":null})", [](const AppSettings& s) { EXPECT_EQ(s.gemini_key, "old"); }},
+            {R"({"geminiKey":"   "})", [](const AppSettings& s) { EXPECT_EQ(s.gemini_key, ""); }},
+            {R"({"geminiKey":" AIza-1234 "})", [](const AppSettings& s) { EXPECT_EQ(s.gemini_key, "AIza-1234"); }},
+            {R"({"geminiImageModel":""})",
+                [](const AppSettings& s) { EXPECT_EQ(s.gemini_image_model, "gemini-3-pro-image-preview"); }},
+            {R"({"openaiTextModel":"  gpt-x "})",
+                [](const AppSettings& s) { EXPECT_EQ(s.openai_text_model, "gpt-x"); }},
+            {R"({"openaiImageQuality":"low"})", [](const AppSettings& s) { EXPECT_EQ(s.openai_image_quality, "low"); }},
+            {R"({"openaiImageQuality":"Low"})",
+                [](const AppSettings& s) { EXPECT_EQ(s.openai_image_quality, "high"); }},
+            {R"({"openaiImageQuality":" medium"})",
+                [](const AppSettings& s) { EXPECT_EQ(s.openai_image_quality, "high"); }},
+            {R"({"browserPort":80})", [](const AppSettings& s) { EXPECT_EQ(s.browser_port, 9333); }},
+            {R"({"browserPort":1024})", [](const AppSettings& s) { EXPECT_EQ(s.browser_port, 1024); }},
+            {R"({"browserProfiles":0})", [](const AppSettings& s) { EXPECT_EQ(s.browser_profiles, 1); }},
+            {R"({"browserProfiles":12})", [](const AppSettings& s) { EXPECT_EQ(s.browser_profiles, 8); }},
+            {R"({"chatUrl":"http://x.example"})",
+                [](const AppSettings& s) { EXPECT_EQ(s.chat_url, "https://kept.example"); }},
+            {R"({"chatUrl":"  "})", [](const AppSettings& s) { EXPECT_EQ(s.chat_url, ""); }},
+            {R"({"cindralUrl":"  http://localhost:8765/api//  "})",
+                [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://localhost:8765/api"); }},
+            {R"({"cindralUrl":"http://[::1]:9"})",
+                [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://[::1]:9"); }},
+            {R"({"cindralUrl":"https://localhost:8765"})",
+                [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://localhost:1"); }},
+            {R"({"cindralUrl":"http://relay.example.com"})",
+                [](const AppSettings& s) { EXPECT_EQ(s.cindral_url, "http://localhost:1"); }},
+            {R"({"cindralProvider":""})", [](const AppSettings& s) { EXPECT_EQ(s.cindral_provider, "chatgpt"); }},
+            {R"({"cindralTextProvider":" gemini "})",
+                [](const AppSettings& s) { EXPECT_EQ(s.cindral_text_provider, "gemini"); }},
+            {R"({"textProvider":"open-ai"})",
+                [](const AppSettings& s) { EXPECT_EQ(s.text_provider, AiProvider::open_ai); }},
+            {R"({"textProvider":null})", [](const AppSettings& s) { EXPECT_EQ(s.text_provider, std::nullopt); }},
+            {R"({"amazonDomain":" WWW.Amazon.co.uk "})",
+                [](const AppSettings& s) { EXPECT_EQ(s.amazon_domain, "amazon.co.uk"); }},
+            {R"({"amazonDomain":"evil.com"})", [](const AppSettings& s) { EXPECT_EQ(s.amazon_domain, "amazon.com"); }},
+        }) {
         SCOPED_TRACE(c.patch);
         c.check(merge_settings_patch(stored, deserialize_settings_patch(Json::parse(c.patch))));
     }
@@ -275,8 +292,8 @@ TEST(SettingsPatch, MergeRules)
 
 TEST(SettingsPatch, UnreadablePatchesAreRefused)
 {
-    for (auto bad : {R"({"browserPort":70000})", R"({"imageSource":"Provider"})", R"({"describeOnImport":"yes"})", R"("x")",
-             R"({"browserProfiles":-1})"}) {
+    for (auto bad : {R"({"browserPort":70000})", R"({"imageSource":"Provider"})", R"({"describeOnImport":"yes"})",
+             R"("x")", R"({"browserProfiles":-1})"}) {
         SCOPED_TRACE(bad);
         EXPECT_THROW(deserialize_settings_patch(Json::parse(bad)), Error);
     }
@@ -311,12 +328,12 @@ TEST(SettingsView, KeysInOrder)
     for (auto it = parsed.begin(); it != parsed.end(); ++it)
         keys.push_back(it.key());
     EXPECT_EQ(keys,
-        (std::vector<std::string> {"geminiKeySet", "openaiKeySet", "geminiKeyHint", "openaiKeyHint", "imageProvider",
-            "visionProvider", "textProvider", "geminiImageModel", "openaiImageModel", "geminiTextModel", "openaiTextModel",
-            "openaiImageQuality", "describeOnImport", "imageReady", "visionReady", "textReady", "path", "browserPath",
-            "browserPort", "browserProfiles", "browserWindow", "imageSource", "textSource", "claudePath", "claudeReady",
-            "chatApp", "chatUrl", "cindralUrl", "cindralProvider", "cindralTextProvider", "cindralModel", "cindralTool",
-            "amazonDomain", "browserResolved"}));
+        (std::vector<std::string>{"geminiKeySet", "openaiKeySet", "geminiKeyHint", "openaiKeyHint", "imageProvider",
+            "visionProvider", "textProvider", "geminiImageModel", "openaiImageModel", "geminiTextModel",
+            "openaiTextModel", "openaiImageQuality", "describeOnImport", "imageReady", "visionReady", "textReady",
+            "path", "browserPath", "browserPort", "browserProfiles", "browserWindow", "imageSource", "textSource",
+            "claudePath", "claudeReady", "chatApp", "chatUrl", "cindralUrl", "cindralProvider", "cindralTextProvider",
+            "cindralModel", "cindralTool", "amazonDomain", "browserResolved"}));
     EXPECT_EQ(Json::parse(json)["path"], (dir / "settings.json").string());
 }
 
@@ -361,41 +378,57 @@ TEST(SettingsView, ReadinessRules)
     };
     const std::string claude = (dir / "claude").string();
     const std::string no_claude = (dir / "no-claude").string();
-    for (const Case& c : std::vector<Case> {
+    for (const Case& c : std::vector<Case>{
              {"nothing set", [](AppSettings&) {}, false, false, false, false},
              {"gemini key serves all three", [](AppSettings& s) { s.gemini_key = "g"; }, true, true, true, false},
              {"blank key is not set", [](AppSettings& s) { s.gemini_key = " \u3000 "; }, false, false, false, false},
-             {"image provider's key", [](AppSettings& s) {
-                  s.openai_key = "o";
-                  s.image_provider = AiProvider::open_ai;
-              }, true, false, false, false},
-             {"text provider null follows vision", [](AppSettings& s) {
-                  s.openai_key = "o";
-                  s.vision_provider = AiProvider::open_ai;
-              }, false, true, true, false},
-             {"text provider set", [](AppSettings& s) {
-                  s.openai_key = "o";
-                  s.text_provider = AiProvider::open_ai;
-              }, false, false, true, false},
-             {"relay pictures need a relay provider", [](AppSettings& s) {
-                  s.image_source = ImageSource::cindral;
-                  s.cindral_provider = "  ";
-              }, false, false, false, false},
-             {"relay pictures", [](AppSettings& s) { s.image_source = ImageSource::cindral; }, true, false, false, false},
+             {"image provider's key",
+                 [](AppSettings& s) {
+                     s.openai_key = "o";
+                     s.image_provider = AiProvider::open_ai;
+                 },
+                 true, false, false, false},
+             {"text provider null follows vision",
+                 [](AppSettings& s) {
+                     s.openai_key = "o";
+                     s.vision_provider = AiProvider::open_ai;
+                 },
+                 false, true, true, false},
+             {"text provider set",
+                 [](AppSettings& s) {
+                     s.openai_key = "o";
+                     s.text_provider = AiProvider::open_ai;
+                 },
+                 false, false, true, false},
+             {"relay pictures need a relay provider",
+                 [](AppSettings& s) {
+                     s.image_source = ImageSource::cindral;
+                     s.cindral_provider = "  ";
+                 },
+                 false, false, false, false},
+             {"relay pictures", [](AppSettings& s) { s.image_source = ImageSource::cindral; }, true, false, false,
+                 false},
              {"relay text", [](AppSettings& s) { s.text_source = TextSource::cindral; }, false, false, true, false},
-             {"relay text, other case", [](AppSettings& s) {
-                  s.text_source = TextSource::cindral;
-                  s.cindral_text_provider = "Gemini";
-              }, false, false, false, false},
-             {"claude code found", [&](AppSettings& s) {
-                  s.text_source = TextSource::claude_code;
-                  s.claude_path = claude;
-              }, false, false, true, true},
-             {"claude code missing", [&](AppSettings& s) {
-                  s.text_source = TextSource::claude_code;
-                  s.claude_path = no_claude;
-              }, false, false, false, false},
-             {"claude found whatever the text source", [&](AppSettings& s) { s.claude_path = claude; }, false, false, false, true},
+             {"relay text, other case",
+                 [](AppSettings& s) {
+                     s.text_source = TextSource::cindral;
+                     s.cindral_text_provider = "Gemini";
+                 },
+                 false, false, false, false},
+             {"claude code found",
+                 [&](AppSettings& s) {
+                     s.text_source = TextSource::claude_code;
+                     s.claude_path = claude;
+                 },
+                 false, false, true, true},
+             {"claude code missing",
+                 [&](AppSettings& s) {
+                     s.text_source = TextSource::claude_code;
+                     s.claude_path = no_claude;
+                 },
+                 false, false, false, false},
+             {"claude found whatever the text source", [&](AppSettings& s) { s.claude_path = claude; }, false, false,
+                 false, true},
          }) {
         SCOPED_TRACE(c.what);
         AppSettings s = default_settings();
@@ -432,7 +465,8 @@ TEST(SettingsCommands, EmptyPatchRewritesTheRepairedFile)
 TEST(SettingsCommands, SaveMergesWritesAndNeverShowsKeys)
 {
     SettingsHarness h;
-    auto saved = h.call("save_settings", R"({"patch":{"openaiKey":"  sk-very-secret-9876 ","imageProvider":"open-ai"}})");
+    auto saved =
+        h.call("save_settings", R"({"patch":{"openaiKey":"  sk-very-secret-9876 ","imageProvider":"open-ai"}})");
     ASSERT_TRUE(saved.ok) << saved.json;
     EXPECT_EQ(saved.json.find("very-secret"), std::string::npos);
     Json view = view_of(saved.json);
@@ -521,7 +555,8 @@ TEST(Prices, SaveAnswersWhatItReceived)
     EXPECT_EQ(loaded["qualityHigh"], 5.0);
     EXPECT_EQ(Json::parse(h.call("save_prices", R"({"prices":{"version":7,"models":[]}})").json)["version"], 7);
     EXPECT_EQ(h.call("save_prices", R"({"prices":{"models":[{"kind":"video"}]}})").error(),
-        "invalid args `prices` for command `save_prices`: unknown variant `video`, expected one of `image`, `vision`, `text`");
+        "invalid args `prices` for command `save_prices`: unknown variant `video`, expected one of `image`, `vision`, "
+        "`text`");
 }
 
 TEST(Costs, TokenAndImageRules)
@@ -562,9 +597,10 @@ TEST(BrowserLaunch, ProfilesAndPorts)
         const char* folder;
         std::uint16_t out;
     };
-    for (const Case& c : std::initializer_list<Case>{{9333, 0, "browser-profile", 9333}, {9333, 3, "browser-profile-4", 9336},
-             {9333, 7, "browser-profile-8", 9340}, {9333, 200, "browser-profile-8", 9340}, {65530, 7, "browser-profile-8", 65535},
-             {0, 2, "browser-profile-3", 2}}) {
+    for (const Case& c :
+        std::initializer_list<Case>{{9333, 0, "browser-profile", 9333}, {9333, 3, "browser-profile-4", 9336},
+            {9333, 7, "browser-profile-8", 9340}, {9333, 200, "browser-profile-8", 9340},
+            {65530, 7, "browser-profile-8", 65535}, {0, 2, "browser-profile-3", 2}}) {
         s.browser_port = c.port;
         auto launch = browser_launch_config(s, data, c.index);
         EXPECT_EQ(launch.folder, data / c.folder);
@@ -582,13 +618,15 @@ TEST(ProgramLookup, ConfiguredPathsAndSearchMessages)
         chrome::find_browser_executable(" /no/such/browser ");
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "no browser at /no/such/browser — clear the path in Settings to search the usual places");
+        EXPECT_EQ(std::string(e.what()),
+            "no browser at /no/such/browser — clear the path in Settings to search the usual places");
     }
     try {
         claudecode::find_claude_cli("/no/claude");
         FAIL();
     } catch (const Error& e) {
-        EXPECT_EQ(std::string(e.what()), "no Claude Code CLI at /no/claude — clear the path in Settings to search for it");
+        EXPECT_EQ(
+            std::string(e.what()), "no Claude Code CLI at /no/claude — clear the path in Settings to search for it");
     }
     test::TempDir dir;
     put(dir / "claude", "#!/bin/sh\n");

@@ -19,7 +19,7 @@ namespace {
 struct StyleHarness {
     test::TempDir dir;
     commands::Harness harness;
-    StyleHarness() { harness.app().manage(std::make_shared<app::Store>(app::Store {dir.path(), dir / "projects"})); }
+    StyleHarness() { harness.app().manage(std::make_shared<app::Store>(app::Store{dir.path(), dir / "projects"})); }
     commands::Harness::Answer call(const std::string& name, const std::string& args = "{}")
     {
         return harness.call(name, args);
@@ -141,7 +141,7 @@ TEST(StyleLibrary, SeedingFollowsTheMarker)
     const std::string own_bold = R"({"id":"bold-easy","name":"My bold","prompt":"x"})";
     const auto all = builtin_ids();
     const std::string full_marker = Json(all).dump();
-    for (const Case& c : std::vector<Case> {
+    for (const Case& c : std::vector<Case>{
              {"no marker: ids in the file count as given", "[" + own_bold + "," + user + "]", std::nullopt,
                  concat({"bold-easy", "mine"}, without(all, "bold-easy")),
                  concat({"bold-easy", "mine"}, without(all, "bold-easy")), true},
@@ -206,7 +206,7 @@ TEST(StyleLibrary, UpsertMakesFreeIds)
         const char* id;
         const char* name;
     };
-    for (const Case& c : std::initializer_list<Case> {
+    for (const Case& c : std::initializer_list<Case>{
              {R"({"id":"","name":"Bold & easy"})", "bold-easy-2", "Bold & easy"},
              {R"({"id":"  ","name":"Bold & easy"})", "bold-easy-3", "Bold & easy"},
              {R"({"name":"Soft Watercolour!"})", "soft-watercolour", "Soft Watercolour!"},
@@ -235,7 +235,8 @@ TEST(StyleLibrary, UpsertEditsInPlaceAndRestoreGivesBuiltinsBack)
         R"({"style":{"id":"kawaii","name":"Cuter","prompt":"new","artMode":"monochrome","builtin":false}})");
     const Json list = Json::parse(edited.json);
     ASSERT_EQ(list.size(), 19u);
-    EXPECT_EQ(list[2], Json::parse(R"({"id":"kawaii","name":"Cuter","prompt":"new","artMode":"monochrome","builtin":true})"));
+    EXPECT_EQ(
+        list[2], Json::parse(R"({"id":"kawaii","name":"Cuter","prompt":"new","artMode":"monochrome","builtin":true})"));
     EXPECT_EQ(list[18].at("builtin"), true); // a new style keeps the flag it was sent with
 
     h.call("delete_style", R"({"id":"botanical"})");
@@ -258,7 +259,7 @@ TEST(StyleLibrary, MalformedStyleIsRefusedAndChangesNothing)
         const char* args;
         const char* error;
     };
-    for (const Case& c : std::initializer_list<Case> {
+    for (const Case& c : std::initializer_list<Case>{
              {R"({"style":{"name":"x","artMode":"sepia"}})",
                  "invalid args `style` for command `upsert_style`: unknown variant `sepia`, expected one of "
                  "`line-art`, `monochrome`, `grayscale`, `color`"},
@@ -266,7 +267,8 @@ TEST(StyleLibrary, MalformedStyleIsRefusedAndChangesNothing)
                  "invalid args `style` for command `upsert_style`: invalid type: integer `5`, expected a string"},
              {R"({"style":"x"})",
                  "invalid args `style` for command `upsert_style`: invalid type: string \"x\", expected struct Style"},
-             {R"({})", "invalid args `style` for command `upsert_style`: command upsert_style missing required key style"},
+             {R"({})",
+                 "invalid args `style` for command `upsert_style`: command upsert_style missing required key style"},
          }) {
         SCOPED_TRACE(c.args);
         auto answer = h.call("upsert_style", c.args);
@@ -302,7 +304,7 @@ TEST(StyleLibrary, ConcurrentChangesAreNotLost)
     for (int t = 0; t < threads; ++t) {
         workers.emplace_back([&, t] {
             for (int i = 0; i < per_thread; ++i)
-                upsert_style(dir.path(), Style {"", "t" + std::to_string(t) + " n" + std::to_string(i)});
+                upsert_style(dir.path(), Style{"", "t" + std::to_string(t) + " n" + std::to_string(i)});
         });
     }
     for (auto& w : workers)

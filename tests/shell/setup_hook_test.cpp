@@ -31,7 +31,8 @@ struct HookRun {
 std::vector<std::string> schema(const fs::path& database)
 {
     sqlite::Database db(database);
-    auto rows = db.prepare("SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
+    auto rows =
+        db.prepare("SELECT type || ' ' || name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name");
     std::vector<std::string> names;
     while (rows.step())
         names.push_back(rows.text(0));
@@ -60,7 +61,9 @@ void insert_job(sqlite::Database& db, const std::string& id, std::string_view st
     job.total = 10;
     job.created_at = job.updated_at = "2026-01-02T03:04:05Z";
     auto insert = db.prepare("INSERT INTO jobs(id,status,request,metadata,result) VALUES(?,?,?,?,?)");
-    insert.bind(1, std::string_view(id)).bind(2, status).bind(3, std::string_view(jobs::serialize_job_request({"export_interior", Json{{"id", id}}})));
+    insert.bind(1, std::string_view(id))
+        .bind(2, status)
+        .bind(3, std::string_view(jobs::serialize_job_request({"export_interior", Json{{"id", id}}})));
     std::string metadata = jobs::serialize_job_metadata(job);
     insert.bind(4, std::string_view(metadata));
     if (result)
@@ -88,8 +91,7 @@ TEST(SetupHook, FirstAndSecondStart)
         EXPECT_FALSE(store->agent_stop->load());
         EXPECT_EQ(store->profile_rotation->load(), 0u);
         EXPECT_TRUE(run_.app->try_state<jobs::Jobs>());
-        EXPECT_EQ(schema(app_data / "jobs.sqlite3"),
-            (std::vector<std::string>{"table jobs", "index jobs_status"}));
+        EXPECT_EQ(schema(app_data / "jobs.sqlite3"), (std::vector<std::string>{"table jobs", "index jobs_status"}));
     }
 }
 
@@ -119,8 +121,10 @@ TEST(SetupHook, MarksUnfinishedJobsInterrupted)
         std::optional<Json> result;
     };
     for (const Expect& e : std::initializer_list<Expect>{
-             {"job-running", "interrupted", "The app closed during this job. Check its output before retrying.", Json("partial")},
-             {"job-cancelling", "interrupted", "The app closed during this job. Check its output before retrying.", std::nullopt},
+             {"job-running", "interrupted", "The app closed during this job. Check its output before retrying.",
+                 Json("partial")},
+             {"job-cancelling", "interrupted", "The app closed during this job. Check its output before retrying.",
+                 std::nullopt},
              {"job-completed", "completed", "Rendering page 3", Json{{"path", "/x.pdf"}}},
              {"job-failed", "failed", "Rendering page 3", std::nullopt},
          }) {

@@ -128,7 +128,8 @@ TEST(StartUp, BadJobRowsAreEndedAndTheOthersKept)
     const std::vector<BadRow> bad_rows{
         {"bad-json", "running", "{\"id\":\"bad-json\",", "Unreadable job"},
         {"bad-type", "cancelling", wrong_type_text, "Export interior PDF"},
-        {"bad-id", "running", jobs::serialize_job_metadata(sample_job("someone-else", "running")), "Export interior PDF"},
+        {"bad-id", "running", jobs::serialize_job_metadata(sample_job("someone-else", "running")),
+            "Export interior PDF"},
         {"bad-deep", "running", std::string(60000, '[') + std::string(60000, ']'), "Unreadable job"},
         {"bad-empty", "running", "", "Unreadable job"},
     };
@@ -137,7 +138,8 @@ TEST(StartUp, BadJobRowsAreEndedAndTheOthersKept)
         insert_row(db, "good-running", "running", jobs::serialize_job_metadata(sample_job("good-running", "running")));
         for (const BadRow& row : bad_rows)
             insert_row(db, row.id, row.status, row.metadata);
-        insert_row(db, "good-completed", "completed", jobs::serialize_job_metadata(sample_job("good-completed", "completed")));
+        insert_row(
+            db, "good-completed", "completed", jobs::serialize_job_metadata(sample_job("good-completed", "completed")));
         // Not the recovery's business: a finished row that does not read stays as it is.
         insert_row(db, "bad-failed", "failed", "not json");
     }
@@ -182,7 +184,8 @@ TEST(StartUp, UnreadableQueuedRowDoesNotBlockStartOrQueue)
     ASSERT_TRUE(second.queue());
     EXPECT_TRUE(second.window->wait_for("job-finished", std::chrono::seconds(10)));
     EXPECT_EQ(read_row(app_data, "queued-garbage").status, "failed");
-    EXPECT_EQ(second.jobs_errors(), std::vector<std::string>{"The job queued-garbage could not be read and was ended as failed"});
+    EXPECT_EQ(second.jobs_errors(),
+        std::vector<std::string>{"The job queued-garbage could not be read and was ended as failed"});
 }
 
 // A job file that cannot serve is kept aside whole and a new queue is made.
@@ -202,14 +205,20 @@ TEST(StartUp, DamagedJobFileIsKeptAsideAndReplaced)
         write_file_atomic(file, text);
     };
     const std::vector<Case> cases{
-        {"text, not a database", [](const fs::path& f) { write_file_atomic(f, std::string_view("this is not a database, just text long enough to matter")); },
+        {"text, not a database",
+            [](const fs::path& f) {
+                write_file_atomic(f, std::string_view("this is not a database, just text long enough to matter"));
+            },
             "file is not a database", true},
-        {"damaged header", [&](const fs::path& f) { overwrite(f, 0, "SQLite format 9"); }, "file is not a database", true},
-        {"damaged page", [&](const fs::path& f) { overwrite(f, 4096 + 0, std::string(64, '\x7f')); }, "the integrity check found"},
-        {"foreign table", [](const fs::path& f) {
-             fs::remove(f);
-             sqlite::Database(f).exec("CREATE TABLE jobs (id TEXT, payload BLOB)");
-         },
+        {"damaged header", [&](const fs::path& f) { overwrite(f, 0, "SQLite format 9"); }, "file is not a database",
+            true},
+        {"damaged page", [&](const fs::path& f) { overwrite(f, 4096 + 0, std::string(64, '\x7f')); },
+            "the integrity check found"},
+        {"foreign table",
+            [](const fs::path& f) {
+                fs::remove(f);
+                sqlite::Database(f).exec("CREATE TABLE jobs (id TEXT, payload BLOB)");
+            },
             "its jobs table does not have the columns of a job queue"},
     };
     for (const Case& c : cases) {
@@ -224,14 +233,16 @@ TEST(StartUp, DamagedJobFileIsKeptAsideAndReplaced)
             sqlite::Database db(app_data / "jobs.sqlite3");
             for (int i = 0; i < 40; ++i)
                 insert_row(db, "job-" + std::to_string(i), "completed",
-                    jobs::serialize_job_metadata(sample_job("job-" + std::to_string(i), "completed")) + std::string(200, ' '));
+                    jobs::serialize_job_metadata(sample_job("job-" + std::to_string(i), "completed")) +
+                        std::string(200, ' '));
             db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
         }
         fs::path file = app_data / "jobs.sqlite3";
         c.damage(file);
         const std::string damaged = read_file_text(file);
         if (c.stale_journal)
-            write_file_atomic(app_data / "jobs.sqlite3-wal", std::string_view("stale journal")); // never played into the new queue
+            write_file_atomic(
+                app_data / "jobs.sqlite3-wal", std::string_view("stale journal")); // never played into the new queue
 
         testing::internal::CaptureStderr();
         std::unique_ptr<Start> second;
@@ -278,8 +289,9 @@ TEST(StartUp, OneInstancePerDataFolder)
         setup_hook(*second, [&] { return app_data; });
         FAIL() << "the second start went ahead";
     } catch (const app::AlreadyRunning& refusal) {
-        EXPECT_EQ(std::string(refusal.what()), "Folvyn is already running with the data folder " + app_data.string()
-                + ". Use the open window, or close it before starting Folvyn again.");
+        EXPECT_EQ(std::string(refusal.what()),
+            "Folvyn is already running with the data folder " + app_data.string() +
+                ". Use the open window, or close it before starting Folvyn again.");
     }
     EXPECT_FALSE(second->try_state<app::Store>());
     EXPECT_FALSE(second->try_state<jobs::Jobs>());
@@ -304,10 +316,10 @@ TEST(StartUp, StaleTemporariesAreCleaned)
         app_data / "projects" / "book-1" / "art" / ".page.png.fedcba9876543210.tmp",
     };
     const std::vector<fs::path> kept{
-        app_data / "settings.json",
-        app_data / "projects" / "book-1" / "project.json",
+        app_data / "settings.json", app_data / "projects" / "book-1" / "project.json",
         app_data / "projects" / "book-1" / "art" / "page.png",
-        app_data / "projects" / "book-1" / "art" / "old" / ".page.png.fedcba9876543210.tmp", // deeper than any write goes
+        app_data / "projects" / "book-1" / "art" / "old" /
+            ".page.png.fedcba9876543210.tmp", // deeper than any write goes
     };
     for (const auto& path : stale) {
         fs::create_directories(path.parent_path());

@@ -35,7 +35,8 @@ protected:
         app_data = dir.path() / "com.tarnel.quelb";
         fs::create_directories(app_data / "projects" / "book-1" / "art");
         fs::create_directories(app_data / "inspiration");
-        write_file_atomic(app_data / "projects" / "book-1" / "art" / "page one.png", std::string_view("\x89PNG\r\n\x1a\n0123456789", 18));
+        write_file_atomic(app_data / "projects" / "book-1" / "art" / "page one.png",
+            std::string_view("\x89PNG\r\n\x1a\n0123456789", 18));
         write_file_atomic(app_data / "inspiration" / "ref.txt", std::string_view("reference"));
         write_file_atomic(app_data / "settings.json", std::string_view("{\"openaiKey\":\"secret\"}"));
         write_file_atomic(dir.path() / "outside.txt", std::string_view("outside"));
@@ -50,7 +51,8 @@ protected:
     {
         if (answer.file) {
             answer.head.body.resize(answer.count);
-            EXPECT_EQ(pread(answer.file.get(), answer.head.body.data(), answer.count, off_t(answer.first)), ssize_t(answer.count));
+            EXPECT_EQ(pread(answer.file.get(), answer.head.body.data(), answer.count, off_t(answer.first)),
+                ssize_t(answer.count));
         }
         return std::move(answer.head);
     }
@@ -75,19 +77,16 @@ TEST_F(AssetProtocol, ScopeAndExistence)
         int status;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {art, 200},
-             {app_data / "inspiration" / "ref.txt", 200},
+             {art, 200}, {app_data / "inspiration" / "ref.txt", 200},
              {app_data / "projects" / "alias" / "art" / "page one.png", 200}, // a link that stays inside
              {app_data / "projects" / "book-1" / "missing.png", 404},
-             {app_data / "projects" / "book-1", 404},                       // a folder is not a file
-             {app_data / "projects", 403},                                  // "/**" covers what lies below only
-             {app_data / "settings.json", 403},
-             {app_data / "projects" / ".." / "settings.json", 403},
+             {app_data / "projects" / "book-1", 404}, // a folder is not a file
+             {app_data / "projects", 403}, // "/**" covers what lies below only
+             {app_data / "settings.json", 403}, {app_data / "projects" / ".." / "settings.json", 403},
              {app_data / "projects" / "book-1" / ".." / ".." / "settings.json", 403},
-             {app_data / "projects" / "book-1" / "escape.txt", 403},       // a link that leads outside
-             {dir.path() / "outside.txt", 403},
-             {"/etc/passwd", 403},
-             {"projects/book-1/art/page one.png", 403},                    // relative
+             {app_data / "projects" / "book-1" / "escape.txt", 403}, // a link that leads outside
+             {dir.path() / "outside.txt", 403}, {"/etc/passwd", 403},
+             {"projects/book-1/art/page one.png", 403}, // relative
          }) {
         SCOPED_TRACE(c.path.string());
         HttpAnswer answer = get(c.path);

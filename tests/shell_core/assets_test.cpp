@@ -73,10 +73,10 @@ TEST(AppProtocol, ResolvesRequestPathsToKeys)
              {"", "/index.html"},
              {"/", "/index.html"},
              {"/index.html", "/index.html"},
-             {"/settings", "/index.html"},           // not in the table: the entry page
+             {"/settings", "/index.html"}, // not in the table: the entry page
              {"/settings/books/42", "/index.html"},
-             {"/about", "/about.html"},             // path + ".html"
-             {"/docs/", "/docs/index.html"},        // trailing "/" dropped, then "/index.html"
+             {"/about", "/about.html"}, // path + ".html"
+             {"/docs/", "/docs/index.html"}, // trailing "/" dropped, then "/index.html"
              {"/assets/index-AbC.js", "/assets/index-AbC.js"},
              {"/ASSETS/index-AbC.js", "/index.html"}, // keys are compared exactly
              {"/assets/index-AbC%2Ejs", "/assets/index-AbC.js"},
@@ -141,7 +141,8 @@ TEST(AppProtocol, DamagedStreamsAreRefused)
 {
     TestTable data(files);
     std::vector<std::uint8_t> good = compress("hello, world");
-    EXPECT_EQ(brotli_decompress(good), std::optional(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd'}));
+    EXPECT_EQ(brotli_decompress(good),
+        std::optional(std::vector<std::uint8_t>{'h', 'e', 'l', 'l', 'o', ',', ' ', 'w', 'o', 'r', 'l', 'd'}));
     std::vector<std::uint8_t> truncated(good.begin(), good.end() - 2);
     EXPECT_FALSE(brotli_decompress(truncated));
     std::vector<std::uint8_t> trailing = good;
@@ -149,8 +150,8 @@ TEST(AppProtocol, DamagedStreamsAreRefused)
     EXPECT_FALSE(brotli_decompress(trailing));
 
     // An entry whose stream is cut short answers 500, not a partial file.
-    const AssetEntry& js = *std::find_if(data.entries.begin(), data.entries.end(),
-        [](const AssetEntry& e) { return e.key == "/assets/index-AbC.js"; });
+    const AssetEntry& js = *std::find_if(
+        data.entries.begin(), data.entries.end(), [](const AssetEntry& e) { return e.key == "/assets/index-AbC.js"; });
     data.entries.push_back({"/z-broken.js", js.offset, js.size - 2});
     EXPECT_EQ(answer_app_request(data.table(), "/z-broken.js", "").status, 500);
 }

@@ -21,7 +21,7 @@ TEST(BridgeGate, AdmitsOnlyTheAppPagesMainFrame)
              {"app://localhost/index.html", "k3y-0123456789abcdeF", false}, // a frame without the key
              {"app://localhost/index.html", "", false},
              {"app://localhost/index.html", "k3y-0123456789abcdef0", false},
-             {"https://evil.test/", "k3y-0123456789abcdef", false},           // a remote page
+             {"https://evil.test/", "k3y-0123456789abcdef", false}, // a remote page
              {"http://127.0.0.1:1440/", "k3y-0123456789abcdef", false},
              {"app://evil/index.html", "k3y-0123456789abcdef", false},
              {"app://localhost:8080/", "k3y-0123456789abcdef", false},
@@ -39,7 +39,8 @@ TEST(BridgeGate, AdmitsOnlyTheAppPagesMainFrame)
 
 TEST(BridgeMessage, ParsesInvokeAndServiceMessages)
 {
-    BridgeMessage invoke = parse_bridge_message(R"({"key":"k","kind":"invoke","name":"load_project","args":{"id":"b1"}})");
+    BridgeMessage invoke =
+        parse_bridge_message(R"({"key":"k","kind":"invoke","name":"load_project","args":{"id":"b1"}})");
     EXPECT_EQ(invoke.key, "k");
     auto& call = std::get<InvokeRequest>(invoke.request);
     EXPECT_EQ(call.name, "load_project");
@@ -48,7 +49,8 @@ TEST(BridgeMessage, ParsesInvokeAndServiceMessages)
     BridgeMessage bytes = parse_bridge_message(R"({"key":"k","kind":"invoke","name":"put","bytes":"AAEC/w=="})");
     EXPECT_EQ(std::get<app::Bytes>(std::get<InvokeRequest>(bytes.request).payload), (app::Bytes{0, 1, 2, 255}));
 
-    BridgeMessage service = parse_bridge_message(R"({"key":"k","kind":"service","service":"dialog","operation":"open","args":{"multiple":true}})");
+    BridgeMessage service = parse_bridge_message(
+        R"({"key":"k","kind":"service","service":"dialog","operation":"open","args":{"multiple":true}})");
     auto& svc = std::get<ServiceRequest>(service.request);
     EXPECT_EQ(svc.service, "dialog");
     EXPECT_EQ(svc.operation, "open");
@@ -64,7 +66,8 @@ TEST(BridgeMessage, ParsesInvokeAndServiceMessages)
              {R"({"kind":"invoke","name":"x"})", "malformed bridge message: no text \"key\""},
              {R"({"key":"k","kind":"invoke"})", "malformed bridge message: no text \"name\""},
              {R"({"key":"k","kind":"eval","name":"x"})", "malformed bridge message: unknown kind eval"},
-             {R"({"key":"k","kind":"invoke","name":"x","bytes":"@@"})", "malformed bridge message: \"bytes\" is not base64"},
+             {R"({"key":"k","kind":"invoke","name":"x","bytes":"@@"})",
+                 "malformed bridge message: \"bytes\" is not base64"},
          }) {
         SCOPED_TRACE(c.text);
         try {

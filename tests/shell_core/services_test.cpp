@@ -49,8 +49,8 @@ protected:
         write_file_atomic(home / "Documents" / "notes.txt", std::string_view("n"));
         write_file_atomic(dir.path() / "mnt" / "usb" / "export.pdf", std::string_view("%PDF"));
         fs::create_symlink(dir.path() / "mnt" / "usb", home / "Documents" / "usb-link");
-        services = std::make_unique<ShellServices>(desktop,
-            open_path_rules({app_data, home / "Desktop", home / "Documents", home / "Downloads", home}));
+        services = std::make_unique<ShellServices>(
+            desktop, open_path_rules({app_data, home / "Desktop", home / "Documents", home / "Downloads", home}));
     }
 
     app::Reply call(std::string_view service, std::string_view operation, const Json& args)
@@ -97,7 +97,9 @@ TEST_F(Services, OpenPathFollowsPathListA)
     EXPECT_EQ(call("opener", "open_path", {{"path", usb.string()}}),
         (app::Reply{false, "\"the path is not allowed: " + usb.string() + "\""}));
     EXPECT_FALSE(call("opener", "open_path", {{"path", (home / "Documents" / "usb-link" / "export.pdf").string()}}).ok);
-    EXPECT_FALSE(call("opener", "open_path", {{"path", (home / "Documents" / ".." / ".." / "mnt" / "usb" / "export.pdf").string()}}).ok);
+    EXPECT_FALSE(call(
+        "opener", "open_path", {{"path", (home / "Documents" / ".." / ".." / "mnt" / "usb" / "export.pdf").string()}})
+                     .ok);
     EXPECT_FALSE(call("opener", "open_path", {{"path", "relative/file.pdf"}}).ok);
     EXPECT_FALSE(call("opener", "open_path", {{"path", home.string()}}).ok); // "$HOME/**" is below the folder only
     EXPECT_EQ(desktop.opened.size(), 3u);
@@ -113,7 +115,8 @@ TEST_F(Services, OpenPathFollowsPathListA)
 TEST_F(Services, DialogsAnswerTheirValues)
 {
     desktop.next_paths = {"/a/one.png", "/a/two.png"};
-    EXPECT_EQ(call("dialog", "open", {{"multiple", true}, {"filters", {{{"name", "Pictures"}, {"extensions", {"png", "jpg"}}}}}}),
+    EXPECT_EQ(call("dialog", "open",
+                  {{"multiple", true}, {"filters", {{{"name", "Pictures"}, {"extensions", {"png", "jpg"}}}}}}),
         (app::Reply{true, R"(["/a/one.png","/a/two.png"])"}));
     EXPECT_EQ(desktop.last_open.filters, (std::vector<DialogFilter>{{"Pictures", {"png", "jpg"}}}));
     EXPECT_EQ(call("dialog", "open", Json::object()), (app::Reply{true, R"("/a/one.png")"}));
@@ -152,5 +155,6 @@ TEST(Xdg, AppDataFolder)
     // A relative XDG_DATA_HOME is ignored, as the base directory rules say.
     EXPECT_EQ(app_data_dir("com.tarnel.quelb", env({{"XDG_DATA_HOME", "data"}, {"HOME", "/home/u"}})),
         fs::path("/home/u/.local/share/com.tarnel.quelb"));
-    EXPECT_EQ(app_data_dir("com.tarnel.quelb", env({{"HOME", "/home/u"}})), fs::path("/home/u/.local/share/com.tarnel.quelb"));
+    EXPECT_EQ(app_data_dir("com.tarnel.quelb", env({{"HOME", "/home/u"}})),
+        fs::path("/home/u/.local/share/com.tarnel.quelb"));
 }

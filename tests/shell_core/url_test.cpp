@@ -28,8 +28,8 @@ TEST(UrlAllowList, Table)
              {"https://www.amazon.com:443/dp/X", true},
              {"https://www.amazon.com.br/dp/X", false}, // a store not in the list
              {"https://www.amazon.in/dp/X", false},
-             {"http://www.amazon.com/dp/X", false},      // https only
-             {"https://amazon.com/dp/X", false},         // "*." needs a subdomain
+             {"http://www.amazon.com/dp/X", false}, // https only
+             {"https://amazon.com/dp/X", false}, // "*." needs a subdomain
              {"https://www.amazon.com.evil.test/", false},
              {"https://evilamazon.com/", false},
              {"https://www.amazon.com@evil.test/", false},
@@ -84,16 +84,16 @@ TEST(Navigation, StaysOnTheAppOrigin)
     for (const Case& c : std::initializer_list<Case>{
              {{"app://localhost/index.html"}, LinkAction::load},
              {{"app://localhost/settings", false, false, false, true}, LinkAction::load},
-             {{"app://localhost/index.html", true}, LinkAction::ignore},      // no second window
+             {{"app://localhost/index.html", true}, LinkAction::ignore}, // no second window
              {{"app://evil/index.html"}, LinkAction::ignore},
              {{"app://localhost:1440/index.html"}, LinkAction::ignore},
              {{"about:blank"}, LinkAction::load},
-             {{"https://www.amazon.com/dp/X"}, LinkAction::ignore},          // script navigation
+             {{"https://www.amazon.com/dp/X"}, LinkAction::ignore}, // script navigation
              {{"https://www.amazon.com/dp/X", true}, LinkAction::open_external}, // target _blank
              {{"https://www.amazon.com/dp/X", false, true, false, true}, LinkAction::open_external}, // Ctrl/Shift click
              {{"https://www.amazon.com/dp/X", false, false, false, true}, LinkAction::open_external}, // plain click
              {{"https://www.amazon.com/dp/X", true, false, true}, LinkAction::ignore}, // Alt held
-             {{"https://example.test/", true}, LinkAction::ignore},          // not on the allow-list
+             {{"https://example.test/", true}, LinkAction::ignore}, // not on the allow-list
              {{"http://www.amazon.com/dp/X", true}, LinkAction::ignore},
              {{"mailto:someone@example.com", true}, LinkAction::open_external},
              {{"tel:+15551234", false, true, false, true}, LinkAction::open_external},

@@ -53,7 +53,7 @@ std::string listed_ids(const Library& lib)
 
 ino_t inode_of(const fs::path& path)
 {
-    struct stat info {};
+    struct stat info { };
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
@@ -146,8 +146,8 @@ TEST(Catalog, DamagedCatalogIsKeptAsideAndRebuiltWithEveryBook)
         // The damaged file is kept, under a name of its own each time.
         std::vector<std::string> kept;
         for (const auto& entry : fs::directory_iterator(lib.projects())) {
-            if (entry.path().filename().string().starts_with(".library.sqlite3.damaged-")
-                && read_file_text(entry.path()) == kept_bytes)
+            if (entry.path().filename().string().starts_with(".library.sqlite3.damaged-") &&
+                read_file_text(entry.path()) == kept_bytes)
                 kept.push_back(entry.path().filename().string());
         }
         EXPECT_EQ(kept.size(), 1u);
@@ -163,7 +163,7 @@ TEST(BookList, HostileFolderContentsListPromptly)
         return lib.projects() / id / "project.json";
     };
     ASSERT_EQ(::mkfifo(folder("fifo").c_str(), 0600), 0); // opening it for reading used to wait for ever
-    fs::create_symlink("/dev/zero", folder("zero"));      // used to read 1 GiB per listing
+    fs::create_symlink("/dev/zero", folder("zero")); // used to read 1 GiB per listing
     fs::create_symlink(lib.projects() / "nowhere", folder("dangling"));
     fs::create_symlink(folder("loop"), folder("loop"));
     fs::create_directories(folder("dir"));
@@ -193,7 +193,9 @@ TEST(BookList, FolderWithOverlongNameIsNotImported)
 {
     Library lib;
     const std::string long_name = std::string(501, 'x');
-    auto document = [](const std::string& name) { return R"({"name":")" + name + R"(","createdAt":"2023-01-01T00:00:00Z"})"; };
+    auto document = [](const std::string& name) {
+        return R"({"name":")" + name + R"(","createdAt":"2023-01-01T00:00:00Z"})";
+    };
     lib.add_folder("fits", document(std::string(500, 'y')));
     lib.add_folder("long", document(long_name));
 
@@ -207,7 +209,8 @@ TEST(BookList, FolderWithOverlongNameIsNotImported)
     lib.add_folder("later", document(long_name));
     EXPECT_EQ(listed_ids(lib), "fits");
     EXPECT_EQ(lib.column("SELECT id FROM books ORDER BY id"), std::vector<std::string>{"fits"});
-    EXPECT_EQ(error_of([&] { store::load_book(lib.projects(), "later"); }), "Book name must be 500 characters or fewer");
+    EXPECT_EQ(
+        error_of([&] { store::load_book(lib.projects(), "later"); }), "Book name must be 500 characters or fewer");
 }
 
 TEST(Books, OpeningBringsAStaleOrTornMirrorInLineWithTheRow)
@@ -262,7 +265,7 @@ TEST(Books, HugeTrimIsRefusedOnSaveAndTheBookStillOpens)
     for (const Case& c : std::initializer_list<Case>{
              {216, 279, "A picture of 64800 x 83700" + too_large},
              {1e300, 1e300, "A picture of 4294967295 x 4294967295" + too_large}, // wrapped the byte count before
-             {40, 40, "A picture of 12000 x 12000" + too_large},                 // sides in bounds, memory not
+             {40, 40, "A picture of 12000 x 12000" + too_large}, // sides in bounds, memory not
              // Drawn as a 1-pixel page before, or refused as a word too long to fit.
              {-5, 11, "The trim -5 × 11" + not_a_size},
              {0, 0, "The trim 0 × 0" + not_a_size},
@@ -319,5 +322,6 @@ TEST(Books, BookNamesHaveALimit)
         p.name += "\xc3\xa9"; // 500 characters, 1000 bytes
     EXPECT_EQ(store::save_edited_book(lib.projects(), p).name, p.name);
     p.name += "e";
-    EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), p); }), "Book name must be 500 characters or fewer");
+    EXPECT_EQ(
+        error_of([&] { store::save_edited_book(lib.projects(), p); }), "Book name must be 500 characters or fewer");
 }

@@ -55,8 +55,11 @@ std::string page_ids(const model::Project& project)
 TEST(Catalog, NewCatalogHasSchemaAndImportMark)
 {
     Library lib;
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
-    EXPECT_EQ(lib.column("SELECT name FROM sqlite_master WHERE type IN ('table','index') AND name NOT LIKE 'sqlite_%' ORDER BY name"),
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
+    EXPECT_EQ(lib.column("SELECT name FROM sqlite_master WHERE type IN ('table','index') AND name NOT LIKE 'sqlite_%' "
+                         "ORDER BY name"),
         (std::vector<std::string>{"authors", "books", "books_author", "catalog_meta"}));
     EXPECT_EQ(lib.column("SELECT version FROM catalog_meta"), std::vector<std::string>{"1"});
 }
@@ -75,8 +78,11 @@ TEST(Catalog, FirstRunImportsInByteOrderAndSkipsWhatIsNotABook)
     write_file_atomic(lib.projects() / "notes.txt", std::string("{}"));
     std::filesystem::create_directory_symlink(lib.projects() / "b2", lib.projects() / "link");
 
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
-    EXPECT_EQ(lib.column("SELECT id FROM books ORDER BY rowid"), (std::vector<std::string>{"B1", "a3", "b2", "numeric"}));
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
+    EXPECT_EQ(
+        lib.column("SELECT id FROM books ORDER BY rowid"), (std::vector<std::string>{"B1", "a3", "b2", "numeric"}));
     EXPECT_EQ(lib.column("SELECT name||'|'||name_key FROM authors ORDER BY rowid"),
         (std::vector<std::string>{"Jane Doe|jane doe", "Third|third"}));
     EXPECT_EQ(lib.column("SELECT author_id IS NULL FROM books WHERE id='numeric'"), std::vector<std::string>{"1"});
@@ -100,18 +106,24 @@ TEST(Catalog, BrokenFolderFailsEveryOpeningAndLeavesNothingHalfImported)
     EXPECT_EQ(error_of([&] { store::open_catalog(lib.projects()); }), "Book metadata must be an object");
 
     lib.add_folder("b", R"({})");
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
     EXPECT_EQ(lib.column("SELECT id FROM books ORDER BY id"), (std::vector<std::string>{"a", "b"}));
     // Imported once: later folders are picked up only when loaded.
     lib.add_folder("c", R"({})");
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
     EXPECT_EQ(lib.column("SELECT COUNT(*) FROM books"), std::vector<std::string>{"2"});
 }
 
 TEST(Catalog, OpeningWaitsForAnotherWriter)
 {
     Library lib;
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
     sqlite::Database holder = lib.raw();
     holder.exec("BEGIN IMMEDIATE");
     std::thread release([&] {
@@ -227,7 +239,8 @@ TEST(Summaries, CountsCoverAndOrder)
 
     std::filesystem::create_directories(lib.projects() / "book" / "cover");
     write_file_atomic(lib.projects() / "book" / "cover" / "front.png", std::string("x"));
-    EXPECT_EQ(store::summarize_book(lib.projects(), p).front_path, (lib.projects() / "book" / "cover" / "front.png").string());
+    EXPECT_EQ(store::summarize_book(lib.projects(), p).front_path,
+        (lib.projects() / "book" / "cover" / "front.png").string());
     // A front name from a document never leaves the cover folder.
     write_file_atomic(lib.projects() / "book" / "escape.png", std::string("x"));
     p.cover.front = "../escape.png";
@@ -257,7 +270,9 @@ TEST(Summaries, CountsCoverAndOrder)
 TEST(Books, LoadImportsUnknownFolderUnderItsFolderNameAndRepairs)
 {
     Library lib;
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
     lib.add_folder("abc", R"({"id":"xyz","author":"Ann","pages":[
         {"id":"p1","verified":true,"status":"unreviewed"},
         {"id":"p2","verified":true,"status":"needs-refinement"}],
@@ -325,7 +340,8 @@ TEST(Books, SaveSettlesAuthorFixesBlankPageAndStamps)
     EXPECT_EQ(error_of([&] { store::save_book(lib.projects(), p, store::ExistingAuthor{"nope"}); }),
         "Unknown author ID 'nope'. Select an existing author or provide a new author name.");
     EXPECT_EQ(lib.column("SELECT document FROM books"), row_before);
-    EXPECT_EQ(error_of([&] { store::save_book(lib.projects(), p, store::NamedAuthor{"  "}); }), "Author name cannot be empty");
+    EXPECT_EQ(error_of([&] { store::save_book(lib.projects(), p, store::NamedAuthor{"  "}); }),
+        "Author name cannot be empty");
 
     // No choice: the book loses its author.
     store::save_book(lib.projects(), p, std::nullopt);
@@ -403,7 +419,8 @@ TEST(JsonValues, NestingIsLimitedLikeEveryOtherReader)
     EXPECT_EQ(error_of([&] { store::parse_json_value("{\"a\":\"[[[\",\n\"b\":" + nested(128) + "}"); }),
         "recursion limit exceeded at line 2 column 131");
     // A syntax error before the deep point is the one reported.
-    EXPECT_EQ(error_of([&] { store::parse_json_value("[x," + nested(200) + "]"); }).find("recursion"), std::string::npos);
+    EXPECT_EQ(
+        error_of([&] { store::parse_json_value("[x," + nested(200) + "]"); }).find("recursion"), std::string::npos);
 }
 
 TEST(Catalog, DeeplyNestedProjectJsonFailsTheImportInsteadOfCrashing)
@@ -413,10 +430,12 @@ TEST(Catalog, DeeplyNestedProjectJsonFailsTheImportInsteadOfCrashing)
     EXPECT_EQ(error_of([&] { store::open_catalog(lib.projects()); }),
         "Cannot migrate book deep: invalid project.json: recursion limit exceeded at line 1 column 132");
     std::filesystem::remove_all(lib.projects() / "deep");
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
     lib.add_folder("later", "{\"x\":" + std::string(200000, '[') + std::string(200000, ']') + "}");
-    EXPECT_EQ(error_of([&] { store::load_book(lib.projects(), "later"); }),
-        "recursion limit exceeded at line 1 column 132");
+    EXPECT_EQ(
+        error_of([&] { store::load_book(lib.projects(), "later"); }), "recursion limit exceeded at line 1 column 132");
 }
 
 TEST(Books, ProjectJsonThatIsNotUtf8IsAReadError)
@@ -429,7 +448,9 @@ TEST(Books, ProjectJsonThatIsNotUtf8IsAReadError)
     EXPECT_TRUE(opening.ends_with(": stream did not contain valid UTF-8")) << opening;
 
     std::filesystem::remove_all(lib.projects() / "latin");
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
     lib.add_folder("latin", latin1);
     std::string load = error_of([&] { store::load_book(lib.projects(), "latin"); });
     EXPECT_EQ(load.rfind("project latin not found: ", 0), 0u) << load;
@@ -439,7 +460,9 @@ TEST(Books, ProjectJsonThatIsNotUtf8IsAReadError)
 TEST(Books, ThreadsLoadingAnUnknownFolderImportItOnce)
 {
     Library lib;
-    { sqlite::Database db = store::open_catalog(lib.projects()); }
+    {
+        sqlite::Database db = store::open_catalog(lib.projects());
+    }
     lib.add_folder("fresh", R"({"name":"Fresh","author":"New Author"})");
     std::vector<std::thread> loaders;
     for (int i = 0; i < 6; ++i)

@@ -39,13 +39,14 @@ TEST(TestHostAccess, Table)
              {{"127.0.0.1:4000", "", other_token, "", ""}, Access::refused},
              {{"127.0.0.1:4000", "", "", short_cookie, ""}, Access::refused},
              {{"127.0.0.1:4000", "", "", prefixed_cookie, ""}, Access::refused},
-             {{"localhost:4000", "", "", cookie, ""}, Access::refused},     // another name for the host
-             {{"evil.test:4000", "", token, "", ""}, Access::refused},      // DNS rebinding
+             {{"localhost:4000", "", "", cookie, ""}, Access::refused}, // another name for the host
+             {{"evil.test:4000", "", token, "", ""}, Access::refused}, // DNS rebinding
              {{"127.0.0.1:4001", "", token, "", ""}, Access::refused},
              {{"127.0.0.1:4000", "http://evil.test", "", cookie, ""}, Access::refused}, // a page of another site
              {{"127.0.0.1:4000", "null", "", "", token}, Access::refused},
          }) {
-        SCOPED_TRACE(std::string(c.request.host) + " " + std::string(c.request.origin) + " " + std::string(c.request.cookie));
+        SCOPED_TRACE(
+            std::string(c.request.host) + " " + std::string(c.request.origin) + " " + std::string(c.request.cookie));
         EXPECT_EQ(check_access(c.request, "127.0.0.1:4000", token), c.access);
     }
     EXPECT_EQ(check_access({"127.0.0.1:4000", "", "", "", ""}, "127.0.0.1:4000", ""), Access::refused);
@@ -56,7 +57,8 @@ TEST(TestHostPages, BridgeScriptComesFirst)
     const std::string tag = R"(<script src="/__folvyn/bridge.js"></script>)";
     EXPECT_EQ(with_bridge_script("<html><head><script type=module src=/a.js></script></head></html>"),
         "<html><head>" + tag + "<script type=module src=/a.js></script></head></html>");
-    EXPECT_EQ(with_bridge_script("<HTML><HEAD lang=en><title>x</title>"), "<HTML><HEAD lang=en>" + tag + "<title>x</title>");
+    EXPECT_EQ(
+        with_bridge_script("<HTML><HEAD lang=en><title>x</title>"), "<HTML><HEAD lang=en>" + tag + "<title>x</title>");
     EXPECT_EQ(with_bridge_script("<body><header>x</header></body>"), tag + "<body><header>x</header></body>");
 }
 
@@ -86,7 +88,8 @@ TEST(TestHostEvents, ReaderTakesBatchesAndNeverBlocksEmitters)
     hub.emit("jobs-error", "2");
     auto first = reader->next_batch(0ms);
     ASSERT_TRUE(first);
-    EXPECT_EQ(*first, (std::deque<std::string>{EventHub::frame("jobs-error", "1"), EventHub::frame("jobs-error", "2")}));
+    EXPECT_EQ(
+        *first, (std::deque<std::string>{EventHub::frame("jobs-error", "1"), EventHub::frame("jobs-error", "2")}));
     EXPECT_TRUE(reader->pending.empty());
 
     // While the reader still holds (is writing) its batch, emitters go on and
@@ -119,7 +122,8 @@ struct RunningHost {
         options.home = dir / "home";
         options.header_time_limit = std::chrono::milliseconds(300);
         std::filesystem::create_directories(options.app_data / "projects");
-        host = std::make_unique<TestHost>(app, folvyn::commands::Dispatcher(), no_interface, folvyn::shell_core::AppConfig{}, options);
+        host = std::make_unique<TestHost>(
+            app, folvyn::commands::Dispatcher(), no_interface, folvyn::shell_core::AppConfig{}, options);
         host->bind();
         std::string url = host->url();
         origin = url.substr(0, url.find("/?token="));
@@ -175,7 +179,8 @@ TEST(TestHostServing, FilesStreamWithTheWindowsHeaders)
     EXPECT_EQ(whole->body, bytes);
     EXPECT_EQ(whole->get_header_value("Content-Type"), "image/png");
     EXPECT_EQ(whole->get_header_value("X-Content-Type-Options"), "nosniff");
-    EXPECT_EQ(whole->get_header_value("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'; sandbox");
+    EXPECT_EQ(
+        whole->get_header_value("Content-Security-Policy"), "default-src 'none'; style-src 'unsafe-inline'; sandbox");
     auto part = c.Get(target, {{"X-Folvyn-Token", h.token}, {"Range", "bytes=199990-"}});
     ASSERT_TRUE(part);
     EXPECT_EQ(part->status, 206);

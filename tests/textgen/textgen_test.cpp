@@ -51,7 +51,7 @@ TEST(GenerateText, ClaudeCodeSource)
     s.text_source = settings::TextSource::claude_code;
     ai::TextReply reply = textgen::generate_text(s, "write a title");
     EXPECT_EQ(reply.text, "cli: write a title");
-    EXPECT_EQ(reply.usage, settings::Usage {});
+    EXPECT_EQ(reply.usage, settings::Usage{});
     // Without pictures the command line answers; with pictures the vision provider does.
     EXPECT_EQ(textgen::generate_text_with_pictures(s, "plain", {}).text, "cli: plain");
     s.claude_path = "/nowhere/claude";
@@ -66,7 +66,7 @@ TEST(GenerateText, ProviderRouting)
     s.text_provider.reset();
     s.openai_text_model = "gpt-test";
     s.gemini_text_model = "gem-test";
-    api.reply(Json {{"choices", {{{"message", {{"content", "  an answer \n"}}}}}}, {"usage", {{"prompt_tokens", 5}}}});
+    api.reply(Json{{"choices", {{{"message", {{"content", "  an answer \n"}}}}}}, {"usage", {{"prompt_tokens", 5}}}});
     ai::TextReply reply = textgen::generate_text(s, "p");
     EXPECT_EQ(reply.text, "an answer");
     EXPECT_EQ(reply.usage.input_tokens, 5u);
@@ -76,8 +76,9 @@ TEST(GenerateText, ProviderRouting)
         Json({{"model", "gpt-test"}, {"messages", Json::array({{{"role", "user"}, {"content", "p"}}})}}));
 
     s.text_provider = settings::AiProvider::gemini;
-    api.reply(Json {{"candidates",
-        {{{"content", {{"parts", {{{"text", "one "}}, {{"inline_data", {{"data", "AA=="}}}}, {{"text", "two\n"}}}}}}}}}});
+    api.reply(Json{{"candidates",
+        {{{"content",
+            {{"parts", {{{"text", "one "}}, {{"inline_data", {{"data", "AA=="}}}}, {{"text", "two\n"}}}}}}}}}});
     EXPECT_EQ(textgen::generate_text(s, "p").text, "one two");
     EXPECT_EQ(api.last().target, "/v1beta/models/gem-test:generateContent");
     EXPECT_EQ(api.last().json(), Json({{"contents", Json::array({{{"parts", Json::array({{{"text", "p"}}})}}})}}));
@@ -97,8 +98,8 @@ TEST(GenerateTextWithPictures, RoutesBySource)
     ProviderStandIn api;
     settings::AppSettings s = test::keyed_settings(settings::AiProvider::open_ai);
     s.text_source = settings::TextSource::claude_code;
-    const std::vector<ai::ImageAttachment> pictures {{{1, 2, 3}, "image/png"}};
-    api.reply(Json {{"choices", {{{"message", {{"content", "seen"}}}}}}});
+    const std::vector<ai::ImageAttachment> pictures{{{1, 2, 3}, "image/png"}};
+    api.reply(Json{{"choices", {{{"message", {{"content", "seen"}}}}}}});
     EXPECT_EQ(textgen::generate_text_with_pictures(s, "look", pictures).text, "seen");
     EXPECT_EQ(api.last().json()["messages"][0]["content"][0]["image_url"]["url"], "data:image/png;base64,AQID");
 

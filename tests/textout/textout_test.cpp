@@ -42,10 +42,7 @@ std::size_t count_where(const RgbImage& image, const std::function<bool(Color)>&
     return n;
 }
 
-bool is_white(Color c)
-{
-    return c == white;
-}
+bool is_white(Color c) { return c == white; }
 
 // Columns and rows that hold anything but white: {left, top, right, bottom}, right/bottom exclusive.
 std::array<std::uint32_t, 4> inked_bounds(const RgbImage& image)
@@ -133,10 +130,10 @@ TEST(WrapTextLines, Table)
         float width;
         std::vector<std::string> lines;
     };
-    for (const Case& c : std::initializer_list<Case>{{"word word", two, {"word word"}},
-             {"word word", two - 0.01f, {"word", "word"}}, {"word  word", 1000, {"word  word"}},
-             {"a\nb", 1000, {"a", "b"}}, {"a\n", 1000, {"a", ""}}, {"wordword x", word, {"wordword", "x"}},
-             {"", 10, {""}}}) {
+    for (const Case& c :
+        std::initializer_list<Case>{{"word word", two, {"word word"}}, {"word word", two - 0.01f, {"word", "word"}},
+            {"word  word", 1000, {"word  word"}}, {"a\nb", 1000, {"a", "b"}}, {"a\n", 1000, {"a", ""}},
+            {"wordword x", word, {"wordword", "x"}}, {"", 10, {""}}}) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(textout::wrap_text_lines(style, c.text, c.width), c.lines);
     }
@@ -180,7 +177,11 @@ TEST(FitPageTitle, ErrorsAndSpaceBelow)
                 b.pages[0].title = "Supercalifragilisticexpialidocious";
             },
             "page \"Page 1\": a title word is too wide; shorten it or reduce the title size"},
-        {"too tall", [](model::Project& b) { b.text_styles[0].size_pt = 150; b.pages[0].title = "A\nB\nC\nD"; },
+        {"too tall",
+            [](model::Project& b) {
+                b.text_styles[0].size_pt = 150;
+                b.pages[0].title = "A\nB\nC\nD";
+            },
             "page \"Page 1\": the title leaves less than half an inch for artwork; shorten it, reduce the title "
             "size or reduce the space below title"},
     };
@@ -188,8 +189,8 @@ TEST(FitPageTitle, ErrorsAndSpaceBelow)
         SCOPED_TRACE(c.what);
         model::Project changed = p;
         c.change(changed);
-        EXPECT_EQ(test::error_of([&] { textout::layout_page_title(changed, changed.pages[0], book.dir.path()); }),
-            c.error);
+        EXPECT_EQ(
+            test::error_of([&] { textout::layout_page_title(changed, changed.pages[0], book.dir.path()); }), c.error);
     }
 }
 
@@ -298,8 +299,8 @@ TEST(PageNumber, PositionColourAndRange)
             }
         return std::pair{b, digit_pixels};
     };
-    const page_numbers::FrameGeometry g = page_numbers::frame_geometry(850, 1100,
-        page_numbers::effective_border(p, p.pages[0]), r);
+    const page_numbers::FrameGeometry g =
+        page_numbers::frame_geometry(850, 1100, page_numbers::effective_border(p, p.pages[0]), r);
     const auto [right, right_digits] = badge_bounds(0, "#ffffff"); // position 1
     EXPECT_EQ(right[2], g.left + g.frame_width);
     EXPECT_EQ(right[3], 1100 - g.inset);
@@ -394,20 +395,20 @@ TEST(RenderFramedArt, FrameAndRoundedMask)
     frame.inset_in = 0.5;
     frame.padding_in = 0;
     frame.thickness_pt = 7.2; // 10 px
-    frame.radius_pt = 72;     // 100 px
+    frame.radius_pt = 72; // 100 px
     frame.color = "#ff0000";
     const RgbImage art = imgops::solid_rgb_image(10, 20, Color{0, 0, 255}); // taller than the box: fills it
     const RgbImage page = textout::render_framed_art(art, 400, 500, frame, white, false, 100, 0);
     const Color red{255, 0, 0}, blue{0, 0, 255};
-    EXPECT_EQ(page.at(200, 52), red);        // top edge of the frame line
-    EXPECT_EQ(page.at(55, 250), red);        // left edge
-    EXPECT_EQ(page.at(200, 250), blue);      // the art
-    EXPECT_EQ(page.at(62, 62), white);       // inner corner cut round
-    EXPECT_EQ(page.at(20, 20), white);       // outside the frame
-    frame.radius_pt = 7.2;                   // radius = thickness: square corners, no mask
+    EXPECT_EQ(page.at(200, 52), red); // top edge of the frame line
+    EXPECT_EQ(page.at(55, 250), red); // left edge
+    EXPECT_EQ(page.at(200, 250), blue); // the art
+    EXPECT_EQ(page.at(62, 62), white); // inner corner cut round
+    EXPECT_EQ(page.at(20, 20), white); // outside the frame
+    frame.radius_pt = 7.2; // radius = thickness: square corners, no mask
     const RgbImage square = textout::render_framed_art(art, 400, 500, frame, white, false, 100, 0);
     EXPECT_EQ(square.at(61, 61), blue);
-    frame.radius_pt = 0.03;                  // 0.04 px: a plain rectangle
+    frame.radius_pt = 0.03; // 0.04 px: a plain rectangle
     EXPECT_EQ(textout::render_framed_art(art, 400, 500, frame, white, false, 100, 0).at(50, 50), red);
 }
 
@@ -489,7 +490,7 @@ TEST(PageRaster, Errors)
     EXPECT_EQ(test::error_of([&] { book.render(0); }),
         "page \"Page 1\" has no artwork yet \u2014 generate it, or import a file");
     p.pages[0].file = "gone.png";
-    EXPECT_TRUE(test::error_of([&] { book.render(0); }).starts_with("page \"Page 1\": ")) ;
+    EXPECT_TRUE(test::error_of([&] { book.render(0); }).starts_with("page \"Page 1\": "));
     p.pages[0].file = "../square.png";
     EXPECT_EQ(test::error_of([&] { book.render(0); }), "page \"Page 1\": invalid file name: ../square.png");
     p.trim.width = 120; // 36,000 px at print resolution

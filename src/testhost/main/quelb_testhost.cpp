@@ -33,7 +33,8 @@ extern "C" void on_stop_signal(int)
 
 [[noreturn]] void usage(const char* problem)
 {
-    std::fprintf(stderr, "quelb-testhost: %s\nusage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]\n", problem);
+    std::fprintf(stderr,
+        "quelb-testhost: %s\nusage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]\n", problem);
     std::exit(2);
 }
 
@@ -94,8 +95,7 @@ int main(int argc, char** argv)
 
     std::thread waiter([&] {
         char byte = 0;
-        while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) {
-        }
+        while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) { }
         host.stop();
     });
     host.listen();

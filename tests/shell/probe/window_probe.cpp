@@ -61,22 +61,27 @@ void quit(int status)
 
 void save_picture_and_quit()
 {
-    g_timeout_add(picture_delay_ms, [](gpointer) -> gboolean {
-        webkit_web_view_get_snapshot(find_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-            [](GObject* view, GAsyncResult* result, gpointer) {
-                GError* error = nullptr;
-                cairo_surface_t* surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
-                if (!surface) {
-                    std::fprintf(stderr, "snapshot failed: %s\n", error ? error->message : "unknown");
-                    quit(1);
-                }
-                cairo_surface_write_to_png(surface, g_picture.c_str());
-                cairo_surface_destroy(surface);
-                quit(0);
-            },
-            nullptr);
-        return G_SOURCE_REMOVE;
-    }, nullptr);
+    g_timeout_add(
+        picture_delay_ms,
+        [](gpointer) -> gboolean {
+            webkit_web_view_get_snapshot(
+                find_view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+                [](GObject* view, GAsyncResult* result, gpointer) {
+                    GError* error = nullptr;
+                    cairo_surface_t* surface =
+                        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(view), result, &error);
+                    if (!surface) {
+                        std::fprintf(stderr, "snapshot failed: %s\n", error ? error->message : "unknown");
+                        quit(1);
+                    }
+                    cairo_surface_write_to_png(surface, g_picture.c_str());
+                    cairo_surface_destroy(surface);
+                    quit(0);
+                },
+                nullptr);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
 }
 
 // Runs in the page while the catalog is locked: a second list_projects waits
@@ -131,10 +136,12 @@ void run_script(const char* script, const char* label)
 {
     static const char* s_label;
     s_label = label;
-    webkit_web_view_call_async_javascript_function(find_view(), script, -1, nullptr, nullptr, nullptr, nullptr,
+    webkit_web_view_call_async_javascript_function(
+        find_view(), script, -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
             GError* error = nullptr;
-            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
             if (!value) {
                 std::fprintf(stderr, "the page's script failed: %s\n", error ? error->message : "unknown");
                 quit(1);
@@ -153,7 +160,8 @@ int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key") {
-        std::fprintf(stderr, "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key <picture>\n");
+        std::fprintf(stderr,
+            "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key <picture>\n");
         return 2;
     }
     std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
@@ -171,27 +179,29 @@ int main(int argc, char** argv)
     auto dispatcher = std::make_shared<const commands::Dispatcher>(commands::build_dispatcher());
     auto seen = std::make_shared<std::atomic<bool>>(false);
     auto on_command_thread = [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); };
-    run([dispatcher, watched, mode, seen](app::App& app, app::CommandMessage message) {
-        if (message.name == "probe_emit") {
-            app.emit("agent-step", "{\"probe\":true}");
-            app::respond_ok(message, "null");
-            return;
-        }
-        if (message.name == watched && !seen->exchange(true)) {
-            if (mode == "busy") {
-                shell::post_to_main([] { run_script(busy_script, "busy"); });
-            } else if (mode == "key") {
-                shell::post_to_main([] { run_script(g_key_script.c_str(), "key"); });
-            } else {
-                auto reply = message.reply;
-                message.reply = std::make_shared<app::ReplyChannel>([reply, watched](app::Reply answer) {
-                    std::printf("%s %s\n", watched.c_str(), shell_core::reply_envelope(answer).c_str());
-                    std::fflush(stdout);
-                    reply->send(answer);
-                    shell::post_to_main([] { g_picture.empty() ? quit(0) : save_picture_and_quit(); });
-                });
+    run(
+        [dispatcher, watched, mode, seen](app::App& app, app::CommandMessage message) {
+            if (message.name == "probe_emit") {
+                app.emit("agent-step", "{\"probe\":true}");
+                app::respond_ok(message, "null");
+                return;
             }
-        }
-        dispatcher->invoke(app, std::move(message));
-    }, on_command_thread);
+            if (message.name == watched && !seen->exchange(true)) {
+                if (mode == "busy") {
+                    shell::post_to_main([] { run_script(busy_script, "busy"); });
+                } else if (mode == "key") {
+                    shell::post_to_main([] { run_script(g_key_script.c_str(), "key"); });
+                } else {
+                    auto reply = message.reply;
+                    message.reply = std::make_shared<app::ReplyChannel>([reply, watched](app::Reply answer) {
+                        std::printf("%s %s\n", watched.c_str(), shell_core::reply_envelope(answer).c_str());
+                        std::fflush(stdout);
+                        reply->send(answer);
+                        shell::post_to_main([] { g_picture.empty() ? quit(0) : save_picture_and_quit(); });
+                    });
+                }
+            }
+            dispatcher->invoke(app, std::move(message));
+        },
+        on_command_thread);
 }
