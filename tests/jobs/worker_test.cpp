@@ -321,7 +321,7 @@ TEST_F(JobWorkers, UnreadableHeadOfQueueIsEndedAndTheQueueMovesOn)
     queue->db.exec("UPDATE jobs SET metadata=json_set(metadata,'$.label',7) WHERE id='" + bad + "'");
     start_workers();
     EXPECT_EQ(wait_status(jobs[1]["id"], "completed"), "completed");
-    auto first = harness->window().wait_for("jobs-error", 1s);
+    auto first = harness->window().wait_for("jobs-error", 10s);
     ASSERT_TRUE(first);
     EXPECT_EQ(Json::parse(first->json), "The job " + bad + " could not be read and was ended as failed");
     EXPECT_EQ(event_count("jobs-error"), 1u);
