@@ -1,5 +1,7 @@
 #include "ai/chat.hpp"
 
+#include "ai/reply_json.hpp"
+
 #include "base/unicode.hpp"
 #include "store/json_value.hpp"
 
@@ -8,6 +10,10 @@
 namespace folvyn::ai {
 
 namespace {
+
+using reply::first_of;
+using reply::member;
+using reply::string_at;
 
 constexpr std::uint32_t chat_time_out_seconds = 240;
 
@@ -21,21 +27,6 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 Json text_part(std::string_view text) { return Json{{"text", std::string(text)}}; }
-
-const Json* member(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-// The first element of a list member, or nullptr.
-const Json* first_of(const Json& object, const char* key)
-{
-    const Json* list = member(object, key);
-    return list && list->is_array() && !list->empty() ? &list->front() : nullptr;
-}
 
 std::string string_member(const Json& object, const char* key)
 {
@@ -146,7 +137,7 @@ Json gemini_chat_body(
 
 std::variant<std::string, ToolCallTurn> read_gemini_chat_reply(const Json& reply)
 {
-    const Json* candidate = first_of(reply, "candidates");
+    const Json* candidate = first_of(&reply, "candidates");
     Json content = candidate ? member(*candidate, "content") ? *member(*candidate, "content") : Json() : Json();
     const Json* parts = member(content, "parts");
     std::string text;
@@ -216,7 +207,7 @@ Json openai_chat_body(std::string_view model, std::string_view system, const std
 
 std::variant<std::string, ToolCallTurn> read_openai_chat_reply(const Json& reply)
 {
-    const Json* choice = first_of(reply, "choices");
+    const Json* choice = first_of(&reply, "choices");
     const Json* message = choice ? member(*choice, "message") : nullptr;
     if (!message)
         return std::string();

@@ -1,5 +1,7 @@
 #include "ai/images.hpp"
 
+#include "ai/reply_json.hpp"
+
 #include "ai/chat.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
@@ -11,6 +13,10 @@
 namespace folvyn::ai {
 
 namespace {
+
+using reply::first_of;
+using reply::member;
+using reply::string_at;
 
 constexpr std::uint32_t image_time_out_seconds = 300;
 constexpr std::size_t detail_chars = 500;
@@ -30,28 +36,6 @@ constexpr std::array<AspectEntry, 9> aspect_table{{
     {"3:2", 1.5},
     {"16:9", 16.0 / 9.0},
 }};
-
-const Json* member(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const Json* first_of(const Json* object, const char* key)
-{
-    const Json* list = object ? member(*object, key) : nullptr;
-    return list && list->is_array() && !list->empty() ? &list->front() : nullptr;
-}
-
-std::optional<std::string> string_at(const Json* object, const char* key)
-{
-    const Json* value = object ? member(*object, key) : nullptr;
-    if (value && value->is_string())
-        return value->get<std::string>();
-    return std::nullopt;
-}
 
 void add_usage(Usage& total, const Usage& more)
 {

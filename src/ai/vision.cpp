@@ -1,5 +1,7 @@
 #include "ai/vision.hpp"
 
+#include "ai/reply_json.hpp"
+
 #include "ai/chat.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
@@ -13,24 +15,14 @@ namespace folvyn::ai {
 
 namespace {
 
+using reply::first_of;
+using reply::member;
+using reply::string_at;
+
 constexpr std::uint32_t vision_time_out_seconds = 300;
 constexpr std::uint32_t text_time_out_seconds = 120;
 constexpr std::uint32_t describe_time_out_seconds = 120;
 constexpr std::uint32_t describe_longest_side = 1024;
-
-const Json* member(const Json& object, const char* key)
-{
-    if (!object.is_object())
-        return nullptr;
-    auto it = object.find(key);
-    return it == object.end() ? nullptr : &*it;
-}
-
-const Json* first_of(const Json* object, const char* key)
-{
-    const Json* list = object ? member(*object, key) : nullptr;
-    return list && list->is_array() && !list->empty() ? &list->front() : nullptr;
-}
 
 // choices[0].message.content when it is a string.
 std::string openai_message_text(const Json& reply)

@@ -1,4 +1,5 @@
 #include "app/args.hpp"
+#include "commands/replies.hpp"
 #include "app/state.hpp"
 #include "app/task_context.hpp"
 #include "backup/backup.hpp"
@@ -17,13 +18,6 @@
 namespace folvyn::commands {
 
 namespace {
-
-std::string project_text(const model::Project& project)
-{
-    std::string out;
-    model::write_project_compact(out, project);
-    return out;
-}
 
 std::string projects_text(const std::vector<model::Project>& projects)
 {

@@ -1,4 +1,5 @@
 #include "app/args.hpp"
+#include "commands/replies.hpp"
 #include "app/state.hpp"
 #include "app/task_context.hpp"
 #include "bookzip/picked.hpp"
@@ -20,13 +21,6 @@
 namespace folvyn::commands {
 
 namespace {
-
-std::string project_text(const model::Project& project)
-{
-    std::string out;
-    model::write_project_compact(out, project);
-    return out;
-}
 
 // True when the bytes decode as a picture.
 bool readable_picture(std::span<const std::uint8_t> bytes)

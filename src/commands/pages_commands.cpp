@@ -1,4 +1,5 @@
 #include "app/args.hpp"
+#include "commands/replies.hpp"
 #include "app/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
@@ -11,13 +12,6 @@
 namespace folvyn::commands {
 
 namespace {
-
-std::string project_text(const model::Project& project)
-{
-    std::string out;
-    model::write_project_compact(out, project);
-    return out;
-}
 
 // One locked load, change and save of the book named by "id".
 std::string edit_command(App& app, const CommandMessage& message,

@@ -1,4 +1,5 @@
 #include "app/args.hpp"
+#include "commands/replies.hpp"
 #include "app/state.hpp"
 #include "authors/new_book.hpp"
 #include "backup/backup.hpp"
@@ -14,13 +15,6 @@
 namespace folvyn::commands {
 
 namespace {
-
-std::string project_text(const model::Project& project)
-{
-    std::string out;
-    model::write_project_compact(out, project);
-    return out;
-}
 
 std::string list_projects(App& app, const CommandMessage& message)
 {
