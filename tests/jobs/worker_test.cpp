@@ -333,10 +333,14 @@ TEST_F(JobWorkers, UnreadableHeadOfQueueIsEndedAndTheQueueMovesOn)
     ASSERT_TRUE(finished_event(bad));
 
     // A request that does not read ends its job too; the record it had stays.
+    // The workers stop while the row is spoilt, so none can take it first.
+    close();
+    open();
     Json more = enqueue(
         {request("export_cover_png", {{"tag", "bad-request"}}), request("export_cover_png", {{"tag", "after"}})});
     const std::string bad_request = more[0]["id"].get<std::string>();
     queue->db.exec("UPDATE jobs SET request='{\"command\":' WHERE id='" + bad_request + "'");
+    start_workers();
     EXPECT_EQ(wait_status(more[1]["id"], "completed"), "completed");
     Json kept = job(bad_request);
     EXPECT_EQ(kept["status"], "failed");
