@@ -184,9 +184,18 @@ namespace {
 template <class Buffer>
 Buffer read_whole(const fs::path& path, std::uintmax_t max_bytes)
 {
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Non-blocking, so a FIFO or a device planted under a file's name is
+    // refused at once instead of hanging or streaming without end.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     if (fd.get() < 0)
         fail_errno("cannot read " + path.string(), errno);
+    struct stat info { };
+    if (::fstat(fd.get(), &info) != 0)
+        fail_errno("cannot read " + path.string(), errno);
+    if (!S_ISREG(info.st_mode))
+        throw Error("cannot read " + path.string() + ": not a regular file");
+    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes)
+        throw Error("cannot read " + path.string() + ": the file is too large");
     Buffer out;
     std::uint8_t chunk[1 << 16];
     for (;;) {
