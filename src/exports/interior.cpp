@@ -170,8 +170,8 @@ struct EncodedPage {
     std::vector<std::string> warnings;
 };
 
-EncodedPage encode_page(
-    Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg, std::uint8_t quality)
+EncodedPage encode_page(Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg,
+    std::uint8_t quality, pdfout::PageEncoder& encoder)
 {
     EncodedPage out;
     imgops::RgbImage& picture = composition.picture;
@@ -208,22 +208,10 @@ EncodedPage encode_page(
         out.blank = true;
         return out;
     }
-    imgops::RgbImage cropped;
-    if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) {
-        cropped = std::move(picture);
-    } else {
-        cropped.width = x1 - x0;
-        cropped.height = y1 - y0;
-        cropped.pixels.resize(std::size_t(cropped.width) * cropped.height * 3);
-        for (std::uint32_t y = y0; y < y1; ++y)
-            std::memcpy(cropped.pixels.data() + std::size_t(y - y0) * cropped.width * 3,
-                picture.pixels.data() + (std::size_t(y) * w + x0) * 3, std::size_t(cropped.width) * 3);
-        picture = {};
-    }
     const pdfout::Placement& p = composition.placement;
     out.placement = {p.x + x0 * p.width / w, p.y + (double(h) - y1) * p.height / h, (x1 - x0) * p.width / w,
         (y1 - y0) * p.height / h};
-    out.image = pdfout::encode_pdf_page_image(cropped, use_jpeg, quality);
+    out.image = encoder.encode(picture, {x0, y0, x1 - x0, y1 - y0}, use_jpeg, quality);
     return out;
 }
 
@@ -500,7 +488,9 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
             } catch (...) {
                 rethrow_with_context("rendering page \"" + step.page->name + "\"");
             }
-            return encode_page(std::move(composition), fill, grayscale, use_jpeg, quality);
+            // Each composing thread keeps its encoder's buffers from page to page.
+            thread_local pdfout::PageEncoder encoder;
+            return encode_page(std::move(composition), fill, grayscale, use_jpeg, quality, encoder);
         });
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const SlotStep& step = steps[i];

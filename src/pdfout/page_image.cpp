@@ -4,26 +4,56 @@
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace folvyn::pdfout {
 
 namespace {
 
-bool is_grey(const imgops::RgbImage& picture)
+// Copies the red samples of n pixels to out; true when every pixel had
+// red = green = blue. Branch-free so the vectoriser can take the loop.
+bool gather_grey_row(const std::uint8_t* pixels, std::size_t n, std::uint8_t* out)
 {
-    const std::uint8_t* p = picture.pixels.data();
-    const std::uint8_t* end = p + picture.pixels.size();
-    for (; p < end; p += 3) {
-        if (p[0] != p[1] || p[0] != p[2])
-            return false;
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t r = pixels[i * 3], g = pixels[i * 3 + 1], b = pixels[i * 3 + 2];
+        difference |= unsigned(r ^ g) | unsigned(r ^ b);
+        out[i] = r;
     }
-    return true;
+    return difference == 0;
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+libdeflate_compressor* new_compressor(int level)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(std::clamp(level, 0, 12));
+    if (!compressor)
+        throw Error("the deflate compressor could not start");
+    return compressor;
+}
+
+// The zlib stream of the bytes, built in scratch (grown as needed, kept).
+std::vector<std::uint8_t> compress_with(
+    libdeflate_compressor* compressor, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& scratch)
+{
+    static const std::uint8_t nothing = 0;
+    const std::uint8_t* data = bytes.empty() ? &nothing : bytes.data();
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, bytes.size());
+    if (scratch.size() < bound)
+        scratch.resize(bound);
+    const std::size_t size = libdeflate_zlib_compress(compressor, data, bytes.size(), scratch.data(), bound);
+    if (size == 0)
+        throw Error("the deflate compressor failed");
+    return {scratch.begin(), scratch.begin() + std::ptrdiff_t(size)};
 }
 
 std::string rect_text(double x, double y, double w, double h)
@@ -47,61 +77,80 @@ std::string media_box(const PageSetup& setup)
 
 std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> bytes, int level)
 {
-    z_stream stream{};
-    if (deflateInit(&stream, level) != Z_OK)
-        throw Error("the deflate compressor could not start");
-    std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    // One call per 1 GiB of input keeps the counters within uInt.
-    int status = Z_OK;
-    std::size_t fed = 0;
-    constexpr std::size_t chunk = 1u << 30;
-    stream.avail_in = static_cast<uInt>(std::min(bytes.size(), chunk));
-    fed = stream.avail_in;
-    for (;;) {
-        const bool last = fed == bytes.size();
-        status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            deflateEnd(&stream);
-            throw Error("the deflate compressor failed");
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(new_compressor(level));
+    std::vector<std::uint8_t> scratch;
+    return compress_with(compressor.get(), bytes, scratch);
+}
+
+PageEncoder::PageEncoder()
+    : m_compressor(new_compressor(page_image_deflate_level))
+{
+}
+
+PageEncoder::~PageEncoder() { libdeflate_free_compressor(m_compressor); }
+
+std::vector<std::uint8_t> PageEncoder::deflate(std::span<const std::uint8_t> bytes)
+{
+    return compress_with(m_compressor, bytes, m_out);
+}
+
+PdfImage PageEncoder::encode(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality)
+{
+    return encode(picture, {0, 0, picture.width, picture.height}, use_jpeg, jpeg_quality);
+}
+
+PdfImage PageEncoder::encode(
+    const imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality)
+{
+    if (std::uint64_t(rect.x) + rect.width > picture.width || std::uint64_t(rect.y) + rect.height > picture.height)
+        throw Error("the encoded part lies outside the page picture");
+    const bool whole = rect.width == picture.width && rect.height == picture.height;
+    const std::size_t row_bytes = std::size_t(rect.width) * 3;
+    const auto row_of = [&](std::uint32_t y) {
+        return picture.pixels.data() + (std::size_t(rect.y + y) * picture.width + rect.x) * 3;
+    };
+    PdfImage image;
+    image.width = rect.width;
+    image.height = rect.height;
+    if (use_jpeg) {
+        image.filter = PdfFilter::dct;
+        if (whole) {
+            image.data = imgops::encode_jpeg(picture, jpeg_quality);
+            return image;
         }
-        if (stream.avail_in == 0 && !last) {
-            stream.avail_in = static_cast<uInt>(std::min(bytes.size() - fed, chunk));
-            fed += stream.avail_in;
-        }
+        imgops::RgbImage part{rect.width, rect.height, std::vector<std::uint8_t>(row_bytes * rect.height)};
+        for (std::uint32_t y = 0; y < rect.height; ++y)
+            std::memcpy(part.pixels.data() + row_bytes * y, row_of(y), row_bytes);
+        image.data = imgops::encode_jpeg(part, jpeg_quality);
+        return image;
     }
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    image.filter = PdfFilter::flate;
+    const std::size_t grey_bytes = std::size_t(rect.width) * rect.height;
+    if (m_samples.size() < grey_bytes)
+        m_samples.resize(grey_bytes);
+    image.grey = true;
+    for (std::uint32_t y = 0; y < rect.height && image.grey; ++y)
+        image.grey = gather_grey_row(row_of(y), rect.width, m_samples.data() + std::size_t(rect.width) * y);
+    if (image.grey) {
+        image.data = deflate({m_samples.data(), grey_bytes});
+        return image;
+    }
+    if (whole) {
+        image.data = deflate(picture.pixels);
+        return image;
+    }
+    if (m_samples.size() < row_bytes * rect.height)
+        m_samples.resize(row_bytes * rect.height);
+    for (std::uint32_t y = 0; y < rect.height; ++y)
+        std::memcpy(m_samples.data() + row_bytes * y, row_of(y), row_bytes);
+    image.data = deflate({m_samples.data(), row_bytes * rect.height});
+    return image;
 }
 
 PdfImage encode_pdf_page_image(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality)
 {
-    PdfImage image;
-    image.width = picture.width;
-    image.height = picture.height;
-    if (use_jpeg) {
-        image.data = imgops::encode_jpeg(picture, jpeg_quality);
-        image.filter = PdfFilter::dct;
-        return image;
-    }
-    image.filter = PdfFilter::flate;
-    image.grey = is_grey(picture);
-    if (!image.grey) {
-        image.data = zlib_compress(picture.pixels, page_image_deflate_level);
-        return image;
-    }
-    std::vector<std::uint8_t> samples(picture.pixels.size() / 3);
-    const std::uint8_t* p = picture.pixels.data();
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = p[i * 3];
-    image.data = zlib_compress(samples, page_image_deflate_level);
-    return image;
+    PageEncoder encoder;
+    return encoder.encode(picture, use_jpeg, jpeg_quality);
 }
 
 void write_image_xobject(PdfWriter& writer, std::uint32_t number, const PdfImage& image)
