@@ -17,8 +17,10 @@ namespace folvyn::pdfout {
 namespace {
 
 // Copies the red samples of n pixels to out; true when every pixel had
-// red = green = blue. Branch-free so the vectoriser can take the loop.
-bool gather_grey_row(const std::uint8_t* pixels, std::size_t n, std::uint8_t* out)
+// red = green = blue. Branch-free, and compiled for AVX2 too, so the
+// vectoriser can take the loop.
+[[gnu::target_clones("avx2", "default")]] bool gather_grey_row(
+    const std::uint8_t* __restrict pixels, std::size_t n, std::uint8_t* __restrict out)
 {
     unsigned difference = 0;
     for (std::size_t i = 0; i < n; ++i) {
@@ -27,6 +29,55 @@ bool gather_grey_row(const std::uint8_t* pixels, std::size_t n, std::uint8_t* ou
         out[i] = r;
     }
     return difference == 0;
+}
+
+// Whether n pixels are all the colour. Branch-free, and compiled for AVX2
+// too, so the vectoriser can take the loop.
+[[gnu::target_clones("avx2", "default")]] bool all_colour(
+    const std::uint8_t* __restrict pixels, std::size_t n, imgops::Color colour)
+{
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        difference |= unsigned(pixels[i * 3] ^ colour.r) | unsigned(pixels[i * 3 + 1] ^ colour.g) |
+            unsigned(pixels[i * 3 + 2] ^ colour.b);
+    return difference == 0;
+}
+
+constexpr std::uint32_t scan_block = 64; // pixels looked at in one vector pass
+
+bool differs(const std::uint8_t* pixel, imgops::Color colour)
+{
+    return pixel[0] != colour.r || pixel[1] != colour.g || pixel[2] != colour.b;
+}
+
+// The first pixel of the row of w pixels that is not the colour, or w.
+std::uint32_t first_unlike(const std::uint8_t* row, std::uint32_t w, imgops::Color colour)
+{
+    for (std::uint32_t block = 0; block < w; block += scan_block) {
+        const std::uint32_t end = std::min(w, block + scan_block);
+        if (all_colour(row + std::size_t(block) * 3, end - block, colour))
+            continue;
+        for (std::uint32_t x = block; x < end; ++x)
+            if (differs(row + std::size_t(x) * 3, colour))
+                return x;
+    }
+    return w;
+}
+
+// One past the last pixel of the row that is not the colour, knowing that
+// pixel `first` is not.
+std::uint32_t end_of_unlike(const std::uint8_t* row, std::uint32_t first, std::uint32_t w, imgops::Color colour)
+{
+    for (std::uint32_t end = w; end > first;) {
+        const std::uint32_t block = end - std::min(end - first, scan_block);
+        if (!all_colour(row + std::size_t(block) * 3, end - block, colour)) {
+            for (std::uint32_t x = end; x-- > block;)
+                if (differs(row + std::size_t(x) * 3, colour))
+                    return x + 1;
+        }
+        end = block;
+    }
+    return first + 1;
 }
 
 struct CompressorDeleter {
@@ -41,19 +92,23 @@ libdeflate_compressor* new_compressor(int level)
     return compressor;
 }
 
-// The zlib stream of the bytes, built in scratch (grown as needed, kept).
-std::vector<std::uint8_t> compress_with(
-    libdeflate_compressor* compressor, std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& scratch)
+// The zlib stream of the bytes, built in scratch (grown as needed, kept;
+// never cleared, so only the part the compressor writes is ever touched).
+std::vector<std::uint8_t> compress_with(libdeflate_compressor* compressor, std::span<const std::uint8_t> bytes,
+    std::unique_ptr<std::uint8_t[]>& scratch, std::size_t& scratch_size)
 {
     static const std::uint8_t nothing = 0;
     const std::uint8_t* data = bytes.empty() ? &nothing : bytes.data();
     const std::size_t bound = libdeflate_zlib_compress_bound(compressor, bytes.size());
-    if (scratch.size() < bound)
-        scratch.resize(bound);
-    const std::size_t size = libdeflate_zlib_compress(compressor, data, bytes.size(), scratch.data(), bound);
+    if (scratch_size < bound) {
+        scratch.reset();
+        scratch.reset(new std::uint8_t[bound]);
+        scratch_size = bound;
+    }
+    const std::size_t size = libdeflate_zlib_compress(compressor, data, bytes.size(), scratch.get(), bound);
     if (size == 0)
         throw Error("the deflate compressor failed");
-    return {scratch.begin(), scratch.begin() + std::ptrdiff_t(size)};
+    return {scratch.get(), scratch.get() + size};
 }
 
 std::string rect_text(double x, double y, double w, double h)
@@ -78,8 +133,9 @@ std::string media_box(const PageSetup& setup)
 std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> bytes, int level)
 {
     std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(new_compressor(level));
-    std::vector<std::uint8_t> scratch;
-    return compress_with(compressor.get(), bytes, scratch);
+    std::unique_ptr<std::uint8_t[]> scratch;
+    std::size_t scratch_size = 0;
+    return compress_with(compressor.get(), bytes, scratch, scratch_size);
 }
 
 PageEncoder::PageEncoder()
@@ -91,7 +147,7 @@ PageEncoder::~PageEncoder() { libdeflate_free_compressor(m_compressor); }
 
 std::vector<std::uint8_t> PageEncoder::deflate(std::span<const std::uint8_t> bytes)
 {
-    return compress_with(m_compressor, bytes, m_out);
+    return compress_with(m_compressor, bytes, m_out, m_out_size);
 }
 
 PdfImage PageEncoder::encode(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality)
@@ -145,6 +201,25 @@ PdfImage PageEncoder::encode(
         std::memcpy(m_samples.data() + row_bytes * y, row_of(y), row_bytes);
     image.data = deflate({m_samples.data(), row_bytes * rect.height});
     return image;
+}
+
+std::optional<PixelRect> bounds_unlike(const imgops::RgbImage& picture, imgops::Color colour)
+{
+    const std::uint32_t w = picture.width, h = picture.height;
+    std::uint32_t x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + std::size_t(y) * w * 3;
+        const std::uint32_t first = first_unlike(row, w, colour);
+        if (first == w)
+            continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, end_of_unlike(row, first, w, colour));
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return std::nullopt;
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
 
 PdfImage encode_pdf_page_image(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality)

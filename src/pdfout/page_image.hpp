@@ -9,6 +9,8 @@
 #include "pdfout/writer.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -61,6 +63,10 @@ struct PixelRect {
     std::uint32_t height = 0;
 };
 
+// The smallest rectangle holding every pixel that is not the colour; none
+// when the whole picture is that colour.
+std::optional<PixelRect> bounds_unlike(const imgops::RgbImage& picture, imgops::Color colour);
+
 // Encodes page pictures as encode_pdf_page_image does, keeping its sample
 // and output buffers and its compressor from one picture to the next, so a
 // thread that encodes many pages allocates its working memory once. The grey
@@ -84,7 +90,8 @@ private:
 
     libdeflate_compressor* m_compressor = nullptr;
     std::vector<std::uint8_t> m_samples;
-    std::vector<std::uint8_t> m_out;
+    std::unique_ptr<std::uint8_t[]> m_out;
+    std::size_t m_out_size = 0;
 };
 
 void write_image_xobject(PdfWriter& writer, std::uint32_t number, const PdfImage& image);

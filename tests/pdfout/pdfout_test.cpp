@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <tuple>
 
 using namespace folvyn;
 using namespace folvyn::pdfout;
@@ -98,10 +99,33 @@ TEST(PageImage, EncoderPartsMatchCopiedCrops)
         EXPECT_EQ(part.data, expected.data) << c.rect.x << "," << c.rect.y;
         std::vector<std::uint8_t> samples = inflate_all(part.data);
         EXPECT_EQ(samples.size(), std::size_t(c.rect.width) * c.rect.height * (c.grey ? 1 : 3));
-        if (c.rect.width > 0)
+        if (c.rect.width > 0) {
             EXPECT_EQ(encoder.encode(picture, c.rect, true, 90).data, encode_pdf_page_image(copy, true, 90).data);
+        }
     }
     EXPECT_THROW(encoder.encode(picture, {5, 0, 5, 1}, false, 90), Error);
+}
+
+TEST(PageImage, BoundsOfWhatIsNotTheColour)
+{
+    const imgops::Color fill{10, 20, 30};
+    // Single odd pixels at (x, y) on a 200 x 3 picture, around the 64-pixel scan blocks.
+    const std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cases = {
+        {{0, 0}}, {{63, 1}}, {{64, 2}}, {{199, 0}}, {{65, 1}, {130, 1}}, {{5, 0}, {191, 2}}};
+    for (const auto& pixels : cases) {
+        imgops::RgbImage picture = imgops::solid_rgb_image(200, 3, fill);
+        std::uint32_t x0 = 200, x1 = 0, y0 = 3, y1 = 0;
+        for (auto [x, y] : pixels) {
+            picture.pixels[(std::size_t(y) * 200 + x) * 3 + 2] = 31; // only blue differs
+            x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        }
+        const std::optional<PixelRect> bounds = bounds_unlike(picture, fill);
+        ASSERT_TRUE(bounds) << pixels[0].first;
+        EXPECT_EQ(std::tuple(bounds->x, bounds->y, bounds->width, bounds->height), std::tuple(x0, y0, x1 - x0, y1 - y0))
+            << pixels[0].first;
+    }
+    EXPECT_FALSE(bounds_unlike(imgops::solid_rgb_image(200, 3, fill), fill));
+    EXPECT_FALSE(bounds_unlike(imgops::RgbImage{}, fill));
 }
 
 TEST(PageImage, BackgroundFillAndPlacementOperations)
