@@ -190,7 +190,7 @@ EncodedPage encode_page(Composition composition, imgops::Color fill, bool graysc
     const pdfout::Placement& p = composition.placement;
     out.placement = {p.x + x0 * p.width / w, p.y + (double(h) - y1) * p.height / h, (x1 - x0) * p.width / w,
         (y1 - y0) * p.height / h};
-    out.image = encoder.encode(picture, *ink, use_jpeg, quality);
+    out.image = encoder.encode_in_place(picture, *ink, use_jpeg, quality);
     imgops::give_back_pixels(std::move(picture.pixels));
     return out;
 }

@@ -203,6 +203,54 @@ PdfImage PageEncoder::encode(
     return image;
 }
 
+PdfImage PageEncoder::encode_in_place(
+    imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality)
+{
+    if (use_jpeg)
+        return encode(picture, rect, use_jpeg, jpeg_quality);
+    if (std::uint64_t(rect.x) + rect.width > picture.width || std::uint64_t(rect.y) + rect.height > picture.height)
+        throw Error("the encoded part lies outside the page picture");
+    // Row y of the part starts at offset_of(y), never before 3 * width * y,
+    // so packing rows to the front, one or three bytes a pixel, never
+    // overwrites a row that is still to be read.
+    std::uint8_t* pixels = picture.pixels.data();
+    const auto offset_of = [&](std::uint32_t y) { return (std::size_t(rect.y + y) * picture.width + rect.x) * 3; };
+    PdfImage image;
+    image.width = rect.width;
+    image.height = rect.height;
+    image.filter = PdfFilter::flate;
+    if (m_row.size() < rect.width)
+        m_row.resize(rect.width);
+    image.grey = true;
+    std::uint32_t packed = 0;
+    for (; packed < rect.height; ++packed) {
+        if (!gather_grey_row(pixels + offset_of(packed), rect.width, m_row.data())) {
+            image.grey = false;
+            break;
+        }
+        std::memmove(pixels + std::size_t(rect.width) * packed, m_row.data(), rect.width);
+    }
+    if (image.grey) {
+        image.data = deflate({pixels, std::size_t(rect.width) * rect.height});
+        return image;
+    }
+    // The packed rows were grey: put them back in place, the last first and
+    // each from its end, so that no grey sample is overwritten before it is read.
+    for (std::uint32_t y = packed; y-- > 0;) {
+        const std::uint8_t* grey = pixels + std::size_t(rect.width) * y;
+        std::uint8_t* rgb = pixels + offset_of(y);
+        for (std::size_t i = rect.width; i-- > 0;) {
+            const std::uint8_t g = grey[i];
+            rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = g;
+        }
+    }
+    const std::size_t row_bytes = std::size_t(rect.width) * 3;
+    for (std::uint32_t y = 0; y < rect.height; ++y)
+        std::memmove(pixels + row_bytes * y, pixels + offset_of(y), row_bytes);
+    image.data = deflate({pixels, row_bytes * rect.height});
+    return image;
+}
+
 std::optional<PixelRect> bounds_unlike(const imgops::RgbImage& picture, imgops::Color colour)
 {
     const std::uint32_t w = picture.width, h = picture.height;

@@ -84,12 +84,17 @@ public:
     // same as encode_pdf_page_image of that part of the picture.
     PdfImage encode(const imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality);
     PdfImage encode(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality);
+    // The same image, built in the picture's own memory: the picture's
+    // pixels are left in no particular state, for a caller that is done with them.
+    PdfImage encode_in_place(
+        imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality);
 
 private:
     std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> bytes);
 
     libdeflate_compressor* m_compressor = nullptr;
     std::vector<std::uint8_t> m_samples;
+    std::vector<std::uint8_t> m_row;
     std::unique_ptr<std::uint8_t[]> m_out;
     std::size_t m_out_size = 0;
 };

@@ -97,6 +97,8 @@ TEST(PageImage, EncoderPartsMatchCopiedCrops)
         EXPECT_EQ(part.width, c.rect.width);
         EXPECT_EQ(part.height, c.rect.height);
         EXPECT_EQ(part.data, expected.data) << c.rect.x << "," << c.rect.y;
+        imgops::RgbImage spent = picture;
+        EXPECT_EQ(encoder.encode_in_place(spent, c.rect, false, 90).data, expected.data) << c.rect.x << "," << c.rect.y;
         std::vector<std::uint8_t> samples = inflate_all(part.data);
         EXPECT_EQ(samples.size(), std::size_t(c.rect.width) * c.rect.height * (c.grey ? 1 : 3));
         if (c.rect.width > 0) {
