@@ -8,6 +8,8 @@
 #include "textout/page_raster.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <thread>
 #include <cmath>
 
 namespace folvyn::cover {
@@ -33,10 +35,82 @@ imgops::RgbImage load_cover_picture(
     return picture;
 }
 
-void draw_rgb(cairo_surface_t* canvas, const imgops::RgbImage& image, std::int64_t x, std::int64_t y)
+Pixmap new_pixmap(std::uint32_t width, std::uint32_t height)
 {
-    Pixmap pixmap = rgb_to_pixmap(image);
-    draw_image_pattern(canvas, pixmap.get(), x, y);
+    const std::string too_large =
+        "image too large for the rasteriser: " + std::to_string(width) + "x" + std::to_string(height);
+    if (width == 0 || height == 0 || width > 536'870'911u || height > 0x7fffffffu)
+        throw Error(too_large);
+    Pixmap pixmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height)), cairo_surface_destroy);
+    if (cairo_surface_status(pixmap.get()) != CAIRO_STATUS_SUCCESS)
+        throw Error(too_large);
+    return pixmap;
+}
+
+constexpr imgops::Color card_frame_colour{0x3a, 0x3a, 0x3a};
+
+float card_radius(const model::SampleGrid& samples)
+{
+    return static_cast<float>(std::max(samples.radius_in, 0.0) * 300.0);
+}
+
+// The part of a w x h rectangle at (x, y) that lies on the image.
+struct Clip {
+    std::uint32_t left = 0, top = 0, right = 0, bottom = 0;
+    bool empty() const { return left >= right || top >= bottom; }
+};
+
+Clip clip_to(const imgops::RgbImage& image, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h)
+{
+    if (w <= 0 || h <= 0)
+        return {};
+    const auto side = [](std::int64_t v, std::uint32_t limit) {
+        return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, limit));
+    };
+    return {side(x, image.width), side(y, image.height), side(x + w, image.width), side(y + h, image.height)};
+}
+
+std::uint8_t* pixel_at(imgops::RgbImage& image, std::uint32_t x, std::uint32_t y)
+{
+    return image.pixels.data() + (std::size_t(y) * image.width + x) * 3;
+}
+
+// The same pixels as an opaque fill without anti-aliasing of the whole-pixel
+// rectangle; rows are filled on several threads.
+void fill_rgb_rect(
+    imgops::RgbImage& image, std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, PackedRgb colour)
+{
+    const Clip c = clip_to(image, x, y, w, h);
+    if (c.empty())
+        return;
+    const imgops::Color rgb = unpacked(colour);
+    std::vector<std::uint8_t> row(std::size_t(c.right - c.left) * 3);
+    for (std::size_t i = 0; i < row.size(); i += 3) {
+        row[i] = rgb.r;
+        row[i + 1] = rgb.g;
+        row[i + 2] = rgb.b;
+    }
+    imgops::parallel_for_rows(c.bottom - c.top, row.size(), [&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t r = begin; r < end; ++r)
+            std::copy(row.begin(), row.end(), pixel_at(image, c.left, c.top + r));
+    });
+}
+
+// The picture unscaled with its top-left corner at (x, y), clipped.
+void copy_rgb(imgops::RgbImage& canvas, const imgops::RgbImage& picture, std::int64_t x, std::int64_t y)
+{
+    const Clip c = clip_to(canvas, x, y, picture.width, picture.height);
+    if (c.empty())
+        return;
+    const std::size_t bytes = std::size_t(c.right - c.left) * 3;
+    imgops::parallel_for_rows(c.bottom - c.top, bytes, [&](std::uint32_t begin, std::uint32_t end) {
+        for (std::uint32_t r = begin; r < end; ++r) {
+            const std::uint32_t row = c.top + r;
+            const std::uint8_t* from = picture.pixels.data() +
+                (std::size_t(std::int64_t(row) - y) * picture.width + std::size_t(std::int64_t(c.left) - x)) * 3;
+            std::copy_n(from, bytes, pixel_at(canvas, c.left, row));
+        }
+    });
 }
 
 // Everything outside the rounded rectangle becomes transparent.
@@ -74,72 +148,113 @@ void round_card_corners(cairo_surface_t* card, std::uint32_t w, std::uint32_t h,
     cairo_surface_mark_dirty(card);
 }
 
-void draw_sample_cards(cairo_surface_t* canvas, const model::Project& project, const std::filesystem::path& book_folder,
-    const CoverPanels& panels)
+// One sample card ready to draw: the page at the card's size with its
+// corners cut; none when the page has no artwork or cannot be drawn.
+std::optional<Pixmap> card_picture(const model::Project& project, const std::filesystem::path& book_folder,
+    const model::Page& page, const PixelRect& card)
+{
+    if (page.file.find_first_not_of(" \t\r\n\f\v") == std::string::npos)
+        return std::nullopt;
+    const std::uint32_t w = side_of(card.width);
+    const std::uint32_t h = side_of(card.height);
+    const model::SampleGrid& samples = project.cover.samples;
+    imgops::RgbImage page_raster;
+    try {
+        page_raster =
+            textout::render_page_raster(project, book_folder, page, true, std::max(w, h), samples.original_art);
+    } catch (const std::exception&) {
+        return std::nullopt; // a page that cannot be drawn leaves its place empty
+    }
+    imgops::checked_raster_bytes(w, h, 4);
+    const imgops::RgbImage sized = page_raster.width == w && page_raster.height == h
+        ? std::move(page_raster)
+        : imgops::resize_rgb(page_raster, w, h, imgops::ResizeFilter::lanczos3);
+    Pixmap pixmap = rgb_to_pixmap(sized);
+    const float radius = card_radius(samples);
+    if (radius >= 0.5f)
+        round_card_corners(pixmap.get(), w, h, radius);
+    return pixmap;
+}
+
+// The card and its frame are drawn through a small raster over the card's
+// own area (the frame reaches past the card's edge), copied from and back
+// to the canvas: the same pixels as drawing on a raster of the whole cover.
+void draw_card(imgops::RgbImage& canvas, cairo_surface_t* card_pixmap, const PixelRect& card, float radius)
+{
+    constexpr std::int64_t margin = 4;
+    const Clip c =
+        clip_to(canvas, card.left - margin, card.top - margin, card.width + 2 * margin, card.height + 2 * margin);
+    if (c.empty()) {
+        // Still refuse what the frame refuses.
+        Pixmap probe = new_pixmap(1, 1);
+        textout::draw_frame(probe.get(), float(card.left), float(card.top), float(card.width), float(card.height),
+            radius, 3.0f, card_frame_colour);
+        return;
+    }
+    const std::uint32_t w = c.right - c.left;
+    const std::uint32_t h = c.bottom - c.top;
+    Pixmap area = new_pixmap(w, h);
+    unsigned char* base = cairo_image_surface_get_data(area.get());
+    const int stride = cairo_image_surface_get_stride(area.get());
+    for (std::uint32_t y = 0; y < h; ++y) {
+        auto* row = reinterpret_cast<std::uint32_t*>(base + std::ptrdiff_t(y) * stride);
+        const std::uint8_t* in = pixel_at(canvas, c.left, c.top + y);
+        for (std::uint32_t x = 0; x < w; ++x, in += 3)
+            row[x] = 0xff000000u | (std::uint32_t(in[0]) << 16) | (std::uint32_t(in[1]) << 8) | in[2];
+    }
+    cairo_surface_mark_dirty(area.get());
+    const std::int64_t x = card.left - std::int64_t(c.left);
+    const std::int64_t y = card.top - std::int64_t(c.top);
+    draw_image_pattern(area.get(), card_pixmap, x, y);
+    textout::draw_frame(
+        area.get(), float(x), float(y), float(card.width), float(card.height), radius, 3.0f, card_frame_colour);
+    cairo_surface_flush(area.get());
+    for (std::uint32_t row = 0; row < h; ++row) {
+        const auto* in = reinterpret_cast<const std::uint32_t*>(base + std::ptrdiff_t(row) * stride);
+        std::uint8_t* out = pixel_at(canvas, c.left, c.top + row);
+        for (std::uint32_t col = 0; col < w; ++col, out += 3) {
+            out[0] = std::uint8_t(in[col] >> 16);
+            out[1] = std::uint8_t(in[col] >> 8);
+            out[2] = std::uint8_t(in[col]);
+        }
+    }
+}
+
+// The cards' pages are drawn on several threads, then placed in order.
+void draw_sample_cards(imgops::RgbImage& canvas, const model::Project& project,
+    const std::filesystem::path& book_folder, const CoverPanels& panels)
 {
     const std::optional<SampleCardGrid> grid = sample_card_grid(project, panels.back_trim);
     if (!grid)
         return;
-    const model::SampleGrid& samples = project.cover.samples;
     const std::size_t count = std::min(grid->cards.size(), grid->pages.size());
-    for (std::size_t i = 0; i < count; ++i) {
-        const model::Page& page = project.pages.at(grid->pages[i]);
-        const auto blank = page.file.find_first_not_of(" \t\r\n\f\v");
-        if (blank == std::string::npos)
-            continue;
-        const PixelRect& card = grid->cards[i];
-        const std::uint32_t w = side_of(card.width);
-        const std::uint32_t h = side_of(card.height);
-        imgops::RgbImage page_raster;
-        try {
-            page_raster =
-                textout::render_page_raster(project, book_folder, page, true, std::max(w, h), samples.original_art);
-        } catch (const std::exception&) {
-            continue; // a page that cannot be drawn leaves its place empty
+    std::vector<std::optional<Pixmap>> pictures(count);
+    std::vector<std::exception_ptr> errors(count);
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < count; i = next++) {
+            try {
+                pictures[i] = card_picture(project, book_folder, project.pages.at(grid->pages[i]), grid->cards[i]);
+            } catch (...) {
+                errors[i] = std::current_exception();
+            }
         }
-        imgops::checked_raster_bytes(w, h, 4);
-        const imgops::RgbImage sized = page_raster.width == w && page_raster.height == h
-            ? std::move(page_raster)
-            : imgops::resize_rgb(page_raster, w, h, imgops::ResizeFilter::lanczos3);
-        Pixmap pixmap = rgb_to_pixmap(sized);
-        const float radius = static_cast<float>(std::max(samples.radius_in, 0.0) * 300.0);
-        if (radius >= 0.5f)
-            round_card_corners(pixmap.get(), w, h, radius);
-        draw_image_pattern(canvas, pixmap.get(), card.left, card.top);
-        textout::draw_frame(canvas, float(card.left), float(card.top), float(card.width), float(card.height), radius,
-            3.0f, imgops::Color{0x3a, 0x3a, 0x3a});
+    };
+    {
+        const std::size_t threads =
+            std::min<std::size_t>(count, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        std::vector<std::jthread> helpers;
+        for (std::size_t t = 1; t < threads; ++t)
+            helpers.emplace_back(work);
+        work();
     }
-}
-
-} // namespace
-
-namespace {
-
-Pixmap new_pixmap(std::uint32_t width, std::uint32_t height)
-{
-    const std::string too_large =
-        "image too large for the rasteriser: " + std::to_string(width) + "x" + std::to_string(height);
-    if (width == 0 || height == 0 || width > 536'870'911u || height > 0x7fffffffu)
-        throw Error(too_large);
-    Pixmap pixmap(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, int(width), int(height)), cairo_surface_destroy);
-    if (cairo_surface_status(pixmap.get()) != CAIRO_STATUS_SUCCESS)
-        throw Error(too_large);
-    return pixmap;
-}
-
-Pixmap solid_pixmap(std::uint32_t width, std::uint32_t height, PackedRgb color)
-{
-    Pixmap pixmap = new_pixmap(width, height);
-    const imgops::Color c = unpacked(color);
-    const std::uint32_t value = 0xff000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
-    unsigned char* base = cairo_image_surface_get_data(pixmap.get());
-    const int stride = cairo_image_surface_get_stride(pixmap.get());
-    for (std::uint32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<std::uint32_t*>(base + std::ptrdiff_t(y) * stride);
-        std::fill_n(row, width, value);
+    const float radius = card_radius(project.cover.samples);
+    for (std::size_t i = 0; i < count; ++i) {
+        if (errors[i])
+            std::rethrow_exception(errors[i]);
+        if (pictures[i])
+            draw_card(canvas, pictures[i]->get(), grid->cards[i], radius);
     }
-    cairo_surface_mark_dirty(pixmap.get());
-    return pixmap;
 }
 
 } // namespace
@@ -228,7 +343,6 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
         back = load_cover_picture(book_folder, *cover.back, bg);
     const PackedRgb back_colour = cover.back_color ? parse_packed_color(*cover.back_color) : spine_colour;
 
-    Pixmap canvas = solid_pixmap(size.width_px, size.height_px, bg);
     PixelRect back_box = panels.back_safe;
     PixelRect front_box = panels.front_safe;
     switch (effective_extent(cover)) {
@@ -244,24 +358,24 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
         break;
     }
 
-    fill_solid_rect(canvas.get(), float(panels.spine.left), float(front_box.top), float(panels.spine.width),
-        float(front_box.height), spine_colour);
+    imgops::RgbImage& canvas = out.image;
+    canvas.width = size.width_px;
+    canvas.height = size.height_px;
+    canvas.pixels.resize(std::size_t(size.width_px) * size.height_px * 3);
+    fill_rgb_rect(canvas, 0, 0, size.width_px, size.height_px, bg);
+    fill_rgb_rect(canvas, panels.spine.left, front_box.top, panels.spine.width, front_box.height, spine_colour);
     if (back) {
-        draw_rgb(canvas.get(),
+        copy_rgb(canvas,
             place_panel_picture(*back, side_of(back_box.width), side_of(back_box.height), cover.fill_panels, bg),
             back_box.left, back_box.top);
         back.reset();
     } else {
-        fill_solid_rect(canvas.get(), float(back_box.left), float(back_box.top), float(back_box.width),
-            float(back_box.height), back_colour);
+        fill_rgb_rect(canvas, back_box.left, back_box.top, back_box.width, back_box.height, back_colour);
     }
-    draw_sample_cards(canvas.get(), project, book_folder, panels);
-    draw_rgb(canvas.get(),
+    draw_sample_cards(canvas, project, book_folder, panels);
+    copy_rgb(canvas,
         place_panel_picture(front, side_of(front_box.width), side_of(front_box.height), cover.fill_panels, bg),
         front_box.left, front_box.top);
-    cairo_surface_flush(canvas.get());
-    out.image = textout::pixmap_to_rgb(canvas.get());
-    canvas.reset();
     out.fallback = lettering::draw_cover_lettering(out.image, project, book_folder, out.warnings);
     return out;
 }
