@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 #include <thread>
 #include <cmath>
 
@@ -111,6 +112,44 @@ void copy_rgb(imgops::RgbImage& canvas, const imgops::RgbImage& picture, std::in
             std::copy_n(from, bytes, pixel_at(canvas, c.left, row));
         }
     });
+}
+
+// place_panel_picture drawn with its top-left corner at the box's: when the
+// box lies on the canvas the picture is resampled straight into it, without
+// a picture of the box's size on the way.
+void draw_panel_picture(
+    imgops::RgbImage& canvas, const imgops::RgbImage& picture, const PixelRect& box, bool fill, PackedRgb background)
+{
+    const std::uint32_t w = side_of(box.width);
+    const std::uint32_t h = side_of(box.height);
+    const bool on_canvas = box.left >= 0 && box.top >= 0 && box.left + std::int64_t(w) <= std::int64_t(canvas.width) &&
+        box.top + std::int64_t(h) <= std::int64_t(canvas.height);
+    if (!on_canvas || picture.width == 0 || picture.height == 0) {
+        copy_rgb(canvas, place_panel_picture(picture, w, h, fill, background), box.left, box.top);
+        return;
+    }
+    imgops::checked_raster_bytes(w, h, 3);
+    std::int64_t x = box.left;
+    std::int64_t y = box.top;
+    std::uint32_t scaled_w = w;
+    std::uint32_t scaled_h = h;
+    if (!fill) {
+        lettering::check_raster_size(w, h, 3);
+        const lettering::FittedPicture fit = lettering::fitted_picture(picture.width, picture.height, w, h);
+        lettering::check_raster_size(fit.width, fit.height, 3);
+        if (fit.x < 0 || fit.y < 0 || fit.x + fit.width > w || fit.y + fit.height > h) {
+            copy_rgb(canvas, place_panel_picture(picture, w, h, fill, background), box.left, box.top);
+            return;
+        }
+        fill_rgb_rect(canvas, box.left, box.top, w, h, background);
+        x += fit.x;
+        y += fit.y;
+        scaled_w = fit.width;
+        scaled_h = fit.height;
+    }
+    imgops::resize_pixels_into(picture.pixels, picture.width, picture.height, 3, scaled_w, scaled_h,
+        imgops::ResizeFilter::lanczos3, pixel_at(canvas, std::uint32_t(x), std::uint32_t(y)),
+        std::size_t(canvas.width) * 3);
 }
 
 // Everything outside the rounded rectangle becomes transparent.
@@ -220,41 +259,103 @@ void draw_card(imgops::RgbImage& canvas, cairo_surface_t* card_pixmap, const Pix
     }
 }
 
-// The cards' pages are drawn on several threads, then placed in order.
-void draw_sample_cards(imgops::RgbImage& canvas, const model::Project& project,
-    const std::filesystem::path& book_folder, const CoverPanels& panels)
-{
-    const std::optional<SampleCardGrid> grid = sample_card_grid(project, panels.back_trim);
-    if (!grid)
-        return;
-    const std::size_t count = std::min(grid->cards.size(), grid->pages.size());
-    std::vector<std::optional<Pixmap>> pictures(count);
-    std::vector<std::exception_ptr> errors(count);
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < count; i = next++) {
-            try {
-                pictures[i] = card_picture(project, book_folder, project.pages.at(grid->pages[i]), grid->cards[i]);
-            } catch (...) {
-                errors[i] = std::current_exception();
-            }
-        }
-    };
+// The sample cards: their pages are drawn on several threads from the
+// start, while the caller does other work; `draw` waits for them and places
+// them in order. The project and the folder must outlive the object.
+class SampleCards {
+public:
+    SampleCards(const model::Project& project, const std::filesystem::path& book_folder, const CoverPanels& panels)
+        : m_project(project)
+        , m_book_folder(book_folder)
+        , m_grid(sample_card_grid(project, panels.back_trim))
     {
+        if (!m_grid)
+            return;
+        const std::size_t count = std::min(m_grid->cards.size(), m_grid->pages.size());
+        m_pictures.resize(count);
+        m_errors.resize(count);
         const std::size_t threads =
             std::min<std::size_t>(count, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
-        std::vector<std::jthread> helpers;
-        for (std::size_t t = 1; t < threads; ++t)
-            helpers.emplace_back(work);
-        work();
+        for (std::size_t t = 0; t < threads; ++t)
+            m_workers.emplace_back([this] { work(); });
     }
-    const float radius = card_radius(project.cover.samples);
-    for (std::size_t i = 0; i < count; ++i) {
-        if (errors[i])
-            std::rethrow_exception(errors[i]);
-        if (pictures[i])
-            draw_card(canvas, pictures[i]->get(), grid->cards[i], radius);
+
+    void draw(imgops::RgbImage& canvas)
+    {
+        m_workers.clear(); // joins
+        const float radius = card_radius(m_project.cover.samples);
+        for (std::size_t i = 0; i < m_pictures.size(); ++i) {
+            if (m_errors[i])
+                std::rethrow_exception(m_errors[i]);
+            if (m_pictures[i])
+                draw_card(canvas, m_pictures[i]->get(), m_grid->cards[i], radius);
+        }
     }
+
+private:
+    void work()
+    {
+        for (std::size_t i = m_next++; i < m_pictures.size(); i = m_next++) {
+            try {
+                const model::Page& page = m_project.pages.at(m_grid->pages[i]);
+                m_pictures[i] = card_picture(m_project, m_book_folder, page, m_grid->cards[i]);
+            } catch (...) {
+                m_errors[i] = std::current_exception();
+            }
+        }
+    }
+
+    const model::Project& m_project;
+    const std::filesystem::path& m_book_folder;
+    std::optional<SampleCardGrid> m_grid;
+    std::vector<std::optional<Pixmap>> m_pictures;
+    std::vector<std::exception_ptr> m_errors;
+    std::atomic<std::size_t> m_next{0};
+    std::vector<std::jthread> m_workers; // last: joined before the rest goes
+};
+
+imgops::RgbImage compose_full_wrap(const model::Project& project, const std::filesystem::path& book_folder,
+    const CoverSize& size, const CoverPanels& panels, const imgops::RgbImage& front, SampleCards& cards)
+{
+    const model::CoverSpec& cover = project.cover;
+    const PackedRgb bg = parse_packed_color(cover.background);
+    const PackedRgb spine_colour =
+        cover.spine_color ? parse_packed_color(*cover.spine_color) : packed(imgops::left_edge_color(front));
+    std::optional<imgops::RgbImage> back;
+    if (cover.back_mode == model::CoverBackground::image && cover.back)
+        back = load_cover_picture(book_folder, *cover.back, bg);
+    const PackedRgb back_colour = cover.back_color ? parse_packed_color(*cover.back_color) : spine_colour;
+
+    PixelRect back_box = panels.back_safe;
+    PixelRect front_box = panels.front_safe;
+    switch (effective_extent(cover)) {
+    case model::CoverExtent::bleed:
+        back_box = panels.back;
+        front_box = panels.front;
+        break;
+    case model::CoverExtent::trim:
+        back_box = panels.back_trim;
+        front_box = panels.front_trim;
+        break;
+    case model::CoverExtent::safe:
+        break;
+    }
+
+    imgops::RgbImage canvas;
+    canvas.width = size.width_px;
+    canvas.height = size.height_px;
+    canvas.pixels.resize(std::size_t(size.width_px) * size.height_px * 3);
+    fill_rgb_rect(canvas, 0, 0, size.width_px, size.height_px, bg);
+    fill_rgb_rect(canvas, panels.spine.left, front_box.top, panels.spine.width, front_box.height, spine_colour);
+    if (back) {
+        draw_panel_picture(canvas, *back, back_box, cover.fill_panels, bg);
+        back.reset();
+    } else {
+        fill_rgb_rect(canvas, back_box.left, back_box.top, back_box.width, back_box.height, back_colour);
+    }
+    cards.draw(canvas);
+    draw_panel_picture(canvas, front, front_box, cover.fill_panels, bg);
+    return canvas;
 }
 
 } // namespace
@@ -324,59 +425,26 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
     if (!cover.front)
         throw Error("no front cover image selected");
     imgops::checked_raster_bytes(size.width_px, size.height_px, 4, imgops::max_document_raster_bytes);
+    // The lettering is typeset and the sample cards drawn on other threads
+    // while the pictures are decoded and placed.
+    std::future<lettering::PreparedLettering> lettering =
+        std::async(std::launch::async, [&] { return lettering::prepare_cover_lettering(project, book_folder); });
+    const bool full_wrap = cover.layout != model::CoverLayout::front;
+    const std::optional<CoverPanels> panels = full_wrap ? std::optional(cover_panels(project, size)) : std::nullopt;
+    std::optional<SampleCards> cards;
+    if (panels)
+        cards.emplace(project, book_folder, *panels);
     const imgops::RgbImage front = load_cover_picture(book_folder, *cover.front, bg);
 
     RenderedCover out;
     out.width_in = size.width_in;
     out.height_in = size.height_in;
-    if (cover.layout == model::CoverLayout::front) {
+    if (!panels) {
         out.image = place_panel_picture(front, size.width_px, size.height_px, cover.fill_panels, bg);
-        out.fallback = lettering::draw_cover_lettering(out.image, project, book_folder, out.warnings);
-        return out;
-    }
-
-    const CoverPanels panels = cover_panels(project, size);
-    const PackedRgb spine_colour =
-        cover.spine_color ? parse_packed_color(*cover.spine_color) : packed(imgops::left_edge_color(front));
-    std::optional<imgops::RgbImage> back;
-    if (cover.back_mode == model::CoverBackground::image && cover.back)
-        back = load_cover_picture(book_folder, *cover.back, bg);
-    const PackedRgb back_colour = cover.back_color ? parse_packed_color(*cover.back_color) : spine_colour;
-
-    PixelRect back_box = panels.back_safe;
-    PixelRect front_box = panels.front_safe;
-    switch (effective_extent(cover)) {
-    case model::CoverExtent::bleed:
-        back_box = panels.back;
-        front_box = panels.front;
-        break;
-    case model::CoverExtent::trim:
-        back_box = panels.back_trim;
-        front_box = panels.front_trim;
-        break;
-    case model::CoverExtent::safe:
-        break;
-    }
-
-    imgops::RgbImage& canvas = out.image;
-    canvas.width = size.width_px;
-    canvas.height = size.height_px;
-    canvas.pixels.resize(std::size_t(size.width_px) * size.height_px * 3);
-    fill_rgb_rect(canvas, 0, 0, size.width_px, size.height_px, bg);
-    fill_rgb_rect(canvas, panels.spine.left, front_box.top, panels.spine.width, front_box.height, spine_colour);
-    if (back) {
-        copy_rgb(canvas,
-            place_panel_picture(*back, side_of(back_box.width), side_of(back_box.height), cover.fill_panels, bg),
-            back_box.left, back_box.top);
-        back.reset();
     } else {
-        fill_rgb_rect(canvas, back_box.left, back_box.top, back_box.width, back_box.height, back_colour);
+        out.image = compose_full_wrap(project, book_folder, size, *panels, front, *cards);
     }
-    draw_sample_cards(canvas, project, book_folder, panels);
-    copy_rgb(canvas,
-        place_panel_picture(front, side_of(front_box.width), side_of(front_box.height), cover.fill_panels, bg),
-        front_box.left, front_box.top);
-    out.fallback = lettering::draw_cover_lettering(out.image, project, book_folder, out.warnings);
+    out.fallback = lettering::paint_prepared_lettering(out.image, lettering.get(), out.warnings);
     return out;
 }
 
