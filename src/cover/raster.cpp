@@ -97,6 +97,16 @@ void fill_rgb_rect(
     });
 }
 
+imgops::RgbImage blank_canvas(std::uint32_t width, std::uint32_t height, PackedRgb colour)
+{
+    imgops::RgbImage canvas;
+    canvas.width = width;
+    canvas.height = height;
+    canvas.pixels.resize(imgops::checked_raster_bytes(width, height, 3));
+    fill_rgb_rect(canvas, 0, 0, width, height, colour);
+    return canvas;
+}
+
 // The picture unscaled with its top-left corner at (x, y), clipped.
 void copy_rgb(imgops::RgbImage& canvas, const imgops::RgbImage& picture, std::int64_t x, std::int64_t y)
 {
@@ -259,6 +269,11 @@ void draw_card(imgops::RgbImage& canvas, cairo_surface_t* card_pixmap, const Pix
     }
 }
 
+// Each card's page is drawn at full size before it is scaled down, some tens
+// of megabytes at a time: a few threads hide most of the time without
+// multiplying the memory.
+constexpr unsigned max_card_threads = 3;
+
 // The sample cards: their pages are drawn on several threads from the
 // start, while the caller does other work; `draw` waits for them and places
 // them in order. The project and the folder must outlive the object.
@@ -274,8 +289,7 @@ public:
         const std::size_t count = std::min(m_grid->cards.size(), m_grid->pages.size());
         m_pictures.resize(count);
         m_errors.resize(count);
-        const std::size_t threads =
-            std::min<std::size_t>(count, std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+        const std::size_t threads = std::min<std::size_t>(count, std::size_t(max_card_threads));
         for (std::size_t t = 0; t < threads; ++t)
             m_workers.emplace_back([this] { work(); });
     }
@@ -314,8 +328,9 @@ private:
     std::vector<std::jthread> m_workers; // last: joined before the rest goes
 };
 
+// `canvas` is the cover's size, filled with the background colour.
 imgops::RgbImage compose_full_wrap(const model::Project& project, const std::filesystem::path& book_folder,
-    const CoverSize& size, const CoverPanels& panels, const imgops::RgbImage& front, SampleCards& cards)
+    const CoverPanels& panels, const imgops::RgbImage& front, imgops::RgbImage canvas, SampleCards& cards)
 {
     const model::CoverSpec& cover = project.cover;
     const PackedRgb bg = parse_packed_color(cover.background);
@@ -341,11 +356,6 @@ imgops::RgbImage compose_full_wrap(const model::Project& project, const std::fil
         break;
     }
 
-    imgops::RgbImage canvas;
-    canvas.width = size.width_px;
-    canvas.height = size.height_px;
-    canvas.pixels.resize(std::size_t(size.width_px) * size.height_px * 3);
-    fill_rgb_rect(canvas, 0, 0, size.width_px, size.height_px, bg);
     fill_rgb_rect(canvas, panels.spine.left, front_box.top, panels.spine.width, front_box.height, spine_colour);
     if (back) {
         draw_panel_picture(canvas, *back, back_box, cover.fill_panels, bg);
@@ -425,10 +435,12 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
     if (!cover.front)
         throw Error("no front cover image selected");
     imgops::checked_raster_bytes(size.width_px, size.height_px, 4, imgops::max_document_raster_bytes);
-    // The lettering is typeset and the sample cards drawn on other threads
-    // while the pictures are decoded and placed.
+    // The lettering is typeset, the sample cards drawn and the canvas made
+    // on other threads while the front picture is decoded.
     std::future<lettering::PreparedLettering> lettering =
         std::async(std::launch::async, [&] { return lettering::prepare_cover_lettering(project, book_folder); });
+    std::future<imgops::RgbImage> blank =
+        std::async(std::launch::async, [&] { return blank_canvas(size.width_px, size.height_px, bg); });
     const bool full_wrap = cover.layout != model::CoverLayout::front;
     const std::optional<CoverPanels> panels = full_wrap ? std::optional(cover_panels(project, size)) : std::nullopt;
     std::optional<SampleCards> cards;
@@ -439,10 +451,11 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
     RenderedCover out;
     out.width_in = size.width_in;
     out.height_in = size.height_in;
-    if (!panels) {
-        out.image = place_panel_picture(front, size.width_px, size.height_px, cover.fill_panels, bg);
+    if (panels) {
+        out.image = compose_full_wrap(project, book_folder, *panels, front, blank.get(), *cards);
     } else {
-        out.image = compose_full_wrap(project, book_folder, size, *panels, front, *cards);
+        out.image = blank.get();
+        draw_panel_picture(out.image, front, PixelRect{0, 0, size.width_px, size.height_px}, cover.fill_panels, bg);
     }
     out.fallback = lettering::paint_prepared_lettering(out.image, lettering.get(), out.warnings);
     return out;
