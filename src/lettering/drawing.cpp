@@ -9,6 +9,7 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -312,19 +313,40 @@ void blend_mask(imgops::RgbImage& raster, const std::uint8_t* data, std::uint32_
     const std::int64_t row1 = std::min<std::int64_t>(height, std::int64_t(raster.height) - y);
     const std::int64_t col0 = std::max<std::int64_t>(0, -x);
     const std::int64_t col1 = std::min<std::int64_t>(width, std::int64_t(raster.width) - x);
+    if (row0 >= row1 || col0 >= col1)
+        return;
+    // Every result depends only on the coverage and the old channel value:
+    // both are looked up, each table made the first time it is needed.
+    std::array<std::uint8_t, 256> alpha_of{};
+    for (int m = 0; m < 256; ++m)
+        alpha_of[m] = static_cast<std::uint8_t>(std::clamp(std::round(float(m) * opacity), 0.0f, 255.0f));
     const float channels[3] = {float(color.r), float(color.g), float(color.b)};
+    std::vector<std::uint8_t> mixed(256 * 3 * 256);
+    std::array<bool, 256> made{};
+    const auto table = [&](std::uint8_t alpha) {
+        std::uint8_t* t = mixed.data() + std::size_t(alpha) * 3 * 256;
+        if (!made[alpha]) {
+            const float f = float(alpha) / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 256; ++v)
+                    t[c * 256 + v] = static_cast<std::uint8_t>(
+                        std::clamp(std::round(float(v) * (1 - f) + channels[c] * f), 0.0f, 255.0f));
+            made[alpha] = true;
+        }
+        return t;
+    };
     for (std::int64_t row = row0; row < row1; ++row) {
         const std::uint8_t* m = data + std::size_t(row) * width;
         std::uint8_t* p = raster.pixels.data() + (std::size_t(y + row) * raster.width + std::size_t(x)) * 3;
         for (std::int64_t col = col0; col < col1; ++col) {
-            const float alpha = std::clamp(std::round(float(m[col]) * opacity), 0.0f, 255.0f);
+            const std::uint8_t alpha = alpha_of[m[col]];
             if (alpha == 0)
                 continue;
-            const float f = alpha / 255.0f;
+            const std::uint8_t* t = table(alpha);
             std::uint8_t* px = p + col * 3;
-            for (int c = 0; c < 3; ++c)
-                px[c] = static_cast<std::uint8_t>(
-                    std::clamp(std::round(float(px[c]) * (1 - f) + channels[c] * f), 0.0f, 255.0f));
+            px[0] = t[px[0]];
+            px[1] = t[256 + px[1]];
+            px[2] = t[512 + px[2]];
         }
     }
 }
