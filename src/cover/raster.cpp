@@ -102,7 +102,7 @@ imgops::RgbImage blank_canvas(std::uint32_t width, std::uint32_t height, PackedR
     imgops::RgbImage canvas;
     canvas.width = width;
     canvas.height = height;
-    canvas.pixels.resize(imgops::checked_raster_bytes(width, height, 3));
+    canvas.pixels = imgops::zeroed_pixels(imgops::checked_raster_bytes(width, height, 3));
     fill_rgb_rect(canvas, 0, 0, width, height, colour);
     return canvas;
 }

@@ -266,7 +266,7 @@ DecodedPicture jpeg_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     picture.height = header.height;
     picture.channels = 3;
     const std::size_t row_bytes = std::size_t(header.width) * out_channels;
-    picture.data.resize(row_bytes * header.height);
+    picture.data = zeroed_pixels(row_bytes * header.height);
     if (!guarded_read_rows(reader, picture.data.data(), row_bytes))
         fail(reader);
     if (cmyk)

@@ -182,7 +182,7 @@ DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimit
     picture.width = header.width;
     picture.height = header.height;
     picture.channels = std::uint32_t(channels);
-    picture.data.resize(row_bytes * header.height);
+    picture.data = zeroed_pixels(row_bytes * header.height);
     std::vector<png_bytep> rows(header.height);
     for (std::uint32_t y = 0; y < header.height; ++y)
         rows[y] = picture.data.data() + row_bytes * y;

@@ -294,7 +294,7 @@ std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::
         throw Error("resampling needs 1 to 4 channels");
     if (src_width == 0 || src_height == 0 || dst_width == 0 || dst_height == 0)
         throw Error("cannot resample an empty image");
-    std::vector<std::uint8_t> out(checked_raster_bytes(dst_width, dst_height, channels));
+    std::vector<std::uint8_t> out = zeroed_pixels(checked_raster_bytes(dst_width, dst_height, channels));
     const std::size_t row_bytes = std::size_t(dst_width) * channels;
     resize_pixels_into(src, src_width, src_height, channels, dst_width, dst_height, filter, out.data(), row_bytes);
     return out;
