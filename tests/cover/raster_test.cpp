@@ -127,6 +127,39 @@ TEST(RenderCover, FrontLayoutStretchesToTheWholeCover)
     EXPECT_EQ(out.image, imgops::solid_rgb_image(out.image.width, out.image.height, {1, 2, 3}));
 }
 
+TEST(RenderCover, AFrontPictureThatDoesNotLoadStopsTheRenderAndItsHelpers)
+{
+    // The lettering and the sample cards are under way on other threads when
+    // the front picture fails: the error comes back and nothing is left running.
+    test::TempDir dir;
+    fs::create_directories(dir.path() / "art");
+    imgops::RgbImage page = imgops::solid_rgb_image(60, 80, {9, 9, 9});
+    const auto png = imgops::encode_png(page);
+    std::ofstream(dir.path() / "art" / "a.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    model::Project p = book();
+    p.cover.front = "missing.png";
+    p.cover.lettering.mode = model::LetteringMode::typeset;
+    model::CoverText title;
+    title.id = "t";
+    title.text = "Words";
+    p.cover.texts = {title};
+    p.cover.samples.enabled = true;
+    for (int i = 0; i < 6; ++i) {
+        p.pages[std::size_t(i)].file = "a.png";
+        p.cover.samples.pages.push_back("p" + std::to_string(i));
+    }
+    for (model::CoverLayout layout : {model::CoverLayout::full_wrap, model::CoverLayout::front}) {
+        p.cover.layout = layout;
+        try {
+            render_cover(p, dir.path());
+            FAIL();
+        } catch (const std::exception& e) {
+            EXPECT_NE(error_chain_text(e).find("missing.png"), std::string::npos) << error_chain_text(e);
+        }
+    }
+}
+
 TEST(RasterOps, PanelPictureAndPixmap)
 {
     const imgops::RgbImage square = imgops::solid_rgb_image(10, 10, {9, 9, 9});
