@@ -51,6 +51,16 @@ struct Book {
     model::Project project;
 };
 
+// Removes the book's pictures when the program ends.
+struct FolderRemover {
+    std::filesystem::path folder;
+    ~FolderRemover()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+};
+
 const Book& cover_book()
 {
     static const Book book = [] {
@@ -98,6 +108,7 @@ const Book& cover_book()
         }
         return b;
     }();
+    static const FolderRemover remover{book.folder};
     return book;
 }
 

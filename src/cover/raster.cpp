@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <future>
 #include <thread>
-#include <cmath>
 
 namespace folvyn::cover {
 
