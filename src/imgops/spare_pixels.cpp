@@ -1,5 +1,7 @@
 #include "imgops/spare_pixels.hpp"
 
+#include "imgops/image.hpp"
+
 #include <utility>
 
 namespace folvyn::imgops {
@@ -21,9 +23,9 @@ void give_back_pixels(std::vector<std::uint8_t>&& pixels)
 
 std::vector<std::uint8_t> pixels_for_decode(std::size_t n)
 {
-    std::vector<std::uint8_t> out;
-    if (spare_pixels.size() >= n)
-        out = std::exchange(spare_pixels, {});
+    if (spare_pixels.size() < n)
+        return zeroed_pixels(n); // fresh memory, on huge pages where it is large
+    std::vector<std::uint8_t> out = std::exchange(spare_pixels, {});
     out.resize(n);
     return out;
 }
