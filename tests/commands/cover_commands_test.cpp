@@ -1,5 +1,8 @@
 #include "app/state.hpp"
 #include "commands/harness.hpp"
+#include "covercmd/drawings.hpp"
+#include "base/files.hpp"
+#include "stamp/stamp.hpp"
 #include "store/books.hpp"
 #include "support/temp_dir.hpp"
 
@@ -135,4 +138,214 @@ TEST_F(CoverCommands, GeometryOfAnUnknownBookFails)
 {
     EXPECT_FALSE(error("geometry", {{"id", "nope"}}).empty());
     EXPECT_EQ(error("geometry").rfind("invalid args `id`", 0), 0u);
+}
+
+TEST_F(CoverCommands, CoverFontsListTheCuratedFacesThenTheCompanions)
+{
+    const Json rows = ok("cover_fonts");
+    ASSERT_EQ(rows.size(), 52u);
+    struct Case {
+        std::size_t row;
+        const char* family;
+        int weight;
+        const char* group;
+        const char* companion;
+        bool is_companion;
+    };
+    for (const Case& c : std::initializer_list<Case>{{0, "Gluten", 700, "cute", "Mali", false},
+             {17, "Sigmar", 400, "bold", "Lexend", false}, {44, "Mali", 600, "cute", "Mali", true},
+             {51, "Instrument Sans", 600, "modern", "Instrument Sans", true}}) {
+        SCOPED_TRACE(c.row);
+        const Json& row = rows[c.row];
+        EXPECT_EQ(row["family"], c.family);
+        EXPECT_EQ(row["weight"], c.weight);
+        EXPECT_EQ(row["group"], c.group);
+        EXPECT_EQ(row["companion"], c.companion);
+        EXPECT_EQ(row["isCompanion"], c.is_companion);
+    }
+    EXPECT_EQ(rows[44]["groupLabel"], "Small lines");
+    std::vector<std::string> caps, thin;
+    for (const Json& row : rows) {
+        if (row["capsOnly"])
+            caps.push_back(row["family"]);
+        if (row["thinAtThumb"])
+            thin.push_back(row["family"]);
+    }
+    EXPECT_EQ(caps, std::vector<std::string>{"Castoro Titling"});
+    EXPECT_EQ(thin, (std::vector<std::string>{"Borel", "Sofia", "Kalnia", "Gilda Display", "Cormorant Garamond"}));
+    EXPECT_EQ(
+        call("cover_fonts").json.rfind(R"([{"family":"Gluten","weight":700,"group":"cute","groupLabel":)", 0), 0u);
+}
+
+TEST_F(CoverCommands, CoverTextPresetPicksFreeIdsAndRoleLooks)
+{
+    auto preset = [&](const char* role, const char* slot, const Json& existing = Json::array()) {
+        return ok("cover_text_preset", {{"role", role}, {"slot", slot}, {"existing", existing}});
+    };
+    Json title = preset("title", "front");
+    EXPECT_EQ(title["id"], "title");
+    EXPECT_EQ(title["order"], 0);
+    EXPECT_EQ(preset("title", "front", Json::array({title}))["id"], "title-2");
+    Json second = title;
+    second["id"] = "title-2";
+    second["order"] = 4;
+    Json third = preset("title", "front", Json::array({title, second}));
+    EXPECT_EQ(third["id"], "title-3");
+    EXPECT_EQ(third["order"], 5);
+
+    Json custom = preset("custom", "back");
+    EXPECT_EQ(custom["id"], "back-text");
+    EXPECT_EQ(custom["text"], "Your words");
+
+    Json stacked = preset("subtitle", "front", Json::array({title}));
+    EXPECT_EQ(stacked["stackAfter"], "title");
+    EXPECT_EQ(stacked["size"], Json({{"mode", "fit"}}));
+    Json alone = preset("subtitle", "front");
+    EXPECT_EQ(alone["stackAfter"], nullptr);
+    EXPECT_EQ(alone["y"], 36.0);
+    EXPECT_EQ(alone["anchor"], "top");
+    EXPECT_EQ(alone["w"], 84.0);
+    EXPECT_EQ(alone["h"], 12.0);
+    EXPECT_EQ(alone["size"], Json({{"mode", "pt"}, {"pt", 22.0}}));
+
+    EXPECT_EQ(preset("tagline", "front")["anchor"], "bottom");
+    EXPECT_EQ(preset("tagline", "back")["y"], 6.0);
+    EXPECT_EQ(preset("author", "spine")["text"], "");
+    EXPECT_EQ(preset("badge", "spine")["text"], "Your words");
+    EXPECT_EQ(call("cover_text_preset", {{"role", "title"}, {"slot", "middle"}, {"existing", Json::array()}})
+                  .error()
+                  .rfind("invalid args `slot`", 0),
+        0u);
+}
+
+TEST_F(CoverCommands, CoverTextDefaultsFollowTheLettering)
+{
+    Json layers = ok("cover_text_defaults", {{"cover", Json::object()}});
+    ASSERT_EQ(layers.size(), 3u);
+    EXPECT_EQ(layers[0]["id"], "title");
+    EXPECT_EQ(layers[2]["id"], "author");
+    Json lettering = {{"position", "bottom"}, {"scale", 2}};
+    layers = ok("cover_text_defaults", {{"cover", {{"lettering", lettering}}}});
+    EXPECT_EQ(layers[0]["anchor"], "bottom");
+    EXPECT_DOUBLE_EQ(layers[0]["h"].get<double>(), 44.8);
+    EXPECT_EQ(layers[1]["stackAfter"], "title");
+    EXPECT_EQ(call("cover_text_defaults", {{"cover", 5}}).error().rfind("invalid args `cover`", 0), 0u);
+}
+
+TEST_F(CoverCommands, ComposeCoverPromptAddsTheGuideNoteOnlyWhenTheGuideHasContent)
+{
+    model::Project book = book_with_pages(2);
+    book.cover.lettering.mode = model::LetteringMode::drawn;
+    book.cover.front_prompt.clear();
+    save(book);
+    Json front = ok("compose_cover_prompt", {{"id", "book-1"}, {"slot", "front"}, {"guide", true}});
+    EXPECT_TRUE(front["empty"]);
+    EXPECT_EQ(front["target"], "front-panel");
+    EXPECT_EQ(front, ok("compose_cover_prompt", {{"id", "book-1"}, {"slot", "front"}}));
+    Json back = ok("compose_cover_prompt", {{"id", "book-1"}, {"slot", "back"}, {"guide", true}});
+    EXPECT_FALSE(back["empty"]);
+    const std::string text = back["text"];
+    EXPECT_TRUE(text.ends_with("\n\nThe LAST attached image is a layout guide for this panel, not artwork to copy. "
+                               "Blue areas mark where the app will place text; green areas mark sample-page cards; "
+                               "the amber area marks a print overlay. Keep these areas calm, even-toned scenery with "
+                               "low detail and keep faces and important objects outside them. Continue the painted "
+                               "background through all marked areas. Do not reproduce the guide's colours, boxes, "
+                               "lines, labels, cards or any text. Use the written Style for the artwork's palette. "
+                               "Create only the finished cover illustration."))
+        << text;
+    EXPECT_EQ(ok("compose_cover_prompt", {{"id", "book-1"}, {"slot", "back"}, {"guide", nullptr}})["text"],
+        text.substr(0, text.find("\n\nThe LAST")));
+    EXPECT_EQ(
+        call("compose_cover_prompt", {{"id", "book-1"}, {"slot", "spine"}}).error().rfind("invalid args `slot`", 0),
+        0u);
+}
+
+TEST_F(CoverCommands, CoverInfoAndGuide)
+{
+    model::Project book = book_with_pages(2);
+    book.cover.lettering.mode = model::LetteringMode::drawn;
+    save(book);
+    Json info = ok("cover_info", {{"id", "book-1"}});
+    EXPECT_EQ(info["spineColor"], "#94a3b8");
+    EXPECT_EQ(info["backColor"], "#94a3b8");
+    EXPECT_EQ(info["pageCount"], 2);
+    EXPECT_EQ(call("cover_info", {{"id", "book-1"}}).json.rfind(R"({"spineColor":"#94a3b8","backColor":)", 0), 0u);
+
+    EXPECT_EQ(ok("cover_layout_guide", {{"id", "book-1"}, {"slot", "front"}}), Json());
+    EXPECT_FALSE(fs::exists(folder() / "guides"));
+    Json path = ok("cover_layout_guide", {{"id", "book-1"}, {"slot", "back"}, {"copy", false}});
+    ASSERT_TRUE(path.is_string());
+    EXPECT_TRUE(fs::is_regular_file(path.get<std::string>()));
+    const auto written = fs::last_write_time(path.get<std::string>());
+    EXPECT_EQ(ok("cover_layout_guide", {{"id", "book-1"}, {"slot", "back"}}), path);
+    EXPECT_EQ(fs::last_write_time(path.get<std::string>()), written);
+    EXPECT_EQ(call("cover_layout_guide", {{"id", "book-1"}, {"slot", "back"}, {"copy", 3}})
+                  .error()
+                  .rfind("invalid args `copy`", 0),
+        0u);
+
+    book.cover.front = "gone.png";
+    save(book);
+    EXPECT_FALSE(error("cover_info", {{"id", "book-1"}}).empty());
+}
+
+TEST_F(CoverCommands, ExportStatusTellsDefaultsRecordsAndStaleness)
+{
+    model::Project book = book_with_pages(2);
+    save(book);
+    Json rows = ok("export_status", {{"id", "book-1"}});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0]["path"], (folder() / "out" / "summer-cats-interior.pdf").string());
+    EXPECT_EQ(rows[1]["path"], (folder() / "out" / "summer-cats-cover.pdf").string());
+    for (const Json& row : rows) {
+        EXPECT_FALSE(row["known"]);
+        EXPECT_FALSE(row["stale"]);
+        EXPECT_EQ(row["at"], nullptr);
+        EXPECT_EQ(row["pageCount"], nullptr);
+    }
+
+    const fs::path pdf = m_dir.path() / "elsewhere" / "cover.pdf";
+    fs::create_directories(pdf.parent_path());
+    write_file_atomic(pdf, std::string_view("%PDF-1.4"));
+    book.last_cover = model::ExportRecord{pdf.string(), 8, "2026-01-02T03:04:05Z", 1, 12.5, 9.25, ""};
+    save(book);
+    Json cover = ok("export_status", {{"id", "book-1"}})[1];
+    EXPECT_EQ(cover["path"], pdf.string());
+    EXPECT_EQ(cover["bytes"], 8);
+    EXPECT_EQ(cover["at"], "2026-01-02T03:04:05Z");
+    EXPECT_TRUE(cover["known"]);
+    EXPECT_TRUE(cover["stale"]) << "an empty fingerprint is stale once the file exists";
+
+    book.last_cover->fingerprint = stamp::cover_stamp(load());
+    save(book);
+    EXPECT_FALSE(ok("export_status", {{"id", "book-1"}})[1]["stale"]);
+    book.cover.spine_color = "#123456";
+    save(book);
+    EXPECT_TRUE(ok("export_status", {{"id", "book-1"}})[1]["stale"]);
+
+    fs::remove(pdf);
+    cover = ok("export_status", {{"id", "book-1"}})[1];
+    EXPECT_FALSE(cover["exists"]);
+    EXPECT_FALSE(cover["known"]);
+    EXPECT_EQ(cover["path"], (folder() / "out" / "summer-cats-cover.pdf").string());
+}
+
+TEST_F(CoverCommands, StopCoverGenerationStopsOnlyTheDrawingsInFlight)
+{
+    covercmd::CoverDrawings& drawings = covercmd::cover_drawings(m_harness.app());
+    EXPECT_EQ(ok("stop_cover_generation"), Json());
+    covercmd::StopFlag flag;
+    {
+        covercmd::CoverDrawing drawing(drawings, "book-1");
+        flag = drawing.stop_flag();
+        EXPECT_FALSE(flag->load()) << "a stop asked before the drawing began does not reach it";
+        covercmd::CoverDrawing other(drawings, "book-2");
+        EXPECT_EQ(drawings.stop("book-2"), 1u);
+        EXPECT_FALSE(flag->load());
+        EXPECT_EQ(ok("stop_cover_generation"), Json());
+        EXPECT_TRUE(flag->load());
+        EXPECT_FALSE(m_state->agent_stop->load()) << "the book assistant's flag is its own";
+    }
+    EXPECT_EQ(drawings.running(), 0u);
+    EXPECT_EQ(&covercmd::cover_drawings(m_harness.app()), &drawings);
 }
