@@ -8,6 +8,11 @@
 #include "covercmd/drawings.hpp"
 #include "covercmd/geometry.hpp"
 #include "covercmd/info.hpp"
+#include "covercmd/pictures.hpp"
+#include "app/task_context.hpp"
+#include "clipimage/clipimage.hpp"
+#include "commands/replies.hpp"
+#include "imgops/decode.hpp"
 #include "lettering/cover_text_json.hpp"
 #include "model/lettering.hpp"
 #include "model/project_value_reader.hpp"
@@ -30,6 +35,65 @@ constexpr std::string_view layout_guide_note =
 model::CoverSide side_arg(const CommandMessage& message)
 {
     return app::record_arg(message, "slot", model::deserialize_cover_side_ref);
+}
+
+std::shared_ptr<shell_core::Clipboard> clipboard_of(App& app)
+{
+    auto clipboard = app.try_state<shell_core::Clipboard>();
+    if (!clipboard)
+        throw Error("the clipboard is not available");
+    return clipboard;
+}
+
+std::string set_cover_image(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    std::optional<std::string> path = app::optional_string_arg(message, "path");
+    return project_text(covercmd::set_cover_image_blocking(
+        state->projects, id, side, path, state->app_data / "imports", state->edit_lock));
+}
+
+std::string paste_cover_art(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
+    try {
+        imgops::decode_image_limited(png, imgops::white);
+    } catch (const std::exception&) {
+        throw Error("The clipboard picture is not an image this app can read");
+    }
+    return project_text(
+        covercmd::store_cover_art(app::task_context(*state), id, {std::move(png)}, "pasted from the clipboard", side));
+}
+
+std::string copy_cover_image(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    covercmd::copy_cover_image_blocking(state->projects, id, side, *clipboard_of(app));
+    return "null";
+}
+
+std::string delete_cover_version(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::string file = app::string_arg(message, "file");
+    return project_text(covercmd::delete_cover_version_blocking(state->projects, id, file, state->edit_lock));
+}
+
+std::string restore_cover_version(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    std::string file = app::string_arg(message, "file");
+    return project_text(covercmd::restore_cover_version_blocking(state->projects, id, side, file, state->edit_lock));
 }
 
 std::string geometry(App& app, const CommandMessage& message)
@@ -66,11 +130,8 @@ std::string cover_layout_guide(App& app, const CommandMessage& message)
     const model::CoverSide side = side_arg(message);
     const bool copy = app::optional_bool_arg(message, "copy").value_or(false);
     std::shared_ptr<shell_core::Clipboard> clipboard;
-    if (copy) {
-        clipboard = app.try_state<shell_core::Clipboard>();
-        if (!clipboard)
-            throw Error("the clipboard is not available");
-    }
+    if (copy)
+        clipboard = clipboard_of(app);
     return to_json_compact(covercmd::cover_layout_guide_blocking(state->projects, id, side, clipboard.get()));
 }
 
@@ -119,6 +180,11 @@ std::string cover_text_defaults(App&, const CommandMessage& message)
 void register_cover_commands(Dispatcher& dispatcher)
 {
     dispatcher.add("geometry", Kind::task, geometry);
+    dispatcher.add("set_cover_image", Kind::task, set_cover_image);
+    dispatcher.add("paste_cover_art", Kind::task, paste_cover_art);
+    dispatcher.add("copy_cover_image", Kind::task, copy_cover_image);
+    dispatcher.add("delete_cover_version", Kind::task, delete_cover_version);
+    dispatcher.add("restore_cover_version", Kind::task, restore_cover_version);
     dispatcher.add("compose_cover_prompt", Kind::synchronous, compose_cover_prompt);
     dispatcher.add("cover_info", Kind::task, cover_info);
     dispatcher.add("cover_layout_guide", Kind::task, cover_layout_guide);

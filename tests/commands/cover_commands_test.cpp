@@ -1,6 +1,9 @@
 #include "app/state.hpp"
 #include "commands/harness.hpp"
 #include "covercmd/drawings.hpp"
+#include "covercmd/pictures.hpp"
+#include "imgops/encode.hpp"
+#include "shell_core/clipboard.hpp"
 #include "base/files.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
@@ -348,4 +351,159 @@ TEST_F(CoverCommands, StopCoverGenerationStopsOnlyTheDrawingsInFlight)
     }
     EXPECT_EQ(drawings.running(), 0u);
     EXPECT_EQ(&covercmd::cover_drawings(m_harness.app()), &drawings);
+}
+
+namespace {
+
+std::vector<std::uint8_t> png_of(std::uint8_t shade, std::uint32_t side = 8)
+{
+    return imgops::encode_png(imgops::solid_rgb_image(side, side, {shade, shade, shade}));
+}
+
+} // namespace
+
+TEST_F(CoverCommands, StoringABatchNumbersFilesAndNotesAlternatives)
+{
+    save(book_with_pages(1));
+    fs::create_directories(folder() / "cover");
+    write_file_atomic(folder() / "cover" / "front.png", png_of(1));
+    const std::vector<std::uint8_t> junk{'n', 'o', 'p', 'e'};
+    model::Project book = covercmd::save_generated_cover_images_blocking(m_state->projects, "book-1",
+        {junk, png_of(10), png_of(20), png_of(30)}, "generated", m_state->edit_lock, model::CoverSide::front);
+    EXPECT_EQ(book.cover.front, "front-2.png");
+    ASSERT_EQ(book.cover.versions.size(), 3u);
+    struct Row {
+        const char* file;
+        const char* how;
+    };
+    const Row rows[] = {{"front-2.png", "generated"}, {"front-3.png", "generated (alternative 2)"},
+        {"front-4.png", "generated (alternative 3)"}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(book.cover.versions[i].file, rows[i].file);
+        EXPECT_EQ(book.cover.versions[i].how, rows[i].how);
+        EXPECT_EQ(book.cover.versions[i].width, 8u);
+    }
+    EXPECT_EQ(load(), book);
+
+    try {
+        covercmd::save_generated_cover_images_blocking(
+            m_state->projects, "book-1", {junk}, "generated", m_state->edit_lock, model::CoverSide::back);
+        ADD_FAILURE() << "no picture decoded";
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "none of the returned images could be read");
+    }
+    EXPECT_EQ(load(), book);
+    EXPECT_FALSE(fs::exists(folder() / "cover" / "back.png"));
+}
+
+TEST_F(CoverCommands, PastingStoresTheClipboardPicture)
+{
+    auto clipboard = std::make_shared<shell_core::MemoryClipboard>();
+    m_harness.app().manage<shell_core::Clipboard>(clipboard);
+    save(book_with_pages(1));
+    EXPECT_EQ(error("paste_cover_art", {{"id", "book-1"}, {"slot", "back"}}),
+        "The clipboard has no picture — copy an image (not a file), then press Paste picture again");
+    clipboard->set_png(png_of(50));
+    ok("paste_cover_art", {{"id", "book-1"}, {"slot", "back"}});
+    Json book = ok("paste_cover_art", {{"id", "book-1"}, {"slot", "back"}});
+    EXPECT_EQ(book["cover"]["back"], "back-2.png");
+    ASSERT_EQ(book["cover"]["versions"].size(), 2u);
+    EXPECT_EQ(book["cover"]["versions"][1]["file"], "back.png");
+    EXPECT_EQ(book["cover"]["versions"][1]["how"], "pasted from the clipboard");
+
+    EXPECT_EQ(error("copy_cover_image", {{"id", "book-1"}, {"slot", "front"}}), "this cover panel has no image yet");
+    clipboard->set_png({});
+    EXPECT_EQ(ok("copy_cover_image", {{"id", "book-1"}, {"slot", "back"}}), Json());
+    ASSERT_TRUE(clipboard->png().has_value());
+    EXPECT_FALSE(clipboard->png()->empty());
+}
+
+TEST_F(CoverCommands, SetCoverImageImportsChecksAndClears)
+{
+    save(book_with_pages(1));
+    const fs::path photo = m_dir.path() / "photo.JPG";
+    write_file_atomic(photo, imgops::encode_jpeg(imgops::solid_rgb_image(16, 8, {200, 10, 10}), 90));
+    Json book = ok("set_cover_image", {{"id", "book-1"}, {"slot", "front"}, {"path", photo.string()}});
+    EXPECT_EQ(book["cover"]["front"], "front.jpg");
+    EXPECT_EQ(book["cover"]["versions"][0]["how"], "imported");
+    EXPECT_EQ(book["cover"]["versions"][0]["width"], 16);
+    book = ok("set_cover_image", {{"id", "book-1"}, {"slot", "front"}, {"path", "file://" + photo.string()}});
+    EXPECT_EQ(book["cover"]["front"], "front-2.jpg");
+    EXPECT_TRUE(fs::is_empty(m_state->app_data / "imports")) << "the staged copy is dropped";
+
+    const fs::path fake = m_dir.path() / "fake.png";
+    write_file_atomic(fake, std::string_view("just text"));
+    EXPECT_EQ(error("set_cover_image", {{"id", "book-1"}, {"slot", "back"}, {"path", fake.string()}})
+                  .rfind("that file is not a readable image: ", 0),
+        0u);
+    EXPECT_FALSE(fs::exists(folder() / "cover" / "back.png"));
+
+    book = ok("set_cover_image", {{"id", "book-1"}, {"slot", "front"}});
+    EXPECT_EQ(book["cover"]["front"], nullptr);
+    EXPECT_EQ(book["cover"]["versions"].size(), 2u);
+    EXPECT_EQ(
+        ok("set_cover_image", {{"id", "book-1"}, {"slot", "front"}, {"path", nullptr}})["cover"]["front"], nullptr);
+    EXPECT_EQ(error("set_cover_image", {{"id", "book-1"}, {"slot", "spine"}}).rfind("invalid args `slot`", 0), 0u);
+}
+
+TEST_F(CoverCommands, DeleteAndRestoreCoverVersions)
+{
+    save(book_with_pages(1));
+    covercmd::save_generated_cover_images_blocking(
+        m_state->projects, "book-1", {png_of(1)}, "generated", m_state->edit_lock, model::CoverSide::back);
+    covercmd::save_generated_cover_images_blocking(
+        m_state->projects, "book-1", {png_of(2)}, "generated", m_state->edit_lock, model::CoverSide::front);
+    const fs::path cover = folder() / "cover";
+
+    EXPECT_EQ(error("delete_cover_version", {{"id", "book-1"}, {"file", "back.png"}}),
+        "that picture is on the cover right now — swap in another one first");
+    EXPECT_EQ(error("delete_cover_version", {{"id", "book-1"}, {"file", "../project.json"}}),
+        "invalid file name: ../project.json");
+    EXPECT_TRUE(fs::exists(folder() / "project.json"));
+
+    Json book = ok("restore_cover_version", {{"id", "book-1"}, {"slot", "front"}, {"file", "back.png"}});
+    EXPECT_EQ(book["cover"]["front"], "back.png");
+    EXPECT_EQ(book["cover"]["versions"].size(), 2u);
+    ok("set_cover_image", {{"id", "book-1"}, {"slot", "back"}});
+    ok("restore_cover_version", {{"id", "book-1"}, {"slot", "front"}, {"file", "front.png"}});
+
+    book = ok("delete_cover_version", {{"id", "book-1"}, {"file", "back.png"}});
+    EXPECT_EQ(book["cover"]["versions"].size(), 1u);
+    EXPECT_FALSE(fs::exists(cover / "back.png"));
+
+    write_file_atomic(cover / "stray.png", png_of(3));
+    EXPECT_EQ(ok("delete_cover_version", {{"id", "book-1"}, {"file", "stray.png"}})["cover"]["versions"].size(), 1u);
+    EXPECT_FALSE(fs::exists(cover / "stray.png"));
+
+    EXPECT_EQ(error("restore_cover_version", {{"id", "book-1"}, {"slot", "back"}, {"file", "back.png"}}),
+        "that picture is not in the cover history");
+    model::Project stored = load();
+    stored.cover.versions.push_back({model::CoverSide::back, "lost.png", "2026-01-01T00:00:00Z", "generated", 0, 0});
+    save(stored);
+    EXPECT_EQ(error("restore_cover_version", {{"id", "book-1"}, {"slot", "back"}, {"file", "lost.png"}}),
+        "that picture's file is gone");
+
+    Json rows = ok("cover_versions", {{"id", "book-1"}});
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_TRUE(rows[0]["current"]);
+    EXPECT_EQ(rows[1]["path"], nullptr);
+    EXPECT_EQ(rows[1]["width"], 0);
+}
+
+TEST_F(CoverCommands, CoverVersionsListPicturesInUseWithoutHistory)
+{
+    model::Project book = book_with_pages(1);
+    save(book);
+    EXPECT_EQ(ok("cover_versions", {{"id", "book-1"}}), Json::array());
+    fs::create_directories(folder() / "cover");
+    write_file_atomic(folder() / "cover" / "old.png", png_of(4, 12));
+    book.cover.front = "old.png";
+    save(book);
+    Json rows = ok("cover_versions", {{"id", "book-1"}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["how"], "before history");
+    EXPECT_EQ(rows[0]["at"], "");
+    EXPECT_EQ(rows[0]["width"], 12);
+    EXPECT_TRUE(rows[0]["current"]);
+    EXPECT_EQ(rows[0]["path"], (folder() / "cover" / "old.png").string());
 }
