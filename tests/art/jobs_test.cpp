@@ -189,8 +189,9 @@ TEST_F(ArtJobs, CommandsAndJobArguments)
     EXPECT_NE(
         call("refine_page_image", {{"id", "b"}, {"pageId", "p1"}, {"instruction", "x"}}).error().find("contextPages"),
         std::string::npos);
-    EXPECT_EQ(
-        call("refine_page_image", {{"id", "b"}, {"pageId", "p1"}, {"instruction", " "}, {"contextPages", {}}}).error(),
+    EXPECT_EQ(call("refine_page_image",
+                  {{"id", "b"}, {"pageId", "p1"}, {"instruction", " "}, {"contextPages", Json::array()}})
+                  .error(),
         "say what to change about this page");
 
     FakeChatApp chat({picture()});

@@ -116,7 +116,7 @@ TEST_F(PageArt, FailuresBeforeAndDuringTheRequest)
     // Before the request: nothing drawn, nothing logged.
     EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p2"); }), "this page has no prompt yet");
     EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "nope"); }), "page not found");
-    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "gone", "p1"); }), "project ID not found");
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "gone", "p1"); }), "project gone not found");
     EXPECT_TRUE(log().empty());
 
     // A request that fails is logged as failed with the same sentence.

@@ -86,8 +86,9 @@ TEST(RelayLabels, TitlesModelsAndProviders)
     book.name = " ";
     EXPECT_EQ(cindral_page_title(book, "d", ""), "page 4");
     EXPECT_EQ(join_with_middle_dot("", " x "), "x");
-    EXPECT_EQ(
-        join_with_middle_dot(std::string(150, 'a'), std::string(100, 'b')).size(), 199 + std::string("\u2026").size());
+    // Clipped to 200 characters, the last one an ellipsis.
+    EXPECT_EQ(join_with_middle_dot(std::string(150, 'a'), std::string(100, 'b')),
+        std::string(150, 'a') + " \u00b7 " + std::string(46, 'b') + "\u2026");
 
     settings::AppSettings s = settings::default_settings();
     EXPECT_EQ(cindral_model_label(s), "cindral/chatgpt");
