@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace folvyn::art::detail {
 
@@ -44,6 +45,9 @@ enum class ErrorText { chain, own };
 
 // The model of the provider's image requests.
 std::string image_model(const settings::AppSettings& settings);
+
+// The sizes of the pictures added up.
+std::uint64_t total_bytes(const std::vector<std::vector<std::uint8_t>>& pictures);
 
 // The counter of the context, or a counter of the run when it has none.
 std::atomic<std::uint64_t>& profile_counter(const app::TaskContext& context);

@@ -44,6 +44,12 @@ std::string image_model(const settings::AppSettings& settings)
                                                                     : settings.gemini_image_model;
 }
 
+std::uint64_t total_bytes(const std::vector<std::vector<std::uint8_t>>& pictures)
+{
+    return std::accumulate(pictures.begin(), pictures.end(), std::uint64_t{0},
+        [](std::uint64_t sum, const std::vector<std::uint8_t>& picture) { return sum + picture.size(); });
+}
+
 std::atomic<std::uint64_t>& profile_counter(const app::TaskContext& context)
 {
     static std::atomic<std::uint64_t> own{0};
@@ -91,12 +97,6 @@ settings::AiLogEntry page_entry(const settings::AppSettings& settings, std::stri
     entry.page_name = plan.page_name;
     entry.prompt = plan.prompt.text;
     return entry;
-}
-
-std::uint64_t total_bytes(const std::vector<std::vector<std::uint8_t>>& pictures)
-{
-    return std::accumulate(pictures.begin(), pictures.end(), std::uint64_t{0},
-        [](std::uint64_t sum, const std::vector<std::uint8_t>& picture) { return sum + picture.size(); });
 }
 
 model::Project generate_through_api(const app::TaskContext& context, std::string_view id, std::string_view page_id)
@@ -179,7 +179,7 @@ model::Project generate_page_art_via_chat(
     if (reply.images.empty())
         detail::log_and_fail(context.app_data, entry, std::string(chat_app_name(where.app)) + " returned no image");
     entry.ms = reply.ms;
-    entry.bytes = total_bytes(reply.images);
+    entry.bytes = detail::total_bytes(reply.images);
     settings::append_ai_log(context.app_data, entry);
     return pageart::store_page_candidates(context, id, page_id, reply.images, "generated");
 }
@@ -204,7 +204,7 @@ model::Project generate_page_art_via_cindral(const app::TaskContext& context, st
     if (reply.images.empty())
         detail::log_and_fail(context.app_data, entry, "Cindral returned no image");
     entry.ms = reply.ms;
-    entry.bytes = total_bytes(reply.images);
+    entry.bytes = detail::total_bytes(reply.images);
     settings::append_ai_log(context.app_data, entry);
     return pageart::store_page_candidates(context, id, page_id, reply.images, "generated");
 }

@@ -104,6 +104,13 @@ TEST_F(PageArt, GeminiDrawingIsPricedAtTheTargetSize)
     EXPECT_DOUBLE_EQ(entries[0].cost_usd,
         settings::image_cost_usd(
             settings::default_prices(), entries[0].model, prompt.width_px, prompt.height_px, std::nullopt));
+
+    // The blank-page replacement page is drawn like any other.
+    change_book([](model::Project& b) { b.pdf.blank_replacement.page.prompt = "Stars"; });
+    api.reply(gemini_picture(picture(64, 64, 3)));
+    drawn = art::generate_page_art(context(), "b", "blank-replacement");
+    EXPECT_FALSE(drawn.pdf.blank_replacement.page.file.empty());
+    EXPECT_EQ(log().back().page_id, "blank-replacement");
 }
 
 TEST_F(PageArt, FailuresBeforeAndDuringTheRequest)
