@@ -4,6 +4,8 @@
 
 #include "commands/harness.hpp"
 #include "jobs/jobs.hpp"
+#include "base/ids.hpp"
+#include "provider_standin.hpp"
 #include "support/standin.hpp"
 
 #include <httplib.h>
@@ -179,6 +181,29 @@ TEST_F(ArtJobs, CancelDuringARelayWaitSendsOneCancel)
     EXPECT_EQ(page_of("p1").file, "");
     ASSERT_EQ(log().size(), 1u);
     EXPECT_FALSE(log()[0].ok);
+}
+
+TEST_F(ArtJobs, ACancelledApiDrawingKeepsItsPaidPicture)
+{
+    ProviderStandIn api;
+    set_settings([](settings::AppSettings&) {});
+    const auto drawn = picture();
+    const Json reply{{"candidates",
+        {{{"content", {{"parts", {{{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(drawn)}}}}}}}}}}}};
+    api.reply_with({200, json_compact(reply), 1500ms});
+    Json jobs = ok("enqueue_jobs",
+        {{"requests", {{{"command", "generate_page_image"}, {"args", {{"id", "b"}, {"pageId", "p1"}}}}}},
+            {"sequential", false}});
+    start_workers();
+    EXPECT_EQ(wait_status(jobs[0]["id"], "running"), "running");
+    for (auto until = std::chrono::steady_clock::now() + 10s;
+         api.seen().empty() && std::chrono::steady_clock::now() < until;)
+        std::this_thread::sleep_for(10ms);
+    ok("cancel_job", {{"id", jobs[0]["id"]}});
+    EXPECT_EQ(wait_status(jobs[0]["id"], "completed"), "completed");
+    EXPECT_EQ(page_of("p1").file, "lion.png");
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_TRUE(log()[0].ok);
 }
 
 TEST_F(ArtJobs, CommandsAndJobArguments)
