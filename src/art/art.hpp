@@ -9,6 +9,7 @@
 #include "app/task_context.hpp"
 #include "imgops/image.hpp"
 #include "jobs/records.hpp"
+#include "model/cover.hpp"
 #include "model/project.hpp"
 #include "settings/browser_launch.hpp"
 #include "settings/settings.hpp"
@@ -89,10 +90,6 @@ settings::BrowserLaunch next_browser_launch(
 
 // ---- The relay ------------------------------------------------------------------
 
-// Both trimmed and joined by " · " when both are non-empty, else the one that
-// is; clipped to 200 characters.
-std::string join_with_middle_dot(std::string_view a, std::string_view b);
-
 // "<book> · [<prefix> ]page <n>[ · <page name>]"; "page" without a number for
 // a page outside the page list.
 std::string cindral_page_title(const model::Project& book, std::string_view page_id, std::string_view prefix);
@@ -139,5 +136,16 @@ std::string refine_instruction_text(
 // the house style on a contact sheet sent as the second picture.
 model::Project refine_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
     std::string_view instruction, const std::vector<std::string>& context_pages);
+
+// ---- Cover art --------------------------------------------------------------------
+
+// The picture at the path, flattened on white, at most 1536 px on its longer
+// side, as a PNG attachment.
+ai::ImageAttachment load_reference_picture(const std::filesystem::path& path);
+
+// Draws the cover panel through the settings' image source, with the
+// finished front (a back drawn to match it) and the panel's layout guide as
+// references, and stores the pictures as the panel's new versions.
+model::Project generate_cover_art(const app::TaskContext& context, std::string_view id, model::CoverSide side);
 
 } // namespace folvyn::art

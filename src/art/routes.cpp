@@ -3,7 +3,7 @@
 #include "base/error.hpp"
 #include "base/unicode.hpp"
 #include "base/url.hpp"
-#include "cindral/client.hpp"
+#include "prompts/cover_prompt.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -155,18 +155,6 @@ settings::BrowserLaunch next_browser_launch(
     return settings::browser_launch_config(settings, app_data, static_cast<std::uint8_t>(turn % profiles));
 }
 
-std::string join_with_middle_dot(std::string_view a, std::string_view b)
-{
-    a = trim_white_space(a);
-    b = trim_white_space(b);
-    std::string joined;
-    if (!a.empty() && !b.empty())
-        joined = std::string(a) + " \u00b7 " + std::string(b);
-    else
-        joined = std::string(a.empty() ? b : a);
-    return cindral::clip_text(joined, 200);
-}
-
 std::string cindral_page_title(const model::Project& book, std::string_view page_id, std::string_view prefix)
 {
     std::string part;
@@ -182,7 +170,7 @@ std::string cindral_page_title(const model::Project& book, std::string_view page
         if (!name.empty())
             part += " \u00b7 " + std::string(name);
     }
-    return join_with_middle_dot(book.name, part);
+    return prompts::join_with_middle_dot(book.name, part);
 }
 
 std::string cindral_model_label(const settings::AppSettings& settings)

@@ -206,6 +206,29 @@ TEST_F(ArtJobs, ACancelledApiDrawingKeepsItsPaidPicture)
     EXPECT_TRUE(log()[0].ok);
 }
 
+TEST_F(ArtJobs, StopCoverGenerationStopsTheRunningDrawing)
+{
+    write_file_atomic(app_data() / "drawn.png", picture());
+    HoldingRelay relay(app_data() / "drawn.png", 1, true);
+    set_settings([&](settings::AppSettings& s) {
+        s.image_source = settings::ImageSource::cindral;
+        s.cindral_url = relay.url();
+    });
+    change_book([](model::Project& b) { b.cover.front_prompt = "A lighthouse"; });
+    ok("stop_cover_generation", Json::object()); // nothing runs: no later drawing is stopped by it
+    commands::Harness::Answer answer;
+    std::thread drawing([&] { answer = call("generate_cover_image", {{"id", "b"}, {"slot", "front"}}); });
+    ASSERT_TRUE(relay.wait_for_waiters(1));
+    ok("stop_cover_generation", Json::object());
+    drawing.join();
+    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(relay.cancels(), 1u);
+    EXPECT_FALSE(book().cover.front);
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_EQ(log()[0].page_id, "cover-front");
+    EXPECT_EQ(log()[0].error, answer.error());
+}
+
 TEST_F(ArtJobs, CommandsAndJobArguments)
 {
     set_settings([](settings::AppSettings&) {});
@@ -229,13 +252,17 @@ TEST_F(ArtJobs, CommandsAndJobArguments)
         {{"requests",
              {{{"command", "refine_page_image"},
                   {"args", {{"id", "b"}, {"pageId", "p1"}, {"instruction", "x"}, {"contextPages", "p2"}}}},
-                 {{"command", "generate_page_via_chat"}, {"args", {{"id", "b"}, {"pageId", "p1"}}}}}},
+                 {{"command", "generate_page_via_chat"}, {"args", {{"id", "b"}, {"pageId", "p1"}}}},
+                 {{"command", "generate_cover_image"}, {"args", {{"id", "b"}, {"slot", "spine"}}}}}},
             {"sequential", false}});
     start_workers();
     EXPECT_EQ(wait_status(jobs[0]["id"], "failed"), "failed");
     EXPECT_EQ(ok("get_job", {{"id", jobs[0]["id"]}})["job"]["error"].get<std::string>().rfind("contextPages: ", 0), 0u);
     EXPECT_EQ(wait_status(jobs[1]["id"], "completed"), "completed");
     EXPECT_EQ(book().pages[0].file, "lion-2.png");
+    EXPECT_EQ(wait_status(jobs[2]["id"], "failed"), "failed");
+    EXPECT_EQ(ok("get_job", {{"id", jobs[2]["id"]}})["job"]["error"].get<std::string>().rfind("slot: ", 0), 0u);
+    EXPECT_NE(call("generate_cover_image", {{"id", "b"}, {"slot", "spine"}}).error().find("slot"), std::string::npos);
 }
 
 } // namespace

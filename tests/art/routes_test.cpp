@@ -85,10 +85,6 @@ TEST(RelayLabels, TitlesModelsAndProviders)
         "Sea Animals \u00b7 page \u00b7 " + book.pdf.blank_replacement.page.name);
     book.name = " ";
     EXPECT_EQ(cindral_page_title(book, "d", ""), "page 4");
-    EXPECT_EQ(join_with_middle_dot("", " x "), "x");
-    // Clipped to 200 characters, the last one an ellipsis.
-    EXPECT_EQ(join_with_middle_dot(std::string(150, 'a'), std::string(100, 'b')),
-        std::string(150, 'a') + " \u00b7 " + std::string(46, 'b') + "\u2026");
 
     settings::AppSettings s = settings::default_settings();
     EXPECT_EQ(cindral_model_label(s), "cindral/chatgpt");
