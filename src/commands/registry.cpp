@@ -21,6 +21,7 @@ Dispatcher build_dispatcher()
     register_export_commands(dispatcher);
     register_prompt_commands(dispatcher);
     register_relay_commands(dispatcher);
+    register_reference_commands(dispatcher);
     return dispatcher;
 }
 
