@@ -8,7 +8,10 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/replies.hpp"
+#include "base/record_value_reader.hpp"
 #include "imgops/decode.hpp"
+#include "planning/idea.hpp"
+#include "planning/prompt.hpp"
 
 #include <algorithm>
 
@@ -115,12 +118,21 @@ std::string import_pasted_reference(App& app, const CommandMessage& message)
     return json_compact(Json(to_valid_utf8(path.string())));
 }
 
+std::string book_prompt(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const planning::IdeaSpec spec =
+        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
+    return json_compact(Json(planning::compose_plan_prompt(state->projects, spec)));
+}
+
 } // namespace
 
 void register_reference_commands(Dispatcher& dispatcher)
 {
     dispatcher.add("import_references", Kind::synchronous, import_references);
     dispatcher.add("import_pasted_reference", Kind::synchronous, import_pasted_reference);
+    dispatcher.add("book_prompt", Kind::synchronous, book_prompt);
 }
 
 } // namespace folvyn::commands

@@ -101,3 +101,17 @@ TEST_F(ReferenceCommands, PastedPictureIsDecodedCheckedAndNamedByItsMediaType)
     EXPECT_TRUE(answer.error().starts_with("the pasted picture is not an image the app can read: ")) << answer.error();
     EXPECT_EQ(saved_count(), before);
 }
+
+TEST_F(ReferenceCommands, BookPromptRepliesThePlanningPromptOrRefusesTheSpec)
+{
+    Harness::Answer answer = call("book_prompt", {{"spec", {{"topic", "Owls"}, {"designCount", 2}}}});
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const std::string text = parse_json_value(answer.json).get<std::string>();
+    EXPECT_TRUE(text.starts_with("You are planning a coherent printed colouring")) << text.substr(0, 80);
+    EXPECT_NE(text.find("The book is about: Owls"), std::string::npos);
+    EXPECT_NE(text.find("exactly 2 + 4 entries (6 in all)"), std::string::npos);
+    answer = call("book_prompt", {{"spec", {{"designCount", 24.5}}}});
+    ASSERT_FALSE(answer.ok);
+    EXPECT_NE(answer.error().find("`spec`"), std::string::npos) << answer.error();
+    EXPECT_NE(answer.error().find("book_prompt"), std::string::npos) << answer.error();
+}
