@@ -21,5 +21,6 @@ void register_export_commands(Dispatcher& dispatcher);
 void register_prompt_commands(Dispatcher& dispatcher);
 void register_relay_commands(Dispatcher& dispatcher);
 void register_reference_commands(Dispatcher& dispatcher);
+void register_planning_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

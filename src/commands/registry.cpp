@@ -22,6 +22,7 @@ Dispatcher build_dispatcher()
     register_prompt_commands(dispatcher);
     register_relay_commands(dispatcher);
     register_reference_commands(dispatcher);
+    register_planning_commands(dispatcher);
     return dispatcher;
 }
 
