@@ -159,3 +159,58 @@ std::vector<std::string> suggest_categories(
 }
 
 } // namespace folvyn::categories
+
+namespace folvyn::categories {
+
+namespace {
+
+constexpr std::array<std::string_view, 3> retired_paths{
+    "Crafts, Hobbies & Home > Coloring Books for Grown-Ups",
+    "Arts & Photography > Drawing > Coloring Books for Grown-Ups",
+    "Crafts, Hobbies & Home > Crafts & Hobbies > Coloring Books for Grown-Ups",
+};
+constexpr std::string_view current_adult_coloring = "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General";
+
+} // namespace
+
+std::string normal_category_path(std::string_view saved)
+{
+    std::string text(saved);
+    for (std::size_t at = text.find(" / "); at != std::string::npos; at = text.find(" / ", at + 3))
+        text.replace(at, 3, " > ");
+    text = std::string(trim_white_space(text));
+    constexpr std::string_view books = "Books > ";
+    if (text.size() > 7 && text.starts_with(books))
+        text.erase(0, books.size());
+    if (std::ranges::find(retired_paths, text) != retired_paths.end())
+        text = current_adult_coloring;
+    return text;
+}
+
+void require_current_categories(std::span<const Placement> placements, const std::vector<std::string>& paths)
+{
+    std::vector<std::string> unresolved;
+    std::set<std::string> resolved_keys;
+    std::size_t resolved = 0;
+    for (const std::string& saved : paths) {
+        const std::string path = normal_category_path(saved);
+        auto found = std::ranges::find_if(placements, [&](const Placement& p) { return p.path == path; });
+        // The catalogue is hand-compiled and knows few node ids; a placement
+        // without one stands for its own path.
+        if (found == placements.end() || path.find(level_separator) == std::string::npos) {
+            unresolved.push_back(saved);
+            continue;
+        }
+        if (!resolved_keys.insert(found->node_id.value_or(found->path)).second)
+            continue;
+        ++resolved;
+    }
+    if (unresolved.empty() && resolved >= 1 && resolved <= 3)
+        return;
+    std::string list;
+    for (std::size_t i = 0; i < unresolved.size(); ++i)
+        list += (i > 0 ? "; " : "") + unresolved[i];
+    throw Error("Choose current KDP categories in the listing before publishing: " + list);
+}
+
+} // namespace folvyn::categories

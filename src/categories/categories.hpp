@@ -52,3 +52,19 @@ std::vector<std::string> suggest_categories(
     std::span<const Placement> placements, std::string_view subject, std::string_view audience);
 
 } // namespace folvyn::categories
+
+namespace folvyn::categories {
+
+// A saved category text in its normal form: " / " becomes " > ", white
+// space is trimmed, a leading "Books > " goes, and the three retired paths
+// of the adult colouring-book category become
+// "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General".
+std::string normal_category_path(std::string_view saved);
+
+// Succeeds when one to three of the paths are placements of the catalogue
+// and none is left unresolved (a path naming a node already resolved counts
+// once); otherwise throws "Choose current KDP categories in the listing
+// before publishing: " and the unresolved paths joined by "; ".
+void require_current_categories(std::span<const Placement> placements, const std::vector<std::string>& paths);
+
+} // namespace folvyn::categories

@@ -6,6 +6,8 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "jobs/executor.hpp"
+#include "model/value_writer.hpp"
+#include "planning/category_repair.hpp"
 #include "planning/finish.hpp"
 #include "planning/idea.hpp"
 #include "planning/requests.hpp"
@@ -75,6 +77,9 @@ void register_planning_job_kinds()
         const planning::IdeaSpec spec = job_spec(args);
         return parse_json_value(planning::write_project_with_warnings(planning::generate_book_plan(context.projects,
             context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), context.edit_lock.get())));
+    });
+    jobs::register_job_kind("fix_kdp_categories", [](App&, const Json& args, const app::TaskContext& context) {
+        return model::project_to_value(planning::repair_kdp_categories(context, jobs::job_text_arg(args, "id")));
     });
     jobs::register_job_kind("plan_book_via_chat", [](App&, const Json& args, const app::TaskContext& context) {
         const planning::IdeaSpec spec = job_spec(args);

@@ -7,6 +7,7 @@
 #include "categories/categories.hpp"
 #include "fontnames/fontnames.hpp"
 #include "model/page_parts.hpp"
+#include "planning/finish.hpp"
 
 #include <algorithm>
 #include <array>
@@ -32,12 +33,6 @@ constexpr std::array<std::string_view, 11> element_hints{
     "sky, clouds, sun, water, hills, ground, weather",
     "decorative pattern, mandalas, mosaics, tangles",
 };
-
-constexpr std::array<std::string_view, 36> avoided_faces{"Fredoka", "Luckiest Guy", "Baloo 2", "Titan One",
-    "Lilita One", "Chewy", "Bebas Neue", "Anton", "Playfair Display", "Dancing Script", "Great Vibes", "Kaushan Script",
-    "Alfa Slab One", "Pacifico", "Lobster", "Poppins", "Montserrat", "Bangers", "Amatic SC", "Sacramento",
-    "Abril Fatface", "Cinzel", "Cinzel Decorative", "Creepster", "Nosifer", "Permanent Marker", "Quicksand", "Nunito",
-    "Comfortaa", "Righteous", "Bungee", "Oleo Script", "Satisfy", "Cookie", "Shrikhand", "Knewave"};
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 bool blank(std::string_view text) { return trim_white_space(text).empty(); }
@@ -308,7 +303,7 @@ std::string body(const IdeaSpec& spec)
             "chosen for this book's personality:") +
         "\n" + font_list() + "\n" +
         wrapped("Never use a font outside the list, and never one of these overused faces (" +
-            join(std::vector<std::string>(avoided_faces.begin(), avoided_faces.end()), ", ") +
+            join(std::vector<std::string>(avoided_cover_faces().begin(), avoided_cover_faces().end()), ", ") +
             "). Add a spine line only where the book suits one: KDP prints spine text only from " +
             std::to_string(spine_text_min_pages) +
             " pages. \"backPrompt\" describes scenery, never an empty box: the app's own cover prompt keeps the "

@@ -107,7 +107,7 @@ TEST(CategoryCatalog, ShippedCatalogueIsHonestAndAnswersTheUsualBriefs)
     std::set<std::string> paths;
     for (const Placement& placement : catalog.placements)
         EXPECT_TRUE(paths.insert(placement.path).second) << "twice: " << placement.path;
-    for (const std::string& named : {"Children's Books > Animals > Dinosaurs > Fiction",
+    for (const char* named : {"Children's Books > Animals > Dinosaurs > Fiction",
              "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General",
              "Crafts, Hobbies & Home > Home Improvement & Design > Residential Architecture",
              "Arts & Photography > Architecture > Criticism", "Arts & Photography > Themes > Plants & Animals"})
