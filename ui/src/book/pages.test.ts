@@ -1,7 +1,16 @@
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../api/types';
 import type { Page } from '../preview/model';
-import { initialCopyrightText, inEbook, isStaleOutline, lightboxKey, moveShownGroup, pageCounts, readViewSettings, wrapStep } from './pages';
+import {
+  initialCopyrightText,
+  inEbook,
+  isStaleOutline,
+  lightboxKey,
+  moveShownGroup,
+  pageCounts,
+  readViewSettings,
+  wrapStep,
+} from './pages';
 
 describe('readViewSettings', () => {
   it.each([

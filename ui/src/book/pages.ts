@@ -78,7 +78,14 @@ export function pageCounts(pages: readonly Page[]) {
   const drawn = pages.filter(isDrawn);
   const done = drawn.filter((p) => p.status === 'done').length;
   const needsWork = drawn.filter((p) => p.status === 'needs-refinement').length;
-  return { all: pages.length, drawn: drawn.length, done, needsWork, unreviewed: drawn.length - done - needsWork, undrawn: pages.length - drawn.length };
+  return {
+    all: pages.length,
+    drawn: drawn.length,
+    done,
+    needsWork,
+    unreviewed: drawn.length - done - needsWork,
+    undrawn: pages.length - drawn.length,
+  };
 }
 
 /**

@@ -3,7 +3,13 @@ import type { Project } from '../api/types';
 import { BookDocumentStore, type StoreBackend } from './store';
 
 type Page = { id: string; name: string; prompt?: string };
-const book = (pages: Page[], extra: Record<string, unknown> = {}): Project => ({ id: 'b1', name: 'Book', updatedAt: 't0', pages, ...extra });
+const book = (pages: Page[], extra: Record<string, unknown> = {}): Project => ({
+  id: 'b1',
+  name: 'Book',
+  updatedAt: 't0',
+  pages,
+  ...extra,
+});
 
 /** A back end over one stored document; calls are recorded, and any call can be held or failed. */
 function fakeBackend(initial: Project) {
@@ -96,7 +102,12 @@ describe('BookDocumentStore saving', () => {
 
   it('drops a reloaded document when the user typed during the reload', async () => {
     const { store, fake } = await openStore();
-    fake.setStored(book([{ id: 'p1', name: 'Cat' }, { id: 'p2', name: 'Dog' }]));
+    fake.setStored(
+      book([
+        { id: 'p1', name: 'Cat' },
+        { id: 'p2', name: 'Dog' },
+      ]),
+    );
     const release = fake.hold('load');
     const replaced = store.replace(store.saved!);
     await settle();
@@ -109,7 +120,12 @@ describe('BookDocumentStore saving', () => {
 
   it('adopts a replaced document and records it as one undo step', async () => {
     const { store, fake } = await openStore();
-    fake.setStored(book([{ id: 'p1', name: 'Cat' }, { id: 'p2', name: 'Dog' }]));
+    fake.setStored(
+      book([
+        { id: 'p1', name: 'Cat' },
+        { id: 'p2', name: 'Dog' },
+      ]),
+    );
     await store.replace(store.saved!);
     expect(store.project?.pages).toHaveLength(2);
     expect(store.undoLabel).toBe('added "Dog"');

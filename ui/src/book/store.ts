@@ -139,6 +139,7 @@ export class BookDocumentStore {
 
   /** Empties both stacks and loads the book. */
   open(): Promise<void> {
+    this.closed = false;
     this.undoStack = [];
     this.redoStack = [];
     return this.reload();

@@ -77,7 +77,12 @@ describe('symmetricInkCrop and artPlacement', () => {
   });
 
   it('uses the traced ink box for a traced picture', () => {
-    const metrics = { width: 100, height: 100, ink: { x: 0, y: 0, width: 1, height: 1 }, monoInk: { x: 0.25, y: 0.25, width: 0.5, height: 0.5 } };
+    const metrics = {
+      width: 100,
+      height: 100,
+      ink: { x: 0, y: 0, width: 1, height: 1 },
+      monoInk: { x: 0.25, y: 0.25, width: 0.5, height: 0.5 },
+    };
     expect(artPlacement(metrics, true, true, 2, 2, 1, 'contain', false)!.widthIn).toBeCloseTo(4);
     expect(artPlacement(metrics, false, true, 2, 2, 1, 'contain', false)!.widthIn).toBeCloseTo(2);
   });
@@ -137,7 +142,15 @@ describe('effectiveBorder and pageDarkness', () => {
 
 describe('numberBadge', () => {
   const trim = { width: 8, height: 10 };
-  const border: BorderSpec = { ...defaultBorder, enabled: true, pageNumbers: true, radiusPt: 0, thicknessPt: 0, paddingIn: 0, insetIn: 0.5 };
+  const border: BorderSpec = {
+    ...defaultBorder,
+    enabled: true,
+    pageNumbers: true,
+    radiusPt: 0,
+    thicknessPt: 0,
+    paddingIn: 0,
+    insetIn: 0.5,
+  };
   const frameOf = (b: BorderSpec) => pagePlacement(trim, b, null, undefined, false, true, 0).frame;
 
   it('is slightly wider for two digits, never smaller than the frame radius for a corner badge', () => {

@@ -73,7 +73,10 @@ export function artPlacement(
 }
 
 /** The book's border with this page's own switch, zoom and colour where it sets them. */
-export function effectiveBorder(border: BorderSpec, page: Pick<Page, 'borderEnabled' | 'borderZoom' | 'borderColor'> | null | undefined): BorderSpec {
+export function effectiveBorder(
+  border: BorderSpec,
+  page: Pick<Page, 'borderEnabled' | 'borderZoom' | 'borderColor'> | null | undefined,
+): BorderSpec {
   const out = { ...border };
   if (page?.borderEnabled !== null && page?.borderEnabled !== undefined) out.enabled = page.borderEnabled;
   if (page?.borderZoom !== null && page?.borderZoom !== undefined) out.zoom = page.borderZoom;
