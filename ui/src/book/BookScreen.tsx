@@ -139,7 +139,12 @@ export default function BookScreen(props: { id: string; onClose: () => void; onS
             autoFocus
             value={book.name}
             onChange={(e) => store.patch((d) => void (d.name = e.target.value))}
-            onKeyDown={(e) => e.key === 'Enter' && setRenaming(false)}
+            onKeyDown={(e) => {
+              // Handled here, so that the key does not press the button the focus moves to.
+              if (e.key !== 'Enter') return;
+              e.preventDefault();
+              setRenaming(false);
+            }}
             onBlur={() => setRenaming(false)}
           />
         ) : (
