@@ -16,6 +16,7 @@ import { pagesOf, pdfOf, trimOf } from '../preview/model';
 import { isTypingTarget } from './pages';
 import { useBookStore } from './useStore';
 import { DesignsTab } from './DesignsTab';
+import { GrayscaleSuggestion } from './GrayscaleCopy';
 import type { BookDocumentStore } from './store';
 import './book.css';
 
@@ -63,7 +64,7 @@ function useMetrics(store: BookDocumentStore): Progress | null {
   return progress;
 }
 
-export default function BookScreen(props: { id: string; onClose: () => void; onSettings?: () => void }) {
+export default function BookScreen(props: { id: string; onClose: () => void; onSettings?: () => void; onOpenBook?: (id: string) => void }) {
   const t = useT();
   const toast = useToast();
   const { id, onClose } = props;
@@ -214,7 +215,14 @@ export default function BookScreen(props: { id: string; onClose: () => void; onS
           ))}
           {warnings > 0 && <p className="hint warn wide-only">{t('book.issuesSeeExport', { count: warnings })}</p>}
         </nav>
-        <main className="book-tab-area">{tab === 'pages' && <DesignsTab store={store} onSettings={props.onSettings} />}</main>
+        <main className="book-tab-area">
+          {tab === 'pages' && (
+            <>
+              <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
+              <DesignsTab store={store} onSettings={props.onSettings} />
+            </>
+          )}
+        </main>
       </div>
     </div>
   );

@@ -150,6 +150,15 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
     }
   };
 
+  const pastePicture = async (page: Page) => {
+    try {
+      await runPageCommand(() => api.pastePageArt(store.id, page.id));
+      toast.ok(t('pages.pasted', { name: page.name }));
+    } catch (error) {
+      fail(error);
+    }
+  };
+
   const importPages = async () => {
     let paths: string[];
     try {
@@ -338,6 +347,7 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
               onRename={(name) => patchPage(page.id, (p) => void (p.name = name))}
               onStatus={(status) => patchPage(page.id, (p) => void (p.status = status))}
               onRemove={() => (confirmRemove === page.id ? void removeOne(page) : setConfirmRemove(page.id))}
+              onPaste={() => void pastePicture(page)}
             />
           );
         })}

@@ -1,7 +1,9 @@
 // One design in the pages grid: its preview (a small picture from the back end,
 // fetched once the card is on screen), badges, status and name.
 import { useEffect, useRef, useState, type ReactNode } from 'react';
-import { Frame, Trash2 } from 'lucide-react';
+import { Check, ClipboardPaste, Copy, Frame, Trash2 } from 'lucide-react';
+import { copyText } from '../lib/files';
+import { useToast } from '../components/toast';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { Button } from '../components/controls';
@@ -59,8 +61,25 @@ export function PageCard(props: {
   onRename: (name: string) => void;
   onStatus: (status: PageStatus) => void;
   onRemove: () => void;
+  onPaste: () => void;
 }) {
   const t = useT();
+  const toast = useToast();
+  const [copied, setCopied] = useState(false);
+  const copySubject = async () => {
+    const prompt = (props.page.prompt ?? '').trim();
+    if (!prompt) {
+      toast.warn(t('pages.noPrompt'));
+      return;
+    }
+    try {
+      await copyText(props.page.prompt ?? '');
+      setCopied(true);
+      setTimeout(() => setCopied(false), 1400);
+    } catch {
+      toast.error(t('common.couldNotCopy'));
+    }
+  };
   const { book, page, index } = props;
   const ref = useRef<HTMLDivElement>(null);
   const [visible, setVisible] = useState(false);
@@ -120,6 +139,17 @@ export function PageCard(props: {
           )}
         </span>
         {props.drawing && <span className="card-overlay">{t('pages.drawing')}</span>}
+        <div className="hover-bar">
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label={t('pages.copySubjectTitle')}
+            title={t('pages.copySubjectTitle')}
+            onClick={() => void copySubject()}
+          >
+            {copied ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
+          </button>
+        </div>
       </div>
       <div className="card-bar">
         {props.handle}
@@ -141,6 +171,15 @@ export function PageCard(props: {
             <span className="dot" aria-hidden />
           </button>
         )}
+        <Button
+          size="sm"
+          variant="ghost"
+          ariaLabel={t('pages.pastePicture')}
+          title={t('pages.pasteClipboardTitle')}
+          onClick={props.onPaste}
+        >
+          <ClipboardPaste size={14} aria-hidden />
+        </Button>
         <Button
           size="sm"
           variant={props.confirming ? 'danger' : 'ghost'}

@@ -18,6 +18,16 @@ export const enBook: Catalogue = {
   'book.issuesSeeExport': { one: '{count} issue — see Export', other: '{count} issues — see Export' },
   'book.tab.pages': 'Designs',
   'book.actions': 'Book actions',
+  'book.grayscaleCopy': 'Grayscale copy',
+  'book.grayscaleHint': 'Create a grayscale edition with the same shading and colored cover. Your original stays unchanged.',
+  'book.hideGrayscaleAlert': 'Hide grayscale alert',
+  'grayscale.create': 'Create grayscale copy',
+  'grayscale.created': 'Grayscale edition created — the cover stays colored',
+  'grayscale.noPages': "Add and generate the book's pages first",
+  'grayscale.remaining': {
+    one: 'Generate the remaining {count} design before copying',
+    other: 'Generate the remaining {count} designs before copying',
+  },
 
   'bookView.frontPlaceholder': 'Front cover placeholder',
   'bookView.backPlaceholder': 'Back cover placeholder',
@@ -45,6 +55,11 @@ export const enBook: Catalogue = {
   'zoom.reset': 'Reset zoom',
   'zoom.resetShort': 'reset',
 
+  'pages.noPrompt': 'This page has no prompt yet',
+  'pages.copySubjectTitle': "Copy this page's subject — just what you typed, without the style or the rules",
+  'pages.pastePicture': 'Paste picture',
+  'pages.pasteClipboardTitle': 'Paste the picture on the clipboard as this page',
+  'pages.pasted': 'Pasted onto "{name}"',
   'pages.heading': 'Designs',
   'pages.doneOf': '{done} of {total} done',
   'pages.needWork': { one: '{count} needs work', other: '{count} need work' },

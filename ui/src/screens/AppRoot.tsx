@@ -43,7 +43,13 @@ export function AppRoot() {
     <div className="app-root">
       {screen.kind === 'project' ? (
         <Suspense fallback={null}>
-          <BookScreen key={screen.id} id={screen.id} onClose={goHome} onSettings={() => setScreen({ kind: 'settings' })} />
+          <BookScreen
+            key={screen.id}
+            id={screen.id}
+            onClose={goHome}
+            onSettings={() => setScreen({ kind: 'settings' })}
+            onOpenBook={openBook}
+          />
         </Suspense>
       ) : (
         <BooksHome
