@@ -10,20 +10,7 @@ artifacts=$3
 work=$(mktemp -d)
 host_pid=
 trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$work"' EXIT
-data="$work/data/com.tarnel.quelb"
-
-"$testhost" --app-data "$data" --home "$work/home" > "$work/host.out" 2>"$work/host.err" &
-host_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/host.out" ] && break
-  sleep 0.1
-done
-url=$(head -n 1 "$work/host.out")
-base=${url%%/\?*}
-token=${url##*token=}
-call() {
-  curl -sf -X POST -H "X-Folvyn-Token: $token" -H "Content-Type: application/json" --data "$2" "$base/__folvyn/invoke/$1"
-}
+. "$(dirname "$0")/host_lib.sh"
 # A 120 x 150 picture: white with a blue square.
 echo 'iVBORw0KGgoAAAANSUhEUgAAAHgAAACWCAIAAACaSNt3AAABnElEQVR4nO3QgUkgQBAEQZMxMsP/IDSF42F7V6xmAhjq41tJH9sH/kqgo0BHgY4CHQU6CnQU6CjQUaCjQEeBjgIdBToKdBToKNBRoKNAR4GOAh0FOgp0FOgo0FGgo0BHgY4CHQU6CnQU6CjQUaCjQEeBjgIdNQv9+fXvd22OAjRo0O+tw4E+ujkK0KBBv7cOB/ro5ihAgwb93joc6KObowANGvR763Cgj26OAjRo0O+tw4E+ujkK0KBBv7cOB/ro5ihAgwb93joc6KObowANGvR763Cgj26OAjRo0O+tw4E+ujkK0KBBv7cOB/ro5ihAgwb93joc6KObowANGvR763Cgj26OAjRo0O+tw4E+ujkK0KBBv7cOB/ro5ihAgwb93joc6KObowANGvR763Cgj26OAjRo0O+tw4E+ujkK0KBBv7cOB/ro5ihAgwat/wh0FOgo0FGgo0BHgY4CHQU6CnQU6CjQUaCjQEeBjgIdBToKdBToKNBRoKNAR4GOAh0FOgp0FOgo0FGgo0BHgY4CHQU6CnQU6CjQUaCjfgD7Oo1w7oIbUwAAAABJRU5ErkJggg==' | base64 -d > "$work/Blue Square.png"
 book=$(call create_project '{"name":"Window Book"}') || { echo "could not create the book"; cat "$work/host.err"; exit 1; }
@@ -31,7 +18,7 @@ id=$(grep -o '"id":"[^"]*"' <<<"$book" | head -n 1 | cut -d'"' -f4)
 call add_pages "{\"id\":\"$id\",\"paths\":[\"$work/Blue Square.png\"]}" > "$work/added" \
   || { echo "could not add the picture"; cat "$work/host.err"; exit 1; }
 grep -qF '"name":"Blue Square"' "$work/added" || { echo "the picture is not a page: $(cat "$work/added")"; exit 1; }
-kill "$host_pid"; wait "$host_pid" 2>/dev/null; host_pid=
+stop_host
 
 mkdir -p "$artifacts"
 shot="$artifacts/window-book.png"
