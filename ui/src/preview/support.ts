@@ -1,12 +1,12 @@
 // What the previews need besides the document: the pages' picture addresses, a
 // change key that says when to ask for them again, small thumbnails rendered by
 // the back end, and the book's fonts registered in the window.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState, useSyncExternalStore } from 'react';
 import { api, errorText } from '../api/client';
 import type { FontFile } from '../api/commands';
 import type { Project } from '../api/types';
 import { assetUrl } from '../lib/files';
-import { enqueuePreview, isSuperseded } from '../lib/previewQueue';
+import { dropPreviews, enqueuePreview, isSuperseded } from '../lib/previewQueue';
 import { pagesOf, pdfOf } from './model';
 
 export interface PagePictures {
@@ -93,6 +93,58 @@ export function usePageThumbnail(bookId: string, pageId: string, file: string | 
   return file ? url : null;
 }
 
+/** The value as it was once it stayed unchanged for `delay` ms; every change restarts the wait. */
+export function useDebouncedValue<T>(value: T, delay: number): T {
+  const [settled, setSettled] = useState(value);
+  useEffect(() => {
+    const timer = setTimeout(() => setSettled(value), delay);
+    return () => clearTimeout(timer);
+  }, [value, delay]);
+  return settled;
+}
+
+export interface RenderedPreview {
+  url: string | null;
+  loading: boolean;
+  error: string | null;
+}
+
+/**
+ * A preview the back end renders, through the shared request queue: a newer
+ * request of the same key supersedes a waiting one, only the newest answer is
+ * taken, and waiting requests of an old key are dropped when the key changes.
+ */
+export function useRenderedPreview(
+  key: string,
+  render: () => Promise<string>,
+  dependencies: readonly unknown[],
+  enabled = true,
+): RenderedPreview {
+  const [state, setState] = useState<RenderedPreview>({ url: null, loading: false, error: null });
+  const generation = useRef(0);
+  const renderRef = useRef(render);
+  renderRef.current = render;
+  useEffect(() => {
+    if (!enabled) {
+      setState((s) => ({ ...s, loading: false, error: null }));
+      return;
+    }
+    const mine = ++generation.current;
+    setState((s) => ({ ...s, loading: true }));
+    enqueuePreview(key, () => renderRef.current()).then(
+      (url) => mine === generation.current && setState({ url, loading: false, error: null }),
+      (error) => {
+        if (isSuperseded(error) || mine !== generation.current) return;
+        setState({ url: null, loading: false, error: errorText(error) });
+      },
+    );
+    return () => dropPreviews(key);
+    // The caller names what the render depends on.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [key, enabled, ...dependencies]);
+  return state;
+}
+
 // Font faces: one load per family, weight and file for the window's life.
 const faces = new Map<string, Promise<void>>();
 
@@ -112,6 +164,76 @@ export function loadFontFace(font: FontFile): Promise<void> {
 }
 
 const fontLine = (font: FontFile, error: string) => `${font.family} (${font.weight}): ${error}`;
+
+// The font epoch: raising it makes every user of the book's fonts ask again.
+let fontEpoch = 0;
+const epochListeners = new Set<() => void>();
+export function bumpFontEpoch(): void {
+  fontEpoch += 1;
+  for (const listener of [...epochListeners]) listener();
+}
+function useFontEpoch(): number {
+  return useSyncExternalStore(
+    (listener) => {
+      epochListeners.add(listener);
+      return () => epochListeners.delete(listener);
+    },
+    () => fontEpoch,
+  );
+}
+
+// The fonts kept on this computer, read once for the window.
+let localFonts: FontFile[] = [];
+let localLoaded = false;
+let localRequest: Promise<FontFile[]> | null = null;
+const localListeners = new Set<() => void>();
+
+export function refreshLocalFonts(): Promise<FontFile[]> {
+  if (localRequest) return localRequest;
+  localRequest = api
+    .localFonts()
+    .then((list) => {
+      localFonts = list;
+      localLoaded = true;
+      for (const listener of [...localListeners]) listener();
+      return list;
+    })
+    .finally(() => (localRequest = null));
+  return localRequest;
+}
+
+/** The local fonts, with one face registered per family (its first record); redraws as faces arrive. */
+const localFaces = new Set<string>();
+
+export function useLocalFontFaces(): FontFile[] {
+  const [version, redraw] = useState(0);
+  useEffect(() => {
+    const listener = () => redraw((n) => n + 1);
+    localListeners.add(listener);
+    if (!localLoaded) refreshLocalFonts().catch(() => undefined);
+    return () => void localListeners.delete(listener);
+  }, []);
+  useEffect(() => {
+    let current = true;
+    const seen = new Set<string>();
+    for (const font of localFonts) {
+      if (seen.has(font.family)) continue;
+      seen.add(font.family);
+      if (localFaces.has(font.family)) continue;
+      loadFontFace(font).then(
+        () => {
+          localFaces.add(font.family);
+          if (current) redraw((n) => n + 1);
+        },
+        () => undefined,
+      );
+    }
+    return () => {
+      current = false;
+    };
+  }, [version]);
+  return localFonts;
+}
 
 /** The fetch key of a book's fonts: its text styles and, for typeset lettering, the cover's fonts. */
 export function bookFontsKey(book: Project | null | undefined): string {
@@ -134,6 +256,7 @@ export function useBookFonts(book: Project | null): { ready: number; errors: str
   const [state, setState] = useState<{ ready: number; errors: string[] }>({ ready: 0, errors: [] });
   const key = bookFontsKey(book);
   const id = book?.id ?? '';
+  const epoch = useFontEpoch();
   useEffect(() => {
     if (!book) return;
     const styles = (book.textStyles ?? []) as unknown[];
@@ -168,6 +291,6 @@ export function useBookFonts(book: Project | null): { ready: number; errors: str
     };
     // The document is read through the key: other edits do not ask again.
     // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [id, key]);
+  }, [id, key, epoch]);
   return state;
 }
