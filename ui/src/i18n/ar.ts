@@ -1,6 +1,7 @@
 // Arabic catalogue: the same keys and placeholders as the English one. Product and
 // format names stay in Latin letters.
 import type { Catalogue } from './translate';
+import { arBook } from './ar.book';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -154,6 +155,7 @@ export const ar: Catalogue = {
   'book.clipboardNoJson': 'لا يوجد JSON في الحافظة — انسخ إجابة ChatGPT كاملة أولًا، ثم اضغط إنشاء من JSON.',
   'book.loading': 'جارٍ تحميل الكتاب…',
   'book.backToBooks': 'العودة إلى الكتب',
+  ...arBook,
 
   'authors.bookCount': {
     zero: 'لا كتب',

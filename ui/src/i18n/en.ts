@@ -1,5 +1,6 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
 import type { Catalogue } from './translate';
+import { enBook } from './en.book';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -126,6 +127,7 @@ export const en: Catalogue = {
   'book.clipboardNoJson': "The clipboard has no JSON — copy ChatGPT's whole answer first, then press Create from JSON.",
   'book.loading': 'Loading book…',
   'book.backToBooks': 'Back to books',
+  ...enBook,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',

@@ -7,7 +7,7 @@ import { BooksHome } from './BooksHome';
 import { JobsSheet } from './JobsSheet';
 import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type Screen } from './screens';
 
-const BookScreen = lazy(() => import('./BookScreen'));
+const BookScreen = lazy(() => import('../book/BookScreen'));
 
 const home: Screen = { kind: 'projects' };
 
@@ -43,7 +43,13 @@ export function AppRoot() {
     <div className="app-root">
       {screen.kind === 'project' ? (
         <Suspense fallback={null}>
-          <BookScreen key={screen.id} id={screen.id} onClose={goHome} />
+          <BookScreen
+            key={screen.id}
+            id={screen.id}
+            onClose={goHome}
+            onSettings={() => setScreen({ kind: 'settings' })}
+            onOpenBook={openBook}
+          />
         </Suspense>
       ) : (
         <BooksHome
