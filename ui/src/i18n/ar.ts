@@ -1,6 +1,7 @@
 // Arabic catalogue: the same keys and placeholders as the English one. Product and
 // format names stay in Latin letters.
 import type { Catalogue } from './translate';
+import { arSettings } from './ar-settings';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -141,7 +142,7 @@ export const ar: Catalogue = {
   },
   'books.fileNoJson': 'لا يحتوي هذا الملف على JSON — اختر ملف ‎.json الذي أعطاك إياه ChatGPT.',
   'books.aiLog': 'سجل الذكاء الاصطناعي',
-  'books.aiLogTitle': 'كل طلب للذكاء الاصطناعي مع تكلفته',
+  'books.aiLogTitle': 'نشاط الذكاء الاصطناعي وتكاليفه',
   'books.authors': 'المؤلفون',
 
   'book.created': {
@@ -232,4 +233,5 @@ export const ar: Catalogue = {
   'emptyBook.remove': 'إزالة',
   'emptyBook.customTrim': 'مقاس مخصص',
   'emptyBook.customTrimHint': 'العرض والارتفاع بالبوصة.',
+  ...arSettings,
 };

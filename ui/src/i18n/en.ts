@@ -1,5 +1,6 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
 import type { Catalogue } from './translate';
+import { enSettings } from './en-settings';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -119,7 +120,7 @@ export const en: Catalogue = {
   'books.importedMany': { one: 'Imported {count} book', other: 'Imported {count} books' },
   'books.fileNoJson': 'That file has no JSON in it — pick the .json file ChatGPT gave you.',
   'books.aiLog': 'AI log',
-  'books.aiLogTitle': 'Every AI call with its cost',
+  'books.aiLogTitle': 'AI activity and costs',
   'books.authors': 'Authors',
 
   'book.created': { one: 'Created "{name}" with {count} design', other: 'Created "{name}" with {count} designs' },
@@ -179,4 +180,5 @@ export const en: Catalogue = {
   'emptyBook.remove': 'Remove',
   'emptyBook.customTrim': 'Custom trim',
   'emptyBook.customTrimHint': 'Width and height in inches.',
+  ...enSettings,
 };

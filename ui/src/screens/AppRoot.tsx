@@ -8,6 +8,8 @@ import { JobsSheet } from './JobsSheet';
 import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type Screen } from './screens';
 
 const BookScreen = lazy(() => import('./BookScreen'));
+const SettingsScreen = lazy(() => import('./settings/SettingsScreen'));
+const StylesScreen = lazy(() => import('./styles/StylesScreen'));
 
 const home: Screen = { kind: 'projects' };
 
@@ -44,6 +46,14 @@ export function AppRoot() {
       {screen.kind === 'project' ? (
         <Suspense fallback={null}>
           <BookScreen key={screen.id} id={screen.id} onClose={goHome} />
+        </Suspense>
+      ) : screen.kind === 'settings' ? (
+        <Suspense fallback={null}>
+          <SettingsScreen onClose={goHome} />
+        </Suspense>
+      ) : screen.kind === 'styles' ? (
+        <Suspense fallback={null}>
+          <StylesScreen onClose={() => setScreen(screen.back)} />
         </Suspense>
       ) : (
         <BooksHome
