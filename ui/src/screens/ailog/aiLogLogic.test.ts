@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import type { JsonObject } from '../../api/commands';
 import { translateIn } from '../../i18n/translate';
 import { entryDetails, priceInputs, readEntry, shownEntries, shownTotals, withPrice } from './aiLogLogic';
 
@@ -73,20 +74,16 @@ describe('entryDetails', () => {
 });
 
 describe('price table', () => {
-  const prices = {
-    version: 2,
-    qualityLow: 0.11,
-    fallbackImageUsd: 0.15,
-    models: [
-      { id: 'gemini-3-pro-image-preview', kind: 'image', billing: 'per-image', imageUsd: 0.134, imageUsd4k: 0.24 },
-      { id: 'gpt-image-2', kind: 'image', billing: 'per-megapixel', imageUsd: 0.04 },
-      { id: 'gpt-5.1', kind: 'text', billing: 'tokens', inputUsdPerMtok: 1.25, outputUsdPerMtok: 10 },
-    ],
-  };
+  const models: JsonObject[] = [
+    { id: 'gemini-3-pro-image-preview', kind: 'image', billing: 'per-image', imageUsd: 0.134, imageUsd4k: 0.24 },
+    { id: 'gpt-image-2', kind: 'image', billing: 'per-megapixel', imageUsd: 0.04 },
+    { id: 'gpt-5.1', kind: 'text', billing: 'tokens', inputUsdPerMtok: 1.25, outputUsdPerMtok: 10 },
+  ];
+  const prices = { version: 2, qualityLow: 0.11, fallbackImageUsd: 0.15, models };
   it('replaces only the edited field of the edited row and passes everything else through', () => {
     const next = withPrice(prices, 0, 'imageUsd', 0.2);
-    expect(next).toEqual({ ...prices, models: [{ ...prices.models[0], imageUsd: 0.2 }, prices.models[1], prices.models[2]] });
-    expect(prices.models[0].imageUsd).toBe(0.134);
+    expect(next).toEqual({ ...prices, models: [{ ...models[0], imageUsd: 0.2 }, models[1], models[2]] });
+    expect(models[0].imageUsd).toBe(0.134);
   });
   it('stores a negative price as 0', () => {
     expect((withPrice(prices, 2, 'outputUsdPerMtok', -1).models as { outputUsdPerMtok: number }[])[2].outputUsdPerMtok).toBe(0);
@@ -102,6 +99,6 @@ describe('price table', () => {
       ],
     ],
   ] as const)('row %d fields', (index, fields) => {
-    expect(priceInputs(prices.models[index]).map((f) => [f.field, f.suffixKey])).toEqual(fields);
+    expect(priceInputs(models[index]).map((f) => [f.field, f.suffixKey])).toEqual(fields);
   });
 });
