@@ -108,7 +108,7 @@ test("filters the log, shows a prompt, edits prices and clears the log", () =>
   }));
 
 test("the AI activity sheet in Arabic", () =>
-  withApp({ lang: "ar" }, async ({ page, host, errors }) => {
+  withApp({ lang: "ar", viewport: { width: 1280, height: 1600 } }, async ({ page, host, errors }) => {
     await writeLog(host);
     await page.getByRole("button", { name: "سجل الذكاء الاصطناعي" }).click();
     const sheet = page.getByRole("dialog", { name: "نشاط الذكاء الاصطناعي" });

@@ -137,7 +137,6 @@ test("models load from the provider and the source and provider choices save", (
     await text.getByRole("button", { name: "AI provider" }).click();
     await text.getByRole("combobox", { name: "Provider" }).selectOption("open-ai");
     await eventually(async () => (await settings(page)).textProvider === "open-ai", 5000, "the text provider saved");
-    await screenshot(page, "settings-en.png");
     assert.deepEqual(errors, []);
   }));
 
@@ -179,8 +178,9 @@ test("the relay connection is checked against a stand-in and its provider button
   }
 });
 
-test("the settings screen in Arabic", () =>
-  withApp({ lang: "ar" }, async ({ page, errors }) => {
+test("the settings screen in Arabic, and back to English from its language choice", () =>
+  withApp({ lang: "ar", viewport: { width: 1280, height: 3200 } }, async ({ page, errors }) => {
+    await invoke(page, "save_settings", { patch: { geminiKey: goodKey } });
     await page.getByRole("button", { name: "الإعدادات" }).click();
     await page.getByRole("heading", { name: "مفاتيح API" }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.dir), "rtl");
@@ -188,5 +188,7 @@ test("the settings screen in Arabic", () =>
     await page.getByRole("button", { name: "English" }).click();
     await page.getByRole("heading", { name: "API keys" }).waitFor();
     assert.equal(await page.evaluate(() => document.documentElement.dir), "ltr");
+    assert.equal(await page.evaluate(() => localStorage.getItem("quelb.lang")), "en");
+    await screenshot(page, "settings-en.png");
     assert.deepEqual(errors, []);
   }));

@@ -153,7 +153,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
 
         <Section title={t('settings.image.title')} hint={t('settings.image.hint')}>
           <div className="stack">
-            <FieldRow label={t('settings.source')} hint={t('settings.image.sourceHint')}>
+            <FieldRow label={t('settings.source')} hint={t('settings.image.sourceHint')} wide>
               <Segmented
                 value={imageSource}
                 options={sourceOptions(imageSourceOptions(platform.browser))}
@@ -178,12 +178,14 @@ export default function SettingsScreen(props: { onClose: () => void }) {
             ) : imageSource === 'cindral' ? (
               <RelayBlock use="image" view={view} relay={relay} />
             ) : imageProvider === 'gemini' ? (
-              <FieldRow label={t('settings.model')} hint={t('settings.image.geminiModelHint')}>
+              <FieldRow label={t('settings.model')} hint={t('settings.image.geminiModelHint')} wide>
                 {modelField(imageModelKey(imageProvider), imageProvider)}
               </FieldRow>
             ) : (
               <>
-                <FieldRow label={t('settings.model')}>{modelField(imageModelKey(imageProvider), imageProvider)}</FieldRow>
+                <FieldRow label={t('settings.model')} wide>
+                  {modelField(imageModelKey(imageProvider), imageProvider)}
+                </FieldRow>
                 <FieldRow label={t('settings.image.quality')} hint={t('settings.image.qualityHint')}>
                   <Segmented
                     value={text(view, 'openaiImageQuality')}
@@ -206,14 +208,14 @@ export default function SettingsScreen(props: { onClose: () => void }) {
 
         <Section title={t('settings.text.title')} hint={t('settings.text.hint')}>
           <div className="stack">
-            <FieldRow label={t('settings.source')} hint={t('settings.text.sourceHint')}>
+            <FieldRow label={t('settings.source')} hint={t('settings.text.sourceHint')} wide>
               <Segmented value={textSource} options={sourceOptions(textSourceOptions(platform.localCli))} onChange={choice('textSource')} />
             </FieldRow>
             {textSource === 'cindral' ? (
               <RelayBlock use="text" view={view} relay={relay} />
             ) : textSource === 'claude-code' ? (
               <>
-                <FieldRow label={t('settings.text.cliPath')} hint={t('settings.text.cliPathHint')}>
+                <FieldRow label={t('settings.text.cliPath')} hint={t('settings.text.cliPathHint')} wide>
                   <CommitText
                     value={fieldText('claudePath')}
                     placeholder={t('settings.autoDetect')}
@@ -242,6 +244,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
             <FieldRow
               label={t('settings.model')}
               hint={visionProvider === 'gemini' ? t('settings.vision.geminiHint') : t('settings.vision.openaiHint')}
+              wide
             >
               {modelField(visionModelKey(visionProvider), visionProvider)}
             </FieldRow>
@@ -282,7 +285,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
                   onChange={choice('amazonDomain')}
                 />
               </FieldRow>
-              <FieldRow label={t('settings.market.browser')} hint={t('settings.market.browserHint')}>
+              <FieldRow label={t('settings.market.browser')} hint={t('settings.market.browserHint')} wide>
                 <CommitText
                   value={fieldText('browserPath')}
                   placeholder={t('settings.autoDetect')}
