@@ -37,7 +37,7 @@ function countSaves(page) {
 }
 
 test("a key is saved, tested and removed while the screen shows only its hint", () =>
-  withProviders(async ({ page, errors }, providers) => {
+  withProviders(async ({ page, host, errors }, providers) => {
     await openSettings(page);
     const gemini = page.locator('.key-block[data-provider="gemini"]');
     const openai = page.locator('.key-block[data-provider="open-ai"]');
@@ -89,6 +89,10 @@ test("a key is saved, tested and removed while the screen shows only its hint", 
     await page.getByText("Key removed").waitFor();
     await gemini.getByText("not set").waitFor();
     assert.equal((await settings(page)).geminiKeySet, false);
+
+    await page.getByRole("button", { name: "Show the file" }).click();
+    await eventually(async () => (await host.record()).revealed.length === 1, 5000, "the file revealed");
+    assert.deepEqual((await host.record()).revealed, [stored.path]);
     assert.deepEqual(errors, []);
   }));
 
