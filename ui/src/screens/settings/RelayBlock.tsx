@@ -5,10 +5,10 @@ import { useState } from 'react';
 import { api, errorText } from '../../api/client';
 import type { JsonObject } from '../../api/commands';
 import { useJobSnapshot } from '../../api/useJobs';
-import { Button, Notice } from '../../components/controls';
+import { Button, Notice, TextInput } from '../../components/controls';
 import { useToast } from '../../components/toast';
 import { useT } from '../../i18n/language';
-import { CommitText, ResultNotice } from './fields';
+import { ResultNotice } from './fields';
 import {
   drawingQueued,
   relayHintKey,
@@ -133,14 +133,14 @@ export function RelayBlock(props: { use: RelayUse; view: JsonObject; relay: Rela
             <div className="stack">
               <label className="field-label">
                 {t('settings.cindral.address')}
-                <CommitText
+                <TextInput
                   value={relay.address ?? ''}
                   placeholder="http://127.0.0.1:7777"
                   dir="ltr"
                   disabled={locks.connection}
                   commitOnBlur={false}
                   onChange={relay.setAddress}
-                  onCommit={() => void relay.save({ cindralUrl: relay.address ?? '' })}
+                  onEnter={() => void relay.save({ cindralUrl: relay.address ?? '' })}
                 />
               </label>
               <p className="hint">{t('settings.cindral.addressHint')}</p>

@@ -5,7 +5,7 @@ import { useCallback, useEffect, useState } from 'react';
 import { ArrowLeft, Globe, LoaderCircle } from 'lucide-react';
 import { api, errorText, platformInfo } from '../../api/client';
 import type { JsonObject } from '../../api/commands';
-import { FieldRow, Notice, NumberInput, Section, Segmented, Select, Switch } from '../../components/controls';
+import { FieldRow, Notice, NumberInput, Section, Segmented, Select, Switch, TextInput } from '../../components/controls';
 import { useToast } from '../../components/toast';
 import { useLanguage } from '../../i18n/language';
 import { languages, type Lang } from '../../i18n/translate';
@@ -13,7 +13,7 @@ import { setTemporaryChat, temporaryChat as storedTemporaryChat } from '../../li
 import { refreshSettingsView } from '../../lib/settingsView';
 import { appVersion } from '../../version';
 import { KeysSection } from './KeysSection';
-import { CommitText, LoadModelsButton } from './fields';
+import { LoadModelsButton } from './fields';
 import { RelayBlock, useRelay } from './RelayBlock';
 import {
   browserWindowModes,
@@ -101,16 +101,25 @@ export default function SettingsScreen(props: { onClose: () => void }) {
   const modelField = (key: string, forProvider: Provider) => (
     <div className="row nowrap">
       <div className="grow">
-        <CommitText
+        <TextInput
           value={fieldText(key)}
           dir="ltr"
           suggestions={models[forProvider]}
           onChange={edit(key)}
-          onCommit={() => void commitText(key)}
+          onEnter={() => void commitText(key)}
         />
       </div>
       <LoadModelsButton loading={modelsLoading === forProvider} onClick={() => void loadModels(forProvider)} />
     </div>
+  );
+  const pathField = (key: string) => (
+    <TextInput
+      value={fieldText(key)}
+      placeholder={t('settings.autoDetect')}
+      dir="ltr"
+      onChange={edit(key)}
+      onEnter={() => void commitText(key)}
+    />
   );
   const providerSelect = (key: string) => (
     <Select value={text(view, key)} options={[...providerOptions]} onChange={choice(key)} ariaLabel={t('settings.provider')} />
@@ -216,13 +225,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
             ) : textSource === 'claude-code' ? (
               <>
                 <FieldRow label={t('settings.text.cliPath')} hint={t('settings.text.cliPathHint')} wide>
-                  <CommitText
-                    value={fieldText('claudePath')}
-                    placeholder={t('settings.autoDetect')}
-                    dir="ltr"
-                    onChange={edit('claudePath')}
-                    onCommit={() => void commitText('claudePath')}
-                  />
+                  {pathField('claudePath')}
                 </FieldRow>
                 {flag(view, 'claudeReady') ? (
                   <Notice>{t('settings.text.cliFound')}</Notice>
@@ -286,13 +289,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
                 />
               </FieldRow>
               <FieldRow label={t('settings.market.browser')} hint={t('settings.market.browserHint')} wide>
-                <CommitText
-                  value={fieldText('browserPath')}
-                  placeholder={t('settings.autoDetect')}
-                  dir="ltr"
-                  onChange={edit('browserPath')}
-                  onCommit={() => void commitText('browserPath')}
-                />
+                {pathField('browserPath')}
               </FieldRow>
               <FieldRow label={t('settings.market.port')} hint={t('settings.market.portHint')}>
                 <NumberInput
