@@ -1,6 +1,6 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
+import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
-import { enSettings } from './en-settings';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',

@@ -8,10 +8,10 @@ import { JobsSheet } from './JobsSheet';
 import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type Screen } from './screens';
 
 const BookScreen = lazy(() => import('./BookScreen'));
-const SettingsScreen = lazy(() => import('./settings/SettingsScreen'));
-const StylesScreen = lazy(() => import('./styles/StylesScreen'));
 
 const home: Screen = { kind: 'projects' };
+const SettingsScreen = lazy(() => import('./settings/SettingsScreen'));
+const StylesScreen = lazy(() => import('./styles/StylesScreen'));
 
 function backKey(screen: Screen): string | null {
   if (screen.kind === 'projects') return null;
@@ -43,17 +43,17 @@ export function AppRoot() {
 
   return (
     <div className="app-root">
-      {screen.kind === 'project' ? (
-        <Suspense fallback={null}>
-          <BookScreen key={screen.id} id={screen.id} onClose={goHome} />
-        </Suspense>
-      ) : screen.kind === 'settings' ? (
+      {screen.kind === 'settings' ? (
         <Suspense fallback={null}>
           <SettingsScreen onClose={goHome} />
         </Suspense>
       ) : screen.kind === 'styles' ? (
         <Suspense fallback={null}>
           <StylesScreen onClose={() => setScreen(screen.back)} />
+        </Suspense>
+      ) : screen.kind === 'project' ? (
+        <Suspense fallback={null}>
+          <BookScreen key={screen.id} id={screen.id} onClose={goHome} />
         </Suspense>
       ) : (
         <BooksHome
