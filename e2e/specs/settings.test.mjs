@@ -144,6 +144,30 @@ test("models load from the provider and the source and provider choices save", (
     assert.deepEqual(errors, []);
   }));
 
+test("number fields clamp, round and save on commit; an emptied field saves nothing", () =>
+  withApp({}, async ({ page, errors }) => {
+    await invoke(page, "save_settings", { patch: { imageSource: "chat-app" } });
+    await openSettings(page);
+    const profiles = page.getByRole("textbox", { name: "Profiles" });
+    for (const [typed, saved] of [["2.6", 3], ["12", 8], ["0", 1]]) {
+      await profiles.fill(typed);
+      await profiles.press("Enter");
+      await eventually(async () => (await settings(page)).browserProfiles === saved, 5000, `${typed} saved as ${saved}`);
+      assert.equal(await profiles.inputValue(), String(saved));
+    }
+    const port = page.getByRole("textbox", { name: "DevTools port" });
+    await port.fill("80");
+    await port.press("Enter");
+    await eventually(async () => (await settings(page)).browserPort === 1024, 5000, "the port raised to 1024");
+    const saves = countSaves(page);
+    await port.fill("");
+    await port.press("Enter");
+    assert.equal(await port.inputValue(), "1024");
+    await page.waitForTimeout(300);
+    assert.equal(saves.n, 0);
+    assert.deepEqual(errors, []);
+  }));
+
 test("the relay connection is checked against a stand-in and its provider buttons save", async () => {
   const relay = await cindralStandIn({ providers: ["chatgpt"] });
   try {
