@@ -206,6 +206,33 @@ test("the relay connection is checked against a stand-in and its provider button
   }
 });
 
+test("a queued drawing job locks the relay's picture side until the job list no longer holds it", () =>
+  withApp({}, async ({ page, errors }) => {
+    await invoke(page, "save_settings", { patch: { imageSource: "cindral", textSource: "cindral" } });
+    // The polled job list answers one running page drawing until the route is lifted.
+    const drawing = { id: "j1", projectId: "b1", pageId: "p1", status: "running", command: "generate_page_image", label: "Draw page" };
+    const answer = (route) =>
+      route.fulfill({ status: 200, contentType: "application/json", body: JSON.stringify({ ok: true, value: [drawing] }) });
+    await page.route("**/__folvyn/invoke/list_jobs", answer);
+    await openSettings(page);
+    const image = section(page, "Image generation");
+    const text = section(page, "Text");
+    await image.getByText("Available after queued images finish.").waitFor();
+    const pictureButtons = image.getByRole("group", { name: "Cindral provider" }).getByRole("button");
+    assert.deepEqual(await pictureButtons.evaluateAll((b) => b.map((e) => e.disabled)), [true, true]);
+    assert.equal(await image.getByRole("button", { name: "Check connection" }).isDisabled(), true);
+    await image.getByText("Advanced connection settings").click();
+    assert.equal(await image.getByPlaceholder("http://127.0.0.1:7777").isDisabled(), true);
+    assert.equal(await image.getByRole("button", { name: "Save address" }).isDisabled(), true);
+    const textButtons = text.getByRole("group", { name: "Cindral text provider" }).getByRole("button");
+    assert.deepEqual(await textButtons.evaluateAll((b) => b.map((e) => e.disabled)), [false, false]);
+
+    await page.unroute("**/__folvyn/invoke/list_jobs", answer);
+    await image.getByText("Used unless you choose a different provider for a generation run.").waitFor();
+    assert.equal(await image.getByRole("button", { name: "Check connection" }).isDisabled(), false);
+    assert.deepEqual(errors, []);
+  }));
+
 test("the settings screen in Arabic, and back to English from its language choice", () =>
   withApp({ lang: "ar", viewport: { width: 1280, height: 3200 } }, async ({ page, errors }) => {
     await invoke(page, "save_settings", { patch: { geminiKey: goodKey } });
