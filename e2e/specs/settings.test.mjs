@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { cindralStandIn, providerStandIn } from "../lib/standins.mjs";
 
 const goodKey = "gk-test-good-7a1c";
@@ -165,6 +165,34 @@ test("number fields clamp, round and save on commit; an emptied field saves noth
     assert.equal(await port.inputValue(), "1024");
     await page.waitForTimeout(300);
     assert.equal(saves.n, 0);
+    assert.deepEqual(errors, []);
+  }));
+
+test("a settings file that cannot be read or written shows the back end's sentence and loses no typing", () =>
+  withApp({}, async ({ page, errors }) => {
+    const letLoadThrough = await failCommand(page, "load_settings", "cannot read settings.json: Permission denied");
+    await page.getByRole("button", { name: "Settings" }).click();
+    await page.getByText("cannot read settings.json: Permission denied").waitFor();
+    await page.getByText("Loading settings…").waitFor();
+    await letLoadThrough();
+    await page.reload();
+    await openSettings(page);
+
+    const letSaveThrough = await failCommand(page, "save_settings", "cannot write settings.json: No space left on device");
+    const field = page.locator('.key-block[data-provider="gemini"] .key-row input');
+    await field.fill(goodKey);
+    await field.press("Enter");
+    await page.getByText("cannot write settings.json: No space left on device").waitFor();
+    assert.equal(await page.getByText("Key saved").count(), 0);
+    assert.equal(await field.inputValue(), goodKey, "the entry stays for another try");
+    const model = section(page, "Image generation").locator(".field-row", { hasText: "Model" }).locator("input");
+    await model.fill("model-beta");
+    await model.press("Enter");
+    await eventually(async () => (await page.getByText("No space left on device").count()) === 2, 5000, "the second error");
+    assert.equal(await model.inputValue(), "model-beta", "a text field keeps the unsaved text");
+    await letSaveThrough();
+    await model.press("Enter");
+    await eventually(async () => (await settings(page)).geminiImageModel === "model-beta", 5000, "the model saved on retry");
     assert.deepEqual(errors, []);
   }));
 
