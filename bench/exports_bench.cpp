@@ -2,9 +2,12 @@
 // against two baselines measured in the same run: deflating the same page
 // samples at level 6 on one core (the work a one-thread writer cannot avoid;
 // goal: the export takes at most 2 / cores of it) and img2pdf wrapping the
-// same pages from PNG files (goal: the export is faster). The export's peak
-// memory above its starting point is sampled while it runs and printed beside
-// the size of the finished PDF: a few pages in flight, not the document.
+// same pages from PNG files (goal: the export is faster). The CPU time of
+// both is printed too: on a machine busy with other work the wall-clock ratio
+// follows the load, while the CPU ratio divided by the cores is what an idle
+// machine gives. The export's peak memory above its starting point is sampled
+// while it runs and printed beside the size of the finished PDF: a few pages
+// in flight, not the document.
 
 #include "base/ids.hpp"
 #include "exports/interior.hpp"

@@ -1,6 +1,7 @@
 #include "imgops/bmp.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
+#include "imgops/spare_pixels.hpp"
 
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -293,6 +294,24 @@ TEST(DecodeJpeg, BaselineProgressiveAndGrey)
     const RgbImage grey = decode_image_limited(make_jpeg(solid_rgb_image(16, 16, {90, 0, 0}), false, true), white);
     EXPECT_EQ(grey.at(5, 5).r, grey.at(5, 5).g);
     EXPECT_NEAR(grey.at(5, 5).r, 90, 2);
+}
+
+TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
+{
+    RgbImage ramp = solid_rgb_image(37, 11, white);
+    for (std::size_t i = 0; i < ramp.pixels.size(); ++i)
+        ramp.pixels[i] = std::uint8_t(i * 7);
+    const std::pair<Bytes, ImageFormat> pictures[] = {
+        {encode_png(ramp), ImageFormat::png}, {make_jpeg(ramp, true, false), ImageFormat::jpeg}};
+    for (const auto& [bytes, format] : pictures) {
+        const DecodedPicture fresh = decode_picture(bytes, format);
+        std::vector<std::uint8_t> old(fresh.data.size() + 100, 0xAB);
+        const std::uint8_t* memory = old.data();
+        give_back_pixels(std::move(old));
+        const DecodedPicture reused = decode_picture(bytes, format);
+        EXPECT_EQ(reused.data.data(), memory);
+        EXPECT_EQ(reused.data, fresh.data); // nothing of the old contents is left
+    }
 }
 
 TEST(DecodeWebp, LosslessWithAlphaAndLossy)
