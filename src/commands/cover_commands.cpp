@@ -8,6 +8,9 @@
 #include "covercmd/drawings.hpp"
 #include "covercmd/geometry.hpp"
 #include "covercmd/info.hpp"
+#include "exports/cover.hpp"
+#include "jobs/executor.hpp"
+#include "base/record_value_writer.hpp"
 #include "covercmd/pictures.hpp"
 #include "app/task_context.hpp"
 #include "clipimage/clipimage.hpp"
@@ -175,6 +178,50 @@ std::string cover_text_defaults(App&, const CommandMessage& message)
     return out;
 }
 
+std::string export_cover(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
+    return exports::serialize_export_result(
+        exports::export_cover_blocking(state->projects, state->edit_lock, id, out_path));
+}
+
+std::string export_cover_png(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
+    return to_json_compact(exports::export_cover_png_blocking(state->projects, id, out_path));
+}
+
+std::string export_ebook_cover(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
+    return to_json_compact(exports::export_ebook_cover_blocking(state->projects, id, out_path));
+}
+
+void register_cover_export_job_kinds()
+{
+    jobs::register_job_kind("export_cover", [](App&, const Json& args, const app::TaskContext& context) {
+        std::string id = jobs::job_text_arg(args, "id");
+        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
+        return to_json_value(exports::export_cover_blocking(context.projects, context.edit_lock, id, out_path));
+    });
+    jobs::register_job_kind("export_cover_png", [](App&, const Json& args, const app::TaskContext& context) {
+        std::string id = jobs::job_text_arg(args, "id");
+        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
+        return Json(exports::export_cover_png_blocking(context.projects, id, out_path));
+    });
+    jobs::register_job_kind("export_ebook_cover", [](App&, const Json& args, const app::TaskContext& context) {
+        std::string id = jobs::job_text_arg(args, "id");
+        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
+        return to_json_value(exports::export_ebook_cover_blocking(context.projects, id, out_path));
+    });
+}
+
 } // namespace
 
 void register_cover_commands(Dispatcher& dispatcher)
@@ -194,6 +241,10 @@ void register_cover_commands(Dispatcher& dispatcher)
     dispatcher.add("cover_fonts", Kind::synchronous, cover_fonts);
     dispatcher.add("cover_text_preset", Kind::synchronous, cover_text_preset);
     dispatcher.add("cover_text_defaults", Kind::synchronous, cover_text_defaults);
+    dispatcher.add("export_cover", Kind::task, export_cover);
+    dispatcher.add("export_cover_png", Kind::task, export_cover_png);
+    dispatcher.add("export_ebook_cover", Kind::task, export_ebook_cover);
+    register_cover_export_job_kinds();
 }
 
 } // namespace folvyn::commands

@@ -22,5 +22,8 @@ void register_prompt_commands(Dispatcher& dispatcher);
 void register_relay_commands(Dispatcher& dispatcher);
 void register_art_commands(Dispatcher& dispatcher);
 void register_cover_commands(Dispatcher& dispatcher);
+void register_topic_commands(Dispatcher& dispatcher);
+void register_reference_commands(Dispatcher& dispatcher);
+void register_planning_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands
