@@ -4,6 +4,7 @@
 #include "app/task_context.hpp"
 #include "art/art.hpp"
 #include "base/files.hpp"
+#include "base/ids.hpp"
 #include "base/json_text.hpp"
 #include "imgops/encode.hpp"
 #include "model/project.hpp"
@@ -49,6 +50,23 @@ inline std::vector<std::uint8_t> solid(std::uint32_t width, std::uint32_t height
     for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
         image.pixels.insert(image.pixels.end(), rgb.begin(), rgb.end());
     return imgops::encode_png(image);
+}
+
+// A Gemini reply carrying the picture.
+inline Json gemini_picture(const std::vector<std::uint8_t>& bytes)
+{
+    return Json{
+        {"candidates",
+            {{{"content",
+                {{"parts", {{{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(bytes)}}}}}}}}}}},
+        {"usageMetadata", {{"promptTokenCount", 5}, {"candidatesTokenCount", 1000}}}};
+}
+
+// An OpenAI images reply carrying the picture.
+inline Json openai_picture(const std::vector<std::uint8_t>& bytes)
+{
+    return Json{
+        {"data", {{{"b64_json", base64_encode(bytes)}}}}, {"usage", {{"input_tokens", 40}, {"output_tokens", 4000}}}};
 }
 
 inline std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }

@@ -12,15 +12,6 @@ using namespace folvyn::test;
 
 namespace {
 
-Json gemini_picture(const std::vector<std::uint8_t>& bytes)
-{
-    return Json{
-        {"candidates",
-            {{{"content",
-                {{"parts", {{{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(bytes)}}}}}}}}}}},
-        {"usageMetadata", {{"promptTokenCount", 5}, {"candidatesTokenCount", 1000}}}};
-}
-
 std::size_t inline_pictures(const Json& body)
 {
     std::size_t count = 0;

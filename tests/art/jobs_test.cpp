@@ -188,9 +188,7 @@ TEST_F(ArtJobs, ACancelledApiDrawingKeepsItsPaidPicture)
     ProviderStandIn api;
     set_settings([](settings::AppSettings&) {});
     const auto drawn = picture();
-    const Json reply{{"candidates",
-        {{{"content", {{"parts", {{{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(drawn)}}}}}}}}}}}};
-    api.reply_with({200, json_compact(reply), 1500ms});
+    api.reply_with({200, json_compact(gemini_picture(drawn)), 1500ms});
     Json jobs = ok("enqueue_jobs",
         {{"requests", {{{"command", "generate_page_image"}, {"args", {{"id", "b"}, {"pageId", "p1"}}}}}},
             {"sequential", false}});

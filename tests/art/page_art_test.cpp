@@ -13,21 +13,6 @@ using namespace folvyn::test;
 
 namespace {
 
-Json openai_picture(const std::vector<std::uint8_t>& bytes)
-{
-    return Json{
-        {"data", {{{"b64_json", base64_encode(bytes)}}}}, {"usage", {{"input_tokens", 40}, {"output_tokens", 4000}}}};
-}
-
-Json gemini_picture(const std::vector<std::uint8_t>& bytes)
-{
-    return Json{
-        {"candidates",
-            {{{"content",
-                {{"parts", {{{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(bytes)}}}}}}}}}}},
-        {"usageMetadata", {{"promptTokenCount", 5}, {"candidatesTokenCount", 1000}}}};
-}
-
 // A relay job that ends with pictures read from local files.
 std::string done_with(const std::vector<fs::path>& files)
 {

@@ -14,11 +14,6 @@ namespace {
 
 using Refine = ArtFixture;
 
-Json openai_picture(const std::vector<std::uint8_t>& bytes)
-{
-    return Json{{"data", {{{"b64_json", base64_encode(bytes)}}}}};
-}
-
 // A small JPEG: what an imported page may hold.
 std::vector<std::uint8_t> jpeg()
 {
