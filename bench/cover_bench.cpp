@@ -4,6 +4,8 @@
 // benchmark's time; peak_rss_mb is the process's peak resident memory. The
 // baseline is the one Lanczos3 resample of the front picture to its panel
 // that every cover needs: compare the cover time with it in the same run.
+// With FOLVYN_COVER_BENCH_PNG=<file> the cover is also written there once,
+// so that a change meant to be faster can be checked to draw the same pixels.
 
 #include "cover/geometry.hpp"
 #include "cover/raster.hpp"
@@ -16,6 +18,7 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -46,6 +49,16 @@ void write_png(const std::filesystem::path& path, const imgops::RgbImage& image)
 struct Book {
     std::filesystem::path folder;
     model::Project project;
+};
+
+// Removes the book's pictures when the program ends.
+struct FolderRemover {
+    std::filesystem::path folder;
+    ~FolderRemover()
+    {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
 };
 
 const Book& cover_book()
@@ -95,6 +108,7 @@ const Book& cover_book()
         }
         return b;
     }();
+    static const FolderRemover remover{book.folder};
     return book;
 }
 
@@ -112,6 +126,8 @@ BENCHMARK(BM_FrontResampleBaseline)->Unit(benchmark::kMillisecond)->UseRealTime(
 void BM_RenderFullWrapCover(benchmark::State& state)
 {
     const Book& book = cover_book();
+    if (const char* file = std::getenv("FOLVYN_COVER_BENCH_PNG"))
+        write_png(file, cover::render_cover(book.project, book.folder).image);
     for (auto _ : state) {
         cover::RenderedCover out = cover::render_cover(book.project, book.folder);
         benchmark::DoNotOptimize(out.image.pixels.data());

@@ -9,9 +9,9 @@
 #include "base/ids.hpp"
 #include "exports/interior.hpp"
 #include "imgops/encode.hpp"
-#include "pdfout/page_image.hpp"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <atomic>
 #include <chrono>
@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <thread>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -102,7 +103,26 @@ Pages& pages()
     return instance;
 }
 
-double deflate_ms = 0, img2pdf_ms = 0;
+double deflate_ms = 0, deflate_cpu_ms = 0, img2pdf_ms = 0;
+
+// CPU time of the calling thread, or of the whole process, in milliseconds.
+double cpu_ms(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// zlib's own level-6 deflate, the baseline whatever the export compresses with.
+std::size_t zlib_level6(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out)
+{
+    uLongf size = compressBound(static_cast<uLong>(bytes.size()));
+    out.resize(size);
+    if (compress2(out.data(), &size, bytes.data(), static_cast<uLong>(bytes.size()), 6) != Z_OK)
+        std::abort();
+    return size;
+}
 
 std::uint64_t resident_bytes()
 {
@@ -115,13 +135,17 @@ std::uint64_t resident_bytes()
 void DeflateOneCore(benchmark::State& state)
 {
     Pages& p = pages();
+    std::vector<std::uint8_t> out;
     for (auto _ : state) {
+        const double cpu_start = cpu_ms(RUSAGE_THREAD);
         const auto start = std::chrono::steady_clock::now();
         for (int i = 0; i < page_count; ++i)
-            benchmark::DoNotOptimize(pdfout::zlib_compress(p.samples[i % distinct_pages], 6));
+            benchmark::DoNotOptimize(zlib_level6(p.samples[i % distinct_pages], out));
         deflate_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        deflate_cpu_ms = cpu_ms(RUSAGE_THREAD) - cpu_start;
     }
     state.counters["ms_per_page"] = deflate_ms / page_count;
+    state.counters["cpu_ms_per_page"] = deflate_cpu_ms / page_count;
 }
 
 void Img2pdf(benchmark::State& state)
@@ -145,7 +169,7 @@ void ExportInterior(benchmark::State& state)
 {
     Pages& p = pages();
     const fs::path file = p.root / "out" / "interior.pdf";
-    double ms = 0;
+    double ms = 0, cpu = 0;
     std::uint64_t peak = 0, bytes = 0;
     for (auto _ : state) {
         const std::uint64_t base = resident_bytes();
@@ -157,9 +181,11 @@ void ExportInterior(benchmark::State& state)
                 std::this_thread::sleep_for(std::chrono::milliseconds(2));
             }
         });
+        const double cpu_start = cpu_ms(RUSAGE_SELF);
         const auto start = std::chrono::steady_clock::now();
         bytes = exports::write_interior_pdf(p.project, p.root, file, false, {}).bytes;
         ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        cpu = cpu_ms(RUSAGE_SELF) - cpu_start;
         running = false;
         sampler.join();
         peak = high - base;
@@ -169,13 +195,18 @@ void ExportInterior(benchmark::State& state)
     state.counters["vs_deflate"] = deflate_ms > 0 ? ms / deflate_ms : 0;
     state.counters["deflate_goal"] = 2.0 / cores;
     state.counters["vs_img2pdf"] = img2pdf_ms > 0 ? ms / img2pdf_ms : 0;
+    state.counters["cpu_vs_deflate"] = deflate_cpu_ms > 0 ? cpu / deflate_cpu_ms : 0;
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
     state.counters["pdf_MiB"] = double(bytes) / (1 << 20);
+    // On a machine shared with other work the wall-clock ratio depends on the
+    // load; the CPU time shows the work itself: divided by the cores it is the
+    // ratio an otherwise idle machine gives.
     std::fprintf(stderr,
         "interior export: %.1f ms/page; %.3f of one-core deflate (goal <= %.3f on %u cores); %.3f of img2pdf "
-        "(goal < 1); peak %.0f MiB above start for a %.0f MiB PDF\n",
-        ms / page_count, ms / deflate_ms, 2.0 / cores, cores, img2pdf_ms > 0 ? ms / img2pdf_ms : 0,
-        double(peak) / (1 << 20), double(bytes) / (1 << 20));
+        "(goal < 1); CPU %.1f ms/page, %.3f of one-core deflate's CPU (%.3f per core); peak %.0f MiB above start "
+        "for a %.0f MiB PDF\n",
+        ms / page_count, ms / deflate_ms, 2.0 / cores, cores, img2pdf_ms > 0 ? ms / img2pdf_ms : 0, cpu / page_count,
+        cpu / deflate_cpu_ms, cpu / deflate_cpu_ms / cores, double(peak) / (1 << 20), double(bytes) / (1 << 20));
 }
 
 } // namespace

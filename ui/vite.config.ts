@@ -1,6 +1,6 @@
 /// <reference types="vitest/config" />
 import { readFileSync } from 'node:fs';
-import { defineConfig } from 'vite';
+import { createLogger, defineConfig } from 'vite';
 import react from '@vitejs/plugin-react';
 
 // The program's version has one home: the project() line of the top CMakeLists.txt.
@@ -11,10 +11,22 @@ function programVersion(): string {
   return match[1];
 }
 
+// The cover faces are served by the back end under /fonts/cover, so the build
+// leaves their URLs as they are; it need not say so once per face.
+const logger = createLogger();
+const isCoverFontNotice = (message: string) => message.includes('/fonts/cover/') && message.includes("didn't resolve at build time");
+for (const level of ['warn', 'warnOnce'] as const) {
+  const write = logger[level];
+  logger[level] = (message, options) => {
+    if (!isCoverFontNotice(message)) write(message, options);
+  };
+}
+
 // The build lands in ui/dist, which the shell embeds as its asset table. Script and
 // style names carry content hashes; screens load as separate chunks.
 export default defineConfig({
   plugins: [react()],
+  customLogger: logger,
   define: { __APP_VERSION__: JSON.stringify(programVersion()) },
   base: '/',
   build: {

@@ -33,43 +33,21 @@ bool starts_with(std::span<const std::uint8_t> head, std::string_view prefix, st
     throw_with_cause(context, system_error_text(std::error_code(code, std::generic_category())));
 }
 
-// The bytes of a regular file of at most max_bytes. Never waits on a pipe
-// and never reads a device: the type and size are checked on the opened
-// descriptor before any byte is read.
-std::vector<std::uint8_t> read_regular_file(const fs::path& path, std::uint64_t max_bytes)
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+// Reads up to size bytes; fewer only at the end of the file.
+std::size_t read_some(int fd, std::uint8_t* data, std::size_t size, const std::string& context)
 {
-    const std::string context = "cannot read " + path.string();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        fail_with_errno(context, errno);
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
-        fail_with_errno(context, errno);
-    if (!S_ISREG(info.st_mode))
-        throw_with_cause(context, "not a regular file");
-    if (std::uint64_t(info.st_size) > max_bytes)
-        throw_with_cause(context, "the file is too large");
-    std::vector<std::uint8_t> bytes(std::size_t(info.st_size));
     std::size_t done = 0;
-    for (;;) {
-        if (done == bytes.size()) {
-            // Grown since the check: read on, within the limit.
-            if (bytes.size() >= max_bytes) {
-                std::uint8_t probe = 0;
-                ssize_t more = ::read(fd, &probe, 1);
-                if (more < 0 && errno == EINTR)
-                    continue;
-                if (more > 0)
-                    throw_with_cause(context, "the file is too large");
-                break;
-            }
-            bytes.resize(std::size_t(std::min<std::uint64_t>(max_bytes, bytes.size() + (1u << 16))));
-        }
-        const ssize_t got = ::read(fd, bytes.data() + done, bytes.size() - done);
+    while (done < size) {
+        const ssize_t got = ::read(fd, data + done, size - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -78,8 +56,71 @@ std::vector<std::uint8_t> read_regular_file(const fs::path& path, std::uint64_t 
             break;
         done += std::size_t(got);
     }
-    bytes.resize(done);
-    return bytes;
+    return done;
+}
+
+void write_all(int fd, const std::uint8_t* data, std::size_t size, const std::string& context)
+{
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0)
+            fail_with_errno(context, errno);
+        data += put;
+        size -= std::size_t(put);
+    }
+}
+
+// Copies a regular file of at most max_bytes into the folder under a new
+// name whose extension follows the file's first bytes, a chunk at a time so
+// that a large archive never sits in memory. Never waits on a pipe and never
+// reads a device: the type and size are checked on the opened descriptor
+// before any byte is read. Nothing is left in the folder when it fails.
+fs::path copy_regular_file(const fs::path& path, const fs::path& folder, std::uint64_t max_bytes)
+{
+    const std::string context = "cannot read " + path.string();
+    Descriptor source{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
+    if (source.fd < 0)
+        fail_with_errno(context, errno);
+    struct stat info { };
+    if (::fstat(source.fd, &info) != 0)
+        fail_with_errno(context, errno);
+    if (!S_ISREG(info.st_mode))
+        throw_with_cause(context, "not a regular file");
+    if (std::uint64_t(info.st_size) > max_bytes)
+        throw_with_cause(context, "the file is too large");
+
+    std::vector<std::uint8_t> chunk(std::size_t(std::min<std::uint64_t>(max_bytes + 1, 1u << 20)));
+    std::size_t got = read_some(source.fd, chunk.data(), chunk.size(), context);
+    std::uint64_t total = got;
+    if (total > max_bytes)
+        throw_with_cause(context, "the file is too large");
+
+    store::create_folder(folder);
+    const fs::path copy = folder / (uuid_v4() + "." + std::string(extension_from_signature({chunk.data(), got})));
+    const std::string write_context = "cannot write " + copy.string();
+    Descriptor target{::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
+    if (target.fd < 0)
+        fail_with_errno(write_context, errno);
+    try {
+        while (got > 0) {
+            write_all(target.fd, chunk.data(), got, write_context);
+            got = read_some(source.fd, chunk.data(), chunk.size(), context);
+            total += got;
+            // Grown since the check: read on, within the limit.
+            if (total > max_bytes)
+                throw_with_cause(context, "the file is too large");
+        }
+        const int closing = target.fd;
+        target.fd = -1;
+        if (::close(closing) != 0)
+            fail_with_errno(write_context, errno);
+    } catch (...) {
+        remove_file_quiet(copy);
+        throw;
+    }
+    return copy;
 }
 
 } // namespace
@@ -128,20 +169,11 @@ PickedFile read_picked_file(std::string_view location, const fs::path& destinati
 {
     if (!is_url_location(location))
         return {fs::path(std::string(location)), false};
-    std::vector<std::uint8_t> bytes;
     try {
-        bytes = read_regular_file(local_path_of_url(location), max_bytes);
+        return {copy_regular_file(local_path_of_url(location), destination, max_bytes), true};
     } catch (...) {
         rethrow_with_context("could not read the picked file (" + url_display_name(location) + ")");
     }
-    store::create_folder(destination);
-    fs::path copy = destination / (uuid_v4() + "." + std::string(extension_from_signature(bytes)));
-    try {
-        write_file_atomic(copy, bytes);
-    } catch (...) {
-        rethrow_with_context("cannot write " + copy.string());
-    }
-    return {copy, true};
 }
 
 std::string read_picked_plan_text(std::string_view location, const fs::path& imports)

@@ -20,6 +20,9 @@ void register_pageart_commands(Dispatcher& dispatcher);
 void register_export_commands(Dispatcher& dispatcher);
 void register_prompt_commands(Dispatcher& dispatcher);
 void register_relay_commands(Dispatcher& dispatcher);
+void register_art_commands(Dispatcher& dispatcher);
+void register_cover_commands(Dispatcher& dispatcher);
+void register_topic_commands(Dispatcher& dispatcher);
 void register_reference_commands(Dispatcher& dispatcher);
 void register_planning_commands(Dispatcher& dispatcher);
 

@@ -21,6 +21,9 @@ Dispatcher build_dispatcher()
     register_export_commands(dispatcher);
     register_prompt_commands(dispatcher);
     register_relay_commands(dispatcher);
+    register_art_commands(dispatcher);
+    register_cover_commands(dispatcher);
+    register_topic_commands(dispatcher);
     register_reference_commands(dispatcher);
     register_planning_commands(dispatcher);
     return dispatcher;

@@ -6,6 +6,7 @@
 #include "bookzip/paths.hpp"
 #include "frontmatter/copyright.hpp"
 #include "imgops/resize.hpp"
+#include "imgops/spare_pixels.hpp"
 #include "page_numbers/geometry.hpp"
 #include "pdfout/page_image.hpp"
 #include "platform/book_paths.hpp"
@@ -170,60 +171,27 @@ struct EncodedPage {
     std::vector<std::string> warnings;
 };
 
-EncodedPage encode_page(
-    Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg, std::uint8_t quality)
+EncodedPage encode_page(Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg,
+    std::uint8_t quality, pdfout::PageEncoder& encoder)
 {
     EncodedPage out;
     imgops::RgbImage& picture = composition.picture;
     if (grayscale)
         textout::grayscale_in_place(picture);
     out.warnings = std::move(composition.warnings);
-    const std::uint32_t w = picture.width, h = picture.height;
-    std::uint32_t x0 = w, x1 = 0, y0 = h, y1 = 0;
-    for (std::uint32_t y = 0; y < h; ++y) {
-        const std::uint8_t* row = picture.pixels.data() + std::size_t(y) * w * 3;
-        std::uint32_t first = w, last = 0;
-        for (std::uint32_t x = 0; x < w; ++x) {
-            const std::uint8_t* p = row + std::size_t(x) * 3;
-            if (p[0] != fill.r || p[1] != fill.g || p[2] != fill.b) {
-                first = x;
-                break;
-            }
-        }
-        if (first == w)
-            continue;
-        for (std::uint32_t x = w; x-- > first;) {
-            const std::uint8_t* p = row + std::size_t(x) * 3;
-            if (p[0] != fill.r || p[1] != fill.g || p[2] != fill.b) {
-                last = x + 1;
-                break;
-            }
-        }
-        x0 = std::min(x0, first);
-        x1 = std::max(x1, last);
-        y0 = std::min(y0, y);
-        y1 = y + 1;
-    }
-    if (x0 >= x1 || y0 >= y1) {
+    const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(picture, fill);
+    if (!ink) {
         out.blank = true;
+        imgops::give_back_pixels(std::move(picture.pixels));
         return out;
     }
-    imgops::RgbImage cropped;
-    if (x0 == 0 && y0 == 0 && x1 == w && y1 == h) {
-        cropped = std::move(picture);
-    } else {
-        cropped.width = x1 - x0;
-        cropped.height = y1 - y0;
-        cropped.pixels.resize(std::size_t(cropped.width) * cropped.height * 3);
-        for (std::uint32_t y = y0; y < y1; ++y)
-            std::memcpy(cropped.pixels.data() + std::size_t(y - y0) * cropped.width * 3,
-                picture.pixels.data() + (std::size_t(y) * w + x0) * 3, std::size_t(cropped.width) * 3);
-        picture = {};
-    }
+    const std::uint32_t w = picture.width, h = picture.height;
+    const std::uint32_t x0 = ink->x, x1 = ink->x + ink->width, y0 = ink->y, y1 = ink->y + ink->height;
     const pdfout::Placement& p = composition.placement;
     out.placement = {p.x + x0 * p.width / w, p.y + (double(h) - y1) * p.height / h, (x1 - x0) * p.width / w,
         (y1 - y0) * p.height / h};
-    out.image = pdfout::encode_pdf_page_image(cropped, use_jpeg, quality);
+    out.image = encoder.encode_in_place(picture, *ink, use_jpeg, quality);
+    imgops::give_back_pixels(std::move(picture.pixels));
     return out;
 }
 
@@ -500,7 +468,9 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
             } catch (...) {
                 rethrow_with_context("rendering page \"" + step.page->name + "\"");
             }
-            return encode_page(std::move(composition), fill, grayscale, use_jpeg, quality);
+            // Each composing thread keeps its encoder's buffers from page to page.
+            thread_local pdfout::PageEncoder encoder;
+            return encode_page(std::move(composition), fill, grayscale, use_jpeg, quality, encoder);
         });
         for (std::size_t i = 0; i < steps.size(); ++i) {
             const SlotStep& step = steps[i];

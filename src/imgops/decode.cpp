@@ -105,7 +105,7 @@ RgbImage flatten_samples(const DecodedPicture& picture, Color background)
     const std::size_t count = std::size_t(picture.width) * picture.height;
     if (picture.data.size() < count * picture.channels * sizeof(Sample))
         throw Error("decoded picture data is shorter than its size");
-    out.pixels.resize(count * 3);
+    out.pixels = zeroed_pixels(count * 3);
     const auto* in = reinterpret_cast<const Sample*>(picture.data.data());
     std::uint8_t* dst = out.pixels.data();
     const std::uint32_t n = picture.channels;

@@ -2,6 +2,9 @@
 
 #include "base/unicode.hpp"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -9,6 +12,15 @@
 #include <string>
 
 namespace folvyn::imgops {
+
+namespace {
+
+// The C library maps buffers from this size on afresh for each allocation
+// (its largest mmap threshold), so each first write is a page fault; smaller
+// ones are mostly served from memory it keeps.
+constexpr std::size_t huge_page_buffer_bytes = 32u << 20;
+
+} // namespace
 
 std::size_t checked_raster_bytes(
     std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel, std::uint64_t budget, std::uint64_t max_side)
@@ -50,6 +62,23 @@ Color parse_hex_color(std::string_view text)
         std::uint8_t(values[4] * 16 + values[5])};
 }
 
+std::vector<std::uint8_t> zeroed_pixels(std::size_t bytes)
+{
+    std::vector<std::uint8_t> pixels;
+    if (bytes >= huge_page_buffer_bytes) {
+        pixels.reserve(bytes); // allocated, not yet touched
+        const auto page = std::uintptr_t(::sysconf(_SC_PAGESIZE));
+        const auto begin = reinterpret_cast<std::uintptr_t>(pixels.data());
+        const std::uintptr_t first = (begin + page - 1) / page * page;
+        const std::uintptr_t last = (begin + bytes) / page * page;
+        // Only a hint: where huge pages are off, nothing changes.
+        if (last > first)
+            ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+    }
+    pixels.resize(bytes);
+    return pixels;
+}
+
 RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color)
 {
     RgbImage image;
@@ -59,7 +88,7 @@ RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color)
     image.width = width;
     image.height = height;
     const std::size_t count = bytes / 3;
-    image.pixels.resize(bytes);
+    image.pixels = zeroed_pixels(bytes);
     std::uint8_t* p = image.pixels.data();
     if (color.r == color.g && color.g == color.b) {
         std::fill(p, p + count * 3, color.r);

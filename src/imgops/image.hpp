@@ -57,6 +57,12 @@ public:
 std::size_t checked_raster_bytes(std::uint64_t width, std::uint64_t height, unsigned bytes_per_pixel,
     std::uint64_t budget = max_raster_bytes, std::uint64_t max_side = max_raster_side);
 
+// `bytes` zero bytes for pixels. Large buffers ask the system for huge pages
+// before they are first written: zeroing a fresh cover-sized raster page by
+// page costs tens of thousands of page faults, and on virtual machines far
+// more time than the drawing itself.
+std::vector<std::uint8_t> zeroed_pixels(std::size_t bytes);
+
 // "#rgb", "rrggbb", "##rrggbb" with white space around; anything unreadable is white.
 Color parse_hex_color(std::string_view text);
 

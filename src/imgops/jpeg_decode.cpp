@@ -6,6 +6,7 @@
 // picture with grey and report success.
 
 #include "imgops/codecs.hpp"
+#include "imgops/spare_pixels.hpp"
 
 #include "base/error.hpp"
 
@@ -266,7 +267,7 @@ DecodedPicture jpeg_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     picture.height = header.height;
     picture.channels = 3;
     const std::size_t row_bytes = std::size_t(header.width) * out_channels;
-    picture.data.resize(row_bytes * header.height);
+    picture.data = pixels_for_decode(row_bytes * header.height); // every row is read into it
     if (!guarded_read_rows(reader, picture.data.data(), row_bytes))
         fail(reader);
     if (cmyk)

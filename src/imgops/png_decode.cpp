@@ -3,6 +3,7 @@
 // function whose locals need no destructors; the Error is thrown after it returns.
 
 #include "imgops/codecs.hpp"
+#include "imgops/spare_pixels.hpp"
 
 #include "base/error.hpp"
 
@@ -182,7 +183,7 @@ DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimit
     picture.width = header.width;
     picture.height = header.height;
     picture.channels = std::uint32_t(channels);
-    picture.data.resize(row_bytes * header.height);
+    picture.data = pixels_for_decode(row_bytes * header.height); // png_read_image writes every row
     std::vector<png_bytep> rows(header.height);
     for (std::uint32_t y = 0; y < header.height; ++y)
         rows[y] = picture.data.data() + row_bytes * y;

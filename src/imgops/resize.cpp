@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <exception>
 #include <numbers>
+#include <optional>
 #include <thread>
 
 namespace folvyn::imgops {
@@ -110,56 +112,94 @@ void horizontal_rows(const std::uint8_t* src, std::uint32_t src_width, std::uint
     }
 }
 
-void vertical_rows(const std::uint8_t* src, std::size_t row_bytes, std::uint8_t* dst, const Coefficients& c,
-    std::uint32_t row_begin, std::uint32_t row_end)
+void horizontal_rows(const std::uint8_t* src, std::uint32_t src_width, std::uint32_t channels, std::uint8_t* dst,
+    std::uint32_t dst_width, const Coefficients& c, std::uint32_t row_begin, std::uint32_t row_end)
 {
-    std::vector<std::int32_t> acc(row_bytes);
-    for (std::uint32_t y = row_begin; y < row_end; ++y) {
-        std::fill(acc.begin(), acc.end(), rounding_half);
-        const std::int32_t* w = c.weights.data() + std::size_t(y) * c.taps;
-        const std::uint32_t n = c.count[y];
-        for (std::uint32_t k = 0; k < n; ++k) {
-            const std::uint8_t* in = src + (std::size_t(c.first[y]) + k) * row_bytes;
-            const std::int32_t weight = w[k];
-            std::int32_t* a = acc.data();
-            for (std::size_t i = 0; i < row_bytes; ++i)
-                a[i] += weight * in[i];
-        }
-        std::uint8_t* out = dst + std::size_t(y) * row_bytes;
-        for (std::size_t i = 0; i < row_bytes; ++i)
-            out[i] = clamp_to_u8(acc[i]);
+    switch (channels) {
+    case 1:
+        horizontal_rows<1>(src, src_width, dst, dst_width, c, row_begin, row_end);
+        break;
+    case 2:
+        horizontal_rows<2>(src, src_width, dst, dst_width, c, row_begin, row_end);
+        break;
+    case 3:
+        horizontal_rows<3>(src, src_width, dst, dst_width, c, row_begin, row_end);
+        break;
+    default:
+        horizontal_rows<4>(src, src_width, dst, dst_width, c, row_begin, row_end);
+        break;
     }
 }
 
-void horizontal_pass(const std::uint8_t* src, std::uint32_t src_width, std::uint32_t height, std::uint32_t channels,
-    std::uint8_t* dst, std::uint32_t dst_width, ResizeFilter filter)
+// One output row from the input rows `rows` (row_bytes apart) whose first
+// is input row `rows_first`.
+void vertical_row(const std::uint8_t* rows, std::uint32_t rows_first, std::size_t row_bytes, const Coefficients& c,
+    std::uint32_t y, std::vector<std::int32_t>& acc, std::uint8_t* out)
 {
-    const Coefficients c = make_coefficients(src_width, dst_width, filter);
-    const std::uint64_t work = std::uint64_t(dst_width) * c.taps * channels;
-    parallel_for_rows(height, work, [&](std::uint32_t begin, std::uint32_t end) {
-        switch (channels) {
-        case 1:
-            horizontal_rows<1>(src, src_width, dst, dst_width, c, begin, end);
-            break;
-        case 2:
-            horizontal_rows<2>(src, src_width, dst, dst_width, c, begin, end);
-            break;
-        case 3:
-            horizontal_rows<3>(src, src_width, dst, dst_width, c, begin, end);
-            break;
-        default:
-            horizontal_rows<4>(src, src_width, dst, dst_width, c, begin, end);
-            break;
-        }
-    });
+    std::fill(acc.begin(), acc.end(), rounding_half);
+    const std::int32_t* w = c.weights.data() + std::size_t(y) * c.taps;
+    const std::uint32_t n = c.count[y];
+    for (std::uint32_t k = 0; k < n; ++k) {
+        const std::uint8_t* in = rows + (std::size_t(c.first[y]) + k - rows_first) * row_bytes;
+        const std::int32_t weight = w[k];
+        std::int32_t* a = acc.data();
+        for (std::size_t i = 0; i < row_bytes; ++i)
+            a[i] += weight * in[i];
+    }
+    for (std::size_t i = 0; i < row_bytes; ++i)
+        out[i] = clamp_to_u8(acc[i]);
 }
 
-void vertical_pass(const std::uint8_t* src, std::uint32_t src_height, std::size_t row_bytes, std::uint8_t* dst,
-    std::uint32_t dst_height, ResizeFilter filter)
+// Output rows are made a band at a time, and each band's input rows are
+// resampled across just before: only a band of the intermediate picture
+// exists at once, and a band reuses the rows it shares with the last.
+constexpr std::uint32_t band_rows = 64;
+
+struct ResizeJob {
+    const std::uint8_t* src;
+    std::uint32_t src_width;
+    std::uint32_t channels;
+    std::uint32_t dst_width;
+    const Coefficients* across; // none when the width is kept
+    const Coefficients& down;
+    std::uint8_t* dst;
+    std::size_t dst_stride;
+};
+
+void resize_rows(const ResizeJob& job, std::uint32_t begin, std::uint32_t end)
 {
-    const Coefficients c = make_coefficients(src_height, dst_height, filter);
-    parallel_for_rows(dst_height, std::uint64_t(row_bytes) * c.taps,
-        [&](std::uint32_t begin, std::uint32_t end) { vertical_rows(src, row_bytes, dst, c, begin, end); });
+    const std::size_t row_bytes = std::size_t(job.dst_width) * job.channels;
+    std::vector<std::uint8_t> band;
+    std::uint32_t band_first = 0;
+    std::uint32_t band_end = 0;
+    std::vector<std::int32_t> acc(row_bytes);
+    for (std::uint32_t y0 = begin; y0 < end; y0 += band_rows) {
+        const std::uint32_t y1 = std::min(end, y0 + band_rows);
+        std::uint32_t lo = job.down.first[y0];
+        std::uint32_t hi = 0;
+        for (std::uint32_t y = y0; y < y1; ++y) {
+            lo = std::min(lo, job.down.first[y]);
+            hi = std::max(hi, job.down.first[y] + job.down.count[y]);
+        }
+        const std::uint8_t* rows = job.src + std::size_t(lo) * row_bytes;
+        if (job.across) {
+            // Keep the rows this band shares with the last one.
+            std::uint32_t kept = 0;
+            if (lo >= band_first && lo < band_end) {
+                kept = std::min(band_end, hi) - lo;
+                std::memmove(band.data(), band.data() + std::size_t(lo - band_first) * row_bytes, kept * row_bytes);
+            }
+            band.resize(std::size_t(hi - lo) * row_bytes);
+            const std::uint8_t* from = job.src + std::size_t(lo + kept) * job.src_width * job.channels;
+            horizontal_rows(from, job.src_width, job.channels, band.data() + kept * row_bytes, job.dst_width,
+                *job.across, 0, hi - lo - kept);
+            band_first = lo;
+            band_end = hi;
+            rows = band.data();
+        }
+        for (std::uint32_t y = y0; y < y1; ++y)
+            vertical_row(rows, lo, row_bytes, job.down, y, acc, job.dst + std::size_t(y) * job.dst_stride);
+    }
 }
 
 } // namespace
@@ -205,9 +245,9 @@ void parallel_for_rows(
             std::rethrow_exception(failure);
 }
 
-std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::uint32_t src_width,
-    std::uint32_t src_height, std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height,
-    ResizeFilter filter)
+void resize_pixels_into(std::span<const std::uint8_t> src, std::uint32_t src_width, std::uint32_t src_height,
+    std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height, ResizeFilter filter, std::uint8_t* dst,
+    std::size_t dst_stride)
 {
     if (channels < 1 || channels > 4)
         throw Error("resampling needs 1 to 4 channels");
@@ -217,22 +257,46 @@ std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::
     // a document could otherwise wrap the byte counts.
     if (src.size() < checked_raster_bytes(src_width, src_height, channels))
         throw Error("pixel data is shorter than the image size");
-    checked_raster_bytes(dst_width, std::max(src_height, dst_height), channels);
-    std::vector<std::uint8_t> horizontal;
-    const std::uint8_t* rows = src.data();
-    if (dst_width != src_width) {
-        horizontal.resize(std::size_t(dst_width) * src_height * channels);
-        horizontal_pass(src.data(), src_width, src_height, channels, horizontal.data(), dst_width, filter);
-        rows = horizontal.data();
-    }
-    const std::size_t row_bytes = std::size_t(dst_width) * channels;
+    const std::size_t row_bytes = checked_raster_bytes(dst_width, 1, channels);
+    checked_raster_bytes(dst_width, dst_height, channels);
+    if (dst_stride < row_bytes)
+        throw Error("the target rows are shorter than the picture");
+    std::optional<Coefficients> across;
+    if (dst_width != src_width)
+        across = make_coefficients(src_width, dst_width, filter);
+    const std::uint64_t across_work = across ? std::uint64_t(row_bytes) * across->taps : 0;
     if (dst_height == src_height) {
-        if (!horizontal.empty())
-            return horizontal;
-        return {src.begin(), src.begin() + std::ptrdiff_t(row_bytes * src_height)};
+        parallel_for_rows(
+            dst_height, std::max<std::uint64_t>(across_work, row_bytes), [&](std::uint32_t b, std::uint32_t e) {
+                for (std::uint32_t y = b; y < e; ++y) {
+                    std::uint8_t* out = dst + std::size_t(y) * dst_stride;
+                    const std::uint8_t* in = src.data() + std::size_t(y) * src_width * channels;
+                    if (across)
+                        horizontal_rows(in, src_width, channels, out, dst_width, *across, 0, 1);
+                    else
+                        std::copy_n(in, row_bytes, out);
+                }
+            });
+        return;
     }
-    std::vector<std::uint8_t> out(row_bytes * dst_height);
-    vertical_pass(rows, src_height, row_bytes, out.data(), dst_height, filter);
+    const Coefficients down = make_coefficients(src_height, dst_height, filter);
+    const ResizeJob job{src.data(), src_width, channels, dst_width, across ? &*across : nullptr, down, dst, dst_stride};
+    const std::uint64_t rows_per_row = (std::uint64_t(src_height) + dst_height - 1) / dst_height;
+    parallel_for_rows(dst_height, std::uint64_t(row_bytes) * down.taps + across_work * rows_per_row,
+        [&](std::uint32_t begin, std::uint32_t end) { resize_rows(job, begin, end); });
+}
+
+std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::uint32_t src_width,
+    std::uint32_t src_height, std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height,
+    ResizeFilter filter)
+{
+    if (channels < 1 || channels > 4)
+        throw Error("resampling needs 1 to 4 channels");
+    if (src_width == 0 || src_height == 0 || dst_width == 0 || dst_height == 0)
+        throw Error("cannot resample an empty image");
+    std::vector<std::uint8_t> out = zeroed_pixels(checked_raster_bytes(dst_width, dst_height, channels));
+    const std::size_t row_bytes = std::size_t(dst_width) * channels;
+    resize_pixels_into(src, src_width, src_height, channels, dst_width, dst_height, filter, out.data(), row_bytes);
     return out;
 }
 

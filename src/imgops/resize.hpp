@@ -21,6 +21,14 @@ std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::
     std::uint32_t src_height, std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height,
     ResizeFilter filter);
 
+// The same resampling written straight into `dst_height` rows of
+// `dst_stride` bytes (at least dst_width x channels) at `dst`, say into a
+// larger raster. Rows are made in bands: no resampled copy of the whole
+// picture is held on the way.
+void resize_pixels_into(std::span<const std::uint8_t> src, std::uint32_t src_width, std::uint32_t src_height,
+    std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height, ResizeFilter filter, std::uint8_t* dst,
+    std::size_t dst_stride);
+
 RgbImage resize_rgb(const RgbImage& image, std::uint32_t width, std::uint32_t height, ResizeFilter filter);
 
 // Runs body(begin, end) over [0, count) in contiguous slices on up to the

@@ -99,12 +99,15 @@ void check_header(const fs::path& path)
         throw DamagedTable("file is not a database");
 }
 
-sqlite::Database open_checked(const fs::path& path)
+sqlite::Database open_and_check(const fs::path& path)
 {
-    check_header(path);
     sqlite::Database db(path, sqlite::OpenMode::read_write_create, std::chrono::milliseconds(5000));
+    // Until the check passes, closing must leave a write-ahead log as it is:
+    // a damaged file is kept aside together with the log it had.
+    sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     try {
         check_table(db);
+        sqlite3_db_config(db.handle(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
         db.exec(schema_batch);
     } catch (const DamagedTable&) {
         throw;
@@ -114,6 +117,31 @@ sqlite::Database open_checked(const fs::path& path)
         throw;
     }
     return db;
+}
+
+fs::path with_suffix(fs::path path, const char* suffix)
+{
+    path += suffix;
+    return path;
+}
+
+sqlite::Database open_checked(const fs::path& path)
+{
+    check_header(path);
+    std::error_code error;
+    const bool had_wal = fs::exists(fs::symlink_status(with_suffix(path, "-wal"), error));
+    const bool had_shm = fs::exists(fs::symlink_status(with_suffix(path, "-shm"), error));
+    try {
+        return open_and_check(path);
+    } catch (const DamagedTable&) {
+        // The connection is closed: the journal files that opening made for
+        // the check are its own and go, so only what was there is kept aside.
+        if (!had_wal && fs::file_size(with_suffix(path, "-wal"), error) == 0 && !error)
+            fs::remove(with_suffix(path, "-wal"), error);
+        if (!had_shm)
+            fs::remove(with_suffix(path, "-shm"), error);
+        throw;
+    }
 }
 
 std::string stamp_for_file_name()

@@ -9,8 +9,10 @@
 #include FT_FREETYPE_H
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
+#include <optional>
 
 namespace folvyn::lettering {
 
@@ -57,6 +59,14 @@ void draw_glyph(CoverageMask& mask, FT_Face face, std::uint16_t glyph, std::int6
     }
 }
 
+// The mask turned about the pivot; an unturned mask is passed through.
+CoverageMask turned(CoverageMask&& mask, double angle, double px, double py)
+{
+    if (std::fabs(angle) < 0.000001 || mask.width == 0 || mask.height == 0)
+        return std::move(mask);
+    return rotate_mask(mask, angle, px, py);
+}
+
 void paint_text(imgops::RgbImage& raster, const TypesetLayer& layer, const FontTable& fonts)
 {
     const TypesetLine& first = layer.lines.front();
@@ -99,7 +109,7 @@ void paint_text(imgops::RgbImage& raster, const TypesetLayer& layer, const FontT
         }
     }
 
-    const CoverageMask r = rotate_mask(mask, layer.rotation, layer.pivot.x, layer.pivot.y);
+    const CoverageMask r = turned(std::move(mask), layer.rotation, layer.pivot.x, layer.pivot.y);
     const imgops::Color text_colour = colour_of(layer.color);
     const imgops::Color effect_colour = colour_of(layer.effect_color);
     const float a = static_cast<float>(layer.opacity);
@@ -121,29 +131,119 @@ void paint_text(imgops::RgbImage& raster, const TypesetLayer& layer, const FontT
     blend_mask(raster, r.data.data(), r.width, r.height, r.x, r.y, text_colour, a);
 }
 
-// One horizontal or vertical box pass with a running sum; `stride` steps
-// along the line, `lines` lines of `length` pixels each `step` apart.
-void box_pass(const std::uint8_t* src, std::uint8_t* dst, std::size_t length, std::size_t lines, std::size_t stride,
-    std::size_t step, std::uint32_t k)
+// Integer quotients by the window, looked up: the blur divides every pixel
+// of every pass.
+class Quotients {
+public:
+    explicit Quotients(std::uint32_t window)
+        : m_window(window)
+    {
+        if (window > max_table_window)
+            return;
+        m_table.resize(std::size_t(255) * window + 1);
+        for (std::size_t i = 0; i < m_table.size(); ++i)
+            m_table[i] = static_cast<std::uint8_t>(i / window);
+    }
+    std::uint8_t operator()(std::uint32_t sum) const
+    {
+        return m_table.empty() ? static_cast<std::uint8_t>(sum / m_window) : m_table[sum];
+    }
+
+private:
+    static constexpr std::uint32_t max_table_window = 4096;
+    std::uint32_t m_window;
+    std::vector<std::uint8_t> m_table;
+};
+
+// One horizontal box pass over `lines` rows of `length` pixels with a
+// running sum; pixels past either end count as 0.
+void box_rows(const std::uint8_t* src, std::uint8_t* dst, std::size_t length, std::size_t lines, std::uint32_t k,
+    const Quotients& quotient)
 {
-    const std::uint32_t window = 2 * k + 1;
     const std::int64_t len = static_cast<std::int64_t>(length);
     for (std::size_t l = 0; l < lines; ++l) {
-        const std::uint8_t* in = src + l * step;
-        std::uint8_t* out = dst + l * step;
+        const std::uint8_t* in = src + l * length;
+        std::uint8_t* out = dst + l * length;
         std::uint32_t sum = 0;
         for (std::int64_t i = 0; i <= std::min<std::int64_t>(k, len - 1); ++i)
-            sum += in[i * stride];
+            sum += in[i];
         for (std::int64_t i = 0; i < len; ++i) {
-            out[i * stride] = static_cast<std::uint8_t>(sum / window);
+            out[i] = quotient(sum);
             const std::int64_t add = i + k + 1;
             const std::int64_t drop = i - std::int64_t(k);
             if (add < len)
-                sum += in[add * stride];
+                sum += in[add];
             if (drop >= 0)
-                sum -= in[drop * stride];
+                sum -= in[drop];
         }
     }
+}
+
+// The vertical box pass, a whole row at a time: one running sum per column.
+void box_columns(const std::uint8_t* src, std::uint8_t* dst, std::size_t width, std::size_t height, std::uint32_t k,
+    const Quotients& quotient)
+{
+    const std::int64_t len = static_cast<std::int64_t>(height);
+    std::vector<std::uint32_t> sums(width, 0);
+    for (std::int64_t i = 0; i <= std::min<std::int64_t>(k, len - 1); ++i) {
+        const std::uint8_t* in = src + std::size_t(i) * width;
+        for (std::size_t c = 0; c < width; ++c)
+            sums[c] += in[c];
+    }
+    for (std::int64_t i = 0; i < len; ++i) {
+        std::uint8_t* out = dst + std::size_t(i) * width;
+        for (std::size_t c = 0; c < width; ++c)
+            out[c] = quotient(sums[c]);
+        const std::int64_t add = i + k + 1;
+        const std::int64_t drop = i - std::int64_t(k);
+        if (add < len) {
+            const std::uint8_t* in = src + std::size_t(add) * width;
+            for (std::size_t c = 0; c < width; ++c)
+                sums[c] += in[c];
+        }
+        if (drop >= 0) {
+            const std::uint8_t* in = src + std::size_t(drop) * width;
+            for (std::size_t c = 0; c < width; ++c)
+                sums[c] -= in[c];
+        }
+    }
+}
+
+// Half-open pixel box within a mask.
+struct Box {
+    std::size_t left = 0, top = 0, right = 0, bottom = 0;
+    std::size_t width() const { return right - left; }
+    std::size_t height() const { return bottom - top; }
+};
+
+// The smallest box holding every pixel of at least `threshold`, grown by
+// `margin` on every side within the mask; none when there is no such pixel.
+std::optional<Box> ink_box(const std::vector<std::uint8_t>& data, std::size_t width, std::size_t height,
+    std::uint8_t threshold, std::uint64_t margin)
+{
+    Box box{width, height, 0, 0};
+    for (std::size_t y = 0; y < height; ++y) {
+        const std::uint8_t* row = data.data() + y * width;
+        std::size_t x = 0;
+        while (x < width && row[x] < threshold)
+            ++x;
+        if (x == width)
+            continue;
+        std::size_t last = width - 1;
+        while (row[last] < threshold)
+            --last;
+        box.left = std::min(box.left, x);
+        box.right = std::max(box.right, last + 1);
+        box.top = std::min(box.top, y);
+        box.bottom = y + 1;
+    }
+    if (box.right == 0)
+        return std::nullopt;
+    const auto grow_down = [margin](std::size_t v) { return v > margin ? v - std::size_t(margin) : 0; };
+    const auto grow_up = [margin](std::size_t v, std::size_t limit) {
+        return limit - v > margin ? v + std::size_t(margin) : limit;
+    };
+    return Box{grow_down(box.left), grow_down(box.top), grow_up(box.right, width), grow_up(box.bottom, height)};
 }
 
 } // namespace
@@ -213,19 +313,40 @@ void blend_mask(imgops::RgbImage& raster, const std::uint8_t* data, std::uint32_
     const std::int64_t row1 = std::min<std::int64_t>(height, std::int64_t(raster.height) - y);
     const std::int64_t col0 = std::max<std::int64_t>(0, -x);
     const std::int64_t col1 = std::min<std::int64_t>(width, std::int64_t(raster.width) - x);
+    if (row0 >= row1 || col0 >= col1)
+        return;
+    // Every result depends only on the coverage and the old channel value:
+    // both are looked up, each table made the first time it is needed.
+    std::array<std::uint8_t, 256> alpha_of{};
+    for (int m = 0; m < 256; ++m)
+        alpha_of[m] = static_cast<std::uint8_t>(std::clamp(std::round(float(m) * opacity), 0.0f, 255.0f));
     const float channels[3] = {float(color.r), float(color.g), float(color.b)};
+    std::vector<std::uint8_t> mixed(256 * 3 * 256);
+    std::array<bool, 256> made{};
+    const auto table = [&](std::uint8_t alpha) {
+        std::uint8_t* t = mixed.data() + std::size_t(alpha) * 3 * 256;
+        if (!made[alpha]) {
+            const float f = float(alpha) / 255.0f;
+            for (int c = 0; c < 3; ++c)
+                for (int v = 0; v < 256; ++v)
+                    t[c * 256 + v] = static_cast<std::uint8_t>(
+                        std::clamp(std::round(float(v) * (1 - f) + channels[c] * f), 0.0f, 255.0f));
+            made[alpha] = true;
+        }
+        return t;
+    };
     for (std::int64_t row = row0; row < row1; ++row) {
         const std::uint8_t* m = data + std::size_t(row) * width;
         std::uint8_t* p = raster.pixels.data() + (std::size_t(y + row) * raster.width + std::size_t(x)) * 3;
         for (std::int64_t col = col0; col < col1; ++col) {
-            const float alpha = std::clamp(std::round(float(m[col]) * opacity), 0.0f, 255.0f);
+            const std::uint8_t alpha = alpha_of[m[col]];
             if (alpha == 0)
                 continue;
-            const float f = alpha / 255.0f;
+            const std::uint8_t* t = table(alpha);
             std::uint8_t* px = p + col * 3;
-            for (int c = 0; c < 3; ++c)
-                px[c] = static_cast<std::uint8_t>(
-                    std::clamp(std::round(float(px[c]) * (1 - f) + channels[c] * f), 0.0f, 255.0f));
+            px[0] = t[px[0]];
+            px[1] = t[256 + px[1]];
+            px[2] = t[512 + px[2]];
         }
     }
 }
@@ -235,13 +356,27 @@ std::vector<std::uint8_t> box_blur_mask(
 {
     if (radius == 0 || data.empty() || width == 0 || height == 0)
         return data;
-    std::vector<std::uint8_t> a = data;
-    std::vector<std::uint8_t> b(data.size());
+    // Three passes spread ink at most 3k pixels; beyond that the mask stays
+    // 0, so only the box around the ink is blurred. The box's edge is either
+    // the mask's or lies where everything is 0: the same sums either way.
+    const std::optional<Box> box = ink_box(data, width, height, 1, 3 * std::uint64_t(radius));
+    if (!box)
+        return data;
+    const std::size_t w = box->width();
+    const std::size_t h = box->height();
+    std::vector<std::uint8_t> a(w * h);
+    std::vector<std::uint8_t> b(w * h);
+    for (std::size_t y = 0; y < h; ++y)
+        std::copy_n(data.data() + (box->top + y) * width + box->left, w, a.data() + y * w);
+    const Quotients quotient(2 * radius + 1);
     for (int pass = 0; pass < 3; ++pass) {
-        box_pass(a.data(), b.data(), width, height, 1, width, radius);
-        box_pass(b.data(), a.data(), height, width, width, 1, radius);
+        box_rows(a.data(), b.data(), w, h, radius, quotient);
+        box_columns(b.data(), a.data(), w, h, radius, quotient);
     }
-    return a;
+    std::vector<std::uint8_t> out(data.size());
+    for (std::size_t y = 0; y < h; ++y)
+        std::copy_n(a.data() + y * w, w, out.data() + (box->top + y) * width + box->left);
+    return out;
 }
 
 std::vector<std::uint8_t> dilate_mask(
@@ -249,39 +384,58 @@ std::vector<std::uint8_t> dilate_mask(
 {
     if (!(radius > 0) || data.empty() || width == 0 || height == 0)
         return data;
-    constexpr std::int32_t far = 0x3fffffff;
-    const std::int64_t w = width;
-    const std::int64_t h = height;
-    std::vector<std::int32_t> field(data.size());
-    for (std::size_t i = 0; i < data.size(); ++i)
-        field[i] = data[i] >= 128 ? 0 : far;
-    struct Step {
-        int dx, dy;
-        std::int32_t weight;
-    };
-    static constexpr Step forward[] = {
-        {-1, 0, 5}, {0, -1, 5}, {-1, -1, 7}, {1, -1, 7}, {-2, -1, 11}, {-1, -2, 11}, {1, -2, 11}, {2, -1, 11}};
-    auto relax = [&](std::int64_t x, std::int64_t y, int sign) {
-        std::int32_t& v = field[std::size_t(y * w + x)];
-        for (const Step& st : forward) {
-            const std::int64_t nx = x + sign * st.dx;
-            const std::int64_t ny = y + sign * st.dy;
-            if (nx < 0 || ny < 0 || nx >= w || ny >= h)
-                continue;
-            v = std::min(v, field[std::size_t(ny * w + nx)] + st.weight);
-        }
-    };
-    for (std::int64_t y = 0; y < h; ++y)
-        for (std::int64_t x = 0; x < w; ++x)
-            relax(x, y, 1);
-    for (std::int64_t y = h - 1; y >= 0; --y)
-        for (std::int64_t x = w - 1; x >= 0; --x)
-            relax(x, y, -1);
-    std::vector<std::uint8_t> out(data.size());
+    // A chamfer step costs at least 5 per pixel it moves away from the ink,
+    // so past radius + 1 pixels from the box of inked pixels nothing is
+    // grown: the field is made over that box only. Paths through pixels
+    // outside it are longer than anything that gives coverage.
     const double r = radius;
-    for (std::size_t i = 0; i < data.size(); ++i) {
-        const double cover = std::clamp(r + 0.5 - double(field[i]) / 5.0, 0.0, 1.0);
-        out[i] = std::max(data[i], clamp_byte(cover * 255.0));
+    const std::uint64_t reach = static_cast<std::uint64_t>(std::min(std::ceil(r) + 1, 1e9));
+    const std::optional<Box> box = ink_box(data, width, height, 128, reach);
+    if (!box)
+        return data;
+    constexpr std::int32_t far = 0x3fffffff;
+    // Two spare columns each side and two spare rows above and below hold
+    // `far`, which never lowers a value: the same as skipping neighbours
+    // outside the mask, without a test per step.
+    const std::size_t w = box->width();
+    const std::size_t h = box->height();
+    const std::size_t fw = w + 4;
+    std::vector<std::int32_t> field(fw * (h + 4), far);
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::uint8_t* in = data.data() + (box->top + y) * width + box->left;
+        std::int32_t* f = field.data() + (y + 2) * fw + 2;
+        for (std::size_t x = 0; x < w; ++x)
+            f[x] = in[x] >= 128 ? 0 : far;
+    }
+    const std::ptrdiff_t row = static_cast<std::ptrdiff_t>(fw);
+    const std::ptrdiff_t steps[8] = {-1, -row, -row - 1, -row + 1, -row - 2, -2 * row - 1, -2 * row + 1, -row + 2};
+    const std::int32_t weights[8] = {5, 5, 7, 7, 11, 11, 11, 11};
+    for (std::size_t y = 0; y < h; ++y) {
+        std::int32_t* f = field.data() + (y + 2) * fw + 2;
+        for (std::size_t x = 0; x < w; ++x) {
+            std::int32_t v = f[x];
+            for (int i = 0; i < 8; ++i)
+                v = std::min(v, f[std::ptrdiff_t(x) + steps[i]] + weights[i]);
+            f[x] = v;
+        }
+    }
+    for (std::size_t y = h; y-- > 0;) {
+        std::int32_t* f = field.data() + (y + 2) * fw + 2;
+        for (std::size_t x = w; x-- > 0;) {
+            std::int32_t v = f[x];
+            for (int i = 0; i < 8; ++i)
+                v = std::min(v, f[std::ptrdiff_t(x) - steps[i]] + weights[i]);
+            f[x] = v;
+        }
+    }
+    std::vector<std::uint8_t> out = data;
+    for (std::size_t y = 0; y < h; ++y) {
+        const std::int32_t* f = field.data() + (y + 2) * fw + 2;
+        std::uint8_t* o = out.data() + (box->top + y) * width + box->left;
+        for (std::size_t x = 0; x < w; ++x) {
+            const double cover = std::clamp(r + 0.5 - double(f[x]) / 5.0, 0.0, 1.0);
+            o[x] = std::max(o[x], clamp_byte(cover * 255.0));
+        }
     }
     return out;
 }
@@ -366,22 +520,40 @@ void paint_lettering(imgops::RgbImage& raster, const TypesetLettering& lettering
     }
 }
 
-bool draw_cover_lettering(imgops::RgbImage& raster, const model::Project& project,
-    const std::filesystem::path& book_folder, std::vector<std::string>& warnings)
+PreparedLettering prepare_cover_lettering(const model::Project& project, const std::filesystem::path& book_folder)
 {
+    PreparedLettering prepared;
     const model::CoverSpec& cover = project.cover;
     if (!cover.include_title || cover.lettering.mode != model::LetteringMode::typeset)
-        return false;
-    TypesetLettering lettering;
+        return prepared;
+    prepared.lettered = true;
     try {
-        lettering = typeset_cover_lettering(project, book_folder, false);
+        prepared.lettering = typeset_cover_lettering(project, book_folder, false);
     } catch (const std::exception& error) {
-        warnings.push_back("Cover lettering: " + error_chain_text(error));
+        prepared.failure = "Cover lettering: " + error_chain_text(error);
+    }
+    return prepared;
+}
+
+bool paint_prepared_lettering(
+    imgops::RgbImage& raster, const PreparedLettering& prepared, std::vector<std::string>& warnings)
+{
+    if (!prepared.lettered)
+        return false;
+    if (!prepared.lettering) {
+        warnings.push_back(prepared.failure);
         return true;
     }
+    const TypesetLettering& lettering = *prepared.lettering;
     warnings.insert(warnings.end(), lettering.warnings.begin(), lettering.warnings.end());
     paint_lettering(raster, lettering);
     return lettering.fallback;
+}
+
+bool draw_cover_lettering(imgops::RgbImage& raster, const model::Project& project,
+    const std::filesystem::path& book_folder, std::vector<std::string>& warnings)
+{
+    return paint_prepared_lettering(raster, prepare_cover_lettering(project, book_folder), warnings);
 }
 
 } // namespace folvyn::lettering

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,17 @@ struct CoverageMask {
 // cover is not lettered by the app.
 bool draw_cover_lettering(imgops::RgbImage& raster, const model::Project& project,
     const std::filesystem::path& book_folder, std::vector<std::string>& warnings);
+
+// The same in two steps, so that a caller can typeset on another thread while
+// it composes the pictures: the typesetting needs only the book.
+struct PreparedLettering {
+    bool lettered = false; // false: the cover is not lettered by the app
+    std::optional<TypesetLettering> lettering; // none when typesetting failed
+    std::string failure; // the warning when it failed
+};
+PreparedLettering prepare_cover_lettering(const model::Project& project, const std::filesystem::path& book_folder);
+bool paint_prepared_lettering(
+    imgops::RgbImage& raster, const PreparedLettering& prepared, std::vector<std::string>& warnings);
 
 // Paints the layers of a typesetting, later layers over earlier ones.
 void paint_lettering(imgops::RgbImage& raster, const TypesetLettering& lettering);

@@ -399,6 +399,19 @@ void check_raster_size(std::uint64_t width, std::uint64_t height, std::uint64_t 
     }
 }
 
+FittedPicture fitted_picture(
+    std::uint32_t picture_width, std::uint32_t picture_height, std::uint32_t width, std::uint32_t height)
+{
+    const double scale = std::min(double(width) / picture_width, double(height) / picture_height);
+    FittedPicture fit;
+    fit.width = std::uint32_t(std::max<std::int64_t>(round_i(picture_width * scale), 1));
+    fit.height = std::uint32_t(std::max<std::int64_t>(round_i(picture_height * scale), 1));
+    // Halves rounded down, also when the scaled picture is a pixel larger.
+    fit.x = std::int64_t(std::floor((double(width) - fit.width) / 2));
+    fit.y = std::int64_t(std::floor((double(height) - fit.height) / 2));
+    return fit;
+}
+
 imgops::RgbImage fit_on_canvas(
     const imgops::RgbImage& picture, std::uint32_t width, std::uint32_t height, PackedRgb background)
 {
@@ -406,23 +419,18 @@ imgops::RgbImage fit_on_canvas(
     imgops::RgbImage canvas = imgops::solid_rgb_image(width, height, unpacked(background));
     if (picture.width == 0 || picture.height == 0 || width == 0 || height == 0)
         return canvas;
-    const double scale = std::min(double(width) / picture.width, double(height) / picture.height);
-    const auto new_w = std::uint32_t(std::max<std::int64_t>(round_i(picture.width * scale), 1));
-    const auto new_h = std::uint32_t(std::max<std::int64_t>(round_i(picture.height * scale), 1));
-    check_raster_size(new_w, new_h, 3);
-    const imgops::RgbImage scaled = imgops::resize_rgb(picture, new_w, new_h, imgops::ResizeFilter::lanczos3);
-    // Halves rounded down, also when the scaled picture is a pixel larger.
-    const auto ox = std::int64_t(std::floor((double(width) - new_w) / 2));
-    const auto oy = std::int64_t(std::floor((double(height) - new_h) / 2));
-    for (std::uint32_t y = 0; y < new_h; ++y) {
-        const std::int64_t cy = oy + y;
+    const FittedPicture fit = fitted_picture(picture.width, picture.height, width, height);
+    check_raster_size(fit.width, fit.height, 3);
+    const imgops::RgbImage scaled = imgops::resize_rgb(picture, fit.width, fit.height, imgops::ResizeFilter::lanczos3);
+    for (std::uint32_t y = 0; y < fit.height; ++y) {
+        const std::int64_t cy = fit.y + y;
         if (cy < 0 || cy >= height)
             continue;
-        for (std::uint32_t x = 0; x < new_w; ++x) {
-            const std::int64_t cx = ox + x;
+        for (std::uint32_t x = 0; x < fit.width; ++x) {
+            const std::int64_t cx = fit.x + x;
             if (cx < 0 || cx >= width)
                 continue;
-            std::copy_n(scaled.pixels.data() + (std::size_t(y) * new_w + x) * 3, 3,
+            std::copy_n(scaled.pixels.data() + (std::size_t(y) * fit.width + x) * 3, 3,
                 canvas.pixels.data() + (std::size_t(cy) * width + std::size_t(cx)) * 3);
         }
     }

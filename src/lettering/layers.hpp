@@ -84,6 +84,18 @@ struct Hsl {
 Hsl rgb_to_hsl(PackedRgb color);
 PackedRgb hsl_to_rgb(double hue, double saturation, double lightness);
 
+// Where fit_on_canvas puts a picture: its scaled size and its top-left
+// corner on the canvas (negative when the rounding made it a pixel larger).
+// Both sides of the picture must be at least 1.
+struct FittedPicture {
+    std::uint32_t width = 1;
+    std::uint32_t height = 1;
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+FittedPicture fitted_picture(
+    std::uint32_t picture_width, std::uint32_t picture_height, std::uint32_t width, std::uint32_t height);
+
 // The picture scaled (Lanczos3) to fit width x height, centred on a canvas of
 // the background colour. Throws when the canvas is beyond the raster limits
 // (30,000 px a side, 768 MiB).

@@ -4,26 +4,111 @@
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
 
-#include <zlib.h>
+#include <libdeflate.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 
 namespace folvyn::pdfout {
 
 namespace {
 
-bool is_grey(const imgops::RgbImage& picture)
+// Copies the red samples of n pixels to out; true when every pixel had
+// red = green = blue. Branch-free, and compiled for AVX2 too, so the
+// vectoriser can take the loop.
+[[gnu::target_clones("avx2", "default")]] bool gather_grey_row(
+    const std::uint8_t* __restrict pixels, std::size_t n, std::uint8_t* __restrict out)
 {
-    const std::uint8_t* p = picture.pixels.data();
-    const std::uint8_t* end = p + picture.pixels.size();
-    for (; p < end; p += 3) {
-        if (p[0] != p[1] || p[0] != p[2])
-            return false;
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t r = pixels[i * 3], g = pixels[i * 3 + 1], b = pixels[i * 3 + 2];
+        difference |= unsigned(r ^ g) | unsigned(r ^ b);
+        out[i] = r;
     }
-    return true;
+    return difference == 0;
+}
+
+// Whether n pixels are all the colour. Branch-free, and compiled for AVX2
+// too, so the vectoriser can take the loop.
+[[gnu::target_clones("avx2", "default")]] bool all_colour(
+    const std::uint8_t* __restrict pixels, std::size_t n, imgops::Color colour)
+{
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < n; ++i)
+        difference |= unsigned(pixels[i * 3] ^ colour.r) | unsigned(pixels[i * 3 + 1] ^ colour.g) |
+            unsigned(pixels[i * 3 + 2] ^ colour.b);
+    return difference == 0;
+}
+
+constexpr std::uint32_t scan_block = 64; // pixels looked at in one vector pass
+
+bool differs(const std::uint8_t* pixel, imgops::Color colour)
+{
+    return pixel[0] != colour.r || pixel[1] != colour.g || pixel[2] != colour.b;
+}
+
+// The first pixel of the row of w pixels that is not the colour, or w.
+std::uint32_t first_unlike(const std::uint8_t* row, std::uint32_t w, imgops::Color colour)
+{
+    for (std::uint32_t block = 0; block < w; block += scan_block) {
+        const std::uint32_t end = std::min(w, block + scan_block);
+        if (all_colour(row + std::size_t(block) * 3, end - block, colour))
+            continue;
+        for (std::uint32_t x = block; x < end; ++x)
+            if (differs(row + std::size_t(x) * 3, colour))
+                return x;
+    }
+    return w;
+}
+
+// One past the last pixel of the row that is not the colour, knowing that
+// pixel `first` is not.
+std::uint32_t end_of_unlike(const std::uint8_t* row, std::uint32_t first, std::uint32_t w, imgops::Color colour)
+{
+    for (std::uint32_t end = w; end > first;) {
+        const std::uint32_t block = end - std::min(end - first, scan_block);
+        if (!all_colour(row + std::size_t(block) * 3, end - block, colour)) {
+            for (std::uint32_t x = end; x-- > block;)
+                if (differs(row + std::size_t(x) * 3, colour))
+                    return x + 1;
+        }
+        end = block;
+    }
+    return first + 1;
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
+libdeflate_compressor* new_compressor(int level)
+{
+    libdeflate_compressor* compressor = libdeflate_alloc_compressor(std::clamp(level, 0, 12));
+    if (!compressor)
+        throw Error("the deflate compressor could not start");
+    return compressor;
+}
+
+// The zlib stream of the bytes, built in scratch (grown as needed, kept;
+// never cleared, so only the part the compressor writes is ever touched).
+std::vector<std::uint8_t> compress_with(libdeflate_compressor* compressor, std::span<const std::uint8_t> bytes,
+    std::unique_ptr<std::uint8_t[]>& scratch, std::size_t& scratch_size)
+{
+    static const std::uint8_t nothing = 0;
+    const std::uint8_t* data = bytes.empty() ? &nothing : bytes.data();
+    const std::size_t bound = libdeflate_zlib_compress_bound(compressor, bytes.size());
+    if (scratch_size < bound) {
+        scratch.reset();
+        scratch.reset(new std::uint8_t[bound]);
+        scratch_size = bound;
+    }
+    const std::size_t size = libdeflate_zlib_compress(compressor, data, bytes.size(), scratch.get(), bound);
+    if (size == 0)
+        throw Error("the deflate compressor failed");
+    return {scratch.get(), scratch.get() + size};
 }
 
 std::string rect_text(double x, double y, double w, double h)
@@ -47,61 +132,148 @@ std::string media_box(const PageSetup& setup)
 
 std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> bytes, int level)
 {
-    z_stream stream{};
-    if (deflateInit(&stream, level) != Z_OK)
-        throw Error("the deflate compressor could not start");
-    std::vector<std::uint8_t> out(deflateBound(&stream, static_cast<uLong>(bytes.size())));
-    stream.next_in = const_cast<Bytef*>(bytes.data());
-    stream.avail_in = static_cast<uInt>(bytes.size());
-    stream.next_out = out.data();
-    stream.avail_out = static_cast<uInt>(out.size());
-    // One call per 1 GiB of input keeps the counters within uInt.
-    int status = Z_OK;
-    std::size_t fed = 0;
-    constexpr std::size_t chunk = 1u << 30;
-    stream.avail_in = static_cast<uInt>(std::min(bytes.size(), chunk));
-    fed = stream.avail_in;
-    for (;;) {
-        const bool last = fed == bytes.size();
-        status = deflate(&stream, last ? Z_FINISH : Z_NO_FLUSH);
-        if (status == Z_STREAM_END)
-            break;
-        if (status != Z_OK && status != Z_BUF_ERROR) {
-            deflateEnd(&stream);
-            throw Error("the deflate compressor failed");
+    std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(new_compressor(level));
+    std::unique_ptr<std::uint8_t[]> scratch;
+    std::size_t scratch_size = 0;
+    return compress_with(compressor.get(), bytes, scratch, scratch_size);
+}
+
+PageEncoder::PageEncoder()
+    : m_compressor(new_compressor(page_image_deflate_level))
+{
+}
+
+PageEncoder::~PageEncoder() { libdeflate_free_compressor(m_compressor); }
+
+std::vector<std::uint8_t> PageEncoder::deflate(std::span<const std::uint8_t> bytes)
+{
+    return compress_with(m_compressor, bytes, m_out, m_out_size);
+}
+
+PdfImage PageEncoder::encode(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality)
+{
+    return encode(picture, {0, 0, picture.width, picture.height}, use_jpeg, jpeg_quality);
+}
+
+PdfImage PageEncoder::encode(
+    const imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality)
+{
+    if (std::uint64_t(rect.x) + rect.width > picture.width || std::uint64_t(rect.y) + rect.height > picture.height)
+        throw Error("the encoded part lies outside the page picture");
+    const bool whole = rect.width == picture.width && rect.height == picture.height;
+    const std::size_t row_bytes = std::size_t(rect.width) * 3;
+    const auto row_of = [&](std::uint32_t y) {
+        return picture.pixels.data() + (std::size_t(rect.y + y) * picture.width + rect.x) * 3;
+    };
+    PdfImage image;
+    image.width = rect.width;
+    image.height = rect.height;
+    if (use_jpeg) {
+        image.filter = PdfFilter::dct;
+        if (whole) {
+            image.data = imgops::encode_jpeg(picture, jpeg_quality);
+            return image;
         }
-        if (stream.avail_in == 0 && !last) {
-            stream.avail_in = static_cast<uInt>(std::min(bytes.size() - fed, chunk));
-            fed += stream.avail_in;
+        imgops::RgbImage part{rect.width, rect.height, std::vector<std::uint8_t>(row_bytes * rect.height)};
+        for (std::uint32_t y = 0; y < rect.height; ++y)
+            std::memcpy(part.pixels.data() + row_bytes * y, row_of(y), row_bytes);
+        image.data = imgops::encode_jpeg(part, jpeg_quality);
+        return image;
+    }
+    image.filter = PdfFilter::flate;
+    const std::size_t grey_bytes = std::size_t(rect.width) * rect.height;
+    if (m_samples.size() < grey_bytes)
+        m_samples.resize(grey_bytes);
+    image.grey = true;
+    for (std::uint32_t y = 0; y < rect.height && image.grey; ++y)
+        image.grey = gather_grey_row(row_of(y), rect.width, m_samples.data() + std::size_t(rect.width) * y);
+    if (image.grey) {
+        image.data = deflate({m_samples.data(), grey_bytes});
+        return image;
+    }
+    if (whole) {
+        image.data = deflate(picture.pixels);
+        return image;
+    }
+    if (m_samples.size() < row_bytes * rect.height)
+        m_samples.resize(row_bytes * rect.height);
+    for (std::uint32_t y = 0; y < rect.height; ++y)
+        std::memcpy(m_samples.data() + row_bytes * y, row_of(y), row_bytes);
+    image.data = deflate({m_samples.data(), row_bytes * rect.height});
+    return image;
+}
+
+PdfImage PageEncoder::encode_in_place(
+    imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality)
+{
+    if (use_jpeg)
+        return encode(picture, rect, use_jpeg, jpeg_quality);
+    if (std::uint64_t(rect.x) + rect.width > picture.width || std::uint64_t(rect.y) + rect.height > picture.height)
+        throw Error("the encoded part lies outside the page picture");
+    // Row y of the part starts at offset_of(y), never before 3 * width * y,
+    // so packing rows to the front, one or three bytes a pixel, never
+    // overwrites a row that is still to be read.
+    std::uint8_t* pixels = picture.pixels.data();
+    const auto offset_of = [&](std::uint32_t y) { return (std::size_t(rect.y + y) * picture.width + rect.x) * 3; };
+    PdfImage image;
+    image.width = rect.width;
+    image.height = rect.height;
+    image.filter = PdfFilter::flate;
+    if (m_row.size() < rect.width)
+        m_row.resize(rect.width);
+    image.grey = true;
+    std::uint32_t packed = 0;
+    for (; packed < rect.height; ++packed) {
+        if (!gather_grey_row(pixels + offset_of(packed), rect.width, m_row.data())) {
+            image.grey = false;
+            break;
+        }
+        std::memmove(pixels + std::size_t(rect.width) * packed, m_row.data(), rect.width);
+    }
+    if (image.grey) {
+        image.data = deflate({pixels, std::size_t(rect.width) * rect.height});
+        return image;
+    }
+    // The packed rows were grey: put them back in place, the last first and
+    // each from its end, so that no grey sample is overwritten before it is read.
+    for (std::uint32_t y = packed; y-- > 0;) {
+        const std::uint8_t* grey = pixels + std::size_t(rect.width) * y;
+        std::uint8_t* rgb = pixels + offset_of(y);
+        for (std::size_t i = rect.width; i-- > 0;) {
+            const std::uint8_t g = grey[i];
+            rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = g;
         }
     }
-    out.resize(stream.total_out);
-    deflateEnd(&stream);
-    return out;
+    const std::size_t row_bytes = std::size_t(rect.width) * 3;
+    for (std::uint32_t y = 0; y < rect.height; ++y)
+        std::memmove(pixels + row_bytes * y, pixels + offset_of(y), row_bytes);
+    image.data = deflate({pixels, row_bytes * rect.height});
+    return image;
+}
+
+std::optional<PixelRect> bounds_unlike(const imgops::RgbImage& picture, imgops::Color colour)
+{
+    const std::uint32_t w = picture.width, h = picture.height;
+    std::uint32_t x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + std::size_t(y) * w * 3;
+        const std::uint32_t first = first_unlike(row, w, colour);
+        if (first == w)
+            continue;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, end_of_unlike(row, first, w, colour));
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return std::nullopt;
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
 }
 
 PdfImage encode_pdf_page_image(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality)
 {
-    PdfImage image;
-    image.width = picture.width;
-    image.height = picture.height;
-    if (use_jpeg) {
-        image.data = imgops::encode_jpeg(picture, jpeg_quality);
-        image.filter = PdfFilter::dct;
-        return image;
-    }
-    image.filter = PdfFilter::flate;
-    image.grey = is_grey(picture);
-    if (!image.grey) {
-        image.data = zlib_compress(picture.pixels, page_image_deflate_level);
-        return image;
-    }
-    std::vector<std::uint8_t> samples(picture.pixels.size() / 3);
-    const std::uint8_t* p = picture.pixels.data();
-    for (std::size_t i = 0; i < samples.size(); ++i)
-        samples[i] = p[i * 3];
-    image.data = zlib_compress(samples, page_image_deflate_level);
-    return image;
+    PageEncoder encoder;
+    return encoder.encode(picture, use_jpeg, jpeg_quality);
 }
 
 void write_image_xobject(PdfWriter& writer, std::uint32_t number, const PdfImage& image)

@@ -9,8 +9,13 @@
 #include "pdfout/writer.hpp"
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 #include <vector>
+
+struct libdeflate_compressor;
 
 namespace folvyn::pdfout {
 
@@ -47,8 +52,52 @@ inline constexpr int page_image_deflate_level = 6;
 // Throws the JPEG encoder's error.
 PdfImage encode_pdf_page_image(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality);
 
-// A zlib stream of the bytes at the given deflate level.
+// A zlib stream of the bytes at the given deflate level (0 to 12).
 std::vector<std::uint8_t> zlib_compress(std::span<const std::uint8_t> bytes, int level);
+
+// A rectangle of pixels: columns [x, x + width), rows [y, y + height).
+struct PixelRect {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The smallest rectangle holding every pixel that is not the colour; none
+// when the whole picture is that colour.
+std::optional<PixelRect> bounds_unlike(const imgops::RgbImage& picture, imgops::Color colour);
+
+// Encodes page pictures as encode_pdf_page_image does, keeping its sample
+// and output buffers and its compressor from one picture to the next, so a
+// thread that encodes many pages allocates its working memory once. The grey
+// test and the gathering of the samples are one pass over the picture, and a
+// part of a picture is encoded without being copied out first. One encoder
+// serves one thread at a time.
+class PageEncoder {
+public:
+    PageEncoder();
+    ~PageEncoder();
+    PageEncoder(const PageEncoder&) = delete;
+    PageEncoder& operator=(const PageEncoder&) = delete;
+
+    // The image of the picture's rectangle (which must lie inside it), the
+    // same as encode_pdf_page_image of that part of the picture.
+    PdfImage encode(const imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality);
+    PdfImage encode(const imgops::RgbImage& picture, bool use_jpeg, std::uint8_t jpeg_quality);
+    // The same image, built in the picture's own memory: the picture's
+    // pixels are left in no particular state, for a caller that is done with them.
+    PdfImage encode_in_place(
+        imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality);
+
+private:
+    std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> bytes);
+
+    libdeflate_compressor* m_compressor = nullptr;
+    std::vector<std::uint8_t> m_samples;
+    std::vector<std::uint8_t> m_row;
+    std::unique_ptr<std::uint8_t[]> m_out;
+    std::size_t m_out_size = 0;
+};
 
 void write_image_xobject(PdfWriter& writer, std::uint32_t number, const PdfImage& image);
 

@@ -62,13 +62,6 @@ std::optional<E> word_field(const Json& object, std::string_view key)
     return from_text<E>(normalized_word(*text));
 }
 
-std::optional<double> number_or(const Json& object, std::string_view key, std::string_view other)
-{
-    if (std::optional<double> value = json_number_field(object, key))
-        return value;
-    return json_number_field(object, other);
-}
-
 std::optional<std::string> text_or(const Json& object, std::string_view key, std::string_view other)
 {
     if (std::optional<std::string> value = json_text_field(object, key))
@@ -213,32 +206,36 @@ std::optional<CoverText> read_cover_text(const Json& element, const std::vector<
         layer.weight = static_cast<std::uint32_t>(std::clamp(std::round(*weight), 100.0, 900.0));
     if (std::optional<model::TextSize> size = size_field(element))
         layer.size = *size;
-    if (auto x = json_number_field(element, "x"))
-        layer.x = *x;
-    if (auto y = json_number_field(element, "y"))
-        layer.y = *y;
-    if (auto h = json_number_field(element, "h"))
-        layer.h = *h;
-    if (auto w = number_or(element, "w", "maxWidth"))
-        layer.w = *w;
+    // The plain numbers, each under its own key or the other name of it.
+    struct NumberKey {
+        std::string_view key;
+        std::string_view other;
+        double CoverText::*member;
+    };
+    static constexpr NumberKey number_keys[] = {
+        {"x", {}, &CoverText::x},
+        {"y", {}, &CoverText::y},
+        {"h", {}, &CoverText::h},
+        {"w", "maxWidth", &CoverText::w},
+        {"letterSpacing", "tracking", &CoverText::tracking},
+        {"lineHeight", {}, &CoverText::line_height},
+        {"rotation", {}, &CoverText::rotation},
+        {"opacity", {}, &CoverText::opacity},
+        {"effectStrength", {}, &CoverText::effect_strength},
+        {"shapeOpacity", {}, &CoverText::shape_opacity},
+        {"shapePadding", {}, &CoverText::shape_padding},
+    };
+    for (const NumberKey& number : number_keys) {
+        std::optional<double> value = json_number_field(element, number.key);
+        if (!value && !number.other.empty())
+            value = json_number_field(element, number.other);
+        if (value)
+            layer.*number.member = *value;
+    }
     if (auto anchor = word_field<model::TextAnchor>(element, "anchor"))
         layer.anchor = *anchor;
     if (auto align = word_field<model::TextAlign>(element, "align"))
         layer.align = *align;
-    if (auto tracking = number_or(element, "letterSpacing", "tracking"))
-        layer.tracking = *tracking;
-    if (auto line_height = json_number_field(element, "lineHeight"))
-        layer.line_height = *line_height;
-    if (auto rotation = json_number_field(element, "rotation"))
-        layer.rotation = *rotation;
-    if (auto opacity = json_number_field(element, "opacity"))
-        layer.opacity = *opacity;
-    if (auto strength = json_number_field(element, "effectStrength"))
-        layer.effect_strength = *strength;
-    if (auto shape_opacity = json_number_field(element, "shapeOpacity"))
-        layer.shape_opacity = *shape_opacity;
-    if (auto padding = json_number_field(element, "shapePadding"))
-        layer.shape_padding = *padding;
     if (auto uppercase = flag_field(element, "uppercase"))
         layer.uppercase = *uppercase;
     if (auto visible = flag_field(element, "visible"))

@@ -441,6 +441,17 @@ TEST(PickedFiles, PlanTextsAndAssetNames)
     EXPECT_EQ(picked.name, "Photo.JPG");
     EXPECT_EQ(picked.bytes.size(), 4u);
 
+    // A URL is copied a chunk at a time: a copy over several chunks is exact
+    // and gone once read.
+    std::string large(5u << 19, '\0');
+    for (std::size_t i = 0; i < large.size(); ++i)
+        large[i] = char(i * 7919 % 251);
+    large.replace(0, 3, "\xFF\xD8\xFF");
+    ArchiveLibrary::put(photo, large);
+    PickedBytes copied = read_picked_file_bytes("file://" + photo.string(), imports);
+    EXPECT_EQ(std::string(copied.bytes.begin(), copied.bytes.end()), large);
+    EXPECT_TRUE(fs::is_empty(imports));
+
     std::uint8_t png[] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
     EXPECT_EQ(extension_from_signature(png), "png");
     EXPECT_EQ(extension_from_signature(std::span<const std::uint8_t>()), "bin");

@@ -2,6 +2,7 @@
 #include "imgops/encode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "store/books.hpp"
+#include "support/pdf_check.hpp"
 
 #include <gtest/gtest.h>
 
@@ -69,12 +70,14 @@ TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
     EXPECT_EQ(saved.last_interior->bytes, fs::file_size(out));
     EXPECT_EQ(saved.last_interior->fingerprint.size(), 16u);
     EXPECT_FALSE(saved.last_cover);
+    EXPECT_TRUE(test::passes_qpdf_check(out));
 
     // A file URL: written in "out", then copied beside the target and renamed.
     const fs::path copy = m_dir.path() / "chosen" / "copy.pdf";
     fs::create_directories(copy.parent_path());
     EXPECT_TRUE(call("export_interior", {{"id", "b1"}, {"outPath", "file://" + copy.string()}}).ok);
     EXPECT_EQ(fs::file_size(copy), fs::file_size(out));
+    EXPECT_TRUE(test::passes_qpdf_check(copy));
     EXPECT_EQ(std::distance(fs::directory_iterator(copy.parent_path()), fs::directory_iterator()), 1);
 
     // Another scheme fails after the "out" file is written and records nothing.
@@ -89,7 +92,7 @@ TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
     const fs::path plain = m_dir.path() / "plain" / "interior.pdf";
     Json result = Json::parse(call("export_interior", {{"id", "b1"}, {"outPath", plain.string()}}).json);
     EXPECT_EQ(result["path"], plain.string());
-    EXPECT_TRUE(fs::exists(plain));
+    EXPECT_TRUE(test::passes_qpdf_check(plain));
 
     EXPECT_EQ(call("export_interior", {{"id", "../x"}}).error(), "invalid project id");
     (void)at;
@@ -111,6 +114,7 @@ TEST_F(ExportCommands, EbookLeavesOutBackPagesAndRecordsNothing)
     }();
     EXPECT_NE(pdf.find("/DeviceGray"), std::string::npos); // a grey interior gives a grey ebook
     EXPECT_EQ(pdf.find("/DeviceRGB"), std::string::npos);
+    EXPECT_TRUE(test::passes_qpdf_check(file));
     EXPECT_FALSE(store::load_book(store->projects, "b1").last_interior);
     std::vector<Json> events = progress_events();
     ASSERT_EQ(events.size(), 3u);
@@ -138,7 +142,10 @@ TEST_F(ExportCommands, JobsRunTheExportsAndKeepTheirResults)
     EXPECT_EQ(done["pageCount"], 3);
     EXPECT_EQ(done["path"], (store->projects / "b1" / "out" / "my-colouring-book-interior.pdf").string());
     EXPECT_EQ(done["warnings"], Json::array());
-    EXPECT_EQ(call_ok("get_job", {{"id", ebook}})["result"]["pageCount"], 2);
+    Json ebook_done = call_ok("get_job", {{"id", ebook}})["result"];
+    EXPECT_EQ(ebook_done["pageCount"], 2);
+    EXPECT_TRUE(test::passes_qpdf_check(done["path"].get<std::string>()));
+    EXPECT_TRUE(test::passes_qpdf_check(ebook_done["path"].get<std::string>()));
     bool interior_kind = false;
     for (const Json& event : progress_events())
         interior_kind = interior_kind || event["kind"] == "interior";

@@ -1,16 +1,22 @@
+#include "bookzip/paths.hpp"
 #include "exports/interior.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
+#include "support/pdf_check.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <csignal>
 #include <fstream>
 #include <regex>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace folvyn;
 namespace fs = std::filesystem;
@@ -43,24 +49,6 @@ std::string read_text(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-std::string run(const std::string& command)
-{
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
-}
-
-// qpdf --check passes and reports no warnings.
-void expect_valid_pdf(const fs::path& file)
-{
-    const std::string report = run("qpdf --check '" + file.string() + "'");
-    EXPECT_NE(report.find("No syntax or stream encoding errors found"), std::string::npos) << report;
 }
 
 // The file with the data of image streams and the cross-reference offsets
@@ -164,7 +152,7 @@ TEST(InteriorPdf, GoldenLayoutWithReusedReplacement)
         "1 0 obj\n<</Type /Catalog /Pages 2 0 R>>\nendobj\n"
         "trailer\n<</Size 17 /Root 1 0 R>>\n";
     EXPECT_EQ(skeleton(pdf), expected);
-    expect_valid_pdf(file);
+    EXPECT_TRUE(test::passes_qpdf_check(file));
 }
 
 TEST(InteriorPdf, BackgroundFillBlankPagesAndJpeg)
@@ -194,7 +182,7 @@ TEST(InteriorPdf, BackgroundFillBlankPagesAndJpeg)
     EXPECT_NE(skel.find("7 0 obj\n<</Length " + std::to_string(fill.size()) + ">>\nstream\n" + fill + "\nendstream"),
         std::string::npos)
         << skel;
-    expect_valid_pdf(file);
+    EXPECT_TRUE(test::passes_qpdf_check(file));
 
     // On a white page a page of page colour only has no picture and an empty content stream.
     Book white;
@@ -205,7 +193,7 @@ TEST(InteriorPdf, BackgroundFillBlankPagesAndJpeg)
                      "4 0 obj\n<</Length 0>>\nstream\n\nendstream"),
         std::string::npos);
     EXPECT_NE(w.find("<</Size 5 /Root 1 0 R>>"), std::string::npos);
-    expect_valid_pdf(white.dir / "w.pdf");
+    EXPECT_TRUE(test::passes_qpdf_check(white.dir / "w.pdf"));
 }
 
 TEST(InteriorPdf, FullPagePictureIsCroppedAndPlacedAtTrimSize)
@@ -229,10 +217,12 @@ TEST(InteriorPdf, FullPagePictureIsCroppedAndPlacedAtTrimSize)
     const std::string pdf = read_text(file);
     EXPECT_NE(pdf.find("/MediaBox [0 0 612 792]"), std::string::npos);
     EXPECT_NE(pdf.find("q\n24 0 0 24 24 756 cm\n/Im0 Do\nQ"), std::string::npos);
-    expect_valid_pdf(file);
+    EXPECT_TRUE(test::passes_qpdf_check(file));
 
     // Rendered at the trim size, the square lands where the geometry says.
-    ASSERT_EQ(run("pdftoppm -r 30 -png -singlefile '" + file.string() + "' '" + (dir / "page").string() + "'"), "");
+    ASSERT_EQ(test::command_output(
+                  "pdftoppm -r 30 -png -singlefile '" + file.string() + "' '" + (dir / "page").string() + "'"),
+        "");
     RgbImage shown = imgops::load_image_scaled(dir / "page.png", imgops::white, std::nullopt);
     EXPECT_EQ(shown.width, 255u);
     EXPECT_EQ(shown.height, 330u);
@@ -256,6 +246,7 @@ TEST(InteriorPdf, ParallelBytesEqualOneThreadAndProgressFollowsSlots)
     for (unsigned threads : {2u, 8u})
         book.write(book.dir / "many.pdf", threads);
     EXPECT_EQ(read_text(book.dir / "one.pdf"), read_text(book.dir / "many.pdf"));
+    EXPECT_TRUE(test::passes_qpdf_check(book.dir / "one.pdf"));
 }
 
 TEST(InteriorPdf, RefusalsAndLeftOutPages)
@@ -278,6 +269,7 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     EXPECT_EQ(result.warnings[0],
         "2 page(s) with no artwork were left out: Cat, Dog. This PDF is a 2 page proof \u2014 the cover's spine is "
         "still sized for the whole book, so regenerate the interior and the cover together before uploading.");
+    EXPECT_TRUE(test::passes_qpdf_check(book.dir / "x.pdf"));
 
     // A missing picture names its page; the earlier file stays whole and no temporary is left.
     const std::string before = read_text(book.dir / "x.pdf");
@@ -334,5 +326,58 @@ TEST(InteriorPdf, ReplacementSlots)
     for (std::size_t at = 0; (at = pdf.find("/Subtype /Image", at)) != std::string::npos; ++at)
         ++images;
     EXPECT_EQ(images, 6u);
-    expect_valid_pdf(book.dir / "alt.pdf");
+    EXPECT_TRUE(test::passes_qpdf_check(book.dir / "alt.pdf"));
+}
+
+TEST(InteriorPdf, CopyThatFailsPartWayKeepsTheEarlierFile)
+{
+    Book book;
+    book.add("A", "dot.png");
+    book.add("B", "red.png");
+    const fs::path chosen = book.dir / "chosen" / "book.pdf";
+    fs::create_directories(chosen.parent_path());
+    const fs::path first = book.dir / "first.pdf";
+    book.write(first);
+    bookzip::copy_to_chosen_location(first, "file://" + chosen.string());
+    const std::string earlier = read_text(chosen);
+    ASSERT_EQ(earlier, read_text(first));
+
+    book.project.pdf.background = "#ffeedd";
+    const fs::path second = book.dir / "second.pdf";
+    book.write(second);
+    const std::uintmax_t size = fs::file_size(second);
+    ASSERT_NE(read_text(second), earlier);
+
+    // A child limited to files of half the new PDF's size makes the copy's
+    // writes fail with EFBIG after its first half has landed.
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::close(channel[0]);
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{size / 2, size / 2};
+        std::string text = ::setrlimit(RLIMIT_FSIZE, &limit) != 0
+            ? "setrlimit failed"
+            : test::error_of([&] { bookzip::copy_to_chosen_location(second, "file://" + chosen.string()); });
+        const ssize_t ignored = ::write(channel[1], text.data(), text.size());
+        (void)ignored;
+        ::_exit(0);
+    }
+    ::close(channel[1]);
+    std::string error;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(channel[0], buffer, sizeof buffer)) > 0;)
+        error.append(buffer, std::size_t(n));
+    ::close(channel[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(error, "copying the file to the chosen location: File too large");
+    EXPECT_EQ(read_text(chosen), earlier);
+    std::vector<fs::path> left;
+    for (const fs::directory_entry& entry : fs::directory_iterator(chosen.parent_path()))
+        left.push_back(entry.path().filename());
+    EXPECT_EQ(left, std::vector<fs::path>{"book.pdf"});
+    EXPECT_TRUE(test::passes_qpdf_check(chosen));
 }

@@ -209,6 +209,34 @@ TEST(Resize, ThreadedPassesMatchSingleRowAndColumnJobs)
     EXPECT_LT(wide.at(10, 350).r, wide.at(450, 350).r);
 }
 
+TEST(Resize, BandsMatchTheTwoPassesAndWriteOnlyTheirRows)
+{
+    // Both sides change: input rows are resampled across a band at a time,
+    // reusing those shared with the band before. The result must be that of
+    // the width-only pass followed by the height-only pass.
+    const RgbImage big = gradient(1200, 900);
+    for (auto [w, h] : {std::pair{700u, 1500u}, std::pair{333u, 257u}, std::pair{1201u, 64u}}) {
+        SCOPED_TRACE(std::to_string(w) + "x" + std::to_string(h));
+        const RgbImage across = resize_rgb(big, w, 900, ResizeFilter::lanczos3);
+        EXPECT_EQ(resize_rgb(big, w, h, ResizeFilter::lanczos3), resize_rgb(across, w, h, ResizeFilter::lanczos3));
+    }
+    // Into a larger raster: the rows land at the stride, nothing around them changes.
+    const RgbImage small = gradient(40, 30);
+    RgbImage canvas = solid_rgb_image(100, 80, {1, 2, 3});
+    resize_pixels_into(
+        small.pixels, 40, 30, 3, 50, 20, ResizeFilter::lanczos3, canvas.pixels.data() + (5 * 100 + 7) * 3, 100 * 3);
+    const RgbImage expected = resize_rgb(small, 50, 20, ResizeFilter::lanczos3);
+    for (std::uint32_t y = 0; y < 80; ++y)
+        for (std::uint32_t x = 0; x < 100; ++x) {
+            const bool inside = x >= 7 && x < 57 && y >= 5 && y < 25;
+            ASSERT_EQ(canvas.at(x, y), (inside ? expected.at(x - 7, y - 5) : Color{1, 2, 3})) << x << "," << y;
+        }
+    EXPECT_EQ(error_of([&] {
+        resize_pixels_into(small.pixels, 40, 30, 3, 50, 20, ResizeFilter::lanczos3, canvas.pixels.data(), 149);
+    }),
+        "the target rows are shorter than the picture");
+}
+
 TEST(Resize, FailureOnAWorkerSliceReachesTheCaller)
 {
     // Enough work for several threads; the slices after the first fail.

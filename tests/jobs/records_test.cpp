@@ -258,5 +258,44 @@ TEST(DamagedJobTable, IsKeptAsideWithoutJournalFiles)
     EXPECT_EQ(read_file_text(dir.path() / kept[0]), bytes);
 }
 
+// A write-ahead log beside the damaged file is kept with it as it was: the
+// check that finds the damage must not play the log into the damaged pages.
+TEST(DamagedJobTable, KeepsItsWriteAheadLogUnplayed)
+{
+    test::TempDir dir;
+    const std::filesystem::path file = dir.path() / "jobs.sqlite3";
+    const std::filesystem::path wal = dir.path() / "jobs.sqlite3-wal";
+    std::string log;
+    {
+        std::shared_ptr<Jobs> queue = open_job_table(dir.path());
+        for (int i = 0; i < 40; ++i)
+            queue->db.prepare("INSERT INTO jobs(id,status,request,metadata) VALUES(?,'completed','{}',?)")
+                .bind(1, std::string_view("job-" + std::to_string(i)))
+                .bind(2, std::string_view(std::string(400, 'x')))
+                .run();
+        queue->db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+        queue->db.exec("UPDATE jobs SET status='failed' WHERE id='job-39'");
+        log = read_file_text(wal);
+    }
+    ASSERT_FALSE(log.empty());
+    std::string bytes = read_file_text(file);
+    bytes.replace(4096, 64, std::string(64, '\x7f'));
+    write_file_atomic(file, bytes);
+    write_file_atomic(wal, log);
+
+    testing::internal::CaptureStderr();
+    std::shared_ptr<Jobs> queue = open_job_table(dir.path());
+    testing::internal::GetCapturedStderr();
+    std::string kept;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+        std::string name = entry.path().filename().string();
+        if (name.starts_with("jobs.sqlite3.damaged-") && !name.ends_with("-wal") && !name.ends_with("-shm"))
+            kept = name;
+    }
+    ASSERT_FALSE(kept.empty());
+    EXPECT_EQ(read_file_text(dir.path() / kept), bytes);
+    EXPECT_EQ(read_file_text(dir.path() / (kept + "-wal")), log);
+}
+
 } // namespace
 } // namespace folvyn::jobs

@@ -66,6 +66,78 @@ TEST(MaskOps, DilateUsesChamferDistance)
     EXPECT_EQ(dilate_mask(dot(3, 3, 1, 1), 3, 3, 0.0f), dot(3, 3, 1, 1));
 }
 
+// The blur and the growth over the whole mask, pixel by pixel: the drawing
+// works on the inked box only and must give the same bytes.
+std::vector<std::uint8_t> whole_mask_blur(std::vector<std::uint8_t> m, int w, int h, int k)
+{
+    auto at = [&](const std::vector<std::uint8_t>& v, int x, int y) {
+        return x < 0 || y < 0 || x >= w || y >= h ? 0 : v[std::size_t(y) * w + x];
+    };
+    for (int pass = 0; pass < 3; ++pass)
+        for (bool across : {true, false}) {
+            std::vector<std::uint8_t> out(m.size());
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x) {
+                    int sum = 0;
+                    for (int d = -k; d <= k; ++d)
+                        sum += across ? at(m, x + d, y) : at(m, x, y + d);
+                    out[std::size_t(y) * w + x] = std::uint8_t(sum / (2 * k + 1));
+                }
+            m = out;
+        }
+    return m;
+}
+
+std::vector<std::uint8_t> whole_mask_growth(const std::vector<std::uint8_t>& m, int w, int h, float r)
+{
+    std::vector<std::int32_t> f(m.size());
+    for (std::size_t i = 0; i < m.size(); ++i)
+        f[i] = m[i] >= 128 ? 0 : 0x3fffffff;
+    const int steps[8][3] = {
+        {-1, 0, 5}, {0, -1, 5}, {-1, -1, 7}, {1, -1, 7}, {-2, -1, 11}, {-1, -2, 11}, {1, -2, 11}, {2, -1, 11}};
+    auto relax = [&](int x, int y, int sign) {
+        for (const auto& st : steps) {
+            const int nx = x + sign * st[0], ny = y + sign * st[1];
+            if (nx >= 0 && ny >= 0 && nx < w && ny < h)
+                f[std::size_t(y) * w + x] = std::min(f[std::size_t(y) * w + x], f[std::size_t(ny) * w + nx] + st[2]);
+        }
+    };
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            relax(x, y, 1);
+    for (int y = h - 1; y >= 0; --y)
+        for (int x = w - 1; x >= 0; --x)
+            relax(x, y, -1);
+    std::vector<std::uint8_t> out(m.size());
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        const double cover = std::clamp(double(r) + 0.5 - double(f[i]) / 5.0, 0.0, 1.0);
+        out[i] = std::max(m[i], std::uint8_t(std::clamp(std::round(cover * 255.0), 0.0, 255.0)));
+    }
+    return out;
+}
+
+TEST(MaskOps, BoxedBlurAndGrowthMatchTheWholeMask)
+{
+    // Ink well inside wide padding, ink on the mask's edges, faint ink only.
+    struct Case {
+        const char* name;
+        int w, h, x0, y0, x1, y1;
+        std::uint8_t ink;
+    } cases[] = {{"centre", 90, 70, 40, 30, 52, 37, 255}, {"edges", 40, 30, 0, 0, 40, 3, 200},
+        {"corner", 25, 25, 20, 21, 25, 25, 255}, {"faint", 30, 30, 10, 10, 20, 20, 90}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::uint8_t> m(std::size_t(c.w) * c.h, 0);
+        for (int y = c.y0; y < c.y1; ++y)
+            for (int x = c.x0; x < c.x1; ++x)
+                m[std::size_t(y) * c.w + x] = std::uint8_t(c.ink - (x * 7 + y * 3) % 40); // anti-aliasing of sorts
+        for (std::uint32_t k : {1u, 4u, 30u})
+            EXPECT_EQ(box_blur_mask(m, c.w, c.h, k), whole_mask_blur(m, c.w, c.h, int(k))) << k;
+        for (float r : {0.7f, 3.0f, 12.5f, 80.0f})
+            EXPECT_EQ(dilate_mask(m, c.w, c.h, r), whole_mask_growth(m, c.w, c.h, r)) << r;
+    }
+}
+
 TEST(MaskOps, RotateMask)
 {
     CoverageMask m{std::vector<std::uint8_t>(40 * 10, 255), 40, 10, 100, 200};

@@ -1,8 +1,13 @@
 #include "imgops/image.hpp"
 #include "pdfout/page_image.hpp"
+#include "support/pdf_check.hpp"
+#include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 #include <zlib.h>
+
+#include <fstream>
+#include <tuple>
 
 using namespace folvyn;
 using namespace folvyn::pdfout;
@@ -56,6 +61,73 @@ TEST(PageImage, GreyDetectionFiltersAndSamples)
     EXPECT_EQ(empty.filter, PdfFilter::flate);
     EXPECT_TRUE(inflate_all(empty.data).empty());
     EXPECT_EQ(empty.data[0], 0x78); // a zlib header
+}
+
+TEST(PageImage, EncoderPartsMatchCopiedCrops)
+{
+    // Grey everywhere but one pixel at (5, 3), so a part is grey exactly when it misses that pixel.
+    imgops::RgbImage picture = grey_ramp(9, 6);
+    picture.pixels[(3 * 9 + 5) * 3 + 1] ^= 1;
+    const auto crop = [&](const PixelRect& r) {
+        imgops::RgbImage part = imgops::solid_rgb_image(r.width, r.height, imgops::white);
+        for (std::uint32_t y = 0; y < r.height; ++y)
+            for (std::uint32_t x = 0; x < r.width * 3; ++x)
+                part.pixels[(std::size_t(y) * r.width) * 3 + x] =
+                    picture.pixels[(std::size_t(r.y + y) * picture.width + r.x) * 3 + x];
+        return part;
+    };
+    struct Case {
+        PixelRect rect;
+        bool grey;
+    };
+    const Case cases[] = {
+        {{0, 0, 9, 6}, false}, // the whole picture, deflated in place
+        {{1, 1, 4, 5}, true}, // left of the odd pixel
+        {{2, 1, 6, 4}, false}, // the odd pixel in a later row than the first
+        {{5, 3, 1, 1}, false},
+        {{0, 4, 9, 2}, true},
+        {{3, 2, 0, 0}, true},
+    };
+    PageEncoder encoder; // one encoder for every case: its buffers carry over
+    for (const Case& c : cases) {
+        const PdfImage part = encoder.encode(picture, c.rect, false, 90);
+        const imgops::RgbImage copy = crop(c.rect);
+        const PdfImage expected = encode_pdf_page_image(copy, false, 90);
+        EXPECT_EQ(part.grey, c.grey) << c.rect.x << "," << c.rect.y;
+        EXPECT_EQ(part.width, c.rect.width);
+        EXPECT_EQ(part.height, c.rect.height);
+        EXPECT_EQ(part.data, expected.data) << c.rect.x << "," << c.rect.y;
+        imgops::RgbImage spent = picture;
+        EXPECT_EQ(encoder.encode_in_place(spent, c.rect, false, 90).data, expected.data) << c.rect.x << "," << c.rect.y;
+        std::vector<std::uint8_t> samples = inflate_all(part.data);
+        EXPECT_EQ(samples.size(), std::size_t(c.rect.width) * c.rect.height * (c.grey ? 1 : 3));
+        if (c.rect.width > 0) {
+            EXPECT_EQ(encoder.encode(picture, c.rect, true, 90).data, encode_pdf_page_image(copy, true, 90).data);
+        }
+    }
+    EXPECT_THROW(encoder.encode(picture, {5, 0, 5, 1}, false, 90), Error);
+}
+
+TEST(PageImage, BoundsOfWhatIsNotTheColour)
+{
+    const imgops::Color fill{10, 20, 30};
+    // Single odd pixels at (x, y) on a 200 x 3 picture, around the 64-pixel scan blocks.
+    const std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> cases = {
+        {{0, 0}}, {{63, 1}}, {{64, 2}}, {{199, 0}}, {{65, 1}, {130, 1}}, {{5, 0}, {191, 2}}};
+    for (const auto& pixels : cases) {
+        imgops::RgbImage picture = imgops::solid_rgb_image(200, 3, fill);
+        std::uint32_t x0 = 200, x1 = 0, y0 = 3, y1 = 0;
+        for (auto [x, y] : pixels) {
+            picture.pixels[(std::size_t(y) * 200 + x) * 3 + 2] = 31; // only blue differs
+            x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        }
+        const std::optional<PixelRect> bounds = bounds_unlike(picture, fill);
+        ASSERT_TRUE(bounds) << pixels[0].first;
+        EXPECT_EQ(std::tuple(bounds->x, bounds->y, bounds->width, bounds->height), std::tuple(x0, y0, x1 - x0, y1 - y0))
+            << pixels[0].first;
+    }
+    EXPECT_FALSE(bounds_unlike(imgops::solid_rgb_image(200, 3, fill), fill));
+    EXPECT_FALSE(bounds_unlike(imgops::RgbImage{}, fill));
 }
 
 TEST(PageImage, BackgroundFillAndPlacementOperations)
@@ -127,4 +199,7 @@ TEST(Writer, DocumentLayoutAndCrossReference)
     }
     EXPECT_EQ(bytes.substr(bytes.size() - 6), "%%EOF\n");
     EXPECT_EQ(writer.bytes_written(), bytes.size());
+    test::TempDir dir;
+    std::ofstream(dir / "one.pdf", std::ios::binary) << bytes;
+    EXPECT_TRUE(test::passes_qpdf_check(dir / "one.pdf"));
 }

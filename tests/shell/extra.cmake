@@ -22,6 +22,11 @@ add_test(NAME shell_window_home
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_home.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>
           ${CMAKE_SOURCE_DIR}/e2e/artifacts)
 set_tests_properties(shell_window_home PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+# The real window opens a book with an imported picture; its picture is kept.
+add_test(NAME shell_window_book
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_book.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>
+          ${CMAKE_SOURCE_DIR}/e2e/artifacts)
+set_tests_properties(shell_window_book PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
 # Two test hosts on one data folder: the second refuses to start and touches nothing.
 add_test(NAME shell_two_hosts
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/two_hosts.sh $<TARGET_FILE:quelb-testhost>)

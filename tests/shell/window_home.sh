@@ -10,23 +10,11 @@ artifacts=$3
 work=$(mktemp -d)
 host_pid=
 trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$work"' EXIT
-data="$work/data/com.tarnel.quelb"
-
-"$testhost" --app-data "$data" --home "$work/home" > "$work/host.out" 2>"$work/host.err" &
-host_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/host.out" ] && break
-  sleep 0.1
-done
-url=$(head -n 1 "$work/host.out")
-base=${url%%/\?*}
-token=${url##*token=}
+. "$(dirname "$0")/host_lib.sh"
 for name in "Ocean Animals" "Cozy Cats" "Dinosaur Adventures"; do
-  curl -sf -X POST -H "X-Folvyn-Token: $token" -H "Content-Type: application/json" \
-    --data "{\"name\":\"$name\"}" "$base/__folvyn/invoke/create_project" > /dev/null \
-    || { echo "could not create $name"; cat "$work/host.err"; exit 1; }
+  call create_project "{\"name\":\"$name\"}" > /dev/null || { echo "could not create $name"; cat "$work/host.err"; exit 1; }
 done
-kill "$host_pid"; wait "$host_pid" 2>/dev/null; host_pid=
+stop_host
 
 mkdir -p "$artifacts"
 shot="$artifacts/window-home.png"

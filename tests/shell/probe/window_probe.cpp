@@ -15,6 +15,10 @@
 //     bridge's per-run key passed through any of them, the page's
 //     background colour and the width of the picture loaded through the
 //     asset protocol.
+//   window_probe book <book id> <picture.png>
+//     once the page has started, it opens the book as the remembered screen;
+//     when the book's first page thumbnail has been answered, the window is
+//     saved there as PNG and "page_preview <ok>" is printed.
 
 #include "lib.hpp"
 
@@ -132,6 +136,9 @@ constexpr const char* key_script = R"JS(
   return stringify({ answered: info.os, leaked, background, width });
 )JS";
 
+// Opens a book the way a remembered screen does: stored, then the page reloads.
+std::string g_open_book_script;
+
 void run_script(const char* script, const char* label)
 {
     static const char* s_label;
@@ -159,12 +166,27 @@ void run_script(const char* script, const char* label)
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key") {
+    if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key" && !(mode == "book" && argc >= 4)) {
         std::fprintf(stderr,
-            "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key <picture>\n");
+            "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key "
+            "<picture> | window_probe book <id> <picture.png>\n");
         return 2;
     }
     std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
+    if (mode == "book") {
+        std::string screen = "{\"kind\":\"project\",\"id\":" +
+            [&] {
+                std::string quoted;
+                append_json_string(quoted, argv[2]);
+                return quoted;
+            }() +
+            "}";
+        std::string stored;
+        append_json_string(stored, screen);
+        g_open_book_script = "window.localStorage.setItem(\"quelb.screen\", " + stored + "); window.location.reload();";
+        g_picture = argv[3];
+    }
+    auto opened = std::make_shared<std::atomic<bool>>(false);
     if (mode == "answer" && argc > 3)
         g_picture = argv[3];
     if (mode == "key") {
@@ -180,13 +202,26 @@ int main(int argc, char** argv)
     auto seen = std::make_shared<std::atomic<bool>>(false);
     auto on_command_thread = [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); };
     run(
-        [dispatcher, watched, mode, seen](app::App& app, app::CommandMessage message) {
+        [dispatcher, watched, mode, seen, opened](app::App& app, app::CommandMessage message) {
             if (message.name == "probe_emit") {
                 app.emit("agent-step", "{\"probe\":true}");
                 app::respond_ok(message, "null");
                 return;
             }
-            if (message.name == watched && !seen->exchange(true)) {
+            if (mode == "book" && message.name == "platform_info" && !opened->exchange(true)) {
+                shell::post_to_main([] {
+                    webkit_web_view_evaluate_javascript(
+                        find_view(), g_open_book_script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
+                });
+            } else if (mode == "book" && message.name == "page_preview" && !seen->exchange(true)) {
+                auto reply = message.reply;
+                message.reply = std::make_shared<app::ReplyChannel>([reply](app::Reply answer) {
+                    std::printf("page_preview %s\n", answer.ok ? "ok" : "failed");
+                    std::fflush(stdout);
+                    reply->send(answer);
+                    shell::post_to_main([] { save_picture_and_quit(); });
+                });
+            } else if (mode != "book" && message.name == watched && !seen->exchange(true)) {
                 if (mode == "busy") {
                     shell::post_to_main([] { run_script(busy_script, "busy"); });
                 } else if (mode == "key") {

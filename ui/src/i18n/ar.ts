@@ -1,6 +1,8 @@
 // Arabic catalogue: the same keys and placeholders as the English one. Product and
 // format names stay in Latin letters.
+import { arSettings } from './ar.settings';
 import type { Catalogue } from './translate';
+import { arBook } from './ar.book';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -141,7 +143,7 @@ export const ar: Catalogue = {
   },
   'books.fileNoJson': 'لا يحتوي هذا الملف على JSON — اختر ملف ‎.json الذي أعطاك إياه ChatGPT.',
   'books.aiLog': 'سجل الذكاء الاصطناعي',
-  'books.aiLogTitle': 'كل طلب للذكاء الاصطناعي مع تكلفته',
+  'books.aiLogTitle': 'نشاط الذكاء الاصطناعي وتكاليفه',
   'books.authors': 'المؤلفون',
 
   'book.created': {
@@ -154,6 +156,7 @@ export const ar: Catalogue = {
   'book.clipboardNoJson': 'لا يوجد JSON في الحافظة — انسخ إجابة ChatGPT كاملة أولًا، ثم اضغط إنشاء من JSON.',
   'book.loading': 'جارٍ تحميل الكتاب…',
   'book.backToBooks': 'العودة إلى الكتب',
+  ...arBook,
 
   'authors.bookCount': {
     zero: 'لا كتب',
@@ -232,4 +235,5 @@ export const ar: Catalogue = {
   'emptyBook.remove': 'إزالة',
   'emptyBook.customTrim': 'مقاس مخصص',
   'emptyBook.customTrimHint': 'العرض والارتفاع بالبوصة.',
+  ...arSettings,
 };

@@ -1,5 +1,7 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
+import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
+import { enBook } from './en.book';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -119,13 +121,14 @@ export const en: Catalogue = {
   'books.importedMany': { one: 'Imported {count} book', other: 'Imported {count} books' },
   'books.fileNoJson': 'That file has no JSON in it — pick the .json file ChatGPT gave you.',
   'books.aiLog': 'AI log',
-  'books.aiLogTitle': 'Every AI call with its cost',
+  'books.aiLogTitle': 'AI activity and costs',
   'books.authors': 'Authors',
 
   'book.created': { one: 'Created "{name}" with {count} design', other: 'Created "{name}" with {count} designs' },
   'book.clipboardNoJson': "The clipboard has no JSON — copy ChatGPT's whole answer first, then press Create from JSON.",
   'book.loading': 'Loading book…',
   'book.backToBooks': 'Back to books',
+  ...enBook,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',
@@ -179,4 +182,5 @@ export const en: Catalogue = {
   'emptyBook.remove': 'Remove',
   'emptyBook.customTrim': 'Custom trim',
   'emptyBook.customTrimHint': 'Width and height in inches.',
+  ...enSettings,
 };

@@ -7,9 +7,11 @@ import { BooksHome } from './BooksHome';
 import { JobsSheet } from './JobsSheet';
 import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type Screen } from './screens';
 
-const BookScreen = lazy(() => import('./BookScreen'));
+const BookScreen = lazy(() => import('../book/BookScreen'));
 
 const home: Screen = { kind: 'projects' };
+const SettingsScreen = lazy(() => import('./settings/SettingsScreen'));
+const StylesScreen = lazy(() => import('./styles/StylesScreen'));
 
 function backKey(screen: Screen): string | null {
   if (screen.kind === 'projects') return null;
@@ -41,9 +43,23 @@ export function AppRoot() {
 
   return (
     <div className="app-root">
-      {screen.kind === 'project' ? (
+      {screen.kind === 'settings' ? (
         <Suspense fallback={null}>
-          <BookScreen key={screen.id} id={screen.id} onClose={goHome} />
+          <SettingsScreen onClose={goHome} />
+        </Suspense>
+      ) : screen.kind === 'styles' ? (
+        <Suspense fallback={null}>
+          <StylesScreen onClose={() => setScreen(screen.back)} />
+        </Suspense>
+      ) : screen.kind === 'project' ? (
+        <Suspense fallback={null}>
+          <BookScreen
+            key={screen.id}
+            id={screen.id}
+            onClose={goHome}
+            onSettings={() => setScreen({ kind: 'settings' })}
+            onOpenBook={openBook}
+          />
         </Suspense>
       ) : (
         <BooksHome

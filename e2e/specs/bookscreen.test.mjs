@@ -1,0 +1,254 @@
+// The book screen against the real back end: the document store's saving and
+// undo, importing pictures, reordering, removing and restoring pages, the
+// lightbox with its settings, the spread view and the insert-page dialog.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { eventually, failCommand, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { writePictures } from "../lib/pictures.mjs";
+
+/** A book with one page per name (pictures imported by the back end), and `pdf` options. */
+async function fixtureBook({ host, page }, names, pdf = {}) {
+  const made = await invoke(page, "create_project", { name: "Fixture Book", authorId: null });
+  const saved = await invoke(page, "save_project", { project: { ...made, pdf: { ...made.pdf, ...pdf } } });
+  if (names.length === 0) return saved;
+  const paths = await writePictures(path.join(host.home, "fixture"), names);
+  const [book, errors] = await invoke(page, "add_pages", { id: saved.id, paths });
+  assert.deepEqual(errors, []);
+  return book;
+}
+
+async function openBook(page, book) {
+  await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
+  await page.reload();
+  await page.locator(".designs-tab").waitFor();
+}
+
+const stored = (page, book) => invoke(page, "load_project", { id: book.id });
+const storedNames = async (page, book) => (await stored(page, book)).pages.map((p) => p.name);
+const cards = (page) => page.locator(".page-card");
+
+function countCalls(page, name) {
+  const calls = { count: 0 };
+  void page.route(`**/__folvyn/invoke/${name}`, (route) => {
+    calls.count += 1;
+    return route.continue();
+  });
+  return calls;
+}
+
+test("a burst of edits is saved once, and undo and redo name the change", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await fixtureBook(app, ["Owl"]);
+    await openBook(page, book);
+    const saves = countCalls(page, "save_project");
+    await page.locator(".book-title").click();
+    await page.getByRole("textbox", { name: "Rename" }).pressSequentially(" Two", { delay: 60 });
+    await page.keyboard.press("Enter");
+    await eventually(async () => (await stored(page, book)).name === "Fixture Book Two", 5000, "the name to be saved");
+    await page.waitForTimeout(600);
+    assert.equal(saves.count, 1);
+
+    const undo = page.getByRole("button", { name: "Undo", exact: true });
+    const redo = page.getByRole("button", { name: "Redo", exact: true });
+    assert.equal(await undo.getAttribute("title"), 'Undo: name: "Fixture Book" → "Fixture Book Two"');
+    assert.equal(await redo.getAttribute("title"), "Nothing to redo");
+    await undo.click();
+    await page.locator(".book-title", { hasText: /^Fixture Book$/ }).waitFor();
+    assert.equal((await stored(page, book)).name, "Fixture Book");
+    assert.equal(await redo.getAttribute("title"), 'Redo: name: "Fixture Book" → "Fixture Book Two"');
+    // Ctrl+Z inside a field keeps to the field; outside it, Ctrl+Y redoes the book.
+    await page.locator("body").click({ position: { x: 5, y: 300 } });
+    await page.keyboard.press("Control+y");
+    await page.locator(".book-title", { hasText: "Fixture Book Two" }).waitFor();
+    assert.equal(await redo.isDisabled(), true);
+    assert.deepEqual(errors, []);
+  }));
+
+test("a failed save shows the error and keeps the edit, which the next edit saves", () =>
+  withApp({}, async (app) => {
+    const { page } = app;
+    const book = await fixtureBook(app, ["Owl", "Fox"]);
+    await openBook(page, book);
+    const letThrough = await failCommand(page, "save_project", "the disk is full");
+    const name = page.getByRole("textbox", { name: "Page name" }).first();
+    await name.fill("Snowy Owl");
+    await page.locator(".toast-error", { hasText: "the disk is full" }).waitFor();
+    assert.equal(await name.inputValue(), "Snowy Owl");
+    await letThrough();
+    await name.press("End");
+    await name.pressSequentially("!");
+    await eventually(async () => (await storedNames(page, book))[0] === "Snowy Owl!", 5000, "the edit to be saved");
+  }));
+
+test("imports pictures through the file dialog and shows the measuring progress", () =>
+  withApp({}, async (app) => {
+    const { page, host, errors } = app;
+    const book = await fixtureBook(app, []);
+    await openBook(page, book);
+    await page.getByText("No pages yet").waitFor();
+    const paths = await writePictures(path.join(host.home, "import"), ["Bear", "Deer", "Hare"]);
+    await host.queueDialogAnswers([[...paths, path.join(host.home, "import", "missing.png")]]);
+    await page.getByRole("button", { name: "Import pages" }).first().click();
+    await page.locator(".toast-error", { hasText: /^Could not import 1 file: / }).waitFor();
+    await eventually(async () => (await cards(page).count()) === 3, 10000, "three cards");
+    assert.equal(await page.getByText(/^Imported \d+ pages?$/).count(), 0);
+    assert.deepEqual(await storedNames(page, book), ["Bear", "Deer", "Hare"]);
+    // Cards show the back end's small pictures, never the full files.
+    await eventually(async () => (await page.locator(".page-card img.art-img").count()) === 3, 10000, "three thumbnails");
+    const sources = await page.locator(".page-card img.art-img").evaluateAll((list) => list.map((img) => img.getAttribute("src")));
+    assert.ok(sources.every((s) => s.startsWith("data:image/png;base64,")));
+
+    await host.emit("metrics-progress", { done: 1, total: 3, label: "Deer" });
+    await page.getByText("Measuring artwork — Deer").waitFor();
+    await host.emit("metrics-progress", { done: 3, total: 3, label: "Hare" });
+    await page.getByText(/^Measuring artwork/).waitFor({ state: "detached" });
+    await screenshot(page, "book-grid-en.png");
+    assert.deepEqual(errors, []);
+  }));
+
+test("moves a design with the keyboard keeping its back page, removes a page and brings it back", () =>
+  withApp({}, async (app) => {
+    const { page } = app;
+    let book = await fixtureBook(app, ["Ant", "Bee", "Cat"], { blankPageBetween: true });
+    book = await invoke(page, "replace_blank_after", { id: book.id, pageId: book.pages[0].id });
+    const back = book.pages.find((p) => p.backOf === book.pages[0].id);
+    await invoke(page, "save_project", { project: { ...book, pages: book.pages.map((p) => (p.id === back.id ? { ...p, name: "Ant back" } : p)) } });
+    await openBook(page, book);
+    await eventually(async () => (await cards(page).count()) === 4, 10000, "four cards");
+
+    await page.getByRole("button", { name: "Reorder this design" }).first().focus();
+    await page.keyboard.press("ArrowRight");
+    await eventually(async () => (await storedNames(page, book)).join() === "Bee,Ant,Ant back,Cat", 5000, "the new order");
+    await page.keyboard.press("ArrowRight");
+    await eventually(async () => (await storedNames(page, book)).join() === "Bee,Cat,Ant,Ant back", 5000, "a second step");
+    assert.equal(await page.getByRole("button", { name: "Undo", exact: true }).getAttribute("title"), "Undo: reordered pages");
+
+    const bee = cards(page).filter({ has: page.locator('input[value="Bee"]') });
+    await bee.getByRole("button", { name: "Remove page" }).click();
+    await bee.getByRole("button", { name: "Confirm remove" }).click();
+    const toast = page.locator(".toast", { hasText: 'Removed "Bee"' });
+    await toast.waitFor();
+    await eventually(async () => (await storedNames(page, book)).join() === "Cat,Ant,Ant back", 5000, "the removal");
+    await toast.getByRole("button", { name: "Undo" }).click();
+    await eventually(async () => (await storedNames(page, book)).join() === "Bee,Cat,Ant,Ant back", 5000, "the page restored");
+    await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
+  }));
+
+test("the lightbox wraps, answers its keys, and changes a page's own settings", () =>
+  withApp({}, async (app) => {
+    const { page } = app;
+    const book = await fixtureBook(app, ["One", "Two", "Three"]);
+    await openBook(page, book);
+    await eventually(async () => (await cards(page).count()) === 3, 10000, "three cards");
+    await cards(page).nth(2).getByRole("button", { name: "Open full size" }).click();
+    const box = page.getByRole("dialog", { name: "Three" });
+    await box.waitFor();
+    await box.getByText("3 / 3").waitFor();
+    await box.getByRole("button", { name: "Next (→)" }).click();
+    await page.getByRole("dialog", { name: "One" }).waitFor();
+    await page.keyboard.press("ArrowLeft");
+    await page.getByRole("dialog", { name: "Three" }).waitFor();
+    await page.keyboard.press("Home");
+    await page.getByRole("dialog", { name: "One" }).waitFor();
+    // Keys typed into a field stay in the field.
+    const colour = page.locator(".lightbox .colour-text");
+    await colour.focus();
+    await page.keyboard.press("End");
+    await page.getByRole("dialog", { name: "One" }).waitFor();
+    await page.locator(".lightbox-name").click();
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "One" }).waitFor({ state: "detached" });
+    await cards(page).first().getByRole("button", { name: "Open full size" }).click();
+    const one = page.getByRole("dialog", { name: "One" });
+    await one.getByRole("switch", { name: "Border on this page" }).click();
+    await one.getByText("Overriding the project setting.").waitFor();
+    await eventually(async () => (await stored(page, book)).pages[0].borderEnabled === true, 5000, "the override saved");
+    await one.getByRole("button", { name: "Back to the project setting" }).click();
+    await eventually(async () => (await stored(page, book)).pages[0].borderEnabled == null, 5000, "the override reset");
+    await one.getByRole("switch", { name: "Include in ebook" }).click();
+    await eventually(async () => (await stored(page, book)).pages[0].ebookExcluded === true, 5000, "ebook exclusion saved");
+    await screenshot(page, "book-lightbox-en.png");
+    await page.keyboard.press("Escape");
+    await one.waitFor({ state: "detached" });
+  }));
+
+test("in Arabic the lightbox's left arrow goes forward, and the spread view stays left to right", () =>
+  withApp({ lang: "ar" }, async (app) => {
+    const { page } = app;
+    const book = await fixtureBook(app, ["One", "Two", "Three"], { blankPageBetween: true, padToEven: false });
+    await openBook(page, book);
+    await eventually(async () => (await cards(page).count()) === 3, 10000, "three cards");
+    await screenshot(page, "book-grid-ar.png");
+    await cards(page).first().getByRole("button", { name: "فتح بالحجم الكامل" }).click();
+    await page.getByRole("dialog", { name: "One" }).waitFor();
+    await page.keyboard.press("ArrowLeft");
+    await page.getByRole("dialog", { name: "Two" }).waitFor();
+    await screenshot(page, "book-lightbox-ar.png");
+    await page.keyboard.press("Escape");
+    await page.getByRole("dialog", { name: "Two" }).waitFor({ state: "detached" });
+
+    await page.getByRole("button", { name: "كتاب", exact: true }).click();
+    const view = page.getByRole("region", { name: "معاينة الكتاب" });
+    await view.waitFor();
+    assert.equal(await view.locator(".spread").getAttribute("dir"), "ltr");
+    await screenshot(page, "book-spread-ar.png");
+  }));
+
+test("the spread view walks the printed pages, zooms in fullscreen and leaves it with Escape", () =>
+  withApp({}, async (app) => {
+    const { page } = app;
+    const book = await fixtureBook(app, ["One", "Two", "Three"], { blankPageBetween: true, padToEven: false });
+    await openBook(page, book);
+    await page.getByRole("button", { name: "Book", exact: true }).click();
+    const view = page.getByRole("region", { name: "Book preview" });
+    await view.getByText("Page 1 of 5").waitFor();
+    await view.getByRole("img", { name: "Front cover placeholder" }).waitFor();
+    await view.getByRole("combobox", { name: "Book page" }).selectOption("3");
+    await view.getByText("Pages 2–3 of 5").waitFor();
+    await view.getByRole("img", { name: "Page 2, blank" }).waitFor();
+    await page.keyboard.press("ArrowRight");
+    await view.getByText("Pages 4–5 of 5").waitFor();
+    assert.equal(await view.getByRole("button", { name: "Next spread" }).isDisabled(), true);
+    await screenshot(page, "book-spread-en.png");
+
+    await view.getByRole("button", { name: "Fullscreen book view" }).click();
+    const pane = page.locator(".spread-fullscreen .zoom-pane");
+    await pane.waitFor();
+    const area = await pane.boundingBox();
+    await page.mouse.move(area.x + area.width / 2, area.y + area.height / 2);
+    await page.mouse.wheel(0, -600);
+    await page.getByRole("button", { name: /^\d+% · reset$/ }).waitFor();
+    await page.keyboard.press("Escape");
+    await pane.waitFor({ state: "detached" });
+    await page.getByRole("button", { name: "Open Three" }).click();
+    await page.getByRole("dialog", { name: "Three" }).waitFor();
+  }));
+
+test("inserts a copyright page at the end and edits its text", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await fixtureBook(app, ["One"]);
+    await openBook(page, book);
+    await page.getByRole("button", { name: "Insert page" }).click();
+    const dialog = page.getByRole("dialog", { name: "Insert page" });
+    await dialog.getByRole("button", { name: "Copyright page" }).click();
+    const year = new Date().getFullYear();
+    assert.equal(await dialog.getByRole("textbox", { name: "Copyright page text" }).inputValue(), `Copyright © ${year} \n\nAll rights reserved.\n\nFixture Book`);
+    assert.equal(await dialog.getByRole("combobox", { name: "Insert before" }).inputValue(), "");
+    await dialog.getByRole("button", { name: "Insert page", exact: true }).click();
+    await page.getByText("Page inserted").waitFor();
+    await eventually(async () => (await stored(page, book)).pages.length === 2, 5000, "the new page");
+    const last = (await stored(page, book)).pages[1];
+    assert.equal(last.kind, "copyright");
+
+    await page.getByRole("button", { name: "Edit text" }).click();
+    const edit = page.getByRole("dialog", { name: "Edit copyright page" });
+    await edit.getByRole("textbox", { name: "Copyright page text" }).fill("© {title}");
+    await edit.getByRole("button", { name: "Save changes" }).click();
+    await page.getByText("Copyright page updated").waitFor();
+    // The placeholder is stored as the book's name, not as a placeholder.
+    await eventually(async () => (await stored(page, book)).pages[1].copyrightText === "© Fixture Book", 5000, "the new text");
+    assert.deepEqual(errors, []);
+  }));

@@ -1,0 +1,55 @@
+#pragma once
+
+// Steps the drawing flows share: failures before a request answer their own
+// message alone, the price table falls back to the built-in one, and every
+// request is logged once.
+
+#include "app/task_context.hpp"
+#include "settings/ai_log.hpp"
+#include "settings/prices.hpp"
+#include "settings/settings.hpp"
+#include "base/error.hpp"
+
+#include <atomic>
+#include <cstdint>
+
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace folvyn::art::detail {
+
+// Runs the step; an error leaves it as its outermost message alone.
+template <class Step>
+auto own_message_only(Step&& step)
+{
+    try {
+        return std::forward<Step>(step)();
+    } catch (const std::exception& error) {
+        throw Error(error.what());
+    }
+}
+
+settings::Prices prices_or_default(const std::filesystem::path& app_data);
+
+// Logs the failure of the request in flight (call in a catch block) and
+// throws its text: the whole chain, or its outermost message alone.
+enum class ErrorText { chain, own };
+[[noreturn]] void log_and_rethrow(
+    const std::filesystem::path& app_data, const settings::AiLogEntry& entry, ErrorText form);
+
+// Logs a reply without a usable picture and throws the message.
+[[noreturn]] void log_and_fail(
+    const std::filesystem::path& app_data, const settings::AiLogEntry& entry, const std::string& message);
+
+// The model of the provider's image requests.
+std::string image_model(const settings::AppSettings& settings);
+
+// The sizes of the pictures added up.
+std::uint64_t total_bytes(const std::vector<std::vector<std::uint8_t>>& pictures);
+
+// The counter of the context, or a counter of the run when it has none.
+std::atomic<std::uint64_t>& profile_counter(const app::TaskContext& context);
+
+} // namespace folvyn::art::detail

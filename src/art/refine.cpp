@@ -1,0 +1,380 @@
+#include "art/art.hpp"
+#include "art/flow.hpp"
+
+#include "ai/images.hpp"
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/ids.hpp"
+#include "base/unicode.hpp"
+#include "cindral/jobs.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
+#include "lettering/layers.hpp"
+#include "pageart/pageart.hpp"
+#include "platform/book_paths.hpp"
+#include "prompts/page_prompt.hpp"
+#include "store/books.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <set>
+
+namespace folvyn::art {
+
+namespace {
+
+using detail::ErrorText;
+
+constexpr std::uint32_t context_picture_side = 900;
+constexpr std::uint32_t sheet_width = 1536;
+constexpr std::uint32_t smallest_tile = 160;
+
+constexpr std::string_view unchanged_tail =
+    " gave back the original picture unchanged rather than an edited one. Try saying the change more concretely "
+    "\u2014 name the part of the drawing to alter and what it should look like afterwards.";
+
+std::string_view drawn_as_name(model::ArtMode mode)
+{
+    switch (mode) {
+    case model::ArtMode::line_art:
+        return "LineArt";
+    case model::ArtMode::monochrome:
+        return "Monochrome";
+    case model::ArtMode::grayscale:
+        return "Grayscale";
+    case model::ArtMode::color:
+        break;
+    }
+    return "Color";
+}
+
+// The file's bytes, or the system's message.
+std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        throw Error(system_error_text(std::error_code(errno, std::system_category())));
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    const bool failed = std::ferror(file) != 0;
+    const int code = errno;
+    std::fclose(file);
+    if (failed)
+        throw Error(system_error_text(std::error_code(code, std::system_category())));
+    return bytes;
+}
+
+std::optional<std::vector<std::uint8_t>> try_read_bytes(const std::filesystem::path& path)
+{
+    try {
+        return read_bytes(path);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+// The art as the provider receives it: PNG, JPEG and WebP files as they
+// are, with their own type; any other format as a PNG.
+ai::ImageAttachment art_attachment(std::vector<std::uint8_t> bytes)
+{
+    const std::optional<imgops::ImageFormat> format = imgops::detect_format(bytes);
+    if (format == imgops::ImageFormat::png)
+        return {std::move(bytes), "image/png"};
+    if (format == imgops::ImageFormat::jpeg)
+        return {std::move(bytes), "image/jpeg"};
+    if (format == imgops::ImageFormat::webp)
+        return {std::move(bytes), "image/webp"};
+    return {imgops::encode_png(imgops::decode_image_limited(bytes, imgops::white)), "image/png"};
+}
+
+// The contact sheet of one refinement: written under a name of its own, so
+// that two refinements of one book never send each other's sheet, and
+// removed when the refinement ends.
+class SheetFile {
+public:
+    SheetFile() = default;
+    SheetFile(const SheetFile&) = delete;
+    SheetFile& operator=(const SheetFile&) = delete;
+    ~SheetFile()
+    {
+        if (!m_path.empty()) {
+            std::error_code ignored;
+            std::filesystem::remove(m_path, ignored);
+        }
+    }
+    void write(const std::filesystem::path& folder, const imgops::RgbImage& sheet)
+    {
+        const std::vector<std::uint8_t> png = imgops::encode_png(sheet);
+        std::filesystem::path path = folder / ("style-reference-" + uuid_v4() + ".png");
+        write_file_atomic(path, png);
+        m_path = std::move(path);
+    }
+    const std::filesystem::path& path() const { return m_path; }
+    bool written() const { return !m_path.empty(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+} // namespace
+
+std::optional<imgops::RgbImage> build_contact_sheet(const std::vector<imgops::RgbImage>& pictures)
+{
+    const std::size_t n = pictures.size();
+    if (n == 0)
+        return std::nullopt;
+    std::size_t columns = 1;
+    while (columns * columns < n)
+        ++columns;
+    const std::size_t rows = (n + columns - 1) / columns;
+    const std::uint32_t tile = std::max<std::uint32_t>(sheet_width / std::uint32_t(columns), smallest_tile);
+    const std::uint64_t width = std::uint64_t(columns) * tile;
+    const std::uint64_t height = std::uint64_t(rows) * tile;
+    lettering::check_raster_size(width, height, 3);
+    imgops::RgbImage sheet;
+    sheet.width = std::uint32_t(width);
+    sheet.height = std::uint32_t(height);
+    sheet.pixels.assign(std::size_t(width) * height * 3, 255);
+    for (std::size_t i = 0; i < n; ++i) {
+        const imgops::RgbImage square = lettering::fit_on_canvas(pictures[i], tile, tile, 0xffffff);
+        const std::size_t left = (i % columns) * tile;
+        const std::size_t top = (i / columns) * tile;
+        for (std::uint32_t y = 0; y < tile; ++y) {
+            const std::uint8_t* from = square.pixels.data() + std::size_t(y) * tile * 3;
+            std::uint8_t* to = sheet.pixels.data() + ((top + y) * width + left) * 3;
+            std::copy(from, from + std::size_t(tile) * 3, to);
+        }
+    }
+    return sheet;
+}
+
+std::string refine_instruction_text(
+    std::string_view instruction, std::uint32_t width, std::uint32_t height, const RefineContext& context)
+{
+    const double ratio = width != 0 && height != 0 ? double(width) / double(height) : 1.0;
+    const prompts::AspectPhrase aspect = prompts::aspect_phrase(ratio);
+    const std::string_view style = trim_white_space(context.house_style);
+    const std::string_view drawn_as = trim_white_space(context.drawn_as);
+
+    std::string block;
+    if (!style.empty() || context.context_count > 0) {
+        block += "CONTEXT:\n";
+        block += "This illustration is one page of a printed book, and every page has to look like the same hand drew "
+                 "it.\n";
+        if (!style.empty())
+            block += "The house style of the book is: " + std::string(style) + "\n";
+        if (!drawn_as.empty())
+            block += "The pages are drawn as: " + std::string(drawn_as) + "\n";
+        if (context.context_count > 0) {
+            block += "TWO images are attached, and they have different jobs.\n";
+            block += "- IMAGE 1 is THE PICTURE TO EDIT. Every instruction below is about this one, and your output is "
+                     "this picture with one change made to it.\n";
+            block += "- IMAGE 2 is a contact sheet of " + std::to_string(context.context_count) +
+                " other page(s) of this book, provided ONLY so you can see the house style. It is NOT the picture to "
+                "edit. Do not draw its subjects, its scenes or any part of it. If the two disagree about anything, "
+                "IMAGE 1 wins.\n";
+        }
+        block += "\n";
+    }
+
+    const std::string orientation(aspect.orientation);
+    const std::vector<std::string> lines{
+        "Edit the attached illustration and return it as one " + aspect.phrase +
+            " image, with the change below made to it.",
+        "",
+        block + "TASK TYPE:",
+        "The category of task you are performing is: Targeted Image Editing.",
+        "",
+        "INSTRUCTIONS:",
+        "Carry out the task as follows.",
+        "1. Look at the illustration to edit and find the specific element the change below refers to.",
+        "2. Redraw that illustration with that element changed as described.",
+        "3. Reproduce every other part of it exactly as it already appears \u2014 same objects, same positions.",
+        "",
+        "CHANGE TO MAKE:",
+        std::string(instruction),
+        "",
+        "DO:",
+        "The output must satisfy every requirement below:",
+        "- Always return the complete illustration as one " + orientation + " image.",
+        "- Always make the change above clearly visible when the result is set beside the original.",
+        "- Always keep the same subject, layout, framing and proportions.",
+        "- Always keep the same line weight, drawing style and level of detail, except where the change above is "
+        "about them.",
+        "",
+        "DON'T:",
+        "The output must respect every prohibition below:",
+        "- Do not return the original illustration unchanged.",
+        "- Do not describe the change in words instead of drawing it.",
+        "- Do not redraw the subject from scratch as a fresh interpretation.",
+        "- Do not invent a new scene. If your output would still be recognisable as the same drawing with one thing "
+        "altered, it is right; if it is a different picture in the same style, it is wrong.",
+        "- Do not alter, add or remove anything the change above does not mention.",
+        "- Do not add a border, frame, caption, watermark or signature.",
+    };
+    std::string text;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (i > 0)
+            text += '\n';
+        text += lines[i];
+    }
+    return text;
+}
+
+model::Project refine_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::string_view instruction_text, const std::vector<std::string>& context_pages)
+{
+    const std::string instruction(trim_white_space(instruction_text));
+    if (instruction.empty())
+        throw Error("say what to change about this page");
+
+    SheetFile sheet;
+    struct Plan {
+        model::Project book;
+        std::string page_name;
+        std::filesystem::path art_path;
+        RefineContext refine;
+        settings::AppSettings settings;
+        ChatAddress where;
+        prompts::ComposedPrompt prompt;
+    };
+    Plan plan = detail::own_message_only([&] {
+        Plan plan;
+        plan.book = store::load_book(context.projects, id);
+        const model::Page* page = model::find_page(plan.book, page_id);
+        if (!page)
+            throw Error("page not found");
+        if (trim_white_space(page->file).empty())
+            throw Error("this page has no artwork yet \u2014 draw it first, then refine it");
+        const std::filesystem::path folder = platform::project_dir(context.projects, id);
+        plan.art_path = pageart::art_file(folder, page->file);
+        std::error_code code;
+        if (!std::filesystem::is_regular_file(plan.art_path, code))
+            throw Error("the artwork file is missing from the book folder");
+
+        const std::set<std::string_view> wanted(context_pages.begin(), context_pages.end());
+        std::vector<imgops::RgbImage> pictures;
+        for (const model::Page& other : plan.book.pages) {
+            if (other.id == page_id || !wanted.contains(other.id) || trim_white_space(other.file).empty())
+                continue;
+            try {
+                pictures.push_back(imgops::load_image_scaled(
+                    pageart::art_file(folder, other.file), imgops::white, context_picture_side));
+            } catch (const std::exception&) {
+                // A context page that cannot be opened adds nothing.
+            }
+        }
+        if (std::optional<imgops::RgbImage> contact = build_contact_sheet(pictures)) {
+            sheet.write(folder, *contact);
+            plan.refine.context_count = pictures.size();
+        }
+        plan.settings = settings::read_settings(context.app_data);
+        plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
+        plan.prompt = prompts::compose_page_prompt(plan.book, *page, folder);
+        plan.page_name = page->name;
+        plan.refine.house_style = plan.book.style.prompt;
+        plan.refine.drawn_as = drawn_as_name(plan.book.art_mode);
+        return plan;
+    });
+    const std::uint32_t width = plan.prompt.width_px;
+    const std::uint32_t height = plan.prompt.height_px;
+    const std::string title = cindral_page_title(plan.book, page_id, "refine");
+
+    settings::AiLogEntry entry =
+        settings::new_ai_log_entry(settings::ModelKind::image, plan.settings.image_provider, "refine");
+    entry.book_id = std::string(id);
+    entry.book_name = plan.book.name;
+    entry.page_id = std::string(page_id);
+    entry.page_name = plan.page_name;
+    entry.prompt = instruction;
+    entry.width = width;
+    entry.height = height;
+
+    std::vector<std::filesystem::path> sent{plan.art_path};
+    if (sheet.written())
+        sent.push_back(sheet.path());
+
+    std::vector<std::uint8_t> picture;
+    switch (plan.settings.image_source) {
+    case settings::ImageSource::chat_app: {
+        require_chat_app_driver();
+        ChatRequest request;
+        request.launch = next_browser_launch(plan.settings, context.app_data, detail::profile_counter(context));
+        request.address = plan.where.address;
+        request.prompt = refine_instruction_text(instruction, width, height, plan.refine);
+        request.attachments = sent;
+        request.app_data = context.app_data;
+        request.settings = plan.settings;
+        request.stop = context.stop.get();
+        request.app = plan.where.app;
+        request.expect_images = true;
+        ai::TextAndImages reply;
+        try {
+            reply = ask_chat_app(request);
+        } catch (...) {
+            detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
+        }
+        if (std::optional<std::vector<std::uint8_t>> original = try_read_bytes(plan.art_path))
+            std::erase(reply.images, *original);
+        if (reply.images.empty())
+            detail::log_and_fail(
+                context.app_data, entry, std::string(chat_app_name(plan.where.app)) + std::string(unchanged_tail));
+        picture = std::move(reply.images.front());
+        entry.ms = reply.ms;
+        break;
+    }
+    case settings::ImageSource::cindral: {
+        entry.model = cindral_model_label(plan.settings);
+        const std::string text = refine_instruction_text(instruction, width, height, plan.refine);
+        ai::TextAndImages reply;
+        try {
+            reply = cindral::generate_image_via_cindral(plan.settings, text, sent, title, context.stop.get());
+        } catch (...) {
+            detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
+        }
+        if (reply.images.empty())
+            detail::log_and_fail(context.app_data, entry, "Cindral" + std::string(unchanged_tail));
+        picture = std::move(reply.images.front());
+        entry.ms = reply.ms;
+        break;
+    }
+    case settings::ImageSource::provider: {
+        std::vector<ai::ImageAttachment> attachments;
+        try {
+            attachments.push_back(art_attachment(read_bytes(plan.art_path)));
+        } catch (const std::exception& error) {
+            throw Error("cannot read the artwork: " + std::string(error.what()));
+        }
+        const settings::Prices prices = detail::prices_or_default(context.app_data);
+        if (sheet.written()) {
+            if (std::optional<std::vector<std::uint8_t>> bytes = try_read_bytes(sheet.path()))
+                attachments.push_back({std::move(*bytes), "image/png"});
+        }
+        const std::string text = refine_instruction_text(instruction, width, height, plan.refine);
+        ai::ImageReply reply;
+        try {
+            reply = ai::generate_image_with_references(plan.settings, "Refining", text, attachments, width, height);
+        } catch (...) {
+            detail::log_and_rethrow(context.app_data, entry, ErrorText::own);
+        }
+        const bool open_ai = plan.settings.image_provider == settings::AiProvider::open_ai;
+        entry.ms = reply.ms;
+        entry.usage = reply.usage;
+        entry.model = detail::image_model(plan.settings);
+        entry.cost_usd = settings::image_cost_usd(prices, entry.model, width, height,
+            open_ai ? std::optional<std::string>(plan.settings.openai_image_quality) : std::nullopt);
+        picture = std::move(reply.bytes);
+        break;
+    }
+    }
+    entry.bytes = picture.size();
+    settings::append_ai_log(context.app_data, entry);
+    return pageart::store_page_art(context, id, page_id, picture, "refined: " + instruction);
+}
+
+} // namespace folvyn::art

@@ -1,0 +1,250 @@
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "base/record_text_writer.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "cover/guide.hpp"
+#include "covercmd/cover_texts.hpp"
+#include "covercmd/drawings.hpp"
+#include "covercmd/geometry.hpp"
+#include "covercmd/info.hpp"
+#include "exports/cover.hpp"
+#include "jobs/executor.hpp"
+#include "base/record_value_writer.hpp"
+#include "covercmd/pictures.hpp"
+#include "app/task_context.hpp"
+#include "clipimage/clipimage.hpp"
+#include "commands/replies.hpp"
+#include "imgops/decode.hpp"
+#include "lettering/cover_text_json.hpp"
+#include "model/lettering.hpp"
+#include "model/project_value_reader.hpp"
+#include "prompts/cover_prompt.hpp"
+#include "shell_core/clipboard.hpp"
+#include "stamp/stamp.hpp"
+#include "store/books.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+constexpr std::string_view layout_guide_note =
+    "The LAST attached image is a layout guide for this panel, not artwork to copy. Blue areas mark where the app "
+    "will place text; green areas mark sample-page cards; the amber area marks a print overlay. Keep these areas "
+    "calm, even-toned scenery with low detail and keep faces and important objects outside them. Continue the "
+    "painted background through all marked areas. Do not reproduce the guide's colours, boxes, lines, labels, cards "
+    "or any text. Use the written Style for the artwork's palette. Create only the finished cover illustration.";
+
+model::CoverSide side_arg(const CommandMessage& message)
+{
+    return app::record_arg(message, "slot", model::deserialize_cover_side_ref);
+}
+
+std::shared_ptr<shell_core::Clipboard> clipboard_of(App& app)
+{
+    auto clipboard = app.try_state<shell_core::Clipboard>();
+    if (!clipboard)
+        throw Error("the clipboard is not available");
+    return clipboard;
+}
+
+std::string set_cover_image(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    std::optional<std::string> path = app::optional_string_arg(message, "path");
+    return project_text(covercmd::set_cover_image_blocking(
+        state->projects, id, side, path, state->app_data / "imports", state->edit_lock));
+}
+
+std::string paste_cover_art(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
+    try {
+        imgops::decode_image_limited(png, imgops::white);
+    } catch (const std::exception&) {
+        throw Error("The clipboard picture is not an image this app can read");
+    }
+    return project_text(
+        covercmd::store_cover_art(app::task_context(*state), id, {std::move(png)}, "pasted from the clipboard", side));
+}
+
+std::string copy_cover_image(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    covercmd::copy_cover_image_blocking(state->projects, id, side, *clipboard_of(app));
+    return "null";
+}
+
+std::string delete_cover_version(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::string file = app::string_arg(message, "file");
+    return project_text(covercmd::delete_cover_version_blocking(state->projects, id, file, state->edit_lock));
+}
+
+std::string restore_cover_version(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    std::string file = app::string_arg(message, "file");
+    return project_text(covercmd::restore_cover_version_blocking(state->projects, id, side, file, state->edit_lock));
+}
+
+std::string geometry(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    return covercmd::geometry_report_text(covercmd::geometry_blocking(state->projects, id));
+}
+
+std::string compose_cover_prompt(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    const bool guide = app::optional_bool_arg(message, "guide").value_or(false);
+    const model::Project project = store::load_book(state->projects, id);
+    prompts::ComposedPrompt prompt = prompts::build_cover_prompt(project, side == model::CoverSide::back, false);
+    if (guide && cover::render_cover_guide(project, side))
+        prompt.text += "\n\n" + std::string(layout_guide_note);
+    return to_json_compact(prompt);
+}
+
+std::string cover_info(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    return to_json_compact(covercmd::cover_info_blocking(state->projects, id));
+}
+
+std::string cover_layout_guide(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    const model::CoverSide side = side_arg(message);
+    const bool copy = app::optional_bool_arg(message, "copy").value_or(false);
+    std::shared_ptr<shell_core::Clipboard> clipboard;
+    if (copy)
+        clipboard = clipboard_of(app);
+    return to_json_compact(covercmd::cover_layout_guide_blocking(state->projects, id, side, clipboard.get()));
+}
+
+std::string cover_versions(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    return to_json_compact(covercmd::cover_versions(state->projects, id));
+}
+
+std::string export_status(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    return to_json_compact(covercmd::export_status(state->projects, id));
+}
+
+// Stops the cover drawings running now; the book assistant keeps going.
+std::string stop_cover_generation(App& app, const CommandMessage& message)
+{
+    app::store_state(app, message);
+    covercmd::cover_drawings(app).stop_all();
+    return "null";
+}
+
+std::string cover_fonts(App&, const CommandMessage&) { return to_json_compact(covercmd::cover_font_rows()); }
+
+std::string cover_text_preset(App&, const CommandMessage& message)
+{
+    const model::TextRole role = app::record_arg(message, "role", model::cover_text_role_from_value);
+    const model::TextSlot slot = app::record_arg(message, "slot", model::cover_slot_from_value);
+    const std::vector<model::CoverText> existing = app::record_arg(message, "existing", model::cover_texts_from_value);
+    return lettering::cover_text_json(covercmd::default_cover_text(role, slot, existing));
+}
+
+std::string cover_text_defaults(App&, const CommandMessage& message)
+{
+    const model::CoverSpec cover = app::record_arg(message, "cover", model::cover_spec_from_value);
+    std::string out;
+    stamp::serialize_cover_texts(model::lettering_cover_texts(cover.lettering), out);
+    return out;
+}
+
+std::string export_cover(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
+    return exports::serialize_export_result(
+        exports::export_cover_blocking(state->projects, state->edit_lock, id, out_path));
+}
+
+std::string export_cover_png(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
+    return to_json_compact(exports::export_cover_png_blocking(state->projects, id, out_path));
+}
+
+std::string export_ebook_cover(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    std::string id = app::string_arg(message, "id");
+    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
+    return to_json_compact(exports::export_ebook_cover_blocking(state->projects, id, out_path));
+}
+
+void register_cover_export_job_kinds()
+{
+    jobs::register_job_kind("export_cover", [](App&, const Json& args, const app::TaskContext& context) {
+        std::string id = jobs::job_text_arg(args, "id");
+        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
+        return to_json_value(exports::export_cover_blocking(context.projects, context.edit_lock, id, out_path));
+    });
+    jobs::register_job_kind("export_cover_png", [](App&, const Json& args, const app::TaskContext& context) {
+        std::string id = jobs::job_text_arg(args, "id");
+        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
+        return Json(exports::export_cover_png_blocking(context.projects, id, out_path));
+    });
+    jobs::register_job_kind("export_ebook_cover", [](App&, const Json& args, const app::TaskContext& context) {
+        std::string id = jobs::job_text_arg(args, "id");
+        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
+        return to_json_value(exports::export_ebook_cover_blocking(context.projects, id, out_path));
+    });
+}
+
+} // namespace
+
+void register_cover_commands(Dispatcher& dispatcher)
+{
+    dispatcher.add("geometry", Kind::task, geometry);
+    dispatcher.add("set_cover_image", Kind::task, set_cover_image);
+    dispatcher.add("paste_cover_art", Kind::task, paste_cover_art);
+    dispatcher.add("copy_cover_image", Kind::task, copy_cover_image);
+    dispatcher.add("delete_cover_version", Kind::task, delete_cover_version);
+    dispatcher.add("restore_cover_version", Kind::task, restore_cover_version);
+    dispatcher.add("compose_cover_prompt", Kind::synchronous, compose_cover_prompt);
+    dispatcher.add("cover_info", Kind::task, cover_info);
+    dispatcher.add("cover_layout_guide", Kind::task, cover_layout_guide);
+    dispatcher.add("cover_versions", Kind::synchronous, cover_versions);
+    dispatcher.add("export_status", Kind::synchronous, export_status);
+    dispatcher.add("stop_cover_generation", Kind::synchronous, stop_cover_generation);
+    dispatcher.add("cover_fonts", Kind::synchronous, cover_fonts);
+    dispatcher.add("cover_text_preset", Kind::synchronous, cover_text_preset);
+    dispatcher.add("cover_text_defaults", Kind::synchronous, cover_text_defaults);
+    dispatcher.add("export_cover", Kind::task, export_cover);
+    dispatcher.add("export_cover_png", Kind::task, export_cover_png);
+    dispatcher.add("export_ebook_cover", Kind::task, export_ebook_cover);
+    register_cover_export_job_kinds();
+}
+
+} // namespace folvyn::commands

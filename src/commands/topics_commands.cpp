@@ -1,0 +1,67 @@
+#include "ai/vision.hpp"
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "base/record_text_writer.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "planning/reply.hpp"
+#include "planning/topics.hpp"
+#include "settings/ai_log.hpp"
+#include "settings/prices.hpp"
+#include "settings/settings.hpp"
+#include "textgen/generate.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+// Subjects for a colouring book in a niche, from the configured text source.
+// Every failure answers with its own sentence, without causes.
+std::string suggest_topics(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string niche = app::string_arg(message, "niche");
+    const std::uint32_t count = app::u32_arg(message, "count");
+
+    settings::AppSettings saved;
+    try {
+        saved = settings::read_settings(state->app_data);
+    } catch (const std::exception& e) {
+        throw Error(e.what());
+    }
+    settings::Prices prices;
+    try {
+        prices = settings::read_prices(state->app_data);
+    } catch (const std::exception&) {
+        prices = settings::default_prices();
+    }
+    const std::string model = ai::text_model_label(saved);
+    const std::string prompt = planning::topics_prompt(niche, count);
+    settings::AiLogEntry entry = settings::new_ai_log_entry(
+        settings::ModelKind::text, saved.text_provider.value_or(saved.vision_provider), model);
+    entry.prompt = prompt;
+
+    ai::TextReply reply;
+    try {
+        reply = textgen::generate_text(saved, prompt);
+    } catch (const std::exception& e) {
+        settings::log_ai_failure(state->app_data, std::move(entry), e.what());
+        throw Error(e.what());
+    }
+    entry.ms = reply.ms;
+    entry.usage = reply.usage;
+    entry.cost_usd =
+        settings::text_call_cost(prices.models, model, reply.usage.input_tokens, reply.usage.output_tokens);
+    settings::append_ai_log(state->app_data, entry);
+
+    std::vector<planning::TopicIdea> topics = planning::read_topics_answer(planning::find_plan_json(reply.text));
+    if (topics.empty())
+        throw Error("the reply contained no topics");
+    return to_json_compact(topics);
+}
+
+} // namespace
+
+void register_topic_commands(Dispatcher& dispatcher) { dispatcher.add("suggest_topics", Kind::task, suggest_topics); }
+
+} // namespace folvyn::commands

@@ -1,0 +1,197 @@
+#include "kdp/kdp.hpp"
+
+#include "base/unicode.hpp"
+#include "exports/interior.hpp"
+#include "mono/mono.hpp"
+#include "page_numbers/geometry.hpp"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+
+namespace folvyn::kdp {
+
+namespace {
+
+constexpr std::uint32_t black_flat_pages = 110;
+constexpr std::uint32_t premium_flat_pages = 40;
+constexpr double black_flat_cost = 2.30;
+constexpr double premium_flat_cost = 3.60;
+constexpr double per_copy_fee = 1.00;
+constexpr double black_rate = 0.012;
+constexpr double standard_colour_rate = 0.0255;
+constexpr double premium_colour_rate = 0.065;
+// The share of the list price the author keeps on a paperback.
+constexpr double royalty_share = 0.6;
+// Below this page count the premium-colour list price is the store's floor.
+constexpr std::uint32_t colour_floor_pages = 41;
+constexpr double colour_floor_list = 6.00;
+constexpr double outer_margin_cap_in = 0.25;
+
+constexpr std::string_view blank_replacement_warning =
+    "Choose or generate artwork for the global blank-page replacement before exporting.";
+
+double to_cent(double x) { return std::round(x * 100) / 100; }
+
+bool black_ink(model::Paper paper) { return paper == model::Paper::white || paper == model::Paper::cream; }
+
+double black_cost(std::uint32_t pages)
+{
+    if (pages <= black_flat_pages)
+        return black_flat_cost;
+    return to_cent(per_copy_fee + black_rate * std::max(pages, min_pages));
+}
+
+double premium_cost(std::uint32_t pages)
+{
+    if (pages <= premium_flat_pages)
+        return premium_flat_cost;
+    return to_cent(per_copy_fee + premium_colour_rate * std::max(pages, min_pages));
+}
+
+std::string fixed(double value, int decimals)
+{
+    char buffer[64];
+    auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    return std::string(buffer, result.ptr);
+}
+
+std::string money(double value) { return "$" + fixed(value, 2); }
+
+std::vector<double> rect_values(const page_numbers::ContentRect& rect)
+{
+    return {rect.x, rect.y, rect.width, rect.height};
+}
+
+bool blank_replacement_used(const model::Project& project)
+{
+    const model::BlankReplacement& replacement = project.pdf.blank_replacement;
+    if (!replacement.enabled || !trim_white_space(replacement.page.file).empty())
+        return false;
+    const std::vector<page_numbers::InteriorSlot> slots = page_numbers::interior_slots(project);
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (exports::blank_replacement_for_slot(project, slots, i))
+            return true;
+    }
+    return false;
+}
+
+bool drawn(const model::Page& page) { return !trim_white_space(page.file).empty(); }
+
+void page_range_warnings(const model::Project& project, std::uint32_t pages, std::vector<std::string>& warnings)
+{
+    const std::string count = std::to_string(pages);
+    if (pages < min_pages)
+        warnings.push_back("KDP paperbacks need at least " + std::to_string(min_pages) +
+            " interior pages — this book has " + count + ".");
+    if (pages % 2 == 1)
+        warnings.emplace_back("Odd interior page count — KDP prints on sheets, so an even count is safer.");
+    if (project.paper == model::Paper::standard_color) {
+        if (pages < min_standard_colour_pages || pages > max_standard_colour_pages)
+            warnings.push_back("Standard colour is only offered for 72–600 pages; this book has " + count +
+                ". Premium colour would print at " + money(premium_cost(pages)) + " a copy.");
+    } else if (pages < min_pages || pages > max_pages) {
+        warnings.push_back("KDP prints 24–828 pages; this book has " + count + ".");
+    }
+    if (black_ink(project.paper))
+        return;
+    const double cost = print_cost_usd(pages, project.paper);
+    const double list = min_list_price(cost);
+    const double earning = to_cent(list * royalty_share - cost);
+    const double black = black_cost(pages);
+    warnings.push_back("Colour interior: " + money(cost) + " a copy to print, so Amazon will not list it under " +
+        money(list) + " (earning " + money(earning) + " at that price). The same " + count +
+        " pages in black ink print for " + money(black) + " and can list from " + money(min_list_price(black)) + ".");
+}
+
+void cover_warnings(const model::Project& project, const cover::CoverSize& size, std::vector<std::string>& warnings)
+{
+    if (project.cover.layout != model::CoverLayout::full_wrap)
+        return;
+    if (!size.spine_text_allowed)
+        warnings.push_back("KDP prints spine text only from " + std::to_string(cover::spine_text_min_pages) +
+            " pages; this spine is too narrow for it (" + fixed(size.spine_in, 3) + " in).");
+    if (!project.cover.front)
+        warnings.emplace_back("No front cover image selected.");
+}
+
+void page_warnings(const model::Project& project, std::vector<std::string>& warnings)
+{
+    std::size_t undrawn = 0;
+    std::size_t untraced = 0;
+    std::size_t outdated = 0;
+    for (const model::Page& page : project.pages) {
+        const bool artwork = page.kind == model::PageKind::artwork;
+        if (artwork && !drawn(page))
+            ++undrawn;
+        if (artwork && drawn(page) && !page.mono_skip && !page.mono_processed)
+            ++untraced;
+        if (page.mono_processed &&
+            (!page.mono_traced_with || !(*page.mono_traced_with == mono::effective_mono_options(project, page))))
+            ++outdated;
+    }
+    if (undrawn != 0)
+        warnings.push_back(std::to_string(undrawn) +
+            " page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the "
+            "finished book needs them drawn.");
+    if (project.art_mode != model::ArtMode::monochrome)
+        return;
+    if (untraced != 0)
+        warnings.push_back(std::to_string(untraced) +
+            " page(s) have not been traced yet — they will export as their original solid artwork.");
+    if (outdated != 0)
+        warnings.push_back(
+            std::to_string(outdated) + " page(s) were traced with older settings — re-trace before exporting.");
+}
+
+} // namespace
+
+double print_cost_usd(std::uint32_t pages, model::Paper paper)
+{
+    switch (paper) {
+    case model::Paper::white:
+    case model::Paper::cream:
+        return black_cost(pages);
+    case model::Paper::standard_color:
+        return to_cent(per_copy_fee + standard_colour_rate * std::max(pages, min_pages));
+    case model::Paper::premium_color:
+        return premium_cost(pages);
+    }
+    return black_cost(pages);
+}
+
+double min_list_price(double cost) { return std::ceil(cost / royalty_share * 100) / 100; }
+
+PrintReport kdp_print_report(const model::Project& project)
+{
+    PrintReport report;
+    report.cover = cover::cover_size(project);
+    report.panels = cover::cover_panels(project, report.cover);
+    report.barcode = cover::barcode_box_px(project);
+    report.interior_page_count = report.cover.page_count;
+    report.design_count = static_cast<std::uint32_t>(project.pages.size());
+    report.gutter_in = page_numbers::gutter_margin_in(project);
+    report.outer_margin_in = std::min(report.gutter_in, outer_margin_cap_in);
+    const page_numbers::ContentRect recto = page_numbers::page_content_rect(project, page_numbers::PageSide::recto);
+    report.live_box_recto = rect_values(recto);
+    report.live_box_verso = rect_values(page_numbers::page_content_rect(project, page_numbers::PageSide::verso));
+    for (page_numbers::PageSide side : page_numbers::page_side_flags(project))
+        report.design_sides.push_back(side == page_numbers::PageSide::recto);
+
+    const std::uint32_t pages = report.interior_page_count;
+    report.print_cost_usd = print_cost_usd(pages, project.paper);
+    report.min_list_usd = min_list_price(report.print_cost_usd);
+    report.colour_min_list_usd = pages < colour_floor_pages ? colour_floor_list : min_list_price(premium_cost(pages));
+
+    if (blank_replacement_used(project))
+        report.warnings.emplace_back(blank_replacement_warning);
+    page_range_warnings(project, pages, report.warnings);
+    cover_warnings(project, report.cover, report.warnings);
+    page_warnings(project, report.warnings);
+    if (project.border.enabled && recto.y > project.border.inset_in)
+        report.warnings.push_back("Border inset " + fixed(project.border.inset_in, 3) + " in sits inside KDP's " +
+            fixed(recto.y, 3) + " in outer margin — the frame may be trimmed off.");
+    return report;
+}
+
+} // namespace folvyn::kdp

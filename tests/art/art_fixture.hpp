@@ -1,0 +1,198 @@
+#pragma once
+
+#include "ai/vision.hpp"
+#include "app/task_context.hpp"
+#include "art/art.hpp"
+#include "base/files.hpp"
+#include "base/json_text.hpp"
+#include "imgops/encode.hpp"
+#include "model/project.hpp"
+#include "platform/book_paths.hpp"
+#include "prompts/page_prompt.hpp"
+#include "settings/ai_log.hpp"
+#include "settings/settings.hpp"
+#include "store/books.hpp"
+#include "support/errors.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace folvyn::test {
+
+namespace fs = std::filesystem;
+
+// A PNG of the size with a busy pattern (never smaller than a relay accepts).
+inline std::vector<std::uint8_t> picture(std::uint32_t width = 64, std::uint32_t height = 64, std::uint8_t tint = 0)
+{
+    imgops::RgbImage image;
+    image.width = width;
+    image.height = height;
+    image.pixels.resize(std::size_t(width) * height * 3);
+    for (std::size_t i = 0; i < image.pixels.size(); ++i)
+        image.pixels[i] = std::uint8_t((i * 7 + i / 3 * 13 + tint) % 251);
+    return imgops::encode_png(image);
+}
+
+inline std::vector<std::uint8_t> solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 3> rgb)
+{
+    imgops::RgbImage image;
+    image.width = width;
+    image.height = height;
+    for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
+        image.pixels.insert(image.pixels.end(), rgb.begin(), rgb.end());
+    return imgops::encode_png(image);
+}
+
+inline std::string text_of(const std::vector<std::uint8_t>& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A book "b", "Sea Animals", in a temporary data folder, with three pages:
+// p1 "Lion" (a prompt), p2 "Cub" (no prompt), p3 unnamed (a prompt).
+class ArtFixture : public testing::Test {
+protected:
+    ArtFixture()
+    {
+        fs::create_directories(projects());
+        model::Project book = model::default_project();
+        book.id = "b";
+        book.name = "Sea Animals";
+        book.pages = {page("p1", "Lion", "A lion on a rock"), page("p2", "Cub", ""), page("p3", "", "A whale")};
+        store::persist_project(projects(), book);
+    }
+    ~ArtFixture() override { art::set_chat_app_driver(nullptr); }
+
+    static model::Page page(std::string id, std::string name, std::string prompt)
+    {
+        model::Page p;
+        p.id = std::move(id);
+        p.name = std::move(name);
+        p.prompt = std::move(prompt);
+        return p;
+    }
+
+    fs::path app_data() const { return m_dir.path(); }
+    fs::path projects() const { return m_dir.path() / "projects"; }
+    fs::path folder() const { return projects() / "b"; }
+
+    app::TaskContext context() const
+    {
+        app::TaskContext c;
+        c.projects = projects();
+        c.app_data = app_data();
+        c.edit_lock = m_lock;
+        c.profile_rotation = m_counter;
+        c.stop = m_stop;
+        return c;
+    }
+
+    void set_settings(const std::function<void(settings::AppSettings&)>& change)
+    {
+        settings::AppSettings s = settings::default_settings();
+        s.openai_key = "sk-openai-test-key-0123456789";
+        s.gemini_key = "AIza-gemini-test-key-0123456789";
+        change(s);
+        settings::write_settings(app_data(), s);
+    }
+
+    model::Project book() const { return store::load_book(projects(), "b"); }
+    model::Page page_of(const std::string& id) const { return *model::find_page(book(), id); }
+
+    void change_book(const std::function<void(model::Project&)>& change)
+    {
+        model::Project b = book();
+        change(b);
+        store::persist_project(projects(), b);
+    }
+
+    // Gives the page art of its own, written straight into the art folder.
+    void give_art(const std::string& page_id, const std::string& file, const std::vector<std::uint8_t>& bytes)
+    {
+        fs::create_directories(folder() / "art");
+        std::FILE* out = std::fopen((folder() / "art" / file).c_str(), "wb");
+        std::fwrite(bytes.data(), 1, bytes.size(), out);
+        std::fclose(out);
+        change_book([&](model::Project& b) { model::find_page_mut(b, page_id)->file = file; });
+    }
+
+    prompts::ComposedPrompt prompt_of(const std::string& page_id) const
+    {
+        model::Project b = book();
+        return prompts::compose_page_prompt(b, *model::find_page(b, page_id), folder());
+    }
+
+    // The log, oldest first.
+    std::vector<settings::AiLogEntry> log() const
+    {
+        auto entries = settings::read_ai_log(app_data(), settings::no_ai_log_limit);
+        return {entries.rbegin(), entries.rend()};
+    }
+
+    std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+
+private:
+    TempDir m_dir;
+    std::shared_ptr<std::mutex> m_lock = std::make_shared<std::mutex>();
+    std::shared_ptr<std::atomic<std::uint64_t>> m_counter = std::make_shared<std::atomic<std::uint64_t>>(0);
+};
+
+// A chat app that answers from a script and keeps every request.
+class FakeChatApp {
+public:
+    explicit FakeChatApp(std::vector<std::vector<std::uint8_t>> pictures = {})
+        : m_pictures(std::move(pictures))
+    {
+        art::set_chat_app_driver([this](const art::ChatRequest& request) {
+            std::lock_guard lock(m_mutex);
+            Seen seen{request, {}};
+            for (const fs::path& file : request.attachments) {
+                std::vector<std::uint8_t> bytes;
+                if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+                    int c;
+                    while ((c = std::fgetc(in)) != EOF)
+                        bytes.push_back(std::uint8_t(c));
+                    std::fclose(in);
+                }
+                seen.attachment_bytes.push_back(std::move(bytes));
+            }
+            m_seen.push_back(std::move(seen));
+            if (fail)
+                throw Error(*fail);
+            ai::TextAndImages reply;
+            reply.text = "here you go";
+            reply.images = m_pictures;
+            reply.ms = 1234;
+            return reply;
+        });
+    }
+    ~FakeChatApp() { art::set_chat_app_driver(nullptr); }
+
+    struct Seen {
+        art::ChatRequest request;
+        std::vector<std::vector<std::uint8_t>> attachment_bytes;
+    };
+    std::vector<Seen> seen() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_seen;
+    }
+    void answer(std::vector<std::vector<std::uint8_t>> pictures)
+    {
+        std::lock_guard lock(m_mutex);
+        m_pictures = std::move(pictures);
+    }
+    std::optional<std::string> fail;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<std::vector<std::uint8_t>> m_pictures;
+    std::vector<Seen> m_seen;
+};
+
+} // namespace folvyn::test

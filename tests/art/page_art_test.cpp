@@ -1,0 +1,265 @@
+// Page drawings end to end: the API route against an OpenAI and a Gemini
+// stand-in, the relay route against a relay stand-in, and the chat route
+// against an in-process chat app.
+#include "art_fixture.hpp"
+
+#include "base/ids.hpp"
+#include "provider_standin.hpp"
+#include "relay_standin.hpp"
+#include "settings/prices.hpp"
+
+using namespace folvyn;
+using namespace folvyn::test;
+
+namespace {
+
+Json openai_picture(const std::vector<std::uint8_t>& bytes)
+{
+    return Json{
+        {"data", {{{"b64_json", base64_encode(bytes)}}}}, {"usage", {{"input_tokens", 40}, {"output_tokens", 4000}}}};
+}
+
+Json gemini_picture(const std::vector<std::uint8_t>& bytes)
+{
+    return Json{
+        {"candidates",
+            {{{"content",
+                {{"parts", {{{"inlineData", {{"mimeType", "image/png"}, {"data", base64_encode(bytes)}}}}}}}}}}},
+        {"usageMetadata", {{"promptTokenCount", 5}, {"candidatesTokenCount", 1000}}}};
+}
+
+// A relay job that ends with pictures read from local files.
+std::string done_with(const std::vector<fs::path>& files)
+{
+    Json images = Json::array();
+    for (const fs::path& file : files)
+        images.push_back({{"path", file.string()}});
+    return json_compact(Json{{"id", "j1"}, {"status", "done"}, {"result", {{"text", "ok"}, {"images", images}}}});
+}
+
+using PageArt = ArtFixture;
+
+TEST_F(PageArt, OpenAiDrawingIsStoredLoggedAndPriced)
+{
+    ProviderStandIn api;
+    set_settings([](settings::AppSettings& s) { s.image_provider = settings::AiProvider::open_ai; });
+    const prompts::ComposedPrompt prompt = prompt_of("p1");
+    const auto first = picture(64, 64, 1);
+    const auto second = picture(64, 64, 2);
+    api.reply(openai_picture(first)).reply(openai_picture(second));
+
+    model::Project drawn = art::generate_page_art(context(), "b", "p1");
+    EXPECT_EQ(model::find_page(drawn, "p1")->file, "lion.png");
+    EXPECT_TRUE(model::find_page(drawn, "p1")->history.empty());
+    const Json sent = api.last().json();
+    EXPECT_EQ(api.last().target, "/v1/images/generations");
+    EXPECT_EQ(sent["prompt"], prompt.text);
+    const settings::PixelSize asked = settings::image_request_size(prompt.width_px, prompt.height_px);
+    EXPECT_EQ(sent["size"], std::to_string(asked.width) + "x" + std::to_string(asked.height));
+
+    // A second drawing, with the job's stop flag already set: the request
+    // cannot be stopped, so the paid picture is kept.
+    change_book([](model::Project& b) { model::find_page_mut(b, "p1")->status = model::PageStatus::done; });
+    m_stop->store(true);
+    drawn = art::generate_page_art(context(), "b", "p1");
+    const model::Page& page = *model::find_page(drawn, "p1");
+    EXPECT_EQ(page.file, "lion-2.png");
+    ASSERT_EQ(page.history.size(), 1u);
+    EXPECT_EQ(page.history[0].file, "lion.png");
+    EXPECT_EQ(page.history[0].how, "generated");
+    EXPECT_EQ(page.status, model::PageStatus::unreviewed);
+    EXPECT_TRUE(fs::exists(folder() / "art" / "lion-2.png"));
+
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), 2u);
+    const settings::AiLogEntry& entry = entries[1];
+    EXPECT_TRUE(entry.ok);
+    EXPECT_EQ(entry.model, "gpt-image-2");
+    EXPECT_EQ(entry.provider, settings::AiProvider::open_ai);
+    EXPECT_EQ(entry.book_name, "Sea Animals");
+    EXPECT_EQ(entry.page_name, "Lion");
+    EXPECT_EQ(entry.prompt, prompt.text);
+    EXPECT_EQ(entry.width, prompt.width_px);
+    EXPECT_EQ(entry.height, prompt.height_px);
+    EXPECT_EQ(entry.quality, "high");
+    EXPECT_EQ(entry.bytes, second.size());
+    EXPECT_EQ(entry.usage, (settings::Usage{40, 4000}));
+    // gpt-image-2 is priced per megapixel of the size asked of OpenAI, at the
+    // "high" factor.
+    EXPECT_NEAR(entry.cost_usd, 0.05 * asked.width * asked.height / 1e6 * 4.0, 1e-9);
+}
+
+TEST_F(PageArt, GeminiDrawingIsPricedAtTheTargetSize)
+{
+    ProviderStandIn api;
+    set_settings([](settings::AppSettings&) {});
+    api.reply(gemini_picture(picture()));
+    model::Project drawn = art::generate_page_art(context(), "b", "p3");
+    EXPECT_EQ(model::find_page(drawn, "p3")->file, "untitled.png");
+    const prompts::ComposedPrompt prompt = prompt_of("p3");
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].model, "gemini-3-pro-image-preview");
+    EXPECT_EQ(entries[0].quality, "");
+    EXPECT_DOUBLE_EQ(entries[0].cost_usd,
+        settings::image_cost_usd(
+            settings::default_prices(), entries[0].model, prompt.width_px, prompt.height_px, std::nullopt));
+
+    // The blank-page replacement page is drawn like any other.
+    change_book([](model::Project& b) { b.pdf.blank_replacement.page.prompt = "Stars"; });
+    api.reply(gemini_picture(picture(64, 64, 3)));
+    drawn = art::generate_page_art(context(), "b", "blank-replacement");
+    EXPECT_FALSE(drawn.pdf.blank_replacement.page.file.empty());
+    EXPECT_EQ(log().back().page_id, "blank-replacement");
+}
+
+TEST_F(PageArt, FailuresBeforeAndDuringTheRequest)
+{
+    ProviderStandIn api;
+    set_settings([](settings::AppSettings& s) {
+        s.image_provider = settings::AiProvider::open_ai;
+        s.openai_key = " ";
+    });
+    // Before the request: nothing drawn, nothing logged.
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p2"); }), "this page has no prompt yet");
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "nope"); }), "page not found");
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "gone", "p1"); }), "project gone not found");
+    EXPECT_TRUE(log().empty());
+
+    // A request that fails is logged as failed with the same sentence.
+    const std::string no_key = "no API key for the selected image provider \u2014 add one in Settings";
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }), no_key);
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_FALSE(log()[0].ok);
+    EXPECT_EQ(log()[0].error, no_key);
+    EXPECT_EQ(log()[0].cost_usd, 0);
+    EXPECT_EQ(page_of("p1").file, "");
+
+    // A settings file that cannot be read leads to the API route, which still
+    // checks the page first.
+    fs::remove(settings::settings_path(app_data()));
+    fs::create_directories(settings::settings_path(app_data()));
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p2"); }), "this page has no prompt yet");
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }).rfind("cannot read ", 0), 0u);
+    EXPECT_EQ(log().size(), 1u);
+}
+
+TEST_F(PageArt, RelayDrawingsBecomeCandidates)
+{
+    RelayStandIn relay;
+    const fs::path a = app_data() / "a.png", b = app_data() / "b.png";
+    const auto first = picture(64, 64, 3), second = picture(64, 64, 4);
+    write_file_atomic(a, first);
+    write_file_atomic(b, second);
+    relay.waits({{200, done_with({a, b})}});
+    relay.start();
+    set_settings([&](settings::AppSettings& s) {
+        s.image_source = settings::ImageSource::cindral;
+        s.cindral_url = relay.url();
+    });
+
+    model::Project drawn = art::generate_page_art(context(), "b", "p1");
+    const model::Page& page = *model::find_page(drawn, "p1");
+    EXPECT_EQ(page.file, "lion.png");
+    EXPECT_EQ(page.candidates, (std::vector<std::string>{"lion.png", "lion-2.png"}));
+    const Json job = Json::parse(relay.submitted().at(0));
+    EXPECT_EQ(job["provider"], "chatgpt");
+    EXPECT_EQ(job["title"], "Sea Animals \u00b7 page 1 \u00b7 Lion");
+    EXPECT_EQ(job["prompt"], prompt_of("p1").text);
+    auto entries = log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].model, "cindral/chatgpt");
+    EXPECT_EQ(entries[0].bytes, first.size() + second.size());
+    EXPECT_EQ(entries[0].width, 0u);
+    EXPECT_EQ(entries[0].cost_usd, 0);
+
+    // A provider named by the job overrides the settings' one.
+    art::generate_page_art_via_cindral(context(), "b", "p3", jobs::CindralProvider::gemini);
+    EXPECT_EQ(Json::parse(relay.submitted().at(1))["provider"], "gemini");
+    EXPECT_EQ(log().back().model, "cindral/gemini");
+    EXPECT_EQ(Json::parse(relay.submitted().at(1))["title"], "Sea Animals \u00b7 page 3");
+}
+
+TEST_F(PageArt, RelayFailuresAreLogged)
+{
+    RelayStandIn relay;
+    relay.waits({{200, R"({"id":"j1","status":"done","result":{"text":"sorry","images":[]}})"}});
+    relay.start();
+    set_settings([&](settings::AppSettings& s) {
+        s.image_source = settings::ImageSource::cindral;
+        s.cindral_url = relay.url();
+    });
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }), "Cindral returned no image");
+    set_settings([&](settings::AppSettings& s) {
+        s.image_source = settings::ImageSource::cindral;
+        s.cindral_url = relay.url();
+        s.cindral_provider = "";
+    });
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }),
+        "choose which Cindral provider draws (chatgpt or gemini) in Settings");
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_FALSE(entries[0].ok);
+    EXPECT_EQ(entries[0].error, "Cindral returned no image");
+    EXPECT_EQ(entries[1].model, "cindral");
+    EXPECT_FALSE(entries[1].ok);
+    EXPECT_EQ(page_of("p1").file, "");
+}
+
+TEST_F(PageArt, ChatDrawings)
+{
+    const std::string hex = "0123456789abcdef0123456789abcdef";
+    change_book([&](model::Project& b) { b.chat_project = "g-p-" + hex; });
+    set_settings([](settings::AppSettings& s) {
+        s.image_source = settings::ImageSource::chat_app;
+        s.browser_profiles = 2;
+        s.openai_key.clear();
+        s.gemini_key.clear();
+    });
+    // No driver in this build: a clear refusal, nothing logged.
+    const std::string missing = error_of([&] { art::generate_page_art(context(), "b", "p1"); });
+    EXPECT_NE(missing.find("chat-app driver"), std::string::npos) << missing;
+    EXPECT_TRUE(log().empty());
+
+    FakeChatApp chat({picture(64, 64, 5), picture(64, 64, 6)});
+    model::Project drawn = art::generate_page_art(context(), "b", "p1");
+    EXPECT_EQ(model::find_page(drawn, "p1")->candidates, (std::vector<std::string>{"lion.png", "lion-2.png"}));
+    chat.answer({picture(64, 64, 7)});
+    drawn = art::generate_page_art(context(), "b", "p1");
+    const model::Page& page = *model::find_page(drawn, "p1");
+    EXPECT_EQ(page.file, "lion-3.png");
+    EXPECT_TRUE(page.candidates.empty());
+    EXPECT_EQ(page.history.at(0).how, "generated");
+
+    const auto seen = chat.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[0].request.address, "https://chatgpt.com/g/g-p-" + hex + "/project");
+    EXPECT_EQ(seen[0].request.prompt, prompt_of("p1").text);
+    EXPECT_TRUE(seen[0].request.attachments.empty());
+    EXPECT_TRUE(seen[0].request.expect_images);
+    EXPECT_EQ(seen[0].request.launch.folder.filename(), "browser-profile");
+    EXPECT_EQ(seen[1].request.launch.folder.filename(), "browser-profile-2");
+    const auto entries = log();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].model, "ChatGPT");
+    EXPECT_EQ(entries[0].ms, 1234u);
+
+    chat.answer({});
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }), "ChatGPT returned no image");
+    chat.fail = "the chat tab closed";
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }), "the chat tab closed");
+    EXPECT_EQ(log().size(), 4u);
+    EXPECT_FALSE(log().back().ok);
+}
+
+TEST_F(PageArt, ChatCommandDrawsThroughTheChatAppWhateverTheSource)
+{
+    ProviderStandIn api; // would answer nothing useful: it must not be asked
+    set_settings([](settings::AppSettings&) {});
+    FakeChatApp chat({picture()});
+    model::Project drawn = art::generate_page_art_via_chat(context(), "b", "p1");
+    EXPECT_EQ(model::find_page(drawn, "p1")->file, "lion.png");
+    EXPECT_TRUE(api.seen().empty());
+}
+
+} // namespace

@@ -1,0 +1,203 @@
+#include "exports/cover.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
+#include "jobs/jobs_fixture.hpp"
+#include "stamp/stamp.hpp"
+#include "store/books.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+using namespace folvyn;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string shell(const std::string& command)
+{
+    std::string out;
+    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
+    char buffer[4096];
+    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
+        out.append(buffer, n);
+    const int status = ::pclose(pipe);
+    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
+}
+
+std::string file_text(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Books "c1" with a front picture; the cover exports run through the commands.
+class CoverExports : public test::QueueTest {
+protected:
+    model::Project add_cover_book(model::CoverLayout layout, double width = 8.5, double height = 11)
+    {
+        model::Project project = model::default_project();
+        project.id = "c1";
+        project.name = "Summer Cats";
+        project.trim = {width, height};
+        project.cover.layout = layout;
+        project.cover.lettering.mode = model::LetteringMode::drawn;
+        project.cover.front = "front.png";
+        project.pdf.blank_page_between = false;
+        project.pdf.blank_after_last = false;
+        project.pdf.pad_to_even = false;
+        project.page_count_override = 100;
+        const fs::path front = folder() / "cover" / "front.png";
+        fs::create_directories(front.parent_path());
+        const auto png = imgops::encode_png(imgops::solid_rgb_image(60, 80, {200, 120, 40}));
+        std::ofstream(front, std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        store::persist_project(store->projects, project);
+        return project;
+    }
+    fs::path folder() { return store->projects / "c1"; }
+};
+
+} // namespace
+
+TEST_F(CoverExports, CoverPdfFillsTheWrapAndRecordsItsFingerprint)
+{
+    const model::Project book = add_cover_book(model::CoverLayout::full_wrap);
+    commands::Harness::Answer answer = call("export_cover", {{"id", "c1"}});
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const fs::path pdf = folder() / "out" / "summer-cats-cover.pdf";
+    EXPECT_EQ(answer.json.rfind("{\"path\":\"" + pdf.string() + "\",\"pageCount\":1,\"bytes\":", 0), 0u);
+    EXPECT_NE(answer.json.find(",\"widthIn\":17.475,\"heightIn\":11.25,\"warnings\":[]}"), std::string::npos)
+        << answer.json;
+
+    const std::string check = shell("qpdf --check '" + pdf.string() + "'");
+    EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
+    const std::string info = shell("pdfinfo '" + pdf.string() + "'");
+    EXPECT_NE(info.find("1258.2 x 810 pts"), std::string::npos) << info;
+    ASSERT_EQ(
+        shell("pdftoppm -r 20 -png -singlefile '" + pdf.string() + "' '" + (folder() / "look").string() + "'"), "");
+    const imgops::ImageSize look = imgops::read_image_dimensions(folder() / "look.png");
+    EXPECT_EQ(look, (imgops::ImageSize{350, 225}));
+
+    const std::string bytes = file_text(pdf);
+    std::size_t last = 0;
+    for (const char* object : {"3 0 obj", "4 0 obj", "5 0 obj", "2 0 obj", "1 0 obj"}) {
+        const std::size_t at = bytes.find(object);
+        ASSERT_NE(at, std::string::npos) << object;
+        EXPECT_GT(at, last) << object;
+        last = at;
+    }
+    EXPECT_NE(bytes.find("/MediaBox [0 0 1258.2 810]"), std::string::npos);
+    EXPECT_NE(bytes.find("/Filter /DCTDecode /Width 5243 /Height 3375 /ColorSpace /DeviceRGB"), std::string::npos);
+    EXPECT_NE(bytes.find("stream\nq\n1258.2 0 0 810 0 0 cm\n/Im0 Do\nQ\nendstream"), std::string::npos);
+    EXPECT_NE(bytes.find("/Size 6"), std::string::npos);
+
+    const model::Project saved = store::load_book(store->projects, "c1");
+    ASSERT_TRUE(saved.last_cover);
+    EXPECT_EQ(saved.last_cover->path, pdf.string());
+    EXPECT_EQ(saved.last_cover->fingerprint, stamp::cover_stamp(book));
+    EXPECT_FALSE(call_ok("export_status", {{"id", "c1"}})[1]["stale"]);
+}
+
+TEST_F(CoverExports, CoverPdfOfTheFrontLayoutAndItsFailures)
+{
+    add_cover_book(model::CoverLayout::front);
+    const fs::path chosen = m_dir.path() / "new" / "folder" / "cover.pdf";
+    Json result = call_ok("export_cover", {{"id", "c1"}, {"outPath", chosen.string()}});
+    EXPECT_EQ(result["path"], chosen.string());
+    EXPECT_NE(file_text(chosen).find("/MediaBox [0 0 612 792]"), std::string::npos);
+    EXPECT_EQ(store::load_book(store->projects, "c1").last_cover->path, chosen.string());
+
+    model::Project bare = store::load_book(store->projects, "c1");
+    bare.cover.front.reset();
+    store::persist_project(store->projects, bare);
+    EXPECT_EQ(call("export_cover", {{"id", "c1"}}).error(), "no front cover image selected");
+    EXPECT_EQ(call("export_cover_png", {{"id", "c1"}}).error(), "no front cover image selected");
+    EXPECT_EQ(call("export_ebook_cover", {{"id", "c1"}}).error(), "no front cover image selected");
+    EXPECT_FALSE(fs::exists(folder() / "out"));
+}
+
+TEST_F(CoverExports, CoverPngIsTheRasterAndIsCopiedToPlainPaths)
+{
+    add_cover_book(model::CoverLayout::front);
+    const fs::path out = folder() / "out" / "summer-cats-cover.png";
+    EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", "  "}}), out.string());
+    EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{2550, 3300}));
+    EXPECT_EQ(file_text(out).find("pHYs"), std::string::npos);
+
+    const fs::path plain = m_dir.path() / "cover copy.png";
+    EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", plain.string()}}), plain.string());
+    EXPECT_EQ(file_text(plain), file_text(out));
+    EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", out.string()}}), out.string());
+    EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{2550, 3300})) << "copying onto itself";
+
+    const fs::path nowhere = m_dir.path() / "missing" / "cover.png";
+    EXPECT_EQ(call("export_cover_png", {{"id", "c1"}, {"outPath", nowhere.string()}})
+                  .error()
+                  .rfind("cannot write " + nowhere.string() + ": ", 0),
+        0u);
+    EXPECT_FALSE(store::load_book(store->projects, "c1").last_cover) << "the PNG records nothing";
+}
+
+TEST_F(CoverExports, EbookCoverIsEnlargedToTheStoreMinimum)
+{
+    add_cover_book(model::CoverLayout::full_wrap, 5, 8);
+    Json result = call_ok("export_ebook_cover", {{"id", "c1"}});
+    const fs::path out = folder() / "out" / "summer-cats-ebook-cover.jpg";
+    EXPECT_EQ(result["path"], out.string());
+    EXPECT_EQ(result["width"], 1600);
+    EXPECT_EQ(result["height"], 2560);
+    EXPECT_EQ(result["bytes"], fs::file_size(out));
+    EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{1600, 2560}));
+    EXPECT_EQ(store::load_book(store->projects, "c1").cover.layout, model::CoverLayout::full_wrap);
+
+    const fs::path plain = m_dir.path() / "ebook.jpg";
+    fs::remove_all(folder() / "out");
+    EXPECT_EQ(call_ok("export_ebook_cover", {{"id", "c1"}, {"outPath", plain.string()}})["path"], plain.string());
+    EXPECT_FALSE(fs::exists(folder() / "out"));
+}
+
+TEST(EbookCover, SizesQualityAndByteLimits)
+{
+    struct Case {
+        std::uint32_t w, h, out_w, out_h;
+    };
+    for (const Case& c :
+        std::initializer_list<Case>{{1500, 2400, 1600, 2560}, {1800, 2700, 1800, 2700}, {2550, 2550, 2560, 2560},
+            {2560, 1600, 2560, 1600}, {1600, 2560, 1600, 2560}, {2559, 1600, 2560, 1601}, {1000, 160, 10000, 1600}}) {
+        SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h));
+        EXPECT_EQ(exports::ebook_cover_size(c.w, c.h), (exports::PixelSize{c.out_w, c.out_h}));
+    }
+    for (auto [w, h] : {std::pair<std::uint32_t, std::uint32_t>{3600, 300}, {1001, 160}}) {
+        try {
+            exports::ebook_cover_size(w, h);
+            ADD_FAILURE() << w << "x" << h;
+        } catch (const std::exception& e) {
+            EXPECT_EQ(std::string(e.what()), exports::ebook_side_message);
+        }
+    }
+    EXPECT_NO_THROW(exports::check_ebook_cover_bytes(49'999'999));
+    EXPECT_THROW(exports::check_ebook_cover_bytes(50'000'000), Error);
+    EXPECT_EQ(exports::ebook_cover_quality(10), 80);
+    EXPECT_EQ(exports::ebook_cover_quality(85), 85);
+    EXPECT_EQ(exports::ebook_cover_quality(100), 100);
+    EXPECT_EQ(exports::ebook_cover_quality(255), 100);
+}
+
+TEST_F(CoverExports, JobsRunTheCoverExports)
+{
+    add_cover_book(model::CoverLayout::front, 6, 9);
+    start_workers();
+    // The queue fixture binds "export_cover_png" to its probe, so the PNG's job
+    // body is not run here.
+    Json ids =
+        enqueue({test::request("export_cover", {{"id", "c1"}}), test::request("export_ebook_cover", {{"id", "c1"}})});
+    ASSERT_EQ(ids.size(), 2u);
+    for (const Json& id : ids)
+        EXPECT_EQ(wait_status(id["id"], "completed", 60s), "completed");
+    EXPECT_EQ(call_ok("get_job", {{"id", ids[0]["id"]}})["result"]["pageCount"], 1);
+    EXPECT_EQ(call_ok("get_job", {{"id", ids[1]["id"]}})["result"]["width"], 1800);
+    EXPECT_TRUE(store::load_book(store->projects, "c1").last_cover);
+}

@@ -1,0 +1,201 @@
+#include "kdp/kdp.hpp"
+
+#include "base/record_text_writer.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace folvyn::kdp {
+namespace {
+
+using model::Paper;
+using model::Project;
+
+// Pages count one slot each: no automatic blanks.
+Project book(Paper paper, std::size_t pages, double width = 8.5, double height = 11)
+{
+    Project p = model::default_project();
+    p.trim = {width, height};
+    p.paper = paper;
+    p.pdf.blank_page_between = false;
+    p.pdf.blank_after_last = false;
+    p.pdf.pad_to_even = false;
+    p.cover.front = "front.png";
+    for (std::size_t i = 0; i < pages; ++i) {
+        model::Page page;
+        page.id = "p" + std::to_string(i);
+        page.file = "p" + std::to_string(i) + ".png";
+        p.pages.push_back(page);
+    }
+    return p;
+}
+
+TEST(PrintCost, BoundariesOfEachPaper)
+{
+    struct Case {
+        Paper paper;
+        std::uint32_t pages;
+        double cost;
+        double list;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {Paper::white, 0, 2.30, 3.84},
+             {Paper::white, 24, 2.30, 3.84},
+             {Paper::cream, 110, 2.30, 3.84},
+             {Paper::white, 111, 2.33, 3.89},
+             {Paper::white, 828, 10.94, 18.24},
+             {Paper::standard_color, 10, 1.61, 2.69}, // at least 24 pages are charged
+             {Paper::standard_color, 72, 2.84, 4.74},
+             {Paper::premium_color, 40, 3.60, 6.00},
+             {Paper::premium_color, 41, 3.67, 6.12},
+             {Paper::premium_color, 600, 40.00, 66.67},
+         }) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages of " + std::string(to_text(c.paper)));
+        EXPECT_DOUBLE_EQ(print_cost_usd(c.pages, c.paper), c.cost);
+        EXPECT_DOUBLE_EQ(min_list_price(print_cost_usd(c.pages, c.paper)), c.list);
+    }
+}
+
+TEST(PrintReport, FiguresOfFixtureBooks)
+{
+    struct Case {
+        const char* name;
+        Project book;
+        std::uint32_t pages;
+        double cost;
+        double min_list;
+        double colour_min_list;
+        double spine_in;
+    };
+    Project empty = book(Paper::cream, 0, 6, 9);
+    empty.page_count_override = 150;
+    for (const Case& c : std::initializer_list<Case>{
+             {"white 100 8.5x11", book(Paper::white, 100), 100, 2.30, 3.84, 12.50, 0.225},
+             {"cream override 6x9", empty, 150, 2.80, 4.67, 17.92, 0.375},
+             {"premium 40 8x10", book(Paper::premium_color, 40, 8, 10), 40, 3.60, 6.00, 6.00, 0.094},
+             {"premium 41 8x10", book(Paper::premium_color, 41, 8, 10), 41, 3.67, 6.12, 6.12, 0.096},
+             {"standard 200 5x8", book(Paper::standard_color, 200, 5, 8), 200, 6.10, 10.17, 23.34, 0.469},
+         }) {
+        SCOPED_TRACE(c.name);
+        const PrintReport report = kdp_print_report(c.book);
+        EXPECT_EQ(report.interior_page_count, c.pages);
+        EXPECT_EQ(report.design_count, c.book.pages.size());
+        EXPECT_EQ(report.design_sides.size(), c.book.pages.size());
+        EXPECT_DOUBLE_EQ(report.print_cost_usd, c.cost);
+        EXPECT_DOUBLE_EQ(report.min_list_usd, c.min_list);
+        EXPECT_DOUBLE_EQ(report.colour_min_list_usd, c.colour_min_list);
+        EXPECT_DOUBLE_EQ(report.cover.spine_in, c.spine_in);
+        EXPECT_LE(report.outer_margin_in, 0.25);
+        ASSERT_EQ(report.live_box_recto.size(), 4u);
+        EXPECT_TRUE(report.barcode.has_value());
+    }
+}
+
+TEST(PrintReport, WarningsInOrder)
+{
+    Project short_black = book(Paper::white, 23);
+    short_black.cover.front.reset();
+
+    Project standard = book(Paper::standard_color, 60);
+
+    Project front_only = book(Paper::white, 24);
+    front_only.cover.layout = model::CoverLayout::front;
+    front_only.cover.front.reset();
+
+    Project mono = book(Paper::white, 100);
+    mono.art_mode = model::ArtMode::monochrome;
+    mono.pages[0].file = " ";
+    mono.pages[1].mono_processed = true; // traced, no record of its settings
+    mono.pages[2].mono_skip = true;
+    mono.pages[3].kind = model::PageKind::blank;
+    mono.pages[3].file.clear();
+    for (std::size_t i = 15; i < mono.pages.size(); ++i) { // 4 to 14 are not traced
+        mono.pages[i].mono_processed = true;
+        mono.pages[i].mono_traced_with = mono.mono;
+    }
+    mono.pages[15].mono = mono.mono;
+    mono.pages[15].mono->threshold = 7; // its own settings moved on since
+
+    struct Case {
+        const char* name;
+        Project book;
+        std::vector<std::string> warnings;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"23 black pages, no front", short_black,
+                 {"KDP paperbacks need at least 24 interior pages — this book has 23.",
+                     "Odd interior page count — KDP prints on sheets, so an even count is safer.",
+                     "KDP prints 24–828 pages; this book has 23.",
+                     "KDP prints spine text only from 80 pages; this spine is too narrow for it (0.052 in).",
+                     "No front cover image selected."}},
+             {"standard colour 60", standard,
+                 {"Standard colour is only offered for 72–600 pages; this book has 60. Premium colour would print "
+                  "at $4.90 a copy.",
+                     "Colour interior: $2.53 a copy to print, so Amazon will not list it under $4.22 (earning $0.00 "
+                     "at that price). The same 60 pages in black ink print for $2.30 and can list from $3.84.",
+                     "KDP prints spine text only from 80 pages; this spine is too narrow for it (0.141 in)."}},
+             {"front only without a picture", front_only, {}},
+             {"monochrome", mono,
+                 {"1 page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, "
+                  "but the finished book needs them drawn.",
+                     "11 page(s) have not been traced yet — they will export as their original solid artwork.",
+                     "2 page(s) were traced with older settings — re-trace before exporting."}},
+         }) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(kdp_print_report(c.book).warnings, c.warnings);
+    }
+    EXPECT_FALSE(kdp_print_report(front_only).barcode.has_value());
+}
+
+TEST(PrintReport, BlankReplacementAndBorderEdges)
+{
+    Project p = book(Paper::white, 80);
+    p.pdf.blank_replacement.enabled = true;
+    p.pdf.blank_replacement.page.file = "";
+    EXPECT_TRUE(kdp_print_report(p).warnings.empty()) << "no slot uses the replacement";
+    p.pdf.blank_page_between = true;
+    const std::vector<std::string> warnings = kdp_print_report(p).warnings;
+    ASSERT_FALSE(warnings.empty());
+    EXPECT_EQ(warnings[0], "Choose or generate artwork for the global blank-page replacement before exporting.");
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warnings[0]), 1);
+
+    Project framed = book(Paper::white, 80);
+    framed.border.enabled = true;
+    const double top = kdp_print_report(framed).live_box_recto[1];
+    framed.border.inset_in = top;
+    EXPECT_TRUE(kdp_print_report(framed).warnings.empty()) << "an inset equal to the margin is not trimmed";
+    framed.border.inset_in = top - 0.01;
+    ASSERT_EQ(kdp_print_report(framed).warnings.size(), 1u);
+    EXPECT_EQ(kdp_print_report(framed).warnings[0].rfind("Border inset ", 0), 0u);
+}
+
+TEST(PrintReport, EmptyBookHasNoPageWarnings)
+{
+    Project p = book(Paper::white, 0);
+    p.art_mode = model::ArtMode::monochrome;
+    const PrintReport report = kdp_print_report(p);
+    EXPECT_EQ(report.interior_page_count, 24u);
+    EXPECT_EQ(report.design_count, 0u);
+    EXPECT_TRUE(report.design_sides.empty());
+    EXPECT_EQ(report.warnings,
+        std::vector<std::string>{
+            "KDP prints spine text only from 80 pages; this spine is too narrow for it (0.054 in)."});
+}
+
+TEST(PrintReport, JsonKeysInOrderWithNonFiniteAsNull)
+{
+    Project p = book(Paper::white, 24);
+    p.cover.layout = model::CoverLayout::front;
+    PrintReport report = kdp_print_report(p);
+    report.live_box_verso[0] = std::numeric_limits<double>::quiet_NaN();
+    const std::string text = to_json_compact(report);
+    EXPECT_EQ(text.rfind("{\"barcode\":null,\"interiorPageCount\":24,\"designCount\":24,\"gutterIn\":", 0), 0u) << text;
+    EXPECT_NE(text.find("\"liveBoxVerso\":[null,"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"cover\":{\"pageCount\":24,\"spineIn\":"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"panels\":{\"width\":"), std::string::npos) << text;
+}
+
+} // namespace
+} // namespace folvyn::kdp

@@ -1,0 +1,22 @@
+# Sourced by the window tests: starts quelb-testhost on a fresh data folder
+# below $work and defines `call <command> <json>`, which invokes a command
+# through the host with its token. Sets $data (the window's data folder
+# under XDG_DATA_HOME=$work/data) and $host_pid; `stop_host` ends the host.
+data="$work/data/com.tarnel.quelb"
+"$testhost" --app-data "$data" --home "$work/home" > "$work/host.out" 2>"$work/host.err" &
+host_pid=$!
+for _ in $(seq 1 100); do
+  [ -s "$work/host.out" ] && break
+  sleep 0.1
+done
+url=$(head -n 1 "$work/host.out")
+base=${url%%/\?*}
+token=${url##*token=}
+call() {
+  curl -sf -X POST -H "X-Folvyn-Token: $token" -H "Content-Type: application/json" --data "$2" "$base/__folvyn/invoke/$1"
+}
+stop_host() {
+  kill "$host_pid"
+  wait "$host_pid" 2>/dev/null
+  host_pid=
+}

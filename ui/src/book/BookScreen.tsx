@@ -1,0 +1,229 @@
+// The book screen's frame: the header with undo and redo and the print facts,
+// the tabs column, artwork measuring, and the open tab.
+import { useCallback, useEffect, useState } from 'react';
+import { ArrowLeft, FolderOpen, Images, LoaderCircle, Redo2, Undo2 } from 'lucide-react';
+import { api, errorText } from '../api/client';
+import { listenEvent } from '../api/bridge';
+import { useT } from '../i18n/language';
+import { useToast } from '../components/toast';
+import { Button, ProgressBar } from '../components/controls';
+import { revealInFolder } from '../lib/files';
+import { storageGet, storageSet } from '../lib/storage';
+import { jobCompletedEvent } from '../screens/JobsSheet';
+import { authorsChangedEvent } from '../screens/authors';
+import { ArtModeBadge } from '../screens/BooksHome';
+import { pagesOf, pdfOf, trimOf } from '../preview/model';
+import { isTypingTarget } from './pages';
+import { useBookStore } from './useStore';
+import { DesignsTab } from './DesignsTab';
+import { GrayscaleSuggestion } from './GrayscaleCopy';
+import type { BookDocumentStore } from './store';
+import './book.css';
+
+/** The tabs whose bodies exist, in their order. */
+export const bookTabs = ['pages'] as const;
+export type BookTab = (typeof bookTabs)[number];
+const allTabIds = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'];
+
+export const tabStorageKey = (id: string) => `quelb.tab.${id}`;
+
+/** The stored tab of a book: one of the tabs shown, else Designs. */
+export function storedTab(value: string | null): BookTab {
+  return allTabIds.includes(value ?? '') && (bookTabs as readonly string[]).includes(value ?? '') ? (value as BookTab) : 'pages';
+}
+
+interface Progress {
+  done: number;
+  total: number;
+  label: string;
+}
+
+function useMetrics(store: BookDocumentStore): Progress | null {
+  const toast = useToast();
+  const [progress, setProgress] = useState<Progress | null>(null);
+  const unmeasured = pagesOf(store.project).filter((p) => !p.metrics).length;
+  const loaded = store.project !== null;
+  useEffect(() => {
+    let stop: (() => void) | null = null;
+    let alive = true;
+    void listenEvent<Progress>('metrics-progress', (p) => setProgress(p.done >= p.total ? null : p)).then((off) =>
+      alive ? (stop = off) : off(),
+    );
+    return () => {
+      alive = false;
+      stop?.();
+    };
+  }, []);
+  useEffect(() => {
+    if (!loaded || unmeasured === 0) return;
+    api.ensurePageMetrics(store.id, false).then(
+      (book) => void store.replace(book),
+      (error) => toast.error(errorText(error)),
+    );
+  }, [store, loaded, unmeasured, toast]);
+  return progress;
+}
+
+export default function BookScreen(props: { id: string; onClose: () => void; onSettings?: () => void; onOpenBook?: (id: string) => void }) {
+  const t = useT();
+  const toast = useToast();
+  const { id, onClose } = props;
+  const store = useBookStore(id);
+  const [tab, setTab] = useState<BookTab>(() => storedTab(storageGet(tabStorageKey(id))));
+  const [renaming, setRenaming] = useState(false);
+  const progress = useMetrics(store);
+  const book = store.project;
+
+  useEffect(() => storageSet(tabStorageKey(id), tab), [id, tab]);
+  useEffect(() => {
+    if (store.failed) onClose();
+  }, [store.failed, onClose]);
+
+  useEffect(() => {
+    const reloadSaved = () => store.saved && void store.replace(store.saved);
+    const onJob = (e: Event) => (e as CustomEvent<string>).detail === id && reloadSaved();
+    window.addEventListener(jobCompletedEvent, onJob);
+    window.addEventListener(authorsChangedEvent, reloadSaved);
+    return () => {
+      window.removeEventListener(jobCompletedEvent, onJob);
+      window.removeEventListener(authorsChangedEvent, reloadSaved);
+    };
+  }, [id, store]);
+
+  useEffect(() => {
+    const onKey = (e: KeyboardEvent) => {
+      if (e.altKey || !(e.ctrlKey || e.metaKey) || isTypingTarget(e.target)) return;
+      const key = e.key.toLowerCase();
+      if (key === 'z' && !e.shiftKey) void store.undo();
+      else if (key === 'y' || (key === 'z' && e.shiftKey)) void store.redo();
+      else return;
+      e.preventDefault();
+    };
+    window.addEventListener('keydown', onKey);
+    return () => window.removeEventListener('keydown', onKey);
+  }, [store]);
+
+  const reveal = useCallback(async () => {
+    try {
+      await revealInFolder(await api.projectFolder(id));
+    } catch (error) {
+      toast.error(errorText(error));
+    }
+  }, [id, toast]);
+
+  if (!book) {
+    return (
+      <div className="screen center">
+        <LoaderCircle className="spin" size={20} aria-hidden />
+        <span>{t('book.loading')}</span>
+      </div>
+    );
+  }
+  const pdf = pdfOf(book);
+  const trim = trimOf(book);
+  const geometry = store.geometry as
+    (Record<string, unknown> & { interiorPageCount?: number; warnings?: unknown[]; cover?: { spineIn?: number } }) | null;
+  const cover = (book.cover ?? {}) as { layout?: string };
+  const pages = pagesOf(book);
+  const warnings = geometry?.warnings?.length ?? 0;
+  return (
+    <div className="screen book-screen">
+      <header className="book-header">
+        <Button size="sm" variant="ghost" onClick={onClose} ariaLabel={t('book.backToBooks')} title={t('book.backToBooks')}>
+          <ArrowLeft size={16} className="flip-rtl" aria-hidden />
+          {t('book.backToBooks')}
+        </Button>
+        {renaming ? (
+          <input
+            className="input book-title-input"
+            aria-label={t('book.rename')}
+            autoFocus
+            value={book.name}
+            onChange={(e) => store.patch((d) => void (d.name = e.target.value))}
+            onKeyDown={(e) => {
+              // Handled here, so that the key does not press the button the focus moves to.
+              if (e.key !== 'Enter') return;
+              e.preventDefault();
+              setRenaming(false);
+            }}
+            onBlur={() => setRenaming(false)}
+          />
+        ) : (
+          <h1 className="book-title" title={t('book.rename')} onClick={() => setRenaming(true)} onDoubleClick={() => setRenaming(true)}>
+            {book.name}
+            {pdf.grayscaleInterior ? t('book.grayscaleSuffix') : ''}
+          </h1>
+        )}
+        <Button
+          size="sm"
+          variant="ghost"
+          disabled={!store.canUndo}
+          ariaLabel={t('common.undo')}
+          title={store.undoLabel ? t('book.undoNamed', { action: store.undoLabel }) : t('book.nothingToUndo')}
+          onClick={() => void store.undo()}
+        >
+          <Undo2 size={16} aria-hidden />
+        </Button>
+        <Button
+          size="sm"
+          variant="ghost"
+          disabled={!store.canRedo}
+          ariaLabel={t('book.redo')}
+          title={store.redoLabel ? t('book.redoNamed', { action: store.redoLabel }) : t('book.nothingToRedo')}
+          onClick={() => void store.redo()}
+        >
+          <Redo2 size={16} aria-hidden />
+        </Button>
+        <span className="hint print-facts wide-only" dir="auto">
+          {t('books.trim', { width: trim.width, height: trim.height })}
+          {geometry?.interiorPageCount !== undefined && ` · ${t('book.interiorPages', { count: geometry.interiorPageCount })}`}
+          {cover.layout === 'full-wrap' &&
+            geometry?.cover?.spineIn !== undefined &&
+            ` · ${t('book.spine', { size: geometry.cover.spineIn.toFixed(3) })}`}
+        </span>
+        <span className="grow" />
+        <ArtModeBadge artMode={book.artMode ?? 'line-art'} grayscaleInterior={Boolean(pdf.grayscaleInterior)} />
+        {store.saving && (
+          <span className="hint row saving" role="status">
+            <LoaderCircle className="spin" size={14} aria-hidden />
+            {t('book.saving')}
+          </span>
+        )}
+        <Button size="sm" variant="ghost" ariaLabel={t('book.revealFolder')} title={t('book.revealFolder')} onClick={() => void reveal()}>
+          <FolderOpen size={16} aria-hidden />
+        </Button>
+      </header>
+      {progress && (
+        <div className="book-progress">
+          <ProgressBar done={progress.done} total={progress.total} label={t('book.measuring', { name: progress.label })} />
+        </div>
+      )}
+      <div className="book-body">
+        <nav className="book-tabs" aria-label={t('book.actions')}>
+          {bookTabs.map((id) => (
+            <button
+              key={id}
+              type="button"
+              className={`book-tab${tab === id ? ' selected' : ''}`}
+              aria-current={tab === id ? 'page' : undefined}
+              onClick={() => setTab(id)}
+            >
+              <Images size={16} aria-hidden />
+              <span>{t(`book.tab.${id}`)}</span>
+              {id === 'pages' && pages.length > 0 && <span className="tab-count">{pages.length}</span>}
+            </button>
+          ))}
+          {warnings > 0 && <p className="hint warn wide-only">{t('book.issuesSeeExport', { count: warnings })}</p>}
+        </nav>
+        <main className="book-tab-area">
+          {tab === 'pages' && (
+            <>
+              <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
+              <DesignsTab store={store} onSettings={props.onSettings} />
+            </>
+          )}
+        </main>
+      </div>
+    </div>
+  );
+}

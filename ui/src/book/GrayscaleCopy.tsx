@@ -1,0 +1,83 @@
+// The grayscale edition of a colour book: the button that makes it, and the
+// suggestion above the Designs tab.
+import { useState } from 'react';
+import { X } from 'lucide-react';
+import { activeBookJobs, api, errorText } from '../api/client';
+import { useJobSnapshot } from '../api/useJobs';
+import type { Project } from '../api/types';
+import { useT } from '../i18n/language';
+import { useToast } from '../components/toast';
+import { Button } from '../components/controls';
+import { storageGet, storageSet } from '../lib/storage';
+import { isDesign, pagesOf, pdfOf } from '../preview/model';
+
+export const grayscaleHiddenKey = (id: string) => `quelb.grayscale-alert-hidden.${id}`;
+
+/** Whether the book can be copied, and the title key and count that explain why not. */
+export function grayscaleReadiness(book: Project): { ready: boolean; remaining: number } {
+  const pages = pagesOf(book);
+  const remaining = pages.filter((p) => isDesign(p) && !(p.file ?? '').trim()).length;
+  return { ready: pages.length > 0 && remaining === 0, remaining };
+}
+
+export function GrayscaleCopyButton(props: { project: Project; beforeCopy: () => Promise<void>; onCreated: (id: string) => void }) {
+  const t = useT();
+  const toast = useToast();
+  useJobSnapshot();
+  const [running, setRunning] = useState(false);
+  const { project } = props;
+  const { ready, remaining } = grayscaleReadiness(project);
+  const active = activeBookJobs(project.id).some((j) => j.command === 'copy_book_grayscale');
+  const title = ready
+    ? t('grayscale.create')
+    : pagesOf(project).length === 0
+      ? t('grayscale.noPages')
+      : t('grayscale.remaining', { count: remaining });
+  const copy = async () => {
+    if (!ready || running || active) return;
+    setRunning(true);
+    try {
+      await props.beforeCopy();
+      const made = await api.copyGrayscaleBook(project.id);
+      toast.ok(t('grayscale.created'));
+      props.onCreated(made.id);
+    } catch (error) {
+      toast.error(errorText(error));
+    } finally {
+      setRunning(false);
+    }
+  };
+  return (
+    <Button size="sm" disabled={!ready} busy={running || active} title={title} onClick={() => void copy()}>
+      {t('grayscale.create')}
+    </Button>
+  );
+}
+
+export function GrayscaleSuggestion(props: { project: Project; beforeCopy: () => Promise<void>; onCreated: (id: string) => void }) {
+  const t = useT();
+  const { project } = props;
+  const [hidden, setHidden] = useState(() => storageGet(grayscaleHiddenKey(project.id)) === 'true');
+  if (hidden || project.artMode !== 'color' || pdfOf(project).grayscaleInterior) return null;
+  return (
+    <div className="notice grayscale-note" role="note" aria-label={t('book.grayscaleCopy')}>
+      <div className="grow">
+        <strong>{t('book.grayscaleCopy')}</strong>
+        <p className="hint">{t('book.grayscaleHint')}</p>
+      </div>
+      <GrayscaleCopyButton {...props} />
+      <Button
+        size="sm"
+        variant="ghost"
+        ariaLabel={t('book.hideGrayscaleAlert')}
+        title={t('book.hideGrayscaleAlert')}
+        onClick={() => {
+          storageSet(grayscaleHiddenKey(project.id), 'true');
+          setHidden(true);
+        }}
+      >
+        <X size={14} aria-hidden />
+      </Button>
+    </div>
+  );
+}

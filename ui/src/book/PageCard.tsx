@@ -1,0 +1,196 @@
+// One design in the pages grid: its preview (a small picture from the back end,
+// fetched once the card is on screen), badges, status and name.
+import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { Check, ClipboardPaste, Copy, Frame, Trash2 } from 'lucide-react';
+import { copyText } from '../lib/files';
+import { useToast } from '../components/toast';
+import type { Project } from '../api/types';
+import { useT } from '../i18n/language';
+import { Button } from '../components/controls';
+import { effectiveBorder, pageSide } from '../preview/geometry';
+import { borderOf, isDrawn, pagesOf, pdfOf, type Page, type PageStatus } from '../preview/model';
+import { PagePreview } from '../preview/PagePreview';
+import { thumbnailSize, usePageThumbnail, type PicturesMap } from '../preview/support';
+import { isStaleOutline } from './pages';
+import { previewFor, showsTraced } from './pageView';
+import type { BookDocumentStore } from './store';
+
+export interface Badge {
+  key: string;
+  label: string;
+  title: string;
+  tone: 'plain' | 'ok' | 'warn';
+}
+
+const nextStatus: Record<PageStatus, PageStatus> = { unreviewed: 'done', done: 'needs-refinement', 'needs-refinement': 'unreviewed' };
+
+/** The badges of a design card as message keys, in their order. */
+export function pageBadges(book: Project, page: Page, index: number): Badge[] {
+  const out: Badge[] = [];
+  const pages = pagesOf(book);
+  const pdf = pdfOf(book);
+  const badge = (key: string, tone: Badge['tone'] = 'plain', label = `pages.badge${key}`) =>
+    out.push({ key, label, title: `pages.badge${key}Title`, tone });
+  if (effectiveBorder(borderOf(book), page).enabled) out.push({ key: 'Framed', label: '', title: 'pages.badgeFramedTitle', tone: 'plain' });
+  if (page.monoProcessed) {
+    if (isStaleOutline(book, page)) badge('Stale', 'warn');
+    else badge('Mono', 'ok');
+  } else if (book.artMode === 'monochrome' && page.monoSkip) badge('Original');
+  if (page.backOf) badge('Back');
+  if (page.inkDarknessSkip && book.artMode !== 'color' && typeof book.inkDarkness === 'number' && book.inkDarkness < 100) badge('FullInk');
+  const hasBack = pages.some((p) => p.backOf === page.id);
+  if (pdf.blankPageBetween && page.skipBlankAfter && !page.backOf && !hasBack && index < pages.length - 1) badge('NoBlank');
+  return out;
+}
+
+export function PageCard(props: {
+  store: BookDocumentStore;
+  book: Project;
+  page: Page;
+  index: number;
+  pictures: PicturesMap;
+  stack: boolean;
+  cardWidth: number;
+  selected: boolean;
+  drawing: boolean;
+  confirming: boolean;
+  handle: ReactNode;
+  badges: Badge[];
+  onToggle: () => void;
+  onOpen: () => void;
+  onRename: (name: string) => void;
+  onStatus: (status: PageStatus) => void;
+  onRemove: () => void;
+  onPaste: () => void;
+}) {
+  const t = useT();
+  const toast = useToast();
+  const [copied, setCopied] = useState(false);
+  const copySubject = async () => {
+    const prompt = (props.page.prompt ?? '').trim();
+    if (!prompt) {
+      toast.warn(t('pages.noPrompt'));
+      return;
+    }
+    try {
+      await copyText(props.page.prompt ?? '');
+      setCopied(true);
+      setTimeout(() => setCopied(false), 1400);
+    } catch {
+      toast.error(t('common.couldNotCopy'));
+    }
+  };
+  const { book, page, index } = props;
+  const ref = useRef<HTMLDivElement>(null);
+  const [visible, setVisible] = useState(false);
+  useEffect(() => {
+    const el = ref.current;
+    if (!el || visible) return;
+    const observer = new IntersectionObserver((entries) => entries.some((e) => e.isIntersecting) && setVisible(true), {
+      rootMargin: '400px',
+    });
+    observer.observe(el);
+    return () => observer.disconnect();
+  }, [visible]);
+  const traced = showsTraced(book, page, props.pictures);
+  const thumb = usePageThumbnail(props.store.id, page.id, page.file, thumbnailSize(props.cardWidth), visible && !traced);
+  const preview = previewFor(book, index, props.store.geometry, props.pictures, traced ? undefined : thumb);
+  const status = page.status ?? 'unreviewed';
+  const side = pageSide(book, index);
+  const drawn = isDrawn(page);
+  return (
+    <div ref={ref} className={`page-card status-${status}${props.selected ? ' selected' : ''}`}>
+      <div className="card-top">
+        <input
+          type="checkbox"
+          aria-label={t('pages.selectForBatch')}
+          title={t('pages.selectForBatch')}
+          checked={props.selected}
+          onChange={props.onToggle}
+        />
+        <span className="num">{index + 1}</span>
+      </div>
+      <div className="card-stage">
+        <button
+          type="button"
+          className={`preview-button${props.stack ? ' roomy' : ''}`}
+          aria-label={t('pages.openFullSize')}
+          title={t('pages.openFullSize')}
+          onClick={props.onOpen}
+        >
+          {visible ? (
+            <PagePreview {...preview} />
+          ) : (
+            <div className="page-placeholder" style={{ aspectRatio: `${preview.trim.width} / ${preview.trim.height}` }} />
+          )}
+        </button>
+        <div className="badges">
+          {props.badges.map((b) => (
+            <span key={b.key} className={`badge badge-${b.tone}`} title={t(b.title)}>
+              {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}
+            </span>
+          ))}
+        </div>
+        <span className="side-chip">
+          {status === 'unreviewed' ? (
+            t(side === 'right' ? 'pages.recto' : 'pages.verso')
+          ) : (
+            <span className={`status-chip chip-${status}`}>{t(`status.${status}`)}</span>
+          )}
+        </span>
+        {props.drawing && <span className="card-overlay">{t('pages.drawing')}</span>}
+        <div className="hover-bar">
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label={t('pages.copySubjectTitle')}
+            title={t('pages.copySubjectTitle')}
+            onClick={() => void copySubject()}
+          >
+            {copied ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
+          </button>
+        </div>
+      </div>
+      <div className="card-bar">
+        {props.handle}
+        <input
+          className="input page-name"
+          aria-label={t('pages.pageName')}
+          dir="auto"
+          value={page.name}
+          onChange={(e) => props.onRename(e.target.value)}
+        />
+        {drawn && (
+          <button
+            type="button"
+            className={`status-button chip-${status}`}
+            aria-label={t(`status.${status}`)}
+            title={t('pages.statusCycle', { status: t(`status.${status}`), next: t(`status.${nextStatus[status]}`) })}
+            onClick={() => props.onStatus(nextStatus[status])}
+          >
+            <span className="dot" aria-hidden />
+          </button>
+        )}
+        <Button
+          size="sm"
+          variant="ghost"
+          ariaLabel={t('pages.pastePicture')}
+          title={t('pages.pasteClipboardTitle')}
+          onClick={props.onPaste}
+        >
+          <ClipboardPaste size={14} aria-hidden />
+        </Button>
+        <Button
+          size="sm"
+          variant={props.confirming ? 'danger' : 'ghost'}
+          ariaLabel={props.confirming ? t('pages.confirmRemove') : t('pages.removePage')}
+          title={t('pages.removePage')}
+          onClick={props.onRemove}
+        >
+          <Trash2 size={14} aria-hidden />
+          {props.confirming && t('pages.confirmRemove')}
+        </Button>
+      </div>
+    </div>
+  );
+}

@@ -1,0 +1,94 @@
+import { describe, expect, it } from 'vitest';
+import type { Project } from '../api/types';
+import type { Page } from '../preview/model';
+import {
+  initialCopyrightText,
+  inEbook,
+  isStaleOutline,
+  lightboxKey,
+  moveShownGroup,
+  pageCounts,
+  readViewSettings,
+  wrapStep,
+} from './pages';
+
+describe('readViewSettings', () => {
+  it.each([
+    ['{"layout":"table","density":"m","limit":2.7}', { layout: 'grid', density: 'm', scope: 'undrawn', limit: 2 }],
+    ['{"layout":"book","density":"xl","scope":"all","limit":0.5}', { layout: 'book', density: 'xl', scope: 'all', limit: null }],
+    ['{"limit":"7","density":3}', { layout: 'grid', density: 'm', scope: 'undrawn', limit: null }],
+    ['not json', { layout: 'grid', density: 'm', scope: 'undrawn', limit: null }],
+    [null, { layout: 'grid', density: 'm', scope: 'undrawn', limit: null }],
+  ])('%s', (text, expected) => {
+    expect(readViewSettings(text)).toEqual(expected);
+  });
+});
+
+describe('moveShownGroup', () => {
+  const p = (id: string, status?: Page['status'], backOf?: string): Page => ({ id, name: id, file: `${id}.png`, status, backOf });
+  const pages = [p('a', 'done'), p('a-back', 'unreviewed', 'a'), p('b', 'unreviewed'), p('c', 'done'), p('d', 'done')];
+  const ids = (list: Page[] | null) => list?.map((x) => x.id);
+
+  it('swaps two done designs only, keeps hidden ones in place, and moves back pages along', () => {
+    expect(ids(moveShownGroup(pages, 'done', 1, 0))).toEqual(['c', 'b', 'a', 'a-back', 'd']);
+  });
+
+  it('moves a design one step with its back page in the unfiltered list', () => {
+    expect(ids(moveShownGroup(pages, 'all', 0, 1))).toEqual(['b', 'a', 'a-back', 'c', 'd']);
+    expect(ids(moveShownGroup(pages, 'all', 3, 0))).toEqual(['d', 'a', 'a-back', 'b', 'c']);
+  });
+
+  it.each([
+    [0, 0],
+    [0, 4],
+    [-1, 0],
+  ])('does nothing for a move from %i to %i', (from, to) => {
+    expect(moveShownGroup(pages, 'all', from, to)).toBeNull();
+  });
+
+  it('counts done, needing work and not reviewed among drawn pages', () => {
+    expect(pageCounts([...pages, { id: 'e', name: 'e' }])).toMatchObject({ drawn: 5, done: 3, unreviewed: 2, undrawn: 1 });
+  });
+});
+
+describe('page rules', () => {
+  it('marks an outline traced with other settings as stale', () => {
+    const book: Project = { id: 'b', name: 'B', mono: { threshold: 140 } };
+    const traced: Page = { id: 'x', name: 'x', monoProcessed: true, monoTracedWith: { threshold: 128 } };
+    expect(isStaleOutline(book, traced)).toBe(true);
+    expect(isStaleOutline({ ...book, mono: { threshold: 128 } }, traced)).toBe(false);
+    expect(isStaleOutline(book, { ...traced, monoTracedWith: null })).toBe(true);
+  });
+
+  it.each([
+    [{}, true],
+    [{ kind: 'blank' }, false],
+    [{ backOf: 'a' }, false],
+    [{ backOf: 'a', ebookExcluded: false }, true],
+    [{ ebookExcluded: true }, false],
+  ] as const)('page %j is in the ebook: %s', (fields, expected) => {
+    expect(inEbook({ id: 'x', name: 'x', ...fields })).toBe(expected);
+  });
+
+  it('wraps lightbox steps and swaps the arrows right to left', () => {
+    expect([wrapStep(4, 1, 5), wrapStep(0, -1, 5), wrapStep(2, 1, 5)]).toEqual([0, 4, 3]);
+    expect([lightboxKey('ArrowLeft', false), lightboxKey('ArrowLeft', true), lightboxKey('End', true), lightboxKey('a', false)]).toEqual([
+      'previous',
+      'next',
+      'last',
+      null,
+    ]);
+  });
+});
+
+describe('initialCopyrightText', () => {
+  const book: Project = { id: 'b', name: 'Sea Life', author: '' };
+  it('fills the placeholders of a stored text', () => {
+    const page: Page = { id: 'c', name: 'Copyright', kind: 'copyright', copyrightText: '{title} by {author}' };
+    expect(initialCopyrightText({ ...book, author: 'Ann' }, page, 2026)).toBe('Sea Life by Ann');
+  });
+  it('starts a book without an author with the year and a space', () => {
+    expect(initialCopyrightText(book, null, 2026)).toBe('Copyright © 2026 \n\nAll rights reserved.\n\nSea Life');
+    expect(initialCopyrightText({ ...book, cover: { author: 'Cov' } }, null, 2026).split('\n')[0]).toBe('Copyright © 2026 Cov');
+  });
+});

@@ -1,0 +1,247 @@
+import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { Project } from '../api/types';
+import { BookDocumentStore, type StoreBackend } from './store';
+
+type Page = { id: string; name: string; prompt?: string };
+const book = (pages: Page[], extra: Record<string, unknown> = {}): Project => ({
+  id: 'b1',
+  name: 'Book',
+  updatedAt: 't0',
+  pages,
+  ...extra,
+});
+
+/** A back end over one stored document; calls are recorded, and any call can be held or failed. */
+function fakeBackend(initial: Project) {
+  let stored = structuredClone(initial);
+  let stamp = 0;
+  const calls: { command: string; doc?: Project }[] = [];
+  const failing = new Set<string>();
+  const holds = new Map<string, () => Promise<void>>();
+  const gate = async (command: string) => {
+    const hold = holds.get(command);
+    if (hold) await hold();
+    if (failing.has(command)) throw new Error(`${command} failed`);
+  };
+  const keep = (doc: Project) => {
+    stored = { ...structuredClone(doc), updatedAt: `t${++stamp}` };
+    return structuredClone(stored);
+  };
+  const backend: StoreBackend = {
+    load: async () => (calls.push({ command: 'load' }), await gate('load'), structuredClone(stored)),
+    save: async (doc) => (calls.push({ command: 'save', doc: structuredClone(doc) }), await gate('save'), keep(doc)),
+    restore: async (_id, doc) => (calls.push({ command: 'restore', doc: structuredClone(doc) }), await gate('restore'), keep(doc)),
+    geometry: async () => (calls.push({ command: 'geometry' }), { interiorPageCount: (stored.pages ?? []).length }),
+  };
+  /** Holds `command` until the returned release is called. */
+  const hold = (command: string) => {
+    let release!: () => void;
+    const held = new Promise<void>((r) => (release = r));
+    holds.set(command, () => held);
+    return () => {
+      holds.delete(command);
+      release();
+    };
+  };
+  return {
+    backend,
+    calls,
+    failing,
+    hold,
+    stored: () => stored,
+    setStored: (doc: Project) => (stored = doc),
+    count: (command: string) => calls.filter((c) => c.command === command).length,
+  };
+}
+
+const rename = (name: string) => (doc: Project) => {
+  doc.name = name;
+};
+const settle = () => vi.advanceTimersByTimeAsync(0);
+
+async function openStore(initial = book([{ id: 'p1', name: 'Cat' }])) {
+  const fake = fakeBackend(initial);
+  const errors: string[] = [];
+  const store = new BookDocumentStore('b1', { backend: fake.backend, onError: (e) => errors.push(String((e as Error).message ?? e)) });
+  await store.open();
+  return { store, fake, errors };
+}
+
+beforeEach(() => vi.useFakeTimers());
+afterEach(() => vi.useRealTimers());
+
+describe('BookDocumentStore saving', () => {
+  it('sends one save 220 ms after the last of a burst of patches, carrying all of them', async () => {
+    const { store, fake } = await openStore();
+    store.patch(rename('A'));
+    await vi.advanceTimersByTimeAsync(100);
+    store.patch((d) => void (d.subtitle = 'S'));
+    await vi.advanceTimersByTimeAsync(100);
+    store.patch(rename('C'));
+    await vi.advanceTimersByTimeAsync(219);
+    expect(fake.count('save')).toBe(0);
+    await vi.advanceTimersByTimeAsync(1);
+    expect(fake.count('save')).toBe(1);
+    expect(fake.calls.find((c) => c.command === 'save')?.doc).toMatchObject({ name: 'C', subtitle: 'S' });
+    expect(store.undoLabel).toBe('name: "Book" → "C" (+1 more)');
+  });
+
+  it('keeps an edit made while a save runs and saves it in a second call', async () => {
+    const { store, fake } = await openStore();
+    const release = fake.hold('save');
+    store.patch(rename('First'));
+    await vi.advanceTimersByTimeAsync(220);
+    store.patch(rename('Second'));
+    release();
+    await settle();
+    expect(store.project?.name).toBe('Second');
+    await vi.advanceTimersByTimeAsync(220);
+    expect(fake.calls.filter((c) => c.command === 'save').map((c) => c.doc?.name)).toEqual(['First', 'Second']);
+    expect(store.saved?.name).toBe('Second');
+  });
+
+  it('drops a reloaded document when the user typed during the reload', async () => {
+    const { store, fake } = await openStore();
+    fake.setStored(
+      book([
+        { id: 'p1', name: 'Cat' },
+        { id: 'p2', name: 'Dog' },
+      ]),
+    );
+    const release = fake.hold('load');
+    const replaced = store.replace(store.saved!);
+    await settle();
+    store.patch(rename('Typed'));
+    release();
+    await replaced;
+    expect(store.project?.name).toBe('Typed');
+    expect(store.project?.pages).toHaveLength(1);
+  });
+
+  it('adopts a replaced document and records it as one undo step', async () => {
+    const { store, fake } = await openStore();
+    fake.setStored(
+      book([
+        { id: 'p1', name: 'Cat' },
+        { id: 'p2', name: 'Dog' },
+      ]),
+    );
+    await store.replace(store.saved!);
+    expect(store.project?.pages).toHaveLength(2);
+    expect(store.undoLabel).toBe('added "Dog"');
+    expect(store.revision).toBe(2);
+  });
+
+  it('keeps the edit on screen when its save fails, and a later reload does not replace it', async () => {
+    const { store, fake, errors } = await openStore();
+    fake.failing.add('save');
+    store.patch(rename('Unsaved'));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(errors).toEqual(['save failed']);
+    expect(store.project?.name).toBe('Unsaved');
+    await store.replace(store.saved!);
+    expect(store.project?.name).toBe('Unsaved');
+    fake.failing.delete('save');
+    store.patch((d) => void (d.subtitle = 'more'));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(fake.stored()).toMatchObject({ name: 'Unsaved', subtitle: 'more' });
+  });
+
+  it('saves at once when the screen is left 100 ms after an edit', async () => {
+    const { store, fake } = await openStore();
+    store.patch(rename('Leaving'));
+    await vi.advanceTimersByTimeAsync(100);
+    await store.close();
+    expect(fake.stored().name).toBe('Leaving');
+    await vi.advanceTimersByTimeAsync(500);
+    expect(fake.count('save')).toBe(1);
+  });
+});
+
+describe('BookDocumentStore undo and redo', () => {
+  async function edit(store: BookDocumentStore, name: string) {
+    store.patch(rename(name));
+    await vi.advanceTimersByTimeAsync(220);
+  }
+
+  it('records no step for a change of updatedAt or metrics only, and keeps the redo stack', async () => {
+    const { store } = await openStore();
+    await edit(store, 'One');
+    await store.undo();
+    expect(store.canRedo).toBe(true);
+    store.patch((d) => {
+      d.updatedAt = 'later';
+      (d.pages as { metrics?: unknown }[])[0].metrics = { width: 10, height: 10 };
+    });
+    await vi.advanceTimersByTimeAsync(220);
+    expect(store.canUndo).toBe(false);
+    expect(store.redoLabel).toBe('name: "Book" → "One"');
+  });
+
+  it('undo then redo returns the same document under the same label; a new edit empties redo', async () => {
+    const { store, fake } = await openStore();
+    await edit(store, 'One');
+    const after = structuredClone(store.saved);
+    const label = store.undoLabel;
+    await store.undo();
+    expect(store.project?.name).toBe('Book');
+    expect(store.redoLabel).toBe(label);
+    await store.redo();
+    expect({ ...store.project, updatedAt: '' }).toEqual({ ...after, updatedAt: '' });
+    expect(store.undoLabel).toBe(label);
+    await store.undo();
+    await edit(store, 'Two');
+    expect(store.canRedo).toBe(false);
+    expect(fake.calls.filter((c) => c.command === 'restore')).toHaveLength(3);
+  });
+
+  it('keeps 50 steps: the 51st drops the oldest', async () => {
+    const { store } = await openStore();
+    for (let i = 1; i <= 51; i++) await edit(store, `N${i}`);
+    let undone = 0;
+    while (store.canUndo) {
+      await store.undo();
+      undone += 1;
+    }
+    expect(undone).toBe(50);
+    expect(store.project?.name).toBe('N1');
+  });
+
+  it('sends nothing for an undo with an empty stack', async () => {
+    const { store, fake } = await openStore();
+    await store.undo();
+    await store.redo();
+    expect(fake.count('restore')).toBe(0);
+  });
+
+  it('puts the entry back when the restore fails, so the same undo can be tried again', async () => {
+    const { store, fake, errors } = await openStore();
+    await edit(store, 'One');
+    fake.failing.add('restore');
+    await store.undo();
+    expect(errors).toEqual(['restore failed']);
+    expect([store.canUndo, store.canRedo, store.project?.name]).toEqual([true, false, 'One']);
+    fake.failing.delete('restore');
+    await store.undo();
+    expect(store.project?.name).toBe('Book');
+  });
+
+  it('saves a pending edit before undoing, so the undo takes back that edit', async () => {
+    const { store, fake } = await openStore();
+    store.patch(rename('Quick'));
+    await store.undo();
+    expect(fake.calls.map((c) => c.command).filter((c) => c !== 'geometry')).toEqual(['load', 'save', 'restore']);
+    expect(store.project?.name).toBe('Book');
+  });
+});
+
+describe('BookDocumentStore loading', () => {
+  it('marks a failed load and reports its error', async () => {
+    const fake = fakeBackend(book([]));
+    fake.failing.add('load');
+    const errors: unknown[] = [];
+    const store = new BookDocumentStore('b1', { backend: fake.backend, onError: (e) => errors.push(e) });
+    await store.open();
+    expect([store.failed, store.project, errors.length]).toEqual([true, null, 1]);
+  });
+});

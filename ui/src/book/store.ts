@@ -1,0 +1,266 @@
+// The working copy of an open book. Edits patch a deep copy and are saved whole
+// 220 ms after the last one; documents the back end answers are reloaded rather
+// than adopted; undo and redo restore whole documents, 50 steps deep. Every save,
+// reload-after-replace, flush, undo and redo runs on one chain, in the order asked.
+import type { GeometryReport } from '../api/commands';
+import type { Project } from '../api/types';
+import { summarizeChange } from '../lib/summarizeChange';
+
+export const autosaveMs = 220;
+export const undoDepth = 50;
+
+export interface StoreBackend {
+  load(id: string): Promise<Project>;
+  save(project: Project): Promise<Project>;
+  restore(id: string, document: Project): Promise<Project>;
+  geometry(id: string): Promise<GeometryReport>;
+}
+
+export interface StoreOptions {
+  backend: StoreBackend;
+  onError: (error: unknown) => void;
+  setTimer?: (run: () => void, ms: number) => unknown;
+  clearTimer?: (handle: unknown) => void;
+}
+
+interface UndoEntry {
+  doc: Project;
+  label: string;
+}
+
+export function deepCopy<T>(value: T): T {
+  return structuredClone(value);
+}
+
+export class BookDocumentStore {
+  readonly id: string;
+  project: Project | null = null;
+  saved: Project | null = null;
+  geometry: GeometryReport | null = null;
+  revision = 0;
+  saving = false;
+  failed = false;
+
+  private pending: Project | null = null;
+  // The on-screen document holds an edit whose save failed: a reload must not
+  // replace it; the next edit sends it again.
+  private unsent = false;
+  private edits = 0;
+  private chain: Promise<void> = Promise.resolve();
+  private timer: unknown = null;
+  private undoStack: UndoEntry[] = [];
+  private redoStack: UndoEntry[] = [];
+  private listeners = new Set<() => void>();
+  private closed = false;
+  private readonly backend: StoreBackend;
+  private readonly onError: (error: unknown) => void;
+  private readonly setTimer: (run: () => void, ms: number) => unknown;
+  private readonly clearTimer: (handle: unknown) => void;
+
+  constructor(id: string, options: StoreOptions) {
+    this.id = id;
+    this.backend = options.backend;
+    this.onError = options.onError;
+    this.setTimer = options.setTimer ?? ((run, ms) => setTimeout(run, ms));
+    this.clearTimer = options.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
+  }
+
+  get canUndo(): boolean {
+    return this.undoStack.length > 0;
+  }
+  get canRedo(): boolean {
+    return this.redoStack.length > 0;
+  }
+  get undoLabel(): string | null {
+    return this.undoStack.at(-1)?.label ?? null;
+  }
+  get redoLabel(): string | null {
+    return this.redoStack.at(-1)?.label ?? null;
+  }
+  /** Whether an edit waits for its save (the timer runs or a save step has not taken it yet). */
+  get dirty(): boolean {
+    return this.pending !== null;
+  }
+
+  subscribe(listener: () => void): () => void {
+    this.listeners.add(listener);
+    return () => this.listeners.delete(listener);
+  }
+
+  private changed(): void {
+    for (const listener of [...this.listeners]) listener();
+  }
+
+  /** Applies `change` to a deep copy of the document; the copy is saved 220 ms after the last patch. */
+  patch(change: (doc: Project) => void): void {
+    if (!this.project) return;
+    const copy = deepCopy(this.project);
+    change(copy);
+    this.edits += 1;
+    this.pending = copy;
+    this.project = copy;
+    this.unsent = false;
+    this.stopTimer();
+    this.timer = this.setTimer(() => {
+      this.timer = null;
+      void this.enqueue(() => this.saveStep());
+    }, autosaveMs);
+    this.changed();
+  }
+
+  flush(): Promise<void> {
+    this.stopTimer();
+    return this.enqueue(() => this.saveStep());
+  }
+
+  /** Sends pending edits, then reloads the book that `doc` belongs to. */
+  replace(doc: Project): Promise<void> {
+    const id = doc.id;
+    return this.enqueue(async () => {
+      await this.saveStep();
+      await this.reloadStep(id);
+    });
+  }
+
+  async reload(): Promise<void> {
+    try {
+      const loaded = await this.backend.load(this.id);
+      this.failed = false;
+      this.unsent = false;
+      this.project = loaded;
+      this.saved = loaded;
+      await this.confirm();
+    } catch (error) {
+      this.failed = true;
+      this.onError(error);
+      this.changed();
+    }
+  }
+
+  /** Empties both stacks and loads the book. */
+  open(): Promise<void> {
+    this.closed = false;
+    this.undoStack = [];
+    this.redoStack = [];
+    return this.reload();
+  }
+
+  undo(): Promise<void> {
+    this.stopTimer();
+    return this.enqueue(() => this.restoreStep('undo'));
+  }
+
+  redo(): Promise<void> {
+    this.stopTimer();
+    return this.enqueue(() => this.restoreStep('redo'));
+  }
+
+  /** Leaving the screen: a pending autosave runs at once, and nothing is reloaded later. */
+  close(): Promise<void> {
+    const waiting = this.timer !== null;
+    this.stopTimer();
+    const done = waiting ? this.enqueue(() => this.saveStep()) : this.chain;
+    this.closed = true;
+    this.listeners.clear();
+    return done;
+  }
+
+  private stopTimer(): void {
+    if (this.timer === null) return;
+    this.clearTimer(this.timer);
+    this.timer = null;
+  }
+
+  private enqueue(step: () => Promise<void>): Promise<void> {
+    const run = this.chain.then(step, step);
+    this.chain = run.catch(() => undefined);
+    return run;
+  }
+
+  /** Fetches the geometry for the adopted document and counts the revision. */
+  private async confirm(): Promise<void> {
+    try {
+      this.geometry = await this.backend.geometry(this.id);
+    } catch (error) {
+      this.onError(error);
+    }
+    this.revision += 1;
+    this.changed();
+  }
+
+  private record(previous: Project | null, next: Project): void {
+    if (!previous) return;
+    const label = summarizeChange(previous, next);
+    if (!label) return;
+    this.undoStack.push({ doc: previous, label });
+    if (this.undoStack.length > undoDepth) this.undoStack.shift();
+    this.redoStack = [];
+  }
+
+  private async saveStep(): Promise<void> {
+    const taken = this.pending;
+    if (!taken) return;
+    this.pending = null;
+    this.saving = true;
+    this.changed();
+    try {
+      const previous = this.saved;
+      const answer = await this.backend.save(taken);
+      this.record(previous, answer);
+      this.saved = answer;
+      if (!this.pending) this.project = answer;
+      await this.confirm();
+    } catch (error) {
+      if (!this.pending) this.unsent = true;
+      this.onError(error);
+    } finally {
+      this.saving = false;
+      this.changed();
+    }
+  }
+
+  private async reloadStep(id: string): Promise<void> {
+    if (this.closed) return;
+    const edits = this.edits;
+    try {
+      const loaded = await this.backend.load(id);
+      if (this.edits !== edits || this.pending || this.unsent) return;
+      this.record(this.saved, loaded);
+      this.project = loaded;
+      this.saved = loaded;
+      await this.confirm();
+    } catch (error) {
+      this.onError(error);
+    }
+  }
+
+  private async restoreStep(direction: 'undo' | 'redo'): Promise<void> {
+    await this.saveStep();
+    const from = direction === 'undo' ? this.undoStack : this.redoStack;
+    const to = direction === 'undo' ? this.redoStack : this.undoStack;
+    const entry = from.pop();
+    if (!entry) return;
+    if (!this.saved) {
+      from.push(entry);
+      return;
+    }
+    this.saving = true;
+    this.changed();
+    try {
+      const answer = await this.backend.restore(this.id, entry.doc);
+      to.push({ doc: this.saved, label: entry.label });
+      this.saved = answer;
+      if (!this.pending) {
+        this.project = answer;
+        this.unsent = false;
+      }
+      await this.confirm();
+    } catch (error) {
+      from.push(entry);
+      this.onError(error);
+    } finally {
+      this.saving = false;
+      this.changed();
+    }
+  }
+}

@@ -1,0 +1,51 @@
+import { describe, expect, it } from 'vitest';
+import type { Project } from '../api/types';
+import { coverKey, monoPreviewKey, samplesKey } from './keys';
+import { pagePicturesKey } from './support';
+
+const book = (extra: Record<string, unknown> = {}): Project =>
+  ({
+    id: 'b',
+    name: 'B',
+    mono: { threshold: 128, dotSize: 2 },
+    pdf: { background: '#ffffff' },
+    pages: [
+      { id: 'a', name: 'A', file: 'a.png', prompt: 'cat' },
+      { id: 'c', name: 'C', file: 'c.png', mono: { threshold: 90 } },
+    ],
+    ...extra,
+  }) as unknown as Project;
+const withPage = (doc: Project, id: string, fields: Record<string, unknown>): Project => ({
+  ...doc,
+  pages: (doc.pages ?? []).map((p) => (p.id === id ? { ...p, ...fields } : p)),
+});
+
+describe('change keys', () => {
+  it('the pictures key ignores a prompt, and follows a new file and tracing', () => {
+    const base = pagePicturesKey(book());
+    expect(pagePicturesKey(withPage(book(), 'a', { prompt: 'dog' }))).toBe(base);
+    expect(pagePicturesKey(withPage(book(), 'a', { file: 'a2.png' }))).not.toBe(base);
+    expect(pagePicturesKey(withPage(book(), 'a', { monoProcessed: true }))).toBe(base.replace('a:a.png:0', 'a:a.png:1'));
+    expect(pagePicturesKey(null)).toBe('none');
+  });
+
+  it("the monochrome key follows the book's options for a page without its own, and no other page's", () => {
+    const base = monoPreviewKey(book(), 'a');
+    expect(base).toBe('a|a.png|#ffffff|128|auto|||||||2|');
+    expect(monoPreviewKey(book({ mono: { threshold: 140, dotSize: 2 } }), 'a')).not.toBe(base);
+    expect(monoPreviewKey(withPage(book(), 'c', { mono: { threshold: 10 } }), 'a')).toBe(base);
+    expect(monoPreviewKey(book(), 'gone').split('|')[1]).toBe('-');
+    expect(monoPreviewKey(book(), null)).toBe('none');
+  });
+
+  it('the samples key leaves out pages that are gone, and the cover key carries it', () => {
+    const cover = { layout: 'full-wrap', samples: { enabled: true, pages: ['a', 'gone'], rows: 2 } };
+    const key = samplesKey(book({ cover }));
+    expect(key).toContain('a,a.png,false,false,-,-,-');
+    expect(key).not.toContain('gone');
+    expect(samplesKey(book({ cover: { samples: { enabled: false, pages: ['a'] } } }))).toBe('no-samples');
+    expect(coverKey(book({ cover })).endsWith(key)).toBe(true);
+    expect(coverKey(withPage(book({ cover }), 'c', { skipBlankAfter: true }))).not.toBe(coverKey(book({ cover })));
+    expect(coverKey(null)).toBe('unsaved');
+  });
+});
