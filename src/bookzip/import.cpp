@@ -13,12 +13,15 @@
 #include "bookzip/zip.hpp"
 #include "imgops/decode.hpp"
 #include "model/project_text_reader.hpp"
+#include "planning/convert.hpp"
+#include "planning/reply.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
 
+#include <set>
 #include <unordered_set>
 
 namespace folvyn::bookzip {
@@ -108,7 +111,8 @@ Manifest read_book_manifest(const fs::path& work)
     return manifest;
 }
 
-void import_concept_board(const fs::path& work, const std::string& path)
+// The unpacked picture at the archive path, once its header reads.
+fs::path readable_picture(const fs::path& work, const std::string& path)
 {
     fs::path picture = work / safe_archive_path(path);
     try {
@@ -116,7 +120,56 @@ void import_concept_board(const fs::path& work, const std::string& path)
     } catch (...) {
         rethrow_with_context("cannot read " + picture.string() + " (unsupported or corrupt image)");
     }
-    import_asset_file(work / "references", picture, "concept-board");
+    return picture;
+}
+
+void import_concept_board(const fs::path& work, const std::string& path)
+{
+    import_asset_file(work / "references", readable_picture(work, path), "concept-board");
+}
+
+// "page-0007" for page 7; "page-12345" for page 12345.
+std::string page_picture_name(std::uint64_t position)
+{
+    std::string digits = std::to_string(position);
+    if (digits.size() < 4)
+        digits.insert(0, 4 - digits.size(), '0');
+    return "page-" + digits;
+}
+
+// The book a plan archive describes: the plan's pages get the archive's
+// pictures, the cover its front and back.
+model::Project project_from_plan_archive(
+    const fs::path& work, const Manifest& manifest, std::string_view text, store::AuthorChoice& author)
+{
+    planning::BookPlan plan = planning::parse_plan_reply(text);
+    if (plan.author)
+        author = *plan.author;
+    else
+        author = store::LegacyAuthor{manifest.author};
+    model::Project project = planning::project_from_plan(planning::IdeaSpec{}, std::move(plan), std::nullopt);
+    std::set<std::uint64_t> positions;
+    std::set<std::string> files;
+    for (const PageImage& image : manifest.pages) {
+        if (image.page == 0 || image.page > project.pages.size() || !positions.insert(image.page).second)
+            throw Error("Duplicate or out-of-range image page " + std::to_string(image.page));
+        if (!files.insert(image.file).second)
+            throw Error("Each page must have its own image file");
+        const fs::path picture = work / safe_archive_path(image.file);
+        try {
+            readable_picture(work, image.file);
+        } catch (...) {
+            rethrow_with_context("Invalid image for page " + std::to_string(image.page));
+        }
+        project.pages[image.page - 1].file = import_asset_file(work / "art", picture, page_picture_name(image.page));
+    }
+    if (manifest.complete && positions.size() != project.pages.size())
+        throw Error("Archive says complete but some pages have no image");
+    if (manifest.front)
+        project.cover.front = import_asset_file(work / "cover", readable_picture(work, *manifest.front));
+    if (manifest.back)
+        project.cover.back = import_asset_file(work / "cover", readable_picture(work, *manifest.back));
+    return project;
 }
 
 // Gives the document its id: the archived one when restoring and free.
@@ -170,12 +223,15 @@ model::Project import_book_archive(const fs::path& projects, const fs::path& arc
     Manifest manifest = read_book_manifest(work.path());
     const std::string& source = safe_archive_path(manifest.project ? *manifest.project : *manifest.plan);
     std::string text = read_limited_text(work.path() / source, "Book JSON too large");
-    if (manifest.plan)
-        throw Error("Book plan archives are not supported yet");
-
-    model::Project project = model::project_from_json_text(text);
-    check_book_assets(project, work.path());
-    store::AuthorChoice author = authors::author_exists(projects, project);
+    model::Project project;
+    store::AuthorChoice author;
+    if (manifest.plan) {
+        project = project_from_plan_archive(work.path(), manifest, text, author);
+    } else {
+        project = model::project_from_json_text(text);
+        check_book_assets(project, work.path());
+        author = authors::author_exists(projects, project);
+    }
     if (manifest.concept_board)
         import_concept_board(work.path(), *manifest.concept_board);
     settle_id(project, projects, fresh_id, keep);

@@ -1,5 +1,6 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
+#include "art/art.hpp"
 #include "base/error.hpp"
 #include "base/json_parse.hpp"
 #include "base/record_value_reader.hpp"
@@ -11,17 +12,36 @@
 #include "planning/finish.hpp"
 #include "planning/idea.hpp"
 #include "planning/requests.hpp"
+#include "settings/browser_launch.hpp"
 
 namespace folvyn::commands {
 
 namespace {
 
-// The browser driver that types into the chat web app is not part of this
-// build; chat planning says so before anything is asked or logged.
-planning::ChatPlanAsk chat_app_driver()
+// Planning always talks to ChatGPT: a configured ChatGPT address (a
+// project's, say) is honoured, another app's is not. The browser driver is
+// the one the chat-app drawing routes use; without it nothing is asked or
+// logged.
+planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data)
 {
-    throw Error("planning through the chat app needs the browser chat-app driver, which this build does not have "
-                "\u2014 use Plan with AI, or paste the chat app's reply as a plan");
+    if (!art::chat_app_driver_installed())
+        throw Error("planning through the chat app needs the browser chat-app driver, which this build does not "
+                    "have \u2014 use Plan with AI, or paste the chat app's reply as a plan");
+    return [app_data](const planning::ChatPlanQuestion& question) {
+        const art::ChatAddress chosen = art::chat_app_address(question.settings);
+        art::ChatRequest request;
+        request.address =
+            chosen.app == settings::ChatApp::chat_gpt ? chosen.address : std::string(art::chatgpt_start_address);
+        request.prompt = question.prompt;
+        request.attachments = question.attachments;
+        request.app_data = app_data;
+        request.settings = question.settings;
+        request.launch = settings::browser_launch_config(question.settings, app_data, 0);
+        request.app = settings::ChatApp::chat_gpt;
+        request.expect_images = false;
+        const ai::TextAndImages answer = art::ask_chat_app(request);
+        return planning::ChatPlanAnswer{answer.text, answer.ms};
+    };
 }
 
 planning::IdeaSpec spec_arg(const CommandMessage& message)
@@ -56,7 +76,7 @@ std::string plan_book_via_chat(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const planning::IdeaSpec spec = spec_arg(message);
     std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
-    const planning::ChatPlanAsk ask = chat_app_driver();
+    const planning::ChatPlanAsk ask = chat_app_driver(state->app_data);
     return planning::write_project_with_warnings(planning::plan_book_via_chat(
         state->projects, state->app_data, spec, std::move(style_id), ask, state->edit_lock.get()));
 }
@@ -83,7 +103,7 @@ void register_planning_job_kinds()
     });
     jobs::register_job_kind("plan_book_via_chat", [](App&, const Json& args, const app::TaskContext& context) {
         const planning::IdeaSpec spec = job_spec(args);
-        const planning::ChatPlanAsk ask = chat_app_driver();
+        const planning::ChatPlanAsk ask = chat_app_driver(context.app_data);
         return parse_json_value(planning::write_project_with_warnings(planning::plan_book_via_chat(context.projects,
             context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), ask, context.edit_lock.get())));
     });

@@ -9,6 +9,8 @@
 #include "bookzip/paths.hpp"
 #include "bookzip/picked.hpp"
 #include "bookzip/zip.hpp"
+#include "imgops/encode.hpp"
+#include "store/books.hpp"
 #include "commands/dispatcher.hpp"
 #include "jobs/executor.hpp"
 #include "support/errors.hpp"
@@ -171,6 +173,60 @@ TEST(BookArchive, RoundTripMakesANewBookWithTheSameFiles)
     EXPECT_EQ(restored.created_at, book.created_at);
 }
 
+namespace {
+
+std::string plan_manifest(const std::string& more)
+{
+    return R"({"format":"vellora-book","version":1,"plan":"plan.json","author":"Archive Author")" + more + "}";
+}
+
+std::string two_page_plan()
+{
+    return R"({"title":"Planned","pages":[{"name":"One","prompt":"a cat"},{"name":"Two","prompt":"a dog"}]})";
+}
+
+std::string png_text()
+{
+    imgops::RgbImage image;
+    image.width = 4;
+    image.height = 3;
+    image.pixels.assign(36, 200);
+    const std::vector<std::uint8_t> png = imgops::encode_png(image);
+    return std::string(png.begin(), png.end());
+}
+
+} // namespace
+
+TEST(BookArchive, PlanArchiveBecomesABookWithItsPictures)
+{
+    ArchiveLibrary library;
+    const fs::path archive = library.outside() / "plan.zip";
+    test::write_raw_zip(archive,
+        {{"book.json",
+             plan_manifest(R"(,"complete":true,"pages":[{"page":2,"file":"pics/Two.PNG"},)"
+                           R"({"page":1,"file":"pics/one.png"}],"front":"front cover.png")")},
+            {"plan.json", "Here it is:\n```json\n" + two_page_plan() + "\n```"}, {"pics/one.png", png_text()},
+            {"pics/Two.PNG", png_text()}, {"front cover.png", png_text()}});
+    const model::Project book = import_book_archive(library.projects(), archive, KeepIds::no);
+    EXPECT_EQ(book.name, "Planned");
+    ASSERT_EQ(book.pages.size(), 2u);
+    EXPECT_EQ(book.pages[0].file, "page-0001.png");
+    EXPECT_EQ(book.pages[1].file, "page-0002.png");
+    EXPECT_EQ(book.author, "Archive Author");
+    const fs::path folder = platform::project_dir(library.projects(), book.id);
+    EXPECT_EQ(read_file_text(folder / "art" / "page-0002.png"), png_text());
+    ASSERT_TRUE(book.cover.front);
+    EXPECT_TRUE(fs::exists(folder / "cover" / *book.cover.front));
+    EXPECT_EQ(store::load_book(library.projects(), book.id), book);
+
+    test::write_raw_zip(archive,
+        {{"book.json", plan_manifest(R"(,"pages":[{"page":1,"file":"bad.png"}])")}, {"plan.json", two_page_plan()},
+            {"bad.png", "not a picture"}});
+    const std::string message = error_of([&] { import_book_archive(library.projects(), archive, KeepIds::no); });
+    EXPECT_TRUE(message.starts_with("Invalid image for page 1: cannot read ")) << message;
+    EXPECT_NE(message.find("bad.png (unsupported or corrupt image): "), std::string::npos) << message;
+}
+
 TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
 {
     ArchiveLibrary library;
@@ -206,8 +262,24 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
             "Specify exactly one of project or plan in book.json"},
         {"unsafe manifest path", {{"book.json", R"({"format":"vellora-book","version":1,"project":"../p.json"})"}},
             "Unsafe archive path: ../p.json"},
-        {"plan", {{"book.json", R"({"format":"vellora-book","version":1,"plan":"plan.json"})"}, {"plan.json", "{}"}},
-            "Book plan archives are not supported yet"},
+        {"plan page out of range",
+            {{"book.json", plan_manifest(R"(,"pages":[{"page":3,"file":"a.png"}])")}, {"plan.json", two_page_plan()}},
+            "Duplicate or out-of-range image page 3"},
+        {"plan page zero",
+            {{"book.json", plan_manifest(R"(,"pages":[{"page":0,"file":"a.png"}])")}, {"plan.json", two_page_plan()}},
+            "Duplicate or out-of-range image page 0"},
+        {"plan page twice",
+            {{"book.json", plan_manifest(R"(,"pages":[{"page":1,"file":"a.png"},{"page":1,"file":"b.png"}])")},
+                {"plan.json", two_page_plan()}, {"a.png", png_text()}},
+            "Duplicate or out-of-range image page 1"},
+        {"plan file twice",
+            {{"book.json", plan_manifest(R"(,"pages":[{"page":1,"file":"a.png"},{"page":2,"file":"a.png"}])")},
+                {"plan.json", two_page_plan()}, {"a.png", png_text()}},
+            "Each page must have its own image file"},
+        {"plan complete without every picture",
+            {{"book.json", plan_manifest(R"(,"complete":true,"pages":[{"page":1,"file":"a.png"}])")},
+                {"plan.json", two_page_plan()}, {"a.png", png_text()}},
+            "Archive says complete but some pages have no image"},
         {"missing picture",
             {{"book.json", manifest}, {"project.json", R"({"id":"x","pages":[{"id":"p","file":"gone.png"}]})"}},
             "Missing artwork: gone.png"},
