@@ -16,12 +16,13 @@ export function testHostBinary() {
   return path.join(build, "quelb-testhost");
 }
 
-export async function startTestHost({ startTimeoutMs = 20000 } = {}) {
+// `args` go to the host after the folders (e.g. "--openai-url", a stand-in's address).
+export async function startTestHost({ startTimeoutMs = 20000, args = [] } = {}) {
   const root = await mkdtemp(path.join(tmpdir(), "folvyn-e2e-"));
   const appData = path.join(root, "app-data");
   const home = path.join(root, "home");
   await mkdir(home, { recursive: true });
-  const child = spawn(testHostBinary(), ["--app-data", appData, "--home", home], {
+  const child = spawn(testHostBinary(), ["--app-data", appData, "--home", home, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
   });
   let stderr = "";

@@ -11,10 +11,10 @@ export const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)),
 /**
  * A fresh host and browser; `lang` is stored before the page's first script runs,
  * `before(page)` runs before the page is opened (to put failing commands in place);
- * what it answers is the app's `prepared`.
+ * what it answers is the app's `prepared`; `hostArgs` are extra options of the test host.
  */
-export async function openApp({ lang, viewport = { width: 1280, height: 900 }, before } = {}) {
-  const host = await startTestHost();
+export async function openApp({ lang, viewport = { width: 1280, height: 900 }, before, hostArgs = [] } = {}) {
+  const host = await startTestHost({ args: hostArgs });
   const browser = await launchBrowser();
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);

@@ -95,9 +95,9 @@ test("every Tab stop of the home screen and the empty-book dialog shows the acce
       ids.push(now.id);
       seen.push(now.text);
     }
-    for (const expected of ["More options", "Empty book", "Authors", "Book ", "Delete book", "Next page", "Jobs, 0 active"])
+    for (const expected of ["AI log", "Styles", "Settings", "More options", "Empty book", "Authors", "Book ", "Delete book", "Next page", "Jobs, 0 active"])
       assert.ok(seen.some((text) => text.startsWith(expected)), `${expected} is a Tab stop: ${seen.join(" | ")}`);
-    assert.equal(seen[0], "More options", "the first stop is the screen's own, not the jobs pill");
+    assert.equal(seen[0], "AI log", "the first stop is the screen's own header, not the jobs pill");
     assert.equal(seen[seen.length - 1], "Jobs, 0 active", "the jobs pill comes last");
 
     await page.getByRole("button", { name: "Empty book" }).click();

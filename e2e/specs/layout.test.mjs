@@ -4,11 +4,19 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { invoke, makeBooks, screenshot, withApp } from "../lib/ui.mjs";
 
-/** Rectangles of the visible controls of the screen that the jobs pill overlaps. */
+/**
+ * Rectangles of the visible controls of the screen that the jobs pill overlaps;
+ * only the part of a control inside the scrolling screen is visible.
+ */
 const controlsUnderPill = (page) =>
   page.evaluate(() => {
     const pill = document.querySelector(".jobs-pill").getBoundingClientRect();
-    const overlaps = (r) => r.left < pill.right && r.right > pill.left && r.top < pill.bottom && r.bottom > pill.top;
+    const screen = document.querySelector(".screen").getBoundingClientRect();
+    const overlaps = (r) =>
+      Math.max(r.left, screen.left) < pill.right &&
+      Math.min(r.right, screen.right) > pill.left &&
+      Math.max(r.top, screen.top) < pill.bottom &&
+      Math.min(r.bottom, screen.bottom) > pill.top;
     return [...document.querySelectorAll(".screen :is(button, input, select, textarea, summary)")]
       .filter((el) => el.getClientRects().length > 0 && overlaps(el.getBoundingClientRect()))
       .map((el) => el.getAttribute("aria-label") || el.textContent.trim());

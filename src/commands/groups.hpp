@@ -23,5 +23,7 @@ void register_relay_commands(Dispatcher& dispatcher);
 void register_art_commands(Dispatcher& dispatcher);
 void register_cover_commands(Dispatcher& dispatcher);
 void register_topic_commands(Dispatcher& dispatcher);
+void register_reference_commands(Dispatcher& dispatcher);
+void register_planning_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

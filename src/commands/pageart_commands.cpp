@@ -17,6 +17,8 @@
 #include "pageart/fields.hpp"
 #include "pageart/pageart.hpp"
 #include "shell_core/clipboard.hpp"
+#include "shell_core/file_editor.hpp"
+#include "shell_core/path_scope.hpp"
 
 namespace folvyn::commands {
 
@@ -158,6 +160,24 @@ std::string page_art_stamp(App& app, const CommandMessage& message)
     return json_compact(Json(pageart::page_art_stamp(state->projects, id, page_id)));
 }
 
+std::string open_in_editor(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string path = app::string_arg(message, "path");
+    // Compared component by component after "..", "." and links are
+    // resolved, so neither a sibling folder with a longer name nor a path
+    // that climbs back out of the projects folder passes.
+    const std::optional<std::filesystem::path> inside =
+        shell_core::path_in_scope(path, {{state->projects, true}, {state->projects, false}});
+    if (!inside)
+        throw Error("only this app's own files can be opened for editing");
+    auto editor = app.try_state<shell_core::FileEditor>();
+    if (!editor)
+        throw Error("no program to edit files with is available");
+    editor->open_for_editing(*inside);
+    return "null";
+}
+
 std::string page_assets(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
@@ -202,6 +222,7 @@ void register_pageart_commands(Dispatcher& dispatcher)
     dispatcher.add("page_art_path", Kind::synchronous, page_art_path);
     dispatcher.add("page_art_stamp", Kind::synchronous, page_art_stamp);
     dispatcher.add("page_assets", Kind::synchronous, page_assets);
+    dispatcher.add("open_in_editor", Kind::synchronous, open_in_editor);
     register_pageart_job_kinds();
 }
 

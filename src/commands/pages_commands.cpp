@@ -3,11 +3,16 @@
 #include "app/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "base/record_text_writer.hpp"
+#include "base/unicode.hpp"
+#include "model/project_arguments.hpp"
 #include "model/project_value_reader.hpp"
 #include "model/writers.hpp"
 #include "pageart/pageart.hpp"
+#include "pages/fields.hpp"
 #include "pages/pages.hpp"
 #include "platform/book_paths.hpp"
+#include "store/books.hpp"
 
 namespace folvyn::commands {
 
@@ -92,6 +97,33 @@ std::string restore_page(App& app, const CommandMessage& message)
     });
 }
 
+std::string restore_document(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    model::Project document = model::project_argument(message.name, "document", message.payload);
+    if (document.id != id)
+        throw Error("that document belongs to another book");
+    store::check_book_name(document.name);
+    return project_text(pageart::edit_book_locked(state->projects, *state->edit_lock, id,
+        [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
+            book = pages::restore_undo_snapshot(std::move(document), book, folder, true, files);
+        }));
+}
+
+std::string page_versions(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string id = app::string_arg(message, "id");
+    const std::string page_id = app::string_arg(message, "pageId");
+    std::vector<pages::PageVersionRow> rows = pages::list_page_versions(state->projects, id, page_id);
+    for (pages::PageVersionRow& row : rows) {
+        if (row.path)
+            row.path = to_valid_utf8(*row.path);
+    }
+    return to_json_compact(rows);
+}
+
 std::string project_folder(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
@@ -142,7 +174,9 @@ void register_pages_commands(Dispatcher& dispatcher)
     dispatcher.add("clear_monochrome", Kind::synchronous, clear_monochrome);
     dispatcher.add("duplicate_page", Kind::synchronous, duplicate_page);
     dispatcher.add("restore_page", Kind::synchronous, restore_page);
+    dispatcher.add("restore_document", Kind::synchronous, restore_document);
     dispatcher.add("project_folder", Kind::synchronous, project_folder);
+    dispatcher.add("page_versions", Kind::synchronous, page_versions);
     dispatcher.add("restore_page_version", Kind::task, restore_page_version);
     dispatcher.add("choose_page_candidate", Kind::task, choose_page_candidate);
     dispatcher.add("add_pages", Kind::task, add_pages);

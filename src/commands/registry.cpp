@@ -24,6 +24,8 @@ Dispatcher build_dispatcher()
     register_art_commands(dispatcher);
     register_cover_commands(dispatcher);
     register_topic_commands(dispatcher);
+    register_reference_commands(dispatcher);
+    register_planning_commands(dispatcher);
     return dispatcher;
 }
 

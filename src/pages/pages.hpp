@@ -9,9 +9,11 @@
 #include "pageart/pageart.hpp"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -82,5 +84,50 @@ model::Project choose_page_candidate(const std::filesystem::path& projects, std:
 std::pair<model::Project, std::vector<std::string>> add_pages(const std::filesystem::path& projects,
     const std::filesystem::path& imports, std::mutex& edit_lock, std::string_view id,
     const std::vector<std::string>& locations);
+
+// One drawing of a page as the version list shows it: the current one
+// first, then its history.
+struct PageVersionRow {
+    std::string file;
+    std::string at; // when it was made; empty when not known
+    std::string how;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint32_t dpi = 0; // print resolution in the page's drawing area
+    std::optional<std::string> resolution; // the verdict for printing, none when fine or unknown
+    std::optional<std::string> path; // when the file is in the book folder
+    bool current = false;
+    bool operator==(const PageVersionRow&) const = default;
+};
+
+// The print resolution of a w x h drawing in an area of the given inches:
+// the width ratio, or for the live area the larger of both ratios; 0 when
+// any of them is 0.
+double drawing_dpi(std::uint32_t width, std::uint32_t height, double area_width_in, double area_height_in, bool frame);
+// "low resolution for KDP" below 200, "upscaled to 300 DPI on export" below
+// 300, none otherwise (and for 0).
+std::optional<std::string> resolution_verdict(double dpi);
+
+// The page's current drawing (when it has one) and its history, in stored
+// order, each with its print resolution. Throws "page not found".
+std::vector<PageVersionRow> list_page_versions(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id);
+
+// True when the page's art is still where it says: a blank file name, an id
+// among current_ids, or a file in the art folder.
+bool page_art_present(const std::set<std::string, std::less<>>& current_ids, const std::filesystem::path& art_folder,
+    const model::Page& page);
+
+// An earlier document of the book put back over the current one. The stored
+// document's settings, texts and page list come back; the current book's
+// id, creation time and export records stay; pages whose art is gone are
+// left out, pages the stored document lacks go to the trash, and drawings
+// of the current book stay reachable in the pages' and the cover's
+// histories. keep_stored_art: a page's stored drawing wins where its file
+// still exists (a restore of a saved document); otherwise every page keeps
+// its current drawing (an undo). Files the result no longer needs are
+// reported through files, to be deleted after the save.
+model::Project restore_undo_snapshot(model::Project stored, const model::Project& current,
+    const std::filesystem::path& book_folder, bool keep_stored_art, pageart::FileChanges& files);
 
 } // namespace folvyn::pages

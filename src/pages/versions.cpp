@@ -3,8 +3,16 @@
 #include "artwork/artwork.hpp"
 #include "base/error.hpp"
 #include "base/path_type.hpp"
+#include "base/time.hpp"
+#include "base/unicode.hpp"
+#include "platform/book_paths.hpp"
+#include "prompts/page_prompt.hpp"
+#include "store/books.hpp"
+#include "textout/textout.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 namespace folvyn::pages {
 
@@ -32,7 +40,107 @@ void after_new_file(
     page.metrics = pageart::measure_or_none(book, folder, page);
 }
 
+// The file's modification time as a time stamp; empty when it cannot be
+// read or is not after 1970-01-01T00:00:00Z.
+std::string file_modified_at(const std::filesystem::path& path)
+{
+    std::error_code error;
+    const std::filesystem::file_time_type modified = std::filesystem::last_write_time(path, error);
+    if (error)
+        return "";
+    const auto when = std::chrono::file_clock::to_sys(modified);
+    if (when.time_since_epoch().count() <= 0)
+        return "";
+    return utc_timestamp(std::chrono::floor<std::chrono::seconds>(when));
+}
+
+// The art file of a name read from the document; none when the name is not
+// a plain file name (it names nothing of the book's).
+std::optional<std::filesystem::path> art_path_or_none(const std::filesystem::path& folder, std::string_view name)
+{
+    try {
+        return pageart::art_file(folder, name);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
+}
+
+// The height the page's title takes; 0 without a title or when it cannot be laid out.
+double title_band_in(const model::Project& book, const model::Page& page, const std::filesystem::path& folder)
+{
+    try {
+        const std::optional<textout::TitleLayout> title = textout::layout_page_title(book, page, folder);
+        return title ? title->block_height_in : 0;
+    } catch (const std::exception&) {
+        return 0;
+    }
+}
+
 } // namespace
+
+double drawing_dpi(std::uint32_t width, std::uint32_t height, double area_width_in, double area_height_in, bool frame)
+{
+    if (width == 0 || height == 0 || !(area_width_in > 0) || !(area_height_in > 0))
+        return 0;
+    const double across = width / area_width_in;
+    if (frame)
+        return across;
+    const double larger = std::max(across, height / area_height_in);
+    return std::isnan(larger) ? across : larger;
+}
+
+std::optional<std::string> resolution_verdict(double dpi)
+{
+    if (dpi > 0 && dpi < 200)
+        return "low resolution for KDP";
+    if (dpi >= 200 && dpi < 300)
+        return "upscaled to 300 DPI on export";
+    return std::nullopt;
+}
+
+std::vector<PageVersionRow> list_page_versions(
+    const std::filesystem::path& projects, std::string_view id, std::string_view page_id)
+{
+    const model::Project book = store::load_book(projects, id);
+    const std::filesystem::path folder = platform::project_dir(projects, id);
+    const model::Page* page = model::find_page(book, page_id);
+    if (!page)
+        throw Error("page not found");
+    const prompts::ArtArea area = prompts::art_area_inches(book, *page);
+    const double art_height = std::max(area.height_in - title_band_in(book, *page, folder), 0.5);
+    const bool frame = area.name == "frame";
+
+    std::vector<PageVersionRow> rows;
+    auto add = [&](PageVersionRow row) {
+        const double dpi = drawing_dpi(row.width, row.height, area.width_in, art_height, frame);
+        row.resolution = resolution_verdict(dpi);
+        const double rounded = std::round(dpi);
+        row.dpi = rounded >= double(std::numeric_limits<std::uint32_t>::max())
+            ? std::numeric_limits<std::uint32_t>::max()
+            : rounded > 0 ? std::uint32_t(rounded)
+                          : 0;
+        const std::optional<std::filesystem::path> path = art_path_or_none(folder, row.file);
+        if (path && regular_file_exists(*path))
+            row.path = path->string();
+        rows.push_back(std::move(row));
+    };
+    if (!trim_white_space(page->file).empty()) {
+        PageVersionRow row;
+        row.file = page->file;
+        if (const std::optional<std::filesystem::path> path = art_path_or_none(folder, page->file))
+            row.at = file_modified_at(*path);
+        row.how = "in the book now";
+        if (page->metrics) {
+            row.width = page->metrics->width;
+            row.height = page->metrics->height;
+        }
+        row.current = true;
+        add(std::move(row));
+    }
+    for (const model::PageVersion& version : page->history)
+        add(PageVersionRow{version.file, version.at, version.how, version.width, version.height});
+    return rows;
+}
 
 model::Project restore_page_version(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
     std::string_view page_id, std::string_view file)

@@ -6,6 +6,7 @@
 #include "app/serial_thread.hpp"
 #include "shell/file_span_stream.hpp"
 #include "shell/gtk_desktop.hpp"
+#include "shell/gtk_file_editor.hpp"
 #include "shell/gtk_handles.hpp"
 #include "shell/main_thread.hpp"
 #include "shell/web_window.hpp"
@@ -140,6 +141,7 @@ public:
     {
         create_window();
         m_app->manage<shell_core::Clipboard>(std::make_shared<GtkClipboardService>());
+        m_app->manage<shell_core::FileEditor>(std::make_shared<GtkFileEditor>());
         // The web process starts loading while the setup hook runs; the
         // page's messages are delivered only once the event loop runs,
         // after the hook.

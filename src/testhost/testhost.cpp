@@ -5,6 +5,7 @@
 #include "base/ids.hpp"
 #include "base/json_parse.hpp"
 #include "shell_core/clipboard.hpp"
+#include "shell_core/file_editor.hpp"
 #include "shell_core/app_protocol.hpp"
 #include "shell_core/asset_protocol.hpp"
 #include "shell_core/bridge.hpp"
@@ -140,6 +141,7 @@ struct TestHost::Impl {
     std::shared_ptr<EventHub> events = std::make_shared<EventHub>();
     ScriptedDesktop desktop;
     std::shared_ptr<shell_core::MemoryClipboard> clipboard = std::make_shared<shell_core::MemoryClipboard>();
+    std::shared_ptr<shell_core::RecordingFileEditor> editor = std::make_shared<shell_core::RecordingFileEditor>();
     shell_core::ShellServices services;
     std::vector<shell_core::PathRule> asset_rules;
     httplib::Server server;
@@ -161,6 +163,7 @@ struct TestHost::Impl {
     {
         app.add_window(events);
         app.manage<shell_core::Clipboard>(clipboard);
+        app.manage<shell_core::FileEditor>(editor);
     }
 
     std::string own_host() const { return "127.0.0.1:" + std::to_string(port); }
@@ -297,7 +300,11 @@ void TestHost::Impl::routes()
         response.set_content("{}", "application/json");
     });
     server.Get("/__test/record", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(json_compact(desktop.record()), "application/json");
+        Json record = desktop.record();
+        record["edited"] = Json::array();
+        for (const std::filesystem::path& path : editor->opened())
+            record["edited"].push_back(path.string());
+        response.set_content(json_compact(record), "application/json");
     });
     server.Get("/__test/clipboard", [this](const httplib::Request&, httplib::Response& response) {
         Json state = {{"text", nullptr}, {"png", nullptr}, {"files", Json::array()}};

@@ -7,12 +7,16 @@
 #include "imgops/encode.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
+#include "prompts/page_prompt.hpp"
 #include "shell_core/clipboard.hpp"
+#include "shell_core/file_editor.hpp"
 #include "store/books.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <set>
 #include <thread>
@@ -517,4 +521,193 @@ TEST_F(PageCommands, ArtStampPathAndAssets)
         error("page_art_path", book_args({{"pageId", page_id}})), "the artwork file is missing from the book folder");
     EXPECT_EQ(
         error("page_art_path", book_args({{"pageId", "blank-replacement"}})), "this page has no artwork to edit yet");
+}
+
+TEST(PageVersionResolution, RatioByAreaKindAndVerdictBeforeRounding)
+{
+    struct Case {
+        std::uint32_t w, h;
+        double area_w, area_h;
+        bool frame;
+        double dpi;
+    };
+    for (const Case& c : std::vector<Case>{
+             {100, 400, 1, 1, false, 400}, // the live area takes the larger ratio
+             {100, 400, 1, 1, true, 100}, // the frame the width ratio alone
+             {0, 400, 1, 1, false, 0},
+             {100, 0, 1, 1, true, 0},
+             {100, 100, 0, 1, true, 0},
+         }) {
+        EXPECT_EQ(pages::drawing_dpi(c.w, c.h, c.area_w, c.area_h, c.frame), c.dpi) << c.w << "x" << c.h;
+    }
+    struct Verdict {
+        double dpi;
+        std::optional<std::string> text;
+    };
+    for (const Verdict& v :
+        std::vector<Verdict>{{0, std::nullopt}, {1, "low resolution for KDP"}, {199.9, "low resolution for KDP"},
+            {200, "upscaled to 300 DPI on export"}, {299.9, "upscaled to 300 DPI on export"}, {300, std::nullopt}}) {
+        EXPECT_EQ(pages::resolution_verdict(v.dpi), v.text) << v.dpi;
+    }
+}
+
+TEST_F(PageCommands, VersionsListTheCurrentDrawingThenItsHistory)
+{
+    EXPECT_EQ(ok("page_versions", book_args({{"pageId", "blank-replacement"}})), Json::array());
+    EXPECT_EQ(error("page_versions", book_args({{"pageId", "nope"}})), "page not found");
+
+    const std::string page_id = add_art_pages({"cat.png"})[0];
+    model::Project book = stored();
+    book.border.enabled = true;
+    model::Page& page = book.pages[0];
+    page.metrics = model::PageMetrics{};
+    const double area_w = prompts::art_area_inches(book, page).width_in;
+    auto px = [&](double dpi) { return std::uint32_t(std::lround(dpi * area_w)); };
+    page.metrics->width = px(350);
+    page.metrics->height = 10;
+    write_file_atomic(art("kept.png"), png_bytes(4, 4));
+    page.history = {{"kept.png", "2026-01-02T03:04:05Z", "replaced by hand", px(199.7), 10},
+        {"gone.png", "2026-01-01T00:00:00Z", "generated", px(250), 10}, {"../x.png", "", "odd", 0, 0}};
+    store::persist_project(m_state->projects, book);
+
+    const Json rows = ok("page_versions", book_args({{"pageId", page_id}}));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[0]["file"], page.file);
+    EXPECT_EQ(rows[0]["how"], "in the book now");
+    EXPECT_EQ(rows[0]["current"], true);
+    EXPECT_EQ(rows[0]["path"], art(page.file).string());
+    EXPECT_EQ(rows[0]["at"].get<std::string>().size(), 20u); // "YYYY-MM-DDTHH:MM:SSZ"
+    EXPECT_EQ(rows[0]["dpi"], 350);
+    EXPECT_TRUE(rows[0]["resolution"].is_null());
+
+    EXPECT_EQ(rows[1]["at"], "2026-01-02T03:04:05Z");
+    EXPECT_EQ(rows[1]["how"], "replaced by hand");
+    EXPECT_EQ(rows[1]["current"], false);
+    EXPECT_EQ(rows[1]["path"], art("kept.png").string());
+    EXPECT_EQ(rows[1]["resolution"], "low resolution for KDP");
+    EXPECT_EQ(rows[2]["resolution"], "upscaled to 300 DPI on export");
+    EXPECT_TRUE(rows[2]["path"].is_null()); // no such file
+    EXPECT_EQ(rows[3]["dpi"], 0);
+    EXPECT_TRUE(rows[3]["path"].is_null()); // not a plain name: never joined
+    const std::vector<std::string> keys{"file", "at", "how", "width", "height", "dpi", "resolution", "path", "current"};
+    std::vector<std::string> written;
+    for (const auto& [key, value] : rows[0].items())
+        written.push_back(key);
+    std::ranges::sort(written);
+    std::vector<std::string> sorted = keys;
+    std::ranges::sort(sorted);
+    EXPECT_EQ(written, sorted);
+}
+
+TEST_F(PageCommands, RestoreDocumentPutsAnEarlierBookBackAndKeepsEveryDrawing)
+{
+    const std::vector<std::string> ids = add_art_pages({"a.png", "b.png"});
+    Json earlier = ok("load_project", {{"id", m_book}});
+    const std::string a1 = earlier["pages"][0]["file"];
+    earlier["name"] = "Earlier name";
+    Json ghost = earlier["pages"][1];
+    ghost["id"] = "ghost";
+    ghost["file"] = "ghost.png"; // its drawing is gone
+    earlier["pages"].push_back(ghost);
+
+    // Since then: A redrawn and traced, B removed, C added.
+    ok("replace_page_art", book_args({{"pageId", ids[0]}, {"path", picture_file("a2.png")}}));
+    ok("process_monochrome_page", book_args({{"pageId", ids[0]}}));
+    ok("remove_page", book_args({{"pageId", ids[1]}}));
+    const std::string c_id = add_art_pages({"c.png"})[0];
+    const model::Project before = stored();
+    const std::string a2 = before.pages[0].file;
+    ASSERT_TRUE(fs::exists(artwork::mono_art_path(folder(), ids[0])));
+
+    Json other = earlier;
+    other["id"] = "another-book";
+    EXPECT_EQ(error("restore_document", book_args({{"document", other}})), "that document belongs to another book");
+    EXPECT_EQ(stored(), before);
+
+    const Json book = ok("restore_document", book_args({{"document", earlier}}));
+    EXPECT_EQ(book["name"], "Earlier name");
+    EXPECT_EQ(book["createdAt"], before.created_at);
+    ASSERT_EQ(book["pages"].size(), 2u); // A and B; the ghost page stays out
+    const Json& a = book["pages"][0];
+    EXPECT_EQ(a["id"], ids[0]);
+    EXPECT_EQ(a["file"], a1); // the earlier drawing still exists and wins
+    ASSERT_FALSE(a["history"].empty());
+    EXPECT_EQ(a["history"][0]["file"], a2);
+    EXPECT_EQ(a["history"][0]["how"], "replaced by undo");
+    for (const Json& v : a["history"])
+        EXPECT_NE(v["file"], a1);
+    EXPECT_EQ(a["monoProcessed"], false); // the trace was of the newer drawing
+    EXPECT_FALSE(fs::exists(artwork::mono_art_path(folder(), ids[0])));
+    EXPECT_EQ(book["pages"][1]["id"], ids[1]);
+    ASSERT_EQ(book["trash"].size(), 1u); // C, at its former position
+    EXPECT_EQ(book["trash"][0]["page"]["id"], c_id);
+    EXPECT_EQ(book["trash"][0]["index"], 1);
+    EXPECT_EQ(book, ok("load_project", {{"id", m_book}}));
+    expect_files_match_book();
+}
+
+TEST_F(PageCommands, OpenInEditorTakesOnlyFilesOfTheProjectsFolder)
+{
+    auto editor = std::make_shared<shell_core::RecordingFileEditor>();
+    m_harness.app().manage<shell_core::FileEditor>(editor);
+    add_art_pages({"edit.png"});
+    const fs::path file = art(stored().pages[0].file);
+    fs::create_directories(m_dir.path() / "projects2");
+    write_file_atomic(m_dir.path() / "projects2" / "x.png", png_bytes(2, 2));
+    write_file_atomic(m_dir.path() / "secret.png", png_bytes(2, 2));
+    fs::create_symlink(m_dir.path() / "secret.png", folder() / "art" / "link.png");
+    for (const fs::path& refused : {m_dir.path() / "projects2" / "x.png", m_state->projects / ".." / "secret.png",
+             folder() / "art" / "link.png", fs::path("projects/x.png")}) {
+        EXPECT_EQ(error("open_in_editor", {{"path", refused.string()}}),
+            "only this app's own files can be opened for editing")
+            << refused;
+    }
+    fs::remove(folder() / "art" / "link.png");
+    EXPECT_TRUE(editor->opened().empty());
+    EXPECT_EQ(ok("open_in_editor", {{"path", file.string()}}), Json());
+    EXPECT_EQ(editor->opened(), std::vector<fs::path>{fs::canonical(file)});
+}
+
+TEST_F(PageCommands, PasteAndCopyPicturesThroughTheClipboard)
+{
+    auto clipboard = std::make_shared<shell_core::MemoryClipboard>();
+    m_harness.app().manage<shell_core::Clipboard>(clipboard);
+    const std::string page_id = add_art_pages({"paste.png"})[0];
+    const std::string first = stored().pages[0].file;
+
+    EXPECT_EQ(error("paste_page_art", book_args({{"pageId", page_id}})),
+        "The clipboard has no picture \u2014 copy an image (not a file), then press Paste picture again");
+    clipboard->set_png(png_bytes(20, 10));
+    EXPECT_EQ(error("paste_page_art", book_args({{"pageId", "nope"}})), "page not found");
+    const Json book = ok("paste_page_art", book_args({{"pageId", page_id}}));
+    const Json& page = book["pages"][0];
+    EXPECT_NE(page["file"], first);
+    EXPECT_EQ(page["history"][0]["file"], first);
+    EXPECT_EQ(page["history"][0]["how"], "pasted from the clipboard");
+    EXPECT_EQ(page["metrics"]["width"], 20);
+
+    clipboard->set_text("something else");
+    ok("copy_page_image", book_args({{"pageId", page_id}, {"original", true}}));
+    ASSERT_TRUE(clipboard->png());
+    EXPECT_EQ(png_size(*clipboard->png()), std::pair(20u, 10u));
+
+    // A failure leaves the clipboard as it was.
+    struct Case {
+        std::string page_id;
+        bool original;
+        std::string message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"blank-replacement", true, "This page has no original artwork"}, {"nope", false, "page not found"}}) {
+        EXPECT_EQ(error("copy_page_image", book_args({{"pageId", c.page_id}, {"original", c.original}})), c.message);
+        EXPECT_EQ(png_size(*clipboard->png()), std::pair(20u, 10u));
+    }
+
+    // The printed page at 300 pixels per inch of the trim.
+    ok("copy_page_image", book_args({{"pageId", page_id}, {"original", false}}));
+    const model::Project stored_book = stored();
+    EXPECT_EQ(png_size(*clipboard->png()),
+        std::pair(std::uint32_t(std::lround(stored_book.trim.width * 300)),
+            std::uint32_t(std::lround(stored_book.trim.height * 300))));
+    expect_files_match_book();
 }

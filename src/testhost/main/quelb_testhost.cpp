@@ -1,10 +1,14 @@
 // quelb-testhost: the program's back end without a window, for the browser
 // suite. Usage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]
+// [--openai-url <url>] [--gemini-url <url>]
+// The two provider addresses point the AI clients at stand-ins on this
+// machine; only http://127.0.0.1 addresses are taken.
 // Prints the URL to open (with the per-run token) as its first line of
 // standard output, then serves until SIGINT or SIGTERM.
 
 #include "lib.hpp"
 
+#include "ai/service.hpp"
 #include "base/error.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
@@ -34,11 +38,20 @@ extern "C" void on_stop_signal(int)
 [[noreturn]] void usage(const char* problem)
 {
     std::fprintf(stderr,
-        "quelb-testhost: %s\nusage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]\n", problem);
+        "quelb-testhost: %s\nusage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>] "
+        "[--openai-url <url>] [--gemini-url <url>]\n",
+        problem);
     std::exit(2);
 }
 
-testhost::HostOptions read_options(int argc, char** argv)
+std::string loopback_url(const std::string& option, const std::string& value)
+{
+    if (!value.starts_with("http://127.0.0.1:"))
+        usage((option + " takes an http://127.0.0.1:<port> address").c_str());
+    return value;
+}
+
+testhost::HostOptions read_options(int argc, char** argv, ai::AiService& service)
 {
     testhost::HostOptions options;
     if (const char* home = std::getenv("HOME"))
@@ -54,6 +67,10 @@ testhost::HostOptions read_options(int argc, char** argv)
             options.home = fs::absolute(value);
         else if (arg == "--port")
             options.port = std::atoi(value.c_str());
+        else if (arg == "--openai-url")
+            service.openai_url = loopback_url(arg, value);
+        else if (arg == "--gemini-url")
+            service.gemini_url = loopback_url(arg, value);
         else
             usage(("unknown option " + arg).c_str());
     }
@@ -66,7 +83,9 @@ testhost::HostOptions read_options(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    testhost::HostOptions options = read_options(argc, argv);
+    ai::AiService service = ai::ai_service();
+    testhost::HostOptions options = read_options(argc, argv, service);
+    ai::set_ai_service(service);
 
     // SIGINT and SIGTERM wake a thread through a pipe (write is safe in a
     // signal handler); that thread stops the server.

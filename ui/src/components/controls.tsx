@@ -140,18 +140,25 @@ export function Switch(props: { checked: boolean; onChange: (value: boolean) => 
   );
 }
 
+/**
+ * A text field whose `onEnter` commits on Enter and, unless `commitOnBlur` is
+ * false, on leaving the field; leaving right after Enter, with nothing typed
+ * since, does not commit the same text a second time.
+ */
 export function TextInput(props: {
   value: string;
   onChange: (value: string) => void;
   placeholder?: string;
   onEnter?: () => void;
-  suggestions?: string[];
+  suggestions?: readonly string[];
   commitOnBlur?: boolean;
   maxLength?: number;
   disabled?: boolean;
   ariaLabel?: string;
+  dir?: 'ltr' | 'rtl' | 'auto';
 }) {
   const listId = useId();
+  const committed = useRef(false);
   const hasSuggestions = (props.suggestions?.length ?? 0) > 0;
   return (
     <>
@@ -162,13 +169,21 @@ export function TextInput(props: {
         maxLength={props.maxLength}
         disabled={props.disabled}
         aria-label={props.ariaLabel}
+        dir={props.dir}
         list={hasSuggestions ? listId : undefined}
-        onChange={(e) => props.onChange(e.target.value)}
+        onChange={(e) => {
+          committed.current = false;
+          props.onChange(e.target.value);
+        }}
         onKeyDown={(e) => {
-          if (e.key === 'Enter') props.onEnter?.();
+          if (e.key !== 'Enter') return;
+          committed.current = true;
+          props.onEnter?.();
         }}
         onBlur={() => {
-          if (props.commitOnBlur !== false) props.onEnter?.();
+          if (props.commitOnBlur === false || committed.current) return;
+          committed.current = true;
+          props.onEnter?.();
         }}
       />
       {hasSuggestions && (

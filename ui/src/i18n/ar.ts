@@ -1,5 +1,6 @@
 // Arabic catalogue: the same keys and placeholders as the English one. Product and
 // format names stay in Latin letters.
+import { arSettings } from './ar.settings';
 import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
 
@@ -142,7 +143,7 @@ export const ar: Catalogue = {
   },
   'books.fileNoJson': 'لا يحتوي هذا الملف على JSON — اختر ملف ‎.json الذي أعطاك إياه ChatGPT.',
   'books.aiLog': 'سجل الذكاء الاصطناعي',
-  'books.aiLogTitle': 'كل طلب للذكاء الاصطناعي مع تكلفته',
+  'books.aiLogTitle': 'نشاط الذكاء الاصطناعي وتكاليفه',
   'books.authors': 'المؤلفون',
 
   'book.created': {
@@ -234,4 +235,5 @@ export const ar: Catalogue = {
   'emptyBook.remove': 'إزالة',
   'emptyBook.customTrim': 'مقاس مخصص',
   'emptyBook.customTrimHint': 'العرض والارتفاع بالبوصة.',
+  ...arSettings,
 };

@@ -1,4 +1,5 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
+import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
 import { enBook } from './en.book';
 
@@ -120,7 +121,7 @@ export const en: Catalogue = {
   'books.importedMany': { one: 'Imported {count} book', other: 'Imported {count} books' },
   'books.fileNoJson': 'That file has no JSON in it — pick the .json file ChatGPT gave you.',
   'books.aiLog': 'AI log',
-  'books.aiLogTitle': 'Every AI call with its cost',
+  'books.aiLogTitle': 'AI activity and costs',
   'books.authors': 'Authors',
 
   'book.created': { one: 'Created "{name}" with {count} design', other: 'Created "{name}" with {count} designs' },
@@ -181,4 +182,5 @@ export const en: Catalogue = {
   'emptyBook.remove': 'Remove',
   'emptyBook.customTrim': 'Custom trim',
   'emptyBook.customTrimHint': 'Width and height in inches.',
+  ...enSettings,
 };

@@ -10,6 +10,8 @@ import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type 
 const BookScreen = lazy(() => import('../book/BookScreen'));
 
 const home: Screen = { kind: 'projects' };
+const SettingsScreen = lazy(() => import('./settings/SettingsScreen'));
+const StylesScreen = lazy(() => import('./styles/StylesScreen'));
 
 function backKey(screen: Screen): string | null {
   if (screen.kind === 'projects') return null;
@@ -41,7 +43,15 @@ export function AppRoot() {
 
   return (
     <div className="app-root">
-      {screen.kind === 'project' ? (
+      {screen.kind === 'settings' ? (
+        <Suspense fallback={null}>
+          <SettingsScreen onClose={goHome} />
+        </Suspense>
+      ) : screen.kind === 'styles' ? (
+        <Suspense fallback={null}>
+          <StylesScreen onClose={() => setScreen(screen.back)} />
+        </Suspense>
+      ) : screen.kind === 'project' ? (
         <Suspense fallback={null}>
           <BookScreen
             key={screen.id}

@@ -1,6 +1,6 @@
 // The home screen: the library of books, five to a page, newest first.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { BookOpen, ChevronLeft, ChevronRight, Trash2 } from 'lucide-react';
+import { BookOpen, ChevronLeft, ChevronRight, Palette, Settings, Trash2 } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
 import type { Project, ProjectPage, ProjectSummary } from '../api/types';
@@ -11,6 +11,7 @@ import { assetUrl } from '../lib/files';
 import { appVersion } from '../version';
 import { jobCompletedEvent } from './JobsSheet';
 import { AuthorsDialog, authorsChangedEvent } from './authors';
+import { AiLogButton } from './ailog/AiLogSheet';
 import { EmptyBookDialog } from './EmptyBookDialog';
 import type { BookSeed } from './screens';
 
@@ -108,6 +109,17 @@ export function BooksHome(props: {
         <div className="brand">
           <img src="/brand/folvyn-wordmark.svg" alt="Folvyn" height={24} />
           <span className="hint num">v{appVersion}</span>
+        </div>
+        <div className="row">
+          <AiLogButton showLabel />
+          <Button variant="ghost" title={t('books.stylesTitle')} onClick={props.onStyles}>
+            <Palette size={16} aria-hidden />
+            {t('books.styles')}
+          </Button>
+          <Button variant="ghost" title={t('books.settingsTitle')} onClick={props.onSettings}>
+            <Settings size={16} aria-hidden />
+            {t('books.settings')}
+          </Button>
         </div>
       </header>
 

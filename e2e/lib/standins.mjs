@@ -1,0 +1,53 @@
+// Stand-ins on 127.0.0.1 for the outside services the settings screen reaches:
+// the OpenAI and Gemini model lists (the key test and "Load") and the Cindral
+// relay's status routes. Each records the requests it was sent.
+import http from "node:http";
+
+async function listen(handle) {
+  const requests = [];
+  const server = http.createServer((req, res) => {
+    requests.push({ method: req.method, url: req.url, headers: req.headers });
+    const reply = handle(req);
+    res.writeHead(reply.status, { "Content-Type": "application/json" });
+    res.end(JSON.stringify(reply.body));
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((resolve) => server.close(resolve)),
+  };
+}
+
+/**
+ * Both providers' model lists. A request carrying one of `keys` (OpenAI's
+ * bearer header, Gemini's "x-goog-api-key") gets `models`; any other key is
+ * refused with 401 as the providers refuse it.
+ */
+export function providerStandIn({ keys, models }) {
+  return listen((req) => {
+    const path = new URL(req.url, "http://x").pathname;
+    const openai = path === "/v1/models";
+    const gemini = path === "/v1beta/models";
+    if (!openai && !gemini) return { status: 404, body: { error: { message: "no such route" } } };
+    const key = openai ? (req.headers.authorization ?? "").replace(/^Bearer /, "") : (req.headers["x-goog-api-key"] ?? "");
+    if (!keys.includes(key)) {
+      return { status: 401, body: { error: { message: "Incorrect API key provided", code: 401 } } };
+    }
+    if (openai) return { status: 200, body: { object: "list", data: models.map((id) => ({ id, object: "model" })) } };
+    return {
+      status: 200,
+      body: { models: models.map((id) => ({ name: `models/${id}`, supportedGenerationMethods: ["generateContent"] })) },
+    };
+  });
+}
+
+/** The relay's health and provider routes, offering `providers`. */
+export function cindralStandIn({ providers = ["chatgpt", "gemini"] } = {}) {
+  return listen((req) => {
+    const path = new URL(req.url, "http://x").pathname;
+    if (path === "/api/health") return { status: 200, body: { ok: true } };
+    if (path === "/api/providers") return { status: 200, body: Object.fromEntries(providers.map((p) => [p, { ready: true }])) };
+    return { status: 404, body: { error: "no such route" } };
+  });
+}

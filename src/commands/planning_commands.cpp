@@ -1,0 +1,102 @@
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "base/error.hpp"
+#include "base/json_parse.hpp"
+#include "base/record_value_reader.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "jobs/executor.hpp"
+#include "model/value_writer.hpp"
+#include "planning/category_repair.hpp"
+#include "planning/finish.hpp"
+#include "planning/idea.hpp"
+#include "planning/requests.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+// The browser driver that types into the chat web app is not part of this
+// build; chat planning says so before anything is asked or logged.
+planning::ChatPlanAsk chat_app_driver()
+{
+    throw Error("planning through the chat app needs the browser chat-app driver, which this build does not have "
+                "\u2014 use Plan with AI, or paste the chat app's reply as a plan");
+}
+
+planning::IdeaSpec spec_arg(const CommandMessage& message)
+{
+    return app::record_arg(
+        message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
+}
+
+planning::IdeaSpec job_spec(const Json& args)
+{
+    const auto found = args.find("spec");
+    if (found == args.end())
+        throw Error("missing job argument `spec`");
+    try {
+        return from_json_value<planning::IdeaSpec>(*found);
+    } catch (const std::exception&) {
+        rethrow_with_context("invalid job argument `spec`");
+    }
+}
+
+std::string generate_book_plan(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const planning::IdeaSpec spec = spec_arg(message);
+    std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
+    return planning::write_project_with_warnings(planning::generate_book_plan(
+        state->projects, state->app_data, spec, std::move(style_id), state->edit_lock.get()));
+}
+
+std::string plan_book_via_chat(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const planning::IdeaSpec spec = spec_arg(message);
+    std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
+    const planning::ChatPlanAsk ask = chat_app_driver();
+    return planning::write_project_with_warnings(planning::plan_book_via_chat(
+        state->projects, state->app_data, spec, std::move(style_id), ask, state->edit_lock.get()));
+}
+
+std::string create_book_from_json(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const planning::IdeaSpec spec = spec_arg(message);
+    const std::string json = app::string_arg(message, "json");
+    std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
+    return planning::write_project_with_warnings(planning::finish_book_plan(
+        state->projects, state->app_data, spec, json, std::move(style_id), state->edit_lock.get()));
+}
+
+void register_planning_job_kinds()
+{
+    jobs::register_job_kind("generate_book_plan", [](App&, const Json& args, const app::TaskContext& context) {
+        const planning::IdeaSpec spec = job_spec(args);
+        return parse_json_value(planning::write_project_with_warnings(planning::generate_book_plan(context.projects,
+            context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), context.edit_lock.get())));
+    });
+    jobs::register_job_kind("fix_kdp_categories", [](App&, const Json& args, const app::TaskContext& context) {
+        return model::project_to_value(planning::repair_kdp_categories(context, jobs::job_text_arg(args, "id")));
+    });
+    jobs::register_job_kind("plan_book_via_chat", [](App&, const Json& args, const app::TaskContext& context) {
+        const planning::IdeaSpec spec = job_spec(args);
+        const planning::ChatPlanAsk ask = chat_app_driver();
+        return parse_json_value(planning::write_project_with_warnings(planning::plan_book_via_chat(context.projects,
+            context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), ask, context.edit_lock.get())));
+    });
+}
+
+} // namespace
+
+void register_planning_commands(Dispatcher& dispatcher)
+{
+    dispatcher.add("generate_book_plan", Kind::task, generate_book_plan);
+    dispatcher.add("plan_book_via_chat", Kind::task, plan_book_via_chat);
+    dispatcher.add("create_book_from_json", Kind::task, create_book_from_json);
+    register_planning_job_kinds();
+}
+
+} // namespace folvyn::commands

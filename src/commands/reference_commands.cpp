@@ -1,0 +1,138 @@
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/ids.hpp"
+#include "base/unicode.hpp"
+#include "bookzip/picked.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "commands/replies.hpp"
+#include "base/record_value_reader.hpp"
+#include "imgops/decode.hpp"
+#include "planning/idea.hpp"
+#include "planning/prompt.hpp"
+
+#include <algorithm>
+
+namespace folvyn::commands {
+
+namespace {
+
+constexpr std::size_t max_reference_pictures = 8;
+
+// Reference pictures the user brings to the planner live here, where the
+// asset protocol can show them.
+std::filesystem::path picked_reference_dir(const std::filesystem::path& app_data)
+{
+    return app_data / "inspiration" / "picked";
+}
+
+std::string ascii_lower(std::string_view text)
+{
+    std::string out(text);
+    std::ranges::transform(out, out.begin(), [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+    return out;
+}
+
+// Saves the bytes unchanged under a fresh name once they decode as a picture.
+std::filesystem::path store_reference_picture(const std::filesystem::path& app_data,
+    std::span<const std::uint8_t> bytes, std::string_view extension, const std::string& name)
+{
+    try {
+        imgops::decode_image_limited(bytes, imgops::Color{255, 255, 255});
+    } catch (const std::exception&) {
+        rethrow_with_context(name + " is not an image the app can read");
+    }
+    const std::filesystem::path folder = picked_reference_dir(app_data);
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path path = folder / (uuid_v4() + "." + std::string(extension));
+    try {
+        write_file_atomic(path, bytes);
+    } catch (const std::exception&) {
+        rethrow_with_context("could not save " + name);
+    }
+    return path;
+}
+
+std::string extension_of_media_type(std::string_view mime)
+{
+    const std::string type = ascii_lower(trim_white_space(mime));
+    if (type == "image/jpeg" || type == "image/jpg")
+        return "jpg";
+    if (type == "image/webp")
+        return "webp";
+    if (type == "image/gif")
+        return "gif";
+    if (type == "image/bmp")
+        return "bmp";
+    if (type == "image/tiff")
+        return "tif";
+    return "png";
+}
+
+// The lower-cased text after the last "." of the file name; "png" without one.
+std::string extension_of_path(const std::filesystem::path& path)
+{
+    const std::string name = path.filename().string();
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == name.size() || !is_valid_utf8(name))
+        return "png";
+    return ascii_lower(std::string_view(name).substr(dot + 1));
+}
+
+std::string import_references(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::vector<std::string> paths = app::string_list_arg(message, "paths");
+    const std::filesystem::path imports = state->app_data / "imports";
+    std::vector<std::string> saved;
+    for (std::size_t i = 0; i < std::min(paths.size(), max_reference_pictures); ++i) {
+        bookzip::PickedFileGuard picked(
+            bookzip::read_picked_file(paths[i], imports, bookzip::max_picked_picture_bytes));
+        const std::string file_name = picked.path().filename().string();
+        const std::string name = is_valid_utf8(file_name) ? file_name : "picture";
+        std::vector<std::uint8_t> bytes;
+        try {
+            bytes = read_file_bytes(picked.path());
+        } catch (const std::exception&) {
+            rethrow_with_context("could not read " + name);
+        }
+        const std::filesystem::path path =
+            store_reference_picture(state->app_data, bytes, extension_of_path(picked.path()), name);
+        saved.push_back(to_valid_utf8(path.string()));
+    }
+    return json_compact(Json(saved));
+}
+
+std::string import_pasted_reference(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string data = app::string_arg(message, "data");
+    const std::string mime = app::string_arg(message, "mime");
+    const std::optional<std::vector<std::uint8_t>> bytes = base64_decode(trim_white_space(data));
+    if (!bytes)
+        throw Error("the pasted picture could not be decoded");
+    const std::filesystem::path path =
+        store_reference_picture(state->app_data, *bytes, extension_of_media_type(mime), "the pasted picture");
+    return json_compact(Json(to_valid_utf8(path.string())));
+}
+
+std::string book_prompt(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const planning::IdeaSpec spec =
+        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
+    return json_compact(Json(planning::compose_plan_prompt(state->projects, spec)));
+}
+
+} // namespace
+
+void register_reference_commands(Dispatcher& dispatcher)
+{
+    dispatcher.add("import_references", Kind::synchronous, import_references);
+    dispatcher.add("import_pasted_reference", Kind::synchronous, import_pasted_reference);
+    dispatcher.add("book_prompt", Kind::synchronous, book_prompt);
+}
+
+} // namespace folvyn::commands

@@ -1,0 +1,251 @@
+#include "pages/pages.hpp"
+
+#include "artwork/artwork.hpp"
+#include "base/files.hpp"
+#include "base/unicode.hpp"
+#include "platform/timestamps.hpp"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace folvyn::pages {
+
+namespace {
+
+using Names = std::set<std::string, std::less<>>;
+
+bool blank(std::string_view name) { return trim_white_space(name).empty(); }
+
+// An existing file (not a folder) of the folder with that plain name.
+bool present_in(const std::filesystem::path& folder, std::string_view name)
+{
+    if (blank(name) || !is_plain_file_name(name))
+        return false;
+    std::error_code ignored;
+    return std::filesystem::is_regular_file(folder / std::filesystem::path(std::string(name)), ignored);
+}
+
+model::PageVersion version_of(std::string file, std::string at, std::string how, const model::Page& from)
+{
+    model::PageVersion version{std::move(file), std::move(at), std::move(how), 0, 0};
+    if (from.metrics) {
+        version.width = from.metrics->width;
+        version.height = from.metrics->height;
+    }
+    return version;
+}
+
+bool history_has(const model::Page& page, std::string_view file)
+{
+    return std::ranges::any_of(page.history, [&](const model::PageVersion& v) { return v.file == file; });
+}
+
+void take_art_state(model::Page& into, const model::Page& from)
+{
+    into.file = from.file;
+    into.candidates = from.candidates;
+    into.metrics = from.metrics;
+    into.status = from.status;
+    into.mono_traced_with = from.mono_traced_with;
+}
+
+class Merge {
+public:
+    Merge(model::Project& result, const model::Project& current, const std::filesystem::path& book_folder,
+        bool keep_stored_art, pageart::FileChanges& files)
+        : r(result)
+        , c(current)
+        , art(book_folder / "art")
+        , cover(book_folder / "cover")
+        , folder(book_folder)
+        , keep(keep_stored_art)
+        , files(files)
+    {
+    }
+
+    void run()
+    {
+        r.id = c.id;
+        r.created_at = c.created_at;
+        r.last_interior = c.last_interior;
+        r.last_cover = c.last_cover;
+        blank_replacement();
+        surviving_pages();
+        for (model::Page& page : r.pages)
+            page_art(page);
+        trash();
+        monochrome_flags();
+        cover_pictures();
+    }
+
+private:
+    bool in_art(std::string_view name) const { return present_in(art, name); }
+
+    void keep_present_candidates(model::Page& page) const
+    {
+        std::erase_if(page.candidates, [&](const std::string& name) { return !in_art(name); });
+    }
+
+    void blank_replacement()
+    {
+        model::Page& rb = r.pdf.blank_replacement.page;
+        const model::Page& cb = c.pdf.blank_replacement.page;
+        if (!keep || !(blank(rb.file) || in_art(rb.file))) {
+            rb.file = cb.file;
+            rb.candidates = cb.candidates;
+            rb.metrics = cb.metrics;
+        }
+        for (const model::PageVersion& version : cb.history) {
+            if (in_art(version.file) && version.file != rb.file && !history_has(rb, version.file))
+                rb.history.push_back(version);
+        }
+        if (in_art(cb.file) && cb.file != rb.file && !history_has(rb, cb.file))
+            rb.history.push_back(version_of(cb.file, c.updated_at, "saved before undo", cb));
+    }
+
+    void surviving_pages()
+    {
+        for (const model::Page& page : c.pages)
+            current_ids.insert(page.id);
+        std::erase_if(r.pages, [&](const model::Page& page) { return !page_art_present(current_ids, art, page); });
+    }
+
+    const model::Page* current_page(std::string_view id) const
+    {
+        auto found = std::ranges::find_if(c.pages, [&](const model::Page& p) { return p.id == id; });
+        return found == c.pages.end() ? nullptr : &*found;
+    }
+
+    void page_art(model::Page& page)
+    {
+        const model::Page* q = current_page(page.id);
+        if (!q) {
+            keep_present_candidates(page);
+            return;
+        }
+        if (keep && in_art(page.file)) {
+            keep_present_candidates(page);
+            if (page.file == q->file) {
+                page.mono_traced_with = q->mono_traced_with;
+            } else {
+                // The trace was made from the current drawing, not this one.
+                page.mono_traced_with.reset();
+                dropped_traces.insert(page.id);
+                files.trace_unneeded(page.id);
+            }
+        } else {
+            take_art_state(page, *q);
+        }
+
+        Names names{page.file};
+        names.insert(page.candidates.begin(), page.candidates.end());
+        for (const model::PageVersion& version : page.history)
+            names.insert(version.file);
+        if (in_art(q->file) && !names.contains(q->file)) {
+            page.history.insert(page.history.begin(), version_of(q->file, now, "replaced by undo", *q));
+            names.insert(q->file);
+        }
+        for (const model::PageVersion& version : q->history) {
+            if (!names.contains(version.file) && in_art(version.file)) {
+                page.history.push_back(version);
+                names.insert(version.file);
+            }
+        }
+        std::erase_if(page.history, [&](const model::PageVersion& v) { return v.file == page.file; });
+    }
+
+    void trash()
+    {
+        std::erase_if(
+            r.trash, [&](const model::TrashedPage& t) { return !blank(t.page.file) && !in_art(t.page.file); });
+        std::unordered_set<std::string_view> kept;
+        for (const model::Page& page : r.pages)
+            kept.insert(page.id);
+        for (const model::TrashedPage& entry : r.trash)
+            kept.insert(entry.page.id);
+        std::vector<model::TrashedPage> added;
+        for (std::size_t i = 0; i < c.pages.size(); ++i) {
+            if (!kept.contains(c.pages[i].id))
+                added.push_back(model::TrashedPage{c.pages[i], i, now});
+        }
+        for (model::TrashedPage& entry : added)
+            r.trash.push_back(std::move(entry));
+        prune_trash(r, files);
+    }
+
+    void monochrome_flags()
+    {
+        for (model::Page& page : r.pages) {
+            std::error_code ignored;
+            page.mono_processed = !dropped_traces.contains(page.id) &&
+                std::filesystem::is_regular_file(artwork::mono_art_path(folder, page.id), ignored);
+            if (!page.mono_processed)
+                page.mono_traced_with.reset();
+        }
+    }
+
+    void cover_pictures()
+    {
+        model::CoverSpec& rc = r.cover;
+        const model::CoverSpec& cc = c.cover;
+        auto in_cover = [&](const std::optional<std::string>& name) { return name && present_in(cover, *name); };
+        auto settle_slot = [&](std::optional<std::string>& slot, const std::optional<std::string>& now_there) {
+            if (slot && !in_cover(slot))
+                slot = in_cover(now_there) ? now_there : std::nullopt;
+        };
+        settle_slot(rc.front, cc.front);
+        settle_slot(rc.back, cc.back);
+        std::erase_if(rc.versions, [&](const model::CoverVersion& v) { return !present_in(cover, v.file); });
+        Names names;
+        if (rc.front)
+            names.insert(*rc.front);
+        if (rc.back)
+            names.insert(*rc.back);
+        for (const model::CoverVersion& version : rc.versions)
+            names.insert(version.file);
+        auto keep_current = [&](const std::optional<std::string>& slot, model::CoverSide side) {
+            if (!in_cover(slot) || names.contains(*slot))
+                return;
+            rc.versions.insert(rc.versions.begin(), model::CoverVersion{side, *slot, now, "replaced by undo", 0, 0});
+            names.insert(*slot);
+        };
+        keep_current(cc.front, model::CoverSide::front);
+        keep_current(cc.back, model::CoverSide::back);
+        for (const model::CoverVersion& version : cc.versions) {
+            if (!names.contains(version.file) && present_in(cover, version.file)) {
+                rc.versions.push_back(version);
+                names.insert(version.file);
+            }
+        }
+    }
+
+    model::Project& r;
+    const model::Project& c;
+    const std::filesystem::path art;
+    const std::filesystem::path cover;
+    const std::filesystem::path folder;
+    const bool keep;
+    pageart::FileChanges& files;
+    const std::string now = platform::now_timestamp();
+    std::set<std::string, std::less<>> current_ids;
+    std::set<std::string, std::less<>> dropped_traces;
+};
+
+} // namespace
+
+bool page_art_present(const std::set<std::string, std::less<>>& current_ids, const std::filesystem::path& art_folder,
+    const model::Page& page)
+{
+    if (blank(page.file) || current_ids.contains(page.id))
+        return true;
+    return present_in(art_folder, page.file);
+}
+
+model::Project restore_undo_snapshot(model::Project stored, const model::Project& current,
+    const std::filesystem::path& book_folder, bool keep_stored_art, pageart::FileChanges& files)
+{
+    Merge(stored, current, book_folder, keep_stored_art, files).run();
+    return stored;
+}
+
+} // namespace folvyn::pages

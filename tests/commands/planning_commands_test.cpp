@@ -1,0 +1,59 @@
+#include "app/state.hpp"
+#include "base/json_parse.hpp"
+#include "commands/harness.hpp"
+#include "settings/ai_log.hpp"
+#include "store/books.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace folvyn;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string plan_text(const std::string& title)
+{
+    Json pages = Json::array();
+    for (int i = 0; i < 24; ++i)
+        pages.push_back({{"prompt", "page " + std::to_string(i + 1)}});
+    return json_compact(Json{{"title", title}, {"pages", pages}});
+}
+
+class PlanningCommands : public testing::Test {
+protected:
+    fs::path app_data() const { return m_dir.path() / "app"; }
+    fs::path projects() const { return app_data() / "projects"; }
+    std::vector<settings::AiLogEntry> log() const { return settings::read_ai_log(app_data(), 10); }
+    test::TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(PlanningCommands, AnswerTheBookWithItsWarningsOrTheirError)
+{
+    commands::Harness harness;
+    auto state = std::make_shared<app::Store>();
+    state->app_data = app_data();
+    state->projects = projects();
+    harness.app().manage(state);
+    auto call = [&](const std::string& name, const Json& args) { return harness.call(name, json_compact(args)); };
+
+    commands::Harness::Answer answer =
+        call("create_book_from_json", {{"spec", Json::object()}, {"json", plan_text("T")}});
+    ASSERT_TRUE(answer.ok) << answer.json;
+    const Json made = parse_json_value(answer.json);
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : made.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"project", "warnings"}));
+    EXPECT_TRUE(answer.json.starts_with("{\"project\":{"));
+    EXPECT_EQ(store::load_book(projects(), made["project"]["id"].get<std::string>()).name, "T");
+
+    EXPECT_EQ(call("create_book_from_json", {{"spec", Json::object()}, {"json", "no plan here"}}).error(),
+        "no JSON object found in the reply");
+    EXPECT_TRUE(call("plan_book_via_chat", {{"spec", Json::object()}})
+                    .error()
+                    .starts_with("planning through the chat app needs the browser chat-app driver"));
+    EXPECT_TRUE(log().empty());
+}

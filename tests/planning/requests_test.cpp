@@ -1,0 +1,155 @@
+#include "../ai/provider_standin.hpp"
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "base/json_parse.hpp"
+#include "imgops/encode.hpp"
+#include "planning/requests.hpp"
+#include "settings/ai_log.hpp"
+#include "store/books.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace folvyn;
+using namespace folvyn::planning;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string plan_text(const std::string& title)
+{
+    Json pages = Json::array();
+    for (int i = 0; i < 24; ++i)
+        pages.push_back({{"prompt", "page " + std::to_string(i + 1)}});
+    return "Here is the plan:\n```json\n" + json_compact(Json{{"title", title}, {"pages", pages}}) + "\n```";
+}
+
+std::vector<std::uint8_t> png_with_alpha()
+{
+    imgops::RgbImage image;
+    image.width = 1200;
+    image.height = 600;
+    image.pixels.assign(std::size_t(1200) * 600 * 3, 40);
+    return imgops::encode_png(image);
+}
+
+class PlanRequests : public testing::Test {
+protected:
+    PlanRequests()
+    {
+        fs::create_directories(projects());
+        settings::AppSettings s;
+        s.vision_provider = settings::AiProvider::gemini;
+        s.gemini_key = "test-key";
+        settings::write_settings(app_data(), s);
+    }
+    fs::path app_data() const { return m_dir.path() / "app"; }
+    fs::path projects() const { return app_data() / "projects"; }
+
+    std::string picture(const fs::path& path)
+    {
+        fs::create_directories(path.parent_path());
+        write_file_atomic(path, png_with_alpha());
+        return path.string();
+    }
+
+    std::vector<settings::AiLogEntry> log() const { return settings::read_ai_log(app_data(), 10); }
+
+    test::TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(PlanRequests, ModelPlanSendsLoadablePicturesLogsTheCallAndSavesTheBook)
+{
+    test::ProviderStandIn stand_in;
+    Json reply = {{"candidates", {{{"content", {{"parts", {{{"text", plan_text("Owl Friends")}}}}}}}}},
+        {"usageMetadata", {{"promptTokenCount", 1000}, {"candidatesTokenCount", 500}}}};
+    stand_in.reply(reply);
+    IdeaSpec spec;
+    spec.topic = "owls";
+    spec.references = {picture(m_dir.path() / "a.png"), (m_dir.path() / "missing.png").string(), m_dir.path().string(),
+        picture(m_dir.path() / "b.png")};
+    const ProjectWithWarnings made = generate_book_plan(projects(), app_data(), spec, std::nullopt);
+    EXPECT_EQ(made.project.name, "Owl Friends");
+    EXPECT_EQ(store::load_book(projects(), made.project.id).pages.size(), made.project.pages.size());
+
+    const Json sent = stand_in.last().json();
+    const Json& parts = sent["contents"][0]["parts"];
+    std::size_t pictures = 0;
+    std::string prompt;
+    for (const Json& part : parts) {
+        if (part.contains("inline_data")) {
+            ++pictures;
+            EXPECT_EQ(part["inline_data"]["mime_type"], "image/png");
+        } else {
+            prompt = part["text"];
+        }
+    }
+    EXPECT_EQ(pictures, 2u); // the missing file and the folder are skipped
+    EXPECT_NE(prompt.find("The remaining 4 are SAMPLE INTERIOR PAGES"), std::string::npos); // the spec's count
+
+    const std::vector<settings::AiLogEntry> entries = log();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].kind, settings::ModelKind::vision);
+    EXPECT_TRUE(entries[0].ok);
+    EXPECT_EQ(entries[0].model, settings::AppSettings{}.gemini_text_model);
+    EXPECT_EQ(entries[0].usage.input_tokens, 1000u);
+    EXPECT_EQ(entries[0].prompt, prompt);
+
+    stand_in.reply(500, R"({"error": {"message": "overloaded"}})");
+    EXPECT_THROW(generate_book_plan(projects(), app_data(), IdeaSpec{}, std::nullopt), Error);
+    ASSERT_EQ(log().size(), 2u);
+    EXPECT_FALSE(log()[0].ok);
+    EXPECT_EQ(log()[0].kind, settings::ModelKind::text);
+}
+
+TEST_F(PlanRequests, ChatPlanAttachesOnlyInspirationPicturesAndNamesChatGptInItsErrors)
+{
+    const fs::path inspiration = app_data() / "inspiration" / "picked";
+    IdeaSpec spec;
+    spec.cover_references = 5;
+    spec.references = {picture(m_dir.path() / "outside.png"), picture(inspiration / "one.png"),
+        (inspiration / "gone.png").string(), inspiration.string(),
+        picture(projects() / "b1" / "inspiration" / "two.png"), picture(projects() / "b1" / "art" / "three.png")};
+    write_file_atomic(inspiration / "notes.png", std::string("not a picture"));
+    spec.references.push_back((inspiration / "notes.png").string());
+
+    ChatPlanQuestion asked;
+    std::string answer = plan_text("Chat Owls");
+    const ChatPlanAsk ask = [&](const ChatPlanQuestion& q) {
+        asked = q;
+        return ChatPlanAnswer{answer, 1234};
+    };
+    const ProjectWithWarnings made = plan_book_via_chat(projects(), app_data(), spec, std::nullopt, ask);
+    EXPECT_EQ(made.project.name, "Chat Owls");
+    EXPECT_EQ(asked.attachments,
+        (std::vector<fs::path>{inspiration / "one.png", projects() / "b1" / "inspiration" / "two.png"}));
+    EXPECT_NE(asked.prompt.find(" The first 2 are COVERS"), std::string::npos);
+    EXPECT_EQ(asked.prompt.find("The remaining"), std::string::npos);
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_EQ(log()[0].model, "ChatGPT");
+    EXPECT_EQ(log()[0].ms, 1234u);
+    EXPECT_EQ(log()[0].kind, settings::ModelKind::vision);
+
+    struct Case {
+        std::string answer, message;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"  \n ",
+                 "ChatGPT finished but no reply text could be read from the page. Bring the browser window on "
+                 "screen to see what it is showing."},
+             {"Sorry, I cannot.",
+                 "ChatGPT answered, but not with a plan the app can read: no JSON object found in the reply"},
+         }) {
+        answer = c.answer;
+        try {
+            plan_book_via_chat(projects(), app_data(), spec, std::nullopt, ask);
+            ADD_FAILURE() << c.answer;
+        } catch (const Error& e) {
+            EXPECT_EQ(error_chain_text(e), c.message);
+        }
+    }
+    EXPECT_FALSE(log()[1].ok); // the empty answer
+    EXPECT_TRUE(log()[0].ok); // a request whose answer holds no plan still succeeded
+}
