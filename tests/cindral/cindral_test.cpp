@@ -147,7 +147,9 @@ TEST(CindralWait, StopFlagSendsExactlyOneCancel)
     relay.start();
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // Stops while the first wait is in flight (it is answered after 300 ms).
+        while (relay.wait_targets().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         stop = true;
     });
     EXPECT_EQ(error_of([&] { wait_for_cindral_job(relay_settings(relay.url()), Json::object(), &stop, no_pause); }),
