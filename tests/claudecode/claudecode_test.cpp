@@ -124,7 +124,9 @@ TEST(RunClaudeCli, FailuresTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        auto script = write_script(dir / "claude", c.body);
+        // Each reads its prompt first: one that ends before the prompt is
+        // written fails the write instead (tested below).
+        auto script = write_script(dir / "claude", "cat > /dev/null\n" + c.body);
         EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, quick); }), c.message);
     }
     auto invalid = write_script(dir / "claude", "printf 'a\\377b'");
@@ -139,8 +141,9 @@ TEST(RunClaudeCli, TimeOutAndStopLeaveNoProcessBehind)
     // The program and a child of its own, both recording their pids.
     auto script = write_script(
         dir / "claude", "d=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid\"\nsleep 60 &\necho $! > \"$d/child\"\nsleep 60");
-    EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, quick); }),
-        "Claude Code did not answer within 1s. Run `claude` in a terminal once to check it is signed in.");
+    const RunLimits timed{std::chrono::seconds(3), std::chrono::milliseconds(20)}; // room for a slow start
+    EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, timed); }),
+        "Claude Code did not answer within 3s. Run `claude` in a terminal once to check it is signed in.");
     // Our own child is reaped (no /proc entry at all); its child was killed with the group.
     ASSERT_FALSE(first_line(dir / "pid").empty());
     EXPECT_TRUE(read_text("/proc/" + first_line(dir / "pid") + "/stat").empty());
@@ -151,7 +154,9 @@ TEST(RunClaudeCli, TimeOutAndStopLeaveNoProcessBehind)
     std::filesystem::remove(dir / "child");
     std::atomic<bool> stop{false};
     std::thread stopper([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Stops once the program and its child have both started.
+        while (first_line(dir / "child").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         stop = true;
     });
     const RunLimits long_wait{std::chrono::seconds(60), std::chrono::milliseconds(20)};
