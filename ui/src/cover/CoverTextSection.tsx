@@ -11,6 +11,7 @@ import { useToast } from '../components/toast';
 import { Button, ColourField, FieldRow, Notice, Section, Segmented, Select, StepSlider, Switch, TextArea } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import type { BookDocumentStore } from '../book/store';
+import { GoogleFontSearch } from '../fonts/FontPickers';
 import { canAddOn, coverOf, isFullWrap, layerWords, type CoverReport, type CoverSpec, type CoverText, type TextSlot } from './coverModel';
 import {
   anchorParts,
@@ -375,6 +376,21 @@ function TextLayerEditor(props: { store: BookDocumentStore; project: Project; la
           ariaLabel={t('coverText.role')}
           options={roles.map((r) => ({ value: r, label: t(`coverText.role.${r}`) }))}
           onChange={(role) => update((l) => void (l.role = role))}
+        />
+      </FieldRow>
+      <FieldRow label={t('coverText.font')} hint={t(layer.customFont ? 'coverText.fontHintCustom' : 'coverText.fontHintDefault')}>
+        <GoogleFontSearch
+          projectId={project.id}
+          value={layer.customFont ? (layer.font ?? '') : ''}
+          buttonLabel={layer.customFont && layer.font ? layer.font : t('coverText.searchAllFonts')}
+          previewText={layer.role === 'subtitle' ? String(project.subtitle ?? '') : words}
+          onChange={(family, weight) =>
+            update((l) => {
+              l.weight = weight;
+              l.font = family;
+              l.customFont = family.trim() !== '';
+            })
+          }
         />
       </FieldRow>
       <FieldRow label={t('coverText.size')} hint={t(size.mode === 'pt' ? 'coverText.sizeHintPt' : 'coverText.sizeHintFit')}>
