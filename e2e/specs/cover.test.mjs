@@ -7,6 +7,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
+import { fontServiceStandIn } from "../lib/fontservice.mjs";
 
 async function coverBook({ host, page }, pageCount = 24) {
   const made = await invoke(page, "create_project", { name: "Ocean Friends: A Colouring Book", authorId: null });
@@ -125,3 +126,39 @@ test("sample pages on the back: picking, the limit of six and the computed grid 
     await eventually(async () => (await page.locator(".cover-card").count()) === 5, 10000, "five cards on the back");
     await screenshot(page, "cover-samples.png");
   }));
+
+test("searches the web fonts of a stand-in service and keeps one for a text layer", async () => {
+  const service = await fontServiceStandIn([
+    { family: "Oregano", category: "DISPLAY", weights: ["400"] },
+    { family: "Oregon Bold", category: "SANS_SERIF", weights: ["700"] },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--fonts-url", service.url] }, async (app) => {
+      const { page, errors } = app;
+      const book = await coverBook(app, 4);
+      await openCover(page, book);
+      await page.getByRole("button", { name: "By the app" }).click();
+      await page.getByRole("button", { name: /^Title / }).click();
+      await page.getByRole("button", { name: "Search all Google Fonts…" }).click();
+      const dialog = page.getByRole("dialog", { name: "Google Fonts" });
+      await dialog.getByRole("textbox", { name: "Search Google Fonts" }).fill("oreg");
+      const rows = dialog.locator(".font-row");
+      await eventually(async () => (await rows.count()) === 2, 10000, "two results");
+      await dialog.getByText("Oregano · display · 400").waitFor();
+      await dialog.getByText("Oregon Bold · sans serif · 700").waitFor();
+      await eventually(async () => (await dialog.locator(".font-row-sample").count()) >= 1, 10000, "a preview");
+      await rows.filter({ hasText: "Oregano" }).click();
+      await dialog.waitFor({ state: "hidden" });
+      await eventually(async () => {
+        const title = titleOf(await stored(page, book));
+        return title.font === "Oregano" && title.customFont === true && title.weight === 400;
+      }, 5000, "the chosen face on the title layer");
+      const kept = await invoke(page, "local_fonts");
+      assert.deepEqual(kept.map((f) => [f.family, f.weight]), [["Oregano", 400]]);
+      assert.ok(service.requests.some((r) => r.startsWith("/metadata/fonts")));
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await service.close();
+  }
+});
