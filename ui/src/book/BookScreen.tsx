@@ -21,9 +21,10 @@ import type { BookDocumentStore } from './store';
 import './book.css';
 
 const CoverTab = lazy(() => import('../cover/CoverTab'));
+const StyleTab = lazy(() => import('./tabs/StyleTab'));
 
 /** The tabs whose bodies exist, in their order. */
-export const bookTabs = ['pages', 'cover'] as const;
+export const bookTabs = ['pages', 'styles', 'cover'] as const;
 export type BookTab = (typeof bookTabs)[number];
 const allTabIds = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'];
 
@@ -66,7 +67,13 @@ function useMetrics(store: BookDocumentStore): Progress | null {
   return progress;
 }
 
-export default function BookScreen(props: { id: string; onClose: () => void; onSettings?: () => void; onOpenBook?: (id: string) => void }) {
+export default function BookScreen(props: {
+  id: string;
+  onClose: () => void;
+  onSettings?: () => void;
+  onStyles?: () => void;
+  onOpenBook?: (id: string) => void;
+}) {
   const t = useT();
   const toast = useToast();
   const { id, onClose } = props;
@@ -223,6 +230,11 @@ export default function BookScreen(props: { id: string; onClose: () => void; onS
               <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
               <DesignsTab store={store} onSettings={props.onSettings} />
             </>
+          )}
+          {tab === 'styles' && (
+            <Suspense fallback={null}>
+              <StyleTab store={store} onManageStyles={props.onStyles} />
+            </Suspense>
           )}
           {tab === 'cover' && (
             <Suspense fallback={<p className="hint">{t('book.loadingCover')}</p>}>
