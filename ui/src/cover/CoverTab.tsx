@@ -15,7 +15,7 @@ import { trimOf } from '../preview/model';
 import type { BookDocumentStore } from '../book/store';
 import { CoverSheet, type TextEditing } from './CoverSheet';
 import { CoverLayoutSection, CoverSamplesPanel, CoverSizeSection, CoverSpineSection } from './CoverLayoutSections';
-import { CoverTextSection } from './CoverTextSection';
+import { CoverTextSection, type CoverFontRow } from './CoverTextSection';
 import { coverOf, isFullWrap, isTypeset, previewColours, shortTitle, type CoverReport, type CoverSpec } from './coverModel';
 import './cover.css';
 
@@ -160,6 +160,17 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
   const [selectedLayer, setSelectedLayer] = useState<string | null>(null);
   const [previewShown, setPreviewShown] = useState(() => storageGet(coverPreviewKey) !== 'hidden');
   const [promptsOpen, setPromptsOpen] = useState<boolean | null>(null);
+  const [coverFonts, setCoverFonts] = useState<CoverFontRow[]>([]);
+  useEffect(() => {
+    let current = true;
+    api.coverFonts().then(
+      (list) => current && setCoverFonts(list as unknown as CoverFontRow[]),
+      () => current && setCoverFonts([]),
+    );
+    return () => {
+      current = false;
+    };
+  }, []);
 
   const fullWrap = isFullWrap(cover);
   const typeset = isTypeset(cover);
@@ -388,7 +399,9 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
             ))}
           </div>
         </Section>
-        {cover.includeTitle && <CoverTextSection store={store} report={report} selectedId={selectedLayer} onSelect={setSelectedLayer} />}
+        {cover.includeTitle && (
+          <CoverTextSection store={store} report={report} coverFonts={coverFonts} selectedId={selectedLayer} onSelect={setSelectedLayer} />
+        )}
         <CoverLayoutSection cover={cover} patchCover={patchCover} />
         {fullWrap && <CoverSpineSection cover={cover} info={info} hasBack={Boolean(cover.back)} patchCover={patchCover} />}
         {fullWrap && <CoverSamplesPanel store={store} book={book} assets={pictures} patchCover={patchCover} />}

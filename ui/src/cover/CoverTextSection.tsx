@@ -11,8 +11,18 @@ import { useToast } from '../components/toast';
 import { Button, ColourField, FieldRow, Notice, Section, Segmented, Select, StepSlider, Switch, TextArea } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import type { BookDocumentStore } from '../book/store';
-import { GoogleFontSearch } from '../fonts/FontPickers';
-import { canAddOn, coverOf, isFullWrap, layerWords, type CoverReport, type CoverSpec, type CoverText, type TextSlot } from './coverModel';
+import { CoverFontPicker, GoogleFontSearch } from '../fonts/FontPickers';
+import {
+  canAddOn,
+  coverOf,
+  isFullWrap,
+  layerWords,
+  shortTitle,
+  type CoverReport,
+  type CoverSpec,
+  type CoverText,
+  type TextSlot,
+} from './coverModel';
 import {
   anchorParts,
   deleteLayer,
@@ -27,6 +37,17 @@ import {
   type Vertical,
 } from './textLayers';
 
+export interface CoverFontRow {
+  family: string;
+  weight: number;
+  groupLabel?: string;
+  useFor?: string;
+  why?: string;
+  companion?: string;
+  isCompanion?: boolean;
+}
+
+const defaultFace = 'Sigmar';
 const roles = ['title', 'subtitle', 'author', 'tagline', 'badge', 'custom'];
 const slots: TextSlot[] = ['front', 'back', 'spine'];
 const anchors = ['top-left', 'top', 'top-right', 'left', 'center', 'right', 'bottom-left', 'bottom', 'bottom-right'];
@@ -43,6 +64,7 @@ function patchTexts(store: BookDocumentStore, change: (texts: CoverText[], cover
 export function CoverTextSection(props: {
   store: BookDocumentStore;
   report: CoverReport | null;
+  coverFonts: CoverFontRow[];
   selectedId: string | null;
   onSelect: (id: string | null) => void;
 }) {
@@ -69,6 +91,38 @@ export function CoverTextSection(props: {
     });
   };
 
+  const texts = cover.texts ?? [];
+  const frontTitle = texts.find((l) => l.role === 'title' && l.slot === 'front');
+  const face = texts.length ? (frontTitle?.font ?? '') : (cover.lettering?.font ?? '');
+  const reportFamily = frontTitle && props.report?.coverTexts?.layers.find((l) => l.id === frontTitle.id)?.lines[0]?.family;
+  const titleWords = (frontTitle?.text ?? '').trim() || (cover.title ?? '').trim() || shortTitle(book.name);
+  const display = props.coverFonts.filter((f) => !f.isCompanion);
+  const ordered = [...display, ...props.coverFonts.filter((f) => f.isCompanion)];
+  const faceHint = frontTitle?.customFont
+    ? t('cover.titleFaceCustomHint', { font: frontTitle.font ?? '' })
+    : display.find((f) => f.family === face)?.why || t('cover.titleFaceDefaultHint');
+  const chooseFace = async (family: string, custom: boolean, weight: number) => {
+    let layers = texts;
+    try {
+      if (layers.length === 0) layers = (await api.coverTextDefaults(cover as JsonObject)) as unknown as CoverText[];
+      if (!layers.some((l) => l.role === 'title' && l.slot === 'front'))
+        layers = [...layers, (await api.coverTextPreset('title', 'front', layers as unknown as JsonObject[])) as unknown as CoverText];
+    } catch (error) {
+      toast.error(errorText(error));
+      return;
+    }
+    store.patch((d) => {
+      const c = (d.cover ?? (d.cover = {})) as CoverSpec;
+      c.texts = structuredClone(layers);
+      for (const l of c.texts)
+        if (l.role === 'title' && l.slot === 'front') {
+          l.font = family;
+          l.customFont = custom;
+          l.weight = custom ? weight : null;
+        }
+    });
+  };
+
   return (
     <Section title={t('cover.textTitle')} hint={t(typeset ? 'cover.textHintTypeset' : 'cover.textHintDrawn')}>
       <FieldRow label={t('cover.lettering')} hint={t(typeset ? 'cover.letteringHintTypeset' : 'cover.letteringHintDrawn')}>
@@ -82,8 +136,28 @@ export function CoverTextSection(props: {
         />
       </FieldRow>
       {typeset && (
+        <FieldRow label={t('cover.titleFace')} hint={faceHint}>
+          <CoverFontPicker
+            value={face}
+            fonts={ordered}
+            previewText={frontTitle?.uppercase ? titleWords.toUpperCase() : titleWords}
+            defaultFont={defaultFace}
+            defaultLabel={reportFamily && !face ? t('cover.defaultFontNamed', { face: reportFamily }) : t('cover.defaultFont')}
+            customFont={Boolean(frontTitle?.customFont)}
+            customWeight={frontTitle?.weight}
+            onChange={(family, custom, weight) => void chooseFace(family, custom, weight)}
+          />
+        </FieldRow>
+      )}
+      {typeset && (
         <FieldRow label={t('cover.textLayers')} wide>
-          <TextLayerList store={store} report={props.report} selectedId={props.selectedId} onSelect={props.onSelect} />
+          <TextLayerList
+            store={store}
+            report={props.report}
+            coverFonts={props.coverFonts}
+            selectedId={props.selectedId}
+            onSelect={props.onSelect}
+          />
         </FieldRow>
       )}
     </Section>
@@ -93,6 +167,7 @@ export function CoverTextSection(props: {
 function TextLayerList(props: {
   store: BookDocumentStore;
   report: CoverReport | null;
+  coverFonts: CoverFontRow[];
   selectedId: string | null;
   onSelect: (id: string | null) => void;
 }) {
@@ -222,7 +297,7 @@ function TextLayerList(props: {
           </div>
           <p className="hint">{layerWords(book, selected) || t('coverText.empty')}</p>
           <LayerActions store={store} layer={selected} onSelect={props.onSelect} />
-          <TextLayerEditor store={store} project={book} layer={selected} issues={issuesOf(selected.id)} />
+          <TextLayerEditor store={store} project={book} layer={selected} issues={issuesOf(selected.id)} coverFonts={props.coverFonts} />
         </div>
       )}
       <Sheet
@@ -311,7 +386,13 @@ function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSel
   );
 }
 
-function TextLayerEditor(props: { store: BookDocumentStore; project: Project; layer: CoverText; issues: string[] }) {
+function TextLayerEditor(props: {
+  store: BookDocumentStore;
+  project: Project;
+  layer: CoverText;
+  issues: string[];
+  coverFonts: CoverFontRow[];
+}) {
   const t = useT();
   const { store, project, layer } = props;
   const cover = coverOf(project);
@@ -332,6 +413,15 @@ function TextLayerEditor(props: { store: BookDocumentStore; project: Project; la
   const shape = (layer.shape as string | undefined) ?? 'none';
   const candidates = (coverOf(project).texts ?? []).filter((o) => o.id !== layer.id && o.slot === layer.slot && !o.stackAfter && !spine);
   const pct = (n: number) => `${Math.round(n)} %`;
+  const display = props.coverFonts.filter((f) => !f.isCompanion);
+  const texts = coverOf(project).texts ?? [];
+  const reference =
+    texts.find((l) => l.role === 'title' && l.slot === 'front' && l.visible !== false && !l.customFont) ??
+    texts.find((l) => l.role === 'title' && !l.customFont);
+  const referenceFace = display.find((f) => f.family === reference?.font) ?? display.find((f) => f.family === defaultFace);
+  const layerDefault = (['title', 'custom'].includes(layer.role) ? referenceFace?.family : referenceFace?.companion) ?? defaultFace;
+  const sampleWords = layer.role === 'subtitle' ? String(project.subtitle ?? '').trim() : words;
+  const curated = props.coverFonts.find((f) => f.family === layer.font);
   return (
     <div className="stack text-layer-editor">
       {props.issues.length > 0 && <Notice kind="warn">{props.issues.join(' · ')}</Notice>}
@@ -378,7 +468,31 @@ function TextLayerEditor(props: { store: BookDocumentStore; project: Project; la
           onChange={(role) => update((l) => void (l.role = role))}
         />
       </FieldRow>
-      <FieldRow label={t('coverText.font')} hint={t(layer.customFont ? 'coverText.fontHintCustom' : 'coverText.fontHintDefault')}>
+      <FieldRow
+        label={t('coverText.font')}
+        hint={
+          layer.customFont
+            ? t('coverText.fontHintCustom')
+            : curated?.why
+              ? `${curated.useFor ?? ''} — ${curated.why}`
+              : t('coverText.fontHintDefault')
+        }
+      >
+        <CoverFontPicker
+          value={layer.font ?? ''}
+          fonts={[...display, ...props.coverFonts.filter((f) => f.isCompanion)]}
+          previewText={layer.uppercase ? sampleWords.toUpperCase() : sampleWords}
+          defaultFont={layerDefault}
+          customFont={Boolean(layer.customFont)}
+          customWeight={layer.weight}
+          onChange={(family, custom, weight) =>
+            update((l) => {
+              l.weight = custom ? weight : null;
+              l.font = family;
+              l.customFont = custom;
+            })
+          }
+        />
         <GoogleFontSearch
           projectId={project.id}
           value={layer.customFont ? (layer.font ?? '') : ''}

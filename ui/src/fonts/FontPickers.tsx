@@ -1,7 +1,7 @@
 // The web-font search dialog: searches the catalogue as the user types, shows
 // each result in the user's own words once its preview face is loaded, and keeps
 // the chosen family in the local font list before handing it to the caller.
-import { useEffect, useRef, useState } from 'react';
+import { Fragment, useEffect, useRef, useState, type KeyboardEvent } from 'react';
 import { Check, LoaderCircle } from 'lucide-react';
 import { api, errorText } from '../api/client';
 import type { WebFontEntry } from '../api/commands';
@@ -9,7 +9,9 @@ import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Sheet } from '../components/overlays';
 import { openUrl } from '../lib/files';
-import { loadFontFace, refreshLocalFonts } from '../preview/support';
+import { loadFontFace, refreshLocalFonts, useLocalFontFaces } from '../preview/support';
+import './fonts.css';
+import { coverFontOptions, selectedOption, typeAhead, type CoverFontEntry, type PickerOption } from './coverFontOptions';
 import { FontPreviewCache, categoryKey, rowWeight } from './fontPreview';
 
 export const searchDebounceMs = 250;
@@ -223,6 +225,138 @@ export function GoogleFontSearch(props: {
             ))}
           </div>
         </div>
+      </Sheet>
+    </>
+  );
+}
+
+/** The curated cover faces, the saved ones and the book's searched face, each shown in the user's words. */
+export function CoverFontPicker(props: {
+  value: string;
+  onChange: (family: string, custom: boolean, weight: number) => void;
+  fonts: CoverFontEntry[];
+  previewText: string;
+  defaultFont: string;
+  defaultLabel?: string;
+  customFont?: boolean;
+  customWeight?: number | null;
+}) {
+  const t = useT();
+  const saved = useLocalFontFaces();
+  const customFont = props.customFont ?? false;
+  const options = coverFontOptions({
+    fonts: props.fonts,
+    saved,
+    defaultFont: props.defaultFont,
+    defaultLabel: props.defaultLabel || t('font.roleDefault'),
+    savedLabel: t('font.savedFonts'),
+    savedTip: t('font.savedLocally'),
+    currentLabel: t('font.currentFont'),
+    currentTip: t('font.thisBooksFont'),
+    value: props.value,
+    customFont,
+    customWeight: props.customWeight,
+  });
+  const selected = selectedOption(options, props.value, customFont);
+  const [open, setOpen] = useState(false);
+  const [active, setActive] = useState(selected);
+  const trigger = useRef<HTMLButtonElement>(null);
+  const list = useRef<HTMLUListElement>(null);
+  const sample = props.previewText.trim() || defaultSample;
+  const face = (o: PickerOption) => ({ fontFamily: `"${o.family || props.defaultFont}", sans-serif`, fontWeight: o.weight });
+  const show = () => {
+    setActive(selected);
+    setOpen(true);
+  };
+  const close = () => {
+    setOpen(false);
+    trigger.current?.focus({ preventScroll: true });
+  };
+  const choose = (o: PickerOption) => {
+    props.onChange(o.family, o.custom, o.weight);
+    close();
+  };
+  useEffect(() => {
+    if (open) list.current?.querySelector(`[data-index="${active}"]`)?.scrollIntoView({ block: 'nearest' });
+  }, [open, active]);
+  const onKey = (e: KeyboardEvent<HTMLUListElement>) => {
+    const last = options.length - 1;
+    let next: number | null = null;
+    if (e.key === 'Enter' || e.key === ' ') {
+      e.preventDefault();
+      choose(options[active]);
+      return;
+    }
+    if (e.key === 'ArrowDown') next = Math.min(last, active + 1);
+    else if (e.key === 'ArrowUp') next = Math.max(0, active - 1);
+    else if (e.key === 'Home') next = 0;
+    else if (e.key === 'End') next = last;
+    else if (e.key.length === 1 && !e.ctrlKey && !e.altKey && !e.metaKey) next = typeAhead(options, active, e.key);
+    if (next === null) return;
+    e.preventDefault();
+    setActive(next);
+  };
+  const current = options[selected];
+  return (
+    <>
+      <button
+        ref={trigger}
+        type="button"
+        className="font-picker-trigger"
+        aria-label={t('font.triggerAria', { name: current.label })}
+        onClick={show}
+        onKeyDown={(e) => {
+          if (e.key !== 'ArrowDown' && e.key !== 'ArrowUp') return;
+          e.preventDefault();
+          show();
+        }}
+      >
+        <span>{current.label}</span>
+        <span className="font-picker-sample" style={face(current)}>
+          {sample}
+        </span>
+      </button>
+      <Sheet
+        open={open}
+        title={t('font.chooseFont')}
+        description={t(props.previewText.trim() ? 'font.previewingText' : 'font.typeToPreview')}
+        onClose={close}
+        footer={<GoogleFontsLink />}
+      >
+        <ul
+          ref={list}
+          className="font-options"
+          role="listbox"
+          tabIndex={0}
+          aria-label={t('font.previews')}
+          aria-activedescendant={`font-option-${active}`}
+          onKeyDown={onKey}
+        >
+          {options.map((o, i) => (
+            <Fragment key={`${o.custom ? 'c' : 'b'}:${o.family}`}>
+              {o.groupLabel && o.groupLabel !== options[i - 1]?.groupLabel && <li className="font-group hint">{o.groupLabel}</li>}
+              <li
+                id={`font-option-${i}`}
+                data-index={i}
+                role="option"
+                aria-selected={i === selected}
+                title={o.why || undefined}
+                className={`font-option${i === active ? ' active' : ''}${i === selected ? ' selected' : ''}`}
+                onMouseMove={() => setActive(i)}
+                onMouseDown={(e) => e.preventDefault()}
+                onClick={() => choose(o)}
+              >
+                <span className="hint">
+                  {o.label}
+                  {i === selected && <Check size={12} aria-hidden />}
+                </span>
+                <span className="font-picker-sample" style={face(o)}>
+                  {sample}
+                </span>
+              </li>
+            </Fragment>
+          ))}
+        </ul>
       </Sheet>
     </>
   );
