@@ -8,6 +8,7 @@ import path from "node:path";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
+import { openBookTab } from "../lib/booktab.mjs";
 
 async function coverBook({ host, page }, pageCount = 24) {
   const made = await invoke(page, "create_project", { name: "Ocean Friends: A Colouring Book", authorId: null });
@@ -20,14 +21,7 @@ async function coverBook({ host, page }, pageCount = 24) {
   return book;
 }
 
-async function openCover(page, book) {
-  await page.evaluate((id) => {
-    window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id }));
-    window.localStorage.setItem(`quelb.tab.${id}`, "cover");
-  }, book.id);
-  await page.reload();
-  await page.locator(".cover-tab").waitFor();
-}
+const openCover = (page, book) => openBookTab(page, book, "cover", ".cover-tab");
 
 const stored = (page, book) => invoke(page, "load_project", { id: book.id });
 const titleOf = (book) => book.cover.texts.find((t) => t.role === "title" && t.slot === "front");
@@ -156,6 +150,19 @@ test("searches the web fonts of a stand-in service and keeps one for a text laye
       const kept = await invoke(page, "local_fonts");
       assert.deepEqual(kept.map((f) => [f.family, f.weight]), [["Oregano", 400]]);
       assert.ok(service.requests.some((r) => r.startsWith("/metadata/fonts")));
+
+      // The title face picker offers the kept face under the saved fonts, selected; Home and Enter pick the default.
+      await page.getByRole("button", { name: "Font: Oregano" }).first().click();
+      const picker = page.getByRole("dialog", { name: "Choose a font" });
+      const chosen = picker.getByRole("option", { selected: true });
+      assert.equal((await chosen.innerText()).split("\n")[0].trim(), "Oregano");
+      await picker.getByText("Saved fonts").waitFor();
+      await picker.getByRole("listbox").press("Home");
+      await picker.getByRole("listbox").press("Enter");
+      await eventually(async () => {
+        const title = titleOf(await stored(page, book));
+        return title.font === "" && title.customFont === false && title.weight === null;
+      }, 5000, "the default face again");
       assert.deepEqual(errors, []);
     });
   } finally {

@@ -3,15 +3,9 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { eventually, invoke, withApp } from "../lib/ui.mjs";
+import { openBookTab } from "../lib/booktab.mjs";
 
-async function openStyles(page, book) {
-  await page.evaluate((id) => {
-    window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id }));
-    window.localStorage.setItem(`quelb.tab.${id}`, "styles");
-  }, book.id);
-  await page.reload();
-  await page.locator(".style-tab").waitFor();
-}
+const openStyles = (page, book) => openBookTab(page, book, "styles", ".style-tab");
 
 const stored = (page, book) => invoke(page, "load_project", { id: book.id });
 
