@@ -94,6 +94,7 @@ ExportResult export_cover_blocking(const fs::path& projects, const std::shared_p
     std::string_view id, const std::optional<std::string>& out_path)
 {
     const model::Project project = store::load_book(projects, id);
+    check_print_trim(project.trim.width, project.trim.height);
     const fs::path book_folder = platform::project_dir(projects, id);
     const cover::RenderedCover rendered = cover::render_cover(project, book_folder);
     const OutputTarget target = resolve_output_target(out_path, book_folder / "out", project.name, "cover");
@@ -114,6 +115,7 @@ std::string export_cover_png_blocking(
     const fs::path& projects, std::string_view id, const std::optional<std::string>& out_path)
 {
     const model::Project project = store::load_book(projects, id);
+    check_print_trim(project.trim.width, project.trim.height);
     const fs::path book_folder = platform::project_dir(projects, id);
     const cover::RenderedCover rendered = cover::render_cover(project, book_folder);
     const fs::path file = book_folder / "out" / (platform::slugify(project.name) + "-cover.png");
@@ -162,6 +164,7 @@ EbookCoverResult export_ebook_cover_blocking(
     const fs::path& projects, std::string_view id, const std::optional<std::string>& out_path)
 {
     const model::Project project = store::load_book(projects, id);
+    check_print_trim(project.trim.width, project.trim.height);
     const fs::path book_folder = platform::project_dir(projects, id);
     fs::path file = book_folder / "out" / (platform::slugify(project.name) + "-ebook-cover.jpg");
     std::optional<std::string> chosen_location;

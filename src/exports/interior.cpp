@@ -361,6 +361,7 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
 {
     if (source.pages.empty())
         throw Error("this project has no pages yet");
+    check_print_trim(source.trim.width, source.trim.height);
     std::vector<const model::Page*> undrawn;
     for (const model::Page& page : source.pages) {
         if (is_undrawn(page))

@@ -1,11 +1,16 @@
 #include "exports/result.hpp"
 
+#include "base/json_text.hpp"
 #include "base/record_text_writer.hpp"
+#include "imgops/image.hpp"
+#include "page_numbers/geometry.hpp"
 #include "platform/timestamps.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/paths.hpp"
 #include "platform/slug.hpp"
 #include "store/books.hpp"
+
+#include <cmath>
 
 namespace folvyn::exports {
 
@@ -39,6 +44,17 @@ void record_export(const std::filesystem::path& projects, std::string_view id, b
     record.fingerprint = fingerprint;
     (interior ? project.last_interior : project.last_cover) = std::move(record);
     store::persist_project(projects, project);
+}
+
+void check_print_trim(double width_in, double height_in)
+{
+    const auto size = [&] { return format_f64(width_in) + " x " + format_f64(height_in) + " inches"; };
+    if (!std::isfinite(width_in) || !std::isfinite(height_in) || width_in <= 0 || height_in <= 0)
+        throw Error("The trim size must be positive: it is " + size());
+    const double largest = double(imgops::max_raster_side) / page_numbers::print_dpi;
+    if (width_in > largest || height_in > largest)
+        throw Error(
+            "The trim size " + size() + " is too large to print (at most " + format_f64(largest) + " inches a side)");
 }
 
 } // namespace folvyn::exports

@@ -44,6 +44,10 @@ struct OutputTarget {
 OutputTarget resolve_output_target(const std::optional<std::string>& out_path, const std::filesystem::path& out_folder,
     std::string_view book_name, std::string_view kind);
 
+// Refuses a trim that no page can be printed at: sides that are not positive
+// finite inches, or larger than a page raster may be at print resolution.
+void check_print_trim(double width_in, double height_in);
+
 // Loads the book, sets "lastInterior" (or "lastCover") from the result and
 // the stamp text's fingerprint, and saves it. The caller holds the edit lock.
 void record_export(const std::filesystem::path& projects, std::string_view id, bool interior,

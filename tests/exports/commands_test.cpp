@@ -128,6 +128,34 @@ TEST_F(ExportCommands, EbookLeavesOutBackPagesAndRecordsNothing)
     EXPECT_EQ(call("export_ebook_pdf", {{"id", "b1"}}).error(), "Include at least one page in the ebook export.");
 }
 
+// A trim no page can be printed at is refused by every export before a file
+// is written, instead of a PDF with an empty or silently resized page.
+TEST_F(ExportCommands, UnprintableTrimIsRefusedByEveryExport)
+{
+    add_drawn_book();
+    struct Case {
+        double width, height;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {-1, 0, "The trim size must be positive: it is -1.0 x 0.0 inches"},
+        {8.5, 0, "The trim size must be positive: it is 8.5 x 0.0 inches"},
+        {1e6, 1e6, "The trim size 1000000.0 x 1000000.0 inches is too large to print (at most 100.0 inches a side)"},
+        {1e308, 11, "The trim size 1e+308 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        model::Project project = store::load_book(store->projects, "b1");
+        project.trim.width = c.width;
+        project.trim.height = c.height;
+        store::persist_project(store->projects, project);
+        for (const char* command : {"export_interior", "export_ebook_pdf", "export_cover", "export_cover_png",
+                 "export_ebook_cover"})
+            EXPECT_EQ(call(command, {{"id", "b1"}}).error(), c.error) << command;
+        EXPECT_FALSE(fs::exists(store->projects / "b1" / "out"));
+    }
+}
+
 TEST_F(ExportCommands, JobsRunTheExportsAndKeepTheirResults)
 {
     add_drawn_book();
