@@ -15,6 +15,8 @@ import { useBookFonts, type PicturesMap } from '../preview/support';
 import { inEbook, isTypingTarget, lightboxKey, wrapStep } from './pages';
 import { liveBoxOf, previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
+import { OutsideEditButton, useEditWatch } from './lightbox/OutsideEdit';
+import { VersionsStrip } from './lightbox/VersionsStrip';
 
 function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNode; dim?: boolean }) {
   return (
@@ -51,6 +53,7 @@ export function PageLightbox(props: {
   const [waitFor, setWaitFor] = useState<string | null>(null);
   useBackStep('page-viewer', onClose);
   useBookFonts(store.saved);
+  const editWatch = useEditWatch(store);
   const rtl = dir === 'rtl';
 
   useEffect(() => {
@@ -236,6 +239,12 @@ export function PageLightbox(props: {
           </button>
         </div>
         <aside className="lightbox-side">
+          <VersionsStrip store={store} page={page} />
+          {page.file && (
+            <div className="row lightbox-tools">
+              <OutsideEditButton watch={editWatch} pageId={page.id} disabled={shownBusy !== null} />
+            </div>
+          )}
           <div className="page-settings">
             {book.artMode === 'monochrome' && (
               <SettingRow

@@ -4,6 +4,7 @@ import { arSettings } from './ar.settings';
 import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
 import { arCover } from './ar.cover';
+import { arLightboxHistory } from './ar.lightboxHistory';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -159,6 +160,7 @@ export const ar: Catalogue = {
   'book.backToBooks': 'العودة إلى الكتب',
   ...arBook,
   ...arCover,
+  ...arLightboxHistory,
 
   'authors.bookCount': {
     zero: 'لا كتب',

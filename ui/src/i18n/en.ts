@@ -3,6 +3,7 @@ import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
 import { enBook } from './en.book';
 import { enCover } from './en.cover';
+import { enLightboxHistory } from './en.lightboxHistory';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -131,6 +132,7 @@ export const en: Catalogue = {
   'book.backToBooks': 'Back to books',
   ...enBook,
   ...enCover,
+  ...enLightboxHistory,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',

@@ -1,0 +1,95 @@
+// The lightbox's earlier drawings and the outside-editor round trip, against
+// the real back end: the test host records what it was asked to open.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { writeFile } from "node:fs/promises";
+import { eventually, invoke, withApp } from "../lib/ui.mjs";
+import { pngBytes, writePictures } from "../lib/pictures.mjs";
+
+async function bookWith({ host, page }, names) {
+  const made = await invoke(page, "create_project", { name: "History Book", authorId: null });
+  const paths = await writePictures(path.join(host.home, "fixture"), names);
+  const [book, errors] = await invoke(page, "add_pages", { id: made.id, paths });
+  assert.deepEqual(errors, []);
+  return book;
+}
+
+async function openLightbox(page, book, index, name) {
+  await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
+  await page.reload();
+  await page.locator(".designs-tab").waitFor();
+  await page.locator(".page-card").nth(index).getByRole("button", { name: "Open full size" }).click();
+  const box = page.getByRole("dialog", { name });
+  await box.waitFor();
+  return box;
+}
+
+const stored = (page, book) => invoke(page, "load_project", { id: book.id });
+
+test("a page saved in the outside editor is picked up once and the lightbox shows the new file", () =>
+  withApp({}, async (app) => {
+    const { page, host } = app;
+    const book = await bookWith(app, ["Owl", "Fox"]);
+    const box = await openLightbox(page, book, 0, "Owl");
+    await box.getByRole("button", { name: "Edit", exact: true }).click();
+    await page.locator(".toast", { hasText: "Opened for editing — save in that app and the page updates here" }).waitFor();
+    const editing = box.getByRole("button", { name: "Editing…" });
+    assert.equal(await editing.isDisabled(), true);
+    const { edited } = await host.record();
+    assert.equal(edited.length, 1);
+    assert.equal(path.basename(edited[0]), book.pages[0].file);
+
+    // Walking to another page keeps watching the one opened; saving the file ends the watch.
+    await page.keyboard.press("ArrowRight");
+    const fox = page.getByRole("dialog", { name: "Fox" });
+    assert.equal(await fox.getByRole("button", { name: "Editing…" }).isDisabled(), true);
+    await writeFile(edited[0], pngBytes(240, 300, [20, 20, 20]));
+    await page.locator(".toast", { hasText: "Edit picked up — border and tracing re-applied" }).waitFor({ timeout: 6000 });
+    await fox.getByRole("button", { name: "Edit", exact: true }).waitFor();
+    await page.keyboard.press("ArrowLeft");
+    await box.getByText("240 × 300 px").waitFor();
+    assert.equal((await stored(page, book)).pages[0].metrics.width, 240);
+    await page.waitForTimeout(1700);
+    assert.equal(await page.locator(".toast", { hasText: "Edit picked up" }).count(), 1);
+  }));
+
+test("choosing an earlier drawing makes it the page's drawing, and a page without history shows none", () =>
+  withApp({}, async (app) => {
+    const { page, host } = app;
+    const book = await bookWith(app, ["Owl", "Fox"]);
+    const owl = book.pages[0];
+    const [redrawn] = await writePictures(path.join(host.home, "redrawn"), ["Owl again"]);
+    const replaced = await invoke(page, "replace_page_art", { id: book.id, pageId: owl.id, path: redrawn });
+    const newFile = replaced.pages[0].file;
+    assert.notEqual(newFile, owl.file);
+
+    const box = await openLightbox(page, book, 0, "Owl");
+    const strip = box.locator(".versions-strip");
+    await strip.getByText("2 drawings of this page").waitFor();
+    const tiles = strip.locator(".version-tile");
+    assert.equal(await tiles.count(), 2);
+    assert.match(await tiles.nth(0).getAttribute("title"), /^In the book now · 120×150px/);
+    assert.equal(await tiles.nth(0).isDisabled(), true);
+    assert.equal(await tiles.nth(0).locator(".version-tag").textContent(), "Active");
+    assert.match(await tiles.nth(1).getAttribute("title"), /\nClick to make this the active design$/);
+
+    await tiles.nth(1).click();
+    await page.locator(".toast", { hasText: "Made it the active drawing" }).waitFor();
+    await eventually(async () => (await stored(page, book)).pages[0].file === owl.file, 5000, "the earlier file to be current");
+    await eventually(async () => (await tiles.nth(0).isDisabled()) && !(await tiles.nth(1).isDisabled()), 5000, "the strip to follow");
+    const versions = await invoke(page, "page_versions", { id: book.id, pageId: owl.id });
+    assert.deepEqual(
+      versions.map((v) => [v.file, v.current]),
+      [
+        [owl.file, true],
+        [newFile, false],
+      ],
+    );
+
+    await page.keyboard.press("ArrowRight");
+    const fox = page.getByRole("dialog", { name: "Fox" });
+    await fox.waitFor();
+    await fox.getByRole("button", { name: "Edit", exact: true }).waitFor();
+    assert.equal(await fox.locator(".versions-strip").count(), 0);
+  }));

@@ -1,0 +1,18 @@
+// English texts of the lightbox's earlier drawings and outside editing.
+import type { Catalogue } from './translate';
+
+export const enLightboxHistory: Catalogue = {
+  'lightbox.historyCount': { one: '{count} drawing of this page', other: '{count} drawings of this page' },
+  'lightbox.historyActive': 'the framed one is active',
+  'lightbox.inBookNow': 'In the book now',
+  'lightbox.makeActive': 'Click to make this the active design',
+  'lightbox.active': 'Active',
+  'lightbox.madeActive': 'Made it the active drawing',
+  'lightbox.historyHint':
+    'Nothing is ever written over — every refine or redraw keeps what it replaced. Clicking one makes it the page’s drawing, and the one it replaces joins this list, so you can change your mind again. Hover for what produced each one.',
+  'lightbox.edit': 'Edit',
+  'lightbox.editing': 'Editing…',
+  'pages.editExternallyTitle': 'Open the original in your image editor; saving there updates this page',
+  'pages.openedForEditing': 'Opened for editing — save in that app and the page updates here',
+  'pages.editPickedUp': 'Edit picked up — border and tracing re-applied',
+};
