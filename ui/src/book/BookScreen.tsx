@@ -17,11 +17,13 @@ import { isTypingTarget } from './pages';
 import { useBookStore } from './useStore';
 import { DesignsTab } from './DesignsTab';
 import { GrayscaleSuggestion } from './GrayscaleCopy';
+import { ExportTab } from './tabs/ExportTab';
+import { LayoutTab } from './tabs/LayoutTab';
 import type { BookDocumentStore } from './store';
 import './book.css';
 
 /** The tabs whose bodies exist, in their order. */
-export const bookTabs = ['pages'] as const;
+export const bookTabs = ['pages', 'layout', 'export'] as const;
 export type BookTab = (typeof bookTabs)[number];
 const allTabIds = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'];
 
@@ -222,6 +224,8 @@ export default function BookScreen(props: { id: string; onClose: () => void; onS
               <DesignsTab store={store} onSettings={props.onSettings} />
             </>
           )}
+          {tab === 'layout' && <LayoutTab store={store} onOpenBook={(made) => props.onOpenBook?.(made)} />}
+          {tab === 'export' && <ExportTab store={store} />}
         </main>
       </div>
     </div>

@@ -3,6 +3,7 @@
 import { arSettings } from './ar.settings';
 import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
+import { arTabs } from './ar.tabs';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -157,6 +158,7 @@ export const ar: Catalogue = {
   'book.loading': 'جارٍ تحميل الكتاب…',
   'book.backToBooks': 'العودة إلى الكتب',
   ...arBook,
+  ...arTabs,
 
   'authors.bookCount': {
     zero: 'لا كتب',

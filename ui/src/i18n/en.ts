@@ -2,6 +2,7 @@
 import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
 import { enBook } from './en.book';
+import { enTabs } from './en.tabs';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -129,6 +130,7 @@ export const en: Catalogue = {
   'book.loading': 'Loading book…',
   'book.backToBooks': 'Back to books',
   ...enBook,
+  ...enTabs,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',
