@@ -31,7 +31,9 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
   const [result, setResult] = useState<EbookResult | null>(null);
   const book = store.project;
   const id = store.id;
-  useEffect(() => setResult(null), [id, store.revision]);
+  // A reload that brings no change keeps the result; a stored change clears it.
+  const stamp = store.saved?.updatedAt;
+  useEffect(() => setResult(null), [id, stamp]);
   if (!book) return null;
 
   const active = activeBookJobs(id);

@@ -1,14 +1,12 @@
 // Which pages go into the ebook, and the pages the ebook panel lists.
 import type { Page } from '../../preview/model';
 import { isDesign, isDrawn } from '../../preview/model';
+import { inEbook } from '../pages';
 
 /** Reading pages go in by default; explicit blanks and replacement back artwork stay out. */
 export const defaultExcluded = (page: Page) => page.kind === 'blank' || Boolean(page.backOf);
 
-export function ebookIncluded(page: Page): boolean {
-  if (typeof page.ebookExcluded === 'boolean') return !page.ebookExcluded;
-  return !defaultExcluded(page);
-}
+export const ebookIncluded = inEbook;
 
 export interface EbookSelection {
   included: Page[];

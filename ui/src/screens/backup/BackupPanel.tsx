@@ -1,7 +1,7 @@
 // The backup panel of the home screen: the state of the automatic backups in one
 // line, the folder choice, backing up at once, restoring books that are only in
 // the folder, and all books in one ZIP.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { CircleCheck, TriangleAlert } from 'lucide-react';
 import { api, errorText } from '../../api/client';
@@ -20,6 +20,20 @@ let askedSinceStart = false;
 
 type Action = 'folder' | 'now' | 'all' | 'restore';
 
+/** Whether every collapsible section around `ref` is open. */
+function useSectionsOpen(ref: RefObject<HTMLElement | null>): boolean {
+  const [open, setOpen] = useState(false);
+  useEffect(() => {
+    const sections: HTMLDetailsElement[] = [];
+    for (let el = ref.current?.parentElement; el; el = el.parentElement) if (el instanceof HTMLDetailsElement) sections.push(el);
+    const update = () => setOpen(sections.every((d) => d.open));
+    update();
+    for (const d of sections) d.addEventListener('toggle', update);
+    return () => sections.forEach((d) => d.removeEventListener('toggle', update));
+  }, [ref]);
+  return open;
+}
+
 export function BackupPanel(props: { onRestored: () => void }) {
   const t = useT();
   const toast = useToast();
@@ -28,6 +42,9 @@ export function BackupPanel(props: { onRestored: () => void }) {
   const [askOpen, setAskOpen] = useState(false);
   const [restoreOpen, setRestoreOpen] = useState(false);
   const [selected, setSelected] = useState<ReadonlySet<string>>(new Set());
+  const root = useRef<HTMLDivElement>(null);
+  // The sheets show once the Backups section is opened; the status loads and polls regardless.
+  const shown = useSectionsOpen(root);
   const lasting = (error: unknown) => toast.error(errorText(error), { persistent: true, copyable: true });
 
   const load = useCallback(async () => {
@@ -97,12 +114,12 @@ export function BackupPanel(props: { onRestored: () => void }) {
       await load();
     });
 
-  if (!status) return null;
+  if (!status) return <div ref={root} />;
   const line = statusLine(status);
   const busy = action !== null;
   const folderShown = status.folderName ?? t('backup.theFolder');
   return (
-    <div className="backup-panel">
+    <div className="backup-panel" ref={root}>
       <p className={`backup-line row${line.warn ? ' warn' : ''}`} role="status">
         {line.warn ? <TriangleAlert size={16} aria-hidden /> : <CircleCheck size={16} aria-hidden />}
         <span dir="auto">{line.message}</span>
@@ -149,11 +166,11 @@ export function BackupPanel(props: { onRestored: () => void }) {
         )}
       </div>
 
-      {/* The sheets overlay the window, also while the Backups section is collapsed. */}
+      {/* Overlays of the whole window, drawn while the Backups section is open. */}
       {createPortal(
         <>
           <Sheet
-            open={askOpen}
+            open={askOpen && shown}
             title={t('backup.askTitle')}
             description={t('backup.askDescription')}
             onClose={() => setAskOpen(false)}
@@ -174,7 +191,7 @@ export function BackupPanel(props: { onRestored: () => void }) {
           </Sheet>
 
           <Sheet
-            open={restoreOpen}
+            open={restoreOpen && shown}
             title={t('backup.restoreSheetTitle')}
             description={t('backup.restoreDescription', { count: status.restorable.length, folder: folderShown })}
             onClose={() => setRestoreOpen(false)}
