@@ -149,3 +149,40 @@ test("asks for a backup folder at start, then restores a book found in it", () =
     await page.locator(".toast", { hasText: "Every book is backed up" }).waitFor({ timeout: 30000 });
     await page.locator(".backup-line", { hasText: /^All 1 book backed up to .*backups · / }).waitFor();
   }));
+
+test("traces every page through the monochrome queue with the live preview", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const made = await fixtureBook(app, "Papercuts", ["Owl", "Fox", "Hare"]);
+    const book = await invoke(page, "save_project", { project: { ...made, artMode: "monochrome" } });
+    const sent = [];
+    page.on("request", (request) => {
+      if (request.url().endsWith("/enqueue_jobs")) sent.push(JSON.parse(request.postData()));
+    });
+    await openTab(page, book, "mono");
+    // Opening the tab in monochrome mode starts one run for the three untraced pages.
+    await page.locator(".toast", { hasText: "Tracing finished" }).waitFor({ timeout: 60000 });
+    assert.equal(sent.length, 1);
+    assert.deepEqual(
+      sent[0].requests.map((r) => r.command),
+      ["process_monochrome_page", "process_monochrome_page", "process_monochrome_page"],
+    );
+    await eventually(async () => (await tile(page, "Traced").textContent()) === "3 / 3", 10000, "three traced pages");
+    await page.getByRole("button", { name: "Every page is up to date" }).waitFor();
+    await page.getByText(/^\d+ outlined · \d+ solid · [\d.]+% colourable$/).waitFor({ timeout: 30000 });
+    assert.match(await page.locator("img.trace-image").getAttribute("src"), /^data:image\/png;base64,/);
+    await screenshot(page, "tab-mono.png");
+
+    // A new threshold makes every traced page stale; the queue waits for the button.
+    const threshold = page.getByRole("slider").first();
+    await threshold.focus();
+    await threshold.press("PageUp");
+    await eventually(async () => (await tile(page, "Need re-trace").textContent()) === "3", 10000, "three stale pages");
+    await page.getByText(/^3 pages were traced with settings that have since changed/).waitFor();
+    await page.getByRole("button", { name: "Trace 3 pages" }).waitFor();
+    await page.waitForTimeout(500);
+    assert.equal(sent.length, 1);
+    const stored = await invoke(page, "load_project", { id: book.id });
+    assert.equal(stored.mono.threshold, 138);
+    assert.deepEqual(errors, []);
+  }));

@@ -3,6 +3,7 @@ import type { Project } from '../../api/types';
 import type { Page } from '../../preview/model';
 import { actionBusy, clampDpi, defaultPdfName, exportsLocked, readExportStatus, shownStamp, statusBadge, undrawnOf } from './exportModel';
 import { ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
+import { dotSizeShown, dotSizeStored, dotSpacingShown, dotSpacingStored, speckleShown, speckleStored, traceSets } from './monoModel';
 import { clampPageCount, clampTrimSide, darknessStrip, marginWhenSet, strokeGrey, trimChoice, trimOfChoice } from './layoutModel';
 
 const book = (pages: Partial<Page>[]): Project =>
@@ -103,5 +104,35 @@ describe('layout choices', () => {
   it('the strip is black at full darkness and light grey at 10', () => {
     expect([strokeGrey(100), strokeGrey(10)]).toEqual([0, 230]);
     expect(darknessStrip(10)).toContain('rgb(230, 230, 230) 0px');
+  });
+});
+
+describe('tracing', () => {
+  const traced = { threshold: 128 };
+  const sample = {
+    id: 'b',
+    name: 'B',
+    mono: { threshold: 140 },
+    pages: [
+      { id: 'a', name: 'A', file: 'a.png', monoProcessed: true, monoTracedWith: traced },
+      { id: 'c', name: 'C', file: 'c.png', monoProcessed: true, monoTracedWith: traced, mono: traced },
+      { id: 'd', name: 'D', file: 'd.png' },
+      { id: 'e', name: 'E', kind: 'blank' },
+      { id: 'f', name: 'F', file: ' ' },
+      { id: 'g', name: 'G', file: 'g.png', monoSkip: true },
+    ],
+  } as unknown as Project;
+  it('finds traceable, stale and to-trace pages; a page with its own settings stays current', () => {
+    const sets = traceSets(sample);
+    expect(sets.traceable.map((p) => p.id)).toEqual(['a', 'c', 'd']);
+    expect([sets.traced, sets.stale.map((p) => p.id), sets.toTrace.map((p) => p.id)]).toEqual([2, ['a'], ['a', 'd']]);
+  });
+  it.each([
+    [speckleStored, 12.5, 0.000125],
+    [dotSpacingStored, 20, 0.005],
+    [dotSizeStored, 40, 0.4],
+  ] as const)('%o(%d) = %d', (store, shown, stored) => expect(store(shown)).toBeCloseTo(stored, 12));
+  it('shows the defaults through the sliders', () => {
+    expect([speckleShown(0.00002), dotSpacingShown(0.004), dotSizeShown(0.4)]).toEqual([2, 25, 40]);
   });
 });
