@@ -186,3 +186,36 @@ test("traces every page through the monochrome queue with the live preview", () 
     assert.equal(stored.mono.threshold, 138);
     assert.deepEqual(errors, []);
   }));
+
+test("the border tab edits the book frame and clears a page's overrides", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const made = await fixtureBook(app, "Framed", ["Owl", "Fox"]);
+    const pages = made.pages.map((p, i) => (i === 0 ? { ...p, borderZoom: 1.25, borderColor: "#ff0000" } : p));
+    const book = await invoke(page, "save_project", { project: { ...made, pages } });
+    await openTab(page, book, "border");
+    await page.getByText("With the frame off, each design is fitted into KDP's live area").waitFor();
+    assert.equal(await page.getByRole("switch", { name: "Page numbers" }).isDisabled(), true);
+
+    await page.getByRole("switch", { name: "Page frame" }).click();
+    await page.getByRole("switch", { name: "Page numbers" }).click();
+    await page.getByRole("switch", { name: "Match border radius" }).waitFor();
+    await page.getByRole("combobox", { name: "Number style" }).selectOption("circle");
+    await page.getByRole("switch", { name: "Match border radius" }).waitFor({ state: "detached" });
+    await page.getByText(/^A framed page is drawn at the full trim size/).waitFor();
+
+    const warning = page.getByText("overrides these project settings (zoom 1.25x, colour #ff0000)", { exact: false });
+    await warning.waitFor();
+    await screenshot(page, "tab-border.png");
+    await page.getByRole("button", { name: "Clear", exact: true }).click();
+    await warning.waitFor({ state: "detached" });
+    await eventually(
+      async () => {
+        const stored = await invoke(page, "load_project", { id: book.id });
+        return stored.border.enabled && stored.border.pageNumbers && stored.border.numberStyle === "circle" && stored.pages[0].borderZoom == null;
+      },
+      5000,
+      "the frame and the cleared overrides to be saved",
+    );
+    assert.deepEqual(errors, []);
+  }));

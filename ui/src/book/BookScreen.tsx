@@ -19,12 +19,13 @@ import { DesignsTab } from './DesignsTab';
 import { GrayscaleSuggestion } from './GrayscaleCopy';
 import { ExportTab } from './tabs/ExportTab';
 import { LayoutTab } from './tabs/LayoutTab';
+import { BorderTab } from './tabs/BorderTab';
 import { MonochromeTab } from './tabs/MonochromeTab';
 import type { BookDocumentStore } from './store';
 import './book.css';
 
 /** The tabs whose bodies exist, in their order. */
-export const bookTabs = ['pages', 'layout', 'mono', 'export'] as const;
+export const bookTabs = ['pages', 'layout', 'border', 'mono', 'export'] as const;
 export type BookTab = (typeof bookTabs)[number];
 const allTabIds = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'];
 
@@ -226,6 +227,7 @@ export default function BookScreen(props: { id: string; onClose: () => void; onS
             </>
           )}
           {tab === 'layout' && <LayoutTab store={store} onOpenBook={(made) => props.onOpenBook?.(made)} />}
+          {tab === 'border' && <BorderTab store={store} />}
           {tab === 'mono' && <MonochromeTab store={store} />}
           {tab === 'export' && <ExportTab store={store} />}
         </main>

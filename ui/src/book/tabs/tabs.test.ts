@@ -3,6 +3,7 @@ import type { Project } from '../../api/types';
 import type { Page } from '../../preview/model';
 import { actionBusy, clampDpi, defaultPdfName, exportsLocked, readExportStatus, shownStamp, statusBadge, undrawnOf } from './exportModel';
 import { ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
+import { overridesOf, withEnd, withStart } from './borderModel';
 import { dotSizeShown, dotSizeStored, dotSpacingShown, dotSpacingStored, speckleShown, speckleStored, traceSets } from './monoModel';
 import { clampPageCount, clampTrimSide, darknessStrip, marginWhenSet, strokeGrey, trimChoice, trimOfChoice } from './layoutModel';
 
@@ -134,5 +135,25 @@ describe('tracing', () => {
   ] as const)('%o(%d) = %d', (store, shown, stored) => expect(store(shown)).toBeCloseTo(stored, 12));
   it('shows the defaults through the sliders', () => {
     expect([speckleShown(0.00002), dotSpacingShown(0.004), dotSizeShown(0.4)]).toEqual([2, 25, 40]);
+  });
+});
+
+describe('border numbering and overrides', () => {
+  it('keeps start and end consistent', () => {
+    let range = { start: 5, end: 8 as number | null };
+    range = withStart(range, 10);
+    expect(range).toEqual({ start: 10, end: 10 });
+    expect(withEnd(range, 3)).toEqual({ start: 10, end: 10 });
+    expect(withEnd(range, null)).toEqual({ start: 10, end: null });
+    expect(withStart(range, null)).toEqual(range);
+    expect(withStart({ start: 1, end: null }, 2.7)).toEqual({ start: 2, end: null });
+  });
+  it('lists the overrides of a page in order', () => {
+    const page = { id: 'p', name: 'P', borderZoom: 1.25, borderColor: '#ff0000', borderEnabled: null } as Page;
+    expect(overridesOf(page)).toEqual([
+      { key: 'border.overrideZoom', params: { zoom: '1.25' } },
+      { key: 'border.overrideColour', params: { colour: '#ff0000' } },
+    ]);
+    expect(overridesOf({ id: 'q', name: 'Q', borderEnabled: false } as Page).map((o) => o.key)).toEqual(['border.overrideOff']);
   });
 });
