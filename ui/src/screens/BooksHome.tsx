@@ -132,7 +132,7 @@ export function BooksHome(props: {
               {t('books.emptyBook')}
             </Button>
           </div>
-          <details className="more-options">
+          <details className="backups-section">
             <summary>{t('books.backups')}</summary>
             <BackupPanel onRestored={() => void load()} />
           </details>
