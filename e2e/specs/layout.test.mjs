@@ -43,7 +43,7 @@ test("at 1000×680 the pager is reachable and the jobs pill covers no control", 
 
 test("in Arabic, drop-down lists lay out by their own text", () =>
   withApp({ lang: "ar" }, async ({ page }) => {
-    await page.locator("summary").click();
+    await page.locator("details.more-options > summary").click();
     await page.getByRole("button", { name: "كتاب فارغ" }).click();
     const trim = page.getByRole("combobox", { name: "مقاس القص (Trim)" });
     await trim.waitFor();

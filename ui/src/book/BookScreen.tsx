@@ -17,6 +17,10 @@ import { isTypingTarget } from './pages';
 import { useBookStore } from './useStore';
 import { DesignsTab } from './DesignsTab';
 import { GrayscaleSuggestion } from './GrayscaleCopy';
+import { ExportTab } from './tabs/ExportTab';
+import { LayoutTab } from './tabs/LayoutTab';
+import { BorderTab } from './tabs/BorderTab';
+import { MonochromeTab } from './tabs/MonochromeTab';
 import type { BookDocumentStore } from './store';
 import './book.css';
 
@@ -24,7 +28,7 @@ const CoverTab = lazy(() => import('../cover/CoverTab'));
 const StyleTab = lazy(() => import('./tabs/StyleTab'));
 
 /** The tabs whose bodies exist, in their order. */
-export const bookTabs = ['pages', 'styles', 'cover'] as const;
+export const bookTabs = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'] as const;
 export type BookTab = (typeof bookTabs)[number];
 const allTabIds = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'];
 
@@ -241,6 +245,10 @@ export default function BookScreen(props: {
               <CoverTab store={store} />
             </Suspense>
           )}
+          {tab === 'layout' && <LayoutTab store={store} onOpenBook={(made) => props.onOpenBook?.(made)} />}
+          {tab === 'border' && <BorderTab store={store} />}
+          {tab === 'mono' && <MonochromeTab store={store} />}
+          {tab === 'export' && <ExportTab store={store} />}
         </main>
       </div>
     </div>

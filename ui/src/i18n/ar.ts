@@ -5,6 +5,7 @@ import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
 import { arCover } from './ar.cover';
 import { arLightboxHistory } from './ar.lightboxHistory';
+import { arTabs } from './ar.tabs';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -161,6 +162,7 @@ export const ar: Catalogue = {
   ...arBook,
   ...arCover,
   ...arLightboxHistory,
+  ...arTabs,
 
   'authors.bookCount': {
     zero: 'لا كتب',

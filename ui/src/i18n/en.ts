@@ -4,6 +4,7 @@ import type { Catalogue } from './translate';
 import { enBook } from './en.book';
 import { enCover } from './en.cover';
 import { enLightboxHistory } from './en.lightboxHistory';
+import { enTabs } from './en.tabs';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -133,6 +134,7 @@ export const en: Catalogue = {
   ...enBook,
   ...enCover,
   ...enLightboxHistory,
+  ...enTabs,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',

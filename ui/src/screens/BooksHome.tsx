@@ -13,6 +13,7 @@ import { jobCompletedEvent } from './JobsSheet';
 import { AuthorsDialog, authorsChangedEvent } from './authors';
 import { AiLogButton } from './ailog/AiLogSheet';
 import { EmptyBookDialog } from './EmptyBookDialog';
+import { BackupPanel } from './backup/BackupPanel';
 import type { BookSeed } from './screens';
 
 export const pageSize = 5;
@@ -131,6 +132,10 @@ export function BooksHome(props: {
               {t('books.emptyBook')}
             </Button>
           </div>
+          <details className="backups-section">
+            <summary>{t('books.backups')}</summary>
+            <BackupPanel onRestored={() => void load()} />
+          </details>
         </details>
         <div className="row">
           <AuthorsDialog />

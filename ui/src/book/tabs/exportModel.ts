@@ -1,0 +1,112 @@
+// What the Export tab derives from the book, the job list and the export status:
+// file names, the designs still without artwork, the busy rules and the lines
+// of a status card.
+import type { Job } from '../../api/jobs';
+import type { Project } from '../../api/types';
+import { isDesign, isDrawn, pagesOf } from '../../preview/model';
+
+export type ExportAction = 'interior' | 'cover' | 'png' | 'zip';
+
+export const actionCommands: Readonly<Record<ExportAction, string>> = {
+  interior: 'export_interior',
+  cover: 'export_cover',
+  png: 'export_cover_png',
+  zip: 'export_book_zip',
+};
+
+/** Commands whose active jobs keep every export button of the tab disabled. */
+export const exportCommands: ReadonlySet<string> = new Set([...Object.values(actionCommands), 'export_ebook_pdf', 'export_ebook_cover']);
+
+export interface ExportStatusRecord {
+  path: string;
+  exists: boolean;
+  bytes: number;
+  at: string | null;
+  pageCount: number | null;
+  widthIn: number | null;
+  heightIn: number | null;
+  known: boolean;
+  stale: boolean;
+}
+
+/** The book name as a file name: lower case, runs of other characters as "-", "book" when empty. */
+export function fileSlug(name: string): string {
+  const slug = name
+    .toLowerCase()
+    .replace(/[^a-z0-9]+/g, '-')
+    .replace(/^-/, '')
+    .replace(/-$/, '');
+  return slug === '' ? 'book' : slug;
+}
+
+export const defaultPdfName = (name: string, kind: 'interior' | 'cover') => `${fileSlug(name)}-${kind}.pdf`;
+export const defaultZipName = (name: string) => `${fileSlug(name)}-book.zip`;
+
+export interface Undrawn {
+  total: number;
+  undrawn: number;
+  drawn: number;
+  /** The first six undrawn names. */
+  names: string[];
+  /** Undrawn designs beyond the six named. */
+  more: number;
+}
+
+export function undrawnOf(book: Project | null): Undrawn {
+  const pages = pagesOf(book);
+  const missing = pages.filter((p) => isDesign(p) && !isDrawn(p));
+  return {
+    total: pages.length,
+    undrawn: missing.length,
+    drawn: pages.length - missing.length,
+    names: missing.slice(0, 6).map((p) => p.name),
+    more: Math.max(0, missing.length - 6),
+  };
+}
+
+/** Whether `action` counts as busy: it runs here, or a job of its command is active for the book. */
+export function actionBusy(action: ExportAction, local: ExportAction | null, active: readonly Pick<Job, 'command'>[]): boolean {
+  return local === action || active.some((j) => j.command === actionCommands[action]);
+}
+
+/** Whether every export button is disabled: a local action runs or any export job of the book is active. */
+export function exportsLocked(local: string | null, active: readonly Pick<Job, 'command'>[]): boolean {
+  return local !== null || active.some((j) => exportCommands.has(j.command));
+}
+
+/** A status stamp as shown: "T" as a space and no "Z". */
+export const shownStamp = (at: string) => at.replace('T', ' ').replace('Z', '');
+
+export type StatusBadge = 'outOfDate' | 'upToDate' | 'foundOnDisk';
+
+export function statusBadge(record: Pick<ExportStatusRecord, 'stale' | 'known'>): StatusBadge {
+  if (record.stale) return 'outOfDate';
+  return record.known ? 'upToDate' : 'foundOnDisk';
+}
+
+/** A two-member answer of `export_status` as two records; anything else as null. */
+export function readExportStatus(answer: unknown): [ExportStatusRecord, ExportStatusRecord] | null {
+  if (!Array.isArray(answer) || answer.length !== 2) return null;
+  const read = (v: unknown): ExportStatusRecord | null => {
+    if (!v || typeof v !== 'object') return null;
+    const r = v as Record<string, unknown>;
+    const num = (x: unknown) => (typeof x === 'number' && Number.isFinite(x) ? x : null);
+    return {
+      path: typeof r.path === 'string' ? r.path : '',
+      exists: r.exists === true,
+      bytes: num(r.bytes) ?? 0,
+      at: typeof r.at === 'string' && r.at !== '' ? r.at : null,
+      pageCount: num(r.pageCount),
+      widthIn: num(r.widthIn),
+      heightIn: num(r.heightIn),
+      known: r.known === true,
+      stale: r.stale === true,
+    };
+  };
+  const interior = read(answer[0]);
+  const cover = read(answer[1]);
+  return interior && cover ? [interior, cover] : null;
+}
+
+/** Clamps a resolution cap to 72..1200. */
+export const clampDpi = (value: number) => Math.min(1200, Math.max(72, value));

@@ -1,0 +1,54 @@
+// The tracing rules of the Monochrome tab: which pages are traced, which
+// outlines are stale, and how the sliders map onto the stored settings.
+import type { Project } from '../../api/types';
+import { pagesOf, type Page } from '../../preview/model';
+import { isStaleOutline, isTraceable, tracingOptionsOf } from '../pages';
+
+export type MonoOptions = Record<string, unknown>;
+
+/** The record defaults, used while a book has no settings of its own. */
+export const defaultMono: MonoOptions = {
+  threshold: 128,
+  strokePx: null,
+  thinFactor: 2.2,
+  minAreaFrac: 0.00002,
+  fill: '#e4e4e7',
+  tint: true,
+  pattern: 'dots',
+  dotPitch: 0.004,
+  dotSize: 0.4,
+  dotColor: '#444444',
+};
+
+export interface TraceSets {
+  traceable: Page[];
+  traced: number;
+  stale: Page[];
+  toTrace: Page[];
+}
+
+export function traceSets(book: Project | null): TraceSets {
+  const pages = pagesOf(book);
+  const traceable = pages.filter(isTraceable);
+  const stale = book ? pages.filter((p) => isStaleOutline(book, p)) : [];
+  return {
+    traceable,
+    traced: pages.filter((p) => p.monoProcessed).length,
+    stale,
+    toTrace: book ? traceable.filter((p) => !p.monoProcessed || isStaleOutline(book, p)) : [],
+  };
+}
+
+/** The settings a page is traced with, over the defaults. */
+export const effectiveMono = (book: Project, page: Page | null): MonoOptions => ({
+  ...defaultMono,
+  ...(((page ? tracingOptionsOf(book, page) : book.mono) as MonoOptions | null | undefined) ?? {}),
+});
+
+// Sliders that show another scale than the stored one.
+export const speckleShown = (minAreaFrac: number) => Math.round(minAreaFrac * 100000 * 2) / 2;
+export const speckleStored = (shown: number) => shown / 100000;
+export const dotSpacingShown = (dotPitch: number) => Math.round(1 / (dotPitch * 10));
+export const dotSpacingStored = (shown: number) => 1 / (shown * 10);
+export const dotSizeShown = (dotSize: number) => Math.round(dotSize * 100);
+export const dotSizeStored = (shown: number) => shown / 100;

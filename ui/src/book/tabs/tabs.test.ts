@@ -1,0 +1,159 @@
+import { describe, expect, it } from 'vitest';
+import type { Project } from '../../api/types';
+import type { Page } from '../../preview/model';
+import { actionBusy, clampDpi, defaultPdfName, exportsLocked, readExportStatus, shownStamp, statusBadge, undrawnOf } from './exportModel';
+import { ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
+import { overridesOf, withEnd, withStart } from './borderModel';
+import { dotSizeShown, dotSizeStored, dotSpacingShown, dotSpacingStored, speckleShown, speckleStored, traceSets } from './monoModel';
+import { clampPageCount, clampTrimSide, darknessStrip, marginWhenSet, strokeGrey, trimChoice, trimOfChoice } from './layoutModel';
+
+const book = (pages: Partial<Page>[]): Project =>
+  ({ id: 'b', name: 'B', pages: pages.map((p, i) => ({ id: `p${i}`, name: `Page ${i}`, ...p })) }) as Project;
+
+describe('export file names', () => {
+  it.each([
+    ['Ocean Friends: Volume 2!', 'interior', 'ocean-friends-volume-2-interior.pdf'],
+    ['!!! ???', 'interior', 'book-interior.pdf'],
+    ['--Zoo--', 'cover', 'zoo-cover.pdf'],
+    ['Ünïcode Tales', 'cover', 'n-code-tales-cover.pdf'],
+  ] as const)('%s → %s', (name, kind, expected) => expect(defaultPdfName(name, kind)).toBe(expected));
+});
+
+describe('undrawn designs', () => {
+  it('counts artwork pages without a file; other kinds and drawn pages are drawn', () => {
+    const u = undrawnOf(book([{ file: 'a.png' }, { file: '  ' }, { kind: 'blank' }, { kind: 'artwork' }, { kind: 'copyright' }]));
+    expect(u).toEqual({ total: 5, undrawn: 2, drawn: 3, names: ['Page 1', 'Page 3'], more: 0 });
+  });
+  it('names six and counts the rest', () => {
+    const u = undrawnOf(book(Array.from({ length: 20 }, (_, i) => (i < 8 ? {} : { file: 'x.png' }))));
+    expect([u.undrawn, u.drawn, u.names.length, u.more]).toEqual([8, 12, 6, 2]);
+  });
+});
+
+describe('busy rules', () => {
+  const zipQueued = [{ command: 'export_book_zip' }];
+  it('a queued ZIP job locks every export but spins only the ZIP button', () => {
+    expect(exportsLocked(null, zipQueued)).toBe(true);
+    expect(['interior', 'cover', 'png', 'zip'].map((a) => actionBusy(a as never, null, zipQueued))).toEqual([false, false, false, true]);
+  });
+  it('ebook jobs lock the tab; jobs of other commands do not', () => {
+    expect(exportsLocked(null, [{ command: 'export_ebook_cover' }])).toBe(true);
+    expect(exportsLocked(null, [{ command: 'generate_page_image' }])).toBe(false);
+    expect(exportsLocked('png', [])).toBe(true);
+  });
+});
+
+describe('export status', () => {
+  it.each([
+    [{ stale: true, known: true }, 'outOfDate'],
+    [{ stale: false, known: true }, 'upToDate'],
+    [{ stale: false, known: false }, 'foundOnDisk'],
+  ] as const)('%j → %s', (record, badge) => expect(statusBadge(record)).toBe(badge));
+  it('reads a pair and rejects anything else', () => {
+    const [interior] = readExportStatus([{ path: '/o/i.pdf', exists: true, bytes: 10, at: '2026-01-02T03:04:05Z', pageCount: 24 }, {}])!;
+    expect(interior).toMatchObject({ exists: true, pageCount: 24, widthIn: null, known: false, stale: false });
+    expect(readExportStatus([{}])).toBeNull();
+    expect(readExportStatus(null)).toBeNull();
+    expect(shownStamp('2026-01-02T03:04:05Z')).toBe('2026-01-02 03:04:05');
+  });
+  it.each([
+    [50, 72],
+    [5000, 1200],
+    [600, 600],
+  ])('resolution cap %d → %d', (typed, stored) => expect(clampDpi(typed)).toBe(stored));
+});
+
+describe('ebook pages', () => {
+  const pages = [
+    { id: 'c', name: 'Copyright', kind: 'copyright' },
+    { id: 'd', name: 'Owl', file: 'o.png' },
+    { id: 'e', name: 'Fox' },
+    { id: 'f', name: 'Gap', kind: 'blank' },
+    { id: 'g', name: 'Owl back', backOf: 'd', file: 'b.png' },
+    { id: 'h', name: 'Gap kept', kind: 'blank', ebookExcluded: false },
+  ] as Page[];
+  it('defaults reading pages in, blanks and back artwork out; a stored choice wins', () => {
+    expect(pages.map(ebookIncluded)).toEqual([true, true, true, false, false, true]);
+    const s = ebookSelection(pages);
+    expect([s.included.length, s.excluded, s.undrawn]).toEqual([4, 2, 1]);
+  });
+  it('matches names in lower case and finds the word contents alone', () => {
+    expect(matchingPages(pages, 'OWL').map((p) => p.id)).toEqual(['d', 'g']);
+    expect([mentionsContents('Table of Contents'), mentionsContents('Contentsville')]).toEqual([true, false]);
+  });
+});
+
+describe('layout choices', () => {
+  it.each([
+    [{ width: 8.5, height: 11 }, '8.5 x 11"'],
+    [{ width: 8.5, height: 10.99 }, 'custom'],
+    [{ width: 11, height: 8.5 }, 'custom'],
+  ])('trim %j shows %s', (trim, choice) => expect(trimChoice(trim)).toBe(choice));
+  it('a preset writes its sides; custom writes nothing', () => {
+    expect(trimOfChoice('6 x 9"')).toEqual({ width: 6, height: 9 });
+    expect(trimOfChoice('custom')).toBeNull();
+  });
+  it.each([
+    [clampTrimSide, 20, 14],
+    [clampTrimSide, 2, 3],
+    [clampPageCount, 10, 24],
+    [clampPageCount, 900, 828],
+  ] as const)('%o(%d) = %d', (clamp, typed, stored) => expect(clamp(typed)).toBe(stored));
+  it('Set stores the reported binding margin, else 0.375', () => {
+    expect([marginWhenSet(undefined), marginWhenSet(null), marginWhenSet(0.5)]).toEqual([0.375, 0.375, 0.5]);
+  });
+  it('the strip is black at full darkness and light grey at 10', () => {
+    expect([strokeGrey(100), strokeGrey(10)]).toEqual([0, 230]);
+    expect(darknessStrip(10)).toContain('rgb(230, 230, 230) 0px');
+  });
+});
+
+describe('tracing', () => {
+  const traced = { threshold: 128 };
+  const sample = {
+    id: 'b',
+    name: 'B',
+    mono: { threshold: 140 },
+    pages: [
+      { id: 'a', name: 'A', file: 'a.png', monoProcessed: true, monoTracedWith: traced },
+      { id: 'c', name: 'C', file: 'c.png', monoProcessed: true, monoTracedWith: traced, mono: traced },
+      { id: 'd', name: 'D', file: 'd.png' },
+      { id: 'e', name: 'E', kind: 'blank' },
+      { id: 'f', name: 'F', file: ' ' },
+      { id: 'g', name: 'G', file: 'g.png', monoSkip: true },
+    ],
+  } as unknown as Project;
+  it('finds traceable, stale and to-trace pages; a page with its own settings stays current', () => {
+    const sets = traceSets(sample);
+    expect(sets.traceable.map((p) => p.id)).toEqual(['a', 'c', 'd']);
+    expect([sets.traced, sets.stale.map((p) => p.id), sets.toTrace.map((p) => p.id)]).toEqual([2, ['a'], ['a', 'd']]);
+  });
+  it.each([
+    [speckleStored, 12.5, 0.000125],
+    [dotSpacingStored, 20, 0.005],
+    [dotSizeStored, 40, 0.4],
+  ] as const)('%o(%d) = %d', (store, shown, stored) => expect(store(shown)).toBeCloseTo(stored, 12));
+  it('shows the defaults through the sliders', () => {
+    expect([speckleShown(0.00002), dotSpacingShown(0.004), dotSizeShown(0.4)]).toEqual([2, 25, 40]);
+  });
+});
+
+describe('border numbering and overrides', () => {
+  it('keeps start and end consistent', () => {
+    let range = { start: 5, end: 8 as number | null };
+    range = withStart(range, 10);
+    expect(range).toEqual({ start: 10, end: 10 });
+    expect(withEnd(range, 3)).toEqual({ start: 10, end: 10 });
+    expect(withEnd(range, null)).toEqual({ start: 10, end: null });
+    expect(withStart(range, null)).toEqual(range);
+    expect(withStart({ start: 1, end: null }, 2.7)).toEqual({ start: 2, end: null });
+  });
+  it('lists the overrides of a page in order', () => {
+    const page = { id: 'p', name: 'P', borderZoom: 1.25, borderColor: '#ff0000', borderEnabled: null } as Page;
+    expect(overridesOf(page)).toEqual([
+      { key: 'border.overrideZoom', params: { zoom: '1.25' } },
+      { key: 'border.overrideColour', params: { colour: '#ff0000' } },
+    ]);
+    expect(overridesOf({ id: 'q', name: 'Q', borderEnabled: false } as Page).map((o) => o.key)).toEqual(['border.overrideOff']);
+  });
+});

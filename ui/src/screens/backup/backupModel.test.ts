@@ -1,0 +1,42 @@
+import { describe, expect, it } from 'vitest';
+import { allBooksZipName, readBackupStatus, relativeTime, statusLine } from './backupModel';
+
+const now = Date.parse('2026-03-10T12:00:00Z');
+const ago = (seconds: number) => new Date(now - seconds * 1000).toISOString();
+
+describe('relativeTime', () => {
+  it.each([
+    [null, 'not yet'],
+    ['garbage', 'not yet'],
+    [ago(59), 'just now'],
+    [ago(-30), 'just now'],
+    [ago(90), '2 min ago'],
+    [ago(3590), '60 min ago'],
+    [ago(5400), '2 h ago'],
+    [ago(86400), '1 day ago'],
+    [ago(86400 * 3.4), '3 days ago'],
+  ])('%s → %s', (stamp, text) => expect(relativeTime(stamp, now)).toBe(text));
+});
+
+describe('statusLine', () => {
+  const base = { folder: '/b', folderName: 'Backups', books: 3, pending: 0, lastRun: ago(120) };
+  it.each([
+    [{ folder: null, folderName: null }, 'Books are not backed up. Uninstalling the app deletes them.', true, true],
+    [{ problem: 'The folder is gone' }, 'The folder is gone', true, true],
+    [{ lastError: 'disk full' }, 'Last backup had a problem: disk full', true, false],
+    [{ pending: 2 }, '2 books waiting to be backed up to Backups · last backup 2 min ago', false, false],
+    [{}, 'All 3 books backed up to Backups · 2 min ago', false, false],
+  ])('%j', (change, message, warn, choose) => {
+    const line = statusLine(readBackupStatus({ ...base, ...change }), now);
+    expect([line.message, line.warn, line.choose]).toEqual([message, warn, choose]);
+  });
+  it('offers restore and all-books only when there is something to do', () => {
+    const some = statusLine(readBackupStatus({ ...base, restorable: [{ file: 'a.zip', title: 'A' }, { bad: 1 }] }), now);
+    expect([some.restore, some.all]).toEqual([true, true]);
+    const none = statusLine(readBackupStatus({ ...base, books: 0 }), now);
+    expect([none.restore, none.all]).toEqual([false, false]);
+  });
+  it('dates the all-books ZIP in UTC', () => {
+    expect(allBooksZipName(new Date('2026-03-10T23:30:00-05:00'))).toBe('folvyn-all-books-2026-03-11.zip');
+  });
+});

@@ -1,0 +1,82 @@
+// The backup panel's reading of a backup status: the relative time of the last
+// pass and the one status line with its buttons.
+import { translate } from '../../i18n/translate';
+
+export interface BackupStatus {
+  folder: string | null;
+  folderName: string | null;
+  problem: string | null;
+  lastRun: string | null;
+  lastError: string | null;
+  books: number;
+  pending: number;
+  restorable: { file: string; title: string }[];
+}
+
+const text = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
+const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
+
+/** An answer of `backup_status` with every member in its expected type. */
+export function readBackupStatus(answer: unknown): BackupStatus {
+  const r = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
+  const restorable = Array.isArray(r.restorable) ? r.restorable : [];
+  return {
+    folder: text(r.folder),
+    folderName: text(r.folderName),
+    problem: text(r.problem),
+    lastRun: text(r.lastRun),
+    lastError: text(r.lastError),
+    books: count(r.books),
+    pending: count(r.pending),
+    restorable: restorable
+      .filter(
+        (x): x is Record<string, unknown> => Boolean(x) && typeof x === 'object' && typeof (x as { file?: unknown }).file === 'string',
+      )
+      .map((x) => ({ file: String(x.file), title: typeof x.title === 'string' ? x.title : String(x.file) })),
+  };
+}
+
+/** "just now", "{n} min ago" … for a stamp; "not yet" without one or for one that cannot be read. */
+export function relativeTime(stamp: string | null, now: number = Date.now(), t = translate): string {
+  if (!stamp) return t('backup.notYet');
+  const at = Date.parse(stamp);
+  if (Number.isNaN(at)) return t('backup.notYet');
+  const seconds = Math.max(0, (now - at) / 1000);
+  // Halves round up: 3590 s read "60 min ago".
+  const round = (x: number) => Math.floor(x + 0.5);
+  if (seconds < 60) return t('backup.justNow');
+  if (seconds < 3600) return t('backup.minutesAgo', { count: round(seconds / 60) });
+  if (seconds < 86400) return t('backup.hoursAgo', { count: round(seconds / 3600) });
+  return t('backup.daysAgo', { count: round(seconds / 86400) });
+}
+
+export interface StatusLine {
+  message: string;
+  warn: boolean;
+  /** Offer "Choose backup folder" in place of "Back up now" and "Change folder". */
+  choose: boolean;
+  restore: boolean;
+  all: boolean;
+}
+
+export function statusLine(status: BackupStatus, now: number = Date.now(), t = translate): StatusLine {
+  const noFolder = !status.folder;
+  const problem = status.problem ?? (status.lastError ? t('backup.lastProblem', { error: status.lastError }) : null);
+  const folder = status.folderName ?? '';
+  const ago = relativeTime(status.lastRun, now, t);
+  let message: string;
+  if (noFolder) message = t('backup.none');
+  else if (problem) message = problem;
+  else if (status.pending > 0) message = t('backup.pending', { count: status.pending, folder, ago });
+  else message = t('backup.upToDate', { count: status.books, folder, ago });
+  return {
+    message,
+    warn: noFolder || problem !== null,
+    choose: noFolder || status.problem !== null,
+    restore: status.restorable.length > 0,
+    all: status.books > 0,
+  };
+}
+
+/** The proposed name of the all-books ZIP, dated in UTC. */
+export const allBooksZipName = (now: Date = new Date()) => `folvyn-all-books-${now.toISOString().slice(0, 10)}.zip`;
