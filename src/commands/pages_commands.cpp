@@ -105,6 +105,7 @@ std::string restore_document(App& app, const CommandMessage& message)
     if (document.id != id)
         throw Error("that document belongs to another book");
     store::check_book_name(document.name);
+    store::check_page_ids(document.pages);
     return project_text(pageart::edit_book_locked(state->projects, *state->edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
             book = pages::restore_undo_snapshot(std::move(document), book, folder, true, files);

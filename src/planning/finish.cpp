@@ -253,6 +253,7 @@ std::vector<std::string> plan_warnings(const BookPlan& plan, bool blank_page_bet
 void save_new_book(const fs::path& projects, model::Project& project, const std::optional<store::AuthorChoice>& author,
     std::mutex* edit_lock)
 {
+    store::check_book_name(project.name);
     const fs::path folder = platform::project_dir(projects, project.id);
     const bool existed = path_type(folder, Links::own) != PathType::missing;
     std::unique_lock<std::mutex> lock;

@@ -18,6 +18,7 @@
 #include "store/made_pages.hpp"
 #include "store/page_order.hpp"
 
+#include <unordered_set>
 #include <iostream>
 
 namespace folvyn::store {
@@ -125,6 +126,15 @@ void save_book(const fs::path& projects, model::Project& project, const std::opt
     } catch (const std::exception& error) {
         // The row is the record; the mirror is caught up by the next save.
         std::cerr << "Book saved; portable JSON mirror pending: " << error_chain_text(error) << std::endl;
+    }
+}
+
+void check_page_ids(const std::vector<model::Page>& pages)
+{
+    std::unordered_set<std::string_view> seen;
+    for (const model::Page& page : pages) {
+        if (page.id.empty() || !seen.insert(page.id).second)
+            throw Error("Duplicate or empty page id");
     }
 }
 

@@ -56,6 +56,9 @@ inline constexpr std::size_t max_book_name_chars = 500;
 // Throws "Book name must be 500 characters or fewer" for a longer name.
 void check_book_name(std::string_view name);
 
+// Throws "Duplicate or empty page id" unless every page has its own id.
+void check_page_ids(const std::vector<model::Page>& pages);
+
 // Brings the book's "project.json" in line with its catalog row (after a
 // crash between a commit and the mirror write, or a torn mirror): rewrites
 // it when its text differs from the row's pretty form. A book whose folder is

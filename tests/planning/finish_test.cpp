@@ -188,6 +188,18 @@ TEST(FinishBookPlan, AFailedReadOrSaveLeavesNoBook)
     EXPECT_TRUE(book_folders(projects).empty());
 }
 
+TEST(FinishBookPlan, ATitleLongerThanABookNameIsRefused)
+{
+    test::TempDir dir;
+    const fs::path projects = dir / "projects";
+    model::Project project = model::default_project();
+    project.id = "0b6f7b8e-94a5-4a8e-9d55-0d7d1a3c2b12";
+    project.name = std::string(501, 'L');
+    EXPECT_EQ(test::error_of([&] { save_new_book(projects, project, std::nullopt); }),
+        "Book name must be 500 characters or fewer");
+    EXPECT_TRUE(book_folders(projects).empty());
+}
+
 TEST(FinishBookPlan, ASaveThatFailsAfterMakingTheFolderRemovesIt)
 {
     test::TempDir dir;

@@ -325,3 +325,20 @@ TEST(Books, BookNamesHaveALimit)
     EXPECT_EQ(
         error_of([&] { store::save_edited_book(lib.projects(), p); }), "Book name must be 500 characters or fewer");
 }
+
+// Every page has its own id: a document that repeats one, or leaves one
+// empty, could no longer be archived or backed up.
+TEST(Books, PageIdsMustBeOwnAndPresent)
+{
+    Library lib;
+    model::Project p = saved_book(lib, "book", "Pages");
+    p.pages.resize(2);
+    p.pages[0].id = "a";
+    p.pages[0].kind = model::PageKind::blank;
+    p.pages[1] = p.pages[0];
+    EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), p); }), "Duplicate or empty page id");
+    p.pages[1].id = "";
+    EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), p); }), "Duplicate or empty page id");
+    p.pages[1].id = "b";
+    EXPECT_EQ(store::save_edited_book(lib.projects(), p).pages.size(), 2u);
+}
