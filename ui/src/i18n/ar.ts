@@ -3,6 +3,7 @@
 import { arSettings } from './ar.settings';
 import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
+import { arPlanning } from './ar.planning';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -236,4 +237,5 @@ export const ar: Catalogue = {
   'emptyBook.customTrim': 'مقاس مخصص',
   'emptyBook.customTrimHint': 'العرض والارتفاع بالبوصة.',
   ...arSettings,
+  ...arPlanning,
 };

@@ -2,6 +2,7 @@
 import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
 import { enBook } from './en.book';
+import { enPlanning } from './en.planning';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -183,4 +184,5 @@ export const en: Catalogue = {
   'emptyBook.customTrim': 'Custom trim',
   'emptyBook.customTrimHint': 'Width and height in inches.',
   ...enSettings,
+  ...enPlanning,
 };
