@@ -4,6 +4,7 @@ import { arSettings } from './ar.settings';
 import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
 import { arPlanning } from './ar.planning';
+import { arGeneration } from './ar.generation';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -238,4 +239,5 @@ export const ar: Catalogue = {
   'emptyBook.customTrimHint': 'العرض والارتفاع بالبوصة.',
   ...arSettings,
   ...arPlanning,
+  ...arGeneration,
 };

@@ -3,6 +3,7 @@ import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
 import { enBook } from './en.book';
 import { enPlanning } from './en.planning';
+import { enGeneration } from './en.generation';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -185,4 +186,5 @@ export const en: Catalogue = {
   'emptyBook.customTrimHint': 'Width and height in inches.',
   ...enSettings,
   ...enPlanning,
+  ...enGeneration,
 };
