@@ -5,6 +5,7 @@ import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
 import { arPlanning } from './ar.planning';
 import { arGeneration } from './ar.generation';
+import { arArt } from './ar.art';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -240,4 +241,5 @@ export const ar: Catalogue = {
   ...arSettings,
   ...arPlanning,
   ...arGeneration,
+  ...arArt,
 };

@@ -4,6 +4,7 @@ import type { Catalogue } from './translate';
 import { enBook } from './en.book';
 import { enPlanning } from './en.planning';
 import { enGeneration } from './en.generation';
+import { enArt } from './en.art';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -187,4 +188,5 @@ export const en: Catalogue = {
   ...enSettings,
   ...enPlanning,
   ...enGeneration,
+  ...enArt,
 };
