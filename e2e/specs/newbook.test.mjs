@@ -48,8 +48,8 @@ test("plans a book with the text model as a job and opens it", async () => {
       const again = await openNewBook(page);
       await again.getByRole("textbox", { name: "What is the book about?" }).fill("friendly sea animals");
       await again.getByText("More options").click();
-      await again.getByRole("spinbutton", { name: "Designs" }).fill("12");
-      await again.getByRole("spinbutton", { name: "Designs" }).blur();
+      await again.getByRole("textbox", { name: "Designs" }).fill("12");
+      await again.getByRole("textbox", { name: "Designs" }).blur();
       await again.getByText("met", { exact: true }).waitFor();
       await screenshot(page, "new-book-dialog.png");
       await again.getByRole("button", { name: "Plan with AI" }).click();
