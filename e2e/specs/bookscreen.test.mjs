@@ -29,9 +29,10 @@ const storedNames = async (page, book) => (await stored(page, book)).pages.map((
 const cards = (page) => page.locator(".page-card");
 
 function countCalls(page, name) {
-  const calls = { count: 0 };
+  const calls = { count: 0, at: [] };
   void page.route(`**/__folvyn/invoke/${name}`, (route) => {
     calls.count += 1;
+    calls.at.push([Date.now(), route.request().postDataJSON()?.project?.name]);
     return route.continue();
   });
   return calls;
@@ -44,11 +45,11 @@ test("a burst of edits is saved once, and undo and redo name the change", () =>
     await openBook(page, book);
     const saves = countCalls(page, "save_project");
     await page.locator(".book-title").click();
-    await page.getByRole("textbox", { name: "Rename" }).pressSequentially(" Two", { delay: 60 });
+    await page.getByRole("textbox", { name: "Rename" }).pressSequentially(" Two", { delay: 15 });
     await page.keyboard.press("Enter");
     await eventually(async () => (await stored(page, book)).name === "Fixture Book Two", 5000, "the name to be saved");
     await page.waitForTimeout(600);
-    assert.equal(saves.count, 1);
+    assert.equal(saves.count, 1, JSON.stringify(saves.at));
 
     const undo = page.getByRole("button", { name: "Undo", exact: true });
     const redo = page.getByRole("button", { name: "Redo", exact: true });

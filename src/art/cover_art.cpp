@@ -12,6 +12,7 @@
 #include "store/books.hpp"
 #include "covercmd/pictures.hpp"
 #include "prompts/cover_prompt.hpp"
+#include "prompts/cover_prompt_texts.hpp"
 
 namespace folvyn::art {
 
@@ -23,13 +24,6 @@ constexpr std::uint32_t reference_longest_side = 1536;
 
 constexpr std::string_view first_sentence =
     "The FIRST attached image is the finished front cover, for its style, palette and setting. ";
-constexpr std::string_view last_sentence =
-    "The LAST attached image is a layout guide for this panel, not artwork to copy. Blue areas mark where the app "
-    "will place text; green areas mark sample-page cards; the amber area marks a print overlay. Keep these areas "
-    "calm, even-toned scenery with low detail and keep faces and important objects outside them. Continue the "
-    "painted background through all marked areas. Do not reproduce the guide's colours, boxes, lines, labels, cards "
-    "or any text. Use the written Style for the artwork's palette. Create only the finished cover illustration.";
-
 struct Panel {
     std::string_view page_id;
     std::string_view name;
@@ -88,7 +82,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
             plan.prompt.text += "\n\n";
             if (plan.front_attached)
                 plan.prompt.text += first_sentence;
-            plan.prompt.text += last_sentence;
+            plan.prompt.text += prompts::cover_texts::layout_guide_note;
         }
         plan.settings = settings::read_settings(context.app_data);
         plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);

@@ -6,6 +6,7 @@
 #include "base/record_text_reader.hpp"
 #include "base/unicode.hpp"
 #include "cindral/client.hpp"
+#include "base/join.hpp"
 
 #include <algorithm>
 
@@ -59,14 +60,6 @@ std::vector<std::string> required_providers(const settings::AppSettings& setting
     return required;
 }
 
-std::string joined(const std::vector<std::string>& names)
-{
-    std::string out;
-    for (const std::string& name : names)
-        out += (out.empty() ? "" : ", ") + name;
-    return out;
-}
-
 } // namespace
 
 CindralStatus cindral_status(const settings::AppSettings& settings)
@@ -102,8 +95,8 @@ CindralStatus cindral_status(const settings::AppSettings& settings)
     if (ping.config_error)
         status.detail = "Cindral is running but its settings file has an error: " + *ping.config_error;
     else if (!missing.empty() && !status.providers.empty())
-        status.detail =
-            "Cindral is running, but is missing " + joined(missing) + " \u2014 it has: " + joined(status.providers);
+        status.detail = "Cindral is running, but is missing " + join_texts(missing, ", ") +
+            " \u2014 it has: " + join_texts(status.providers, ", ");
     else if (!missing.empty())
         status.detail = "Cindral is running, but reports no providers at all";
     else

@@ -23,17 +23,11 @@
 #include "shell_core/clipboard.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
+#include "prompts/cover_prompt_texts.hpp"
 
 namespace folvyn::commands {
 
 namespace {
-
-constexpr std::string_view layout_guide_note =
-    "The LAST attached image is a layout guide for this panel, not artwork to copy. Blue areas mark where the app "
-    "will place text; green areas mark sample-page cards; the amber area marks a print overlay. Keep these areas "
-    "calm, even-toned scenery with low detail and keep faces and important objects outside them. Continue the "
-    "painted background through all marked areas. Do not reproduce the guide's colours, boxes, lines, labels, cards "
-    "or any text. Use the written Style for the artwork's palette. Create only the finished cover illustration.";
 
 model::CoverSide side_arg(const CommandMessage& message)
 {
@@ -115,7 +109,7 @@ std::string compose_cover_prompt(App& app, const CommandMessage& message)
     const model::Project project = store::load_book(state->projects, id);
     prompts::ComposedPrompt prompt = prompts::build_cover_prompt(project, side == model::CoverSide::back, false);
     if (guide && cover::render_cover_guide(project, side))
-        prompt.text += "\n\n" + std::string(layout_guide_note);
+        prompt.text += "\n\n" + std::string(prompts::cover_texts::layout_guide_note);
     return to_json_compact(prompt);
 }
 

@@ -8,6 +8,7 @@
 #include "fontnames/fontnames.hpp"
 #include "model/page_parts.hpp"
 #include "planning/finish.hpp"
+#include "base/join.hpp"
 
 #include <algorithm>
 #include <array>
@@ -44,17 +45,6 @@ std::string number_text(double value)
     if (text.ends_with(".0"))
         text.resize(text.size() - 2);
     return text;
-}
-
-std::string join(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
 }
 
 // The paragraph broken into lines of at most 100 characters where a space
@@ -108,7 +98,7 @@ std::string element_list()
     const auto names = variant_names<model::ElementKind>();
     for (std::size_t i = 0; i < element_hints.size(); ++i)
         items.push_back("\"" + std::string(names[i]) + "\" (" + std::string(element_hints[i]) + ")");
-    return join(items, ", ");
+    return join_texts(items, ", ");
 }
 
 // One line per typography preset with the curated fonts of its group.
@@ -122,9 +112,9 @@ std::string font_list()
                 fonts.push_back(std::string(font.family) + " (" + std::string(font.use_for) + ")");
         }
         lines.push_back("    - " + std::string(preset.label) + " (small lines in " + std::string(preset.text_family) +
-            "): " + join(fonts, "; "));
+            "): " + join_texts(fonts, "; "));
     }
-    return join(lines, "\n");
+    return join_texts(lines, "\n");
 }
 
 std::string sample_list(const std::vector<std::uint32_t>& positions)
@@ -132,7 +122,7 @@ std::string sample_list(const std::vector<std::uint32_t>& positions)
     std::vector<std::string> parts;
     for (std::uint32_t p : positions)
         parts.push_back(std::to_string(p));
-    return "[" + join(parts, ", ") + "]";
+    return "[" + join_texts(parts, ", ") + "]";
 }
 
 std::string brief_sections(const IdeaSpec& spec)
@@ -303,7 +293,7 @@ std::string body(const IdeaSpec& spec)
             "chosen for this book's personality:") +
         "\n" + font_list() + "\n" +
         wrapped("Never use a font outside the list, and never one of these overused faces (" +
-            join(std::vector<std::string>(avoided_cover_faces().begin(), avoided_cover_faces().end()), ", ") +
+            join_texts(std::vector<std::string>(avoided_cover_faces().begin(), avoided_cover_faces().end()), ", ") +
             "). Add a spine line only where the book suits one: KDP prints spine text only from " +
             std::to_string(spine_text_min_pages) +
             " pages. \"backPrompt\" describes scenery, never an empty box: the app's own cover prompt keeps the "
@@ -330,7 +320,7 @@ std::string body(const IdeaSpec& spec)
         "subcategory > placement names, taken only from current picker evidence: never invent them or force them "
         "to three, give only verified ones, and an empty list when none is verified. Category corrections affect "
         "listing metadata only; preserve page prompts, styles and cover art."));
-    return join(parts, "\n\n") + "\n";
+    return join_texts(parts, "\n\n") + "\n";
 }
 
 std::string category_evidence(const IdeaSpec& spec)
@@ -347,7 +337,7 @@ std::string category_evidence(const IdeaSpec& spec)
         "to three genuinely relevant complete paths verbatim, or []. Do not steer the book content or artwork "
         "toward these categories. Other contexts require separate picker evidence. Start at Category; omit the "
         "display-only Books breadcrumb.\n- " +
-        join(paths, "\n- ") + "\n";
+        join_texts(paths, "\n- ") + "\n";
 }
 
 std::string reply_skeleton(const IdeaSpec& spec)

@@ -76,6 +76,15 @@ inline constexpr std::string_view samples_end =
 inline constexpr std::string_view complete_figures =
     "Every figure and object is complete and correctly built, with no fused, floating or duplicated parts.";
 
+// Sent after a cover drawing's prompt when the panel's layout guide is attached
+// as the last picture.
+inline constexpr std::string_view layout_guide_note =
+    "The LAST attached image is a layout guide for this panel, not artwork to copy. Blue areas mark where the app "
+    "will place text; green areas mark sample-page cards; the amber area marks a print overlay. Keep these areas "
+    "calm, even-toned scenery with low detail and keep faces and important objects outside them. Continue the "
+    "painted background through all marked areas. Do not reproduce the guide's colours, boxes, lines, labels, cards "
+    "or any text. Use the written Style for the artwork's palette. Create only the finished cover illustration.";
+
 inline constexpr std::string_view scene_high = "open sky, a plain wall";
 inline constexpr std::string_view scene_middle = "still water, a plain wall";
 inline constexpr std::string_view scene_low = "soft ground, still water";

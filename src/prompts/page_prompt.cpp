@@ -6,6 +6,7 @@
 #include "prompts/analysis.hpp"
 #include "prompts/page_prompt_texts.hpp"
 #include "textout/textout.hpp"
+#include "base/join.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -97,17 +98,6 @@ std::vector<std::string> text_bands(
         }
     }
     return bands;
-}
-
-std::string joined(const std::vector<std::string>& parts, std::string_view separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < parts.size(); ++i) {
-        if (i > 0)
-            out += separator;
-        out += parts[i];
-    }
-    return out;
 }
 
 std::vector<model::ElementKind> page_kinds(
@@ -273,7 +263,7 @@ ComposedPrompt build_page_prompt(
     const bool one_band = bands.size() == 1;
     if (!bands.empty()) {
         paragraphs.push_back(std::string(pt::bands_lead) + std::string(one_band ? pt::band_one : pt::band_many) + " " +
-            joined(bands, pt::band_join) + std::string(pt::bands_middle) +
+            join_texts(bands, pt::band_join) + std::string(pt::bands_middle) +
             std::string(one_band ? pt::band_it : pt::band_them) + std::string(pt::bands_typeset) +
             std::string(page.has_text ? pt::bands_asked_words : "") + std::string(pt::bands_tail));
     }
@@ -288,13 +278,13 @@ ComposedPrompt build_page_prompt(
         const std::vector<std::string> items =
             leave_out_items(avoid, phrases, out.elements, page.has_text || !bands.empty());
         if (!items.empty())
-            paragraphs.push_back(
-                std::string(pt::leave_out_lead) + joined(items, pt::leave_out_join) + std::string(pt::leave_out_end));
+            paragraphs.push_back(std::string(pt::leave_out_lead) + join_texts(items, pt::leave_out_join) +
+                std::string(pt::leave_out_end));
     }
     paragraphs.push_back(
         std::string(pt::generate_lead) + std::string(aspect.orientation) + std::string(pt::generate_tail));
 
-    out.text = joined(paragraphs, pt::paragraph_break);
+    out.text = join_texts(paragraphs, pt::paragraph_break);
     return out;
 }
 

@@ -1,7 +1,7 @@
 // quelb-testhost: the program's back end without a window, for the browser
 // suite. Usage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]
-// [--openai-url <url>] [--gemini-url <url>]
-// The two provider addresses point the AI clients at stand-ins on this
+// [--openai-url <url>] [--gemini-url <url>] [--fonts-url <url>]
+// The provider and web-font addresses point the clients at stand-ins on this
 // machine; only http://127.0.0.1 addresses are taken.
 // Prints the URL to open (with the per-run token) as its first line of
 // standard output, then serves until SIGINT or SIGTERM.
@@ -10,6 +10,7 @@
 
 #include "ai/service.hpp"
 #include "base/error.hpp"
+#include "fonts/fonts.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
 #include "testhost/testhost.hpp"
@@ -39,7 +40,7 @@ extern "C" void on_stop_signal(int)
 {
     std::fprintf(stderr,
         "quelb-testhost: %s\nusage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>] "
-        "[--openai-url <url>] [--gemini-url <url>]\n",
+        "[--openai-url <url>] [--gemini-url <url>] [--fonts-url <url>]\n",
         problem);
     std::exit(2);
 }
@@ -71,7 +72,10 @@ testhost::HostOptions read_options(int argc, char** argv, ai::AiService& service
             service.openai_url = loopback_url(arg, value);
         else if (arg == "--gemini-url")
             service.gemini_url = loopback_url(arg, value);
-        else
+        else if (arg == "--fonts-url") {
+            const std::string base = loopback_url(arg, value);
+            fonts::set_font_service({base + "/css2", base + "/metadata/fonts", std::nullopt});
+        } else
             usage(("unknown option " + arg).c_str());
     }
     if (options.app_data.empty())

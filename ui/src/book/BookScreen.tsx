@@ -1,6 +1,6 @@
 // The book screen's frame: the header with undo and redo and the print facts,
 // the tabs column, artwork measuring, and the open tab.
-import { useCallback, useEffect, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
 import { ArrowLeft, FolderOpen, Images, LoaderCircle, Redo2, Undo2 } from 'lucide-react';
 import { api, errorText } from '../api/client';
 import { listenEvent } from '../api/bridge';
@@ -20,8 +20,11 @@ import { GrayscaleSuggestion } from './GrayscaleCopy';
 import type { BookDocumentStore } from './store';
 import './book.css';
 
+const CoverTab = lazy(() => import('../cover/CoverTab'));
+const StyleTab = lazy(() => import('./tabs/StyleTab'));
+
 /** The tabs whose bodies exist, in their order. */
-export const bookTabs = ['pages'] as const;
+export const bookTabs = ['pages', 'styles', 'cover'] as const;
 export type BookTab = (typeof bookTabs)[number];
 const allTabIds = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'];
 
@@ -64,7 +67,13 @@ function useMetrics(store: BookDocumentStore): Progress | null {
   return progress;
 }
 
-export default function BookScreen(props: { id: string; onClose: () => void; onSettings?: () => void; onOpenBook?: (id: string) => void }) {
+export default function BookScreen(props: {
+  id: string;
+  onClose: () => void;
+  onSettings?: () => void;
+  onStyles?: () => void;
+  onOpenBook?: (id: string) => void;
+}) {
   const t = useT();
   const toast = useToast();
   const { id, onClose } = props;
@@ -221,6 +230,16 @@ export default function BookScreen(props: { id: string; onClose: () => void; onS
               <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
               <DesignsTab store={store} onSettings={props.onSettings} />
             </>
+          )}
+          {tab === 'styles' && (
+            <Suspense fallback={null}>
+              <StyleTab store={store} onManageStyles={props.onStyles} />
+            </Suspense>
+          )}
+          {tab === 'cover' && (
+            <Suspense fallback={<p className="hint">{t('book.loadingCover')}</p>}>
+              <CoverTab store={store} />
+            </Suspense>
           )}
         </main>
       </div>

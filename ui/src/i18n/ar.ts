@@ -6,6 +6,7 @@ import { arBook } from './ar.book';
 import { arPlanning } from './ar.planning';
 import { arGeneration } from './ar.generation';
 import { arArt } from './ar.art';
+import { arCover } from './ar.cover';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -160,6 +161,7 @@ export const ar: Catalogue = {
   'book.loading': 'جارٍ تحميل الكتاب…',
   'book.backToBooks': 'العودة إلى الكتب',
   ...arBook,
+  ...arCover,
 
   'authors.bookCount': {
     zero: 'لا كتب',

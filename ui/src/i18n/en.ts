@@ -5,6 +5,7 @@ import { enBook } from './en.book';
 import { enPlanning } from './en.planning';
 import { enGeneration } from './en.generation';
 import { enArt } from './en.art';
+import { enCover } from './en.cover';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -132,6 +133,7 @@ export const en: Catalogue = {
   'book.loading': 'Loading book…',
   'book.backToBooks': 'Back to books',
   ...enBook,
+  ...enCover,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',

@@ -58,6 +58,7 @@ export function AppRoot() {
             id={screen.id}
             onClose={goHome}
             onSettings={() => setScreen({ kind: 'settings' })}
+            onStyles={() => setScreen({ kind: 'styles', back: screen })}
             onOpenBook={openBook}
           />
         </Suspense>

@@ -1,0 +1,96 @@
+// Edits of the cover's text layers that the layer list makes: paint order within
+// a panel, duplication, removal, anchors, and the snapping of the place sliders.
+import type { CoverText, TextSlot } from './coverModel';
+
+export const byOrder = (texts: CoverText[]) => [...texts].sort((a, b) => (a.order ?? 0) - (b.order ?? 0));
+export const panelLayers = (texts: CoverText[], slot: TextSlot) => byOrder(texts).filter((t) => t.slot === slot);
+
+/**
+ * Moves the layer `id` from `from` to `to` in its panel's top-most-first list,
+ * handing that list's order values to the layers in their new sequence. Other
+ * panels keep theirs. Returns false when nothing changes.
+ */
+export function reorderInPanel(texts: CoverText[], id: string, from: number, to: number): boolean {
+  const layer = texts.find((t) => t.id === id);
+  if (!layer) return false;
+  const list = panelLayers(texts, layer.slot).reverse();
+  if (list[from]?.id !== id || to < 0 || to >= list.length || to === from) return false;
+  const orders = list.map((t) => t.order ?? 0);
+  const [moved] = list.splice(from, 1);
+  list.splice(to, 0, moved);
+  list.forEach((t, i) => (t.order = orders[i]));
+  return true;
+}
+
+/** Forward (+1) or back (−1): renumber every layer, then swap with the next or previous of the same panel. */
+export function stepOrder(texts: CoverText[], id: string, direction: 1 | -1): boolean {
+  const sorted = byOrder(texts);
+  sorted.forEach((t, i) => (t.order = i));
+  const layer = sorted.find((t) => t.id === id);
+  if (!layer) return false;
+  const panel = sorted.filter((t) => t.slot === layer.slot);
+  const other = panel[panel.indexOf(layer) + direction];
+  if (!other) return false;
+  [layer.order, other.order] = [other.order, layer.order];
+  return true;
+}
+
+/** A copy with the next free id, painted above all others and 6 % lower; appended. */
+export function duplicateLayer(texts: CoverText[], id: string): CoverText | null {
+  const layer = texts.find((t) => t.id === id);
+  if (!layer) return null;
+  const base = layer.id.replace(/-\d+$/, '');
+  let n = 2;
+  while (texts.some((t) => t.id === `${base}-${n}`)) n += 1;
+  const copy: CoverText = structuredClone(layer);
+  copy.id = `${base}-${n}`;
+  copy.order = Math.max(1, Math.max(...texts.map((t) => t.order ?? 0)) + 1);
+  copy.y = Math.min(100, (layer.y ?? 0) + 6);
+  copy.stackAfter = null;
+  texts.push(copy);
+  return copy;
+}
+
+/** Removes a layer; those that sat under it take their own place again. */
+export function deleteLayer(texts: CoverText[], id: string): CoverText[] {
+  const rest = texts.filter((t) => t.id !== id);
+  for (const t of rest) if (t.stackAfter === id) t.stackAfter = null;
+  return rest;
+}
+
+export type Horizontal = 'left' | 'center' | 'right';
+export type Vertical = 'top' | 'center' | 'bottom';
+
+export function anchorParts(anchor: string | undefined): { h: Horizontal; v: Vertical } {
+  const a = anchor ?? 'center';
+  const h: Horizontal = a.endsWith('left') ? 'left' : a.endsWith('right') ? 'right' : 'center';
+  const v: Vertical = a.startsWith('top') ? 'top' : a.startsWith('bottom') ? 'bottom' : 'center';
+  return { h, v };
+}
+
+export function joinAnchor(h: Horizontal, v: Vertical): string {
+  if (h === 'center' && v === 'center') return 'center';
+  if (v === 'center') return h;
+  if (h === 'center') return v;
+  return `${v}-${h}`;
+}
+
+const placeOf = { left: 0, top: 0, center: 50, right: 100, bottom: 100 };
+
+/** Picking Left/Centre/Right: x and the anchor's horizontal part. */
+export function pickHorizontal(layer: CoverText, h: Horizontal): void {
+  layer.x = placeOf[h];
+  layer.anchor = joinAnchor(h, anchorParts(layer.anchor).v);
+}
+
+/** Picking Top/Middle/Bottom: y and the anchor's vertical part. */
+export function pickVertical(layer: CoverText, v: Vertical): void {
+  layer.y = placeOf[v];
+  layer.anchor = joinAnchor(anchorParts(layer.anchor).h, v);
+}
+
+/** A place slider's value: within 2 of 0, 50 or 100 it is stored as that value. */
+export function sliderPlace(value: number): number {
+  for (const target of [0, 50, 100]) if (Math.abs(value - target) <= 2) return target;
+  return value;
+}
