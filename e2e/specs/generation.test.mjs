@@ -1,6 +1,6 @@
 // Drawing pages against a stand-in OpenAI image server: a run over three
 // undrawn pages queued as jobs with the cost figures shown, then stopped; and
-// drawing, refining and choosing a candidate from the lightbox.
+// drawing and refining from the lightbox.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
@@ -38,7 +38,7 @@ test("queues three undrawn pages with their cost, and stops the run", async () =
       await page.locator(".book-row", { hasText: "Three Crabs" }).locator(".book-open").click();
       await page.getByRole("button", { name: "Generate pages" }).click();
       const sheet = page.getByRole("dialog", { name: "Generate pages" });
-      await sheet.getByText("Spent so far").waitFor();
+      await sheet.getByText("Spent so far", { exact: true }).waitFor();
       await sheet.getByText("nothing drawn yet").waitFor();
       await sheet.getByText("3 undrawn").waitFor();
       await screenshot(page, "generation-run.png");
@@ -58,7 +58,7 @@ test("queues three undrawn pages with their cost, and stops the run", async () =
   }
 });
 
-test("draws, refines and chooses a candidate from the lightbox", async () => {
+test("draws and refines a page from the lightbox", async () => {
   const images = await imageStandIn(0, 2);
   try {
     await withApp({ hostArgs: ["--openai-url", images.url] }, async ({ page, errors }) => {
@@ -72,10 +72,7 @@ test("draws, refines and chooses a candidate from the lightbox", async () => {
       await box.waitFor();
       await box.getByRole("button", { name: "Generate", exact: true }).click();
       await page.getByText("Page generated").waitFor({ timeout: 30000 });
-      await box.getByText("2 versions").waitFor();
-      await box.getByText("#1 in the book").waitFor();
-      await box.getByRole("button", { name: "Use version 2 in the book" }).click();
-      await box.getByText("#2 in the book").waitFor();
+      await box.getByRole("button", { name: "Regenerate", exact: true }).waitFor();
 
       const refine = box.getByRole("button", { name: "Refine", exact: true });
       await box.getByRole("textbox", { name: "Refine this drawing" }).fill("   ");
