@@ -43,6 +43,14 @@ std::shared_ptr<shell_core::Clipboard> clipboard_of(App& app)
     return clipboard;
 }
 
+std::string clipboard_text(App& app, const CommandMessage&)
+{
+    const std::optional<std::string> text = clipboard_of(app)->text();
+    if (!text || text->empty())
+        throw Error("The clipboard has no text \u2014 copy ChatGPT's answer first");
+    return json_compact(Json(to_valid_utf8(*text)));
+}
+
 std::string paste_page_art(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
@@ -211,6 +219,7 @@ void register_pageart_job_kinds()
 
 void register_pageart_commands(Dispatcher& dispatcher)
 {
+    dispatcher.add("clipboard_text", Kind::task, clipboard_text);
     dispatcher.add("paste_page_art", Kind::task, paste_page_art);
     dispatcher.add("replace_page_art", Kind::task, replace_page_art);
     dispatcher.add("process_monochrome_page", Kind::task, process_monochrome_page);

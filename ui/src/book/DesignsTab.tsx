@@ -12,6 +12,7 @@ import { Button, EmptyState, Notice, ProgressBar, Segmented, Select } from '../c
 import { ConfirmDialog } from '../components/overlays';
 import { pickImages } from '../lib/files';
 import { useSettingsView } from '../lib/settingsView';
+import { GenerationRun } from './generation/GenerationRun';
 import { storageGet, storageSet } from '../lib/storage';
 import { BookSpreadView, SharedBlankPreview } from '../preview/BookSpreadView';
 import { PagePreview } from '../preview/PagePreview';
@@ -383,6 +384,9 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
             { value: 'book', label: t('pages.layoutBook'), title: t('pages.layoutBookTitle') },
           ]}
         />
+        {pages.some((p) => (p.prompt ?? '').trim() !== '') && (
+          <GenerationRun store={store} pages={pages} selected={selected} view={view} setView={setView} />
+        )}
         <Button size="sm" busy={importing} onClick={() => void importPages()}>
           <ImagePlus size={14} aria-hidden />
           {t('pages.importPages')}

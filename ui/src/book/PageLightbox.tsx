@@ -1,5 +1,4 @@
 // One page shown large with arrows through the book, and its own print settings.
-// The prompt and artwork actions join the side panel above the settings later.
 import { useEffect, useState, type ReactNode } from 'react';
 import { ChevronLeft, ChevronRight, LoaderCircle, RotateCcw, X } from 'lucide-react';
 import { api, errorText } from '../api/client';
@@ -17,6 +16,7 @@ import { liveBoxOf, previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
 import { OutsideEditButton, useEditWatch } from './lightbox/OutsideEdit';
 import { VersionsStrip } from './lightbox/VersionsStrip';
+import { ArtActions, type ArtBusy } from './lightbox/ArtActions';
 
 function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNode; dim?: boolean }) {
   return (
@@ -30,7 +30,7 @@ function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNod
   );
 }
 
-type Busy = null | 'trace' | 'back' | 'generate' | 'refine';
+type Busy = null | 'trace' | 'back' | ArtBusy;
 
 export function PageLightbox(props: {
   store: BookDocumentStore;
@@ -239,6 +239,17 @@ export function PageLightbox(props: {
           </button>
         </div>
         <aside className="lightbox-side">
+          <ArtActions
+            store={store}
+            book={book}
+            pages={pages}
+            page={page}
+            view={view}
+            pictures={props.pictures}
+            busy={shownBusy}
+            setBusy={setBusy}
+            onPatchPage={props.onPatchPage}
+          />
           <VersionsStrip store={store} page={page} />
           {page.file && (
             <div className="row lightbox-tools">

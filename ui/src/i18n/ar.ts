@@ -3,6 +3,9 @@
 import { arSettings } from './ar.settings';
 import type { Catalogue } from './translate';
 import { arBook } from './ar.book';
+import { arPlanning } from './ar.planning';
+import { arGeneration } from './ar.generation';
+import { arArt } from './ar.art';
 import { arCover } from './ar.cover';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arTabs } from './ar.tabs';
@@ -242,4 +245,7 @@ export const ar: Catalogue = {
   'emptyBook.customTrim': 'مقاس مخصص',
   'emptyBook.customTrimHint': 'العرض والارتفاع بالبوصة.',
   ...arSettings,
+  ...arPlanning,
+  ...arGeneration,
+  ...arArt,
 };

@@ -2,6 +2,9 @@
 import { enSettings } from './en.settings';
 import type { Catalogue } from './translate';
 import { enBook } from './en.book';
+import { enPlanning } from './en.planning';
+import { enGeneration } from './en.generation';
+import { enArt } from './en.art';
 import { enCover } from './en.cover';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enTabs } from './en.tabs';
@@ -189,4 +192,7 @@ export const en: Catalogue = {
   'emptyBook.customTrim': 'Custom trim',
   'emptyBook.customTrimHint': 'Width and height in inches.',
   ...enSettings,
+  ...enPlanning,
+  ...enGeneration,
+  ...enArt,
 };

@@ -14,6 +14,10 @@ import { AuthorsDialog, authorsChangedEvent } from './authors';
 import { AiLogButton } from './ailog/AiLogSheet';
 import { EmptyBookDialog } from './EmptyBookDialog';
 import { BackupPanel } from './backup/BackupPanel';
+import { NewBookDialog } from '../planning/NewBookDialog';
+import { announceCreated } from '../planning/created';
+import { briefSpec, defaultBrief, jsonOrNull } from '../planning/brief';
+import { pickBookPlan } from '../lib/files';
 import type { BookSeed } from './screens';
 
 export const pageSize = 5;
@@ -49,6 +53,8 @@ export function BooksHome(props: {
   const [loadError, setLoadError] = useState<string | null>(null);
   const { page, onPage: setPage, focusBook } = props;
   const [emptyBookOpen, setEmptyBookOpen] = useState(false);
+  const [newBookOpen, setNewBookOpen] = useState(false);
+  const [creatingFromJson, setCreatingFromJson] = useState(false);
   const [confirmingDelete, setConfirmingDelete] = useState<string | null>(null);
   const request = useRef(0);
 
@@ -103,6 +109,36 @@ export function BooksHome(props: {
     }
   };
 
+  // A plan from the clipboard or from a picked file; `read` answers null when the user cancels.
+  const createFromJson = async (read: () => Promise<string | null>, noJson: string) => {
+    if (creatingFromJson) return;
+    setCreatingFromJson(true);
+    try {
+      const text = await read();
+      if (text === null) return;
+      const json = jsonOrNull(text);
+      if (json === null) throw noJson;
+      const created = await api.createBookFromJson(briefSpec({ ...defaultBrief }), json, null);
+      announceCreated(toast, created);
+      props.onOpen(created.project.id);
+    } catch (e) {
+      toast.error(errorText(e), { persistent: true, copyable: true });
+    } finally {
+      setCreatingFromJson(false);
+    }
+  };
+  const fromClipboard = () => createFromJson(async () => String(await api.clipboardText()), t('book.clipboardNoJson'));
+  const fromFile = () =>
+    createFromJson(async () => {
+      const path = await pickBookPlan();
+      return path === null ? null : String(await api.readPickedText(path));
+    }, t('books.fileNoJson'));
+
+  // A seed from research opens the new-book dialog.
+  useEffect(() => {
+    if (props.seed) setNewBookOpen(true);
+  }, [props.seed]);
+
   const pages = pageCountOf(data?.total ?? 0);
   return (
     <div className="screen home">
@@ -124,10 +160,20 @@ export function BooksHome(props: {
         </div>
       </header>
 
+      <div className="row home-create">
+        <Button variant="primary" busy={creatingFromJson} title={t('books.createFromJsonTitle')} onClick={() => void fromClipboard()}>
+          {creatingFromJson ? t('books.importing') : t('books.createFromJson')}
+        </Button>
+        <Button onClick={() => setNewBookOpen(true)}>{t('books.createManually')}</Button>
+      </div>
+
       <div className="home-tools">
         <details className="more-options">
           <summary>{t('books.moreOptions')}</summary>
           <div className="row">
+            <Button size="sm" title={t('books.jsonFileTitle')} disabled={creatingFromJson} onClick={() => void fromFile()}>
+              {t('books.jsonFile')}
+            </Button>
             <Button size="sm" title={t('books.emptyBookTitle')} onClick={() => setEmptyBookOpen(true)}>
               {t('books.emptyBook')}
             </Button>
@@ -198,6 +244,19 @@ export function BooksHome(props: {
         )}
       </section>
 
+      <NewBookDialog
+        open={newBookOpen}
+        seed={props.seed}
+        onClose={() => {
+          setNewBookOpen(false);
+          props.onSeedUsed();
+        }}
+        onCreated={(project: Project) => {
+          setNewBookOpen(false);
+          props.onSeedUsed();
+          props.onOpen(project.id);
+        }}
+      />
       <EmptyBookDialog
         open={emptyBookOpen}
         onClose={() => setEmptyBookOpen(false)}

@@ -1,0 +1,91 @@
+// Drawing pages against a stand-in OpenAI image server: a run over three
+// undrawn pages queued as jobs with the cost figures shown, then stopped; and
+// drawing and refining from the lightbox.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import { pngBytes } from "../lib/pictures.mjs";
+import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+
+/** Answers every image request with a small picture after `delayMs`. */
+async function imageStandIn(delayMs, count = 1) {
+  const requests = [];
+  const picture = pngBytes(64, 64, [0, 0, 0]).toString("base64");
+  const server = http.createServer((req, res) => {
+    req.resume();
+    requests.push(req.url);
+    setTimeout(() => {
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ data: Array.from({ length: count }, () => ({ b64_json: picture })), usage: { input_tokens: 5, output_tokens: 5 } }));
+    }, delayMs);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+  };
+}
+
+test("queues three undrawn pages with their cost, and stops the run", async () => {
+  const images = await imageStandIn(4000);
+  try {
+    await withApp({ hostArgs: ["--openai-url", images.url] }, async ({ page }) => {
+      await invoke(page, "save_settings", { patch: { openaiKey: "sk-test-images", imageProvider: "open-ai", imageSource: "provider" } });
+      const plan = { title: "Three Crabs", pages: [1, 2, 3].map((n) => ({ name: `Crab ${n}`, prompt: `a crab number ${n}` })) };
+      const { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+      await page.reload();
+      await page.locator(".book-row", { hasText: "Three Crabs" }).locator(".book-open").click();
+      await page.getByRole("button", { name: "Generate pages" }).click();
+      const sheet = page.getByRole("dialog", { name: "Generate pages" });
+      await sheet.getByText("Spent so far", { exact: true }).waitFor();
+      await sheet.getByText("nothing drawn yet").waitFor();
+      await sheet.getByText("3 undrawn").waitFor();
+      await screenshot(page, "generation-run.png");
+      await sheet.getByRole("button", { name: "Generate 3 pages" }).click();
+      await page.getByText("3 pages queued — progress is available in Jobs").waitFor();
+      const stop = sheet.getByRole("button", { name: "Stop generation" });
+      await stop.click();
+      await eventually(async () => (await sheet.getByRole("button", { name: /^Generate \d+ page/ }).count()) === 1, 30000, "the run to end");
+      const jobs = await invoke(page, "list_jobs", {});
+      const list = (Array.isArray(jobs) ? jobs : jobs.jobs).filter((j) => j.projectId === project.id);
+      assert.equal(list.length, 3);
+      assert.ok(list.some((j) => j.status === "cancelled"), "the waiting jobs were cancelled");
+      assert.ok(images.requests.length <= 1, "no page started after the stop");
+    });
+  } finally {
+    await images.close();
+  }
+});
+
+test("draws and refines a page from the lightbox", async () => {
+  const images = await imageStandIn(0, 2);
+  try {
+    await withApp({ hostArgs: ["--openai-url", images.url] }, async ({ page, errors }) => {
+      await invoke(page, "save_settings", { patch: { openaiKey: "sk-test-images", imageProvider: "open-ai", imageSource: "provider" } });
+      const plan = { title: "Lone Crab", pages: [{ name: "Crab", prompt: "a crab on a rock" }] };
+      await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+      await page.reload();
+      await page.locator(".book-row", { hasText: "Lone Crab" }).locator(".book-open").click();
+      await page.locator(".page-card").first().getByRole("button", { name: "Open full size" }).click();
+      const box = page.getByRole("dialog", { name: "Crab" });
+      await box.waitFor();
+      await box.getByRole("button", { name: "Generate", exact: true }).click();
+      await page.getByText("Page generated").waitFor({ timeout: 30000 });
+      await box.getByRole("button", { name: "Regenerate", exact: true }).waitFor();
+
+      const refine = box.getByRole("button", { name: "Refine", exact: true });
+      await box.getByRole("textbox", { name: "Refine this drawing" }).fill("   ");
+      assert.equal(await refine.isDisabled(), true, "an instruction of spaces cannot be sent");
+      await box.getByRole("textbox", { name: "Refine this drawing" }).fill("  thicker outlines ");
+      await refine.click();
+      await page.getByText("Refined — the previous version is kept in the history below").waitFor({ timeout: 30000 });
+      assert.equal(await box.getByRole("textbox", { name: "Refine this drawing" }).inputValue(), "");
+      assert.ok(images.requests.some((u) => u.endsWith("/v1/images/edits")), "the refinement sent the drawing back");
+      await screenshot(page, "lightbox-art.png");
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await images.close();
+  }
+});

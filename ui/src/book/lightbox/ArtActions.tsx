@@ -1,0 +1,307 @@
+// The lightbox's prompt and artwork sections: the prompt and its copy, drawing,
+// choosing, pasting, copying and describing a picture, refining the drawing with
+// style references, and switching between the drawing's candidates.
+import { useEffect, useState } from 'react';
+import { ChevronDown, ChevronRight, LoaderCircle } from 'lucide-react';
+import { useT } from '../../i18n/language';
+import { api, errorText } from '../../api/client';
+import type { ComposedPrompt } from '../../api/commands';
+import type { Project } from '../../api/types';
+import { useToast } from '../../components/toast';
+import { Button, Switch, TextArea } from '../../components/controls';
+import { PromptCopyButton } from '../../components/PromptCopyButton';
+import { pickImages } from '../../lib/files';
+import { useSettingsView } from '../../lib/settingsView';
+import { isDrawn, type Page } from '../../preview/model';
+import type { PicturesMap } from '../../preview/support';
+import type { BookDocumentStore } from '../store';
+import { candidateNumber, doneReferences, drawBlocker } from './art';
+
+export type ArtBusy = 'generate' | 'refine' | 'replace' | 'copy' | 'paste' | 'describe';
+type ArtPage = Page & { candidates?: string[]; hasText?: boolean };
+
+export function ArtActions(props: {
+  store: BookDocumentStore;
+  book: Project;
+  pages: readonly Page[];
+  page: Page;
+  view: 'page' | 'original';
+  pictures: PicturesMap;
+  busy: string | null;
+  setBusy: (busy: ArtBusy | null) => void;
+  onPatchPage: (id: string, change: (page: Page) => void) => void;
+}) {
+  const t = useT();
+  const toast = useToast();
+  const { store, page, busy } = props;
+  const art = page as ArtPage;
+  const { settings } = useSettingsView();
+  const imageReady = settings?.imageReady === true;
+  const visionReady = settings?.visionReady === true;
+  const [composed, setComposed] = useState<ComposedPrompt | null>(null);
+  const [instruction, setInstruction] = useState('');
+  const [references, setReferences] = useState<string[]>([]);
+  const [pickerOpen, setPickerOpen] = useState(false);
+  const [switching, setSwitching] = useState(false);
+  const [revision, setRevision] = useState(store.revision);
+  const drawn = isDrawn(page);
+
+  // The store's revision, settled for a moment before the prompt is composed again.
+  useEffect(() => {
+    const timer = window.setTimeout(() => setRevision(store.revision), 220);
+    return () => window.clearTimeout(timer);
+  }, [store.revision]);
+  useEffect(() => {
+    let live = true;
+    api
+      .composePrompt(store.id, page.id)
+      .then((c) => live && setComposed(c))
+      .catch(() => live && setComposed(null));
+    return () => {
+      live = false;
+    };
+  }, [store.id, page.id, revision]);
+
+  const act = async (kind: ArtBusy, run: () => Promise<Project | null>, done: string) => {
+    props.setBusy(kind);
+    try {
+      const doc = await run();
+      if (doc) await store.replace(doc);
+      toast.ok(done);
+      return true;
+    } catch (e) {
+      toast.error(errorText(e));
+      return false;
+    } finally {
+      props.setBusy(null);
+    }
+  };
+
+  const generate = () =>
+    act(
+      'generate',
+      async () => {
+        await store.flush();
+        return api.generatePageImage(store.id, page.id);
+      },
+      t('lightbox.generated'),
+    );
+  const choosePicture = async () => {
+    let picked: string[];
+    try {
+      picked = await pickImages(false);
+    } catch (e) {
+      toast.error(errorText(e));
+      return;
+    }
+    if (picked.length === 0) return;
+    await act('replace', () => api.replacePageArt(store.id, page.id, picked[0]), t('lightbox.replaced'));
+  };
+  const refine = async () => {
+    const text = instruction.trim();
+    if (text === '') return;
+    const ok = await act(
+      'refine',
+      async () => {
+        await store.flush();
+        return api.refinePageImage(store.id, page.id, text, references);
+      },
+      t('lightbox.refined'),
+    );
+    if (ok) setInstruction('');
+  };
+  const choose = async (file: string) => {
+    setSwitching(true);
+    try {
+      await store.replace(await api.choosePageCandidate(store.id, page.id, file));
+    } catch (e) {
+      toast.error(errorText(e));
+    } finally {
+      setSwitching(false);
+    }
+  };
+
+  const blocker = drawBlocker(imageReady, page.prompt);
+  const candidates = art.candidates ?? [];
+  const candidatePictures = props.pictures.get(page.id)?.candidates ?? [];
+  const inBook = candidateNumber(page.file, candidates);
+  const others = props.pages.filter((p) => p.id !== page.id && isDrawn(p));
+  const locked = busy !== null;
+
+  return (
+    <div className="art-actions stack">
+      <section>
+        <div className="row">
+          <h3 className="grow">{t('lightbox.prompt')}</h3>
+          <PromptCopyButton
+            label={t('prompt.label')}
+            title={t('lightbox.promptTitle')}
+            disabled={composed === null}
+            getText={async () => (composed && !composed.empty ? composed.text : '')}
+          />
+        </div>
+        <TextArea
+          rows={4}
+          value={page.prompt ?? ''}
+          ariaLabel={t('lightbox.prompt')}
+          placeholder={t('lightbox.promptPlaceholder')}
+          onChange={(v) => props.onPatchPage(page.id, (p) => void (p.prompt = v))}
+        />
+        <div title={t('lightbox.hasTextTitle')}>
+          <Switch
+            checked={art.hasText === true}
+            label={t('lightbox.hasText')}
+            onChange={(on) => props.onPatchPage(page.id, (p) => void ((p as ArtPage).hasText = on))}
+          />
+        </div>
+      </section>
+
+      <section className="art-main-actions">
+        <Button
+          variant="primary"
+          busy={busy === 'generate'}
+          disabled={locked || blocker !== null}
+          title={blocker ? t(blocker) : t('lightbox.generateTitle')}
+          onClick={() => void generate()}
+        >
+          {drawn ? t('lightbox.regenerate') : t('lightbox.generate')}
+        </Button>
+        <Button busy={busy === 'replace'} disabled={locked} title={t('lightbox.choosePictureTitle')} onClick={() => void choosePicture()}>
+          {t('lightbox.choosePicture')}
+        </Button>
+        <Button
+          busy={busy === 'copy'}
+          disabled={locked || (props.view === 'original' && !drawn)}
+          title={props.view === 'original' ? t('lightbox.copyOriginalTitle') : t('lightbox.copyPageTitle')}
+          onClick={() =>
+            void act(
+              'copy',
+              async () => {
+                await store.flush();
+                await api.copyPageImage(store.id, page.id, props.view === 'original');
+                return null;
+              },
+              t('lightbox.imageCopied'),
+            )
+          }
+        >
+          {t('lightbox.copyImage')}
+        </Button>
+        <Button
+          busy={busy === 'paste'}
+          disabled={locked}
+          title={t('lightbox.pastePictureTitle')}
+          onClick={() => void act('paste', () => api.pastePageArt(store.id, page.id), t('lightbox.pasted'))}
+        >
+          {t('pages.pastePicture')}
+        </Button>
+        <Button
+          busy={busy === 'describe'}
+          disabled={locked || !visionReady || !drawn}
+          title={!visionReady ? t('lightbox.addApiKey') : !drawn ? t('lightbox.noArtworkToRead') : t('lightbox.describeTitle')}
+          onClick={() =>
+            void act('describe', async () => (await api.describePage(store.id, page.id)) as unknown as Project, t('lightbox.described'))
+          }
+        >
+          {t('lightbox.describe')}
+        </Button>
+      </section>
+      {!imageReady && (
+        <p className="hint">
+          {t('lightbox.noImageKeyBefore')} <strong>{t('pages.pastePicture')}</strong> {t('lightbox.noImageKeyMiddle')}{' '}
+          <strong>{t('lightbox.choosePicture')}</strong>
+          {t('lightbox.noImageKeyAfter')}
+        </p>
+      )}
+
+      {drawn && (
+        <section className="refine">
+          <h3>{t('lightbox.refineHeading')}</h3>
+          <TextArea
+            rows={2}
+            value={instruction}
+            ariaLabel={t('lightbox.refineHeading')}
+            placeholder={t('lightbox.refinePlaceholder')}
+            onChange={setInstruction}
+          />
+          <button type="button" className="link" aria-expanded={pickerOpen} onClick={() => setPickerOpen((o) => !o)}>
+            {t('lightbox.styleReference')}{' '}
+            {references.length === 0 ? t('lightbox.styleReferenceNone') : t('lightbox.styleReferencePages', { count: references.length })}
+            {pickerOpen ? <ChevronDown size={14} aria-hidden /> : <ChevronRight size={14} aria-hidden className="flip-rtl" />}
+          </button>
+          {pickerOpen && (
+            <div className="style-references">
+              <div className="row">
+                <Button size="sm" title={t('lightbox.useDoneTitle')} onClick={() => setReferences(doneReferences(props.pages, page.id))}>
+                  {t('lightbox.useDone')}
+                </Button>
+                <Button size="sm" variant="ghost" onClick={() => setReferences([])}>
+                  {t('newBook.clear')}
+                </Button>
+              </div>
+              <div className="reference-grid">
+                {others.map((p) => {
+                  const picture = props.pictures.get(p.id)?.art;
+                  const on = references.includes(p.id);
+                  return (
+                    <button
+                      key={p.id}
+                      type="button"
+                      className={`reference-thumb${on ? ' selected' : ''}`}
+                      title={p.name}
+                      aria-pressed={on}
+                      onClick={() => setReferences((list) => (on ? list.filter((id) => id !== p.id) : [...list, p.id]))}
+                    >
+                      {picture ? <img src={picture} alt={p.name} /> : <span>{p.name}</span>}
+                    </button>
+                  );
+                })}
+              </div>
+            </div>
+          )}
+          <div className="row">
+            <Button
+              busy={busy === 'refine'}
+              disabled={locked || instruction.trim() === ''}
+              title={t('lightbox.refineTitle')}
+              onClick={() => void refine()}
+            >
+              {t('lightbox.refine')}
+            </Button>
+            <span className="hint">{t('lightbox.refineHint')}</span>
+          </div>
+        </section>
+      )}
+
+      {candidates.length > 1 && (
+        <section className="candidates">
+          <div className="row">
+            <span>
+              {t('lightbox.versions', { count: candidates.length })} · {t('lightbox.versionInBook', { number: inBook })}
+            </span>
+            {switching && <LoaderCircle className="spin" size={14} aria-hidden />}
+          </div>
+          <div className="candidate-grid">
+            {candidates.map((file, i) => {
+              const current = file === page.file;
+              return (
+                <button
+                  key={file}
+                  type="button"
+                  className={`candidate${current ? ' current' : ''}`}
+                  title={t('lightbox.useVersion', { number: i + 1 })}
+                  disabled={switching}
+                  onClick={() => !current && void choose(file)}
+                >
+                  {candidatePictures[i] && <img src={candidatePictures[i]} alt={t('lightbox.versionAlt', { number: i + 1 })} />}
+                  <span className="badge badge-neutral">{current ? t('lightbox.inBook') : i + 1}</span>
+                </button>
+              );
+            })}
+          </div>
+          <p className="hint">{t('lightbox.versionsHint')}</p>
+        </section>
+      )}
+    </div>
+  );
+}
