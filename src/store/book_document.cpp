@@ -26,11 +26,16 @@ namespace {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-// Names of the art folder that belong to the blank replacement page or to
-// trashed pages: relinking must not hand them to another page.
+// Names of the art folder that belong to the blank replacement page, to
+// trashed pages or to pages that already show them: relinking must not hand
+// them to another page.
 std::unordered_set<std::string> claimed_art_names(const model::Project& project)
 {
     std::unordered_set<std::string> names;
+    for (const model::Page& page : project.pages) {
+        if (!is_blank(page.file))
+            names.insert(page.file);
+    }
     const model::Page& blank = project.pdf.blank_replacement.page;
     names.insert(blank.file);
     names.insert(blank.candidates.begin(), blank.candidates.end());

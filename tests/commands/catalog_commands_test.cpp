@@ -174,7 +174,9 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
     Json trashed = {{"page", artwork("old", "trashed.png")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}};
     add_folder("book",
         {{"updatedAt", "2000-01-01T00:00:00Z"},
-            {"pages", Json::array({artwork("a", ""), artwork("b", "  "), artwork("c", ""), artwork("d", "")})},
+            {"pages",
+                Json::array({artwork("a", ""), artwork("b", "  "), artwork("c", ""), artwork("d", ""), artwork("e", ""),
+                    artwork("f", "shown.png")})},
             {"trash", Json::array({trashed})}});
     // Names a, b: "Sea Turtle!"; c: empty name; d: claimed by the trash.
     {
@@ -183,6 +185,7 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
         doc["pages"][1]["name"] = "Sea Turtle!";
         doc["pages"][2]["name"] = "";
         doc["pages"][3]["name"] = "Trashed";
+        doc["pages"][4]["name"] = "Shown"; // its namesake is another page's drawing
         doc["pages"][0]["metrics"] = {
             {"width", 1}, {"height", 1}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
         add_folder("book", doc);
@@ -190,12 +193,15 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
     add_art("book", "sea-turtle.png");
     add_art("book", "untitled.png");
     add_art("book", "trashed.png");
+    add_art("book", "shown.png");
     Json book = ok("load_project", {{"id", "book"}});
     EXPECT_EQ(book["pages"][0]["file"], "sea-turtle.png");
     EXPECT_FALSE(book["pages"][0].contains("metrics") && !book["pages"][0]["metrics"].is_null());
     EXPECT_EQ(book["pages"][1]["file"], "sea-turtle.png");
     EXPECT_EQ(book["pages"][2]["file"], "untitled.png");
     EXPECT_EQ(book["pages"][3]["file"], "");
+    EXPECT_EQ(book["pages"][4]["file"], "");
+    EXPECT_EQ(book["pages"][5]["file"], "shown.png");
     EXPECT_NE(book["updatedAt"], "2000-01-01T00:00:00Z");
     EXPECT_EQ(mirror("book")["pages"][0]["file"], "sea-turtle.png");
 }
