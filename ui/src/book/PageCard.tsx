@@ -10,7 +10,7 @@ import { Button } from '../components/controls';
 import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDrawn, pagesOf, pdfOf, type Page, type PageStatus } from '../preview/model';
 import { PagePreview } from '../preview/PagePreview';
-import { thumbnailSize, usePageThumbnail, type PicturesMap } from '../preview/support';
+import { artVersion, thumbnailSize, usePageThumbnail, type PicturesMap } from '../preview/support';
 import { isStaleOutline } from './pages';
 import { previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
@@ -93,7 +93,7 @@ export function PageCard(props: {
     return () => observer.disconnect();
   }, [visible]);
   const traced = showsTraced(book, page, props.pictures);
-  const thumb = usePageThumbnail(props.store.id, page.id, page.file, thumbnailSize(props.cardWidth), visible && !traced);
+  const thumb = usePageThumbnail(props.store.id, page.id, page.file, thumbnailSize(props.cardWidth), visible && !traced, artVersion(page));
   const preview = previewFor(book, index, props.store.geometry, props.pictures, traced ? undefined : thumb);
   const status = page.status ?? 'unreviewed';
   const side = pageSide(book, index);

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Project } from '../api/types';
 import { coverKey, monoPreviewKey, samplesKey } from './keys';
-import { pagePicturesKey } from './support';
+import { artVersion, pagePicturesKey } from './support';
 
 const book = (extra: Record<string, unknown> = {}): Project =>
   ({
@@ -27,6 +27,13 @@ describe('change keys', () => {
     expect(pagePicturesKey(withPage(book(), 'a', { file: 'a2.png' }))).not.toBe(base);
     expect(pagePicturesKey(withPage(book(), 'a', { monoProcessed: true }))).toBe(base.replace('a:a.png:0', 'a:a.png:1'));
     expect(pagePicturesKey(null)).toBe('none');
+  });
+
+  it('the pictures key follows a file rewritten under its name (its measured size or ink)', () => {
+    const measured = withPage(book(), 'a', { metrics: { width: 100, height: 120 } });
+    expect(pagePicturesKey(measured)).not.toBe(pagePicturesKey(book()));
+    expect(pagePicturesKey(withPage(book(), 'a', { metrics: { width: 240, height: 300 } }))).not.toBe(pagePicturesKey(measured));
+    expect(artVersion({ metrics: null })).toBe('');
   });
 
   it("the monochrome key follows the book's options for a page without its own, and no other page's", () => {

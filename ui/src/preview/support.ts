@@ -22,24 +22,41 @@ export function pagePicturesKey(book: Project | null | undefined): string {
   const pages = [...pagesOf(book)];
   const blank = pdfOf(book).blankReplacement?.page;
   if (blank) pages.push(blank);
-  return pages.map((p) => `${p.id}:${p.file ?? ''}:${p.monoProcessed ? 1 : 0}`).join(',');
+  return pages.map((p) => `${p.id}:${p.file ?? ''}:${p.monoProcessed ? 1 : 0}:${artVersion(p)}`).join(',');
 }
 
-const toAddress = (path: string | null | undefined) => (path ? assetUrl(path) : null);
+/**
+ * What changes when a page's artwork file is rewritten under the same name (an
+ * outside edit, a refresh): the measured size and ink box. Part of the keys and
+ * addresses of its pictures, so that no cache keeps the old picture.
+ */
+export function artVersion(page: { metrics?: unknown }): string {
+  return page.metrics ? JSON.stringify(page.metrics) : '';
+}
+
+// A short stamp of a key for picture addresses (the asset handler ignores queries).
+function stampOf(key: string): string {
+  let hash = 2166136261;
+  for (let i = 0; i < key.length; i++) hash = Math.imul(hash ^ key.charCodeAt(i), 16777619);
+  return (hash >>> 0).toString(36);
+}
+
+const toAddress = (path: string | null | undefined, stamp: string) => (path ? `${assetUrl(path)}?v=${stamp}` : null);
 
 /** The page-pictures map of a book, fetched again whenever the key changes; empty on failure. */
 export function usePagePictures(bookId: string, key: string): PicturesMap {
   const [map, setMap] = useState<PicturesMap>(new Map());
   useEffect(() => {
     let current = true;
+    const stamp = stampOf(key);
     api.pageAssets(bookId).then(
       (entries) => {
         if (!current) return;
         const next = new Map<string, PagePictures>();
         for (const e of entries)
           next.set(e.pageId, {
-            art: toAddress(e.artPath),
-            mono: toAddress(e.monoPath),
+            art: toAddress(e.artPath, stamp),
+            mono: toAddress(e.monoPath, stamp),
             candidates: (e.candidatePaths ?? []).map(assetUrl),
           });
         setMap(next);
@@ -64,8 +81,15 @@ export function thumbnailSize(cssWidth: number): number {
 }
 
 /** A data address of the page's artwork at about `size` pixels once `visible`; null until then. */
-export function usePageThumbnail(bookId: string, pageId: string, file: string | undefined, size: number, visible: boolean): string | null {
-  const key = `thumb|${bookId}|${pageId}|${file ?? ''}|${size}`;
+export function usePageThumbnail(
+  bookId: string,
+  pageId: string,
+  file: string | undefined,
+  size: number,
+  visible: boolean,
+  version = '',
+): string | null {
+  const key = `thumb|${bookId}|${pageId}|${file ?? ''}|${version}|${size}`;
   const [url, setUrl] = useState<string | null>(() => thumbnails.get(key) ?? null);
   useEffect(() => {
     const known = thumbnails.get(key);
