@@ -87,7 +87,8 @@ TEST_F(PlanRequests, ModelPlanSendsLoadablePicturesLogsTheCallAndSavesTheBook)
         }
     }
     EXPECT_EQ(pictures, 2u); // the missing file and the folder are skipped
-    EXPECT_NE(prompt.find("The remaining 4 are SAMPLE INTERIOR PAGES"), std::string::npos); // the spec's count
+    EXPECT_NE(prompt.find("The remaining 4 are SAMPLE INTERIOR PAGES"),
+        std::string::npos); // counted from the brief, skipped files too
 
     const std::vector<settings::AiLogEntry> entries = log();
     ASSERT_EQ(entries.size(), 1u);
