@@ -108,7 +108,7 @@ std::string compose_cover_prompt(App& app, const CommandMessage& message)
     const bool guide = app::optional_bool_arg(message, "guide").value_or(false);
     const model::Project project = store::load_book(state->projects, id);
     prompts::ComposedPrompt prompt = prompts::build_cover_prompt(project, side == model::CoverSide::back, false);
-    if (guide && cover::render_cover_guide(project, side))
+    if (guide && cover::cover_guide_marks_anything(project, side))
         prompt.text += "\n\n" + std::string(prompts::cover_texts::layout_guide_note);
     return to_json_compact(prompt);
 }

@@ -222,19 +222,43 @@ std::vector<LetteringZone> lettering_zones(const model::Project& project, model:
     return zones;
 }
 
-std::optional<imgops::RgbImage> render_cover_guide(const model::Project& project, model::CoverSide side)
-{
-    const bool back = side == model::CoverSide::back;
-    const PixelRect p = cover_panel_rect(project, back);
-    const std::vector<LetteringZone> zones = lettering_zones(project, side);
+namespace {
+
+// What a side's guide marks: lettering zones, and on the back of a full wrap
+// the sample cards and the barcode.
+struct GuideMarks {
+    std::vector<LetteringZone> zones;
     std::optional<SampleCardGrid> grid;
     std::optional<PixelRect> barcode;
-    if (back && project.cover.layout == model::CoverLayout::full_wrap) {
-        grid = sample_card_grid(project, cover_panels(project, cover_size(project)).back_trim);
-        barcode = barcode_box_px(project);
+
+    bool empty() const { return zones.empty() && !grid && !barcode; }
+};
+
+GuideMarks guide_marks(const model::Project& project, model::CoverSide side)
+{
+    GuideMarks marks;
+    marks.zones = lettering_zones(project, side);
+    if (side == model::CoverSide::back && project.cover.layout == model::CoverLayout::full_wrap) {
+        marks.grid = sample_card_grid(project, cover_panels(project, cover_size(project)).back_trim);
+        marks.barcode = barcode_box_px(project);
     }
-    if (zones.empty() && !grid && !barcode)
+    return marks;
+}
+
+} // namespace
+
+bool cover_guide_marks_anything(const model::Project& project, model::CoverSide side)
+{
+    return !guide_marks(project, side).empty();
+}
+
+std::optional<imgops::RgbImage> render_cover_guide(const model::Project& project, model::CoverSide side)
+{
+    const PixelRect p = cover_panel_rect(project, side == model::CoverSide::back);
+    const GuideMarks marks = guide_marks(project, side);
+    if (marks.empty())
         return std::nullopt;
+    const auto& [zones, grid, barcode] = marks;
 
     const double scale = double(guide_long_side) / double(std::max<std::int64_t>({p.width, p.height, 1}));
     const auto side_px = [](double v) { return static_cast<std::uint32_t>(std::clamp(nearest(v), 1.0, 30000.0)); };

@@ -47,6 +47,8 @@ std::vector<StackBox> layer_stack_box(const model::Project& project, const std::
     const std::vector<lettering::StackGroup>& groups, model::CoverSide side);
 // At most three zones, sorted by their top.
 std::vector<LetteringZone> lettering_zones(const model::Project& project, model::CoverSide side);
+// Whether the side's guide would mark anything, without drawing it.
+bool cover_guide_marks_anything(const model::Project& project, model::CoverSide side);
 // None when the side has nothing to mark.
 std::optional<imgops::RgbImage> render_cover_guide(const model::Project& project, model::CoverSide side);
 // The guide's file, "guides/<side>-<hash>.png"; an identical guide reuses its
