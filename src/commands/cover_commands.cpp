@@ -18,6 +18,7 @@
 #include "imgops/decode.hpp"
 #include "lettering/cover_text_json.hpp"
 #include "model/lettering.hpp"
+#include "planning/cover_texts.hpp"
 #include "model/project_value_reader.hpp"
 #include "prompts/cover_prompt.hpp"
 #include "shell_core/clipboard.hpp"
@@ -161,7 +162,7 @@ std::string cover_text_preset(App&, const CommandMessage& message)
     const model::TextRole role = app::record_arg(message, "role", model::cover_text_role_from_value);
     const model::TextSlot slot = app::record_arg(message, "slot", model::cover_slot_from_value);
     const std::vector<model::CoverText> existing = app::record_arg(message, "existing", model::cover_texts_from_value);
-    return lettering::cover_text_json(covercmd::default_cover_text(role, slot, existing));
+    return lettering::cover_text_json(planning::default_cover_text(role, slot, existing));
 }
 
 std::string cover_text_defaults(App&, const CommandMessage& message)

@@ -1,11 +1,9 @@
 #pragma once
 
-// The cover lettering editor's tables: the curated cover typefaces with
-// their groups and companions, and the new layer the editor adds for a role
-// on a slot. Constant data and pure functions.
+// The curated cover typefaces as the lettering editor lists them, with their
+// groups and companion text faces. Constant data.
 
 #include "base/record.hpp"
-#include "model/cover_text.hpp"
 
 #include <cstdint>
 #include <string>
@@ -29,11 +27,6 @@ struct CoverFontRow {
 
 // The 44 display faces in their fixed order, then one text face per preset.
 std::vector<CoverFontRow> cover_font_rows();
-
-// A new layer for the role on the slot, with an id free among `existing` and
-// the next order; changes nothing.
-model::CoverText default_cover_text(
-    model::TextRole role, model::TextSlot slot, const std::vector<model::CoverText>& existing);
 
 } // namespace folvyn::covercmd
 
