@@ -1,9 +1,9 @@
 // The cover tab's "Title and text" section: who letters the cover, and for
 // typeset lettering the list of text layers per panel with the selected
 // layer's editor. The back end lays the layers out; this only edits cover.texts.
-import { useState, type DragEvent } from 'react';
+import { useEffect, useState, type PointerEvent as ReactPointerEvent, type ReactNode } from 'react';
 import { Eye, EyeOff, GripVertical, TriangleAlert, X } from 'lucide-react';
-import { api, errorText } from '../api/client';
+import { api, errorText, platformInfo } from '../api/client';
 import type { JsonObject } from '../api/commands';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
@@ -26,13 +26,17 @@ import {
 import {
   anchorParts,
   deleteLayer,
+  dragBegun,
   duplicateLayer,
+  keyMoveTarget,
   panelLayers,
   pickHorizontal,
   pickVertical,
   reorderInPanel,
   sliderPlace,
   stepOrder,
+  weightChoices,
+  weightNeedsReset,
   type Horizontal,
   type Vertical,
 } from './textLayers';
@@ -67,6 +71,8 @@ export function CoverTextSection(props: {
   coverFonts: CoverFontRow[];
   selectedId: string | null;
   onSelect: (id: string | null) => void;
+  /** Draws one panel of the cover; the touch layout's layer sheets show it at their top. */
+  renderPreview?: (slot: TextSlot) => ReactNode;
 }) {
   const t = useT();
   const toast = useToast();
@@ -157,6 +163,7 @@ export function CoverTextSection(props: {
             coverFonts={props.coverFonts}
             selectedId={props.selectedId}
             onSelect={props.onSelect}
+            renderPreview={props.renderPreview}
           />
         </FieldRow>
       )}
@@ -170,6 +177,7 @@ function TextLayerList(props: {
   coverFonts: CoverFontRow[];
   selectedId: string | null;
   onSelect: (id: string | null) => void;
+  renderPreview?: (slot: TextSlot) => ReactNode;
 }) {
   const t = useT();
   const toast = useToast();
@@ -179,9 +187,15 @@ function TextLayerList(props: {
   const texts = cover.texts ?? [];
   const reportLayers = report?.coverTexts?.layers ?? [];
   const spineAllowed = report?.cover?.spineTextAllowed ?? false;
+  const mobile = platformInfo().mobile;
   const [adding, setAdding] = useState<{ open: boolean; role: string; slot: TextSlot }>({ open: false, role: 'tagline', slot: 'front' });
-  const [dragging, setDragging] = useState<{ id: string; from: number } | null>(null);
+  const [sheetOpen, setSheetOpen] = useState(false);
+  const [drag, setDrag] = useState<{ id: string; slot: TextSlot; from: number; over: number } | null>(null);
   const selected = texts.find((l) => l.id === props.selectedId) ?? null;
+  const hasSelection = selected !== null;
+  useEffect(() => {
+    if (!hasSelection) setSheetOpen(false);
+  }, [hasSelection]);
 
   const shown = slots.filter((s) => s === 'front' || texts.some((l) => l.slot === s));
   const add = async () => {
@@ -190,6 +204,7 @@ function TextLayerList(props: {
       patchTexts(store, (list) => void list.push(made));
       setAdding((a) => ({ ...a, open: false }));
       props.onSelect(made.id);
+      if (mobile) setSheetOpen(true);
     } catch (error) {
       toast.error(errorText(error));
     }
@@ -197,6 +212,62 @@ function TextLayerList(props: {
   const familyOf = (id: string) => reportLayers.find((l) => l.id === id)?.lines[0]?.family;
   const issuesOf = (id: string) => reportLayers.find((l) => l.id === id)?.issues.map((i) => i.message) ?? [];
   const spineBlocked = adding.slot === 'spine' && !spineAllowed;
+  const openLayer = (id: string) => {
+    props.onSelect(id);
+    setSheetOpen(true);
+  };
+  const move = (id: string, from: number, to: number) => patchTexts(store, (all) => void reorderInPanel(all, id, from, to));
+
+  // A pointer drag starts once the pointer has moved 6 px from where it was pressed;
+  // the row under the pointer within the same panel is the drop place.
+  const startDrag = (layer: CoverText, from: number) => (e: ReactPointerEvent) => {
+    if (e.pointerType === 'mouse' && e.button !== 0) return;
+    e.preventDefault();
+    const start = { x: e.clientX, y: e.clientY };
+    let state: { id: string; slot: TextSlot; from: number; over: number } | null = null;
+    const overAt = (x: number, y: number) => {
+      const row = document.elementFromPoint(x, y)?.closest('[data-layer-index]');
+      return row && row.getAttribute('data-slot') === layer.slot ? Number(row.getAttribute('data-layer-index')) : null;
+    };
+    const stop = () => {
+      window.removeEventListener('pointermove', onMove);
+      window.removeEventListener('pointerup', onUp);
+      window.removeEventListener('pointercancel', onCancel);
+      setDrag(null);
+    };
+    const onMove = (ev: PointerEvent) => {
+      if (!state && !dragBegun(start, { x: ev.clientX, y: ev.clientY })) return;
+      state = { id: layer.id, slot: layer.slot, from, over: overAt(ev.clientX, ev.clientY) ?? state?.over ?? from };
+      setDrag(state);
+    };
+    const onUp = (ev: PointerEvent) => {
+      stop();
+      if (!state) return;
+      const over = overAt(ev.clientX, ev.clientY) ?? state.over;
+      if (over !== from) move(layer.id, from, over);
+    };
+    const onCancel = () => {
+      state = null;
+      stop();
+    };
+    window.addEventListener('pointermove', onMove);
+    window.addEventListener('pointerup', onUp);
+    window.addEventListener('pointercancel', onCancel);
+  };
+
+  const actions = selected && (
+    <LayerActions
+      store={store}
+      layer={selected}
+      onSelect={props.onSelect}
+      onDeleted={() => {
+        setSheetOpen(false);
+      }}
+    />
+  );
+  const editor = selected && (
+    <TextLayerEditor store={store} project={book} layer={selected} issues={issuesOf(selected.id)} coverFonts={props.coverFonts} />
+  );
 
   return (
     <div className="text-layers">
@@ -222,32 +293,34 @@ function TextLayerList(props: {
                 const issues = issuesOf(layer.id);
                 const family = familyOf(layer.id);
                 const words = layerWords(book, layer);
-                const onDrop = (e: DragEvent) => {
-                  e.preventDefault();
-                  if (dragging) patchTexts(store, (all) => void reorderInPanel(all, dragging.id, dragging.from, index));
-                  setDragging(null);
-                };
+                const dragged = drag?.id === layer.id;
+                const target = drag !== null && !dragged && drag.slot === slot && drag.over === index;
                 return (
                   <li
                     key={layer.id}
-                    className={`text-layer-row${props.selectedId === layer.id ? ' selected' : ''}${layer.visible === false ? ' dimmed' : ''}`}
-                    onDragOver={(e) => dragging && e.preventDefault()}
-                    onDrop={onDrop}
+                    data-layer-index={index}
+                    data-slot={slot}
+                    className={`text-layer-row${props.selectedId === layer.id ? ' selected' : ''}${layer.visible === false ? ' dimmed' : ''}${dragged ? ' dragging' : ''}${target ? ` drop-${drag.from < index ? 'below' : 'above'}` : ''}`}
                   >
-                    <span
+                    <button
+                      type="button"
                       className="drag-handle"
-                      draggable
                       aria-label={t('coverText.reorder', { role: t(`coverText.role.${layer.role}`) })}
                       title={t('coverText.dragToReorder')}
-                      onDragStart={() => setDragging({ id: layer.id, from: index })}
-                      onDragEnd={() => setDragging(null)}
+                      onPointerDown={startDrag(layer, index)}
+                      onKeyDown={(e) => {
+                        const to = keyMoveTarget(e.key, index, list.length);
+                        if (to === null) return;
+                        e.preventDefault();
+                        move(layer.id, index, to);
+                      }}
                     >
                       <GripVertical size={14} aria-hidden />
-                    </span>
+                    </button>
                     <button
                       type="button"
                       className="text-layer-main"
-                      onClick={() => props.onSelect(props.selectedId === layer.id ? null : layer.id)}
+                      onClick={() => (mobile ? openLayer(layer.id) : props.onSelect(props.selectedId === layer.id ? null : layer.id))}
                     >
                       <span>
                         {t(`coverText.role.${layer.role}`)}
@@ -277,6 +350,11 @@ function TextLayerList(props: {
                     >
                       {layer.visible === false ? <EyeOff size={14} aria-hidden /> : <Eye size={14} aria-hidden />}
                     </Button>
+                    {mobile && (
+                      <Button size="sm" variant="ghost" onClick={() => openLayer(layer.id)}>
+                        {t('coverText.edit')}
+                      </Button>
+                    )}
                   </li>
                 );
               })}
@@ -284,8 +362,8 @@ function TextLayerList(props: {
           </div>
         );
       })}
-      {!selected && texts.length > 0 && <p className="hint">{t('coverText.selectHint')}</p>}
-      {selected && (
+      {!mobile && !selected && texts.length > 0 && <p className="hint">{t('coverText.selectHint')}</p>}
+      {!mobile && selected && (
         <div className="text-layer-editing">
           <div className="row spread">
             <strong>
@@ -296,14 +374,28 @@ function TextLayerList(props: {
             </Button>
           </div>
           <p className="hint">{layerWords(book, selected) || t('coverText.empty')}</p>
-          <LayerActions store={store} layer={selected} onSelect={props.onSelect} />
-          <TextLayerEditor store={store} project={book} layer={selected} issues={issuesOf(selected.id)} coverFonts={props.coverFonts} />
+          {actions}
+          {editor}
         </div>
+      )}
+      {mobile && (
+        <Sheet
+          open={sheetOpen && selected !== null}
+          side="full"
+          title={selected ? `${t(`coverText.slot.${selected.slot}`)} · ${t(`coverText.role.${selected.role}`)}` : t('coverText.layer')}
+          preview={selected && props.renderPreview?.(selected.slot)}
+          onClose={() => setSheetOpen(false)}
+          footer={actions}
+        >
+          {editor}
+        </Sheet>
       )}
       <Sheet
         open={adding.open}
+        side={mobile ? 'full' : 'right'}
         title={t('coverText.addTitle')}
-        description={t('coverText.addDescription')}
+        description={mobile ? undefined : t('coverText.addDescription')}
+        preview={mobile ? props.renderPreview?.(adding.slot) : undefined}
         onClose={() => setAdding((a) => ({ ...a, open: false }))}
         footer={
           <>
@@ -339,7 +431,7 @@ function TextLayerList(props: {
   );
 }
 
-function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSelect: (id: string | null) => void }) {
+function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSelect: (id: string | null) => void; onDeleted: () => void }) {
   const t = useT();
   const { store, layer } = props;
   const panel = panelLayers(coverOf(store.project).texts ?? [], layer.slot);
@@ -378,6 +470,7 @@ function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSel
         onClick={() => {
           patchTexts(store, (all) => deleteLayer(all, layer.id));
           props.onSelect(null);
+          props.onDeleted();
         }}
       >
         {t('common.delete')}
@@ -422,6 +515,14 @@ function TextLayerEditor(props: {
   const layerDefault = (['title', 'custom'].includes(layer.role) ? referenceFace?.family : referenceFace?.companion) ?? defaultFace;
   const sampleWords = layer.role === 'subtitle' ? String(project.subtitle ?? '').trim() : words;
   const curated = props.coverFonts.find((f) => f.family === layer.font);
+  // The curated face the layer is set in: the one it names, else its default.
+  const faceWeight = layer.customFont ? null : (props.coverFonts.find((f) => f.family === (layer.font || layerDefault))?.weight ?? null);
+  const resetWeight = weightNeedsReset(layer, faceWeight);
+  useEffect(() => {
+    if (resetWeight) update((l) => void (l.weight = null));
+    // `update` is rebuilt each drawing; the reset depends only on the layer and its face.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [resetWeight, layer.id]);
   return (
     <div className="stack text-layer-editor">
       {props.issues.length > 0 && <Notice kind="warn">{props.issues.join(' · ')}</Notice>}
@@ -505,6 +606,20 @@ function TextLayerEditor(props: {
               l.customFont = family.trim() !== '';
             })
           }
+        />
+      </FieldRow>
+      <FieldRow
+        label={t('coverText.weight')}
+        hint={!layer.customFont && faceWeight != null ? t('coverText.bundledWeight', { weight: faceWeight }) : undefined}
+      >
+        <Select
+          value={layer.weight == null ? '' : String(layer.weight)}
+          ariaLabel={t('coverText.weight')}
+          options={weightChoices(Boolean(layer.customFont), faceWeight, layer.weight).map((w) => ({
+            value: w == null ? '' : String(w),
+            label: w == null ? t('coverText.facesOwn') : String(w),
+          }))}
+          onChange={(w) => update((l) => void (l.weight = w === '' ? null : Number(w)))}
         />
       </FieldRow>
       <FieldRow label={t('coverText.size')} hint={t(size.mode === 'pt' ? 'coverText.sizeHintPt' : 'coverText.sizeHintFit')}>

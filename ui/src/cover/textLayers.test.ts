@@ -1,6 +1,18 @@
 import { describe, expect, it } from 'vitest';
 import type { CoverText } from './coverModel';
-import { deleteLayer, duplicateLayer, pickHorizontal, pickVertical, reorderInPanel, sliderPlace, stepOrder } from './textLayers';
+import {
+  deleteLayer,
+  dragBegun,
+  duplicateLayer,
+  keyMoveTarget,
+  pickHorizontal,
+  pickVertical,
+  reorderInPanel,
+  sliderPlace,
+  stepOrder,
+  weightChoices,
+  weightNeedsReset,
+} from './textLayers';
 
 const layer = (id: string, slot: CoverText['slot'], order: number, extra: Partial<CoverText> = {}): CoverText => ({
   id,
@@ -65,4 +77,51 @@ describe('place controls', () => {
     else pickVertical(t, part as 'top' | 'center' | 'bottom');
     expect(t).toMatchObject({ anchor: out, ...place });
   });
+});
+
+describe('row moves', () => {
+  it.each([
+    [{ x: 3, y: 4 }, false],
+    [{ x: 0, y: 5.9 }, false],
+    [{ x: 0, y: -6 }, true],
+    [{ x: 4, y: 5 }, true],
+  ])('a pointer at %o from its start has begun a drag: %s', (delta, begun) =>
+    expect(dragBegun({ x: 10, y: 10 }, { x: 10 + delta.x, y: 10 + delta.y })).toBe(begun),
+  );
+
+  it.each([
+    ['ArrowUp', 1, 0],
+    ['ArrowUp', 0, null],
+    ['ArrowDown', 1, 2],
+    ['ArrowDown', 2, null],
+    ['Home', 2, 0],
+    ['End', 0, 2],
+    ['End', 2, null],
+    ['ArrowLeft', 1, null],
+  ] as const)('%s on row %d of three moves it to %s', (key, index, to) => expect(keyMoveTarget(key, index, 3)).toBe(to));
+
+  it('a key move in a panel hands its orders on like a drop', () => {
+    const texts = [layer('a', 'front', 2), layer('spine', 'spine', 3), layer('b', 'front', 5)];
+    expect(reorderInPanel(texts, 'a', 1, keyMoveTarget('ArrowUp', 1, 2)!)).toBe(true);
+    expect(orders(texts)).toEqual({ a: 5, b: 2, spine: 3 });
+  });
+});
+
+describe('weights', () => {
+  it.each([
+    [true, 400, null, [null, 300, 400, 500, 600, 700, 800, 900]],
+    [true, null, 350, [null, 300, 400, 500, 600, 700, 800, 900, 350]],
+    [false, 700, null, [null, 700]],
+    [false, null, 800, [null, 800]],
+  ])('custom %s with the face at %s and the layer at %s offers %j', (custom, face, current, list) =>
+    expect(weightChoices(custom, face, current)).toEqual(list),
+  );
+
+  it.each([
+    [{ customFont: false, weight: 800 }, 400, true],
+    [{ customFont: false, weight: 400 }, 400, false],
+    [{ customFont: false, weight: null }, 400, false],
+    [{ customFont: true, weight: 800 }, 400, false],
+    [{ customFont: false, weight: 800 }, null, false],
+  ])('%o on a face of weight %s resets: %s', (l, face, reset) => expect(weightNeedsReset(l, face)).toBe(reset));
 });

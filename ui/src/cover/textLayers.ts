@@ -94,3 +94,31 @@ export function sliderPlace(value: number): number {
   for (const target of [0, 50, 100]) if (Math.abs(value - target) <= 2) return target;
   return value;
 }
+
+/** A pointer drag of a row starts once the pointer has travelled this far, in CSS pixels. */
+export const dragThreshold = 6;
+
+export function dragBegun(start: { x: number; y: number }, at: { x: number; y: number }): boolean {
+  return Math.hypot(at.x - start.x, at.y - start.y) >= dragThreshold;
+}
+
+/** The row index a key moves a row to in a top-most-first list of `count` rows, or null for other keys and the ends. */
+export function keyMoveTarget(key: string, index: number, count: number): number | null {
+  const to = key === 'ArrowUp' ? index - 1 : key === 'ArrowDown' ? index + 1 : key === 'Home' ? 0 : key === 'End' ? count - 1 : null;
+  return to === null || to === index || to < 0 || to >= count ? null : to;
+}
+
+/** The weights a layer can take: null (the face's own), then every weight of a searched face or a curated face's own. */
+export const searchedWeights = [300, 400, 500, 600, 700, 800, 900];
+
+export function weightChoices(custom: boolean, faceWeight: number | null, current: number | null | undefined): (number | null)[] {
+  const list: (number | null)[] = [null, ...(custom ? searchedWeights : faceWeight != null ? [faceWeight] : [])];
+  // A stored weight outside the list stays shown until it is changed or reset.
+  if (current != null && !list.includes(current)) list.push(current);
+  return list;
+}
+
+/** True when a curated layer's weight names a weight its face does not have, so it goes back to the face's own. */
+export function weightNeedsReset(layer: Pick<CoverText, 'customFont' | 'weight'>, faceWeight: number | null): boolean {
+  return !layer.customFont && faceWeight != null && layer.weight != null && layer.weight !== faceWeight;
+}

@@ -7,10 +7,10 @@ import { api, errorText } from '../api/client';
 import type { WebFontEntry } from '../api/commands';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
-import { Sheet } from '../components/overlays';
 import { openUrl } from '../lib/files';
 import { loadFontFace, refreshLocalFonts, useLocalFontFaces } from '../preview/support';
 import './fonts.css';
+import { FontDialog } from './FontDialog';
 import { coverFontOptions, selectedOption, typeAhead, type CoverFontEntry, type PickerOption } from './coverFontOptions';
 import { FontPreviewCache, categoryKey, rowWeight } from './fontPreview';
 
@@ -190,7 +190,15 @@ export function GoogleFontSearch(props: {
       >
         {props.buttonLabel || props.value || t('font.searchGoogleFonts')}
       </button>
-      <Sheet open={open} title="Google Fonts" onClose={close} footer={<GoogleFontsLink />}>
+      <FontDialog
+        open={open}
+        title="Google Fonts"
+        closeLabel={t('font.closeGoogleFonts')}
+        backStep="google-font-search"
+        touch="full"
+        onClose={close}
+        footer={<GoogleFontsLink />}
+      >
         <div className="stack font-search">
           <input
             className="input"
@@ -225,7 +233,7 @@ export function GoogleFontSearch(props: {
             ))}
           </div>
         </div>
-      </Sheet>
+      </FontDialog>
     </>
   );
 }
@@ -316,10 +324,13 @@ export function CoverFontPicker(props: {
           {sample}
         </span>
       </button>
-      <Sheet
+      <FontDialog
         open={open}
         title={t('font.chooseFont')}
         description={t(props.previewText.trim() ? 'font.previewingText' : 'font.typeToPreview')}
+        closeLabel={t('font.closePicker')}
+        backStep="font-picker"
+        touch="bottom"
         onClose={close}
         footer={<GoogleFontsLink />}
       >
@@ -357,7 +368,7 @@ export function CoverFontPicker(props: {
             </Fragment>
           ))}
         </ul>
-      </Sheet>
+      </FontDialog>
     </>
   );
 }
