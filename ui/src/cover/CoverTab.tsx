@@ -400,7 +400,28 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
           </div>
         </Section>
         {cover.includeTitle && (
-          <CoverTextSection store={store} report={report} coverFonts={coverFonts} selectedId={selectedLayer} onSelect={setSelectedLayer} />
+          <CoverTextSection
+            store={store}
+            report={report}
+            coverFonts={coverFonts}
+            selectedId={selectedLayer}
+            onSelect={setSelectedLayer}
+            renderPreview={() => (
+              <div className="text-layer-preview">
+                <CoverSheet
+                  project={book}
+                  geometry={store.geometry}
+                  frontSrc={frontSrc ? assetUrl(frontSrc) : null}
+                  backSrc={backSrc ? assetUrl(backSrc) : null}
+                  assets={pictures}
+                  spineColor={colours.spine}
+                  backColor={colours.back}
+                  guides={false}
+                  textEditing={editing}
+                />
+              </div>
+            )}
+          />
         )}
         <CoverLayoutSection cover={cover} patchCover={patchCover} />
         {fullWrap && <CoverSpineSection cover={cover} info={info} hasBack={Boolean(cover.back)} patchCover={patchCover} />}
