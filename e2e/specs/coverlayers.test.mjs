@@ -71,6 +71,8 @@ test("rows move by arrow keys and by a pointer drag past 6 px, keeping the panel
     await page.mouse.down();
     await page.mouse.move(from.x, last.y + last.height / 2, { steps: 12 });
     assert.equal(await page.locator(".text-layer-row.dragging").count(), 1);
+    await page.locator(".text-layer-row.drop-below").waitFor();
+    await screenshot(page, "cover-layer-rows-drag.png");
     await page.mouse.up();
     const dropped = [...start.slice(1).map(([id]) => id), start[0][0]].map((id, i) => [id, orders[i]]);
     await eventually(async () => JSON.stringify(await frontStack(page, book)) === JSON.stringify(dropped), 5000, "the drop");
