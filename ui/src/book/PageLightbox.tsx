@@ -67,8 +67,8 @@ export function PageLightbox(props: {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (isTypingTarget(e.target)) return;
-      // A confirmation over the lightbox handles its own keys.
-      if (e.target instanceof Element && e.target.closest('[role="alertdialog"]')) return;
+      // A dialog over the lightbox handles its own keys.
+      if (document.querySelector('.dialog-layer')) return;
       const action = lightboxKey(e.key, rtl);
       if (!action) return;
       e.preventDefault();
