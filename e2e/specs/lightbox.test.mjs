@@ -49,7 +49,10 @@ test("the print target and the artwork's print resolution, and the status switch
     const sharp = await openLightbox(page, book, 0, "Sharp");
     const where = target.target === "frame" ? "inside the frame" : "(KDP live area)";
     const line = `Target ${W.toFixed(2)} × ${H.toFixed(2)} in ${where} · ${target.widthPx} × ${target.heightPx} px at 300 DPI`;
-    await sharp.locator(".print-target").getByText(line, { exact: true }).waitFor();
+    // The pages have no prompt yet, which the line says in amber.
+    const targetLine = sharp.locator(".print-target p").first();
+    await eventually(async () => (await targetLine.textContent()) === `${line} · no subject yet`, 5000, "the target line");
+    await targetLine.locator(".amber", { hasText: "no subject yet" }).waitFor();
     const printsAt = sharp.locator(".prints-at");
     await eventually(async () => (await printsAt.textContent()) === "Artwork prints at 300 DPI", 5000, "300 DPI without a note");
     assert.doesNotMatch(await printsAt.getAttribute("class"), /amber/);
@@ -84,9 +87,13 @@ test("removing asks first, says what happens to the printed book, and can be und
     const book = await invoke(page, "replace_blank_after", { id: made.id, pageId: made.pages[0].id });
     const back = book.pages.find((p) => p.backOf === made.pages[0].id);
     assert.ok(back, "the blank after Owl became a back page");
+    const [backArt] = await writePictures(path.join(app.host.home, "back"), ["Owl back"]);
+    await invoke(page, "replace_page_art", { id: book.id, pageId: back.id, path: backArt });
 
     // A page with a back page: both go, the confirmation says so; Escape cancels only the dialog.
     const owl = await openLightbox(page, book, 0, "Owl");
+    const cards = page.locator(".page-card");
+    const shown = await cards.count();
     await owl.getByRole("button", { name: "Remove this page from the book" }).click();
     let ask = page.getByRole("alertdialog", { name: 'Remove "Owl"?' });
     await ask.getByText("Its back artwork is removed with it. Both stay in the book's trash for undo.").waitFor();
@@ -117,6 +124,7 @@ test("removing asks first, says what happens to the printed book, and can be und
     await fox.waitFor({ state: "hidden" });
     const toast = page.locator(".toast", { hasText: 'Removed "Fox"' });
     await toast.waitFor();
+    await eventually(async () => (await cards.count()) === shown - 1, 5000, "Fox's card to go");
     assert.deepEqual(
       (await stored(page, book)).pages.map((p) => p.name),
       book.pages.filter((p) => p.name !== "Fox").map((p) => p.name),
@@ -124,6 +132,6 @@ test("removing asks first, says what happens to the printed book, and can be und
 
     await toast.getByRole("button", { name: "Undo" }).click();
     await eventually(async () => (await stored(page, book)).pages.some((p) => p.name === "Fox"), 5000, "Fox to come back");
-    await page.locator(".page-card", { hasText: "Fox" }).waitFor();
+    await eventually(async () => (await cards.count()) === shown, 5000, "Fox's card to come back");
     assert.deepEqual(errors, []);
   }));
