@@ -1,13 +1,11 @@
 // Drawing pages against a stand-in OpenAI image server: a run over three
 // undrawn pages queued as jobs with the cost figures shown, then stopped; and
-// drawing, choosing a candidate and refining from the lightbox.
+// drawing and refining from the lightbox.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { pngBytes } from "../lib/pictures.mjs";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
-
-const stored = (page, book) => invoke(page, "load_project", { id: book.id });
 
 /** Answers every image request with a small picture after `delayMs`. */
 async function imageStandIn(delayMs, count = 1) {
@@ -60,13 +58,13 @@ test("queues three undrawn pages with their cost, and stops the run", async () =
   }
 });
 
-test("draws, chooses a candidate and refines a page from the lightbox", async () => {
+test("draws a page as a job and refines it from the lightbox", async () => {
   const images = await imageStandIn(0, 2);
   try {
     await withApp({ hostArgs: ["--openai-url", images.url] }, async ({ page, errors }) => {
       await invoke(page, "save_settings", { patch: { openaiKey: "sk-test-images", imageProvider: "open-ai", imageSource: "provider" } });
       const plan = { title: "Lone Crab", pages: [{ name: "Crab", prompt: "a crab on a rock" }] };
-      const { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+      await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
       await page.reload();
       await page.locator(".book-row", { hasText: "Lone Crab" }).locator(".book-open").click();
       await page.locator(".page-card").first().getByRole("button", { name: "Open full size" }).click();
@@ -78,17 +76,6 @@ test("draws, chooses a candidate and refines a page from the lightbox", async ()
       const jobs = await invoke(page, "list_jobs", {});
       const drawn = (Array.isArray(jobs) ? jobs : jobs.jobs).filter((j) => j.command === "generate_page_image");
       assert.equal(drawn.length, 1, "the drawing ran as a job");
-
-      // The stand-in answers two pictures: the first prints, choosing the second prints it instead.
-      const candidates = box.locator(".candidates");
-      await candidates.getByText("2 versions · #1 in the book").waitFor();
-      const first = await stored(page, project);
-      assert.equal(first.pages[0].candidates.length, 2);
-      assert.equal(first.pages[0].file, first.pages[0].candidates[0]);
-      await candidates.getByRole("button", { name: "Use version 2 in the book" }).click();
-      await candidates.getByText("2 versions · #2 in the book").waitFor();
-      assert.equal((await stored(page, project)).pages[0].file, first.pages[0].candidates[1]);
-      assert.equal(await candidates.getByRole("button", { name: "Use version 2 in the book" }).locator(".badge").textContent(), "In book");
 
       const refine = box.getByRole("button", { name: "Refine", exact: true });
       await box.getByRole("textbox", { name: "Refine this drawing" }).fill("   ");

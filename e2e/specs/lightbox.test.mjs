@@ -1,9 +1,11 @@
-// The lightbox's print target and print resolution, the review status, and
-// removing a page with its confirmation and Undo, against the real back end.
+// The lightbox's candidates, print target and print resolution, the review
+// status, and removing a page with its confirmation and Undo, against the real
+// back end.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { mkdir, writeFile } from "node:fs/promises";
+import { randomUUID } from "node:crypto";
+import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 
@@ -26,6 +28,37 @@ async function openLightbox(page, book, index, name) {
 }
 
 const stored = (page, book) => invoke(page, "load_project", { id: book.id });
+
+test("choosing another candidate changes the printed picture", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const made = await bookWith(app, ["Crab"]);
+    const crab = made.pages[0];
+    // A fixture book folder beside it whose drawing came back with two pictures.
+    const artPath = await invoke(page, "page_art_path", { id: made.id, pageId: crab.id });
+    const projects = path.dirname(path.dirname(path.dirname(artPath)));
+    const book = { ...made, id: randomUUID(), name: "Two Crabs", pages: [{ ...crab, candidates: [crab.file, "crab-2.png"] }] };
+    const folder = path.join(projects, book.id);
+    await mkdir(path.join(folder, "art"), { recursive: true });
+    await copyFile(artPath, path.join(folder, "art", crab.file));
+    await writeFile(path.join(folder, "art", "crab-2.png"), pngBytes(90, 90, [200, 20, 20]));
+    await writeFile(path.join(folder, "project.json"), JSON.stringify(book));
+    assert.deepEqual((await stored(page, book)).pages[0].candidates, [crab.file, "crab-2.png"]);
+
+    const box = await openLightbox(page, book, 0, "Crab");
+    const candidates = box.locator(".candidates");
+    await candidates.getByText("2 versions · #1 in the book").waitFor();
+    const second = candidates.getByTitle("Use version 2 in the book");
+    assert.equal(await second.locator(".badge").textContent(), "2");
+    await second.click();
+    await candidates.getByText("2 versions · #2 in the book").waitFor();
+    assert.equal((await stored(page, book)).pages[0].file, "crab-2.png");
+    assert.equal(await second.locator(".badge").textContent(), "In book");
+    await box.locator(".facts dd", { hasText: "crab-2.png" }).waitFor();
+    await box.getByText("90 × 90 px").waitFor();
+    await screenshot(page, "lightbox-candidates.png");
+    assert.deepEqual(errors, []);
+  }));
 
 test("the print target and the artwork's print resolution, and the status switch is stored", () =>
   withApp({}, async (app) => {
