@@ -189,12 +189,13 @@ export function ArtActions(props: {
           placeholder={t('lightbox.promptPlaceholder')}
           onChange={(v) => patch((p) => void (p.prompt = v))}
         />
-        <div title={t('lightbox.hasTextTitle')}>
+        <div className="row" title={t('lightbox.hasTextTitle')}>
           <Switch
             checked={art.hasText === true}
             label={t('lightbox.hasText')}
             onChange={(on) => patch((p) => void ((p as ArtPage).hasText = on))}
           />
+          <span className="hint">{t('lightbox.hasText')}</span>
         </div>
       </section>
 
