@@ -58,7 +58,7 @@ test("queues three undrawn pages with their cost, and stops the run", async () =
   }
 });
 
-test("draws and refines a page from the lightbox", async () => {
+test("draws a page as a job and refines it from the lightbox", async () => {
   const images = await imageStandIn(0, 2);
   try {
     await withApp({ hostArgs: ["--openai-url", images.url] }, async ({ page, errors }) => {
@@ -73,6 +73,9 @@ test("draws and refines a page from the lightbox", async () => {
       await box.getByRole("button", { name: "Generate", exact: true }).click();
       await page.getByText("Page generated").waitFor({ timeout: 30000 });
       await box.getByRole("button", { name: "Regenerate", exact: true }).waitFor();
+      const jobs = await invoke(page, "list_jobs", {});
+      const drawn = (Array.isArray(jobs) ? jobs : jobs.jobs).filter((j) => j.command === "generate_page_image");
+      assert.equal(drawn.length, 1, "the drawing ran as a job");
 
       const refine = box.getByRole("button", { name: "Refine", exact: true });
       await box.getByRole("textbox", { name: "Refine this drawing" }).fill("   ");

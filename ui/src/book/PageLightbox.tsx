@@ -14,8 +14,7 @@ import { useBookFonts, type PicturesMap } from '../preview/support';
 import { inEbook, isTypingTarget, lightboxKey, wrapStep } from './pages';
 import { liveBoxOf, previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
-import { OutsideEditButton, useEditWatch } from './lightbox/OutsideEdit';
-import { VersionsStrip } from './lightbox/VersionsStrip';
+import { useEditWatch } from './lightbox/OutsideEdit';
 import { ArtActions, type ArtBusy } from './lightbox/ArtActions';
 
 function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNode; dim?: boolean }) {
@@ -68,6 +67,8 @@ export function PageLightbox(props: {
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (isTypingTarget(e.target)) return;
+      // A dialog over the lightbox handles its own keys.
+      if (document.querySelector('.dialog-layer')) return;
       const action = lightboxKey(e.key, rtl);
       if (!action) return;
       e.preventDefault();
@@ -249,13 +250,12 @@ export function PageLightbox(props: {
             busy={shownBusy}
             setBusy={setBusy}
             onPatchPage={props.onPatchPage}
+            editWatch={editWatch}
+            returnsBlank={returnsBlank}
+            hasBack={back !== undefined}
+            onClose={onClose}
           />
-          <VersionsStrip store={store} page={page} />
-          {page.file && (
-            <div className="row lightbox-tools">
-              <OutsideEditButton watch={editWatch} pageId={page.id} disabled={shownBusy !== null} />
-            </div>
-          )}
+          <hr className="divider" />
           <div className="page-settings">
             {book.artMode === 'monochrome' && (
               <SettingRow

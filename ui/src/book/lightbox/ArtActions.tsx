@@ -1,23 +1,27 @@
-// The lightbox's prompt and artwork sections: the prompt and its copy, drawing,
-// choosing, pasting, copying and describing a picture, refining the drawing with
-// style references, and switching between the drawing's candidates.
+// The lightbox's prompt and artwork sections: the prompt and its copy, the page
+// title, drawing, choosing, pasting, copying and describing a picture, refining
+// the drawing with style references, switching between the drawing's candidates
+// and earlier drawings, its status and tools, and the print target.
 import { useEffect, useState } from 'react';
 import { ChevronDown, ChevronRight, LoaderCircle } from 'lucide-react';
 import { useT } from '../../i18n/language';
 import { api, errorText } from '../../api/client';
-import type { ComposedPrompt } from '../../api/commands';
 import type { Project } from '../../api/types';
 import { useToast } from '../../components/toast';
 import { Button, Switch, TextArea } from '../../components/controls';
 import { PromptCopyButton } from '../../components/PromptCopyButton';
 import { pickImages } from '../../lib/files';
 import { useSettingsView } from '../../lib/settingsView';
-import { isDrawn, type Page } from '../../preview/model';
+import { isDrawn, type Page, type PageStatus } from '../../preview/model';
 import type { PicturesMap } from '../../preview/support';
 import type { BookDocumentStore } from '../store';
-import { candidateNumber, doneReferences, drawBlocker } from './art';
+import { candidateNumber, doneReferences, drawBlocker, type Composed } from './art';
+import { OutsideEditButton, type EditWatchHandle } from './OutsideEdit';
+import { DrawingChecksLine, PageTitleSection, PrintTarget, RemoveConfirm, StatusTools } from './PageSections';
+import { VersionsStrip } from './VersionsStrip';
+import './lightbox.css';
 
-export type ArtBusy = 'generate' | 'refine' | 'replace' | 'copy' | 'paste' | 'describe';
+export type ArtBusy = 'generate' | 'refine' | 'replace' | 'copy' | 'paste' | 'describe' | 'edit' | 'duplicate';
 type ArtPage = Page & { candidates?: string[]; hasText?: boolean };
 
 export function ArtActions(props: {
@@ -30,6 +34,11 @@ export function ArtActions(props: {
   busy: string | null;
   setBusy: (busy: ArtBusy | null) => void;
   onPatchPage: (id: string, change: (page: Page) => void) => void;
+  editWatch: EditWatchHandle;
+  /** Removing this back page brings the automatic blank back. */
+  returnsBlank: boolean;
+  hasBack: boolean;
+  onClose: () => void;
 }) {
   const t = useT();
   const toast = useToast();
@@ -38,7 +47,8 @@ export function ArtActions(props: {
   const { settings } = useSettingsView();
   const imageReady = settings?.imageReady === true;
   const visionReady = settings?.visionReady === true;
-  const [composed, setComposed] = useState<ComposedPrompt | null>(null);
+  const [composed, setComposed] = useState<Composed | null>(null);
+  const [confirmRemove, setConfirmRemove] = useState(false);
   const [instruction, setInstruction] = useState('');
   const [references, setReferences] = useState<string[]>([]);
   const [pickerOpen, setPickerOpen] = useState(false);
@@ -121,6 +131,38 @@ export function ArtActions(props: {
     }
   };
 
+  const duplicate = () =>
+    act(
+      'duplicate',
+      async () => {
+        await store.flush();
+        return api.duplicatePage(store.id, page.id);
+      },
+      t('lightbox.duplicated'),
+    );
+  const undoRemove = async (pageId: string) => {
+    try {
+      await store.flush();
+      await store.replace(await api.restorePage(store.id, pageId));
+    } catch (e) {
+      toast.error(errorText(e));
+    }
+  };
+  const remove = async () => {
+    setConfirmRemove(false);
+    const { id, name } = page;
+    try {
+      await store.flush();
+      const answer = await api.removePage(store.id, id);
+      props.onClose();
+      await store.replace(answer);
+      toast.ok(t('pages.removed', { name }), { label: t('common.undo'), run: () => void undoRemove(id) });
+    } catch (e) {
+      toast.error(errorText(e));
+    }
+  };
+  const patch = (change: (p: Page) => void) => props.onPatchPage(page.id, change);
+
   const blocker = drawBlocker(imageReady, page.prompt);
   const candidates = art.candidates ?? [];
   const candidatePictures = props.pictures.get(page.id)?.candidates ?? [];
@@ -134,7 +176,7 @@ export function ArtActions(props: {
         <div className="row">
           <h3 className="grow">{t('lightbox.prompt')}</h3>
           <PromptCopyButton
-            label={t('prompt.label')}
+            label={t('lightbox.prompt')}
             title={t('lightbox.promptTitle')}
             disabled={composed === null}
             getText={async () => (composed && !composed.empty ? composed.text : '')}
@@ -145,16 +187,20 @@ export function ArtActions(props: {
           value={page.prompt ?? ''}
           ariaLabel={t('lightbox.prompt')}
           placeholder={t('lightbox.promptPlaceholder')}
-          onChange={(v) => props.onPatchPage(page.id, (p) => void (p.prompt = v))}
+          onChange={(v) => patch((p) => void (p.prompt = v))}
         />
-        <div title={t('lightbox.hasTextTitle')}>
+        <div className="row" title={t('lightbox.hasTextTitle')}>
           <Switch
             checked={art.hasText === true}
             label={t('lightbox.hasText')}
-            onChange={(on) => props.onPatchPage(page.id, (p) => void ((p as ArtPage).hasText = on))}
+            onChange={(on) => patch((p) => void ((p as ArtPage).hasText = on))}
           />
+          <span className="hint">{t('lightbox.hasText')}</span>
         </div>
       </section>
+
+      <PageTitleSection book={props.book} page={page} onChange={(v) => patch((p) => void (p.title = v))} />
+      <DrawingChecksLine composed={composed} page={page} />
 
       <section className="art-main-actions">
         <Button
@@ -236,7 +282,7 @@ export function ArtActions(props: {
                   {t('lightbox.useDone')}
                 </Button>
                 <Button size="sm" variant="ghost" onClick={() => setReferences([])}>
-                  {t('newBook.clear')}
+                  {t('pages.clearSelection')}
                 </Button>
               </div>
               <div className="reference-grid">
@@ -302,6 +348,41 @@ export function ArtActions(props: {
           <p className="hint">{t('lightbox.versionsHint')}</p>
         </section>
       )}
+
+      <VersionsStrip store={store} page={page} />
+
+      {drawn && (
+        <StatusTools
+          page={page}
+          locked={locked}
+          duplicating={busy === 'duplicate'}
+          replacing={busy === 'replace'}
+          edit={
+            <OutsideEditButton
+              watch={props.editWatch}
+              pageId={page.id}
+              busy={busy === 'edit'}
+              locked={locked}
+              onBusy={(on) => props.setBusy(on ? 'edit' : null)}
+            />
+          }
+          onStatus={(status: PageStatus) => patch((p) => void (p.status = status))}
+          onDuplicate={() => void duplicate()}
+          onReplace={() => void choosePicture()}
+          onRemove={() => setConfirmRemove(true)}
+        />
+      )}
+
+      {composed && <PrintTarget composed={composed} page={page} />}
+
+      <RemoveConfirm
+        open={confirmRemove}
+        name={page.name}
+        returnsBlank={props.returnsBlank}
+        hasBack={props.hasBack}
+        onCancel={() => setConfirmRemove(false)}
+        onConfirm={() => void remove()}
+      />
     </div>
   );
 }

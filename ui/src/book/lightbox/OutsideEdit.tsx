@@ -43,24 +43,36 @@ export function useEditWatch(store: BookDocumentStore): EditWatchHandle {
   return { watching, open };
 }
 
-export function OutsideEditButton(props: { watch: EditWatchHandle; pageId: string; disabled?: boolean }) {
+/** "Edit" runs as the lightbox's busy action "edit"; it stays off while a page is watched. */
+export function OutsideEditButton(props: {
+  watch: EditWatchHandle;
+  pageId: string;
+  busy: boolean;
+  locked: boolean;
+  onBusy: (on: boolean) => void;
+}) {
   const { t } = useLanguage();
   const toast = useToast();
-  const [busy, setBusy] = useState(false);
   const editing = props.watch.watching !== null;
   const edit = async () => {
-    setBusy(true);
+    props.onBusy(true);
     try {
       await props.watch.open(props.pageId);
       toast.ok(t('pages.openedForEditing'));
     } catch (error) {
       toast.error(errorText(error));
     } finally {
-      setBusy(false);
+      props.onBusy(false);
     }
   };
   return (
-    <Button size="sm" busy={busy} disabled={editing || props.disabled} title={t('pages.editExternallyTitle')} onClick={() => void edit()}>
+    <Button
+      size="sm"
+      busy={props.busy}
+      disabled={editing || props.locked}
+      title={t('pages.editExternallyTitle')}
+      onClick={() => void edit()}
+    >
       <Pencil size={14} aria-hidden />
       {editing ? t('lightbox.editing') : t('lightbox.edit')}
     </Button>

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { Page } from '../../preview/model';
-import { candidateNumber, doneReferences, drawBlocker, printResolution } from './art';
+import { candidateNumber, doneReferences, drawBlocker, drawingChecks, printResolution, removeTexts, type Composed } from './art';
 
 describe('lightbox art rules', () => {
   it.each([
@@ -32,5 +32,24 @@ describe('lightbox art rules', () => {
     [0, 100, 8, 10, true, null],
   ] as const)('printResolution(%d, %d, %d, %d, frame %s)', (w, h, W, H, frame, expected) =>
     expect(printResolution(w, h, W, H, frame)).toEqual(expected),
+  );
+
+  it.each([
+    [[], {}, null],
+    [['maze', 'animal'], {}, { list: 'maze, animal', guessed: true, complexity: '' }],
+    [['maze'], { elements: ['maze'], complexity: 'simple' }, { list: 'maze', guessed: false, complexity: 'simple' }],
+    [['maze'], { elements: [] }, { list: 'maze', guessed: true, complexity: '' }],
+  ])('drawingChecks(%j, %j)', (elements, own, expected) => {
+    const composed = { text: 'x', empty: false, widthPx: 1, heightPx: 1, elements } as Composed;
+    expect(drawingChecks(composed, { id: 'p', name: 'p', ...own })).toEqual(expected);
+  });
+
+  it.each([
+    // A back page standing where the automatic blank would be goes back to that blank, back page or not.
+    [true, true, 'lightbox.returnTitle', 'lightbox.returnConfirm', 'lightbox.removeReturnsBlank'],
+    [false, true, 'lightbox.removeConfirmTitle', 'pages.removePage', 'lightbox.removeWithBack'],
+    [false, false, 'lightbox.removeConfirmTitle', 'pages.removePage', 'lightbox.removeRecount'],
+  ])('removeTexts(returns blank %s, has back %s)', (returnsBlank, hasBack, title, confirm, note) =>
+    expect(removeTexts(returnsBlank, hasBack)).toEqual({ title, confirm, note }),
   );
 });

@@ -1,5 +1,9 @@
 // The rules behind the lightbox's prompt and artwork actions.
+import type { ComposedPrompt } from '../../api/commands';
 import { isDrawn, type Page } from '../../preview/model';
+
+/** The answer of `compose_prompt` with the fields the lightbox reads beyond the text. */
+export type Composed = ComposedPrompt & { elements?: string[]; target?: string; widthIn?: number; heightIn?: number };
 
 export const maxStyleReferences = 6;
 
@@ -29,4 +33,22 @@ export function printResolution(w: number, h: number, W: number, H: number, fram
   if (!(w > 0 && h > 0 && W > 0 && H > 0)) return null;
   const d = frame ? w / W : Math.max(w / W, h / H);
   return { dpi: Math.round(d), note: d < 200 ? ('low' as const) : d < 300 ? ('upscaled' as const) : null };
+}
+
+/** The drawing-checks line: the elements the prompt checks, or null when it checks none. */
+export function drawingChecks(composed: Composed | null, page: Page) {
+  const elements = composed?.elements ?? [];
+  if (elements.length === 0) return null;
+  const own = Array.isArray(page.elements) && page.elements.length > 0;
+  const complexity = typeof page.complexity === 'string' ? page.complexity : '';
+  return { list: elements.join(', '), guessed: !own, complexity };
+}
+
+/** The remove confirmation's message keys by what removing the page does to the printed book. */
+export function removeTexts(returnsBlank: boolean, hasBack: boolean) {
+  return {
+    title: returnsBlank ? 'lightbox.returnTitle' : 'lightbox.removeConfirmTitle',
+    confirm: returnsBlank ? 'lightbox.returnConfirm' : 'pages.removePage',
+    note: returnsBlank ? 'lightbox.removeReturnsBlank' : hasBack ? 'lightbox.removeWithBack' : 'lightbox.removeRecount',
+  };
 }

@@ -1,0 +1,170 @@
+// The lightbox's candidates, print target and print resolution, the review
+// status, and removing a page with its confirmation and Undo, against the real
+// back end.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import path from "node:path";
+import { randomUUID } from "node:crypto";
+import { copyFile, mkdir, writeFile } from "node:fs/promises";
+import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { pngBytes, writePictures } from "../lib/pictures.mjs";
+
+async function bookWith({ host, page }, names, pdf = {}) {
+  const made = await invoke(page, "create_project", { name: "Lightbox Book", authorId: null });
+  const paths = await writePictures(path.join(host.home, "fixture"), names);
+  const [book, errors] = await invoke(page, "add_pages", { id: made.id, paths });
+  assert.deepEqual(errors, []);
+  return invoke(page, "save_project", { project: { ...book, pdf: { ...book.pdf, ...pdf } } });
+}
+
+async function openLightbox(page, book, index, name) {
+  await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
+  await page.reload();
+  await page.locator(".designs-tab").waitFor();
+  await page.locator(".page-card").nth(index).getByRole("button", { name: "Open full size" }).click();
+  const box = page.getByRole("dialog", { name });
+  await box.waitFor();
+  return box;
+}
+
+const stored = (page, book) => invoke(page, "load_project", { id: book.id });
+
+test("choosing another candidate changes the printed picture", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const made = await bookWith(app, ["Crab"]);
+    const crab = made.pages[0];
+    // A fixture book folder beside it whose drawing came back with two pictures.
+    const artPath = await invoke(page, "page_art_path", { id: made.id, pageId: crab.id });
+    const projects = path.dirname(path.dirname(path.dirname(artPath)));
+    const book = { ...made, id: randomUUID(), name: "Two Crabs", pages: [{ ...crab, candidates: [crab.file, "crab-2.png"] }] };
+    const folder = path.join(projects, book.id);
+    await mkdir(path.join(folder, "art"), { recursive: true });
+    await copyFile(artPath, path.join(folder, "art", crab.file));
+    await writeFile(path.join(folder, "art", "crab-2.png"), pngBytes(90, 90, [200, 20, 20]));
+    await writeFile(path.join(folder, "project.json"), JSON.stringify(book));
+    assert.deepEqual((await stored(page, book)).pages[0].candidates, [crab.file, "crab-2.png"]);
+
+    const box = await openLightbox(page, book, 0, "Crab");
+    const candidates = box.locator(".candidates");
+    await candidates.getByText("2 versions · #1 in the book").waitFor();
+    const second = candidates.getByTitle("Use version 2 in the book");
+    assert.equal(await second.locator(".badge").textContent(), "2");
+    await second.click();
+    await candidates.getByText("2 versions · #2 in the book").waitFor();
+    assert.equal((await stored(page, book)).pages[0].file, "crab-2.png");
+    assert.equal(await second.locator(".badge").textContent(), "In book");
+    await box.locator(".facts dd", { hasText: "crab-2.png" }).waitFor();
+    await box.getByText("90 × 90 px").waitFor();
+    await screenshot(page, "lightbox-candidates.png");
+    assert.deepEqual(errors, []);
+  }));
+
+test("the print target and the artwork's print resolution, and the status switch is stored", () =>
+  withApp({}, async (app) => {
+    const { page, host } = app;
+    const book = await bookWith(app, ["Sharp", "Soft"]);
+    const target = await invoke(page, "compose_prompt", { id: book.id, pageId: book.pages[0].id });
+    const W = target.widthIn;
+    const H = target.heightIn;
+    // Sharp fills the target at 300 DPI or a hair more; Soft only at 150.
+    const folder = path.join(host.home, "sized");
+    await mkdir(folder, { recursive: true });
+    const sized = [
+      ["sharp.png", Math.ceil(W * 300), Math.ceil(H * 100)],
+      ["soft.png", Math.ceil(W * 150), Math.ceil(H * 150)],
+    ];
+    for (const [i, [file, w, h]] of sized.entries()) {
+      await writeFile(path.join(folder, file), pngBytes(w, h, [30, 30, 30]));
+      await invoke(page, "replace_page_art", { id: book.id, pageId: book.pages[i].id, path: path.join(folder, file) });
+    }
+
+    const sharp = await openLightbox(page, book, 0, "Sharp");
+    const where = target.target === "frame" ? "inside the frame" : "(KDP live area)";
+    const line = `Target ${W.toFixed(2)} × ${H.toFixed(2)} in ${where} · ${target.widthPx} × ${target.heightPx} px at 300 DPI`;
+    // The pages have no prompt yet, which the line says in amber.
+    const targetLine = sharp.locator(".print-target p").first();
+    await eventually(async () => (await targetLine.textContent()) === `${line} · no subject yet`, 5000, "the target line");
+    await targetLine.locator(".amber", { hasText: "no subject yet" }).waitFor();
+    const printsAt = sharp.locator(".prints-at");
+    await eventually(async () => (await printsAt.textContent()) === "Artwork prints at 300 DPI", 5000, "300 DPI without a note");
+    assert.doesNotMatch(await printsAt.getAttribute("class"), /amber/);
+
+    await page.keyboard.press("ArrowRight");
+    const soft = page.getByRole("dialog", { name: "Soft" });
+    const softAt = soft.locator(".prints-at");
+    await eventually(
+      async () => (await softAt.textContent()) === "Artwork prints at 150 DPI · low resolution for KDP",
+      5000,
+      "the low-resolution note",
+    );
+    assert.match(await softAt.getAttribute("class"), /amber/);
+    await screenshot(page, "lightbox-print-target.png");
+
+    const status = soft.locator(".status-tools");
+    assert.equal(await status.getByRole("button", { name: "Not reviewed" }).getAttribute("aria-pressed"), "true");
+    for (const [label, value] of [
+      ["Done", "done"],
+      ["Needs work", "needs-refinement"],
+    ]) {
+      await status.getByRole("button", { name: label, exact: true }).click();
+      await eventually(async () => (await stored(page, book)).pages[1].status === value, 5000, `status ${value} stored`);
+      assert.equal(await status.getByRole("button", { name: label, exact: true }).getAttribute("aria-pressed"), "true");
+    }
+  }));
+
+test("removing asks first, says what happens to the printed book, and can be undone", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const made = await bookWith(app, ["Owl", "Fox", "Bee"], { blankPageBetween: true });
+    const book = await invoke(page, "replace_blank_after", { id: made.id, pageId: made.pages[0].id });
+    const back = book.pages.find((p) => p.backOf === made.pages[0].id);
+    assert.ok(back, "the blank after Owl became a back page");
+    const [backArt] = await writePictures(path.join(app.host.home, "back"), ["Owl back"]);
+    await invoke(page, "replace_page_art", { id: book.id, pageId: back.id, path: backArt });
+
+    // A page with a back page: both go, the confirmation says so; Escape cancels only the dialog.
+    const owl = await openLightbox(page, book, 0, "Owl");
+    const cards = page.locator(".page-card");
+    const shown = await cards.count();
+    await owl.getByRole("button", { name: "Remove this page from the book" }).click();
+    let ask = page.getByRole("alertdialog", { name: 'Remove "Owl"?' });
+    await ask.getByText("Its back artwork is removed with it. Both stay in the book's trash for undo.").waitFor();
+    await page.keyboard.press("Escape");
+    await ask.waitFor({ state: "hidden" });
+    assert.equal(await owl.isVisible(), true);
+
+    // The back page stands where the automatic blank would be: it returns to a blank.
+    await owl.getByRole("button", { name: "Edit back artwork" }).click();
+    const backBox = page.getByRole("dialog", { name: back.name });
+    await backBox.waitFor();
+    await backBox.getByRole("button", { name: "Remove this page from the book" }).click();
+    ask = page.getByRole("alertdialog", { name: `Return "${back.name}" to a blank?` });
+    await ask.getByText("The automatic blank returns, so the printed page count and binding sides stay the same.").waitFor();
+    await ask.getByRole("button", { name: "Return to blank" }).waitFor();
+    await screenshot(page, "lightbox-return-to-blank.png");
+    await ask.getByRole("button", { name: "Cancel" }).click();
+
+    await page.keyboard.press("ArrowRight");
+    const fox = page.getByRole("dialog", { name: "Fox" });
+    await fox.getByRole("button", { name: "Remove this page from the book" }).click();
+    ask = page.getByRole("alertdialog", { name: 'Remove "Fox"?' });
+    await ask
+      .getByText("The page and its prompt leave the book. Its artwork file stays in the book folder, so nothing you paid to generate is deleted.")
+      .waitFor();
+    await ask.getByText("The printed page count is recalculated after removal.").waitFor();
+    await ask.getByRole("button", { name: "Remove page" }).click();
+    await fox.waitFor({ state: "hidden" });
+    const toast = page.locator(".toast", { hasText: 'Removed "Fox"' });
+    await toast.waitFor();
+    await eventually(async () => (await cards.count()) === shown - 1, 5000, "Fox's card to go");
+    assert.deepEqual(
+      (await stored(page, book)).pages.map((p) => p.name),
+      book.pages.filter((p) => p.name !== "Fox").map((p) => p.name),
+    );
+
+    await toast.getByRole("button", { name: "Undo" }).click();
+    await eventually(async () => (await stored(page, book)).pages.some((p) => p.name === "Fox"), 5000, "Fox to come back");
+    await eventually(async () => (await cards.count()) === shown, 5000, "Fox's card to come back");
+    assert.deepEqual(errors, []);
+  }));
