@@ -341,6 +341,7 @@ function TextLayerList(props: {
 
 function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSelect: (id: string | null) => void }) {
   const t = useT();
+  const toast = useToast();
   const { store, layer } = props;
   const panel = panelLayers(coverOf(store.project).texts ?? [], layer.slot);
   const at = panel.findIndex((l) => l.id === layer.id);
@@ -378,6 +379,9 @@ function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSel
         onClick={() => {
           patchTexts(store, (all) => deleteLayer(all, layer.id));
           props.onSelect(null);
+          // An empty list under typeset lettering means the book's own three layers.
+          const cover = coverOf(store.project);
+          if ((cover.texts ?? []).length === 0 && cover.lettering?.mode === 'typeset') toast.warn(t('coverText.lastDeleted'));
         }}
       >
         {t('common.delete')}
