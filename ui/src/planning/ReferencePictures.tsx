@@ -93,10 +93,20 @@ export function ReferencePictures(props: { brief: Brief; setBrief: Dispatch<SetS
             })}
           </span>
         )}
-        <Button size="sm" title={t('newBook.addCoversTitle')} disabled={props.busy || importing || room <= 0} onClick={() => void add(true)}>
+        <Button
+          size="sm"
+          title={t('newBook.addCoversTitle')}
+          disabled={props.busy || importing || room <= 0}
+          onClick={() => void add(true)}
+        >
           {t('newBook.addCovers')}
         </Button>
-        <Button size="sm" title={t('newBook.addPagesTitle')} disabled={props.busy || importing || room <= 0} onClick={() => void add(false)}>
+        <Button
+          size="sm"
+          title={t('newBook.addPagesTitle')}
+          disabled={props.busy || importing || room <= 0}
+          onClick={() => void add(false)}
+        >
           {t('newBook.addPages')}
         </Button>
         {count > 0 && (
