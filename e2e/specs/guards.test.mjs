@@ -72,7 +72,7 @@ test("reference pictures: a bad file keeps the good ones, and two quick presses 
     await page.locator(".toast-error", { hasText: "Only 1 added" }).waitFor();
     await page.waitForTimeout(500);
     assert.equal(await thumbs.count(), 8);
-    assert.equal(await dialog.getByText("8 reference pictures").count(), 1);
+    assert.equal(await dialog.locator(".references strong").innerText(), "8 reference pictures");
     assert.deepEqual(errors, []);
   }));
 
