@@ -1,6 +1,7 @@
 // The cover tab against the real back end: a picture from the file dialog,
 // typeset lettering from the back end's defaults, moving a layer on the preview
-// by pointer and by keys, the layout and spine colour, and the cover PDF.
+// by pointer and by keys, the layout and spine colour, and the cover PDF (also from
+// the Export tab's button).
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
@@ -97,6 +98,15 @@ test("sets a picture, types the lettering, moves the title by pointer and keys, 
     await invoke(page, "export_cover", { id: book.id, outPath: out });
     const bytes = await readFile(out);
     assert.equal(bytes.subarray(0, 5).toString("latin1"), "%PDF-");
+
+    // And as the user does it: the Export tab's button writes it and records it as current.
+    await page.getByRole("button", { name: "Export" }).click();
+    const record = page.locator('.export-status[data-kind="cover"]');
+    await page.getByRole("button", { name: "Generate cover" }).click();
+    await page.locator(".toast", { hasText: /^Cover PDF written — 1 page, / }).waitFor({ timeout: 60000 });
+    await record.getByText("Up to date").waitFor();
+    const written = (await record.locator(".path").textContent()).trim();
+    assert.equal((await readFile(written)).subarray(0, 5).toString("latin1"), "%PDF-");
     assert.deepEqual(errors, []);
   }));
 

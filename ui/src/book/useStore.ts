@@ -3,10 +3,14 @@ import { useEffect, useMemo, useReducer } from 'react';
 import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
 import { BookDocumentStore, type StoreBackend } from './store';
+import { saveFailure } from './saveRefusal';
 
 const backend: StoreBackend = {
   load: (id) => api.loadProject(id),
-  save: (project) => api.saveProject(project),
+  save: (project) =>
+    api.saveProject(project).catch((e: unknown) => {
+      throw saveFailure(e);
+    }),
   restore: (id, document) => api.restoreDocument(id, document),
   geometry: (id) => api.geometry(id),
 };

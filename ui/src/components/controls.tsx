@@ -205,6 +205,8 @@ export function NumberInput(props: {
   suffix?: string;
   placeholder?: string;
   nullable?: boolean;
+  /** Whole numbers only: a typed fraction is rounded. */
+  integer?: boolean;
   ariaLabel?: string;
   disabled?: boolean;
 }) {
@@ -227,7 +229,7 @@ export function NumberInput(props: {
     <span className="number-input">
       <input
         className="input num"
-        inputMode="decimal"
+        inputMode={props.integer ? 'numeric' : 'decimal'}
         value={edit ?? (props.value === null ? '' : String(props.value))}
         placeholder={props.placeholder}
         aria-label={props.ariaLabel}

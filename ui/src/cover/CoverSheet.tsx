@@ -283,7 +283,7 @@ export function CoverLetteringOverlay(props: {
             className="cover-layer"
             style={{
               opacity,
-              transformOrigin: `${(layer.pivot.x / W) * 100}% ${(layer.pivot.y / H) * 100}%`,
+              transformOrigin: `${(layer.pivot[0] / W) * 100}% ${(layer.pivot[1] / H) * 100}%`,
               transform: `translate(${sheetLength(dx, W)}, ${sheetLength(dy, W)}) rotate(${layer.rotation}deg)`,
             }}
           >

@@ -433,6 +433,7 @@ function TextLayerList(props: {
 
 function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSelect: (id: string | null) => void; onDeleted: () => void }) {
   const t = useT();
+  const toast = useToast();
   const { store, layer } = props;
   const panel = panelLayers(coverOf(store.project).texts ?? [], layer.slot);
   const at = panel.findIndex((l) => l.id === layer.id);
@@ -471,6 +472,9 @@ function LayerActions(props: { store: BookDocumentStore; layer: CoverText; onSel
           patchTexts(store, (all) => deleteLayer(all, layer.id));
           props.onSelect(null);
           props.onDeleted();
+          // An empty list under typeset lettering means the book's own three layers.
+          const cover = coverOf(store.project);
+          if ((cover.texts ?? []).length === 0 && cover.lettering?.mode === 'typeset') toast.warn(t('coverText.lastDeleted'));
         }}
       >
         {t('common.delete')}

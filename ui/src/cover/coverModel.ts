@@ -103,7 +103,7 @@ export interface TypesetLayer {
   order: number;
   safe: PixelRect;
   rotation: number;
-  pivot: { x: number; y: number };
+  pivot: [number, number]; // sheet pixels, [x, y]
   lines: TypesetLine[];
   color: string;
   opacity: number;

@@ -9,6 +9,7 @@ import { arArt } from './ar.art';
 import { arCover } from './ar.cover';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arTabs } from './ar.tabs';
+import { arFeedback } from './ar.feedback';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -166,6 +167,7 @@ export const ar: Catalogue = {
   ...arCover,
   ...arLightboxHistory,
   ...arTabs,
+  ...arFeedback,
 
   'authors.bookCount': {
     zero: 'لا كتب',

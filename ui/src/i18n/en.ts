@@ -8,6 +8,7 @@ import { enArt } from './en.art';
 import { enCover } from './en.cover';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enTabs } from './en.tabs';
+import { enFeedback } from './en.feedback';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -138,6 +139,7 @@ export const en: Catalogue = {
   ...enCover,
   ...enLightboxHistory,
   ...enTabs,
+  ...enFeedback,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',

@@ -47,6 +47,12 @@ describe('commitNumber', () => {
     ['', range, undefined],
     ['', { ...range, nullable: true }, null],
     ['Infinity', range, undefined],
+    ['2.5', range, 2.5],
+    ['450.5', { min: 100, max: 900, integer: true }, 451],
+    ['450.4', { min: 100, max: 900, integer: true }, 450],
+    ['199.6', { ...range, integer: true }, 200],
+    ['200.7', { ...range, integer: true }, 200],
+    ['0.4', { ...range, integer: true, nullable: true }, 1],
   ] as const)('%j → %s', (text, options, out) => expect(commitNumber(text, options)).toBe(out));
 });
 

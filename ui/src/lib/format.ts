@@ -29,12 +29,15 @@ export function snap(v: number, min: number, max: number, step: number): number 
 }
 
 /** What a number field reports for its edit text: a number, null (cleared) or undefined (nothing). */
-export function commitNumber(text: string, options: { min?: number; max?: number; nullable?: boolean }): number | null | undefined {
+export function commitNumber(
+  text: string,
+  options: { min?: number; max?: number; nullable?: boolean; integer?: boolean },
+): number | null | undefined {
   const trimmed = text.trim();
   if (trimmed === '') return options.nullable ? null : undefined;
   const value = Number(trimmed);
   if (!Number.isFinite(value)) return undefined;
-  let out = value;
+  let out = options.integer ? Math.round(value) : value;
   if (options.min !== undefined) out = Math.max(options.min, out);
   if (options.max !== undefined) out = Math.min(options.max, out);
   return out;

@@ -1,5 +1,5 @@
 // The reference pictures of a brief: covers first, then sample pages; at most eight.
-import { useEffect, useState, type Dispatch, type SetStateAction } from 'react';
+import { useEffect, useRef, useState, type Dispatch, type SetStateAction } from 'react';
 import { X } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
@@ -34,16 +34,37 @@ export function ReferencePictures(props: { brief: Brief; setBrief: Dispatch<SetS
     return () => document.removeEventListener('paste', onPaste);
   }, [props.open]);
 
+  // One import at a time, and the room is counted when the files arrive: two quick
+  // presses cannot pass the limit between them.
+  const latest = useRef(brief);
+  latest.current = brief;
+  const running = useRef(false);
+  const [importing, setImporting] = useState(false);
   const add = async (asCovers: boolean) => {
+    if (running.current) return;
+    running.current = true;
+    setImporting(true);
     try {
       const picked = await pickImages(true);
       if (picked.length === 0) return;
-      if (room <= 0) return toast.error(t('newBook.referencesFull', { max: maxReferences }));
-      const stored = await api.importReferences(picked.slice(0, room));
-      setBrief((b) => ({ ...b, ...addReferences(b, stored, asCovers) }));
-      if (picked.length > room) toast.error(t('newBook.referencesSomeAdded', { count: room, max: maxReferences }));
+      const free = maxReferences - latest.current.references.length;
+      if (free <= 0) return toast.error(t('newBook.referencesFull', { max: maxReferences }));
+      // Each file on its own, so that one that is not a picture keeps the others.
+      const stored: string[] = [];
+      for (const path of picked.slice(0, free)) {
+        try {
+          stored.push(...(await api.importReferences([path])));
+        } catch (e) {
+          toast.error(errorText(e));
+        }
+      }
+      if (stored.length > 0) setBrief((b) => ({ ...b, ...addReferences(b, stored, asCovers) }));
+      if (picked.length > free) toast.error(t('newBook.referencesSomeAdded', { count: free, max: maxReferences }));
     } catch (e) {
       toast.error(errorText(e));
+    } finally {
+      running.current = false;
+      setImporting(false);
     }
   };
 
@@ -72,10 +93,20 @@ export function ReferencePictures(props: { brief: Brief; setBrief: Dispatch<SetS
             })}
           </span>
         )}
-        <Button size="sm" title={t('newBook.addCoversTitle')} disabled={props.busy || room <= 0} onClick={() => void add(true)}>
+        <Button
+          size="sm"
+          title={t('newBook.addCoversTitle')}
+          disabled={props.busy || importing || room <= 0}
+          onClick={() => void add(true)}
+        >
           {t('newBook.addCovers')}
         </Button>
-        <Button size="sm" title={t('newBook.addPagesTitle')} disabled={props.busy || room <= 0} onClick={() => void add(false)}>
+        <Button
+          size="sm"
+          title={t('newBook.addPagesTitle')}
+          disabled={props.busy || importing || room <= 0}
+          onClick={() => void add(false)}
+        >
           {t('newBook.addPages')}
         </Button>
         {count > 0 && (
@@ -88,10 +119,10 @@ export function ReferencePictures(props: { brief: Brief; setBrief: Dispatch<SetS
         <div className="row pasted-picture">
           <img src={pasted.url} alt="" height={48} />
           <span>{t('newBook.pastedPicture')}</span>
-          <Button size="sm" onClick={() => void addPasted(true)}>
+          <Button size="sm" disabled={importing} onClick={() => void addPasted(true)}>
             {t('newBook.asCover')}
           </Button>
-          <Button size="sm" onClick={() => void addPasted(false)}>
+          <Button size="sm" disabled={importing} onClick={() => void addPasted(false)}>
             {t('newBook.asPage')}
           </Button>
           <Button size="sm" variant="ghost" onClick={() => setPasted(null)}>

@@ -78,10 +78,12 @@ export function EmptyBookDialog(props: {
     }
     if (creating) return;
     setCreating(true);
-    // A book made by an earlier press whose later steps failed is finished, not made again.
+    // A book made by an earlier press whose later steps failed is finished, not made
+    // again, unless it has gone meanwhile (deleted from the home screen): then a new one is made.
     let book: Project | null = pending;
     let step: 'setup' | 'pictures' = 'setup';
     try {
+      if (book) book = await api.loadProject(book.id).catch(() => null);
       const made: Project = book ?? (await api.createProject(title, form.authorId));
       book = made;
       setPending(made);

@@ -175,6 +175,7 @@ export function GenerationRun(props: {
               nullable
               min={1}
               max={200}
+              integer
               placeholder={t('pages.scopeAll')}
               onChange={(limit) => props.setView((v) => ({ ...v, limit }))}
             />

@@ -82,6 +82,7 @@ export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
               value={entry.weight ?? 400}
               min={100}
               max={900}
+              integer
               ariaLabel={t('font.weight')}
               onChange={(v) => v !== null && update((s) => void (s.weight = v))}
             />
