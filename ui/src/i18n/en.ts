@@ -6,6 +6,7 @@ import { enPlanning } from './en.planning';
 import { enGeneration } from './en.generation';
 import { enArt } from './en.art';
 import { enCover } from './en.cover';
+import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enTabs } from './en.tabs';
 
@@ -136,6 +137,7 @@ export const en: Catalogue = {
   'book.backToBooks': 'Back to books',
   ...enBook,
   ...enCover,
+  ...enCoverDraw,
   ...enLightboxHistory,
   ...enTabs,
 
