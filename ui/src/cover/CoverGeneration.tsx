@@ -1,7 +1,7 @@
 // Drawing the cover panels as queued jobs: starting a run (front, back or
 // both, front first), following it, stopping it, and the row of buttons that
 // shows either the drawing in progress or what can be drawn now.
-import { useEffect, useMemo, useRef, useState } from 'react';
+import { useEffect, useMemo, useState } from 'react';
 import { LoaderCircle, Sparkles } from 'lucide-react';
 import { activeBookJobs, cancelJob, enqueueJobs, errorText, waitForJob } from '../api/client';
 import { listenBookAgentNote } from '../api/bridge';
@@ -21,6 +21,15 @@ export interface CoverGeneration {
   stop: () => Promise<void>;
 }
 
+// A run belongs to the book rather than to one showing of the tab: a Stop pressed
+// after the tab was left and opened again reaches the run the first showing
+// started, which then ends quietly like one stopped in place.
+interface Run {
+  stopRequested: boolean;
+  enqueuedIds: string[];
+}
+const runs = new Map<string, Run>();
+
 export function useCoverGeneration(store: BookDocumentStore): CoverGeneration {
   const t = useT();
   const toast = useToast();
@@ -33,8 +42,6 @@ export function useCoverGeneration(store: BookDocumentStore): CoverGeneration {
   );
   const [localTarget, setLocalTarget] = useState<DrawTarget | null>(null);
   const [note, setNote] = useState<string | null>(null);
-  const stopRequested = useRef(false);
-  const enqueuedIds = useRef<string[]>([]);
 
   useEffect(() => {
     let live = true;
@@ -51,14 +58,15 @@ export function useCoverGeneration(store: BookDocumentStore): CoverGeneration {
 
   const generate = async (target: DrawTarget) => {
     const slots = slotsOf(target);
-    stopRequested.current = false;
+    const run: Run = { stopRequested: false, enqueuedIds: [] };
+    runs.set(store.id, run);
     setLocalTarget(target);
     setNote(null);
     try {
       await store.flush();
       const jobs = await enqueueJobs(drawRequests(store.id, target), true);
-      enqueuedIds.current = jobs.map((j) => j.id);
-      if (stopRequested.current) await Promise.allSettled(jobs.map((j) => cancelJob(j.id)));
+      run.enqueuedIds = jobs.map((j) => j.id);
+      if (run.stopRequested) await Promise.allSettled(jobs.map((j) => cancelJob(j.id)));
       toast.ok(t('cover.queued'));
       for (const [k, job] of jobs.entries()) {
         const book = await waitForJob<Project>(job.id);
@@ -66,17 +74,18 @@ export function useCoverGeneration(store: BookDocumentStore): CoverGeneration {
         toast.ok(t('cover.slotGenerated', { slot: t(`cover.slot.${slots[k]}`) }));
       }
     } catch (error) {
-      if (!stopRequested.current) toast.error(errorText(error));
+      if (!run.stopRequested) toast.error(errorText(error));
     } finally {
-      enqueuedIds.current = [];
+      if (runs.get(store.id) === run) runs.delete(store.id);
       setLocalTarget(null);
       setNote(null);
     }
   };
 
   const stop = async () => {
-    stopRequested.current = true;
-    const ids = new Set([...enqueuedIds.current, ...active.map((j) => j.id)]);
+    const run = runs.get(store.id);
+    if (run) run.stopRequested = true;
+    const ids = new Set([...(run?.enqueuedIds ?? []), ...active.map((j) => j.id)]);
     try {
       await Promise.all([...ids].map((id) => cancelJob(id)));
     } catch (error) {

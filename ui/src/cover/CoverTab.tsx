@@ -13,7 +13,7 @@ import { ZoomPane } from '../preview/ZoomPane';
 import { pagePicturesKey, usePagePictures } from '../preview/support';
 import { trimOf } from '../preview/model';
 import type { BookDocumentStore } from '../book/store';
-import { CoverSheet, type TextEditing } from './CoverSheet';
+import { CoverSheet, type CoverSheetProps, type TextEditing } from './CoverSheet';
 import { CoverLayoutSection, CoverSamplesPanel, CoverSizeSection, CoverSpineSection } from './CoverLayoutSections';
 import { CoverTextSection, type CoverFontRow } from './CoverTextSection';
 import { PromptCopyButton } from '../components/PromptCopyButton';
@@ -261,6 +261,18 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
     [typeset, selectedLayer, patchCover],
   );
 
+  // What the whole preview draws; a panel preview (CoverPanelPreview) takes the same with its slot.
+  const sheetProps: CoverSheetProps = {
+    project: book,
+    geometry: store.geometry,
+    frontSrc: frontSrc ? assetUrl(frontSrc) : null,
+    backSrc: backSrc ? assetUrl(backSrc) : null,
+    assets: pictures,
+    spineColor: colours.spine,
+    backColor: colours.back,
+    guides: guides && fullWrap,
+    textEditing: editing,
+  };
   const panels = report?.panels;
   const aspect = fullWrap && panels ? panels.width / panels.height : trim.width / trim.height;
   const promptsExpanded = promptsOpen ?? !(cover.frontPrompt ?? '').trim();
@@ -470,17 +482,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
           {(!mobile || previewShown) && (
             <div className="cover-preview-frame">
               <ZoomPane aspect={aspect} captureTouch>
-                <CoverSheet
-                  project={book}
-                  geometry={store.geometry}
-                  frontSrc={frontSrc ? assetUrl(frontSrc) : null}
-                  backSrc={backSrc ? assetUrl(backSrc) : null}
-                  assets={pictures}
-                  spineColor={colours.spine}
-                  backColor={colours.back}
-                  guides={guides && fullWrap}
-                  textEditing={editing}
-                />
+                <CoverSheet {...sheetProps} />
               </ZoomPane>
             </div>
           )}
