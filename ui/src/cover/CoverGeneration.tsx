@@ -13,6 +13,7 @@ import { Button } from '../components/controls';
 import type { BookDocumentStore } from '../book/store';
 import { coverDrawJobs, drawButtons, drawRequests, runningTarget, slotsOf, type DrawTarget } from './coverDraw';
 import type { CoverSpec } from './coverModel';
+import './coverDraw.css';
 
 export interface CoverGeneration {
   running: DrawTarget | null;

@@ -11,6 +11,7 @@ import { Sheet } from '../components/overlays';
 import { PromptCopyButton } from '../components/PromptCopyButton';
 import { assetUrl } from '../lib/files';
 import type { CoverSlot } from './coverDraw';
+import './coverDraw.css';
 
 export function LayoutGuideButton(props: { projectId: string; slot: CoverSlot; beforeOpen: () => Promise<void>; disabled?: boolean }) {
   const t = useT();
