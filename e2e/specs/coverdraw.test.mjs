@@ -69,7 +69,7 @@ test("draws the front as a queued job; the preview and the history follow", asyn
       await page.getByRole("button", { name: "Redraw front", exact: true }).waitFor();
       assert.ok((await stored(page, book)).cover.front, "the picture is on the stored cover");
       await page.locator(".cover-sheet .cover-area img").first().waitFor();
-      await page.locator(".cover-version.current", { hasText: "On front" }).waitFor();
+      await page.locator(".cover-history-narrow .cover-version.current", { hasText: "On front" }).waitFor();
       assert.equal(await page.getByText("No front cover yet").count(), 0);
       const jobs = await coverJobs(page, book);
       assert.deepEqual(jobs.map((j) => [j.slot, j.status]), [["front", "completed"]]);
@@ -171,7 +171,7 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     const picture = sheet.getByRole("img", { name: "Layout guide: the areas the picture keeps clear" });
     await eventually(() => picture.evaluate((img) => img.complete && img.naturalWidth > 0), 10000, "the guide picture");
     await screenshot(page, "cover-layout-guide.png");
-    await sheet.getByRole("button", { name: "Copy guide" }).click();
+    await sheet.getByRole("button", { name: "Copy guide", exact: true }).click();
     await page.getByText("Guide copied — paste it into the chat as an image attachment, then copy the guided prompt.").waitFor();
     assert.ok((await host.clipboard()).png, "the guide picture is on the clipboard");
     await sheet.getByRole("button", { name: "Copy guided prompt" }).click();

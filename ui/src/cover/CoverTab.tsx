@@ -178,6 +178,9 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
   const [selectedLayer, setSelectedLayer] = useState<string | null>(null);
   const [previewShown, setPreviewShown] = useState(() => storageGet(coverPreviewKey) !== 'hidden');
   const [promptsOpen, setPromptsOpen] = useState<boolean | null>(null);
+  // Open by default when the tab is shown without a front prompt; decided once, so
+  // that typing the first words does not fold the field away under the cursor.
+  const [promptsOpenAtFirst] = useState(() => !(coverOf(store.project).frontPrompt ?? '').trim());
   const [coverFonts, setCoverFonts] = useState<CoverFontRow[]>([]);
   useEffect(() => {
     let current = true;
@@ -275,7 +278,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
   };
   const panels = report?.panels;
   const aspect = fullWrap && panels ? panels.width / panels.height : trim.width / trim.height;
-  const promptsExpanded = promptsOpen ?? !(cover.frontPrompt ?? '').trim();
+  const promptsExpanded = promptsOpen ?? promptsOpenAtFirst;
   const locked = busySlot !== null || busyFile !== null || running;
   const warnings = typeset ? (report?.coverTexts?.warnings ?? []) : [];
 
@@ -339,7 +342,8 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
               <span className="hint">{summary.join(' · ')}</span>
             </button>
           )}
-          <div hidden={!promptsExpanded} className="stack">
+          {/* Collapsed, the fields stay mounted but out of sight (".stack" would override "hidden"). */}
+          <div hidden={!promptsExpanded} className="stack" style={promptsExpanded ? undefined : { display: 'none' }}>
             <FieldRow label={t('cover.slot.front')} hint={t('cover.frontHint')} wide>
               <TextArea
                 value={cover.frontPrompt ?? ''}
