@@ -58,6 +58,8 @@ export function useCoverGeneration(store: BookDocumentStore): CoverGeneration {
   }, []);
 
   const generate = async (target: DrawTarget) => {
+    // A second press before the running row replaces the buttons starts nothing.
+    if (runs.has(store.id)) return;
     const slots = slotsOf(target);
     const run: Run = { stopRequested: false, enqueuedIds: [] };
     runs.set(store.id, run);
