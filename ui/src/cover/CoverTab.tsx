@@ -1,6 +1,6 @@
 // The cover tab: prompts, the front and back pictures, the lettering and layout
 // sections, the computed size, the cover history and the live preview.
-import { useCallback, useEffect, useMemo, useState } from 'react';
+import { useCallback, useEffect, useMemo, useState, type ReactNode } from 'react';
 import { Clipboard, Copy, ImagePlus, LoaderCircle, Trash2 } from 'lucide-react';
 import { api, errorText, platformInfo } from '../api/client';
 import type { CoverInfo, CoverVersion } from '../api/commands';
@@ -13,9 +13,14 @@ import { ZoomPane } from '../preview/ZoomPane';
 import { pagePicturesKey, usePagePictures } from '../preview/support';
 import { trimOf } from '../preview/model';
 import type { BookDocumentStore } from '../book/store';
-import { CoverSheet, type TextEditing } from './CoverSheet';
+import { CoverSheet, type CoverSheetProps, type TextEditing } from './CoverSheet';
 import { CoverLayoutSection, CoverSamplesPanel, CoverSizeSection, CoverSpineSection } from './CoverLayoutSections';
 import { CoverTextSection, type CoverFontRow } from './CoverTextSection';
+import { PromptCopyButton } from '../components/PromptCopyButton';
+import { useSettingsView } from '../lib/settingsView';
+import { CoverGenerationRow, useCoverGeneration } from './CoverGeneration';
+import { LayoutGuideButton } from './LayoutGuideButton';
+import { canGenerateCover, drawButtons } from './coverDraw';
 import { coverOf, isFullWrap, isTypeset, previewColours, shortTitle, type CoverReport, type CoverSpec } from './coverModel';
 import './cover.css';
 
@@ -65,15 +70,23 @@ function CoverPanelCard(props: {
   file: string | null | undefined;
   busy: boolean;
   disabled: boolean;
+  getPrompt: () => Promise<string>;
   onPick: () => void;
   onPaste: () => void;
   onCopy: () => void;
   onClear: () => void;
+  guide: ReactNode;
 }) {
   const t = useT();
   return (
     <div className="cover-panel-card" data-slot={props.slot}>
       <div className="cover-panel-label">{t(`cover.slot.${props.slot}`)}</div>
+      <PromptCopyButton
+        label={t(props.slot === 'back' ? 'cover.backPrompt' : 'cover.frontPrompt')}
+        disabled={props.disabled}
+        emptyMessage={t('cover.writeFrontFirst')}
+        getText={props.getPrompt}
+      />
       <Button size="sm" disabled={props.disabled} onClick={props.onPick}>
         <ImagePlus size={14} aria-hidden />
         {t('cover.selectImage')}
@@ -94,6 +107,7 @@ function CoverPanelCard(props: {
           </Button>
         </>
       )}
+      {props.guide}
     </div>
   );
 }
@@ -153,6 +167,10 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
   const report = store.geometry as CoverReport | null;
   const mobile = platformInfo().mobile;
   const { info, versions } = useCoverData(store);
+  const { settings } = useSettingsView();
+  const canGenerate = canGenerateCover(settings, mobile);
+  const generation = useCoverGeneration(store);
+  const running = generation.running !== null;
   const pictures = usePagePictures(store.id, pagePicturesKey(book));
   const [guides, setGuides] = useState(true);
   const [busySlot, setBusySlot] = useState<Slot | null>(null);
@@ -160,6 +178,9 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
   const [selectedLayer, setSelectedLayer] = useState<string | null>(null);
   const [previewShown, setPreviewShown] = useState(() => storageGet(coverPreviewKey) !== 'hidden');
   const [promptsOpen, setPromptsOpen] = useState<boolean | null>(null);
+  // Open by default when the tab is shown without a front prompt; decided once, so
+  // that typing the first words does not fold the field away under the cursor.
+  const [promptsOpenAtFirst] = useState(() => !(coverOf(store.project).frontPrompt ?? '').trim());
   const [coverFonts, setCoverFonts] = useState<CoverFontRow[]>([]);
   useEffect(() => {
     let current = true;
@@ -243,10 +264,22 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
     [typeset, selectedLayer, patchCover],
   );
 
+  // What the whole preview draws; a panel preview (CoverPanelPreview) takes the same with its slot.
+  const sheetProps: CoverSheetProps = {
+    project: book,
+    geometry: store.geometry,
+    frontSrc: frontSrc ? assetUrl(frontSrc) : null,
+    backSrc: backSrc ? assetUrl(backSrc) : null,
+    assets: pictures,
+    spineColor: colours.spine,
+    backColor: colours.back,
+    guides: guides && fullWrap,
+    textEditing: editing,
+  };
   const panels = report?.panels;
   const aspect = fullWrap && panels ? panels.width / panels.height : trim.width / trim.height;
-  const promptsExpanded = promptsOpen ?? !(cover.frontPrompt ?? '').trim();
-  const locked = busySlot !== null || busyFile !== null;
+  const promptsExpanded = promptsOpen ?? promptsOpenAtFirst;
+  const locked = busySlot !== null || busyFile !== null || running;
   const warnings = typeset ? (report?.coverTexts?.warnings ?? []) : [];
 
   const history = (
@@ -290,8 +323,8 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
     <div className="cover-tab">
       <div className="cover-controls">
         <Section
-          title={t('cover.promptsTitle')}
-          hint={t('cover.promptsHint')}
+          title={t(canGenerate ? 'cover.generateTitle' : 'cover.promptsTitle')}
+          hint={t(canGenerate ? 'cover.generateHint' : 'cover.promptsHint')}
           right={
             <Button
               size="sm"
@@ -309,7 +342,8 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
               <span className="hint">{summary.join(' · ')}</span>
             </button>
           )}
-          <div hidden={!promptsExpanded} className="stack">
+          {/* Collapsed, the fields stay mounted but out of sight (".stack" would override "hidden"). */}
+          <div hidden={!promptsExpanded} className="stack" style={promptsExpanded ? undefined : { display: 'none' }}>
             <FieldRow label={t('cover.slot.front')} hint={t('cover.frontHint')} wide>
               <TextArea
                 value={cover.frontPrompt ?? ''}
@@ -378,6 +412,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
               </>
             )}
           </div>
+          <CoverGenerationRow generation={generation} cover={cover} canGenerate={canGenerate} />
           <div className="cover-panel-cards" dir="ltr">
             {(fullWrap ? (['back', 'front'] as Slot[]) : (['front'] as Slot[])).map((slot) => (
               <CoverPanelCard
@@ -386,6 +421,16 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
                 file={cover[slot]}
                 busy={busySlot === slot}
                 disabled={locked}
+                getPrompt={async () => {
+                  await store.flush();
+                  const prompt = await api.composeCoverPrompt(store.id, slot, false);
+                  return prompt.empty ? '' : prompt.text;
+                }}
+                guide={
+                  slot === 'back' || typeset ? (
+                    <LayoutGuideButton projectId={store.id} slot={slot} beforeOpen={() => store.flush()} disabled={locked} />
+                  ) : null
+                }
                 onPick={() => void pick(slot)}
                 onPaste={() => void panelAction(slot, () => api.pasteCoverArt(store.id, slot), 'cover.slotPasted')}
                 onClear={() => void panelAction(slot, () => api.setCoverImage(store.id, slot, null))}
@@ -398,6 +443,9 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
               />
             ))}
           </div>
+          {canGenerate && settings?.imageSource !== undefined && settings.imageSource !== 'provider' && (
+            <p className="hint">{t('cover.chatAppNote')}</p>
+          )}
         </Section>
         {cover.includeTitle && (
           <CoverTextSection
@@ -459,17 +507,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
           {(!mobile || previewShown) && (
             <div className="cover-preview-frame">
               <ZoomPane aspect={aspect} captureTouch>
-                <CoverSheet
-                  project={book}
-                  geometry={store.geometry}
-                  frontSrc={frontSrc ? assetUrl(frontSrc) : null}
-                  backSrc={backSrc ? assetUrl(backSrc) : null}
-                  assets={pictures}
-                  spineColor={colours.spine}
-                  backColor={colours.back}
-                  guides={guides && fullWrap}
-                  textEditing={editing}
-                />
+                <CoverSheet {...sheetProps} />
               </ZoomPane>
             </div>
           )}
@@ -481,6 +519,16 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
           {!mobile && !cover.front && (
             <div className="notice cover-no-front">
               <span>{t('cover.noFrontYet')}</span>
+              {canGenerate && (
+                <Button
+                  size="sm"
+                  variant="primary"
+                  disabled={!drawButtons(cover, canGenerate).front.enabled || running}
+                  onClick={() => void generation.generate('front')}
+                >
+                  {t('cover.generateFront')}
+                </Button>
+              )}
               <Button size="sm" disabled={locked} onClick={() => void pick('front')}>
                 {t('cover.chooseFile')}
               </Button>

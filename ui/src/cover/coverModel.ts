@@ -379,3 +379,35 @@ export function canAddOn(slot: TextSlot, cover: CoverSpec, spineTextAllowed: boo
   if (!isFullWrap(cover)) return false;
   return slot === 'back' || spineTextAllowed;
 }
+
+export type PanelSlot = 'front' | 'back' | 'spine';
+
+/** How far a spine preview reaches into each neighbouring panel: 0.75 in. */
+export const spinePreviewMarginPx = 225;
+
+/**
+ * The part of a full-wrap sheet that a panel preview shows, in cover pixels:
+ * the panel with its bleed, or the spine with some of each side. Null shows
+ * the whole sheet (a front-only cover, or no report yet).
+ */
+export function panelRect(slot: PanelSlot, cover: CoverSpec, panels: CoverPanels | null | undefined): PixelRect | null {
+  if (!isFullWrap(cover) || !panels) return null;
+  if (slot === 'front') return panels.front;
+  if (slot === 'back') return panels.back;
+  return {
+    left: Math.max(0, panels.spine.left - spinePreviewMarginPx),
+    top: panels.spine.top,
+    width: Math.min(panels.width, panels.spine.width + 2 * spinePreviewMarginPx),
+    height: panels.spine.height,
+  };
+}
+
+/** Where the whole sheet of W × H goes so that the rectangle `r` fills the frame (CSS percentages of the frame). */
+export function panelCrop(r: PixelRect, W: number, H: number) {
+  return {
+    width: `${(W / r.width) * 100}%`,
+    height: `${(H / r.height) * 100}%`,
+    left: `${(-r.left / r.width) * 100}%`,
+    top: `${(-r.top / r.height) * 100}%`,
+  };
+}

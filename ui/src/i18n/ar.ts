@@ -7,6 +7,7 @@ import { arPlanning } from './ar.planning';
 import { arGeneration } from './ar.generation';
 import { arArt } from './ar.art';
 import { arCover } from './ar.cover';
+import { arCoverDraw } from './ar.coverDraw';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arTabs } from './ar.tabs';
 import { arFeedback } from './ar.feedback';
@@ -165,6 +166,7 @@ export const ar: Catalogue = {
   'book.backToBooks': 'العودة إلى الكتب',
   ...arBook,
   ...arCover,
+  ...arCoverDraw,
   ...arLightboxHistory,
   ...arTabs,
   ...arFeedback,

@@ -6,6 +6,7 @@ import { enPlanning } from './en.planning';
 import { enGeneration } from './en.generation';
 import { enArt } from './en.art';
 import { enCover } from './en.cover';
+import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enTabs } from './en.tabs';
 import { enFeedback } from './en.feedback';
@@ -137,6 +138,7 @@ export const en: Catalogue = {
   'book.backToBooks': 'Back to books',
   ...enBook,
   ...enCover,
+  ...enCoverDraw,
   ...enLightboxHistory,
   ...enTabs,
   ...enFeedback,
