@@ -166,7 +166,7 @@ test("on a phone a row opens the layer sheet with the preview; Escape closes a f
       await row.getByRole("button", { name: "Edit" }).waitFor();
       await row.locator(".text-layer-main").click();
       const sheet = page.getByRole("dialog", { name: "Front · Title" });
-      await sheet.locator(".text-layer-preview .cover-sheet").waitFor();
+      await sheet.locator(".text-layer-preview .cover-panel-preview .cover-sheet").waitFor();
       await sheet.getByRole("button", { name: "Duplicate" }).waitFor();
       await screenshot(page, "cover-layer-sheet-phone.png");
 

@@ -13,6 +13,7 @@ import { ZoomPane } from '../preview/ZoomPane';
 import { pagePicturesKey, usePagePictures } from '../preview/support';
 import { trimOf } from '../preview/model';
 import type { BookDocumentStore } from '../book/store';
+import { CoverPanelPreview } from './CoverPanelPreview';
 import { CoverSheet, type CoverSheetProps, type TextEditing } from './CoverSheet';
 import { CoverLayoutSection, CoverSamplesPanel, CoverSizeSection, CoverSpineSection } from './CoverLayoutSections';
 import { CoverTextSection, type CoverFontRow } from './CoverTextSection';
@@ -454,19 +455,9 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
             coverFonts={coverFonts}
             selectedId={selectedLayer}
             onSelect={setSelectedLayer}
-            renderPreview={() => (
+            renderPreview={(slot) => (
               <div className="text-layer-preview">
-                <CoverSheet
-                  project={book}
-                  geometry={store.geometry}
-                  frontSrc={frontSrc ? assetUrl(frontSrc) : null}
-                  backSrc={backSrc ? assetUrl(backSrc) : null}
-                  assets={pictures}
-                  spineColor={colours.spine}
-                  backColor={colours.back}
-                  guides={false}
-                  textEditing={editing}
-                />
+                <CoverPanelPreview slot={slot} {...sheetProps} />
               </div>
             )}
           />
