@@ -9,6 +9,7 @@ import { arArt } from './ar.art';
 import { arCover } from './ar.cover';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arTabs } from './ar.tabs';
+import { arSkills } from './ar.skills';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -248,4 +249,5 @@ export const ar: Catalogue = {
   ...arPlanning,
   ...arGeneration,
   ...arArt,
+  ...arSkills,
 };

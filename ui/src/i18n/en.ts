@@ -8,6 +8,7 @@ import { enArt } from './en.art';
 import { enCover } from './en.cover';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enTabs } from './en.tabs';
+import { enSkills } from './en.skills';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -195,4 +196,5 @@ export const en: Catalogue = {
   ...enPlanning,
   ...enGeneration,
   ...enArt,
+  ...enSkills,
 };
