@@ -23,6 +23,9 @@ function loadSource(key: keyof SkillSources): Promise<string> {
     const path = sourcePaths[key];
     text = fetch(path).then((response) => {
       if (!response.ok) throw new Error(`the skill text ${path} could not be loaded (HTTP ${response.status})`);
+      // An unknown path answers with the interface's own page: that is no skill.
+      if ((response.headers.get('content-type') ?? '').startsWith('text/html'))
+        throw new Error(`the skill text ${path} is not in this build`);
       return response.text();
     });
     loaded.set(key, text);
