@@ -68,6 +68,7 @@ test("cancelling the save dialog shows nothing; the new-book dialog has the Gemi
     const dialog = page.getByRole("dialog", { name: "New book" });
     await dialog.getByRole("button", { name: "Gemini Skill" }).click();
     await page.locator(".toast-ok", { hasText: savedToast }).waitFor();
+    await screenshot(page, "skills-new-book.png");
     const document = await readFile(target, "utf8");
     assert.equal(document.split("\n")[0], "# Folvyn: Gemini planning profile");
     assert.ok(!document.includes("<!-- final-check -->"));
