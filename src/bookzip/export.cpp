@@ -4,6 +4,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
 #include "bookzip/zip.hpp"
 #include "model/writers.hpp"
@@ -20,8 +21,6 @@ namespace folvyn::bookzip {
 namespace fs = std::filesystem;
 
 namespace {
-
-constexpr std::string_view book_manifest_text = R"({"format":"vellora-book","version":1,"project":"project.json"})";
 
 void check_page_record(const model::Page& page, const fs::path& book_folder, std::unordered_set<std::string>& seen)
 {
@@ -138,7 +137,7 @@ void write_book_zip_file(
     const fs::path& temporary, const model::Project& project, const fs::path& book_folder, const fs::path& target)
 {
     ZipWriter writer(temporary);
-    writer.add_bytes("book.json", std::string(book_manifest_text), Storage::deflate);
+    writer.add_bytes(manifest_file_name, std::string(backup_manifest_text), Storage::deflate);
     std::string document;
     model::write_project_pretty(document, project);
     writer.add_bytes("project.json", std::move(document), Storage::deflate);

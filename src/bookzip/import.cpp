@@ -104,7 +104,7 @@ Manifest read_book_manifest(const fs::path& work)
         throw_with_cause("ZIP must contain book.json at its root",
             system_error_text(error ? error : std::make_error_code(std::errc::no_such_file_or_directory)));
     Manifest manifest = read_manifest(read_limited_text(file, "Manifest too large"));
-    if (manifest.format != "vellora-book" || manifest.version != 1)
+    if (manifest.format != archive_format || manifest.version != archive_version)
         throw Error("Unsupported book archive format/version");
     if (manifest.project.has_value() == manifest.plan.has_value())
         throw Error("Specify exactly one of project or plan in book.json");

@@ -7,10 +7,19 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <vector>
 
 namespace folvyn::bookzip {
+
+// The manifest's file at the archive's root, and the format and version
+// every book archive declares.
+inline constexpr std::string_view manifest_file_name = "book.json";
+inline constexpr std::string_view archive_format = "vellora-book";
+inline constexpr std::uint32_t archive_version = 1;
+// The whole manifest of a backup archive of one book.
+inline constexpr std::string_view backup_manifest_text = R"({"format":"vellora-book","version":1,"project":"project.json"})";
 
 // A picture for one planned page.
 struct PageImage {

@@ -26,6 +26,7 @@ Dispatcher build_dispatcher()
     register_topic_commands(dispatcher);
     register_reference_commands(dispatcher);
     register_planning_commands(dispatcher);
+    register_sharing_commands(dispatcher);
     return dispatcher;
 }
 

@@ -24,8 +24,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::size_t min_printed_pages = 24;
-constexpr std::size_t listing_keyword_slots = 7;
 constexpr std::size_t listed_element_names = 6;
 
 constexpr std::array<std::string_view, 36> avoided_faces{"Fredoka", "Luckiest Guy", "Baloo 2", "Titan One",

@@ -20,6 +20,10 @@
 
 namespace folvyn::planning {
 
+// The fewest printed pages of a KDP paperback, and its keyword slots.
+inline constexpr std::size_t min_printed_pages = 24;
+inline constexpr std::size_t listing_keyword_slots = 7;
+
 // A new document with the plan's warning texts; its JSON is
 // {"project": ..., "warnings": [...]}.
 struct ProjectWithWarnings {

@@ -153,7 +153,7 @@ std::optional<Json> try_parse(std::string_view text, Fault& fault)
 
 std::string fault_message(std::string_view candidate, const Fault& fault)
 {
-    std::string message = "the JSON is not valid at line " + std::to_string(fault.line) + ", column " +
+    std::string message = std::string(json_fault_lead) + std::to_string(fault.line) + std::string(json_fault_column) +
         std::to_string(fault.column) + ": " + std::string(trim_white_space(fault.message));
     // Line L of the candidate, split at line feeds.
     std::optional<std::string_view> line;
@@ -185,7 +185,7 @@ std::string fault_message(std::string_view candidate, const Fault& fault)
             message += " — near: \"" + std::string(excerpt) + "\"";
     }
     if (fault.message.starts_with("EOF while parsing"))
-        message += " — the JSON stops early; copy the whole reply, and if the chat cut it off ask for the rest";
+        message += json_stops_early_note;
     return message;
 }
 

@@ -14,6 +14,13 @@
 
 namespace folvyn::planning {
 
+// The fixed words of parse_plan_json's error: lead, line, column, then the
+// reader's message; the note follows when the text ends inside the value.
+inline constexpr std::string_view json_fault_lead = "the JSON is not valid at line ";
+inline constexpr std::string_view json_fault_column = ", column ";
+inline constexpr std::string_view json_stops_early_note =
+    " \u2014 the JSON stops early; copy the whole reply, and if the chat cut it off ask for the rest";
+
 // The pieces of a reply that may hold the JSON, in the order they are tried:
 // the outermost brace span of each fenced block (several are ordered longest
 // first), then that of the whole text unless it is one of them. Views into

@@ -20,9 +20,6 @@ namespace {
 
 constexpr double cover_dpi = 300;
 constexpr std::size_t title_clip_chars = 200;
-// Scene bands by the middle height of a zone, in percent of the picture.
-constexpr double high_zone_below = 36;
-constexpr double middle_zone_below = 64;
 // How far in the subjects stay: the trim's wander, plus the bleed when the
 // picture runs past the trim.
 constexpr double default_bleed_margin_in = 0.25;
@@ -30,9 +27,6 @@ constexpr double bleed_extra_in = 0.125;
 constexpr double default_trim_margin_in = 0.125;
 constexpr double min_bleed_share = 4;
 constexpr double min_trim_share = 3;
-// The barcode box is about 2 x 1.2 inches.
-constexpr double barcode_width_in = 2;
-constexpr double barcode_height_in = 1.2;
 
 std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 
@@ -174,8 +168,9 @@ std::string safety_sentence(const CoverFacts& f)
 
 std::string barcode_sentence(const CoverFacts& f)
 {
-    const double a = std::clamp(barcode_width_in / f.width_in * 100, 15.0, 60.0);
-    const double b = std::clamp(barcode_height_in / f.height_in * 100, 8.0, 40.0);
+    const double a = std::clamp(barcode_width_in / f.width_in * 100, barcode_min_width_share, barcode_max_width_share);
+    const double b =
+        std::clamp(barcode_height_in / f.height_in * 100, barcode_min_height_share, barcode_max_height_share);
     return std::string(ct::barcode_lead) + pct(a) + std::string(ct::barcode_middle) + pct(b) +
         std::string(ct::barcode_end);
 }

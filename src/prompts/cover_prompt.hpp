@@ -15,6 +15,20 @@
 
 namespace folvyn::prompts {
 
+// The quiet corner of the back panel that the barcode covers: about 2 by
+// 1.2 inches, stated as whole percentages of the panel held within these
+// ranges.
+inline constexpr double barcode_width_in = 2;
+inline constexpr double barcode_height_in = 1.2;
+inline constexpr double barcode_min_width_share = 15;
+inline constexpr double barcode_max_width_share = 60;
+inline constexpr double barcode_min_height_share = 8;
+inline constexpr double barcode_max_height_share = 40;
+// Scene words by the middle height of a lettering zone, in percent of the
+// picture: above the first line sky, above the second water, else ground.
+inline constexpr double high_zone_below = 36;
+inline constexpr double middle_zone_below = 64;
+
 // front_attached: the finished front cover goes with the request as a
 // reference picture (only meaningful for the back panel).
 ComposedPrompt build_cover_prompt(const model::Project& project, bool back, bool front_attached);

@@ -11,6 +11,7 @@ import { arCoverDraw } from './ar.coverDraw';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arTabs } from './ar.tabs';
 import { arFeedback } from './ar.feedback';
+import { arSkills } from './ar.skills';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -252,4 +253,5 @@ export const ar: Catalogue = {
   ...arPlanning,
   ...arGeneration,
   ...arArt,
+  ...arSkills,
 };

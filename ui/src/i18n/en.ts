@@ -10,6 +10,7 @@ import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enTabs } from './en.tabs';
 import { enFeedback } from './en.feedback';
+import { enSkills } from './en.skills';
 
 export const en: Catalogue = {
   'common.cancel': 'Cancel',
@@ -199,4 +200,5 @@ export const en: Catalogue = {
   ...enPlanning,
   ...enGeneration,
   ...enArt,
+  ...enSkills,
 };

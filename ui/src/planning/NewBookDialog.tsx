@@ -8,6 +8,7 @@ import { useToast } from '../components/toast';
 import { Button, FieldRow, Notice, NumberInput, PasteButton, Segmented, Select, StatTile, Switch, TextArea } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import { PromptCopyButton } from '../components/PromptCopyButton';
+import { SkillButtons } from '../skills/SkillButtons';
 import { artModes, interiorPageEstimate, kdpMinimumPages, papers, trimLabel, trimSizes } from '../lib/bookSetup';
 import { useSettingsView } from '../lib/settingsView';
 import { AuthorPicker } from '../screens/authors';
@@ -226,6 +227,7 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
             >
               {t('newBook.createFromCopied')}
             </Button>
+            <SkillButtons disabled={busy} />
             <PromptCopyButton
               label={t('newBook.planningPrompt')}
               title={t('newBook.planningPromptTitle')}

@@ -18,6 +18,7 @@ import { NewBookDialog } from '../planning/NewBookDialog';
 import { announceCreated } from '../planning/created';
 import { briefSpec, defaultBrief, jsonOrNull } from '../planning/brief';
 import { pickBookPlan } from '../lib/files';
+import { SkillButtons } from '../skills/SkillButtons';
 import type { BookSeed } from './screens';
 
 export const pageSize = 5;
@@ -183,8 +184,10 @@ export function BooksHome(props: {
             <BackupPanel onRestored={() => void load()} />
           </details>
         </details>
-        <div className="row">
+        <div className="row wrap">
           <AuthorsDialog />
+          <SkillButtons variant="ghost" />
+          <SkillButtons work variant="ghost" />
         </div>
       </div>
 

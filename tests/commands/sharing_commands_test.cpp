@@ -1,0 +1,65 @@
+#include "base/json_text.hpp"
+#include "commands/harness.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace folvyn;
+using folvyn::commands::Harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+Harness::Answer save(Harness& harness, const std::string& target, const std::string& text)
+{
+    return harness.call("save_text_file", json_compact(Json{{"target", target}, {"text", text}}));
+}
+
+TEST(SaveTextFile, WritesTheTextAndCreatesMissingFolders)
+{
+    test::TempDir dir;
+    Harness harness;
+    fs::path target = dir.path() / "new" / "deeper" / "skill.md";
+    const std::string text = "# Skill\n\n  indented — ünïcode\r\nlast line without a break";
+    Harness::Answer answer = save(harness, "  " + target.string() + "\n", text);
+    ASSERT_TRUE(answer.ok) << answer.json;
+    EXPECT_EQ(Json::parse(answer.json), target.string());
+    EXPECT_EQ(read_all(target), text);
+
+    // Saving again replaces the file rather than appending to it.
+    ASSERT_TRUE(save(harness, target.string(), "short").ok);
+    EXPECT_EQ(read_all(target), "short");
+}
+
+TEST(SaveTextFile, RefusesBlankAndUnwritableTargets)
+{
+    test::TempDir dir;
+    Harness harness;
+    for (const char* blank : {"", "   ", "\t\n"})
+        EXPECT_EQ(save(harness, blank, "text").error(), "no location chosen") << '"' << blank << '"';
+
+    // A regular file stands where a folder must be: nothing can be written below it.
+    fs::path blocker = dir.path() / "blocker";
+    std::ofstream(blocker) << "x";
+    fs::path target = blocker / "skill.md";
+    Harness::Answer answer = save(harness, target.string(), "text");
+    ASSERT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error().rfind("cannot write " + target.string() + ": ", 0), 0u) << answer.error();
+    EXPECT_EQ(read_all(blocker), "x");
+
+    EXPECT_EQ(harness.call("save_text_file", R"({"text":"x"})").error().rfind("invalid args `target`", 0), 0u);
+}
+
+} // namespace
