@@ -26,8 +26,7 @@ std::string_view default_tool(std::string_view provider)
 // picture's type from its name, so the extension follows the bytes.
 std::string sent_name(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
 {
-    const std::string name =
-        path.has_filename() ? to_valid_utf8(path.filename().string()) : std::string("image.png");
+    const std::string name = path.has_filename() ? to_valid_utf8(path.filename().string()) : std::string("image.png");
     const std::size_t dot = name.rfind('.');
     const bool has_extension = dot != std::string::npos && dot != 0;
     const std::string given = has_extension ? name.substr(dot + 1) : std::string();

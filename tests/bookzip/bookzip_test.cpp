@@ -285,8 +285,9 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
             "Missing artwork: gone.png"},
         {"plan trim too large to print",
             {{"book.json", plan_manifest("")},
-                {"plan.json", R"({"title":"Planned","setup":{"trim":{"width":200,"height":11}},)"
-                              R"("pages":[{"name":"One","prompt":"a cat"}]})"}},
+                {"plan.json",
+                    R"({"title":"Planned","setup":{"trim":{"width":200,"height":11}},)"
+                    R"("pages":[{"name":"One","prompt":"a cat"}]})"}},
             "The trim size 200.0 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
     };
     for (const Case& c : cases) {

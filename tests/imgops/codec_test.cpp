@@ -254,9 +254,9 @@ TEST(DetectFormat, SignaturesAndExtensions)
         const Bytes& bytes;
         std::string_view given, extension;
     };
-    for (const Case& c : std::initializer_list<Case>{{png, "PNG", "PNG"}, {png, "jpg", "png"}, {png, "", "png"},
-             {jpeg, "jpeg", "jpeg"}, {jpeg, "png", "jpg"}, {tiff, "TIFF", "TIFF"}, {tiff, "gif", "tif"},
-             {text, "gif", "gif"}}) {
+    for (const Case& c :
+        std::initializer_list<Case>{{png, "PNG", "PNG"}, {png, "jpg", "png"}, {png, "", "png"}, {jpeg, "jpeg", "jpeg"},
+            {jpeg, "png", "jpg"}, {tiff, "TIFF", "TIFF"}, {tiff, "gif", "tif"}, {text, "gif", "gif"}}) {
         SCOPED_TRACE(std::string(c.given) + " -> " + std::string(c.extension));
         EXPECT_EQ(extension_for_picture(c.bytes, c.given), c.extension);
     }

@@ -209,7 +209,8 @@ TEST(FinishBookPlan, ATrimNoPageCanBePrintedAtIsRefusedBeforeTheBookIsMade)
              {Json::object(), zero_idea, "The trim size must be positive: it is 0.0 x 0.0 inches"},
          }) {
         SCOPED_TRACE(c.members.dump());
-        EXPECT_EQ(test::error_of([&] { finish_book_plan(projects, dir / "data", c.idea, plan_json(c.members).dump(), {}); }),
+        EXPECT_EQ(
+            test::error_of([&] { finish_book_plan(projects, dir / "data", c.idea, plan_json(c.members).dump(), {}); }),
             c.error);
     }
     EXPECT_TRUE(book_folders(projects).empty());
