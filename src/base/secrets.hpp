@@ -4,10 +4,10 @@
 #include <string>
 #include <string_view>
 
-// Keeping the secrets that a request carried (API keys, a password in an
-// address) out of the texts made from what the other side answered: error
-// messages, log entries and command replies. A service may echo a rejected
-// key back in its error body, whole or in part.
+// Keeping the secrets that a request carried (the API keys) out of the texts
+// made from what the other side answered: error messages, log entries and
+// command replies. A service may echo a rejected key back in its error body,
+// whole or in part.
 namespace folvyn {
 
 inline constexpr std::string_view secret_mask = "[hidden key]";
