@@ -201,7 +201,9 @@ std::vector<std::string> gemini_reply_text(const Json& parts)
     return texts;
 }
 
-std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini(const AiClient& client, std::string_view key,
+namespace {
+
+std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini_unmasked(const AiClient& client, std::string_view key,
     std::string_view model, const std::vector<ImageAttachment>& pictures, std::string_view prompt,
     std::string_view aspect_label, std::string_view label)
 {
@@ -270,6 +272,21 @@ std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini(const AiClient
         }
         throw Error(std::string("Gemini replied with text instead of an image") + (nudged ? ", twice" : "") +
             ". Its reply: " + text_reply_detail(reply));
+    }
+}
+
+} // namespace
+
+// The reply's own text and the parser's quote of it go into the error too:
+// none of it may carry the key.
+std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini(const AiClient& client, std::string_view key,
+    std::string_view model, const std::vector<ImageAttachment>& pictures, std::string_view prompt,
+    std::string_view aspect_label, std::string_view label)
+{
+    try {
+        return generate_image_gemini_unmasked(client, key, model, pictures, prompt, aspect_label, label);
+    } catch (...) {
+        rethrow_with_key_masked(key);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ai/service.hpp"
 
+#include "base/secrets.hpp"
 #include "base/unicode.hpp"
 #include "store/json_value.hpp"
 
@@ -15,7 +16,6 @@ std::mutex service_lock;
 AiService service_setting;
 
 constexpr std::size_t error_excerpt_chars = 300;
-constexpr std::size_t key_match_chars = 12;
 
 const char* const zero_quota_hint =
     " \u2014 this key is not entitled to that model at all: the quota is zero, not used up, so waiting will "
@@ -178,8 +178,9 @@ Error api_error_text(const net::Response& response, std::string_view label, std:
         }
     } catch (const std::exception&) {
     }
+    // Masked before the cut, so that no piece of the key is left at its end.
     if (!from_json)
-        message = first_chars(text, error_excerpt_chars);
+        message = first_chars(mask_key(text, key), error_excerpt_chars);
     std::string sentence = std::string(label) + " failed (" + std::to_string(response.status) + " " +
         std::string(status_reason(response.status)) + ")" + std::string(status_hint(response.status, message)) + ": " +
         message;
@@ -214,7 +215,9 @@ Usage parse_usage(const Json& reply)
     return usage;
 }
 
-Json exchange(const AiClient& client, const net::Request& request, AiProvider provider, std::string_view label,
+namespace {
+
+Json exchange_unmasked(const AiClient& client, const net::Request& request, AiProvider provider, std::string_view label,
     std::string_view key)
 {
     const std::string title(provider_title(provider));
@@ -231,6 +234,24 @@ Json exchange(const AiClient& client, const net::Request& request, AiProvider pr
     } catch (...) {
         rethrow_with_context("unreadable " + title + " reply");
     }
+}
+
+} // namespace
+
+Json exchange(const AiClient& client, const net::Request& request, AiProvider provider, std::string_view label,
+    std::string_view key)
+{
+    try {
+        return exchange_unmasked(client, request, provider, label, key);
+    } catch (...) {
+        rethrow_with_key_masked(key);
+    }
+}
+
+void rethrow_with_key_masked(std::string_view key)
+{
+    const std::string secrets[] = {std::string(key)};
+    rethrow_with_secrets_masked(secrets);
 }
 
 std::string percent_encode(std::string_view text)
@@ -254,28 +275,8 @@ std::string percent_encode(std::string_view text)
 
 std::string mask_key(std::string_view text, std::string_view key)
 {
-    if (key.empty())
-        return std::string(text);
-    const std::size_t needed = std::min(key.size(), key_match_chars);
-    std::string out;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        std::size_t longest = 0;
-        for (std::size_t j = 0; j < key.size(); ++j) {
-            std::size_t n = 0;
-            while (i + n < text.size() && j + n < key.size() && text[i + n] == key[j + n])
-                ++n;
-            longest = std::max(longest, n);
-        }
-        if (longest >= needed) {
-            out += "[hidden key]";
-            i += longest;
-        } else {
-            out += text[i];
-            ++i;
-        }
-    }
-    return out;
+    const std::string secrets[] = {std::string(key)};
+    return mask_secrets(text, secrets);
 }
 
 std::string_view status_reason(long status)

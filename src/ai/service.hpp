@@ -73,7 +73,7 @@ Usage parse_usage(const Json& reply);
 // The standard exchange: send, refuse a non-2xx status with api_error_text,
 // read the body as JSON. Transport errors become "could not reach the
 // <provider> API", unreadable bodies "unreadable <provider> reply", each with
-// the cause attached.
+// the cause attached. No message of the error carries the key.
 Json exchange(const AiClient& client, const net::Request& request, AiProvider provider, std::string_view label,
     std::string_view key);
 
@@ -82,6 +82,9 @@ std::string percent_encode(std::string_view text);
 // The text with every run of at least 12 characters (or the whole key when it
 // is shorter) that also occurs in the key replaced by "[hidden key]".
 std::string mask_key(std::string_view text, std::string_view key);
+// Rethrows the exception in flight (call in a catch block) with the key
+// masked in every message of its chain (rethrow_with_secrets_masked).
+[[noreturn]] void rethrow_with_key_masked(std::string_view key);
 // "Not Found" for 404 and so on; "<unknown status code>" for others.
 std::string_view status_reason(long status);
 

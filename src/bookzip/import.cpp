@@ -13,6 +13,7 @@
 #include "bookzip/zip.hpp"
 #include "imgops/decode.hpp"
 #include "model/project_text_reader.hpp"
+#include "page_numbers/geometry.hpp"
 #include "planning/convert.hpp"
 #include "planning/reply.hpp"
 #include "platform/book_paths.hpp"
@@ -148,6 +149,7 @@ model::Project project_from_plan_archive(
     else
         author = store::LegacyAuthor{manifest.author};
     model::Project project = planning::project_from_plan(planning::IdeaSpec{}, std::move(plan), std::nullopt);
+    page_numbers::check_print_trim(project.trim.width, project.trim.height);
     std::set<std::uint64_t> positions;
     std::set<std::string> files;
     for (const PageImage& image : manifest.pages) {

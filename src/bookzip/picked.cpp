@@ -180,6 +180,12 @@ std::string read_picked_plan_text(std::string_view location, const fs::path& imp
 {
     PickedFileGuard picked(read_picked_file(location, imports, max_plan_text_bytes));
     std::error_code error;
+    const fs::file_status status = fs::status(picked.path(), error);
+    if (error)
+        throw_with_cause("cannot read " + picked.path().string(), system_error_text(error));
+    // A folder, pipe or device has no size to read ("Operation not supported").
+    if (!fs::is_regular_file(status))
+        throw_with_cause("cannot read " + picked.path().string(), "not a regular file");
     std::uintmax_t size = fs::file_size(picked.path(), error);
     if (error)
         throw_with_cause("cannot read " + picked.path().string(), system_error_text(error));

@@ -101,6 +101,12 @@ void ZipWriter::finish()
 
 ZipReader::ZipReader(const fs::path& path)
 {
+    // A folder or a pipe picked in place of an archive would only give the
+    // library's "Operation not supported".
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (!error && !fs::is_regular_file(status))
+        throw_with_cause("cannot open " + path.string(), "not a regular file");
     int code = 0;
     m_archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
     if (!m_archive)

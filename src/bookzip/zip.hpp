@@ -54,7 +54,8 @@ struct ZipEntryInfo {
 
 class ZipReader {
 public:
-    // Opens the archive and reads its directory; throws the library's error.
+    // Opens the archive and reads its directory; throws the library's error,
+    // or "cannot open <path>: not a regular file" for a folder or a pipe.
     explicit ZipReader(const std::filesystem::path& path);
     ~ZipReader();
     ZipReader(const ZipReader&) = delete;

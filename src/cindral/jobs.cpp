@@ -5,6 +5,7 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
+#include "imgops/decode.hpp"
 
 #include <algorithm>
 
@@ -21,6 +22,20 @@ std::string_view default_tool(std::string_view provider)
     return "";
 }
 
+// The name a reference goes under: the relay's chat service takes a
+// picture's type from its name, so the extension follows the bytes.
+std::string sent_name(const std::filesystem::path& path, std::span<const std::uint8_t> bytes)
+{
+    const std::string name = path.has_filename() ? to_valid_utf8(path.filename().string()) : std::string("image.png");
+    const std::size_t dot = name.rfind('.');
+    const bool has_extension = dot != std::string::npos && dot != 0;
+    const std::string given = has_extension ? name.substr(dot + 1) : std::string();
+    const std::string extension = imgops::extension_for_picture(bytes, given);
+    if (extension == given)
+        return name;
+    return (has_extension ? name.substr(0, dot) : name) + "." + extension;
+}
+
 Json reference_entries(const std::vector<std::filesystem::path>& references)
 {
     Json images = Json::array();
@@ -31,8 +46,7 @@ Json reference_entries(const std::vector<std::filesystem::path>& references)
         } catch (...) {
             rethrow_with_context("cannot read " + path.string());
         }
-        std::string name = path.has_filename() ? to_valid_utf8(path.filename().string()) : std::string("image.png");
-        images.push_back({{"name", std::move(name)}, {"data", base64_encode(bytes)}});
+        images.push_back({{"name", sent_name(path, bytes)}, {"data", base64_encode(bytes)}});
     }
     return images;
 }

@@ -36,6 +36,9 @@ std::string ascii_lower(std::string_view text)
 }
 
 // Saves the bytes unchanged under a fresh name once they decode as a picture.
+// The name's extension is the one chosen from the file name or media type
+// when that names the picture's real type, else the real type's own: the
+// file is later attached to requests by its name.
 std::filesystem::path store_reference_picture(const std::filesystem::path& app_data,
     std::span<const std::uint8_t> bytes, std::string_view extension, const std::string& name)
 {
@@ -46,7 +49,7 @@ std::filesystem::path store_reference_picture(const std::filesystem::path& app_d
     }
     const std::filesystem::path folder = picked_reference_dir(app_data);
     std::filesystem::create_directories(folder);
-    const std::filesystem::path path = folder / (uuid_v4() + "." + std::string(extension));
+    const std::filesystem::path path = folder / (uuid_v4() + "." + imgops::extension_for_picture(bytes, extension));
     try {
         write_file_atomic(path, bytes);
     } catch (const std::exception&) {

@@ -46,15 +46,8 @@ void record_export(const std::filesystem::path& projects, std::string_view id, b
     store::persist_project(projects, project);
 }
 
-void check_print_trim(double width_in, double height_in)
-{
-    const auto size = [&] { return format_f64(width_in) + " x " + format_f64(height_in) + " inches"; };
-    if (!std::isfinite(width_in) || !std::isfinite(height_in) || width_in <= 0 || height_in <= 0)
-        throw Error("The trim size must be positive: it is " + size());
-    const double largest = double(imgops::max_raster_side) / page_numbers::print_dpi;
-    if (width_in > largest || height_in > largest)
-        throw Error(
-            "The trim size " + size() + " is too large to print (at most " + format_f64(largest) + " inches a side)");
-}
+static_assert(page_numbers::max_print_side_in == double(imgops::max_raster_side) / page_numbers::print_dpi);
+
+void check_print_trim(double width_in, double height_in) { page_numbers::check_print_trim(width_in, height_in); }
 
 } // namespace folvyn::exports

@@ -213,6 +213,26 @@ std::optional<ImageFormat> format_from_extension(const std::filesystem::path& pa
     return std::nullopt;
 }
 
+std::string extension_for_picture(std::span<const std::uint8_t> bytes, std::string_view given)
+{
+    const std::optional<ImageFormat> real = detect_format(bytes);
+    if (!real || format_from_extension("picture." + std::string(given)) == real)
+        return std::string(given);
+    switch (*real) {
+    case ImageFormat::png:
+        return "png";
+    case ImageFormat::jpeg:
+        return "jpg";
+    case ImageFormat::webp:
+        return "webp";
+    case ImageFormat::tiff:
+        return "tif";
+    case ImageFormat::bmp:
+        return "bmp";
+    }
+    return std::string(given);
+}
+
 ImageFile open_image_file(const std::filesystem::path& path)
 {
     ImageFile image;

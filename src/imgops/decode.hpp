@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <optional>
 #include <span>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace folvyn::imgops {
@@ -42,6 +44,12 @@ std::optional<ImageFormat> detect_format(std::span<const std::uint8_t> head);
 
 // The format named by a file-name extension (.png, .jpg, .jpeg, .webp, .tif, .tiff, .bmp; any case).
 std::optional<ImageFormat> format_from_extension(const std::filesystem::path& path);
+
+// The extension (without the dot) a file of picture bytes should carry: the
+// given one when it names the bytes' real format (so "jpeg" and "TIF" stay),
+// else that format's own ("png", "jpg", "webp", "tif", "bmp"); the given one
+// too when the first bytes name no format.
+std::string extension_for_picture(std::span<const std::uint8_t> bytes, std::string_view given);
 
 // A picture file opened for reading, its format recognised from its first
 // bytes or else its extension (none when neither names one).

@@ -1,5 +1,7 @@
 #include "page_numbers/geometry.hpp"
 
+#include "base/error.hpp"
+#include "base/json_text.hpp"
 #include "page_numbers/interior.hpp"
 
 #include <algorithm>
@@ -137,6 +139,16 @@ FrameGeometry frame_geometry(std::uint32_t width, std::uint32_t height, const mo
     f.inner_width = std::max<std::uint32_t>(saturating_sub(f.frame_width, 2 * edge), 1);
     f.inner_height = std::max<std::uint32_t>(saturating_sub(height, 2 * (f.inset + edge)), 1);
     return f;
+}
+
+void check_print_trim(double width_in, double height_in)
+{
+    const auto size = [&] { return format_f64(width_in) + " x " + format_f64(height_in) + " inches"; };
+    if (!std::isfinite(width_in) || !std::isfinite(height_in) || width_in <= 0 || height_in <= 0)
+        throw Error("The trim size must be positive: it is " + size());
+    if (width_in > max_print_side_in || height_in > max_print_side_in)
+        throw Error("The trim size " + size() + " is too large to print (at most " + format_f64(max_print_side_in) +
+            " inches a side)");
 }
 
 } // namespace folvyn::page_numbers

@@ -16,6 +16,9 @@ namespace folvyn::page_numbers {
 enum class PageSide : std::uint8_t { verso = 0, recto = 1 };
 
 inline constexpr double print_dpi = 300;
+// The longest side a trim may have: a page raster at print_dpi may not be
+// wider or taller than the decoders' 30,000 pixels.
+inline constexpr double max_print_side_in = 100.0;
 inline constexpr std::string_view blank_replacement_id = "blank-replacement";
 
 // The live area in inches from the trim's top-left corner.
@@ -83,5 +86,11 @@ model::BorderSpec effective_border(const model::Project& project, const model::P
 // The frame of a width x height raster at dpi; left and right insets come
 // from side_insets_in (inset_in for both when absent).
 FrameGeometry frame_geometry(std::uint32_t width, std::uint32_t height, const model::BorderSpec& border, double dpi);
+
+// Refuses a trim that no page can be printed at: sides that are not positive
+// finite inches ("The trim size must be positive: it is W x H inches") or
+// longer than max_print_side_in ("The trim size W x H inches is too large to
+// print (at most 100.0 inches a side)").
+void check_print_trim(double width_in, double height_in);
 
 } // namespace folvyn::page_numbers

@@ -6,6 +6,7 @@
 #include "base/unicode.hpp"
 #include "fontnames/fontnames.hpp"
 #include "model/writers.hpp"
+#include "page_numbers/geometry.hpp"
 #include "planning/convert.hpp"
 #include "planning/reply.hpp"
 #include "planning/values.hpp"
@@ -308,6 +309,8 @@ ProjectWithWarnings finish_book_plan(const fs::path& projects, const fs::path& a
         author = store::ExistingAuthor{*idea.author_id};
 
     model::Project project = project_from_plan(settled, std::move(plan), std::move(style_id));
+    // A book at a trim no page can be printed at could never be exported.
+    page_numbers::check_print_trim(project.trim.width, project.trim.height);
     project.id = uuid_v4();
     project.created_at = platform::now_timestamp();
     save_new_book(projects, project, author, edit_lock);

@@ -50,7 +50,8 @@ std::vector<std::string> plan_warnings(const BookPlan& plan, bool blank_page_bet
 // as a new book (fresh id, createdAt now, the plan's author, else the idea's
 // author id, else none) and returns it with the warnings. When `edit_lock` is
 // given it is held for the save alone. Throws the reader's or the save's
-// error; nothing is saved then, and no folder of the new book is left.
+// error, or the print trim check's for a trim no page can be printed at;
+// nothing is saved then, and no folder of the new book is left.
 ProjectWithWarnings finish_book_plan(const std::filesystem::path& projects, const std::filesystem::path& app_data,
     const IdeaSpec& idea, std::string_view reply, std::optional<std::string> style_id, std::mutex* edit_lock = nullptr);
 

@@ -202,6 +202,18 @@ TEST(GenerateImage, GeminiTextRepliesNudgeOnceThenFail)
         "Gemini replied with text instead of an image, twice. Its reply: (no detail)");
 }
 
+TEST(GenerateImage, GeminiTextReplyNeverCarriesTheKey)
+{
+    ProviderStandIn stand_in;
+    auto s = keyed_settings(AiProvider::gemini);
+    const Json echo = Json::parse(std::string(R"({"candidates":[{"content":{"parts":[{"text":"key )") +
+        test::gemini_key + R"( refused"}]},"finishReason":"STOP"}]})");
+    stand_in.reply(echo).reply(echo);
+    EXPECT_EQ(error_of([&] { generate_image(s, "owl", 1000, 1000); }),
+        "Gemini replied with text instead of an image, twice. Its reply: key [hidden key] refused [finish reason: "
+        "STOP]");
+}
+
 TEST(GenerateImage, GeminiReplyFailures)
 {
     ProviderStandIn stand_in;

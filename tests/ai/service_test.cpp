@@ -76,6 +76,12 @@ TEST(ApiErrorText, NeverCarriesTheKey)
     // A partial echo of the key is masked too; ordinary words are not.
     EXPECT_EQ(mask_key("key ...ghijklmnopqrstu... rejected", key), "key ...[hidden key]... rejected");
     EXPECT_EQ(mask_key("sk-proj rejected", key), "sk-proj rejected");
+    // A body that is not JSON is cut to 300 characters: the cut must not leave
+    // the start of the key behind.
+    text = api_error_text(reply_of(500, std::string(290, 'x') + key), "Op", key).what();
+    EXPECT_TRUE(text.starts_with("Op failed (500 Internal Server Error): " + std::string(290, 'x') + "[hidden"))
+        << text;
+    EXPECT_EQ(text.find("sk-proj"), std::string::npos) << text;
 }
 
 TEST(ParseUsage, ReadsBothFormsAndOnlyUnsignedWholeNumbers)

@@ -2,6 +2,7 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/json_text.hpp"
+#include "base/secrets.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <thread>
 #include <limits>
@@ -35,6 +37,61 @@ TEST(ErrorChainText, JoinsCausesOutermostFirst)
     }
     EXPECT_EQ(error_chain_text(std::make_exception_ptr(Error("alone"))), "alone");
     EXPECT_EQ(error_chain_text(std::optional<std::exception_ptr>{}), std::nullopt);
+}
+
+TEST(MaskSecrets, EchoesOfAnySecretWholeOrInPart)
+{
+    const std::string secrets[] = {"sk-proj-abcdefghijklmnopqrstuvwxyz", "", "AIzaSyQ7", "pa55-word-of-the-relay"};
+    struct Case {
+        std::string_view text;
+        std::string_view masked;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"bad key sk-proj-abcdefghijklmnopqrstuvwxyz.", "bad key [hidden key]."},
+             {"...ghijklmnopqrstu...", "...[hidden key]..."}, // a piece of 12 or more
+             {"sk-proj-abc rejected", "sk-proj-abc rejected"}, // 12 would be, 11 is chance
+             {"key AIzaSyQ7 and pa55-word-of-the-relay", "key [hidden key] and [hidden key]"},
+             {"AIzaSyQ", "AIzaSyQ"}, // a short secret counts only whole
+             {"", ""},
+             {"\u00e9 no secret here", "\u00e9 no secret here"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(mask_secrets(c.text, secrets), c.masked);
+    }
+    EXPECT_EQ(mask_secrets("only empty secrets", std::span<const std::string>(secrets + 1, 1)), "only empty secrets");
+}
+
+TEST(MaskSecrets, RethrowMasksEveryLevelOrKeepsTheErrorAsItIs)
+{
+    class Stopped : public Error {
+    public:
+        using Error::Error;
+    };
+    const std::string secrets[] = {"sk-0123456789abcdef"};
+    const auto rethrown = [&](const std::function<void()>& fail) -> std::exception_ptr {
+        try {
+            try {
+                fail();
+            } catch (...) {
+                rethrow_with_secrets_masked(secrets);
+            }
+        } catch (...) {
+            return std::current_exception();
+        }
+        return nullptr;
+    };
+    std::exception_ptr masked = rethrown([] {
+        try {
+            throw Error("echo: sk-0123456789abcdef");
+        } catch (...) {
+            rethrow_with_context("Op failed for sk-0123456789abcdef");
+        }
+    });
+    EXPECT_EQ(error_chain_text(masked), "Op failed for [hidden key]: echo: [hidden key]");
+    EXPECT_EQ(error_own_text(masked), "Op failed for [hidden key]");
+
+    std::exception_ptr kept = rethrown([] { throw Stopped("stopped"); });
+    EXPECT_THROW(std::rethrow_exception(kept), Stopped);
 }
 
 TEST(FormatNumbers, F64Table)

@@ -283,6 +283,12 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
         {"missing picture",
             {{"book.json", manifest}, {"project.json", R"({"id":"x","pages":[{"id":"p","file":"gone.png"}]})"}},
             "Missing artwork: gone.png"},
+        {"plan trim too large to print",
+            {{"book.json", plan_manifest("")},
+                {"plan.json",
+                    R"({"title":"Planned","setup":{"trim":{"width":200,"height":11}},)"
+                    R"("pages":[{"name":"One","prompt":"a cat"}]})"}},
+            "The trim size 200.0 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -490,6 +496,24 @@ TEST(PickedFiles, UrlThatIsNoRegularFileOrTooLargeIsRefused)
         EXPECT_EQ(error.rfind("could not read the picked file (", 0), 0u) << error;
         EXPECT_TRUE(error.ends_with(std::string(": ") + c.cause)) << error;
         EXPECT_TRUE(!fs::exists(imports) || fs::is_empty(imports));
+    }
+
+    // A plain path is not copied, but a plan text is still only read from a regular file.
+    for (const fs::path& path : {fifo, library.outside()}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(error_of([&] { read_picked_plan_text(path.string(), imports); }),
+            "cannot read " + path.string() + ": not a regular file");
+    }
+    // A book folder or a pipe picked in place of a ZIP.
+    fs::path folder = library.outside() / "book";
+    fs::create_directories(folder);
+    ArchiveLibrary::put(folder / "project.json", "{}");
+    for (const fs::path& path : {folder, fifo}) {
+        SCOPED_TRACE(path.string());
+        EXPECT_EQ(error_of([&] { import_book_zip_blocking(library.projects(), library.app_data(), path.string()); }),
+            "cannot open " + path.string() + ": not a regular file");
+        EXPECT_EQ(error_of([&] { import_zip_blocking(library.projects(), library.app_data(), path.string()); }),
+            "cannot open " + path.string() + ": not a regular file");
     }
 }
 

@@ -422,7 +422,7 @@ TEST(CindralJobs, ImageJobDropsReferenceEchoes)
     EXPECT_EQ(sent["provider"], "chatgpt");
     EXPECT_EQ(sent["meta"], Json({{"from", "vellora-desk"}}));
     EXPECT_EQ(sent["images"][0]["name"], "ref.png");
-    EXPECT_EQ(sent["images"][1]["name"], "second.jpg");
+    EXPECT_EQ(sent["images"][1]["name"], "second.png"); // a PNG named ".jpg" goes as what it is
     EXPECT_EQ(sent["title"], "Page 3");
     EXPECT_FALSE(sent.contains("session"));
 

@@ -64,7 +64,7 @@ TEST_F(ReferenceCommands, ImportKeepsTheFirstEightPicturesUnchangedAndRefusesOth
     ASSERT_TRUE(answer.ok) << answer.json;
     const Json saved = parse_json_value(answer.json);
     ASSERT_EQ(saved.size(), 8u);
-    EXPECT_EQ(fs::path(saved[0].get<std::string>()).extension(), ".jpg"); // from the name, not the content
+    EXPECT_EQ(fs::path(saved[0].get<std::string>()).extension(), ".png"); // a PNG named ".JpG" is saved as one
     EXPECT_EQ(fs::path(saved[1].get<std::string>()).extension(), ".png");
     for (const Json& path : saved) {
         EXPECT_EQ(fs::path(path.get<std::string>()).parent_path(), picked_dir());
@@ -79,20 +79,29 @@ TEST_F(ReferenceCommands, ImportKeepsTheFirstEightPicturesUnchangedAndRefusesOth
     EXPECT_EQ(saved_count(), 9u); // the first entry stays saved
 }
 
-TEST_F(ReferenceCommands, PastedPictureIsDecodedCheckedAndNamedByItsMediaType)
+TEST_F(ReferenceCommands, PastedPictureIsDecodedCheckedAndNamedByItsType)
 {
     const std::vector<std::uint8_t> png = small_png();
+    imgops::RgbImage image;
+    image.width = 3;
+    image.height = 2;
+    image.pixels.assign(18, 90);
+    const std::vector<std::uint8_t> jpeg = imgops::encode_jpeg(image, 90);
     struct Case {
+        const std::vector<std::uint8_t>& bytes;
         std::string mime, extension;
     };
-    for (const Case& c : std::vector<Case>{{" IMAGE/JPEG ", ".jpg"}, {"image/jpg", ".jpg"}, {"image/webp", ".webp"},
-             {"image/gif", ".gif"}, {"image/bmp", ".bmp"}, {"image/tiff", ".tif"}, {"text/plain", ".png"}}) {
+    // The media type names the file when it names the picture's real type;
+    // a picture sent under another type is saved as what it is.
+    for (const Case& c : std::vector<Case>{{jpeg, " IMAGE/JPEG ", ".jpg"}, {jpeg, "image/jpg", ".jpg"},
+             {jpeg, "image/png", ".jpg"}, {png, "image/png", ".png"}, {png, " IMAGE/JPEG ", ".png"},
+             {png, "image/webp", ".png"}, {png, "image/gif", ".png"}, {png, "text/plain", ".png"}}) {
         Harness::Answer answer =
-            call("import_pasted_reference", {{"data", " " + base64_encode(png) + "\n"}, {"mime", c.mime}});
+            call("import_pasted_reference", {{"data", " " + base64_encode(c.bytes) + "\n"}, {"mime", c.mime}});
         ASSERT_TRUE(answer.ok) << answer.json;
         const fs::path path = parse_json_value(answer.json).get<std::string>();
         EXPECT_EQ(path.extension(), c.extension) << c.mime;
-        EXPECT_EQ(read_file_bytes(path), png);
+        EXPECT_EQ(read_file_bytes(path), c.bytes);
     }
     const std::size_t before = saved_count();
     Harness::Answer answer = call("import_pasted_reference", {{"data", "data:image/png;base64,AAAA"}, {"mime", "x"}});

@@ -244,6 +244,22 @@ TEST(DetectFormat, SignaturesAndExtensions)
     EXPECT_EQ(format_from_extension("a/B.JPEG"), ImageFormat::jpeg);
     EXPECT_EQ(format_from_extension("a.tif"), ImageFormat::tiff);
     EXPECT_EQ(format_from_extension("a.gif"), std::nullopt);
+
+    // The extension a file of the bytes gets: the given one while it names their format.
+    const Bytes png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    const Bytes jpeg{0xFF, 0xD8, 0xFF, 0xE0};
+    const Bytes tiff{'I', 'I', 0x2A, 0};
+    const Bytes text{'h', 'e', 'l', 'l', 'o'};
+    struct Case {
+        const Bytes& bytes;
+        std::string_view given, extension;
+    };
+    for (const Case& c :
+        std::initializer_list<Case>{{png, "PNG", "PNG"}, {png, "jpg", "png"}, {png, "", "png"}, {jpeg, "jpeg", "jpeg"},
+            {jpeg, "png", "jpg"}, {tiff, "TIFF", "TIFF"}, {tiff, "gif", "tif"}, {text, "gif", "gif"}}) {
+        SCOPED_TRACE(std::string(c.given) + " -> " + std::string(c.extension));
+        EXPECT_EQ(extension_for_picture(c.bytes, c.given), c.extension);
+    }
 }
 
 TEST(DecodePng, ColourTypesDepthsAndTransparency)

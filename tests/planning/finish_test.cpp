@@ -188,6 +188,39 @@ TEST(FinishBookPlan, AFailedReadOrSaveLeavesNoBook)
     EXPECT_TRUE(book_folders(projects).empty());
 }
 
+TEST(FinishBookPlan, ATrimNoPageCanBePrintedAtIsRefusedBeforeTheBookIsMade)
+{
+    test::TempDir dir;
+    const fs::path projects = dir / "projects";
+    IdeaSpec zero_idea;
+    zero_idea.trim = {0, 0};
+    struct Case {
+        Json members;
+        const IdeaSpec& idea;
+        std::string error;
+    };
+    const IdeaSpec plain_idea;
+    for (const Case& c : std::vector<Case>{
+             {{{"setup", {{"trim", {{"width", 500}, {"height", 11}}}}}}, plain_idea,
+                 "The trim size 500.0 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
+             {{{"setup", {{"trim", {{"width", 8.5}, {"height", 100.5}}}}}}, plain_idea,
+                 "The trim size 8.5 x 100.5 inches is too large to print (at most 100.0 inches a side)"},
+             // No trim in the plan: the brief's is used, and checked the same way.
+             {Json::object(), zero_idea, "The trim size must be positive: it is 0.0 x 0.0 inches"},
+         }) {
+        SCOPED_TRACE(c.members.dump());
+        EXPECT_EQ(
+            test::error_of([&] { finish_book_plan(projects, dir / "data", c.idea, plan_json(c.members).dump(), {}); }),
+            c.error);
+    }
+    EXPECT_TRUE(book_folders(projects).empty());
+    // The largest trim that prints is taken.
+    const ProjectWithWarnings made = finish_book_plan(
+        projects, dir / "data", {}, plan_json({{"setup", {{"trim", {{"width", 100}, {"height", 100}}}}}}).dump(), {});
+    EXPECT_EQ(made.project.trim.width, 100);
+    EXPECT_EQ(book_folders(projects).size(), 1u);
+}
+
 TEST(FinishBookPlan, ATitleLongerThanABookNameIsRefused)
 {
     test::TempDir dir;
