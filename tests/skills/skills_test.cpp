@@ -237,6 +237,14 @@ TEST(SkillTexts, ImporterMessagesAreQuoted)
     EXPECT_NE(cut.find("stops early"), std::string::npos) << cut;
     expect_fragments_in(section, cut, {"{\"name\": \"B\"}"});
 
+    // A trim without its width, and fields the schema refuses.
+    const std::string trim = error_of(R"({"title": "A", "setup": {"trim": {"height": 9}}, "pages": [{"name": "a", "prompt": "b"}]})");
+    EXPECT_NE(trim.find("setup.trim.width"), std::string::npos) << trim;
+    expect_fragments_in(section, trim, {});
+    const std::string refused = error_of(R"({"title": "A", "pages": [{"name": "a", "prompt": "b", "complexity": 3}]})");
+    EXPECT_TRUE(refused.starts_with("Invalid book plan:\n")) << refused;
+    expect_fragments_in(section, refused, {"- pages[0].complexity", "string", "number"});
+
     // The warnings' fixed words, for a plan of other counts than the skill's example.
     const planning::BookPlan plan = planning::parse_plan_reply(R"({"title": "Sea Days", "pages": [
         {"name": "a", "title": "", "prompt": "A crab", "elements": ["animal"], "complexity": "simple", "hasText": false},
