@@ -653,6 +653,7 @@ SkillValues skill_values()
     v["categories.captured_on"] = categories::category_catalog().captured_on;
     v["categories.marketplace"] = catalog.value("marketplace", std::string());
     v["categories.format"] = catalog.value("format", std::string());
+    v["categories.source"] = catalog.value("source", std::string());
     v["categories.placement_count"] = grouped(categories::category_catalog().placements.size());
     v["categories.parent_count"] = std::to_string(parent_count());
     v["categories.coloring_examples"] = coloring_examples();
