@@ -12,6 +12,7 @@
 #include "prompts/cover_prompt.hpp"
 #include "prompts/cover_prompt_texts.hpp"
 #include "prompts/page_prompt.hpp"
+#include "shell_core/embedded_assets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,23 @@ TEST(SkillTexts, FirstLinesAndGeminiMarker)
     EXPECT_EQ(markers, 1u);
     EXPECT_TRUE(gemini.substr(0, marker_at).find("\n## Plan richly; deliver valid JSON\n") != std::string::npos);
     EXPECT_TRUE(gemini.substr(marker_at).find("\n## Gemini: final delivery check\n") != std::string::npos);
-    for (std::string_view file : skill_files)
-        EXPECT_EQ(skill_text(file).find("{{"), std::string::npos) << file;
+    for (std::string_view file : skill_files) {
+        const std::string text = skill_text(file);
+        EXPECT_EQ(text.find("{{"), std::string::npos) << file;
+        EXPECT_TRUE(text.ends_with("\n") && !text.ends_with("\n\n")) << file;
+        EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << file;
+    }
+}
+
+// The interface is served the finished texts themselves.
+TEST(SkillTexts, ServedUnderSkills)
+{
+    const auto& table = shell_core::embedded_asset_table();
+    for (std::string_view file : skill_files) {
+        const auto served = table.read("/skills/" + std::string(file));
+        ASSERT_TRUE(served.has_value()) << file;
+        EXPECT_EQ(std::string(served->begin(), served->end()), skill_text(file)) << file;
+    }
 }
 
 // The headings of a level, in order.
