@@ -119,7 +119,11 @@ void write_skill_texts(const fs::path& templates, const fs::path& out)
         } catch (const std::exception& error) {
             throw Error(std::string(file) + ": " + error.what());
         }
-        write_file_atomic(out / file, text);
+        // Every text ends in exactly one line break: the interface joins
+        // them with blank lines of its own.
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' '))
+            text.pop_back();
+        write_file_atomic(out / file, text + "\n");
     }
 }
 

@@ -7,7 +7,6 @@
 
 #include "base/enum_text.hpp"
 #include "base/error.hpp"
-#include "base/json_messages.hpp"
 #include "base/json_text.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/manifest.hpp"
@@ -15,6 +14,7 @@
 #include "categories/categories.hpp"
 #include "fonts/fonts.hpp"
 #include "fontnames/fontnames.hpp"
+#include "kdp/kdp.hpp"
 #include "model/project.hpp"
 #include "planning/check.hpp"
 #include "planning/convert.hpp"
@@ -22,6 +22,7 @@
 #include "planning/reply.hpp"
 #include "planning/values.hpp"
 #include "prompts/cover_prompt.hpp"
+#include "prompts/analysis_words.hpp"
 #include "prompts/cover_prompt_texts.hpp"
 #include "prompts/page_prompt.hpp"
 #include "prompts/page_prompt_texts.hpp"
@@ -293,6 +294,18 @@ std::string shape_table()
     return out;
 }
 
+// ---- What the app reads from a brief -------------------------------------
+
+// The keywords as `code`, joined by ", ".
+template <std::size_t N>
+std::string keyword_list(const std::array<std::string_view, N>& words)
+{
+    std::string out;
+    for (std::size_t i = 0; i < N; ++i)
+        out += (i > 0 ? ", " : "") + code(words[i]);
+    return out;
+}
+
 // ---- Plan contract -------------------------------------------------------
 
 // A small plan that draws each warning the skill quotes: two designs, two
@@ -317,6 +330,8 @@ struct PlanMessages {
     std::string quoted_title;
     std::string stops_early;
     std::string not_closed;
+    std::string invalid_plan;
+    std::string missing_width;
 };
 
 PlanMessages plan_messages()
@@ -346,6 +361,20 @@ PlanMessages plan_messages()
     } catch (const Error& error) {
         out.not_closed = error.what();
     }
+    try {
+        planning::parse_plan_reply(R"({"title": "Garden Friends", "setup": {"trim": {"width": 8.5, "height": 11},
+            "paper": "glossy"}, "pages": [{"name": "Snail", "prompt": "A snail.", "hasText": "no"}]})");
+    } catch (const Error& error) {
+        out.invalid_plan = error.what();
+    }
+    try {
+        planning::parse_plan_reply(
+            R"({"title": "Garden Friends", "setup": {"trim": {"height": 11}}, "pages": [{"name": "S", "prompt": "A."}]})");
+    } catch (const Error& error) {
+        out.missing_width = error.what();
+    }
+    if (out.invalid_plan.empty() || out.missing_width.empty())
+        throw Error("the invalid-plan fixtures no longer fail");
     if (out.stops_early.find(planning::json_stops_early_note) == std::string::npos || out.not_closed.empty())
         throw Error("the truncated-plan fixtures no longer give the stops-early messages: " + out.stops_early + " / " + out.not_closed);
     return out;
@@ -541,6 +570,14 @@ SkillValues skill_values()
     v["page.shape_table"] = shape_table();
     v["page.square_phrase"] = s(pt::square_phrase);
 
+    // What the page analysis reads from a brief.
+    v["analysis.edge_words"] = keyword_list(prompts::words::edge);
+    v["analysis.puzzle_words"] = keyword_list(prompts::words::puzzle);
+    v["analysis.diagram_words"] = keyword_list(prompts::words::diagram) + ", " + keyword_list(prompts::words::labelled);
+    v["analysis.activity_words"] = keyword_list(prompts::words::activity);
+    v["kdp.min_pages"] = std::to_string(kdp::min_pages);
+    v["kdp.max_pages"] = std::to_string(kdp::max_pages);
+
     // Cover prompt.
     v["cover.parts"] = cover_parts();
     v["cover.front_opening"] = cover_opening(false);
@@ -573,9 +610,10 @@ SkillValues skill_values()
     v["plan.warning_quoted_title"] = messages.quoted_title;
     v["plan.error_stops_early"] = messages.stops_early;
     v["plan.error_not_closed"] = messages.not_closed;
+    v["plan.error_invalid_plan"] = messages.invalid_plan;
+    v["plan.error_trim_without_width"] = messages.missing_width;
     v["plan.error_invalid_lead"] = s(planning::json_fault_lead) + "L" + s(planning::json_fault_column) + "C";
     v["plan.error_stops_early_note"] = s(trim_white_space(planning::json_stops_early_note));
-    v["plan.error_missing_width"] = missing_field_message("width");
     v["plan.min_printed_pages"] = std::to_string(planning::min_printed_pages);
     v["plan.keyword_count"] = std::to_string(planning::listing_keyword_slots);
     v["plan.keyword_max_chars"] = std::to_string(planning::keyword_max_chars);
@@ -615,6 +653,7 @@ SkillValues skill_values()
     v["categories.captured_on"] = categories::category_catalog().captured_on;
     v["categories.marketplace"] = catalog.value("marketplace", std::string());
     v["categories.format"] = catalog.value("format", std::string());
+    v["categories.source"] = catalog.value("source", std::string());
     v["categories.placement_count"] = grouped(categories::category_catalog().placements.size());
     v["categories.parent_count"] = std::to_string(parent_count());
     v["categories.coloring_examples"] = coloring_examples();

@@ -12,6 +12,7 @@
 #include "prompts/cover_prompt.hpp"
 #include "prompts/cover_prompt_texts.hpp"
 #include "prompts/page_prompt.hpp"
+#include "shell_core/embedded_assets.hpp"
 
 #include <gtest/gtest.h>
 
@@ -91,8 +92,23 @@ TEST(SkillTexts, FirstLinesAndGeminiMarker)
     EXPECT_EQ(markers, 1u);
     EXPECT_TRUE(gemini.substr(0, marker_at).find("\n## Plan richly; deliver valid JSON\n") != std::string::npos);
     EXPECT_TRUE(gemini.substr(marker_at).find("\n## Gemini: final delivery check\n") != std::string::npos);
-    for (std::string_view file : skill_files)
-        EXPECT_EQ(skill_text(file).find("{{"), std::string::npos) << file;
+    for (std::string_view file : skill_files) {
+        const std::string text = skill_text(file);
+        EXPECT_EQ(text.find("{{"), std::string::npos) << file;
+        EXPECT_TRUE(text.ends_with("\n") && !text.ends_with("\n\n")) << file;
+        EXPECT_EQ(text.find("\n\n\n"), std::string::npos) << file;
+    }
+}
+
+// The interface is served the finished texts themselves.
+TEST(SkillTexts, ServedUnderSkills)
+{
+    const auto& table = shell_core::embedded_asset_table();
+    for (std::string_view file : skill_files) {
+        const auto served = table.read("/skills/" + std::string(file));
+        ASSERT_TRUE(served.has_value()) << file;
+        EXPECT_EQ(std::string(served->begin(), served->end()), skill_text(file)) << file;
+    }
 }
 
 // The headings of a level, in order.
@@ -236,6 +252,14 @@ TEST(SkillTexts, ImporterMessagesAreQuoted)
     const std::string cut = error_of("{\"title\": \"A\",\n\"pages\": [\n{\"name\": \"B\"}");
     EXPECT_NE(cut.find("stops early"), std::string::npos) << cut;
     expect_fragments_in(section, cut, {"{\"name\": \"B\"}"});
+
+    // A trim without its width, and fields the schema refuses.
+    const std::string trim = error_of(R"({"title": "A", "setup": {"trim": {"height": 9}}, "pages": [{"name": "a", "prompt": "b"}]})");
+    EXPECT_NE(trim.find("setup.trim.width"), std::string::npos) << trim;
+    expect_fragments_in(section, trim, {});
+    const std::string refused = error_of(R"({"title": "A", "pages": [{"name": "a", "prompt": "b", "complexity": 3}]})");
+    EXPECT_TRUE(refused.starts_with("Invalid book plan:\n")) << refused;
+    expect_fragments_in(section, refused, {"- pages[0].complexity", "string", "number"});
 
     // The warnings' fixed words, for a plan of other counts than the skill's example.
     const planning::BookPlan plan = planning::parse_plan_reply(R"({"title": "Sea Days", "pages": [
