@@ -180,3 +180,38 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     assert.ok(guided.startsWith(backPrompt.trim()) && guided.length > backPrompt.trim().length, "the guided prompt adds the guide's note");
     assert.deepEqual(errors, []);
   }));
+
+test("the folded prompts name the title face and the author; the author is chosen from the library and the front prompt copied", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    const author = await invoke(page, "create_author", { name: "Mira Holt" });
+    const made = await coverBook(app, {
+      includeTitle: true,
+      frontPrompt: "a lighthouse in fog",
+      style: "soft ink",
+      author: "Old Cover Name",
+      lettering: { mode: "typeset" },
+    });
+    await openCover(page, made);
+    const summary = page.locator(".cover-summary");
+    await eventually(async () => /set in \S/.test(await summary.innerText()), 15000, "the face from the print report");
+    const folded = await summary.innerText();
+    assert.match(folded, /Style: soft ink · Title “Whale Song” · set in .+ · by Old Cover Name/);
+
+    await summary.click();
+    await page.getByRole("button", { name: "Copy", exact: true }).first().click();
+    await page.getByText("Copied").first().waitFor();
+    assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "a lighthouse in fog");
+
+    const picker = page.locator(".cover-tab").getByRole("combobox");
+    await picker.click();
+    await page.getByRole("option", { name: /Mira Holt/ }).click();
+    await eventually(async () => {
+      const book = await stored(page, made);
+      return book.authorId === author.id && book.author === "Mira Holt" && !book.cover.author;
+    }, 5000, "the library author stored and the cover's own name cleared");
+    await page.getByTitle("Hide the prompts and title settings").click();
+    assert.match(await summary.innerText(), /by Mira Holt$/);
+    assert.deepEqual(errors, []);
+  }));

@@ -68,7 +68,8 @@ test("reference pictures: a bad file keeps the good ones, and two quick presses 
 
     await dialog.getByRole("button", { name: "Pages" }).click();
     await eventually(async () => (await thumbs.count()) === 7, 5000, "seven pictures");
-    await Promise.all([covers.click(), covers.click({ force: true })]);
+    // Both presses land at once, whichever goes first: the second finds the import running.
+    await Promise.all([covers.click({ force: true }), covers.click({ force: true })]);
     await page.locator(".toast-error", { hasText: "Only 1 added" }).waitFor();
     await page.waitForTimeout(500);
     assert.equal(await thumbs.count(), 8);

@@ -6,7 +6,7 @@ import { api, errorText, platformInfo } from '../api/client';
 import type { CoverInfo, CoverVersion } from '../api/commands';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
-import { Button, FieldRow, Section, Switch, TextArea, TextInput } from '../components/controls';
+import { Button, CopyField, FieldRow, Section, Switch, TextArea, TextInput } from '../components/controls';
 import { assetUrl, pickImages } from '../lib/files';
 import { storageGet, storageSet } from '../lib/storage';
 import { ZoomPane } from '../preview/ZoomPane';
@@ -18,11 +18,22 @@ import { CoverSheet, type CoverSheetProps, type TextEditing } from './CoverSheet
 import { CoverLayoutSection, CoverSamplesPanel, CoverSizeSection, CoverSpineSection } from './CoverLayoutSections';
 import { CoverTextSection, type CoverFontRow } from './CoverTextSection';
 import { PromptCopyButton } from '../components/PromptCopyButton';
+import { AuthorPicker } from '../screens/authors';
 import { useSettingsView } from '../lib/settingsView';
 import { CoverGenerationRow, useCoverGeneration } from './CoverGeneration';
 import { LayoutGuideButton } from './LayoutGuideButton';
 import { canGenerateCover, drawButtons } from './coverDraw';
-import { coverOf, isFullWrap, isTypeset, previewColours, shortTitle, type CoverReport, type CoverSpec } from './coverModel';
+import {
+  coverOf,
+  isFullWrap,
+  isTypeset,
+  previewColours,
+  shortTitle,
+  summaryAuthor,
+  summaryFace,
+  type CoverReport,
+  type CoverSpec,
+} from './coverModel';
 import './cover.css';
 
 type Slot = 'front' | 'back';
@@ -318,6 +329,12 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
       ? t('cover.summaryTitle', { title: (cover.title ?? '').trim() || shortTitle(book.name) })
       : t('cover.summaryNoLettering'),
   ];
+  if (cover.includeTitle) {
+    const face = summaryFace(cover, report);
+    summary.push(typeset ? t('cover.summarySetIn', { face: face || t('cover.summaryDefaultFace') }) : t('cover.summaryDrawn'));
+  }
+  const coverAuthor = summaryAuthor(book, cover);
+  if (coverAuthor) summary.push(t('cover.summaryBy', { author: coverAuthor }));
   const bookSubtitle = String(book.subtitle ?? '').trim();
 
   return (
@@ -345,7 +362,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
           )}
           {/* Collapsed, the fields stay mounted but out of sight (".stack" would override "hidden"). */}
           <div hidden={!promptsExpanded} className="stack" style={promptsExpanded ? undefined : { display: 'none' }}>
-            <FieldRow label={t('cover.slot.front')} hint={t('cover.frontHint')} wide>
+            <CopyField label={t('cover.slot.front')} hint={t('cover.frontHint')} value={cover.frontPrompt ?? ''}>
               <TextArea
                 value={cover.frontPrompt ?? ''}
                 rows={4}
@@ -353,7 +370,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
                 ariaLabel={t('cover.slot.front')}
                 onChange={(v) => patchCover((c) => void (c.frontPrompt = v))}
               />
-            </FieldRow>
+            </CopyField>
             <div className={fullWrap ? '' : 'dimmed'}>
               <FieldRow label={t('cover.slot.back')} hint={t(cover.matchFront ? 'cover.backHintMatch' : 'cover.backHint')} wide>
                 <TextArea
@@ -408,6 +425,20 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
                     disabled={!bookSubtitle}
                     label={t('cover.alsoSubtitle')}
                     onChange={(v) => patchCover((c) => void (c.includeSubtitle = v))}
+                  />
+                </FieldRow>
+                <FieldRow label={t('cover.author')} hint={t('cover.authorHint')}>
+                  <AuthorPicker
+                    value={book.authorId ?? null}
+                    name={coverAuthor}
+                    onChange={(author) =>
+                      store.patch((d) => {
+                        d.authorId = author?.id ?? null;
+                        d.author = author?.name ?? '';
+                        const c = (d.cover ?? (d.cover = {})) as CoverSpec;
+                        delete c.author;
+                      })
+                    }
                   />
                 </FieldRow>
               </>

@@ -12,9 +12,12 @@ import {
   sampleGridInches,
   shortTitle,
   snapPercent,
+  summaryAuthor,
+  summaryFace,
   type CoverSpec,
   type DragStart,
   type TypesetLayer,
+  type TypesetLine,
 } from './coverModel';
 
 const pages = (n: number) => Array.from({ length: n }, (_, i) => ({ id: `p${i}`, name: `Page ${i}` }));
@@ -172,5 +175,39 @@ describe('document helpers', () => {
     expect(layerWords(b, { role: 'subtitle' })).toBe('');
     expect(layerWords(b, { role: 'author', text: 'Someone' })).toBe('Ann');
     expect(layerWords(b, { role: 'tagline', text: ' Fun ' })).toBe('Fun');
+  });
+});
+
+describe('folded prompt summary', () => {
+  const line = (family: string) => ({ family }) as TypesetLine;
+  const layer = (over: Partial<TypesetLayer>) =>
+    ({ slot: 'front', role: 'title', host: null, lines: [line('Report Face')], ...over }) as TypesetLayer;
+  it.each([
+    ['the typeset front title line', { texts: [{ id: 't', slot: 'front', role: 'title', font: 'Chosen' }] }, [layer({})], 'Report Face'],
+    [
+      'a stacked or back title is not the front title',
+      { lettering: { font: 'Lettering Face' } },
+      [layer({ host: 'x' }), layer({ slot: 'back' })],
+      'Lettering Face',
+    ],
+    ['the chosen title face before the report', { texts: [{ id: 't', slot: 'front', role: 'title', font: 'Chosen' }] }, [], 'Chosen'],
+    [
+      'with layers, the lettering face no longer counts',
+      { texts: [{ id: 's', slot: 'front', role: 'subtitle', font: 'Sub' }], lettering: { font: 'Old' } },
+      [],
+      '',
+    ],
+    ['nothing chosen', {}, [], ''],
+  ])('face: %s', (_name, cover, layers, face) => {
+    expect(summaryFace(cover as CoverSpec, { coverTexts: { layers, warnings: [] } })).toBe(face);
+  });
+
+  it.each([
+    ['a library author wins over the cover own', { author: ' Ana ', authorId: 'a1' }, { author: 'Cover Name' }, 'Ana'],
+    ['without a library author, the cover own', { author: 'Book', authorId: null }, { author: ' Cover Name ' }, 'Cover Name'],
+    ['then the book author', { author: ' Book ', authorId: null }, { author: '  ' }, 'Book'],
+    ['none', { author: '', authorId: null }, {}, ''],
+  ])('author: %s', (_name, book, cover, author) => {
+    expect(summaryAuthor(book, cover as CoverSpec)).toBe(author);
   });
 });

@@ -411,3 +411,23 @@ export function panelCrop(r: PixelRect, W: number, H: number) {
     top: `${(-r.top / r.height) * 100}%`,
   };
 }
+
+/**
+ * The face the folded prompt summary names: the first line of the typeset front
+ * title, else the face chosen for the title, else '' (the caller says "the default face").
+ */
+export function summaryFace(cover: CoverSpec, report: CoverReport | null | undefined): string {
+  const layers = report?.coverTexts?.layers ?? [];
+  const typesetTitle = layers.find((l) => l.slot === 'front' && l.role === 'title' && !l.host);
+  const family = typesetTitle?.lines[0]?.family;
+  if (family) return family;
+  const texts = cover.texts ?? [];
+  const chosen = texts.length ? texts.find((l) => l.slot === 'front' && l.role === 'title')?.font : cover.lettering?.font;
+  return (chosen ?? '').trim();
+}
+
+/** The author the cover letters: the chosen library author, else the cover's own, else the book's. */
+export function summaryAuthor(book: Pick<Project, 'author' | 'authorId'>, cover: CoverSpec): string {
+  if (book.authorId) return (book.author ?? '').trim();
+  return ((cover.author ?? '').trim() || (book.author ?? '')).trim();
+}

@@ -29,6 +29,10 @@ export const enCover: Catalogue = {
   'cover.summaryNoStyle': 'No cover style',
   'cover.summaryTitle': 'Title “{title}”',
   'cover.summaryNoLettering': 'No lettering',
+  'cover.summarySetIn': 'set in {face}',
+  'cover.summaryDefaultFace': 'the default face',
+  'cover.summaryDrawn': 'lettered by the image',
+  'cover.summaryBy': 'by {author}',
   'cover.frontHint': 'The scene, the subject, the mood. Leave the title out — the switch below handles it.',
   'cover.frontPlaceholder': 'A friendly whale leaping over bright waves at sunrise…',
   'cover.backHintMatch':
@@ -49,6 +53,7 @@ export const enCover: Catalogue = {
   'cover.alsoSubtitleHint': 'Letters “{subtitle}” under the title. Usually too long for a cover.',
   'cover.noSubtitle': 'This book has no subtitle yet.',
   'cover.author': 'Author',
+  'cover.authorHint': 'Uses the same author as Book details.',
   'cover.preview': 'Preview',
   'cover.guides': 'Guides',
   'cover.hidePreview': 'Hide preview',
