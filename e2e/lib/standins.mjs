@@ -1,7 +1,8 @@
-// Stand-ins on 127.0.0.1 for the outside services the settings screen reaches:
-// the OpenAI and Gemini model lists (the key test and "Load") and the Cindral
-// relay's status routes. Each records the requests it was sent.
+// Stand-ins on 127.0.0.1 for the outside services the program reaches: the
+// OpenAI and Gemini model lists (the key test and "Load"), the Cindral relay's
+// status routes and an image API that draws. Each records the requests it was sent.
 import http from "node:http";
+import { pngBytes } from "./pictures.mjs";
 
 async function listen(handle) {
   const requests = [];
@@ -50,4 +51,27 @@ export function cindralStandIn({ providers = ["chatgpt", "gemini"] } = {}) {
     if (path === "/api/providers") return { status: 200, body: Object.fromEntries(providers.map((p) => [p, { ready: true }])) };
     return { status: 404, body: { error: "no such route" } };
   });
+}
+
+/**
+ * An OpenAI-style image API: every request is answered after `delayMs` with
+ * `count` plain pictures of `width` x `height` in the colour `rgb`.
+ */
+export async function imageStandIn(delayMs, { count = 1, width = 64, height = 64, rgb = [0, 0, 0] } = {}) {
+  const requests = [];
+  const picture = pngBytes(width, height, rgb).toString("base64");
+  const server = http.createServer((req, res) => {
+    req.resume();
+    requests.push(req.url);
+    setTimeout(() => {
+      res.writeHead(200, { "Content-Type": "application/json" });
+      res.end(JSON.stringify({ data: Array.from({ length: count }, () => ({ b64_json: picture })), usage: { input_tokens: 5, output_tokens: 5 } }));
+    }, delayMs);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    requests,
+    close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+  };
 }

@@ -4,32 +4,14 @@
 // chat-app route's refusal, and the prompt and layout-guide buttons.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import http from "node:http";
 import path from "node:path";
-import { pngBytes, writePictures } from "../lib/pictures.mjs";
+import { writePictures } from "../lib/pictures.mjs";
+import { imageStandIn } from "../lib/standins.mjs";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
-/** Answers every image request with a picture after `delayMs`. */
-async function imageStandIn(delayMs) {
-  const requests = [];
-  const picture = pngBytes(64, 80, [30, 90, 160]).toString("base64");
-  const server = http.createServer((req, res) => {
-    req.resume();
-    requests.push(req.url);
-    setTimeout(() => {
-      res.writeHead(200, { "Content-Type": "application/json" });
-      res.end(JSON.stringify({ data: [{ b64_json: picture }], usage: { input_tokens: 5, output_tokens: 5 } }));
-    }, delayMs);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}`,
-    requests,
-    close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
-  };
-}
 
+const coverPicture = { width: 64, height: 80, rgb: [30, 90, 160] };
 const openAiImages = { openaiKey: "sk-test-covers", imageProvider: "open-ai", imageSource: "provider" };
 
 async function coverBook({ page, host }, cover = {}) {
@@ -51,7 +33,7 @@ const coverJobs = async (page, book) => {
 const card = (page, slot) => page.locator(`.cover-panel-card[data-slot="${slot}"]`);
 
 test("draws the front as a queued job; the preview and the history follow", async () => {
-  const images = await imageStandIn(0);
+  const images = await imageStandIn(0, coverPicture);
   try {
     await withApp({ hostArgs: ["--openai-url", images.url] }, async (app) => {
       const { page, errors } = app;
@@ -83,7 +65,7 @@ test("draws the front as a queued job; the preview and the history follow", asyn
 });
 
 test("stops a front-then-back run from the tab opened again, without an error", async () => {
-  const images = await imageStandIn(3000);
+  const images = await imageStandIn(3000, coverPicture);
   try {
     await withApp({ hostArgs: ["--openai-url", images.url] }, async (app) => {
       const { page, errors } = app;

@@ -3,29 +3,9 @@
 // drawing and refining from the lightbox.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import http from "node:http";
-import { pngBytes } from "../lib/pictures.mjs";
+import { imageStandIn } from "../lib/standins.mjs";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 
-/** Answers every image request with a small picture after `delayMs`. */
-async function imageStandIn(delayMs, count = 1) {
-  const requests = [];
-  const picture = pngBytes(64, 64, [0, 0, 0]).toString("base64");
-  const server = http.createServer((req, res) => {
-    req.resume();
-    requests.push(req.url);
-    setTimeout(() => {
-      res.writeHead(200, { "Content-Type": "application/json" });
-      res.end(JSON.stringify({ data: Array.from({ length: count }, () => ({ b64_json: picture })), usage: { input_tokens: 5, output_tokens: 5 } }));
-    }, delayMs);
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return {
-    url: `http://127.0.0.1:${server.address().port}`,
-    requests,
-    close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
-  };
-}
 
 test("queues three undrawn pages with their cost, and stops the run", async () => {
   const images = await imageStandIn(4000);
@@ -59,7 +39,7 @@ test("queues three undrawn pages with their cost, and stops the run", async () =
 });
 
 test("draws a page as a job and refines it from the lightbox", async () => {
-  const images = await imageStandIn(0, 2);
+  const images = await imageStandIn(0, { count: 2 });
   try {
     await withApp({ hostArgs: ["--openai-url", images.url] }, async ({ page, errors }) => {
       await invoke(page, "save_settings", { patch: { openaiKey: "sk-test-images", imageProvider: "open-ai", imageSource: "provider" } });

@@ -6,6 +6,7 @@ import path from "node:path";
 import { writeFile } from "node:fs/promises";
 import { eventually, invoke, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
+import { openLightbox } from "../lib/booktab.mjs";
 
 async function bookWith({ host, page }, names) {
   const made = await invoke(page, "create_project", { name: "History Book", authorId: null });
@@ -13,16 +14,6 @@ async function bookWith({ host, page }, names) {
   const [book, errors] = await invoke(page, "add_pages", { id: made.id, paths });
   assert.deepEqual(errors, []);
   return book;
-}
-
-async function openLightbox(page, book, index, name) {
-  await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
-  await page.reload();
-  await page.locator(".designs-tab").waitFor();
-  await page.locator(".page-card").nth(index).getByRole("button", { name: "Open full size" }).click();
-  const box = page.getByRole("dialog", { name });
-  await box.waitFor();
-  return box;
 }
 
 const stored = (page, book) => invoke(page, "load_project", { id: book.id });
