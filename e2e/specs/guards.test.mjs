@@ -121,3 +121,22 @@ test("deleting the last text layer says the cover falls back to the book's own w
     await notice.waitFor();
     assert.deepEqual(errors, []);
   }));
+
+test("a layer row shows at most two lines of very long words", () =>
+  withApp({}, async ({ page, errors }) => {
+    const made = await invoke(page, "create_project", { name: "Long Words", authorId: null });
+    const cover = { ...made.cover, layout: "front", includeTitle: true, lettering: { ...(made.cover?.lettering ?? {}), mode: "typeset" } };
+    const texts = await invoke(page, "cover_text_defaults", { cover });
+    const long = "Whale ".repeat(400).trim();
+    const custom = texts.map((l, i) => (i === 0 ? { ...l, text: long } : l));
+    const book = await invoke(page, "save_project", { project: { ...made, cover: { ...cover, texts: custom } } });
+    await openBookTab(page, book, "cover", ".cover-tab");
+    const words = page.locator(".text-layer-row .text-layer-main > .hint").filter({ hasText: "Whale Whale" });
+    await words.waitFor();
+    const { height, lineHeight } = await words.evaluate((el) => ({
+      height: el.getBoundingClientRect().height,
+      lineHeight: parseFloat(getComputedStyle(el).lineHeight) || 20,
+    }));
+    assert.ok(height <= 2 * lineHeight + 1, `the row's words are ${height}px high`);
+    assert.deepEqual(errors, []);
+  }));
