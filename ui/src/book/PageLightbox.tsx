@@ -6,7 +6,7 @@ import type { Project } from '../api/types';
 import { useLanguage } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { useBackStep } from '../components/backStack';
-import { Button, ColourField, Switch } from '../components/controls';
+import { Button, ColourField, Segmented, Switch } from '../components/controls';
 import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDesign, pagesOf, pdfOf, trimOf, type Page } from '../preview/model';
 import { PagePreview } from '../preview/PagePreview';
@@ -175,26 +175,14 @@ export function PageLightbox(props: {
         <span className="chip">{t(side === 'right' ? 'lightbox.rectoBinding' : 'lightbox.versoBinding')}</span>
         {traced && <span className="chip">{t('lightbox.monoOutline')}</span>}
         <span className="grow" />
-        <div className="segmented" role="group">
-          <button
-            type="button"
-            className={view === 'page' ? 'selected' : ''}
-            aria-pressed={view === 'page'}
-            title={t('lightbox.viewPageTitle')}
-            onClick={() => setView('page')}
-          >
-            {t('lightbox.viewPage')}
-          </button>
-          <button
-            type="button"
-            className={view === 'original' ? 'selected' : ''}
-            aria-pressed={view === 'original'}
-            title={t('lightbox.viewOriginalTitle')}
-            onClick={() => setView('original')}
-          >
-            {t('lightbox.viewOriginal')}
-          </button>
-        </div>
+        <Segmented
+          value={view}
+          options={[
+            { value: 'page', label: t('lightbox.viewPage'), title: t('lightbox.viewPageTitle') },
+            { value: 'original', label: t('lightbox.viewOriginal'), title: t('lightbox.viewOriginalTitle') },
+          ]}
+          onChange={(next) => setView(next as typeof view)}
+        />
         <Button
           size="sm"
           variant="ghost"

@@ -332,9 +332,11 @@ export function Segmented(props: {
   onChange: (value: string) => void;
   options: { value: string; label: string; title?: string }[];
   disabled?: boolean;
+  /** "ltr" for choices that stand for places left to right whatever the language. */
+  dir?: 'ltr';
 }) {
   return (
-    <div className="segmented" role="group">
+    <div className="segmented" role="group" dir={props.dir}>
       {props.options.map((o) => (
         <button
           key={o.value}

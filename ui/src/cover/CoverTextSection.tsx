@@ -674,19 +674,15 @@ function TextLayerEditor(props: {
                 format={pct}
                 onChange={(x) => update((l) => void (l.x = sliderPlace(x)))}
               />
-              <div className="segmented" role="group" dir="ltr">
-                {(['left', 'center', 'right'] as Horizontal[]).map((part) => (
-                  <button
-                    key={part}
-                    type="button"
-                    className={h === part ? 'selected' : ''}
-                    aria-pressed={h === part}
-                    onClick={() => update((l) => pickHorizontal(l, part))}
-                  >
-                    {t(`coverText.${part === 'center' ? 'centre' : part}`)}
-                  </button>
-                ))}
-              </div>
+              <Segmented
+                dir="ltr"
+                value={h}
+                options={(['left', 'center', 'right'] as Horizontal[]).map((part) => ({
+                  value: part,
+                  label: t(`coverText.${part === 'center' ? 'centre' : part}`),
+                }))}
+                onChange={(part) => update((l) => pickHorizontal(l, part as Horizontal))}
+              />
             </>
           )}
           <StepSlider
@@ -700,19 +696,15 @@ function TextLayerEditor(props: {
           />
           {!spine && (
             <>
-              <div className="segmented" role="group" dir="ltr">
-                {(['top', 'center', 'bottom'] as Vertical[]).map((part) => (
-                  <button
-                    key={part}
-                    type="button"
-                    className={v === part ? 'selected' : ''}
-                    aria-pressed={v === part}
-                    onClick={() => update((l) => pickVertical(l, part))}
-                  >
-                    {t(`coverText.${part === 'center' ? 'middle' : part}`)}
-                  </button>
-                ))}
-              </div>
+              <Segmented
+                dir="ltr"
+                value={v}
+                options={(['top', 'center', 'bottom'] as Vertical[]).map((part) => ({
+                  value: part,
+                  label: t(`coverText.${part === 'center' ? 'middle' : part}`),
+                }))}
+                onChange={(part) => update((l) => pickVertical(l, part as Vertical))}
+              />
               <FieldRow label={t('coverText.anchor')} hint={t('coverText.anchorHint')}>
                 <Select
                   value={layer.anchor ?? 'center'}
