@@ -1,6 +1,7 @@
-// Listing the home screen's books from a catalog of 1,000 books with 24
-// pages each: the folder scan, the id/createdAt query and the summaries of
-// one page (or of every book).
+// Listing the home screen's books from catalogs of 1,000 and 10,000 books
+// with 24 pages each: one page of 5 from a library at rest, one page right
+// after the projects folder changed (so the folders are brought in line with
+// the catalog again), and the summaries of every book of the smaller one.
 
 #include "base/ids.hpp"
 #include "base/sqlite.hpp"
@@ -11,43 +12,63 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <filesystem>
+#include <map>
+#include <memory>
+#include <thread>
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace folvyn;
 
-constexpr int book_count = 1000;
 constexpr int pages_per_book = 24;
+constexpr std::uint32_t home_page_size = 5;
+
+model::Project bench_book(int i)
+{
+    model::Project project = model::default_project();
+    project.id = uuid_v4();
+    project.name = "Book " + std::to_string(i);
+    project.created_at = platform::format_utc_timestamp(1'700'000'000 + std::int64_t(i) * 3600);
+    project.updated_at = project.created_at;
+    for (int p = 0; p < pages_per_book; ++p) {
+        model::Page page;
+        page.id = uuid_v4();
+        page.name = "Page " + std::to_string(p);
+        page.file = p % 3 ? page.id + ".png" : "";
+        page.status = p % 2 ? model::PageStatus::done : model::PageStatus::unreviewed;
+        project.pages.push_back(std::move(page));
+    }
+    return project;
+}
 
 class Library {
 public:
-    Library()
+    explicit Library(int book_count)
         : m_projects(fs::temp_directory_path() / ("folvyn-catalog-bench-" + uuid_v4()) / "projects")
     {
-        sqlite::Database db = store::open_catalog(m_projects);
-        sqlite::Transaction transaction(db);
-        for (int i = 0; i < book_count; ++i) {
-            model::Project project = model::default_project();
-            project.id = uuid_v4();
-            project.name = "Book " + std::to_string(i);
-            project.created_at = platform::format_utc_timestamp(1'700'000'000 + i * 3600);
-            project.updated_at = project.created_at;
-            for (int p = 0; p < pages_per_book; ++p) {
-                model::Page page;
-                page.id = uuid_v4();
-                page.name = "Page " + std::to_string(p);
-                page.file = p % 3 ? page.id + ".png" : "";
-                page.status = p % 2 ? model::PageStatus::done : model::PageStatus::unreviewed;
-                project.pages.push_back(std::move(page));
+        {
+            sqlite::Database db = store::open_catalog(m_projects);
+            sqlite::Transaction transaction(db);
+            for (int i = 0; i < book_count; ++i) {
+                model::Project project = bench_book(i);
+                fs::create_directories(m_projects / project.id);
+                store::upsert_book_row(db, project.id, std::nullopt, model::project_to_value(project));
             }
-            fs::create_directories(m_projects / project.id);
-            store::upsert_book_row(db, project.id, std::nullopt, model::project_to_value(project));
+            transaction.commit();
         }
-        transaction.commit();
+        // A library at rest: its folder last changed a few seconds before
+        // the home screen lists it.
+        std::this_thread::sleep_for(std::chrono::seconds(4));
     }
     ~Library() { fs::remove_all(m_projects.parent_path()); }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
 
     const fs::path& projects() const { return m_projects; }
 
@@ -55,25 +76,38 @@ private:
     fs::path m_projects;
 };
 
-const Library& library()
+const Library& library(int book_count)
 {
-    static Library instance;
-    return instance;
+    static std::map<int, std::unique_ptr<Library>> libraries;
+    std::unique_ptr<Library>& library = libraries[book_count];
+    if (!library)
+        library = std::make_unique<Library>(book_count);
+    return *library;
 }
 
-void BM_ListFirstPage(benchmark::State& state)
+void list_page(benchmark::State& state, std::uint32_t page_size, bool touch_folder)
 {
-    const fs::path& projects = library().projects();
-    const auto page_size = static_cast<std::uint32_t>(state.range(0));
+    const int book_count = static_cast<int>(state.range(0));
+    const fs::path& projects = library(book_count).projects();
     for (auto _ : state) {
+        if (touch_folder) // what adding or removing any entry does to the folder's stamp
+            ::utimensat(AT_FDCWD, projects.c_str(), nullptr, 0);
         store::BookListPage page = store::list_book_page(projects, 0, page_size);
         benchmark::DoNotOptimize(page.items.data());
-        if (page.total != book_count)
+        if (page.total != std::uint32_t(book_count) ||
+            page.items.size() != std::min<std::size_t>(page_size, book_count))
             state.SkipWithError("wrong book count");
     }
-    state.counters["books"] =
-        benchmark::Counter(double(book_count) * double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["books"] = benchmark::Counter(double(book_count), benchmark::Counter::kDefaults);
 }
-BENCHMARK(BM_ListFirstPage)->Arg(24)->Arg(book_count)->Unit(benchmark::kMillisecond);
+
+void BM_ListHomePage(benchmark::State& state) { list_page(state, home_page_size, false); }
+BENCHMARK(BM_ListHomePage)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ListHomePageAfterFolderChange(benchmark::State& state) { list_page(state, home_page_size, true); }
+BENCHMARK(BM_ListHomePageAfterFolderChange)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond);
+
+void BM_ListEveryBook(benchmark::State& state) { list_page(state, std::uint32_t(state.range(0)), false); }
+BENCHMARK(BM_ListEveryBook)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
