@@ -33,6 +33,49 @@ constexpr std::string_view schema_sql =
     "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
     "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY);";
 
+// The order key of the book list, kept in books.created_at: the document's
+// createdAt as SQLite's own text of it ('' when absent), so that the column
+// sorts exactly as the documents themselves would. A document that is not
+// valid JSON gets NULL: the list then works its order out from the documents,
+// and reports such a row as it always did.
+std::string created_at_of(std::string_view document)
+{
+    const std::string d(document);
+    return "CASE WHEN json_valid(" + d + ") THEN coalesce(CAST(json_extract(" + d + ",'$.createdAt') AS TEXT),'') END";
+}
+
+// Adds what the book list reads instead of every stored document (older
+// catalogs are brought up to it on their next opening, inside the opening's
+// transaction). Triggers keep it in step with every writer of a row,
+// whichever program version that writer belongs to:
+// - books.created_at, the list order, indexed with the id;
+// - book_id_changes: a token of this catalog file and a count of the rows
+//   added, removed or renamed, so the list knows when the set of rows it
+//   matched against the book folders is still the same.
+std::string listing_columns_sql()
+{
+    const std::string order_of_new_row =
+        "UPDATE books SET created_at=" + created_at_of("new.document") + " WHERE rowid=new.rowid; ";
+    const std::string count_change = "UPDATE book_id_changes SET changes=changes+1; ";
+    std::string sql = "ALTER TABLE books ADD COLUMN created_at TEXT; ";
+    sql += "UPDATE books SET created_at=" + created_at_of("document") + "; ";
+    sql += "CREATE INDEX books_newest ON books(created_at DESC,id); ";
+    sql += "CREATE TABLE book_id_changes(token TEXT NOT NULL,changes INTEGER NOT NULL); ";
+    sql += "INSERT INTO book_id_changes(token,changes) VALUES(lower(hex(randomblob(16))),0); ";
+    sql += "CREATE TRIGGER books_added AFTER INSERT ON books BEGIN " + order_of_new_row + count_change + "END; ";
+    sql += "CREATE TRIGGER books_rewritten AFTER UPDATE OF document ON books BEGIN " + order_of_new_row + "END; ";
+    sql += "CREATE TRIGGER books_removed AFTER DELETE ON books BEGIN " + count_change + "END; ";
+    sql += "CREATE TRIGGER books_renamed AFTER UPDATE OF id ON books BEGIN " + count_change + "END; ";
+    sql += "INSERT INTO catalog_meta(version) VALUES(2);";
+    return sql;
+}
+
+bool has_listing_columns(sqlite::Database& db)
+{
+    auto query = db.prepare("SELECT EXISTS(SELECT 1 FROM catalog_meta WHERE version=2)");
+    return query.step() && query.integer(0) != 0;
+}
+
 enum class ImportKind {
     migration, // the first catalog of a library: any failure fails the opening
     rebuild, // a catalog made again from the mirrors: bad folders are skipped
@@ -143,6 +186,9 @@ sqlite::Database open_catalog_file(const fs::path& projects, ImportKind kind, bo
     {
         // Every opening takes the write lock, so two first openings cannot both import.
         sqlite::Transaction transaction(db);
+        // Before the import, so that the rows it adds get their columns from the triggers.
+        if (!has_listing_columns(db))
+            db.exec(listing_columns_sql());
         if (!import_finished(db)) {
             import_existing_folders(db, projects, kind);
             db.exec("INSERT INTO catalog_meta(version) VALUES(1)");

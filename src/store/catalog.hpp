@@ -15,7 +15,9 @@ inline constexpr std::string_view catalog_file_name = ".library.sqlite3";
 
 // Opens the catalog for one operation: creates the projects folder and the
 // file when missing, waits up to 15 s for another connection's lock, makes
-// the tables, and on the first opening imports every book folder that holds
+// the tables (a catalog made by an earlier version gains the book list's
+// columns, filled from its documents in the opening's transaction), and on
+// the first opening imports every book folder that holds
 // a "project.json" (in byte order of the folder names; folders that are not
 // book ids are passed over). The import runs in one BEGIN IMMEDIATE
 // transaction: a failure leaves the catalog as it was and fails the opening.

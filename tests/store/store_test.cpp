@@ -58,10 +58,11 @@ TEST(Catalog, NewCatalogHasSchemaAndImportMark)
     {
         sqlite::Database db = store::open_catalog(lib.projects());
     }
-    EXPECT_EQ(lib.column("SELECT name FROM sqlite_master WHERE type IN ('table','index') AND name NOT LIKE 'sqlite_%' "
-                         "ORDER BY name"),
-        (std::vector<std::string>{"authors", "books", "books_author", "catalog_meta"}));
-    EXPECT_EQ(lib.column("SELECT version FROM catalog_meta"), std::vector<std::string>{"1"});
+    EXPECT_EQ(lib.column("SELECT type||' '||name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"),
+        (std::vector<std::string>{"table authors", "table book_id_changes", "table books", "trigger books_added",
+            "index books_author", "index books_newest", "trigger books_removed", "trigger books_renamed",
+            "trigger books_rewritten", "table catalog_meta"}));
+    EXPECT_EQ(lib.column("SELECT version FROM catalog_meta ORDER BY version"), (std::vector<std::string>{"1", "2"}));
 }
 
 TEST(Catalog, FirstRunImportsInByteOrderAndSkipsWhatIsNotABook)
