@@ -4,13 +4,8 @@
 #include "model/project_value_reader.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
-#include "store/folders.hpp"
-
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <mutex>
-#include <unordered_map>
 
 namespace folvyn::store {
 
@@ -18,111 +13,38 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct BookRow {
-    std::string id;
-    std::string created_at;
-};
-
-std::unordered_map<std::string, std::string> read_book_rows(sqlite::Database& db)
+// The list order, newest createdAt first and equal stamps by id, read from
+// the catalog's order column; while a row has none (its document is not
+// valid JSON), worked out from the documents, which also fails the listing
+// on a document SQLite cannot read, as it always has.
+sqlite::Statement newest_first(sqlite::Database& db)
 {
-    std::unordered_map<std::string, std::string> rows;
-    auto query = db.prepare("SELECT id, json_extract(document, '$.createdAt') FROM books");
-    while (query.step())
-        rows.emplace(query.text(0), query.is_null(1) ? std::string() : query.text(1));
-    return rows;
+    auto unknown = db.prepare("SELECT EXISTS(SELECT 1 FROM books WHERE created_at IS NULL)");
+    const bool from_column = unknown.step() && unknown.integer(0) == 0;
+    return db.prepare(from_column
+            ? "SELECT id FROM books ORDER BY created_at DESC,id"
+            : "SELECT id FROM books ORDER BY "
+              "coalesce(created_at,CAST(json_extract(document,'$.createdAt') AS TEXT),'') DESC,id");
 }
 
-// What a folder's "project.json" looks like from outside: an import that
-// failed is tried again only once this changes.
-struct FileStamp {
-    bool present = false;
-    dev_t device = 0;
-    ino_t inode = 0;
-    off_t size = 0;
-    std::int64_t modified_ns = 0;
-    std::int64_t changed_ns = 0;
-    bool operator==(const FileStamp&) const = default;
-};
-
-FileStamp project_json_stamp(const fs::path& folder)
+// The ids of `count` listed books after the first `skip`, in list order.
+std::vector<std::string> page_ids(
+    sqlite::Database& db, const std::unordered_set<std::string>& hidden, std::uint64_t skip, std::uint64_t count)
 {
-    FileStamp stamp;
-    struct stat info { };
-    if (::stat((folder / "project.json").c_str(), &info) != 0)
-        return stamp;
-    stamp.present = true;
-    stamp.device = info.st_dev;
-    stamp.inode = info.st_ino;
-    stamp.size = info.st_size;
-    stamp.modified_ns = std::int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
-    stamp.changed_ns = std::int64_t(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
-    return stamp;
-}
-
-// Book folders whose import failed, by path, with the file as it was then.
-class FailedImports {
-public:
-    bool unchanged(const fs::path& folder, const FileStamp& stamp)
-    {
-        std::lock_guard lock(m_mutex);
-        auto it = m_failed.find(folder.string());
-        return it != m_failed.end() && it->second == stamp;
-    }
-    void remember(const fs::path& folder, const FileStamp& stamp)
-    {
-        std::lock_guard lock(m_mutex);
-        m_failed[folder.string()] = stamp;
-    }
-    void forget(const fs::path& folder)
-    {
-        std::lock_guard lock(m_mutex);
-        m_failed.erase(folder.string());
-    }
-
-private:
-    std::mutex m_mutex;
-    std::unordered_map<std::string, FileStamp> m_failed;
-};
-
-FailedImports& failed_imports()
-{
-    static FailedImports failed;
-    return failed;
-}
-
-std::vector<BookRow> listed_rows(const fs::path& projects, sqlite::Database& db)
-{
-    std::vector<std::string> folders = book_folder_names(projects);
-    std::unordered_map<std::string, std::string> rows = read_book_rows(db);
-    bool imported = false;
-    for (const std::string& name : folders) {
-        if (rows.contains(name))
+    std::vector<std::string> ids;
+    sqlite::Statement query = newest_first(db);
+    // Stepped at least once, so that an order that cannot be worked out fails.
+    while (query.step() && ids.size() < count) {
+        std::string id = query.text(0);
+        if (hidden.contains(id))
             continue;
-        const fs::path folder = projects / name;
-        const FileStamp stamp = project_json_stamp(folder);
-        if (failed_imports().unchanged(folder, stamp))
+        if (skip > 0) {
+            --skip;
             continue;
-        try {
-            load_book(projects, name); // imports the folder's "project.json"
-            imported = true;
-            failed_imports().forget(folder);
-        } catch (const std::exception&) {
-            // A folder without a usable "project.json" is simply not a listed
-            // book, and is not read again until its file changes.
-            failed_imports().remember(folder, stamp);
         }
+        ids.push_back(std::move(id));
     }
-    if (imported)
-        rows = read_book_rows(db);
-    std::vector<BookRow> listed;
-    listed.reserve(folders.size());
-    for (std::string& name : folders) {
-        auto row = rows.find(name);
-        if (row != rows.end())
-            listed.push_back({std::move(name), std::move(row->second)});
-    }
-    std::stable_sort(listed.begin(), listed.end(), NewestFirst{});
-    return listed;
+    return ids;
 }
 
 std::optional<ProjectSummary> summarize_row(const fs::path& projects, sqlite::Database& db, const std::string& id)
@@ -142,7 +64,7 @@ std::optional<ProjectSummary> summarize_row(const fs::path& projects, sqlite::Da
 
 } // namespace
 
-BookListPage list_book_page(const fs::path& projects, std::uint32_t page, std::uint32_t page_size)
+BookListPage list_book_page(const fs::path& projects, std::uint32_t page, std::uint32_t page_size, WallClock clock)
 {
     BookListPage list;
     list.page_size = page_size == 0 ? 1 : page_size;
@@ -151,16 +73,16 @@ BookListPage list_book_page(const fs::path& projects, std::uint32_t page, std::u
         return list;
 
     sqlite::Database db = open_catalog(projects);
-    std::vector<BookRow> rows = listed_rows(projects, db);
+    const std::shared_ptr<const ListedBooks> listed = listed_books(projects, db, clock);
 
-    list.total = static_cast<std::uint32_t>(rows.size());
+    list.total = listed->total;
     const std::uint32_t page_count = list.total / list.page_size + (list.total % list.page_size != 0 ? 1 : 0);
     const std::uint32_t last_page = page_count == 0 ? 0 : page_count - 1;
     list.page = std::min(page, last_page);
     const std::uint64_t start = std::uint64_t(list.page) * list.page_size;
     const std::uint64_t end = std::min<std::uint64_t>(list.total, start + list.page_size);
-    for (std::uint64_t i = start; i < end; ++i) {
-        if (auto summary = summarize_row(projects, db, rows[i].id))
+    for (const std::string& id : page_ids(db, listed->hidden, start, end - start)) {
+        if (auto summary = summarize_row(projects, db, id))
             list.items.push_back(std::move(*summary));
     }
     return list;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "store/listed_books.hpp"
 #include "store/summaries.hpp"
 
 #include <cstdint>
@@ -17,13 +18,15 @@ struct BookListPage {
 };
 
 // Brings the catalog in line with the projects folder (book folders it does
-// not know are imported; rows whose folder is gone are not listed) and
-// summarises the books of the requested page only. A book that cannot be
-// imported or read is left out without an error, and its import is not
-// tried again in this process until its "project.json" changes; a missing projects folder
-// gives an empty list without creating the catalog. Throws when the catalog
-// cannot be opened or queried or the folder cannot be listed.
-BookListPage list_book_page(const std::filesystem::path& projects, std::uint32_t page, std::uint32_t page_size);
+// not know are imported; rows whose folder is gone are not listed: see
+// listed_books) and summarises the books of the requested page only. A book
+// that cannot be imported or read is left out without an error, and its
+// import is not tried again in this process until its "project.json"
+// changes; a missing projects folder gives an empty list without creating
+// the catalog. Throws when the catalog cannot be opened or queried or the
+// folder cannot be listed.
+BookListPage list_book_page(const std::filesystem::path& projects, std::uint32_t page, std::uint32_t page_size,
+    WallClock clock = system_wall_clock);
 
 // {"items":[...],"total":N,"page":P,"pageSize":S}
 std::string book_list_json(const BookListPage& list);

@@ -29,10 +29,12 @@ std::vector<std::string> book_folder_names(const fs::path& projects)
     std::error_code error;
     fs::directory_iterator it(projects, error);
     for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        fs::file_status status = it->symlink_status(error);
+        // The entry's type comes with the listing on most file systems, so
+        // a large library is not examined one lstat per folder.
+        const bool folder = !it->is_symlink(error) && !error && it->is_directory(error);
         if (error)
             break;
-        if (status.type() != fs::file_type::directory)
+        if (!folder)
             continue; // plain files and links, links to folders included
         std::string name = to_valid_utf8(it->path().filename().string());
         // The catalog itself, its journal and work folders begin with ".";
