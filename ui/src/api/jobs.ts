@@ -1,6 +1,6 @@
 // The job client: one shared, polled copy of the job list, and the operations to
 // enqueue, cancel, retry and wait for jobs.
-import { translate } from '../i18n/translate';
+import { keyFor, translate } from '../i18n/translate';
 import { pageDrawingCommands } from './jobKinds';
 
 export type JobStatus = 'queued' | 'running' | 'cancelling' | 'completed' | 'failed' | 'cancelled' | 'interrupted';
@@ -169,7 +169,7 @@ export class JobClient {
           this.invoke('get_job', { id }).then((reply) => resolve((reply as { result?: T } | null)?.result as T), reject);
           return;
         }
-        reject(job.error || job.note || translate('jobs.ended', { status: translate(`jobs.status.${job.status}`) }));
+        reject(job.error || job.note || translate('jobs.ended', { status: translate(keyFor('jobs.status.', job.status)) }));
       };
       unsubscribe = this.subscribeJobs(check);
       if (settled) unsubscribe();

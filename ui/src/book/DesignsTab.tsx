@@ -7,6 +7,7 @@ import { activeJobsOf } from '../api/jobs';
 import { useJobSnapshot } from '../api/useJobs';
 import type { Project } from '../api/types';
 import { useT, useLanguage } from '../i18n/language';
+import type { MessageKey } from '../i18n/en';
 import { useToast } from '../components/toast';
 import { Button, EmptyState, Notice, ProgressBar, Segmented, Select } from '../components/controls';
 import { ConfirmDialog } from '../components/overlays';
@@ -40,14 +41,14 @@ import { liveBoxes, previewFor } from './pageView';
 import type { BookDocumentStore } from './store';
 
 const statuses: PageStatus[] = ['done', 'needs-refinement', 'unreviewed'];
-const filterLabel: Record<Filter, string> = {
+const filterLabel: Record<Filter, MessageKey> = {
   all: 'pages.showAll',
   undrawn: 'pages.showUndrawn',
   unreviewed: 'pages.showUnreviewed',
   'needs-work': 'pages.showNeedsWork',
   done: 'pages.showDone',
 };
-const densityTitle = { s: 'pages.densitySmallest', m: 'pages.densityMedium', l: 'pages.densityLarge', xl: 'pages.densityLargest' };
+const densityTitle = { s: 'pages.densitySmallest', m: 'pages.densityMedium', l: 'pages.densityLarge', xl: 'pages.densityLargest' } as const;
 
 interface Progress {
   done: number;

@@ -5,6 +5,7 @@ import { Clipboard, Copy, ImagePlus, LoaderCircle, Trash2 } from 'lucide-react';
 import { api, errorText, platformInfo } from '../api/client';
 import type { CoverInfo, CoverVersion } from '../api/commands';
 import { useT } from '../i18n/language';
+import type { MessageKey } from '../i18n/en';
 import { useToast } from '../components/toast';
 import { Button, CopyField, FieldRow, Section, Switch, TextArea, TextInput } from '../components/controls';
 import { assetUrl, pickImages } from '../lib/files';
@@ -222,7 +223,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
   const backSrc = cover.back ? pathOf(cover.back) : null;
   const colours = previewColours(cover, info);
 
-  const panelAction = async (slot: Slot, run: () => Promise<unknown>, done?: string) => {
+  const panelAction = async (slot: Slot, run: () => Promise<unknown>, done?: MessageKey) => {
     setBusySlot(slot);
     try {
       const answer = await run();

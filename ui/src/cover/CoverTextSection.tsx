@@ -7,6 +7,7 @@ import { api, errorText, platformInfo } from '../api/client';
 import type { JsonObject } from '../api/commands';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
+import { keyFor } from '../i18n/translate';
 import { useToast } from '../components/toast';
 import { Button, ColourField, FieldRow, Notice, Section, Segmented, Select, StepSlider, Switch, TextArea } from '../components/controls';
 import { Sheet } from '../components/overlays';
@@ -52,9 +53,9 @@ export interface CoverFontRow {
 }
 
 const defaultFace = 'Sigmar';
-const roles = ['title', 'subtitle', 'author', 'tagline', 'badge', 'custom'];
+const roles = ['title', 'subtitle', 'author', 'tagline', 'badge', 'custom'] as const;
 const slots: TextSlot[] = ['front', 'back', 'spine'];
-const anchors = ['top-left', 'top', 'top-right', 'left', 'center', 'right', 'bottom-left', 'bottom', 'bottom-right'];
+const anchors = ['top-left', 'top', 'top-right', 'left', 'center', 'right', 'bottom-left', 'bottom', 'bottom-right'] as const;
 
 function patchTexts(store: BookDocumentStore, change: (texts: CoverText[], cover: CoverSpec) => CoverText[] | void) {
   store.patch((d) => {
@@ -305,7 +306,7 @@ function TextLayerList(props: {
                     <button
                       type="button"
                       className="drag-handle"
-                      aria-label={t('coverText.reorder', { role: t(`coverText.role.${layer.role}`) })}
+                      aria-label={t('coverText.reorder', { role: t(keyFor('coverText.role.', layer.role)) })}
                       title={t('coverText.dragToReorder')}
                       onPointerDown={startDrag(layer, index)}
                       onKeyDown={(e) => {
@@ -323,7 +324,7 @@ function TextLayerList(props: {
                       onClick={() => (mobile ? openLayer(layer.id) : props.onSelect(props.selectedId === layer.id ? null : layer.id))}
                     >
                       <span>
-                        {t(`coverText.role.${layer.role}`)}
+                        {t(keyFor('coverText.role.', layer.role))}
                         {family && ` · ${family}`}
                         {layer.visible === false && ` · ${t('coverText.hidden')}`}
                         {issues.length > 0 && (
@@ -367,7 +368,7 @@ function TextLayerList(props: {
         <div className="text-layer-editing">
           <div className="row spread">
             <strong>
-              {t('coverText.editing', { slot: t(`coverText.slot.${selected.slot}`), role: t(`coverText.role.${selected.role}`) })}
+              {t('coverText.editing', { slot: t(`coverText.slot.${selected.slot}`), role: t(keyFor('coverText.role.', selected.role)) })}
             </strong>
             <Button size="sm" variant="ghost" title={t('common.done')} ariaLabel={t('common.done')} onClick={() => props.onSelect(null)}>
               <X size={14} aria-hidden />
@@ -382,7 +383,9 @@ function TextLayerList(props: {
         <Sheet
           open={sheetOpen && selected !== null}
           side="full"
-          title={selected ? `${t(`coverText.slot.${selected.slot}`)} · ${t(`coverText.role.${selected.role}`)}` : t('coverText.layer')}
+          title={
+            selected ? `${t(`coverText.slot.${selected.slot}`)} · ${t(keyFor('coverText.role.', selected.role))}` : t('coverText.layer')
+          }
           preview={selected && props.renderPreview?.(selected.slot)}
           onClose={() => setSheetOpen(false)}
           footer={actions}
@@ -654,7 +657,7 @@ function TextLayerEditor(props: {
             ariaLabel={t('coverText.sitUnder')}
             options={[
               { value: '', label: t('coverText.ownPlace') },
-              ...candidates.map((c) => ({ value: c.id, label: `${t(`coverText.role.${c.role}`)} (${c.id})` })),
+              ...candidates.map((c) => ({ value: c.id, label: `${t(keyFor('coverText.role.', c.role))} (${c.id})` })),
             ]}
             onChange={(id) => update((l) => void (l.stackAfter = id || null))}
           />
@@ -803,7 +806,7 @@ function TextLayerEditor(props: {
       <FieldRow label={t('coverText.legibility')} hint={t('coverText.legibilityHint')}>
         <Segmented
           value={effect}
-          options={['none', 'outline', 'shadow', 'glow'].map((e) => ({ value: e, label: t(`coverText.${e}`) }))}
+          options={(['none', 'outline', 'shadow', 'glow'] as const).map((e) => ({ value: e, label: t(`coverText.${e}`) }))}
           onChange={(e) => update((l) => void (l.effect = e))}
         />
       </FieldRow>
@@ -831,7 +834,7 @@ function TextLayerEditor(props: {
         <FieldRow label={t('coverText.shapeBehind')} hint={t('coverText.shapeHint')}>
           <Segmented
             value={shape}
-            options={['none', 'circle', 'tag', 'ribbon'].map((s) => ({ value: s, label: t(`coverText.${s}`) }))}
+            options={(['none', 'circle', 'tag', 'ribbon'] as const).map((s) => ({ value: s, label: t(`coverText.${s}`) }))}
             onChange={(s) => update((l) => void (l.shape = s))}
           />
         </FieldRow>
