@@ -137,7 +137,7 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
       if (last) await store.replace(last);
     } catch (error) {
       fail(error);
-      if (store.saved) await store.replace(store.saved);
+      await store.refresh();
     }
   };
 
@@ -266,8 +266,8 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
     } catch (error) {
       fail(error);
       // The pages handled so far changed in the back end: catch up before the next save.
-      const latest = last ?? store.saved;
-      if (latest) await store.replace(latest);
+      if (last) await store.replace(last);
+      else await store.refresh();
     }
   };
 

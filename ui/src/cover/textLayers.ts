@@ -1,5 +1,6 @@
 // Edits of the cover's text layers that the layer list makes: paint order within
 // a panel, duplication, removal, anchors, and the snapping of the place sliders.
+import { plainCopy } from '../book/draft';
 import type { CoverText, TextSlot } from './coverModel';
 
 export const byOrder = (texts: CoverText[]) => [...texts].sort((a, b) => (a.order ?? 0) - (b.order ?? 0));
@@ -42,7 +43,7 @@ export function duplicateLayer(texts: CoverText[], id: string): CoverText | null
   const base = layer.id.replace(/-\d+$/, '');
   let n = 2;
   while (texts.some((t) => t.id === `${base}-${n}`)) n += 1;
-  const copy: CoverText = structuredClone(layer);
+  const copy: CoverText = plainCopy(layer);
   copy.id = `${base}-${n}`;
   copy.order = Math.max(1, Math.max(...texts.map((t) => t.order ?? 0)) + 1);
   copy.y = Math.min(100, (layer.y ?? 0) + 6);
