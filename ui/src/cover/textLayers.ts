@@ -1,7 +1,18 @@
 // Edits of the cover's text layers that the layer list makes: paint order within
 // a panel, duplication, removal, anchors, and the snapping of the place sliders.
 import { plainCopy } from '../book/draft';
-import type { CoverText, TextSlot } from './coverModel';
+import type { BookDocumentStore } from '../book/store';
+import type { CoverSpec, CoverText, TextSlot } from './coverModel';
+
+/** Edits the cover's list of text layers; a list `change` answers takes the place of the old one. */
+export function patchTexts(store: BookDocumentStore, change: (texts: CoverText[], cover: CoverSpec) => CoverText[] | void) {
+  store.patch((d) => {
+    const cover = (d.cover ?? (d.cover = {})) as CoverSpec;
+    const texts = cover.texts ?? (cover.texts = []);
+    const next = change(texts, cover);
+    if (next) cover.texts = next;
+  });
+}
 
 export const byOrder = (texts: CoverText[]) => [...texts].sort((a, b) => (a.order ?? 0) - (b.order ?? 0));
 export const panelLayers = (texts: CoverText[], slot: TextSlot) => byOrder(texts).filter((t) => t.slot === slot);
