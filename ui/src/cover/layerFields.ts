@@ -7,7 +7,7 @@ import type { CoverText } from './coverModel';
 import { sliderPlace } from './textLayers';
 
 export const roles = ['title', 'subtitle', 'author', 'tagline', 'badge', 'custom'] as const;
-export const anchors = ['top-left', 'top', 'top-right', 'left', 'center', 'right', 'bottom-left', 'bottom', 'bottom-right'] as const;
+const anchors = ['top-left', 'top', 'top-right', 'left', 'center', 'right', 'bottom-left', 'bottom', 'bottom-right'] as const;
 /** The face a layer without one is set in. */
 export const defaultFace = 'Sigmar';
 
