@@ -11,18 +11,9 @@ import { FieldRow, Section, Segmented } from '../components/controls';
 import type { BookDocumentStore } from '../book/store';
 import { CoverFontPicker } from '../fonts/FontPickers';
 import { coverOf, shortTitle, type CoverReport, type CoverSpec, type CoverText, type TextSlot } from './coverModel';
+import type { CoverFontRow } from './coverData';
 import { defaultFace } from './layerFields';
 import { TextLayerList } from './TextLayerList';
-
-export interface CoverFontRow {
-  family: string;
-  weight: number;
-  groupLabel?: string;
-  useFor?: string;
-  why?: string;
-  companion?: string;
-  isCompanion?: boolean;
-}
 
 export function CoverTextSection(props: {
   store: BookDocumentStore;

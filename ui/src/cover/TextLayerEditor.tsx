@@ -9,7 +9,7 @@ import { FieldRow, Notice, Select, Switch, TextArea } from '../components/contro
 import type { BookDocumentStore } from '../book/store';
 import { CoverFontPicker, GoogleFontSearch } from '../fonts/FontPickers';
 import { coverOf, layerWords, type CoverSpec, type CoverText } from './coverModel';
-import type { CoverFontRow } from './CoverTextSection';
+import type { CoverFontRow } from './coverData';
 import { defaultFace, fieldContext, layerFields } from './layerFields';
 import { LayerFieldControl } from './LayerFieldControl';
 import { patchTexts, weightChoices, weightNeedsReset } from './textLayers';

@@ -11,7 +11,7 @@ import { Sheet } from '../components/overlays';
 import type { BookDocumentStore } from '../book/store';
 import { AddLayerSheet, slots, type Adding } from './AddLayerSheet';
 import { canAddOn, coverOf, layerWords, type CoverReport, type TextSlot } from './coverModel';
-import type { CoverFontRow } from './CoverTextSection';
+import type { CoverFontRow } from './coverData';
 import { LayerActions } from './LayerActions';
 import { TextLayerEditor } from './TextLayerEditor';
 import { keyMoveTarget, panelLayers, patchTexts, reorderInPanel } from './textLayers';

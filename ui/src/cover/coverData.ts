@@ -5,7 +5,17 @@ import { api } from '../api/client';
 import type { CoverInfo, CoverVersion } from '../api/commands';
 import type { BookDocumentStore } from '../book/store';
 import { coverOf } from './coverModel';
-import type { CoverFontRow } from './CoverTextSection';
+
+/** A curated cover face, as the back end lists them. */
+export interface CoverFontRow {
+  family: string;
+  weight: number;
+  groupLabel?: string;
+  useFor?: string;
+  why?: string;
+  companion?: string;
+  isCompanion?: boolean;
+}
 
 export function useCoverData(store: BookDocumentStore) {
   const saved = coverOf(store.saved);
