@@ -1,6 +1,7 @@
 // The production tabs of the book screen and the backup panel against the real
-// back end: the interior export as a job and its status, the skip question,
-// the layout figures, the ebook PDF, and backups chosen and restored.
+// back end: the interior export as a job, its status and its end told by the
+// job's event, the skip question, the layout figures, the ebook PDF, and backups
+// chosen and restored.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
@@ -65,6 +66,23 @@ test("exports the interior as a job until up to date; a layout change makes it o
     await interior.getByText("Out of date").waitFor();
     await interior.getByText(/The project has changed since this interior PDF was written/).waitFor();
     assert.deepEqual(errors, []);
+  }));
+
+test("an export shows as written when its job ends, though the polled job list still has it running", () =>
+  withApp({}, async (app) => {
+    const { page } = app;
+    const book = await fixtureBook(app, "Quick Export", ["Owl", "Fox"]);
+    await openTab(page, book, "export");
+    // Only the back end's "job-finished" event can tell the page that the export ended.
+    await page.route("**/__folvyn/invoke/list_jobs", async (route) => {
+      const response = await route.fetch();
+      const json = await response.json();
+      if (json.ok) for (const job of json.value) if (job.command === "export_interior") job.status = "running";
+      await route.fulfill({ response, json });
+    });
+    await page.getByRole("button", { name: "Generate interior" }).click();
+    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: 60000 });
+    await page.locator('.export-status[data-kind="interior"]').getByText("Up to date").waitFor();
   }));
 
 test("asks before leaving undrawn designs out and exports the drawn ones", () =>

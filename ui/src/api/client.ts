@@ -2,6 +2,7 @@
 // The long commands are never called directly: they go through the job queue and
 // resolve with the finished job's result.
 import { invoke } from './bridge';
+import { listenJobEvent } from './events';
 import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
 import type { ArgsOf, CommandName, FontRequest, IdeaSpec, JsonObject, JsonValue, Powers, Prices, ReplyOf, Style } from './commands';
@@ -13,7 +14,7 @@ export type { Job, JobRequest, JobSnapshot, BatchProgress } from './jobs';
 export { queuedCommands };
 
 /** The one job client of the interface, over the shell bridge. */
-export const jobs = new JobClient((command, args) => invoke(command, args));
+export const jobs = new JobClient((command, args) => invoke(command, args), listenJobEvent);
 
 export const refreshJobs = () => jobs.refreshJobs();
 export const subscribeJobs = (listener: Parameters<JobClient['subscribeJobs']>[0]) => jobs.subscribeJobs(listener);

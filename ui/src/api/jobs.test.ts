@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import type { ListenJobEvent } from './events';
 import { activeJobsOf, batchProgressOf, errorText, JobClient, type Job } from './jobs';
 
 const job = (over: Partial<Job>): Job => ({ id: 'j', command: 'export_interior', status: 'queued', ...over });
@@ -30,7 +31,24 @@ function backEnd() {
     }
     return null;
   });
-  return { state, invoke, client: new JobClient(invoke), count: (c: string) => state.calls.filter((x) => x.command === c).length };
+  // The back end's events: handlers by event name, and a way to send one.
+  const handlers = new Map<string, Set<(payload: unknown) => void>>();
+  const listen: ListenJobEvent = (event, handler) => {
+    const set = handlers.get(event) ?? new Set();
+    handlers.set(event, set);
+    const h = handler as (payload: unknown) => void;
+    set.add(h);
+    return () => set.delete(h);
+  };
+  const emit = (event: string, payload: unknown) => handlers.get(event)?.forEach((h) => h(payload));
+  return {
+    state,
+    invoke,
+    emit,
+    listening: () => [...handlers.values()].reduce((n, set) => n + set.size, 0),
+    client: new JobClient(invoke, listen),
+    count: (c: string) => state.calls.filter((x) => x.command === c).length,
+  };
 }
 
 beforeEach(() => vi.useFakeTimers());
@@ -140,6 +158,87 @@ describe('refresh and polling', () => {
     await vi.advanceTimersByTimeAsync(0);
     expect(b.count('list_jobs')).toBe(4);
     stopC();
+  });
+});
+
+describe('job events', () => {
+  it('ends a waited job on "job-finished" without waiting for the poll', async () => {
+    const b = backEnd();
+    b.state.jobs = [job({ id: 'a', status: 'running' })];
+    const stop = b.client.subscribeJobs(() => undefined);
+    await vi.advanceTimersByTimeAsync(0);
+    const done = b.client.waitForJob('a');
+    b.state.results.set('a', { path: '/out.pdf' });
+    b.emit('job-finished', job({ id: 'a', status: 'completed' }));
+    await vi.advanceTimersByTimeAsync(0);
+    await expect(done).resolves.toEqual({ path: '/out.pdf' });
+    expect(b.count('list_jobs')).toBe(1);
+    stop();
+    expect(b.listening()).toBe(0);
+  });
+
+  it('keeps a job ended when a list read that began before the end answers it as running', async () => {
+    const b = backEnd();
+    b.state.jobs = [job({ id: 'a', status: 'running' })];
+    const stop = b.client.subscribeJobs(() => undefined);
+    await vi.advanceTimersByTimeAsync(0);
+    let release!: () => void;
+    b.state.listDelay = new Promise((r) => (release = r));
+    const read = b.client.refreshJobs();
+    b.emit('job-finished', job({ id: 'a', status: 'failed', error: 'no pages' }));
+    release();
+    await read;
+    expect(b.client.current().jobs).toEqual([job({ id: 'a', status: 'failed', error: 'no pages' })]);
+    stop();
+  });
+
+  it('asks for the list at once when a job it does not know ends', async () => {
+    const b = backEnd();
+    const stop = b.client.subscribeJobs(() => undefined);
+    await vi.advanceTimersByTimeAsync(0);
+    b.state.jobs = [job({ id: 'x', status: 'completed' })];
+    b.emit('job-finished', job({ id: 'x', status: 'completed' }));
+    await vi.advanceTimersByTimeAsync(0);
+    expect([b.count('list_jobs'), b.client.current().jobs.map((j) => j.id)]).toEqual([2, ['x']]);
+    stop();
+  });
+
+  it.each([
+    [
+      'the one running job of its kind',
+      [job({ id: 'i', status: 'running' })],
+      { kind: 'interior', done: 3, total: 9, label: 'Owl' },
+      [[3, 9, 'Owl']],
+    ],
+    [
+      'the ebook job for an ebook export',
+      [job({ id: 'e', command: 'export_ebook_pdf', status: 'running' })],
+      { kind: 'ebook', done: 1, total: 2, label: '' },
+      [[1, 2, 'Starting']],
+    ],
+    [
+      'no job when two of its kind run',
+      [job({ id: 'i1', status: 'running' }), job({ id: 'i2', status: 'running' })],
+      { kind: 'interior', done: 1, total: 2, label: 'Fox' },
+      [
+        [0, 0, 'Starting'],
+        [0, 0, 'Starting'],
+      ],
+    ],
+    [
+      'no job for progress without a kind',
+      [job({ id: 'i', status: 'running' })],
+      { done: 1, total: 2, label: 'Fox' },
+      [[0, 0, 'Starting']],
+    ],
+  ])('gives "export-progress" to %s', async (_, jobs, progress, shown) => {
+    const b = backEnd();
+    b.state.jobs = jobs.map((j) => ({ ...j, done: 0, total: 0, note: 'Starting' }));
+    const stop = b.client.subscribeJobs(() => undefined);
+    await vi.advanceTimersByTimeAsync(0);
+    b.emit('export-progress', progress);
+    expect(b.client.current().jobs.map((j) => [j.done, j.total, j.note])).toEqual(shown);
+    stop();
   });
 });
 

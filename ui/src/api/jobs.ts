@@ -1,6 +1,7 @@
-// The job client: one shared, polled copy of the job list, and the operations to
-// enqueue, cancel, retry and wait for jobs.
-import { translate } from '../i18n/translate';
+// The job client: one shared copy of the job list, polled and kept current by the
+// back end's job events, and the operations to enqueue, cancel, retry and wait for jobs.
+import { keyFor, translate } from '../i18n/translate';
+import type { ExportProgress, ListenJobEvent } from './events';
 import { pageDrawingCommands } from './jobKinds';
 
 export type JobStatus = 'queued' | 'running' | 'cancelling' | 'completed' | 'failed' | 'cancelled' | 'interrupted';
@@ -49,6 +50,9 @@ export type Invoke = (command: string, args?: object) => Promise<unknown>;
 type Listener = (snapshot: JobSnapshot) => void;
 
 export const pollIntervalMs = 1000;
+
+/** The job commands whose progress an "export-progress" event of each kind reports. */
+const exportProgressCommands: Readonly<Record<string, string>> = { interior: 'export_interior', ebook: 'export_ebook_pdf' };
 
 export { pageDrawingCommands };
 
@@ -100,24 +104,40 @@ export class JobClient {
   private readonly listeners = new Set<Listener>();
   private timer: ReturnType<typeof setInterval> | null = null;
   private pending: Promise<void> | null = null;
+  private unlisten: (() => void)[] = [];
+  // Rows that ended while a list read was on its way: the read may have begun
+  // before the end, and must not bring the job back as running.
+  private readonly endedDuringRead = new Map<string, Job>();
 
-  constructor(private readonly invoke: Invoke) {}
+  /** `listen`, when given, follows the back end's job events between the polls. */
+  constructor(
+    private readonly invoke: Invoke,
+    private readonly listen?: ListenJobEvent,
+  ) {}
 
-  current(): JobSnapshot {
-    return this.snapshot;
+  // Bound, for useSyncExternalStore.
+  readonly current = (): JobSnapshot => this.snapshot;
+
+  private publish(snapshot: JobSnapshot): void {
+    this.snapshot = snapshot;
+    for (const listener of [...this.listeners]) listener(snapshot);
   }
 
   refreshJobs(): Promise<void> {
     if (this.pending) return this.pending;
+    this.endedDuringRead.clear();
     const run = (async () => {
+      let next: JobSnapshot;
       try {
         const jobs = await this.invoke('list_jobs', {});
-        this.snapshot = { jobs: Array.isArray(jobs) ? (jobs as Job[]) : [], error: null };
+        const listed = Array.isArray(jobs) ? (jobs as Job[]) : [];
+        next = { jobs: listed.map((j) => (isActiveJob(j) ? (this.endedDuringRead.get(j.id) ?? j) : j)), error: null };
       } catch (error) {
-        this.snapshot = { jobs: this.snapshot.jobs, error: errorText(error) };
+        next = { jobs: this.snapshot.jobs, error: errorText(error) };
       }
+      this.endedDuringRead.clear();
       this.pending = null;
-      for (const listener of [...this.listeners]) listener(this.snapshot);
+      this.publish(next);
     })();
     this.pending = run;
     return run;
@@ -127,6 +147,7 @@ export class JobClient {
     this.listeners.add(listener);
     if (!this.timer) {
       this.timer = setInterval(() => void this.refreshJobs(), pollIntervalMs);
+      this.follow();
       void this.refreshJobs();
     }
     return () => {
@@ -134,8 +155,44 @@ export class JobClient {
       if (this.listeners.size === 0 && this.timer) {
         clearInterval(this.timer);
         this.timer = null;
+        for (const stop of this.unlisten.splice(0)) stop();
       }
     };
+  }
+
+  private follow(): void {
+    if (!this.listen) return;
+    try {
+      this.unlisten = [this.listen('job-finished', (job) => this.ended(job)), this.listen('export-progress', (p) => this.progressed(p))];
+    } catch {
+      // Without the events the poll alone keeps the list, and reports what fails.
+    }
+  }
+
+  /** A job ended: its row takes the place of the listed one at once; an unknown job is asked for. */
+  private ended(job: Job): void {
+    if (this.pending) this.endedDuringRead.set(job.id, job);
+    const at = this.snapshot.jobs.findIndex((j) => j.id === job.id);
+    if (at < 0) {
+      void this.refreshJobs();
+      return;
+    }
+    const jobs = [...this.snapshot.jobs];
+    jobs[at] = job;
+    this.publish({ ...this.snapshot, jobs });
+  }
+
+  /**
+   * An export moved on. The event names the kind of export, not the job: it goes
+   * to the one running job of that kind, and with two of them the poll tells.
+   */
+  private progressed(progress: ExportProgress): void {
+    const command = progress.kind === undefined ? undefined : exportProgressCommands[progress.kind];
+    const running = this.snapshot.jobs.filter((j) => j.command === command && (j.status === 'running' || j.status === 'cancelling'));
+    if (!command || running.length !== 1) return;
+    const [job] = running;
+    const moved: Job = { ...job, done: progress.done, total: progress.total, note: progress.label !== '' ? progress.label : job.note };
+    this.publish({ ...this.snapshot, jobs: this.snapshot.jobs.map((j) => (j === job ? moved : j)) });
   }
 
   async enqueueJobs(requests: JobRequest[], sequential = false): Promise<Job[]> {
@@ -169,7 +226,7 @@ export class JobClient {
           this.invoke('get_job', { id }).then((reply) => resolve((reply as { result?: T } | null)?.result as T), reject);
           return;
         }
-        reject(job.error || job.note || translate('jobs.ended', { status: translate(`jobs.status.${job.status}`) }));
+        reject(job.error || job.note || translate('jobs.ended', { status: translate(keyFor('jobs.status.', job.status)) }));
       };
       unsubscribe = this.subscribeJobs(check);
       if (settled) unsubscribe();

@@ -1,9 +1,7 @@
-import { useEffect, useState } from 'react';
+import { useSyncExternalStore } from 'react';
 import { jobs, subscribeJobs, type JobSnapshot } from './client';
 
-/** The shared job snapshot; subscribing keeps the once-a-second poll running. */
+/** The shared job snapshot; subscribing keeps the once-a-second poll and the job events followed. */
 export function useJobSnapshot(): JobSnapshot {
-  const [snapshot, setSnapshot] = useState<JobSnapshot>(jobs.current());
-  useEffect(() => subscribeJobs(setSnapshot), []);
-  return snapshot;
+  return useSyncExternalStore(subscribeJobs, jobs.current);
 }

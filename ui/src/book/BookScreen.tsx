@@ -93,7 +93,7 @@ export default function BookScreen(props: {
   }, [store.failed, onClose]);
 
   useEffect(() => {
-    const reloadSaved = () => store.saved && void store.replace(store.saved);
+    const reloadSaved = () => void store.refresh();
     const onJob = (e: Event) => (e as CustomEvent<string>).detail === id && reloadSaved();
     window.addEventListener(jobCompletedEvent, onJob);
     window.addEventListener(authorsChangedEvent, reloadSaved);

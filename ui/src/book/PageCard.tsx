@@ -6,6 +6,7 @@ import { copyText } from '../lib/files';
 import { useToast } from '../components/toast';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
+import type { MessageKey } from '../i18n/en';
 import { Button } from '../components/controls';
 import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDrawn, pagesOf, pdfOf, type Page, type PageStatus } from '../preview/model';
@@ -15,10 +16,12 @@ import { isStaleOutline } from './pages';
 import { previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
 
+type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
+
 export interface Badge {
-  key: string;
-  label: string;
-  title: string;
+  key: BadgeKey;
+  label: MessageKey;
+  title: MessageKey;
   tone: 'plain' | 'ok' | 'warn';
 }
 
@@ -29,9 +32,11 @@ export function pageBadges(book: Project, page: Page, index: number): Badge[] {
   const out: Badge[] = [];
   const pages = pagesOf(book);
   const pdf = pdfOf(book);
-  const badge = (key: string, tone: Badge['tone'] = 'plain', label = `pages.badge${key}`) =>
-    out.push({ key, label, title: `pages.badge${key}Title`, tone });
-  if (effectiveBorder(borderOf(book), page).enabled) out.push({ key: 'Framed', label: '', title: 'pages.badgeFramedTitle', tone: 'plain' });
+  const badge = (key: Exclude<BadgeKey, 'Framed'>, tone: Badge['tone'] = 'plain') =>
+    out.push({ key, label: `pages.badge${key}`, title: `pages.badge${key}Title`, tone });
+  // The frame shows as an icon: its label is the title.
+  if (effectiveBorder(borderOf(book), page).enabled)
+    out.push({ key: 'Framed', label: 'pages.badgeFramedTitle', title: 'pages.badgeFramedTitle', tone: 'plain' });
   if (page.monoProcessed) {
     if (isStaleOutline(book, page)) badge('Stale', 'warn');
     else badge('Mono', 'ok');

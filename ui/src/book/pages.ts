@@ -74,6 +74,8 @@ export function passesFilter(page: Page, filter: Filter): boolean {
   }
 }
 
+export type PageCounts = ReturnType<typeof pageCounts>;
+
 export function pageCounts(pages: readonly Page[]) {
   const drawn = pages.filter(isDrawn);
   const done = drawn.filter((p) => p.status === 'done').length;

@@ -23,8 +23,9 @@ function fakeBackend(initial: Project) {
     if (hold) await hold();
     if (failing.has(command)) throw new Error(`${command} failed`);
   };
+  // Stamps that sort as text, as the back end's do.
   const keep = (doc: Project) => {
-    stored = { ...structuredClone(doc), updatedAt: `t${++stamp}` };
+    stored = { ...structuredClone(doc), updatedAt: `t${String(++stamp).padStart(4, '0')}` };
     return structuredClone(stored);
   };
   const backend: StoreBackend = {
@@ -50,6 +51,12 @@ function fakeBackend(initial: Project) {
     hold,
     stored: () => stored,
     setStored: (doc: Project) => (stored = doc),
+    /** A command of the back end: changes the stored book and answers it. */
+    command: (change: (doc: Project) => void) => {
+      const doc = structuredClone(stored);
+      change(doc);
+      return keep(doc);
+    },
     count: (command: string) => calls.filter((c) => c.command === command).length,
   };
 }
@@ -100,6 +107,15 @@ describe('BookDocumentStore saving', () => {
     expect(store.saved?.name).toBe('Second');
   });
 
+  it('shares the parts of the document a patch does not touch', async () => {
+    const { store } = await openStore(book([{ id: 'p1', name: 'Cat' }], { cover: { texts: [{ id: 'title', x: 50 }] } }));
+    const before = store.project!;
+    store.patch((d) => void ((d.pages as Page[])[0].name = 'Lynx'));
+    expect(store.project!.cover).toBe(before.cover);
+    expect((before.pages as Page[])[0].name).toBe('Cat');
+    expect((store.project!.pages as Page[])[0].name).toBe('Lynx');
+  });
+
   it('drops a reloaded document when the user typed during the reload', async () => {
     const { store, fake } = await openStore();
     fake.setStored(
@@ -109,16 +125,54 @@ describe('BookDocumentStore saving', () => {
       ]),
     );
     const release = fake.hold('load');
-    const replaced = store.replace(store.saved!);
+    const refreshed = store.refresh();
     await settle();
     store.patch(rename('Typed'));
     release();
-    await replaced;
+    await refreshed;
     expect(store.project?.name).toBe('Typed');
     expect(store.project?.pages).toHaveLength(1);
   });
 
-  it('adopts a replaced document and records it as one undo step', async () => {
+  it('adopts the document a command answered without loading it, as one undo step', async () => {
+    const { store, fake } = await openStore();
+    const answer = fake.command((d) => void (d.pages as Page[]).push({ id: 'p2', name: 'Dog' }));
+    await store.replace(answer);
+    expect(store.project).toBe(answer);
+    expect(fake.count('load')).toBe(1);
+    expect(store.undoLabel).toBe('added "Dog"');
+    expect(store.revision).toBe(2);
+  });
+
+  it.each([
+    [
+      'an answer older than the saved book',
+      async (store: BookDocumentStore, fake: ReturnType<typeof fakeBackend>) => {
+        const older = fake.command((d) => void (d.pages as Page[]).push({ id: 'p2', name: 'Dog' }));
+        await store.replace(fake.command((d) => void (d.pages as Page[]).push({ id: 'p3', name: 'Elk' })));
+        await store.replace(older);
+      },
+      ['Cat', 'Dog', 'Elk'],
+    ],
+    [
+      'an answer that an edit was sent before',
+      async (store: BookDocumentStore, fake: ReturnType<typeof fakeBackend>) => {
+        const answer = fake.command((d) => void (d.pages as Page[]).push({ id: 'p2', name: 'Dog' }));
+        store.patch(rename('Edited'));
+        await store.replace(answer);
+      },
+      // The edit was made on the book before the command: sent whole, it is what the back end keeps.
+      ['Cat'],
+    ],
+  ])('loads the book instead of adopting %s', async (_, run, names) => {
+    const { store, fake } = await openStore();
+    await run(store, fake);
+    expect(fake.calls.at(-2)?.command).toBe('load');
+    expect((store.project?.pages as Page[]).map((p) => p.name)).toEqual(names);
+    expect(store.project).toEqual(fake.stored());
+  });
+
+  it('loads a book changed elsewhere on refresh, as one undo step', async () => {
     const { store, fake } = await openStore();
     fake.setStored(
       book([
@@ -126,10 +180,9 @@ describe('BookDocumentStore saving', () => {
         { id: 'p2', name: 'Dog' },
       ]),
     );
-    await store.replace(store.saved!);
+    await store.refresh();
     expect(store.project?.pages).toHaveLength(2);
     expect(store.undoLabel).toBe('added "Dog"');
-    expect(store.revision).toBe(2);
   });
 
   it('keeps the edit on screen when its save fails, and a later reload does not replace it', async () => {
@@ -139,7 +192,7 @@ describe('BookDocumentStore saving', () => {
     await vi.advanceTimersByTimeAsync(220);
     expect(errors).toEqual(['save failed']);
     expect(store.project?.name).toBe('Unsaved');
-    await store.replace(store.saved!);
+    await store.refresh();
     expect(store.project?.name).toBe('Unsaved');
     fake.failing.delete('save');
     store.patch((d) => void (d.subtitle = 'more'));

@@ -1,10 +1,12 @@
-// The working copy of an open book. Edits patch a deep copy and are saved whole
-// 220 ms after the last one; documents the back end answers are reloaded rather
-// than adopted; undo and redo restore whole documents, 50 steps deep. Every save,
-// reload-after-replace, flush, undo and redo runs on one chain, in the order asked.
+// The working copy of an open book. Edits write a copy-on-write draft (the parts
+// they do not touch stay shared with the document before) and are saved whole
+// 220 ms after the last one; a document a command of the back end answers is
+// adopted as it is; undo and redo restore whole documents, 50 steps deep. Every
+// save, adoption, reload, flush, undo and redo runs on one chain, in the order asked.
 import type { GeometryReport } from '../api/commands';
 import type { Project } from '../api/types';
 import { summarizeChange } from '../lib/summarizeChange';
+import { edited } from './draft';
 
 export const autosaveMs = 220;
 export const undoDepth = 50;
@@ -32,6 +34,10 @@ export function deepCopy<T>(value: T): T {
   return structuredClone(value);
 }
 
+/** Stamps are UTC "YYYY-MM-DDTHH:MM:SSZ", in order as text; a missing one is never newer. */
+const isNewer = (doc: Project, than: Project | null) =>
+  typeof doc.updatedAt === 'string' && typeof than?.updatedAt === 'string' && doc.updatedAt > than.updatedAt;
+
 export class BookDocumentStore {
   readonly id: string;
   project: Project | null = null;
@@ -51,6 +57,7 @@ export class BookDocumentStore {
   private undoStack: UndoEntry[] = [];
   private redoStack: UndoEntry[] = [];
   private listeners = new Set<() => void>();
+  private version = 0;
   private closed = false;
   private readonly backend: StoreBackend;
   private readonly onError: (error: unknown) => void;
@@ -82,23 +89,25 @@ export class BookDocumentStore {
     return this.pending !== null;
   }
 
-  subscribe(listener: () => void): () => void {
+  // Both are bound, for useSyncExternalStore: the snapshot is a number that counts the changes.
+  readonly subscribe = (listener: () => void): (() => void) => {
     this.listeners.add(listener);
     return () => this.listeners.delete(listener);
-  }
+  };
+  readonly snapshot = (): number => this.version;
 
   private changed(): void {
+    this.version += 1;
     for (const listener of [...this.listeners]) listener();
   }
 
-  /** Applies `change` to a deep copy of the document; the copy is saved 220 ms after the last patch. */
+  /** Applies `change` to a draft of the document; the result is saved 220 ms after the last patch. */
   patch(change: (doc: Project) => void): void {
     if (!this.project) return;
-    const copy = deepCopy(this.project);
-    change(copy);
+    const next = edited(this.project, change);
     this.edits += 1;
-    this.pending = copy;
-    this.project = copy;
+    this.pending = next;
+    this.project = next;
     this.unsent = false;
     this.stopTimer();
     this.timer = this.setTimer(() => {
@@ -113,12 +122,24 @@ export class BookDocumentStore {
     return this.enqueue(() => this.saveStep());
   }
 
-  /** Sends pending edits, then reloads the book that `doc` belongs to. */
+  /**
+   * Sends pending edits, then adopts `doc`, the book as a command of the back end
+   * answered it. When an edit was sent first, or `doc` is not newer than the saved
+   * book (answers of jobs may come in out of order), the book is loaded instead.
+   */
   replace(doc: Project): Promise<void> {
-    const id = doc.id;
+    return this.enqueue(async () => {
+      const sending = this.pending !== null;
+      await this.saveStep();
+      await this.takeStep(doc.id, !sending && isNewer(doc, this.saved) ? doc : null);
+    });
+  }
+
+  /** Sends pending edits, then loads the book again: it was changed where the store does not see. */
+  refresh(): Promise<void> {
     return this.enqueue(async () => {
       await this.saveStep();
-      await this.reloadStep(id);
+      await this.takeStep(this.id, null);
     });
   }
 
@@ -219,15 +240,16 @@ export class BookDocumentStore {
     }
   }
 
-  private async reloadStep(id: string): Promise<void> {
+  /** Takes `answer`, or the book loaded when there is none, unless the user edited meanwhile. */
+  private async takeStep(id: string, answer: Project | null): Promise<void> {
     if (this.closed) return;
     const edits = this.edits;
     try {
-      const loaded = await this.backend.load(id);
+      const doc = answer ?? (await this.backend.load(id));
       if (this.edits !== edits || this.pending || this.unsent) return;
-      this.record(this.saved, loaded);
-      this.project = loaded;
-      this.saved = loaded;
+      this.record(this.saved, doc);
+      this.project = doc;
+      this.saved = doc;
       await this.confirm();
     } catch (error) {
       this.onError(error);

@@ -1,5 +1,5 @@
 // The store as React state: views redraw whenever it reports a change.
-import { useEffect, useMemo, useReducer } from 'react';
+import { useEffect, useMemo, useSyncExternalStore } from 'react';
 import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
 import { BookDocumentStore, type StoreBackend } from './store';
@@ -28,7 +28,5 @@ export function useBookStore(id: string): BookDocumentStore {
 
 /** Redraws the caller on every change the store reports. */
 export function useStoreState(store: BookDocumentStore): number {
-  const [tick, bump] = useReducer((n: number) => n + 1, 0);
-  useEffect(() => store.subscribe(bump), [store]);
-  return tick;
+  return useSyncExternalStore(store.subscribe, store.snapshot);
 }

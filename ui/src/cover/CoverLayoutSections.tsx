@@ -24,7 +24,7 @@ type PatchCover = (change: (c: CoverSpec) => void) => void;
 export function CoverLayoutSection({ cover, patchCover }: { cover: CoverSpec; patchCover: PatchCover }) {
   const t = useT();
   const extent = coverExtent(cover);
-  const extentHint = { bleed: 'cover.extentBleedHint', trim: 'cover.extentTrimHint', safe: 'cover.extentSafeHint' }[extent];
+  const extentHint = ({ bleed: 'cover.extentBleedHint', trim: 'cover.extentTrimHint', safe: 'cover.extentSafeHint' } as const)[extent];
   return (
     <Section title={t('cover.layout')}>
       <FieldRow label={t('cover.coverType')} hint={t('cover.coverTypeHint')}>

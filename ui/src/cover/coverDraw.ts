@@ -3,6 +3,7 @@
 // queued jobs after the tab was opened again), and when each button is open.
 import type { Job, JobRequest } from '../api/jobs';
 import { isFullWrap, type CoverSpec } from './coverModel';
+import type { MessageKey } from '../i18n/en';
 
 export type CoverSlot = 'front' | 'back';
 export type DrawTarget = CoverSlot | 'both';
@@ -37,11 +38,10 @@ export function runningTarget(local: DrawTarget | null, active: readonly Job[]):
 }
 
 export interface DrawButton {
-  /** Message key of the label. */
-  label: string;
+  label: MessageKey;
   enabled: boolean;
-  /** Message key of the tooltip, when there is one. */
-  title: string | null;
+  /** The tooltip, when there is one. */
+  title: MessageKey | null;
 }
 
 /** The three drawing buttons: front, back and both. */
@@ -49,7 +49,7 @@ export function drawButtons(cover: CoverSpec, canGenerate: boolean): { front: Dr
   const fullWrap = isFullWrap(cover);
   const frontDrawable = (cover.frontPrompt ?? '').trim() !== '' && canGenerate;
   const backDrawable = fullWrap && canGenerate;
-  let backTitle: string | null = null;
+  let backTitle: MessageKey | null = null;
   if (!fullWrap) backTitle = 'cover.noBackFrontOnly';
   else if (cover.matchFront && !cover.front) backTitle = 'cover.noFrontToMatch';
   return {

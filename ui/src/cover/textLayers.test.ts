@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { edited } from '../book/draft';
 import type { CoverText } from './coverModel';
 import {
   deleteLayer,
@@ -49,6 +50,13 @@ describe('duplicate and delete', () => {
     const copy = duplicateLayer(texts, 'title-2')!;
     expect(copy).toMatchObject({ id: 'title-3', order: 4, y: 100, stackAfter: null });
     expect(texts).toHaveLength(3);
+  });
+
+  it('duplicates within an edit of the book, whose layers are drafts', () => {
+    const book = { texts: [layer('title', 'front', 0)] };
+    const next = edited(book, (d) => void duplicateLayer(d.texts, 'title'));
+    expect(next.texts.map((t) => t.id)).toEqual(['title', 'title-2']);
+    expect(book.texts).toHaveLength(1);
   });
 
   it('deleting a layer frees those that sat under it', () => {

@@ -1,6 +1,18 @@
 // Edits of the cover's text layers that the layer list makes: paint order within
 // a panel, duplication, removal, anchors, and the snapping of the place sliders.
-import type { CoverText, TextSlot } from './coverModel';
+import { plainCopy } from '../book/draft';
+import type { BookDocumentStore } from '../book/store';
+import type { CoverSpec, CoverText, TextSlot } from './coverModel';
+
+/** Edits the cover's list of text layers; a list `change` answers takes the place of the old one. */
+export function patchTexts(store: BookDocumentStore, change: (texts: CoverText[], cover: CoverSpec) => CoverText[] | void) {
+  store.patch((d) => {
+    const cover = (d.cover ?? (d.cover = {})) as CoverSpec;
+    const texts = cover.texts ?? (cover.texts = []);
+    const next = change(texts, cover);
+    if (next) cover.texts = next;
+  });
+}
 
 export const byOrder = (texts: CoverText[]) => [...texts].sort((a, b) => (a.order ?? 0) - (b.order ?? 0));
 export const panelLayers = (texts: CoverText[], slot: TextSlot) => byOrder(texts).filter((t) => t.slot === slot);
@@ -42,7 +54,7 @@ export function duplicateLayer(texts: CoverText[], id: string): CoverText | null
   const base = layer.id.replace(/-\d+$/, '');
   let n = 2;
   while (texts.some((t) => t.id === `${base}-${n}`)) n += 1;
-  const copy: CoverText = structuredClone(layer);
+  const copy: CoverText = plainCopy(layer);
   copy.id = `${base}-${n}`;
   copy.order = Math.max(1, Math.max(...texts.map((t) => t.order ?? 0)) + 1);
   copy.y = Math.min(100, (layer.y ?? 0) + 6);

@@ -2,6 +2,8 @@
 // book, whoever asks, with at most two fetches in flight; the rest wait their turn
 // in the order asked. A failed preview is forgotten so that the next ask retries.
 import type { FontFile } from '../api/commands';
+import type { MessageKey } from '../i18n/en';
+import { keyFor } from '../i18n/translate';
 
 export const previewLimit = 2;
 
@@ -17,12 +19,12 @@ export function rowWeight(weights: readonly string[] | undefined): number {
   return Number.isFinite(first) && first > 0 ? first : 400;
 }
 
-const categories = ['serif', 'sans-serif', 'display', 'handwriting', 'monospace'];
+const categories: readonly string[] = ['serif', 'sans-serif', 'display', 'handwriting', 'monospace'];
 
 /** The catalogue key of a category, or null when it is not one of the known five. */
-export function categoryKey(category: string): { key: string | null; text: string } {
+export function categoryKey(category: string): { key: MessageKey | null; text: string } {
   const text = category.toLowerCase().replace(/[\s_]+/g, '-');
-  return { key: categories.includes(text) ? `font.category.${text}` : null, text };
+  return { key: categories.includes(text) ? keyFor('font.category.', text) : null, text };
 }
 
 export class FontPreviewCache {

@@ -1,6 +1,6 @@
 // Arabic texts of the book screen, with the same keys and placeholders as the
 // English ones.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
 const pagesPlural = (verb: string) => ({
   one: `{count} صفحة ${verb}`,

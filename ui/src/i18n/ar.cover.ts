@@ -1,5 +1,5 @@
 // Arabic texts of the cover tab (same keys as en.cover.ts).
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
 export const arCover: Catalogue = {
   'book.tab.cover': 'الغلاف',

@@ -1,5 +1,5 @@
 // Arabic texts of the cover tab's drawing controls (same keys as en.coverDraw.ts).
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
 export const arCoverDraw: Catalogue = {
   'cover.generateTitle': 'توليد الغلاف',

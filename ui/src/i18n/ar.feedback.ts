@@ -1,5 +1,5 @@
 // Arabic texts of a few error and notice sentences shared by the book screens.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
 export const arFeedback: Catalogue = {
   'book.saveRefused': 'تعذّر حفظ هذا التغيير: في الكتاب قيمة لا يقبلها التطبيق. تراجع عن التغيير الأخير، أو صحّح الحقل الذي غيّرته أخيرًا.',

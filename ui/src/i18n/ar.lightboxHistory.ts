@@ -1,5 +1,5 @@
 // Arabic texts of the lightbox's earlier drawings and outside editing.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
 export const arLightboxHistory: Catalogue = {
   'lightbox.historyCount': {

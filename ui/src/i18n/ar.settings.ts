@@ -1,6 +1,6 @@
 // Arabic texts of the settings screen, the styles library and the AI log: the same
 // keys and placeholders as the English ones. Product and format names stay in Latin letters.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
 export const arSettings: Catalogue = {
   'settings.title': 'الإعدادات',

@@ -1,6 +1,6 @@
 // Arabic texts of the production tabs of the book screen (layout, export,
 // ebook) and of the backup panel of the home screen.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
 export const arTabs: Catalogue = {
   'book.tab.layout': 'التخطيط',

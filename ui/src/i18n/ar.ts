@@ -1,7 +1,7 @@
 // Arabic catalogue: the same keys and placeholders as the English one. Product and
 // format names stay in Latin letters.
 import { arSettings } from './ar.settings';
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 import { arBook } from './ar.book';
 import { arPlanning } from './ar.planning';
 import { arGeneration } from './ar.generation';

@@ -1,8 +1,8 @@
 // English texts of the book screen: its frame, the Designs tab, the spread view,
 // the lightbox and the insert-page dialog.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
-export const enBook: Catalogue = {
+export const enBook = {
   'book.rename': 'Rename',
   'book.grayscaleSuffix': ' (grayscale)',
   'book.undoNamed': 'Undo: {action}',
@@ -228,4 +228,4 @@ export const enBook: Catalogue = {
   'insertPage.artworkHint':
     'An empty page to write a prompt for. Draw it from the prompt, or give it artwork you already have, once it is in the book.',
   'insertPage.save': 'Save changes',
-};
+} satisfies Catalogue;

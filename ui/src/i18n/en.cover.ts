@@ -1,8 +1,8 @@
 // English texts of the cover tab: prompts, pictures, history, preview, layout
 // and the text layers of typeset lettering.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
-export const enCover: Catalogue = {
+export const enCover = {
   'book.tab.cover': 'Cover',
   'book.loadingCover': 'Loading cover…',
   'cover.slot.front': 'Front cover',
@@ -372,4 +372,4 @@ export const enCover: Catalogue = {
   'font.previewingText': 'Previewing your current text in each font.',
   'font.typeToPreview': 'Type your text in the form to preview it here.',
   'font.previews': 'Font previews',
-};
+} satisfies Catalogue;

@@ -1,7 +1,7 @@
 // English texts of the cover tab's drawing controls, layout guides and panel previews.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
-export const enCoverDraw: Catalogue = {
+export const enCoverDraw = {
   'cover.generateTitle': 'Generate the cover',
   'cover.generateHint':
     'Describe the front; that is the only prompt the cover needs. The back is optional — drawn after the front, with the front attached so the two read as one piece.',
@@ -35,4 +35,4 @@ export const enCoverDraw: Catalogue = {
     'Blue: text · Green: sample cards · Amber: print overlay. These marks guide the composition and should stay out of the finished image.',
   'cover.expandPreview': 'Expand cover preview',
   'cover.fullScreenPreview': 'Full-screen preview',
-};
+} satisfies Catalogue;

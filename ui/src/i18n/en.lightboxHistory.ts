@@ -1,7 +1,7 @@
 // English texts of the lightbox's earlier drawings and outside editing.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
-export const enLightboxHistory: Catalogue = {
+export const enLightboxHistory = {
   'lightbox.historyCount': { one: '{count} drawing of this page', other: '{count} drawings of this page' },
   'lightbox.historyActive': 'the framed one is active',
   'lightbox.inBookNow': 'In the book now',
@@ -15,4 +15,4 @@ export const enLightboxHistory: Catalogue = {
   'pages.editExternallyTitle': 'Open the original in your image editor; saving there updates this page',
   'pages.openedForEditing': 'Opened for editing — save in that app and the page updates here',
   'pages.editPickedUp': 'Edit picked up — border and tracing re-applied',
-};
+} satisfies Catalogue;

@@ -1,7 +1,7 @@
 // English texts of the settings screen, the styles library and the AI log.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
-export const enSettings: Catalogue = {
+export const enSettings = {
   'settings.title': 'Settings',
   'settings.loading': 'Loading settings…',
   'settings.blurb': 'Folvyn {version}. Shared by every project. Everything except image generation works without any of this.',
@@ -209,4 +209,4 @@ export const enSettings: Catalogue = {
   'aiLog.showPrompt': 'Show prompt',
   'aiLog.hidePrompt': 'Hide prompt',
   'prompt.copied': 'Prompt copied',
-};
+} satisfies Catalogue;

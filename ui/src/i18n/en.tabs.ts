@@ -1,8 +1,8 @@
 // English texts of the production tabs of the book screen (layout, export,
 // ebook) and of the backup panel of the home screen.
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 
-export const enTabs: Catalogue = {
+export const enTabs = {
   'book.tab.layout': 'Layout',
   'book.tab.export': 'Export',
   'cover.sizeIn': '{width} × {height} in',
@@ -363,4 +363,4 @@ export const enTabs: Catalogue = {
   'border.nothingToPreviewHint': 'Add a page first — the frame is drawn around real artwork, so there is nothing to show until then.',
   'border.fontsFailed': 'Some preview fonts could not load: {errors}',
   'border.overridesNotice': 'overrides these project settings ({list}), so it will print differently from this preview.',
-};
+} satisfies Catalogue;

@@ -1,6 +1,6 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
 import { enSettings } from './en.settings';
-import type { Catalogue } from './translate';
+import type { Catalogue } from './types';
 import { enBook } from './en.book';
 import { enPlanning } from './en.planning';
 import { enGeneration } from './en.generation';
@@ -12,7 +12,7 @@ import { enTabs } from './en.tabs';
 import { enFeedback } from './en.feedback';
 import { enSkills } from './en.skills';
 
-export const en: Catalogue = {
+export const en = {
   'common.cancel': 'Cancel',
   'common.close': 'Close',
   'common.closeNamed': 'Close {title}',
@@ -201,4 +201,7 @@ export const en: Catalogue = {
   ...enGeneration,
   ...enArt,
   ...enSkills,
-};
+} satisfies Catalogue;
+
+/** Every message key; a key outside the English catalogue fails the build. */
+export type MessageKey = keyof typeof en;

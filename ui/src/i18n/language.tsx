@@ -1,19 +1,12 @@
 // The language state shared by all views.
 import { createContext, useCallback, useContext, useLayoutEffect, useMemo, useState, type ReactNode } from 'react';
-import {
-  applyDocumentLanguage,
-  currentLanguage,
-  dirOf,
-  langStorageKey,
-  setCurrentLanguage,
-  translateIn,
-  type Lang,
-  type Params,
-} from './translate';
+import { applyDocumentLanguage, currentLanguage, dirOf, langStorageKey, setCurrentLanguage, translateIn } from './translate';
+import type { MessageKey } from './en';
+import type { Lang, Params } from './types';
 import { storageSet } from '../lib/storage';
 
 export interface LanguageState {
-  t: (key: string, params?: Params) => string;
+  t: (key: MessageKey, params?: Params) => string;
   lang: Lang;
   dir: 'ltr' | 'rtl';
   setLang: (lang: Lang) => void;

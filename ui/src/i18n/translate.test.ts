@@ -4,7 +4,8 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { en } from './en';
 import { ar } from './ar';
-import { readStoredLang, translateIn, type Catalogue } from './translate';
+import { readStoredLang, translate, translateIn } from './translate';
+import type { Catalogue } from './types';
 
 const rlm = '\u200F';
 
@@ -51,6 +52,13 @@ describe('translateIn', () => {
   });
 });
 
+describe('translate', () => {
+  it('refuses, when building, a key that the English catalogue lacks; at run time it shows the key', () => {
+    // @ts-expect-error: a misspelt key
+    expect(translate('common.cancle')).toBe('common.cancle');
+  });
+});
+
 describe('readStoredLang', () => {
   const store = (value: string | null) => () => ({ getItem: () => value }) as unknown as Storage;
   it.each([
@@ -81,8 +89,8 @@ describe('catalogues', () => {
 
   it('has the same keys in English and Arabic, with the same placeholders', () => {
     expect(Object.keys(ar).sort()).toEqual(Object.keys(en).sort());
-    for (const key of Object.keys(en)) {
-      expect([...placeholders(ar[key])].sort(), key).toEqual([...placeholders(en[key])].sort());
+    for (const [key, entry] of Object.entries(en)) {
+      expect([...placeholders(ar[key])].sort(), key).toEqual([...placeholders(entry)].sort());
     }
   });
 

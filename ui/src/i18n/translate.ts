@@ -1,14 +1,9 @@
 // Message lookup: catalogues by dotted key, CLDR plural choice, placeholder filling
 // and the right-to-left mark for Arabic texts that open with a Latin word.
-import { en } from './en';
+import { en, type MessageKey } from './en';
 import { ar } from './ar';
+import type { Catalogue, Entry, Lang, Params } from './types';
 
-export type PluralForms = Partial<Record<Intl.LDMLPluralRule, string>> & { other: string };
-export type Entry = string | PluralForms;
-export type Catalogue = Readonly<Record<string, Entry>>;
-export type Params = Readonly<Record<string, unknown>>;
-
-export type Lang = 'en' | 'ar';
 export const languages: readonly { code: Lang; label: string; dir: 'ltr' | 'rtl' }[] = [
   { code: 'en', label: 'English', dir: 'ltr' },
   { code: 'ar', label: 'العربية', dir: 'rtl' },
@@ -71,6 +66,19 @@ export function translateIn(lang: string, key: string, params?: Params, books: R
   return key;
 }
 
+/** The dotted beginnings of the message keys: "jobs.", "jobs.status.", … */
+type PrefixOf<K extends string> = K extends `${infer Head}.${infer Tail}` ? `${Head}.` | `${Head}.${PrefixOf<Tail>}` : never;
+export type KeyPrefix = PrefixOf<MessageKey>;
+
+/**
+ * The key of a value that a book or the back end holds (a job's status, a book's
+ * art mode): the prefix is checked when building; a value without a text shows
+ * as its key, as any missing key does.
+ */
+export function keyFor(prefix: KeyPrefix, value: string): MessageKey {
+  return `${prefix}${value}` as MessageKey;
+}
+
 /** Reads "quelb.lang": exactly "ar" or "en", anything else (or unreadable storage) is English. */
 export function readStoredLang(storage: () => Storage | null | undefined): Lang {
   try {
@@ -92,7 +100,7 @@ export function setCurrentLanguage(lang: Lang): void {
 }
 
 /** Lookup in the language last set; for code that runs outside views. */
-export function translate(key: string, params?: Params): string {
+export function translate(key: MessageKey, params?: Params): string {
   return translateIn(currentLang, key, params);
 }
 

@@ -1,6 +1,7 @@
 // The new-book dialog: one brief, and the routes that turn it into a planned book.
 import { useEffect, useRef, useState } from 'react';
 import { useT } from '../i18n/language';
+import { keyFor } from '../i18n/translate';
 import { api, errorText, platformInfo } from '../api/client';
 import type { CreatedBook, Style } from '../api/commands';
 import type { Project } from '../api/types';
@@ -243,7 +244,7 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
             <span className="hint">
               {t('newBook.designCount', { count: brief.designCount })} ·{' '}
               {label === 'custom' ? t('newBook.customTrim', { width: brief.trim.width, height: brief.trim.height }) : label} ·{' '}
-              {t(`paper.${brief.paper}`)}
+              {t(keyFor('paper.', brief.paper))}
             </span>
           </summary>
           <div className="stack">

@@ -1,6 +1,6 @@
 // The new-book brief: its defaults and the pure steps of the new-book dialog.
 import type { IdeaSpec, Style } from '../api/commands';
-import { artModes } from '../lib/bookSetup';
+import { artModes, type ArtMode } from '../lib/bookSetup';
 
 export interface Brief {
   topic: string;
@@ -81,7 +81,7 @@ export function pasteStyle(text: string, styles: readonly Style[], artMode: stri
 }
 
 /** The library's styles in art-mode order, as select options grouped by mode. */
-export function styleOptions(styles: readonly Style[], groupLabel: (mode: string) => string) {
+export function styleOptions(styles: readonly Style[], groupLabel: (mode: ArtMode) => string) {
   const out: { value: string; label: string; group: string }[] = [];
   for (const mode of artModes)
     for (const s of styles) if (s.artMode === mode) out.push({ value: s.id, label: s.name, group: groupLabel(mode) });

@@ -2,6 +2,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { BookOpen, ChevronLeft, ChevronRight, Palette, Settings, Trash2 } from 'lucide-react';
 import { useT } from '../i18n/language';
+import { keyFor } from '../i18n/translate';
 import { api, errorText } from '../api/client';
 import type { Project, ProjectPage, ProjectSummary } from '../api/types';
 import { topmostModalPanel } from '../components/modal';
@@ -32,7 +33,7 @@ export function ArtModeBadge({ artMode, grayscaleInterior }: { artMode: string; 
   const tinted = artMode === 'color' && !grayscaleInterior;
   return (
     <span className={`badge ${tinted ? 'badge-sky' : 'badge-neutral'}`} title={t('colorBadge.title')}>
-      {grayscaleInterior ? t('colorBadge.edition') : t(`colorBadge.${artMode}`)}
+      {grayscaleInterior ? t('colorBadge.edition') : t(keyFor('colorBadge.', artMode))}
     </span>
   );
 }

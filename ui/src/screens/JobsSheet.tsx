@@ -2,6 +2,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { List, LoaderCircle, X } from 'lucide-react';
 import { useT } from '../i18n/language';
+import { keyFor } from '../i18n/translate';
 import { cancelJob, errorText, isActiveJob, retryJob, type Job } from '../api/client';
 import { listenEvent } from '../api/bridge';
 import { useJobSnapshot } from '../api/useJobs';
@@ -150,7 +151,7 @@ function JobCard({ job, onOpenBook, act }: { job: Job; onOpenBook: (id: string) 
     <li className="job-card" data-status={job.status} data-job-id={job.id}>
       <div className="job-head">
         <span className="job-label">{job.label}</span>
-        <span className={`badge status-${job.status}`}>{t(`jobs.status.${job.status}`)}</span>
+        <span className={`badge status-${job.status}`}>{t(keyFor('jobs.status.', job.status))}</span>
       </div>
       {line && <div className="hint">{line}</div>}
       {isActiveJob(job) && total > 0 && <ProgressBar done={job.done ?? 0} total={total} label="" />}

@@ -8,8 +8,9 @@ import { useToast } from '../components/toast';
 import { Button, type ButtonVariant } from '../components/controls';
 import { copySkill } from './copySkill';
 import type { SkillKind } from './skillDocument';
+import type { MessageKey } from '../i18n/en';
 
-const skillNameKeys: Readonly<Record<SkillKind, string>> = {
+const skillNameKeys: Readonly<Record<SkillKind, MessageKey>> = {
   chatgpt: 'skill.chatGptSkillName',
   gemini: 'skill.geminiSkillName',
   work: 'skill.workSkill',

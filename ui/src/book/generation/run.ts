@@ -1,6 +1,7 @@
 // The rules of a page generation run: which pages it draws, what it queues,
 // which relay provider is in force, and how the batch and the costs read.
 import type { CostEstimate } from '../../api/commands';
+import type { MessageKey } from '../../i18n/en';
 import type { BatchProgress, Job, JobRequest } from '../../api/jobs';
 import { isDrawn, type Page } from '../../preview/model';
 import type { Scope } from '../pages';
@@ -41,7 +42,7 @@ export function runRequests(bookId: string, pages: readonly Page[], source: Imag
 }
 
 /** The batch's label parts: its state key and the non-zero problem counts as [key, count]. */
-export function batchState(batch: BatchProgress, stopping: boolean) {
+export function batchState(batch: BatchProgress, stopping: boolean): { state: MessageKey; problems: (readonly [MessageKey, number])[] } {
   const problems = (
     [
       ['pages.failedCount', batch.failed],

@@ -4,6 +4,7 @@ import type { ReactNode } from 'react';
 import { Copy, FileImage, Trash2 } from 'lucide-react';
 import type { Project } from '../../api/types';
 import { useT } from '../../i18n/language';
+import type { MessageKey } from '../../i18n/en';
 import { Button, Segmented, TextArea } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
 import type { Page, PageStatus } from '../../preview/model';
@@ -46,7 +47,7 @@ export function DrawingChecksLine(props: { composed: Composed | null; page: Page
   );
 }
 
-const statusTitles: Record<PageStatus, string> = {
+const statusTitles: Record<PageStatus, MessageKey> = {
   unreviewed: 'lightbox.statusUnreviewedTitle',
   done: 'lightbox.statusDoneTitle',
   'needs-refinement': 'lightbox.statusNeedsWorkTitle',

@@ -1,5 +1,6 @@
 // The rules behind the lightbox's prompt and artwork actions.
 import type { ComposedPrompt } from '../../api/commands';
+import type { MessageKey } from '../../i18n/en';
 import { isDrawn, type Page } from '../../preview/model';
 
 /** The answer of `compose_prompt` with the fields the lightbox reads beyond the text. */
@@ -8,7 +9,7 @@ export type Composed = ComposedPrompt & { elements?: string[]; target?: string; 
 export const maxStyleReferences = 6;
 
 /** Why the page cannot be drawn now, as a message key, or null when it can. */
-export function drawBlocker(imageReady: boolean, prompt: string | undefined): string | null {
+export function drawBlocker(imageReady: boolean, prompt: string | undefined): MessageKey | null {
   if (!imageReady) return 'lightbox.addApiKey';
   if ((prompt ?? '').trim() === '') return 'lightbox.writePromptFirst';
   return null;
@@ -45,7 +46,7 @@ export function drawingChecks(composed: Composed | null, page: Page) {
 }
 
 /** The remove confirmation's message keys by what removing the page does to the printed book. */
-export function removeTexts(returnsBlank: boolean, hasBack: boolean) {
+export function removeTexts(returnsBlank: boolean, hasBack: boolean): Record<'title' | 'confirm' | 'note', MessageKey> {
   return {
     title: returnsBlank ? 'lightbox.returnTitle' : 'lightbox.removeConfirmTitle',
     confirm: returnsBlank ? 'lightbox.returnConfirm' : 'pages.removePage',

@@ -5,6 +5,7 @@ import { useEffect, useState } from 'react';
 import { api, errorText, platformInfo } from '../../api/client';
 import type { Style } from '../../api/commands';
 import { useT } from '../../i18n/language';
+import { keyFor } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import {
   Button,
@@ -183,7 +184,7 @@ export function StylePanel({ store, onManage }: { store: BookDocumentStore; onMa
             />
           ) : (
             <p className="hint">
-              {t(`artMode.${artMode}`)}
+              {t(keyFor('artMode.', artMode))}
               {lookEdited(styles, preset, style.prompt) && ` · ${t('style.lookEdited')}`}
             </p>
           )}

@@ -6,8 +6,10 @@ import type { TextStyle } from '../../preview/model';
 export const presetGroups = ['line-art', 'monochrome', 'grayscale'] as const;
 
 /** "custom" first, then the library's styles by art mode (colour styles are not offered). */
-export function presetOptions(styles: readonly Style[]): { value: string; group?: string; name: string }[] {
-  const options: { value: string; group?: string; name: string }[] = [{ value: 'custom', name: '' }];
+type PresetOption = { value: string; group?: (typeof presetGroups)[number]; name: string };
+
+export function presetOptions(styles: readonly Style[]): PresetOption[] {
+  const options: PresetOption[] = [{ value: 'custom', name: '' }];
   for (const group of presetGroups) for (const s of styles) if (s.artMode === group) options.push({ value: s.id, group, name: s.name });
   return options;
 }

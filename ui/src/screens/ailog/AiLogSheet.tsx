@@ -7,6 +7,7 @@ import type { AiTotals, Prices } from '../../api/commands';
 import { Button, EmptyState, NumberInput, Segmented, StatTile } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
 import { useToast } from '../../components/toast';
+import { keyFor } from '../../i18n/translate';
 import { useT } from '../../i18n/language';
 import { copyText } from '../../lib/files';
 import { formatUsd } from '../../lib/format';
@@ -212,7 +213,7 @@ export function AiLogSheet(props: { open: boolean; onClose: () => void; bookId?:
 function LogRow(props: { entry: LogEntry; expanded: boolean; onToggle: () => void; onCopy: () => void }) {
   const t = useT();
   const { entry } = props;
-  const kindKey = `aiLog.kind.${entry.kind}`;
+  const kindKey = keyFor('aiLog.kind.', entry.kind);
   return (
     <li className={`ai-entry${entry.ok ? '' : ' failed'}`} data-entry-id={entry.id}>
       <span className={entry.ok ? 'green' : 'warn-text'} aria-hidden>

@@ -2,6 +2,7 @@
 // show, how one entry's details read, and the price table edits.
 import type { AiTotals, JsonObject, JsonValue, Prices } from '../../api/commands';
 import { formatBytes } from '../../lib/format';
+import type { MessageKey } from '../../i18n/en';
 
 export type KindFilter = 'all' | 'image' | 'vision' | 'text' | 'failed';
 export type Scope = 'book' | 'all';
@@ -85,7 +86,7 @@ export function seconds(ms: number): string {
   return (ms / 1000).toFixed(1);
 }
 
-type T = (key: string, params?: Record<string, unknown>) => string;
+type T = (key: MessageKey, params?: Record<string, unknown>) => string;
 
 /** The parts of an entry's second line, each only when it has something to say. */
 export function entryDetails(e: LogEntry, t: T): string[] {
@@ -105,7 +106,7 @@ export type PriceField = 'imageUsd' | 'inputUsdPerMtok' | 'outputUsdPerMtok';
 export interface PriceInput {
   field: PriceField;
   step: number;
-  suffixKey: string;
+  suffixKey: MessageKey;
 }
 
 /** The editable fields of one price row: a picture price for image models, token prices otherwise. */

@@ -8,7 +8,8 @@ import type { JsonObject } from '../../api/commands';
 import { FieldRow, Notice, NumberInput, Section, Segmented, Select, Switch, TextInput } from '../../components/controls';
 import { useToast } from '../../components/toast';
 import { useLanguage } from '../../i18n/language';
-import { languages, type Lang } from '../../i18n/translate';
+import { keyFor, languages } from '../../i18n/translate';
+import type { Lang } from '../../i18n/types';
 import { setTemporaryChat, temporaryChat as storedTemporaryChat } from '../../lib/files';
 import { refreshSettingsView } from '../../lib/settingsView';
 import { appVersion } from '../../version';
@@ -20,6 +21,7 @@ import {
   flag,
   imageModelKey,
   imageQualities,
+  qualityLabels,
   imageSourceOptions,
   marketplaces,
   modelIds,
@@ -200,7 +202,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
                     value={text(view, 'openaiImageQuality')}
                     options={imageQualities.map((q) => ({
                       value: q,
-                      label: t(`settings.image.quality${q[0].toUpperCase()}${q.slice(1)}`),
+                      label: t(qualityLabels[q]),
                     }))}
                     onChange={choice('openaiImageQuality')}
                   />
@@ -284,7 +286,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
                 <Select
                   value={text(view, 'amazonDomain')}
                   ariaLabel={t('settings.market.marketplace')}
-                  options={marketplaces.map((m) => ({ value: m.domain, label: `${t(`settings.country.${m.code}`)} — ${m.domain}` }))}
+                  options={marketplaces.map((m) => ({ value: m.domain, label: `${t(keyFor('settings.country.', m.code))} — ${m.domain}` }))}
                   onChange={choice('amazonDomain')}
                 />
               </FieldRow>

@@ -2,6 +2,7 @@
 // send, the choices it offers and the relay block's locks.
 import { isActiveJob, pageDrawingCommands, type Job } from '../../api/jobs';
 import type { JsonObject, JsonValue } from '../../api/commands';
+import type { MessageKey } from '../../i18n/en';
 
 export type Provider = 'gemini' | 'open-ai';
 export type RelayUse = 'image' | 'text';
@@ -29,6 +30,11 @@ export const marketplaces: readonly { code: string; domain: string }[] = [
 
 export const browserWindowModes = ['normal', 'offscreen', 'minimized'] as const;
 export const imageQualities = ['low', 'medium', 'high'] as const;
+export const qualityLabels = {
+  low: 'settings.image.qualityLow',
+  medium: 'settings.image.qualityMedium',
+  high: 'settings.image.qualityHigh',
+} as const satisfies Record<(typeof imageQualities)[number], MessageKey>;
 
 export const portLimits = { min: 1024, max: 65535 } as const;
 export const profileLimits = { min: 1, max: 8 } as const;
@@ -117,7 +123,7 @@ export function relayLocks(use: RelayUse, busy: boolean, drawing: boolean): Rela
 }
 
 /** The message key of the hint under the relay's provider buttons. */
-export function relayHintKey(use: RelayUse, drawing: boolean): string {
+export function relayHintKey(use: RelayUse, drawing: boolean): MessageKey {
   if (use === 'text') return 'settings.cindral.textHint';
   return drawing ? 'settings.cindral.afterQueued' : 'settings.cindral.defaultHint';
 }

@@ -7,6 +7,7 @@ import type { Style } from '../../api/commands';
 import { Button, EmptyState, FieldRow, Notice, Section, Segmented, Stack, TextArea, TextInput } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
 import { useToast } from '../../components/toast';
+import { keyFor } from '../../i18n/translate';
 import { useT } from '../../i18n/language';
 import { editorKinds, kindTitleKey, lookLength, nameMissing, newStyle } from './stylesLogic';
 
@@ -135,7 +136,7 @@ function StyleCard(props: { style: Style; armed: boolean; onEdit: () => void; on
         )}
       </div>
       <div className="row">
-        <span className={`badge kind-${style.artMode}`}>{t(`artMode.${style.artMode}`)}</span>
+        <span className={`badge kind-${style.artMode}`}>{t(keyFor('artMode.', style.artMode))}</span>
         {style.builtin && <span className="badge badge-neutral">{t('styles.builtinBadge')}</span>}
       </div>
       <p className={`style-look${style.prompt === '' ? ' hint' : ''}`} dir="auto">

@@ -1,10 +1,11 @@
 // The styles library's rules that do not need a view.
 import type { Style } from '../../api/commands';
+import type { MessageKey } from '../../i18n/en';
 
 /** The kinds of artwork the editor offers; a stored "color" style keeps its kind until one is picked. */
 export const editorKinds = ['line-art', 'monochrome', 'grayscale'] as const;
 
-export const kindTitleKey: Record<(typeof editorKinds)[number], string> = {
+export const kindTitleKey: Record<(typeof editorKinds)[number], MessageKey> = {
   'line-art': 'styles.lineArtTitle',
   monochrome: 'styles.monochromeTitle',
   grayscale: 'styles.grayscaleTitle',

@@ -1,0 +1,75 @@
+// Importing pictures as new designs and, when the settings ask for it, writing
+// each new design's prompt from its picture, one after another.
+import { useState } from 'react';
+import { api, errorText } from '../../api/client';
+import type { Project } from '../../api/types';
+import { useT } from '../../i18n/language';
+import { useToast } from '../../components/toast';
+import { pickImages } from '../../lib/files';
+import type { SettingsView } from '../../lib/settingsView';
+import { pagesOf, type Page } from '../../preview/model';
+import type { BookDocumentStore } from '../store';
+
+export interface DescribeProgress {
+  done: number;
+  total: number;
+  label: string;
+}
+
+/** Writes the prompts of `fresh` from their pictures; `describing` is how far it is. */
+export function useDescribePages(store: BookDocumentStore) {
+  const t = useT();
+  const toast = useToast();
+  const [describing, setDescribing] = useState<DescribeProgress | null>(null);
+  const describePages = async (fresh: Page[]) => {
+    try {
+      for (let i = 0; i < fresh.length; i++) {
+        setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
+        try {
+          await store.replace((await api.describePage(store.id, fresh[i].id)) as Project);
+        } catch (error) {
+          toast.error(`${fresh[i].name}: ${errorText(error)}`);
+        }
+      }
+      toast.ok(t('pages.promptsWritten'));
+    } finally {
+      setDescribing(null);
+    }
+  };
+  return { describing, describePages };
+}
+
+export function useImportPages(store: BookDocumentStore, pages: Page[], settings: SettingsView | null) {
+  const t = useT();
+  const toast = useToast();
+  const { describing, describePages } = useDescribePages(store);
+  const [importing, setImporting] = useState(false);
+  const fail = (error: unknown) => toast.error(errorText(error));
+
+  const importPages = async () => {
+    let paths: string[];
+    try {
+      paths = await pickImages(true);
+    } catch (error) {
+      fail(error);
+      return;
+    }
+    if (paths.length === 0) return;
+    setImporting(true);
+    try {
+      const before = new Set(pages.map((p) => p.id));
+      await store.flush();
+      const [doc, errors] = await api.addPages(store.id, paths);
+      await store.replace(doc);
+      if (errors.length > 0) toast.error(t('pages.importFailed', { count: errors.length, error: errors[0] }));
+      else toast.ok(t('pages.imported', { count: paths.length }));
+      const fresh = pagesOf(doc).filter((p) => !before.has(p.id));
+      if (settings?.visionReady && settings?.describeOnImport && fresh.length > 0) await describePages(fresh);
+    } catch (error) {
+      fail(error);
+    } finally {
+      setImporting(false);
+    }
+  };
+  return { importing, describing, importPages };
+}

@@ -1,0 +1,87 @@
+// The commands the Designs tab runs on pages: remove (with undo), paste a
+// picture, and the batch actions on the selection. Page commands read the stored
+// book, so pending edits are sent first; the book each answers is adopted.
+import { useState, type Dispatch, type SetStateAction } from 'react';
+import { api, errorText } from '../../api/client';
+import type { Project } from '../../api/types';
+import { useT } from '../../i18n/language';
+import { useToast } from '../../components/toast';
+import { pagesOf, type Page, type PageStatus } from '../../preview/model';
+import type { BookDocumentStore } from '../store';
+
+export function usePageCommands(store: BookDocumentStore, selected: string[], setSelected: Dispatch<SetStateAction<string[]>>) {
+  const t = useT();
+  const toast = useToast();
+  // The design whose remove button asks to be pressed again.
+  const [confirmRemove, setConfirmRemove] = useState<string | null>(null);
+  const fail = (error: unknown) => toast.error(errorText(error));
+
+  const runPageCommand = async (run: () => Promise<Project>) => {
+    await store.flush();
+    const answer = await run();
+    await store.replace(answer);
+    return answer;
+  };
+
+  const restorePages = async (ids: string[]) => {
+    try {
+      await store.flush();
+      let last: Project | null = null;
+      for (const id of ids) last = await api.restorePage(store.id, id);
+      if (last) await store.replace(last);
+    } catch (error) {
+      fail(error);
+      await store.refresh();
+    }
+  };
+
+  const removeOne = async (page: Page) => {
+    setConfirmRemove(null);
+    try {
+      await runPageCommand(() => api.removePage(store.id, page.id));
+      setSelected((list) => list.filter((id) => id !== page.id));
+      toast.ok(t('pages.removed', { name: page.name }), { label: t('common.undo'), run: () => void restorePages([page.id]) });
+    } catch (error) {
+      fail(error);
+    }
+  };
+
+  const pastePicture = async (page: Page) => {
+    try {
+      await runPageCommand(() => api.pastePageArt(store.id, page.id));
+      toast.ok(t('pages.pasted', { name: page.name }));
+    } catch (error) {
+      fail(error);
+    }
+  };
+
+  const bulkStatus = (status: PageStatus) => {
+    const ids = new Set(selected);
+    store.patch((doc) => {
+      for (const page of pagesOf(doc)) if (ids.has(page.id)) page.status = status;
+    });
+    toast.ok(t('pages.bulkMarked', { count: ids.size, status: t(`status.${status}`).toLowerCase() }));
+  };
+
+  const bulkRun = async (command: 'duplicate' | 'remove') => {
+    const ids = [...selected];
+    let last: Project | null = null;
+    try {
+      await store.flush();
+      for (const id of ids) last = command === 'duplicate' ? await api.duplicatePage(store.id, id) : await api.removePage(store.id, id);
+      if (last) await store.replace(last);
+      if (command === 'duplicate') toast.ok(t('pages.bulkDuplicated', { count: ids.length }));
+      else {
+        setSelected([]);
+        toast.ok(t('pages.bulkRemoved', { count: ids.length }), { label: t('common.undo'), run: () => void restorePages(ids) });
+      }
+    } catch (error) {
+      fail(error);
+      // The pages handled so far changed in the back end: catch up before the next save.
+      if (last) await store.replace(last);
+      else await store.refresh();
+    }
+  };
+
+  return { confirmRemove, setConfirmRemove, removeOne, pastePicture, bulkStatus, bulkRun };
+}
