@@ -5,6 +5,7 @@
 #include "base/unicode.hpp"
 #include "bookzip/paths.hpp"
 #include "frontmatter/copyright.hpp"
+#include "imgops/image.hpp"
 #include "imgops/resize.hpp"
 #include "imgops/spare_pixels.hpp"
 #include "page_numbers/geometry.hpp"
@@ -78,20 +79,6 @@ struct PageFrame {
     double dpi_cap = 300;
 };
 
-void paste(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y)
-{
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(x + src.width, dst.width);
-    const std::int64_t y1 = std::min<std::int64_t>(y + src.height, dst.height);
-    if (x0 >= x1)
-        return;
-    for (std::int64_t row = y0; row < y1; ++row) {
-        const std::uint8_t* from = src.pixels.data() + ((row - y) * src.width + (x0 - x)) * 3;
-        std::uint8_t* to = dst.pixels.data() + (row * dst.width + x0) * 3;
-        std::memcpy(to, from, std::size_t(x1 - x0) * 3);
-    }
-}
-
 std::uint32_t pixels_at_least_one(double value) { return std::max<std::uint32_t>(to_pixels(value), 1); }
 
 Composition compose_artwork(const model::Project& project, const fs::path& book_folder, const model::Page& page,
@@ -136,7 +123,7 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
             sw == art.width && sh == art.height ? art : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
         const std::int64_t spare_x = bw > sw ? (bw - sw) / 2 : 0;
         const std::int64_t spare_y = bh > sh ? (bh - sh) / 2 : 0;
-        paste(raster, scaled, std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0))) + spare_x,
+        imgops::paste(raster, scaled, std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0))) + spare_x,
             std::int64_t(to_pixels(std::max(c.y * print_dpi, 0.0))) + spare_y);
         out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
         out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
