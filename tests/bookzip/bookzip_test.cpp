@@ -9,16 +9,17 @@
 #include "bookzip/paths.hpp"
 #include "bookzip/picked.hpp"
 #include "bookzip/zip.hpp"
-#include "imgops/encode.hpp"
 #include "store/books.hpp"
 #include "commands/dispatcher.hpp"
 #include "jobs/executor.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -187,11 +188,7 @@ std::string two_page_plan()
 
 std::string png_text()
 {
-    imgops::RgbImage image;
-    image.width = 4;
-    image.height = 3;
-    image.pixels.assign(36, 200);
-    const std::vector<std::uint8_t> png = imgops::encode_png(image);
+    const std::vector<std::uint8_t> png = test::solid_png(4, 3, {200, 200, 200});
     return std::string(png.begin(), png.end());
 }
 

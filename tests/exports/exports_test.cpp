@@ -1,15 +1,17 @@
+#include "base/files.hpp"
 #include "bookzip/paths.hpp"
 #include "exports/interior.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/encode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
 #include "support/pdf_check.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -24,26 +26,6 @@ namespace fs = std::filesystem;
 namespace {
 
 using imgops::RgbImage;
-
-void write_png(const fs::path& path, const RgbImage& image)
-{
-    fs::create_directories(path.parent_path());
-    const auto png = imgops::encode_png(image);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-}
-
-// A white picture with a block of colour over [x0, x1) x [y0, y1).
-RgbImage block_picture(std::uint32_t w, std::uint32_t h, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
-    std::uint32_t y1, imgops::Color colour)
-{
-    RgbImage image = imgops::solid_rgb_image(w, h, imgops::white);
-    for (std::uint32_t y = y0; y < y1; ++y)
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * w + x) * 3;
-            p[0] = colour.r, p[1] = colour.g, p[2] = colour.b;
-        }
-    return image;
-}
 
 std::string read_text(const fs::path& path)
 {
@@ -89,9 +71,9 @@ struct Book {
         project.pdf.pad_to_even = false;
         project.pdf.alternate_gutter = false;
         project.border.enabled = false;
-        write_png(dir / "art" / "dot.png", block_picture(4, 4, 1, 1, 3, 3, {0, 0, 0}));
-        write_png(dir / "art" / "red.png", block_picture(4, 4, 0, 0, 1, 4, {200, 0, 0}));
-        write_png(dir / "art" / "white.png", imgops::solid_rgb_image(4, 4, imgops::white));
+        test::write_png(dir / "art" / "dot.png", test::block_picture(4, 4, 1, 1, 3, 3, {0, 0, 0}));
+        test::write_png(dir / "art" / "red.png", test::block_picture(4, 4, 0, 0, 1, 4, {200, 0, 0}));
+        test::write_png(dir / "art" / "white.png", imgops::solid_rgb_image(4, 4, imgops::white));
     }
     model::Page& add(const std::string& name, const std::string& file, model::PageKind kind = model::PageKind::artwork)
     {
@@ -209,7 +191,7 @@ TEST(InteriorPdf, FullPagePictureIsCroppedAndPlacedAtTrimSize)
     page.file = "square.png";
     page.texts.push_back(model::PageText{}); // a page with a text block is composed as a whole page
     project.pages.push_back(page);
-    write_png(dir / "art" / "square.png", block_picture(2550, 3300, 100, 50, 200, 150, {0, 0, 0}));
+    test::write_png(dir / "art" / "square.png", test::block_picture(2550, 3300, 100, 50, 200, 150, {0, 0, 0}));
     const fs::path file = dir / "letter.pdf";
     exports::ExportResult result = exports::write_interior_pdf(project, dir.path(), file, false, {});
     EXPECT_EQ(result.width_in, 8.5);
