@@ -17,15 +17,11 @@
 #include "textout/textout.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <thread>
 #include <variant>
-#include <unistd.h>
 
 namespace folvyn::exports {
 
@@ -190,56 +186,6 @@ struct SlotStep {
     bool replacement = false;
     PageSide side = PageSide::recto;
     std::size_t task = 0; // compose: index among the composed pages; reuse: the task that composed it
-};
-
-// The output file: "<file>.tmp" beside it, renamed over it when complete.
-class StreamedFile {
-public:
-    explicit StreamedFile(fs::path file)
-        : m_file(std::move(file))
-        , m_temporary(m_file.string() + ".tmp")
-    {
-        if (m_file.has_parent_path() && !m_file.parent_path().empty())
-            fs::create_directories(m_file.parent_path());
-        m_handle = std::fopen(m_temporary.c_str(), "wb");
-        if (!m_handle)
-            fail(errno);
-    }
-    ~StreamedFile()
-    {
-        if (m_handle) {
-            std::fclose(m_handle);
-            std::error_code ignored;
-            fs::remove(m_temporary, ignored);
-        }
-    }
-    void write(std::string_view bytes)
-    {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_handle) != bytes.size())
-            fail(errno);
-    }
-    void commit()
-    {
-        if (std::fflush(m_handle) != 0 || ::fsync(fileno(m_handle)) != 0)
-            fail(errno);
-        std::FILE* handle = m_handle;
-        m_handle = nullptr;
-        if (std::fclose(handle) != 0 || std::rename(m_temporary.c_str(), m_file.c_str()) != 0) {
-            const int code = errno;
-            std::error_code ignored;
-            fs::remove(m_temporary, ignored);
-            fail(code);
-        }
-    }
-
-private:
-    [[noreturn]] void fail(int code)
-    {
-        throw_with_cause("cannot write " + m_file.string(), std::strerror(code ? code : EIO));
-    }
-    fs::path m_file;
-    fs::path m_temporary;
-    std::FILE* m_handle = nullptr;
 };
 
 // Composes pages on worker threads, at most `window` ahead of the writer.
@@ -435,7 +381,9 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     const std::size_t window = options.pages_in_flight ? options.pages_in_flight : std::size_t(threads) * 2;
     const bool grayscale = project.pdf.grayscale_interior;
 
-    StreamedFile out(file);
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path());
+    AtomicFile out(file);
     pdfout::PdfWriter writer([&out](std::string_view bytes) { out.write(bytes); });
     pdfout::PageSetup setup{frame.width_pt, frame.height_pt, 2, fill};
     std::uint32_t next = 3;

@@ -33,6 +33,15 @@ std::string read_text(const fs::path& path)
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 // The file with the data of image streams and the cross-reference offsets
 // left out: the object order, dictionaries and content streams stay.
 std::string skeleton(const std::string& pdf)
@@ -107,7 +116,7 @@ TEST(InteriorPdf, GoldenLayoutWithReusedReplacement)
     exports::ExportResult result = book.write(file);
     EXPECT_EQ(result.page_count, 5u);
     EXPECT_EQ(result.bytes, fs::file_size(file));
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"tiny.pdf"});
     const std::string pdf = read_text(file);
     // Grey art on white: DeviceGray, cropped to its ink and no background fill;
     // the replacement's image (6) is written once and shown again by page 12.
@@ -259,7 +268,8 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     EXPECT_EQ(
         test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }).rfind("rendering page \"Owl\": ", 0), 0u);
     EXPECT_EQ(read_text(book.dir / "x.pdf"), before);
-    EXPECT_FALSE(fs::exists(book.dir / "x.pdf.tmp"));
+    for (const std::string& name : names_in(book.dir.path()))
+        EXPECT_FALSE(is_stale_temporary_name(name)) << name;
 
     // The replacement without artwork fails only when a blank would show it.
     book.project.pages[3].file = "dot.png";
@@ -311,6 +321,29 @@ TEST(InteriorPdf, ReplacementSlots)
     EXPECT_TRUE(test::passes_qpdf_check(book.dir / "alt.pdf"));
 }
 
+// The file is streamed through a temporary of its own: a "<file>.tmp"
+// already beside the target (another export's, or a link planted there) is
+// neither written through nor removed, and a failed export adds nothing.
+TEST(InteriorPdf, StreamsThroughATemporaryOfItsOwn)
+{
+    Book book;
+    book.add("A", "dot.png");
+    const fs::path out = book.dir / "out";
+    fs::create_directories(out);
+    write_file_atomic(out / "victim", std::string_view("keep"));
+    fs::create_symlink(out / "victim", out / "book.pdf.tmp");
+    book.write(out / "book.pdf");
+    EXPECT_TRUE(test::passes_qpdf_check(out / "book.pdf"));
+    EXPECT_EQ(read_text(out / "victim"), "keep");
+
+    const std::string before = read_text(out / "book.pdf");
+    book.project.pages[0].file = "gone.png";
+    EXPECT_EQ(test::error_of([&] { book.write(out / "book.pdf"); }).rfind("rendering page \"A\": ", 0), 0u);
+    EXPECT_EQ(read_text(out / "book.pdf"), before);
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"book.pdf", "book.pdf.tmp", "victim"}));
+    EXPECT_TRUE(fs::is_symlink(out / "book.pdf.tmp"));
+}
+
 TEST(InteriorPdf, CopyThatFailsPartWayKeepsTheEarlierFile)
 {
     Book book;
@@ -355,11 +388,8 @@ TEST(InteriorPdf, CopyThatFailsPartWayKeepsTheEarlierFile)
     ::close(channel[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(error, "copying the file to the chosen location: File too large");
+    EXPECT_EQ(error, "copying the file to the chosen location: cannot write " + chosen.string() + ": File too large");
     EXPECT_EQ(read_text(chosen), earlier);
-    std::vector<fs::path> left;
-    for (const fs::directory_entry& entry : fs::directory_iterator(chosen.parent_path()))
-        left.push_back(entry.path().filename());
-    EXPECT_EQ(left, std::vector<fs::path>{"book.pdf"});
+    EXPECT_EQ(names_in(chosen.parent_path()), std::vector<std::string>{"book.pdf"});
     EXPECT_TRUE(test::passes_qpdf_check(chosen));
 }
