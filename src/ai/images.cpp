@@ -290,51 +290,29 @@ std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini(const AiClient
     }
 }
 
-ImageReply generate_image(
-    const settings::AppSettings& settings, std::string_view prompt, std::uint32_t width, std::uint32_t height)
-{
-    const AiProvider provider = settings.image_provider;
-    const std::string key = provider_key(settings, provider);
-    if (key.empty())
-        throw Error("no API key for the selected image provider \u2014 add one in Settings");
-    const AiClient client = http_client_with_timeout(image_time_out_seconds);
-    const auto start = std::chrono::steady_clock::now();
-    if (provider == AiProvider::gemini) {
-        auto [bytes, usage] = generate_image_gemini(client, key, settings.gemini_image_model, {}, prompt,
-            aspect_label_for_size(width, height), "Image generation");
-        return ImageReply{std::move(bytes), usage, elapsed_ms(start)};
-    }
-    const Json body = {{"model", settings.openai_image_model}, {"prompt", std::string(prompt)},
-        {"size", image_request_size_text(width, height)},
-        {"quality", openai_image_quality(settings.openai_image_quality)}, {"n", 1}};
-    const std::string url = api_base(provider) + "/v1/images/generations";
-    return openai_attempts(client, key, "Image generation", start, [&] {
-        net::Request request = ai_request(client, "POST", url, provider, key);
-        with_json_body(request, body);
-        return request;
-    });
-}
+namespace {
 
-ImageReply generate_image_with_references(const settings::AppSettings& settings, std::string_view label,
-    std::string_view prompt, const std::vector<ImageAttachment>& pictures, std::uint32_t width, std::uint32_t height)
+// OpenAI draws from the prompt alone (images/generations, a JSON body) or
+// follows the pictures (images/edits, a multipart form).
+ImageReply draw_with_openai(const AiClient& client, std::string_view key, const settings::AppSettings& settings,
+    std::string_view label, std::string_view prompt, const std::vector<ImageAttachment>& pictures, std::uint32_t width,
+    std::uint32_t height, std::chrono::steady_clock::time_point start)
 {
-    if (pictures.empty())
-        return generate_image(settings, prompt, width, height);
-    const AiProvider provider = settings.image_provider;
-    const std::string key = provider_key(settings, provider);
-    if (key.empty())
-        throw Error("no API key for the selected image provider \u2014 add one in Settings");
-    const AiClient client = http_client_with_timeout(image_time_out_seconds);
-    const auto start = std::chrono::steady_clock::now();
-    if (provider == AiProvider::gemini) {
-        auto [bytes, usage] = generate_image_gemini(
-            client, key, settings.gemini_image_model, pictures, prompt, aspect_label_for_size(width, height), label);
-        return ImageReply{std::move(bytes), usage, elapsed_ms(start)};
+    const AiProvider provider = AiProvider::open_ai;
+    const std::string size = image_request_size_text(width, height);
+    const std::string quality = openai_image_quality(settings.openai_image_quality);
+    if (pictures.empty()) {
+        const Json body = {{"model", settings.openai_image_model}, {"prompt", std::string(prompt)}, {"size", size},
+            {"quality", quality}, {"n", 1}};
+        const std::string url = api_base(provider) + "/v1/images/generations";
+        return openai_attempts(client, key, label, start, [&] {
+            net::Request request = ai_request(client, "POST", url, provider, key);
+            with_json_body(request, body);
+            return request;
+        });
     }
     for (const ImageAttachment& picture : pictures)
         check_media_type(picture.mime_type);
-    const std::string size = image_request_size_text(width, height);
-    const std::string quality = openai_image_quality(settings.openai_image_quality);
     const std::string url = api_base(provider) + "/v1/images/edits";
     return openai_attempts(client, key, label, start, [&] {
         net::Request request = ai_request(client, "POST", url, provider, key);
@@ -350,6 +328,42 @@ ImageReply generate_image_with_references(const settings::AppSettings& settings,
                 "reference-" + std::to_string(i + 1) + ".png", pictures[i].mime_type});
         return request;
     });
+}
+
+// Every picture request: the image provider's key, a client with the
+// picture time-out and the call's clock, then the provider's own request.
+ImageReply draw_image(const settings::AppSettings& settings, std::string_view label, std::string_view prompt,
+    const std::vector<ImageAttachment>& pictures, std::uint32_t width, std::uint32_t height)
+{
+    const AiProvider provider = settings.image_provider;
+    const std::string key = provider_key(settings, provider);
+    if (key.empty())
+        throw Error("no API key for the selected image provider \u2014 add one in Settings");
+    const AiClient client = http_client_with_timeout(image_time_out_seconds);
+    const auto start = std::chrono::steady_clock::now();
+    if (provider == AiProvider::gemini) {
+        auto [bytes, usage] = generate_image_gemini(
+            client, key, settings.gemini_image_model, pictures, prompt, aspect_label_for_size(width, height), label);
+        return ImageReply{std::move(bytes), usage, elapsed_ms(start)};
+    }
+    return draw_with_openai(client, key, settings, label, prompt, pictures, width, height, start);
+}
+
+} // namespace
+
+ImageReply generate_image(
+    const settings::AppSettings& settings, std::string_view prompt, std::uint32_t width, std::uint32_t height)
+{
+    return draw_image(settings, "Image generation", prompt, {}, width, height);
+}
+
+ImageReply generate_image_with_references(const settings::AppSettings& settings, std::string_view label,
+    std::string_view prompt, const std::vector<ImageAttachment>& pictures, std::uint32_t width, std::uint32_t height)
+{
+    // Without pictures this is plain generation, under its own label.
+    if (pictures.empty())
+        return generate_image(settings, prompt, width, height);
+    return draw_image(settings, label, prompt, pictures, width, height);
 }
 
 } // namespace folvyn::ai

@@ -47,18 +47,6 @@ bool in_quiet_period(const fs::path& projects, const std::string& id, const Cloc
     return since >= 0 && since < quiet_period_ms;
 }
 
-void copy_into_folder(const fs::path& staged, const fs::path& folder, const std::string& name)
-{
-    fs::path part = folder / (name + ".part");
-    std::error_code error;
-    fs::copy_file(staged, part, fs::copy_options::overwrite_existing, error);
-    if (error)
-        throw_with_cause("cannot write into " + folder.string(), system_error_text(error));
-    fs::rename(part, folder / name, error);
-    if (error)
-        throw_with_cause("cannot rename " + part.string(), system_error_text(error));
-}
-
 // Archives one book into the backup folder; answers its new entry.
 BackupEntry archive_book(const fs::path& projects, const fs::path& app_data, const fs::path& folder,
     const std::string& id, const Clock& clock)
@@ -73,7 +61,7 @@ BackupEntry archive_book(const fs::path& projects, const fs::path& app_data, con
     fs::path staged = staging / (uuid_v4() + "-" + name);
     try {
         bookzip::write_book_zip(projects, id, staged);
-        copy_into_folder(staged, folder, name);
+        copy_file_atomic(staged, folder / name);
     } catch (...) {
         bookzip::remove_file_quiet(staged);
         throw;

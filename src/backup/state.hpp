@@ -62,7 +62,7 @@ StateRead read_backup_state_checked(const std::filesystem::path& app_data);
 // (replacing an older one), so it is not silently overwritten.
 State read_backup_state(const std::filesystem::path& app_data);
 
-// Replaces "backup.json" with the pretty JSON form through "backup.json.tmp".
+// Replaces "backup.json" with the pretty JSON form through write_file_atomic.
 void write_backup_state(const std::filesystem::path& app_data, const State& state);
 
 // The text written for a state (two-space indent, no final line break).

@@ -4,11 +4,14 @@
 #include "base/error.hpp"
 #include "base/unicode.hpp"
 
+#include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
+#include <tuple>
+#include <utility>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,12 +55,6 @@ public:
             ::close(m_fd);
     }
     int get() const { return m_fd; }
-    int release()
-    {
-        int fd = m_fd;
-        m_fd = -1;
-        return fd;
-    }
 
 private:
     int m_fd;
@@ -82,6 +79,7 @@ void write_all(int fd, const std::uint8_t* data, size_t size, const fs::path& pa
 // ours. clean_stale_temporaries recognises exactly this form.
 constexpr std::size_t temporary_random_digits = 16;
 constexpr std::size_t temporary_name_room = 200; // keeps the name within NAME_MAX
+constexpr std::size_t copy_chunk_bytes = 1 << 16;
 
 std::string random_hex(std::size_t digits)
 {
@@ -130,43 +128,101 @@ void sync_folder(const fs::path& folder, const fs::path& target)
         fail_errno("cannot sync the folder of " + target.string(), errno);
 }
 
-void write_atomic(const fs::path& target, std::span<const std::uint8_t> bytes, unsigned mode)
+} // namespace
+
+AtomicFile::AtomicFile(fs::path target, unsigned mode)
+    : m_target(std::move(target))
 {
-    auto [tmp, raw_fd] = create_temporary(target, mode);
-    Fd fd(raw_fd);
-    try {
-        // The mode asked for, not the one the umask left: secrets stay 0600.
-        if (::fchmod(fd.get(), mode) != 0)
-            fail_errno("cannot set the mode of " + tmp.string(), errno);
-        write_all(fd.get(), bytes.data(), bytes.size(), tmp);
-        if (::fsync(fd.get()) != 0)
-            fail_errno("cannot write " + tmp.string(), errno);
-        if (::close(fd.release()) != 0)
-            fail_errno("cannot write " + tmp.string(), errno);
-        if (::rename(tmp.c_str(), target.c_str()) != 0)
-            fail_errno("cannot replace " + target.string(), errno);
-    } catch (...) {
-        ::unlink(tmp.c_str());
-        throw;
+    std::tie(m_temporary, m_fd) = create_temporary(m_target, mode);
+    // The mode asked for, not the one the umask left: secrets stay 0600.
+    if (::fchmod(m_fd, mode) != 0) {
+        const int error = errno;
+        const fs::path temporary = m_temporary;
+        discard();
+        fail_errno("cannot set the mode of " + temporary.string(), error);
     }
-    sync_folder(target.parent_path(), target);
 }
 
-} // namespace
+AtomicFile::~AtomicFile() { discard(); }
+
+void AtomicFile::discard() noexcept
+{
+    if (m_fd >= 0)
+        ::close(std::exchange(m_fd, -1));
+    if (!m_temporary.empty())
+        ::unlink(m_temporary.c_str());
+    m_temporary.clear();
+}
+
+void AtomicFile::write(std::span<const std::uint8_t> bytes)
+{
+    assert(m_fd >= 0 && "written after commit");
+    write_all(m_fd, bytes.data(), bytes.size(), m_target);
+}
+
+void AtomicFile::write(std::string_view bytes)
+{
+    write(std::span(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()));
+}
+
+void AtomicFile::commit()
+{
+    assert(m_fd >= 0 && "committed twice");
+    try {
+        if (::fsync(m_fd) != 0)
+            fail_errno("cannot write " + m_target.string(), errno);
+        if (::close(std::exchange(m_fd, -1)) != 0)
+            fail_errno("cannot write " + m_target.string(), errno);
+        if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
+            fail_errno("cannot replace " + m_target.string(), errno);
+    } catch (...) {
+        discard();
+        throw;
+    }
+    m_temporary.clear();
+    sync_folder(m_target.parent_path(), m_target);
+}
 
 void write_file_atomic(const fs::path& target, std::span<const std::uint8_t> bytes)
 {
-    write_atomic(target, bytes, 0644);
+    AtomicFile file(target);
+    file.write(bytes);
+    file.commit();
 }
 
 void write_file_atomic(const fs::path& target, std::string_view text)
 {
-    write_atomic(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), 0644);
+    AtomicFile file(target);
+    file.write(text);
+    file.commit();
 }
 
 void write_file_atomic(const fs::path& target, std::string_view text, unsigned mode)
 {
-    write_atomic(target, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()), mode);
+    AtomicFile file(target, mode);
+    file.write(text);
+    file.commit();
+}
+
+void copy_file_atomic(const fs::path& source, const fs::path& target)
+{
+    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.get() < 0)
+        fail_errno("cannot read " + source.string(), errno);
+    AtomicFile out(target);
+    std::vector<std::uint8_t> chunk(copy_chunk_bytes);
+    for (;;) {
+        const ssize_t n = ::read(in.get(), chunk.data(), chunk.size());
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            fail_errno("cannot read " + source.string(), errno);
+        }
+        if (n == 0)
+            break;
+        out.write(std::span(chunk.data(), static_cast<std::size_t>(n)));
+    }
+    out.commit();
 }
 
 void append_file_text(const fs::path& path, std::string_view text)

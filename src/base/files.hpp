@@ -20,17 +20,48 @@ bool is_plain_file_name(std::string_view name);
 // folder / name after the plain-name check; throws Error("invalid file name: NAME") otherwise.
 fs::path join_plain_name(const fs::path& folder, std::string_view name);
 
-// Writes bytes to a new hidden sibling ".<name>.<16 hex digits>.tmp" (created
-// exclusively, never through a link), flushes it to disk, renames it over the
-// target and flushes the folder, so readers see the old file or the new one,
-// never half of one, and a crash cannot bring the old one back. The sibling
-// is removed when any step fails. Concurrent writers of one target each use
-// their own sibling; the last rename wins.
+// The one way a file is replaced. Bytes go to a new hidden sibling
+// ".<name>.<16 hex digits>.tmp" (created exclusively, never through a link,
+// with exactly the mode given); commit() flushes it to disk, renames it over
+// the target and flushes the folder, so readers see the old file or the new
+// one, never half of one, and a crash cannot bring the old one back. Until
+// commit() succeeds the target is untouched: a file destroyed without it, or
+// whose commit fails, removes its sibling. Concurrent writers of one target
+// each use their own sibling; the last rename wins. Errors name the target
+// (the sibling too when it cannot be created). Not thread-safe.
+class AtomicFile {
+public:
+    explicit AtomicFile(fs::path target, unsigned mode = 0644);
+    ~AtomicFile();
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    void write(std::span<const std::uint8_t> bytes);
+    void write(std::string_view bytes);
+    // The sibling's open descriptor, still owned here, for a writer that
+    // must seek back over what it wrote (the archive writer).
+    int descriptor() const { return m_fd; }
+    void commit();
+
+private:
+    void discard() noexcept;
+
+    fs::path m_target;
+    fs::path m_temporary;
+    int m_fd = -1;
+};
+
+// Writes the whole file through an AtomicFile.
 void write_file_atomic(const fs::path& target, std::span<const std::uint8_t> bytes);
 void write_file_atomic(const fs::path& target, std::string_view text);
 
 // The same with a file mode for a newly created file (0600 for secrets).
 void write_file_atomic(const fs::path& target, std::string_view text, unsigned mode);
+
+// Copies the source's bytes to the target through an AtomicFile, a piece at
+// a time, so a failed copy leaves an earlier target whole. Throws "cannot
+// read <source>" or the writer's error.
+void copy_file_atomic(const fs::path& source, const fs::path& target);
 
 // Whether a file name has the form of write_file_atomic's temporary sibling.
 bool is_stale_temporary_name(std::string_view name);

@@ -133,10 +133,13 @@ void add_asset_folders_to_zip(ZipWriter& writer, const fs::path& book_folder, co
         throw_with_cause("cannot list " + folder.string(), system_error_text(error));
 }
 
-void write_book_zip_file(
-    const fs::path& temporary, const model::Project& project, const fs::path& book_folder, const fs::path& target)
+void write_book_zip(const fs::path& projects, std::string_view id, const fs::path& target)
 {
-    ZipWriter writer(temporary);
+    model::Project project = store::load_book(projects, id);
+    fs::path book_folder = platform::project_dir(projects, id);
+    check_book_assets(project, book_folder);
+    check_target_folder(target, book_folder);
+    ZipWriter writer(target);
     writer.add_bytes(manifest_file_name, std::string(backup_manifest_text), Storage::deflate);
     std::string document;
     model::write_project_pretty(document, project);
@@ -144,25 +147,6 @@ void write_book_zip_file(
     for (std::string_view folder : asset_folder_names)
         add_asset_folders_to_zip(writer, book_folder, book_folder / folder);
     writer.finish();
-    std::error_code error;
-    fs::rename(temporary, target, error);
-    if (error)
-        throw_with_cause("cannot replace " + target.string(), system_error_text(error));
-}
-
-void write_book_zip(const fs::path& projects, std::string_view id, const fs::path& target)
-{
-    model::Project project = store::load_book(projects, id);
-    fs::path book_folder = platform::project_dir(projects, id);
-    check_book_assets(project, book_folder);
-    check_target_folder(target, book_folder);
-    fs::path temporary = temporary_sibling(target);
-    try {
-        write_book_zip_file(temporary, project, book_folder, target);
-    } catch (...) {
-        remove_file_quiet(temporary);
-        throw;
-    }
 }
 
 std::string export_book_zip_blocking(const fs::path& projects, std::string_view id, std::string_view location)

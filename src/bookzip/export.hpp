@@ -20,14 +20,10 @@ class ZipWriter;
 void check_book_assets(const model::Project& project, const std::filesystem::path& book_folder);
 
 // Writes the book's whole archive ("book.json", "project.json", the files of
-// "art", "mono", "cover", "fonts" and "references") at the target through a
-// temporary sibling and a rename. The target must lie outside the book
-// folder or inside its "out" folder. Takes no lock.
+// "art", "mono", "cover", "fonts" and "references") at the target through
+// the ZipWriter's AtomicFile. The target must lie outside the book folder or
+// inside its "out" folder. Takes no lock.
 void write_book_zip(const std::filesystem::path& projects, std::string_view id, const std::filesystem::path& target);
-
-// The writing step of write_book_zip; leaves the temporary file to its caller.
-void write_book_zip_file(const std::filesystem::path& temporary, const model::Project& project,
-    const std::filesystem::path& book_folder, const std::filesystem::path& target);
 
 // Adds every file below one asset folder as a stored entry named by its path
 // relative to the book folder; links fail the export.

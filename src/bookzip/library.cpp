@@ -27,13 +27,13 @@ std::string library_manifest_text(const std::vector<std::string>& entries)
     return out;
 }
 
-// Stages every book and writes the archive into `temporary`. The staged
-// files are read when the archive is finished, so they are removed only then
-// (by the caller, through `staged`).
-void write_library_file(const fs::path& temporary, const fs::path& projects, const fs::path& staging,
+// Stages every book and writes the archive at the target. The staged files
+// are read when the archive is finished, so they are removed only then (by
+// the caller, through `staged`).
+void write_library_file(const fs::path& target, const fs::path& projects, const fs::path& staging,
     const std::vector<store::ProjectSummary>& books, std::vector<fs::path>& staged)
 {
-    ZipWriter writer(temporary);
+    ZipWriter writer(target);
     std::vector<std::string> entries;
     for (const store::ProjectSummary& book : books) {
         model::Project project = store::load_book(projects, book.id);
@@ -68,18 +68,12 @@ std::uint64_t write_library_zip(const fs::path& app_data, const fs::path& projec
     store::create_folder(staging);
     if (target.has_parent_path())
         store::create_folder(target.parent_path());
-    fs::path temporary = temporary_sibling(target);
     std::vector<fs::path> staged;
     try {
-        write_library_file(temporary, projects, staging, books, staged);
-        std::error_code error;
-        fs::rename(temporary, target, error);
-        if (error)
-            throw_with_cause("cannot replace " + target.string(), system_error_text(error));
+        write_library_file(target, projects, staging, books, staged);
     } catch (...) {
         for (const fs::path& file : staged)
             remove_file_quiet(file);
-        remove_file_quiet(temporary);
         throw;
     }
     for (const fs::path& file : staged)

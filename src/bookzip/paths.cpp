@@ -1,15 +1,11 @@
 #include "bookzip/paths.hpp"
 
 #include "base/error.hpp"
-#include "base/ids.hpp"
+#include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "base/url.hpp"
 
-#include "base/files.hpp"
-
-#include <cerrno>
-#include <cstring>
-#include <fstream>
+#include <cctype>
 
 namespace folvyn::bookzip {
 
@@ -127,13 +123,6 @@ bool is_linked(const fs::path& path)
     return fs::is_symlink(fs::symlink_status(path, error));
 }
 
-fs::path temporary_sibling(const fs::path& target)
-{
-    fs::path temporary = target;
-    temporary.replace_extension(uuid_v4() + ".tmp");
-    return temporary;
-}
-
 void remove_temp_folder(const fs::path& folder)
 {
     std::error_code error;
@@ -178,9 +167,6 @@ void copy_to_chosen_location(const fs::path& finished, std::string_view location
 {
     if (!is_url_location(location))
         return;
-    std::ifstream in(finished, std::ios::binary);
-    if (!in)
-        throw_with_cause("cannot reopen " + finished.string(), std::strerror(errno ? errno : ENOENT));
     const std::string opening = "could not open the chosen location for writing (" + url_display_name(location) + ")";
     std::string scheme(url_scheme(location));
     for (char& c : scheme)
@@ -195,35 +181,14 @@ void copy_to_chosen_location(const fs::path& finished, std::string_view location
     }
     if (target.empty() || !target.has_filename())
         throw_with_cause(opening, "invalid file URL");
-    // The copy lands under a temporary name beside the target and replaces it
-    // only when complete, so a failed copy never leaves a partial file there.
     std::error_code same_error;
     if (fs::equivalent(finished, target, same_error))
         return;
-    const fs::path temporary = temporary_sibling(target);
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out)
-        throw_with_cause(opening, std::strerror(errno ? errno : EACCES));
-    char chunk[8192];
-    while (in) {
-        in.read(chunk, sizeof chunk);
-        if (in.gcount() > 0)
-            out.write(chunk, in.gcount());
-        if (!out)
-            break;
-    }
-    const bool read_failed = in.bad();
-    out.close();
-    if (read_failed || !out) {
-        const int code = errno ? errno : EIO;
-        remove_file_quiet(temporary);
-        throw_with_cause("copying the file to the chosen location", std::strerror(code));
-    }
-    std::error_code renamed;
-    fs::rename(temporary, target, renamed);
-    if (renamed) {
-        remove_file_quiet(temporary);
-        throw_with_cause("copying the file to the chosen location", system_error_text(renamed));
+    // A failed copy never leaves a partial file at the chosen location.
+    try {
+        copy_file_atomic(finished, target);
+    } catch (...) {
+        rethrow_with_context("copying the file to the chosen location");
     }
 }
 

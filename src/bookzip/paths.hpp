@@ -32,10 +32,6 @@ std::string_view without_trailing_slashes(std::string_view name);
 // A symbolic link (the only kind of link on this system). Never fails.
 bool is_linked(const std::filesystem::path& path);
 
-// The target with its extension replaced by a fresh UUID and ".tmp", in the
-// target's own folder ("book.zip" -> "book.<uuid>.tmp").
-std::filesystem::path temporary_sibling(const std::filesystem::path& target);
-
 // Deletes a folder with everything in it, ignoring every error.
 void remove_temp_folder(const std::filesystem::path& folder);
 // Deletes a file, ignoring every error.

@@ -8,7 +8,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <fcntl.h>
+#include <span>
 #include <unistd.h>
 
 namespace folvyn::bookzip {
@@ -36,12 +38,103 @@ std::string open_error_text(int code)
 
 } // namespace
 
-ZipWriter::ZipWriter(const fs::path& path)
+struct ZipOutput {
+    explicit ZipOutput(const fs::path& target)
+        : file(target)
+    {
+        zip_error_init(&error);
+    }
+    ~ZipOutput() { zip_error_fini(&error); }
+    ZipOutput(const ZipOutput&) = delete;
+    ZipOutput& operator=(const ZipOutput&) = delete;
+
+    AtomicFile file;
+    zip_error_t error;
+    std::exception_ptr write_failure; // the writer's own error, kept for finish()
+};
+
+namespace {
+
+zip_int64_t output_error(ZipOutput& out, int code, int system_code)
 {
-    int code = 0;
-    m_archive = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &code);
-    if (!m_archive)
-        throw_with_cause("cannot create " + path.string(), open_error_text(code));
+    zip_error_set(&out.error, code, system_code);
+    return -1;
+}
+
+// libzip's source protocol over the AtomicFile: the archive is written in
+// order, with seeks back over local headers once an entry's sizes are known.
+// A new archive has nothing to read, so the reading commands do nothing and
+// the size query answers "no such file", which makes libzip start empty.
+// Commit and rollback are finish()'s and the AtomicFile's to do.
+zip_int64_t output_command(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command)
+{
+    ZipOutput& out = *static_cast<ZipOutput*>(state);
+    switch (command) {
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+            ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_BEGIN_WRITE,
+            ZIP_SOURCE_WRITE, ZIP_SOURCE_COMMIT_WRITE, ZIP_SOURCE_ROLLBACK_WRITE, ZIP_SOURCE_SEEK_WRITE,
+            ZIP_SOURCE_TELL_WRITE, ZIP_SOURCE_REMOVE, -1);
+    case ZIP_SOURCE_STAT:
+        return output_error(out, ZIP_ER_READ, ENOENT);
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&out.error, data, length);
+    case ZIP_SOURCE_WRITE:
+        try {
+            out.file.write(std::span(static_cast<const std::uint8_t*>(data), length));
+        } catch (...) {
+            out.write_failure = std::current_exception();
+            return output_error(out, ZIP_ER_WRITE, EIO);
+        }
+        return static_cast<zip_int64_t>(length);
+    case ZIP_SOURCE_SEEK_WRITE: {
+        const auto* seek = ZIP_SOURCE_GET_ARGS(zip_source_args_seek_t, data, length, &out.error);
+        if (!seek)
+            return -1;
+        if (::lseek(out.file.descriptor(), seek->offset, seek->whence) < 0)
+            return output_error(out, ZIP_ER_SEEK, errno);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL_WRITE: {
+        const off_t at = ::lseek(out.file.descriptor(), 0, SEEK_CUR);
+        return at < 0 ? output_error(out, ZIP_ER_TELL, errno) : at;
+    }
+    case ZIP_SOURCE_REMOVE:
+        // Asked only for an archive without entries, which is never written.
+        return output_error(out, ZIP_ER_REMOVE, ENOTSUP);
+    case ZIP_SOURCE_OPEN:
+    case ZIP_SOURCE_READ:
+    case ZIP_SOURCE_CLOSE:
+    case ZIP_SOURCE_SEEK:
+    case ZIP_SOURCE_TELL:
+    case ZIP_SOURCE_BEGIN_WRITE:
+    case ZIP_SOURCE_COMMIT_WRITE:
+    case ZIP_SOURCE_ROLLBACK_WRITE:
+    case ZIP_SOURCE_FREE:
+        return 0;
+    default:
+        return output_error(out, ZIP_ER_OPNOTSUPP, 0);
+    }
+}
+
+} // namespace
+
+ZipWriter::ZipWriter(const fs::path& target)
+    : m_output(std::make_unique<ZipOutput>(target))
+{
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(output_command, m_output.get(), &error);
+    if (source)
+        m_archive = zip_open_from_source(source, ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!m_archive) {
+        if (source)
+            zip_source_free(source);
+        const std::string reason = zip_error_strerror(&error);
+        zip_error_fini(&error);
+        throw_with_cause("cannot create " + target.string(), reason);
+    }
+    zip_error_fini(&error);
 }
 
 ZipWriter::~ZipWriter()
@@ -93,10 +186,19 @@ void ZipWriter::add_file(std::string_view name, const fs::path& file, Storage st
 
 void ZipWriter::finish()
 {
-    if (zip_close(m_archive) != 0)
+    if (zip_close(m_archive) != 0) {
+        if (m_output->write_failure) {
+            try {
+                std::rethrow_exception(m_output->write_failure);
+            } catch (...) {
+                rethrow_with_context("cannot write the ZIP archive");
+            }
+        }
         fail("cannot write the ZIP archive");
+    }
     m_archive = nullptr;
     m_buffers.clear();
+    m_output->file.commit();
 }
 
 ZipReader::ZipReader(const fs::path& path)

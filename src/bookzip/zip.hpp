@@ -20,10 +20,15 @@ namespace folvyn::bookzip {
 
 enum class Storage { deflate, stored };
 
+// Where a ZipWriter's bytes go: the target's AtomicFile (zip.cpp).
+struct ZipOutput;
+
 class ZipWriter {
 public:
-    // Creates (or truncates) the archive file. Throws the library's error.
-    explicit ZipWriter(const std::filesystem::path& path);
+    // Starts the archive through an AtomicFile of the target: the target is
+    // replaced only by finish(), and a writer dropped before then leaves the
+    // target as it was and no temporary behind.
+    explicit ZipWriter(const std::filesystem::path& target);
     ~ZipWriter();
     ZipWriter(const ZipWriter&) = delete;
     ZipWriter& operator=(const ZipWriter&) = delete;
@@ -33,14 +38,16 @@ public:
     // An entry holding the file's bytes. The file is read by finish(), so it
     // must stay in place until then.
     void add_file(std::string_view name, const std::filesystem::path& file, Storage storage);
-    // Writes the entries and the central directory and closes the file.
-    // Throws the library's error; the writer is unusable afterwards.
+    // Writes the entries and the central directory, then puts the archive
+    // in place of the target. Throws the library's or the writer's error;
+    // the writer is unusable afterwards.
     void finish();
 
 private:
     void settle_entry(std::int64_t index, std::string_view name, Storage storage);
     [[noreturn]] void fail(std::string_view what);
 
+    std::unique_ptr<ZipOutput> m_output; // outlives m_archive, which writes to it
     zip* m_archive = nullptr;
     std::vector<std::unique_ptr<std::string>> m_buffers;
 };

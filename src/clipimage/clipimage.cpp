@@ -20,6 +20,7 @@ constexpr std::uint32_t lcs_srgb = 0x73524742; // 'sRGB'
 constexpr std::uint32_t lcs_gm_images = 4;
 constexpr char no_picture[] =
     "The clipboard has no picture \u2014 copy an image (not a file), then press Paste picture again";
+constexpr char unreadable_picture[] = "The clipboard picture is not an image this app can read";
 
 void put_u16(std::uint8_t* p, std::uint16_t v)
 {
@@ -199,14 +200,24 @@ void copy_image_to_clipboard(shell_core::Clipboard& clipboard, const RgbaImage& 
 
 std::vector<std::uint8_t> read_clipboard_picture_blocking(shell_core::Clipboard& clipboard)
 {
+    std::vector<std::uint8_t> png;
     try {
-        return paste_picture(clipboard);
+        png = paste_picture(clipboard);
     } catch (const Error& e) {
         if (std::string_view(e.what()) == "the clipboard picture has an unexpected layout")
             throw;
+        throw Error(no_picture);
     } catch (...) {
+        throw Error(no_picture);
     }
-    throw Error(no_picture);
+    // Pasted pictures are stored, so they must decode as every stored
+    // picture does: within the decoder's limits.
+    try {
+        imgops::decode_image_limited(png, imgops::white);
+    } catch (const std::exception&) {
+        throw Error(unreadable_picture);
+    }
+    return png;
 }
 
 } // namespace folvyn::clipimage

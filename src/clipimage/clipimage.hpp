@@ -50,7 +50,9 @@ void copy_image_to_clipboard(shell_core::Clipboard& clipboard, const RgbaImage& 
 
 // The clipboard's picture as an 8-bit RGBA PNG of its size. Blocks; run it
 // on a blocking task. Fails with "The clipboard has no picture — copy an
-// image (not a file), then press Paste picture again".
+// image (not a file), then press Paste picture again", or with "The
+// clipboard picture is not an image this app can read" when it does not
+// decode within the decoder's limits.
 std::vector<std::uint8_t> read_clipboard_picture_blocking(shell_core::Clipboard& clipboard);
 
 } // namespace folvyn::clipimage

@@ -15,7 +15,6 @@
 #include "app/task_context.hpp"
 #include "clipimage/clipimage.hpp"
 #include "commands/replies.hpp"
-#include "imgops/decode.hpp"
 #include "lettering/cover_text_json.hpp"
 #include "model/lettering.hpp"
 #include "planning/cover_texts.hpp"
@@ -59,11 +58,6 @@ std::string paste_cover_art(App& app, const CommandMessage& message)
     std::string id = app::string_arg(message, "id");
     const model::CoverSide side = side_arg(message);
     std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
-    try {
-        imgops::decode_image_limited(png, imgops::white);
-    } catch (const std::exception&) {
-        throw Error("The clipboard picture is not an image this app can read");
-    }
     return project_text(
         covercmd::store_cover_art(app::task_context(*state), id, {std::move(png)}, "pasted from the clipboard", side));
 }

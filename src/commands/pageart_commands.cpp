@@ -57,8 +57,6 @@ std::string paste_page_art(App& app, const CommandMessage& message)
     const std::string id = app::string_arg(message, "id");
     const std::string page_id = app::string_arg(message, "pageId");
     const std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
-    if (!readable_picture(png))
-        throw Error("The clipboard picture is not an image this app can read");
     return project_text(
         pageart::store_page_art(app::task_context(*state), id, page_id, png, "pasted from the clipboard"));
 }

@@ -1,7 +1,7 @@
 #include "cover/guide.hpp"
 
 #include "base/error.hpp"
-#include "base/ids.hpp"
+#include "base/files.hpp"
 #include "fonts/fonts.hpp"
 #include "imgops/encode.hpp"
 #include "lettering/stack.hpp"
@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 namespace folvyn::cover {
 
@@ -300,22 +299,7 @@ std::optional<fs::path> save_cover_guide(
     if (fs::exists(target, ec))
         return target;
 
-    const fs::path part = folder / (uuid_v4() + ".part");
-    {
-        std::ofstream out(part, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-        out.close();
-        if (!out)
-            throw Error("cannot write " + part.string());
-    }
-    fs::rename(part, target, ec);
-    if (ec) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        if (fs::exists(target, ignored))
-            return target;
-        throw_with_cause("cannot move the guide into " + target.string(), ec.message());
-    }
+    write_file_atomic(target, png);
     return target;
 }
 

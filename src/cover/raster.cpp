@@ -107,20 +107,16 @@ imgops::RgbImage blank_canvas(std::uint32_t width, std::uint32_t height, PackedR
     return canvas;
 }
 
-// The picture unscaled with its top-left corner at (x, y), clipped.
+// The picture unscaled with its top-left corner at (x, y), clipped; each
+// thread pastes a band of the rows.
 void copy_rgb(imgops::RgbImage& canvas, const imgops::RgbImage& picture, std::int64_t x, std::int64_t y)
 {
     const Clip c = clip_to(canvas, x, y, picture.width, picture.height);
     if (c.empty())
         return;
-    const std::size_t bytes = std::size_t(c.right - c.left) * 3;
-    imgops::parallel_for_rows(c.bottom - c.top, bytes, [&](std::uint32_t begin, std::uint32_t end) {
-        for (std::uint32_t r = begin; r < end; ++r) {
-            const std::uint32_t row = c.top + r;
-            const std::uint8_t* from = picture.pixels.data() +
-                (std::size_t(std::int64_t(row) - y) * picture.width + std::size_t(std::int64_t(c.left) - x)) * 3;
-            std::copy_n(from, bytes, pixel_at(canvas, c.left, row));
-        }
+    const std::int64_t width = c.right - c.left;
+    imgops::parallel_for_rows(c.bottom - c.top, std::size_t(width) * 3, [&](std::uint32_t begin, std::uint32_t end) {
+        imgops::paste(canvas, picture, x, y, imgops::PixelBox{c.left, std::int64_t(c.top) + begin, width, end - begin});
     });
 }
 

@@ -130,10 +130,11 @@ std::string export_cover_png_blocking(
     std::error_code same_error;
     if (fs::equivalent(file, target, same_error))
         return *out_path; // already the file written above
-    std::error_code error;
-    fs::copy_file(file, target, fs::copy_options::overwrite_existing, error);
-    if (error)
-        throw_with_cause("cannot write " + *out_path, system_error_text(error));
+    try {
+        copy_file_atomic(file, target);
+    } catch (...) {
+        rethrow_with_context("cannot write " + *out_path);
+    }
     return *out_path;
 }
 

@@ -5,6 +5,7 @@
 #include "base/unicode.hpp"
 #include "bookzip/paths.hpp"
 #include "frontmatter/copyright.hpp"
+#include "imgops/image.hpp"
 #include "imgops/resize.hpp"
 #include "imgops/spare_pixels.hpp"
 #include "page_numbers/geometry.hpp"
@@ -16,15 +17,11 @@
 #include "textout/textout.hpp"
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <condition_variable>
-#include <cstdio>
-#include <cstring>
 #include <exception>
 #include <thread>
 #include <variant>
-#include <unistd.h>
 
 namespace folvyn::exports {
 
@@ -78,20 +75,6 @@ struct PageFrame {
     double dpi_cap = 300;
 };
 
-void paste(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y)
-{
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0), y0 = std::max<std::int64_t>(y, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(x + src.width, dst.width);
-    const std::int64_t y1 = std::min<std::int64_t>(y + src.height, dst.height);
-    if (x0 >= x1)
-        return;
-    for (std::int64_t row = y0; row < y1; ++row) {
-        const std::uint8_t* from = src.pixels.data() + ((row - y) * src.width + (x0 - x)) * 3;
-        std::uint8_t* to = dst.pixels.data() + (row * dst.width + x0) * 3;
-        std::memcpy(to, from, std::size_t(x1 - x0) * 3);
-    }
-}
-
 std::uint32_t pixels_at_least_one(double value) { return std::max<std::uint32_t>(to_pixels(value), 1); }
 
 Composition compose_artwork(const model::Project& project, const fs::path& book_folder, const model::Page& page,
@@ -136,7 +119,7 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
             sw == art.width && sh == art.height ? art : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
         const std::int64_t spare_x = bw > sw ? (bw - sw) / 2 : 0;
         const std::int64_t spare_y = bh > sh ? (bh - sh) / 2 : 0;
-        paste(raster, scaled, std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0))) + spare_x,
+        imgops::paste(raster, scaled, std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0))) + spare_x,
             std::int64_t(to_pixels(std::max(c.y * print_dpi, 0.0))) + spare_y);
         out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
         out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
@@ -203,56 +186,6 @@ struct SlotStep {
     bool replacement = false;
     PageSide side = PageSide::recto;
     std::size_t task = 0; // compose: index among the composed pages; reuse: the task that composed it
-};
-
-// The output file: "<file>.tmp" beside it, renamed over it when complete.
-class StreamedFile {
-public:
-    explicit StreamedFile(fs::path file)
-        : m_file(std::move(file))
-        , m_temporary(m_file.string() + ".tmp")
-    {
-        if (m_file.has_parent_path() && !m_file.parent_path().empty())
-            fs::create_directories(m_file.parent_path());
-        m_handle = std::fopen(m_temporary.c_str(), "wb");
-        if (!m_handle)
-            fail(errno);
-    }
-    ~StreamedFile()
-    {
-        if (m_handle) {
-            std::fclose(m_handle);
-            std::error_code ignored;
-            fs::remove(m_temporary, ignored);
-        }
-    }
-    void write(std::string_view bytes)
-    {
-        if (std::fwrite(bytes.data(), 1, bytes.size(), m_handle) != bytes.size())
-            fail(errno);
-    }
-    void commit()
-    {
-        if (std::fflush(m_handle) != 0 || ::fsync(fileno(m_handle)) != 0)
-            fail(errno);
-        std::FILE* handle = m_handle;
-        m_handle = nullptr;
-        if (std::fclose(handle) != 0 || std::rename(m_temporary.c_str(), m_file.c_str()) != 0) {
-            const int code = errno;
-            std::error_code ignored;
-            fs::remove(m_temporary, ignored);
-            fail(code);
-        }
-    }
-
-private:
-    [[noreturn]] void fail(int code)
-    {
-        throw_with_cause("cannot write " + m_file.string(), std::strerror(code ? code : EIO));
-    }
-    fs::path m_file;
-    fs::path m_temporary;
-    std::FILE* m_handle = nullptr;
 };
 
 // Composes pages on worker threads, at most `window` ahead of the writer.
@@ -448,7 +381,9 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     const std::size_t window = options.pages_in_flight ? options.pages_in_flight : std::size_t(threads) * 2;
     const bool grayscale = project.pdf.grayscale_interior;
 
-    StreamedFile out(file);
+    if (file.has_parent_path())
+        fs::create_directories(file.parent_path());
+    AtomicFile out(file);
     pdfout::PdfWriter writer([&out](std::string_view bytes) { out.write(bytes); });
     pdfout::PageSetup setup{frame.width_pt, frame.height_pt, 2, fill};
     std::uint32_t next = 3;

@@ -4,8 +4,8 @@
 // the page as the program composes it or only the page colour. Pages are
 // composed and encoded on several threads while a single writer puts their
 // objects into the file in page order, so the bytes do not depend on the
-// number of threads. The file is streamed to "<file>.tmp" and renamed over
-// the file once complete, so a failed export leaves an earlier file intact.
+// number of threads. The file is streamed through an AtomicFile, so a failed
+// export leaves an earlier file intact and no temporary behind.
 
 #include "exports/result.hpp"
 #include "model/project.hpp"

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/json_parse.hpp"
 #include "base/unicode.hpp"
 
 #include <algorithm>
@@ -50,9 +51,9 @@ Json parse_catalogue(std::string_view text)
     std::size_t brace = text.find('{');
     std::string_view json = brace == std::string_view::npos ? text : text.substr(brace);
     try {
-        return Json::parse(json);
-    } catch (const std::exception& e) {
-        throw_with_cause("the font catalogue is not JSON", e.what());
+        return parse_json_value(json);
+    } catch (...) {
+        rethrow_with_context("the font catalogue is not JSON");
     }
 }
 

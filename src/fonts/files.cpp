@@ -7,11 +7,6 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
-#include <atomic>
-#include <cerrno>
-#include <fcntl.h>
-#include <unistd.h>
-
 namespace folvyn::fonts {
 
 namespace {
@@ -29,36 +24,9 @@ std::string font_file_name(std::string_view family, std::uint32_t weight)
     return safe_file_name(trim_white_space(family)) + "-" + std::to_string(weight) + ".ttf";
 }
 
-std::atomic<std::uint64_t> part_counter{0};
-
 [[noreturn]] void throw_system(const std::string& what, const std::error_code& code)
 {
     throw_with_cause(what, system_error_text(code));
-}
-
-// Writes and flushes the bytes to disk before the rename makes them visible.
-void write_all(const fs::path& path, std::span<const std::uint8_t> bytes)
-{
-    int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        throw_system("cannot create " + path.string(), std::error_code(errno, std::generic_category()));
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            std::error_code code(errno, std::generic_category());
-            ::close(fd);
-            throw_system("cannot write " + path.string(), code);
-        }
-        done += std::size_t(n);
-    }
-    int synced = ::fsync(fd);
-    int sync_error = errno;
-    if (::close(fd) != 0 || synced != 0)
-        throw_system("cannot write " + path.string(),
-            std::error_code(synced != 0 ? sync_error : errno, std::generic_category()));
 }
 
 struct LibraryDone {
@@ -131,18 +99,7 @@ fs::path write_font_cache(const fs::path& target, std::span<const std::uint8_t> 
     fs::create_directories(folder, code);
     if (code)
         throw_system("cannot create the folder " + folder.string(), code);
-    fs::path part = target;
-    part.replace_extension("ttf." + std::to_string(::getpid()) + "-" + std::to_string(part_counter++) + ".part");
-    write_all(part, bytes);
-    fs::rename(part, target, code);
-    if (code) {
-        std::error_code ignored;
-        fs::remove(part, ignored);
-        // Another writer may have placed the same file meanwhile.
-        if (fs::exists(target, ignored))
-            return target;
-        throw_system("cannot rename " + part.string() + " to " + target.string(), code);
-    }
+    write_file_atomic(target, bytes);
     return target;
 }
 

@@ -74,8 +74,8 @@ fs::path font_cache_path(const fs::path& book_folder, std::string_view family, s
 // <projects folder>/.font-library/<safe family>-<weight>.ttf
 fs::path font_library_dir(const fs::path& book_folder, std::string_view family, std::uint32_t weight);
 
-// Writes bytes through a sibling "<stem>.ttf.<pid>-<n>.part" and a rename,
-// creating the folder; succeeds when another writer placed the target first.
+// Writes bytes through write_file_atomic, creating the folder; when two
+// writers place the same font, the last rename wins.
 fs::path write_font_cache(const fs::path& target, std::span<const std::uint8_t> bytes);
 
 // True when FreeType opens the bytes (or the file) as a TrueType/OpenType face.

@@ -102,6 +102,27 @@ RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color)
     return image;
 }
 
+void paste(RgbImage& dst, const RgbImage& src, std::int64_t x, std::int64_t y, const PixelBox& within)
+{
+    const std::int64_t x0 = std::max({x, within.x, std::int64_t(0)});
+    const std::int64_t y0 = std::max({y, within.y, std::int64_t(0)});
+    const std::int64_t x1 = std::min({x + std::int64_t(src.width), within.x + within.width, std::int64_t(dst.width)});
+    const std::int64_t y1 =
+        std::min({y + std::int64_t(src.height), within.y + within.height, std::int64_t(dst.height)});
+    if (x0 >= x1 || y0 >= y1)
+        return;
+    for (std::int64_t row = y0; row < y1; ++row) {
+        const std::uint8_t* from = src.pixels.data() + (std::size_t(row - y) * src.width + std::size_t(x0 - x)) * 3;
+        std::uint8_t* to = dst.pixels.data() + (std::size_t(row) * dst.width + std::size_t(x0)) * 3;
+        std::copy(from, from + std::size_t(x1 - x0) * 3, to);
+    }
+}
+
+void paste(RgbImage& dst, const RgbImage& src, std::int64_t x, std::int64_t y)
+{
+    paste(dst, src, x, y, PixelBox{0, 0, dst.width, dst.height});
+}
+
 Color left_edge_color(const RgbImage& image)
 {
     if (image.width == 0 || image.height == 0)

@@ -71,6 +71,20 @@ Color parse_hex_color(std::string_view text);
 // caller's to check: encoders are tested with wider pictures).
 RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color);
 
+// A rectangle of pixels; it may lie partly or wholly off a raster.
+struct PixelBox {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+    std::int64_t width = 0;
+    std::int64_t height = 0;
+};
+
+// Copies src onto dst with its top-left corner at (x, y), clipped to dst and
+// to the box; what falls outside either is left out.
+void paste(RgbImage& dst, const RgbImage& src, std::int64_t x, std::int64_t y, const PixelBox& within);
+// The same clipped to dst alone.
+void paste(RgbImage& dst, const RgbImage& src, std::int64_t x, std::int64_t y);
+
 // Average colour of the leftmost 4 % of columns (at least one); white for an empty image.
 Color left_edge_color(const RgbImage& image);
 

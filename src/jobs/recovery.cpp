@@ -5,6 +5,7 @@
 #include "jobs/jobs.hpp"
 
 #include "base/error.hpp"
+#include "base/json_parse.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "jobs/queue.hpp"
@@ -223,23 +224,11 @@ std::optional<Job> readable_record(const RunningRow& row)
     return std::nullopt;
 }
 
-// Parses without recursing deeper than the queue's readers allow; none for
-// anything that does not parse.
+// The value when the text parses within the nesting allowance; none otherwise.
 std::optional<Json> parse_bounded(std::string_view text)
 {
-    constexpr std::size_t depth_limit = 128;
-    std::size_t depth = 0;
-    auto callback = [&](int, Json::parse_event_t event, Json&) {
-        if (event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) {
-            if (++depth > depth_limit)
-                throw Error("too deep");
-        } else if (event == Json::parse_event_t::object_end || event == Json::parse_event_t::array_end) {
-            --depth;
-        }
-        return true;
-    };
     try {
-        return Json::parse(text.begin(), text.end(), callback);
+        return parse_json_value(text);
     } catch (const std::exception&) {
         return std::nullopt;
     }

@@ -39,7 +39,7 @@ std::vector<Style> builtin_styles();
 // "cannot read <path>". Fails also when a needed save fails.
 std::vector<Style> load_styles(const fs::path& app_data);
 
-// Replaces "styles.json" (pretty JSON through "styles.json.tmp").
+// Replaces "styles.json" (pretty JSON through write_file_atomic).
 void write_styles(const fs::path& app_data, const std::vector<Style>& styles);
 
 // Replaces "styles-seeded.json" in place; failures are ignored.

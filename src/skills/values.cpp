@@ -7,6 +7,7 @@
 
 #include "base/enum_text.hpp"
 #include "base/error.hpp"
+#include "base/json_parse.hpp"
 #include "base/json_text.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/manifest.hpp"
@@ -501,7 +502,7 @@ std::string example_manifest()
 
 const Json& catalog_json()
 {
-    static const Json parsed = Json::parse(categories::category_catalog_text());
+    static const Json parsed = parse_json_value(categories::category_catalog_text());
     return parsed;
 }
 

@@ -70,7 +70,7 @@ bool sync_project_mirror(const std::filesystem::path& projects, std::string_view
 void persist_project(const std::filesystem::path& projects, model::Project& project);
 
 // Writes the document as pretty JSON into "project.json" of the book folder
-// (created when missing) through "project.json.tmp" and a rename.
+// (created when missing) through write_file_atomic.
 void write_project_mirror(const std::filesystem::path& projects, std::string_view id, const Json& document);
 
 // The whole document as pretty JSON text with a two-space indent.

@@ -95,21 +95,6 @@ void paint_in_bands(
     }
 }
 
-// Pastes art on the page clipped to a rectangle.
-void paste_clipped(imgops::RgbImage& page, const imgops::RgbImage& art, std::int64_t x, std::int64_t y, const Rect& box)
-{
-    const Rect r = clip(Rect{x, y, art.width, art.height}, page.width, page.height);
-    const std::int64_t x0 = std::max(r.x, box.x);
-    const std::int64_t y0 = std::max(r.y, box.y);
-    const std::int64_t x1 = std::min(r.x + r.width, box.x + box.width);
-    const std::int64_t y1 = std::min(r.y + r.height, box.y + box.height);
-    for (std::int64_t row = y0; row < y1; ++row) {
-        const std::uint8_t* from = art.pixels.data() + (std::size_t(row - y) * art.width + std::size_t(x0 - x)) * 3;
-        std::uint8_t* to = page.pixels.data() + (std::size_t(row) * page.width + std::size_t(x0)) * 3;
-        std::copy(from, from + std::size_t(std::max<std::int64_t>(x1 - x0, 0)) * 3, to);
-    }
-}
-
 // Where the art lands inside the frame: fitted below the title, or scaled
 // to the inner width (times zoom) and centred both ways.
 struct PlacedArt {
@@ -264,7 +249,8 @@ imgops::RgbImage render_framed_art(const imgops::RgbImage& source, std::uint32_t
 
     imgops::RgbImage page = imgops::solid_rgb_image(width, height, background);
     const Rect inner{g.inner_x, g.inner_y, g.inner_width, g.inner_height};
-    paste_clipped(page, placed.image, inner.x + placed.x, inner.y + placed.y, inner);
+    imgops::paste(page, placed.image, inner.x + placed.x, inner.y + placed.y,
+        imgops::PixelBox{inner.x, inner.y, inner.width, inner.height});
     if (std::uint64_t(g.thickness) + g.padding < g.radius)
         round_inner_corners(page, inner, float(g.radius) - float(g.thickness) - float(g.padding), background);
 

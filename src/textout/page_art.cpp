@@ -93,21 +93,6 @@ void check_raster_size(std::uint64_t width, std::uint64_t height, std::uint32_t 
 
 namespace detail {
 
-void paste(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y)
-{
-    const std::int64_t x0 = std::max<std::int64_t>(x, 0);
-    const std::int64_t x1 = std::min<std::int64_t>(x + src.width, dst.width);
-    const std::int64_t y0 = std::max<std::int64_t>(y, 0);
-    const std::int64_t y1 = std::min<std::int64_t>(y + src.height, dst.height);
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    for (std::int64_t row = y0; row < y1; ++row) {
-        const std::uint8_t* from = src.pixels.data() + (std::size_t(row - y) * src.width + std::size_t(x0 - x)) * 3;
-        std::uint8_t* to = dst.pixels.data() + (std::size_t(row) * dst.width + std::size_t(x0)) * 3;
-        std::copy(from, from + std::size_t(x1 - x0) * 3, to);
-    }
-}
-
 imgops::RgbImage resized(const imgops::RgbImage& image, std::uint32_t width, std::uint32_t height)
 {
     check_raster_size(width, height);
@@ -184,22 +169,6 @@ FittedArt fitted_art(const imgops::RgbImage& source, std::uint32_t box_width, st
     return fitted;
 }
 
-void paste_into_box(imgops::RgbImage& dst, const imgops::RgbImage& src, std::int64_t x, std::int64_t y, std::int64_t bx,
-    std::int64_t by, std::int64_t bw, std::int64_t bh)
-{
-    const std::int64_t x0 = std::max({x, bx, std::int64_t(0)});
-    const std::int64_t y0 = std::max({y, by, std::int64_t(0)});
-    const std::int64_t x1 = std::min({x + std::int64_t(src.width), bx + bw, std::int64_t(dst.width)});
-    const std::int64_t y1 = std::min({y + std::int64_t(src.height), by + bh, std::int64_t(dst.height)});
-    if (x0 >= x1 || y0 >= y1)
-        return;
-    for (std::int64_t row = y0; row < y1; ++row) {
-        const std::uint8_t* from = src.pixels.data() + (std::size_t(row - y) * src.width + std::size_t(x0 - x)) * 3;
-        std::uint8_t* to = dst.pixels.data() + (std::size_t(row) * dst.width + std::size_t(x0)) * 3;
-        std::copy(from, from + std::size_t(x1 - x0) * 3, to);
-    }
-}
-
 } // namespace detail
 
 imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box_width, std::uint32_t box_height,
@@ -207,7 +176,7 @@ imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box
 {
     const detail::FittedArt fitted = detail::fitted_art(art, box_width, box_height, background, trim, zoom);
     imgops::RgbImage box = imgops::solid_rgb_image(box_width, box_height, background);
-    detail::paste(box, fitted.image, fitted.x, 0);
+    imgops::paste(box, fitted.image, fitted.x, 0);
     return box;
 }
 
@@ -228,7 +197,7 @@ imgops::RgbImage render_page_art(const model::Project& project, const model::Pag
     imgops::RgbImage page_raster = imgops::solid_rgb_image(width, height, background);
     const std::int64_t x = round_px(c.x * resolution);
     const std::int64_t y = round_px((title_height_in + c.y) * resolution);
-    detail::paste_into_box(page_raster, fitted.image, x + fitted.x, y, x, y, box_w, box_h);
+    imgops::paste(page_raster, fitted.image, x + fitted.x, y, imgops::PixelBox{x, y, box_w, box_h});
     return page_raster;
 }
 

@@ -58,7 +58,7 @@ imgops::RgbImage art_in_live_area(const model::Project& project, const imgops::R
     imgops::RgbImage page = imgops::solid_rgb_image(size.width, size.height, background);
     const std::int64_t dx = box_w > scaled.width ? (box_w - scaled.width) / 2 : 0;
     const std::int64_t dy = box_h > scaled.height ? (box_h - scaled.height) / 2 : 0;
-    detail::paste(page, scaled, page_numbers::to_pixels(c.x * r) + dx, page_numbers::to_pixels(c.y * r) + dy);
+    imgops::paste(page, scaled, page_numbers::to_pixels(c.x * r) + dx, page_numbers::to_pixels(c.y * r) + dy);
     return page;
 }
 

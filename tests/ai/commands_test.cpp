@@ -1,13 +1,11 @@
 #include "app/state.hpp"
 #include "commands/harness.hpp"
-#include "imgops/encode.hpp"
 #include "provider_standin.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <fstream>
 
 using namespace folvyn;
 using namespace folvyn::commands;
@@ -44,10 +42,7 @@ protected:
         page.id = "p1";
         page.file = "a.png";
         book.pages.push_back(page);
-        std::filesystem::create_directories(m_state->projects / "book-1" / "art");
-        auto png = imgops::encode_png(imgops::solid_rgb_image(8, 8, imgops::white));
-        std::ofstream(m_state->projects / "book-1" / "art" / "a.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        test::write_png(m_state->projects / "book-1" / "art" / "a.png", imgops::solid_rgb_image(8, 8, imgops::white));
         store::persist_project(m_state->projects, book);
     }
 

@@ -3,17 +3,16 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/encode.hpp"
 #include "provider_standin.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/prices.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <future>
 
 using namespace folvyn;
@@ -98,10 +97,8 @@ protected:
             book.pages.push_back(page);
         }
         book.pages[0].file = "cat.png";
-        fs::create_directories(context.projects / "book-1" / "art");
-        auto png = imgops::encode_png(imgops::solid_rgb_image(1500, 1000, {10, 20, 30}));
-        std::ofstream(context.projects / "book-1" / "art" / "cat.png", std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+        test::write_png(
+            context.projects / "book-1" / "art" / "cat.png", imgops::solid_rgb_image(1500, 1000, {10, 20, 30}));
         store::persist_project(context.projects, book);
         settings::write_settings(context.app_data, keyed_settings(AiProvider::gemini));
         settings::Prices prices = settings::default_prices();

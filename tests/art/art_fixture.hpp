@@ -6,7 +6,6 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/json_text.hpp"
-#include "imgops/encode.hpp"
 #include "model/project.hpp"
 #include "platform/book_paths.hpp"
 #include "prompts/page_prompt.hpp"
@@ -14,6 +13,7 @@
 #include "settings/settings.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -29,28 +29,6 @@
 namespace folvyn::test {
 
 namespace fs = std::filesystem;
-
-// A PNG of the size with a busy pattern (never smaller than a relay accepts).
-inline std::vector<std::uint8_t> picture(std::uint32_t width = 64, std::uint32_t height = 64, std::uint8_t tint = 0)
-{
-    imgops::RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.resize(std::size_t(width) * height * 3);
-    for (std::size_t i = 0; i < image.pixels.size(); ++i)
-        image.pixels[i] = std::uint8_t((i * 7 + i / 3 * 13 + tint) % 251);
-    return imgops::encode_png(image);
-}
-
-inline std::vector<std::uint8_t> solid(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 3> rgb)
-{
-    imgops::RgbImage image;
-    image.width = width;
-    image.height = height;
-    for (std::size_t i = 0; i < std::size_t(width) * height; ++i)
-        image.pixels.insert(image.pixels.end(), rgb.begin(), rgb.end());
-    return imgops::encode_png(image);
-}
 
 // A Gemini reply carrying the picture.
 inline Json gemini_picture(const std::vector<std::uint8_t>& bytes)

@@ -42,7 +42,7 @@ TEST_F(CoverArt, FrontThroughTheApiWithoutReferences)
 {
     ProviderStandIn api;
     set_settings([](settings::AppSettings&) {});
-    const auto drawn = picture(64, 64, 1);
+    const auto drawn = patterned_png(64, 64, 1);
     api.reply(gemini_picture(drawn));
     std::vector<std::string> progress;
     app::TaskContext c = context();
@@ -69,7 +69,7 @@ TEST_F(CoverArt, FrontThroughTheApiWithoutReferences)
     // (here the only) reference, and the prompt says what it is.
     change_book([](model::Project& b) { b.cover.lettering.mode = model::LetteringMode::typeset; });
     ASSERT_TRUE(cover::save_cover_guide(store::load_book(projects(), "b"), folder(), model::CoverSide::front));
-    api.reply(gemini_picture(picture(64, 64, 2)));
+    api.reply(gemini_picture(patterned_png(64, 64, 2)));
     art::generate_cover_art(c, "b", model::CoverSide::front);
     EXPECT_EQ(inline_pictures(api.last().json()), 1u);
     const std::string prompt = log().back().prompt;
@@ -94,14 +94,14 @@ TEST_F(CoverArt, RefusalsBeforeTheRequest)
 
 TEST_F(CoverArt, BackFromTheFrontThroughTheRelay)
 {
-    const auto front = picture(64, 64, 9);
+    const auto front = patterned_png(64, 64, 9);
     give_front(front);
     RelayStandIn relay;
     std::vector<fs::path> files;
     std::vector<std::vector<std::uint8_t>> pictures;
     Json images = Json::array();
     for (std::uint8_t i = 0; i < 3; ++i) {
-        pictures.push_back(picture(64, 64, std::uint8_t(20 + i)));
+        pictures.push_back(patterned_png(64, 64, std::uint8_t(20 + i)));
         files.push_back(app_data() / ("r" + std::to_string(i) + ".png"));
         write_file_atomic(files.back(), pictures.back());
         images.push_back({{"path", files.back().string()}});
@@ -144,7 +144,7 @@ TEST_F(CoverArt, BackFromTheFrontThroughTheRelay)
 
 TEST_F(CoverArt, ChatEchoOfTheFrontIsNoDrawing)
 {
-    const auto front = picture(64, 64, 9);
+    const auto front = patterned_png(64, 64, 9);
     give_front(front);
     set_settings([](settings::AppSettings& s) { s.image_source = settings::ImageSource::chat_app; });
     FakeChatApp chat({front});
@@ -159,7 +159,7 @@ TEST_F(CoverArt, ChatEchoOfTheFrontIsNoDrawing)
     EXPECT_EQ(seen[0].attachment_bytes[0], front);
 
     // The front panel of a book with nothing to mark asks without attachments.
-    chat.answer({picture(64, 64, 4)});
+    chat.answer({patterned_png(64, 64, 4)});
     model::Project book = art::generate_cover_art(context(), "b", model::CoverSide::front);
     EXPECT_TRUE(chat.seen().back().request.attachments.empty());
     EXPECT_EQ(book.cover.versions.at(0).how, "generated");

@@ -141,7 +141,7 @@ protected:
 
 TEST_F(ArtJobs, RelayDrawingsOfTwoPagesRunSideBySide)
 {
-    write_file_atomic(app_data() / "drawn.png", picture());
+    write_file_atomic(app_data() / "drawn.png", patterned_png());
     HoldingRelay relay(app_data() / "drawn.png", 2, false);
     set_settings([&](settings::AppSettings& s) {
         s.image_source = settings::ImageSource::cindral;
@@ -162,7 +162,7 @@ TEST_F(ArtJobs, RelayDrawingsOfTwoPagesRunSideBySide)
 
 TEST_F(ArtJobs, CancelDuringARelayWaitSendsOneCancel)
 {
-    write_file_atomic(app_data() / "drawn.png", picture());
+    write_file_atomic(app_data() / "drawn.png", patterned_png());
     HoldingRelay relay(app_data() / "drawn.png", 1, true);
     set_settings([&](settings::AppSettings& s) {
         s.image_source = settings::ImageSource::cindral;
@@ -187,7 +187,7 @@ TEST_F(ArtJobs, ACancelledApiDrawingKeepsItsPaidPicture)
 {
     ProviderStandIn api;
     set_settings([](settings::AppSettings&) {});
-    const auto drawn = picture();
+    const auto drawn = patterned_png();
     api.reply_with({200, json_compact(gemini_picture(drawn)), 1500ms});
     Json jobs = ok("enqueue_jobs",
         {{"requests", {{{"command", "generate_page_image"}, {"args", {{"id", "b"}, {"pageId", "p1"}}}}}},
@@ -206,7 +206,7 @@ TEST_F(ArtJobs, ACancelledApiDrawingKeepsItsPaidPicture)
 
 TEST_F(ArtJobs, StopCoverGenerationStopsTheRunningDrawing)
 {
-    write_file_atomic(app_data() / "drawn.png", picture());
+    write_file_atomic(app_data() / "drawn.png", patterned_png());
     HoldingRelay relay(app_data() / "drawn.png", 1, true);
     set_settings([&](settings::AppSettings& s) {
         s.image_source = settings::ImageSource::cindral;
@@ -240,7 +240,7 @@ TEST_F(ArtJobs, CommandsAndJobArguments)
                   .error(),
         "say what to change about this page");
 
-    FakeChatApp chat({picture()});
+    FakeChatApp chat({patterned_png()});
     const Json drawn = ok("generate_page_via_chat", {{"id", "b"}, {"pageId", "p1"}});
     EXPECT_EQ(drawn["name"], "Sea Animals");
     EXPECT_EQ(drawn["pages"][0]["file"], "lion.png");

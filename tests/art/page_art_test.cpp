@@ -29,8 +29,8 @@ TEST_F(PageArt, OpenAiDrawingIsStoredLoggedAndPriced)
     ProviderStandIn api;
     set_settings([](settings::AppSettings& s) { s.image_provider = settings::AiProvider::open_ai; });
     const prompts::ComposedPrompt prompt = prompt_of("p1");
-    const auto first = picture(64, 64, 1);
-    const auto second = picture(64, 64, 2);
+    const auto first = patterned_png(64, 64, 1);
+    const auto second = patterned_png(64, 64, 2);
     api.reply(openai_picture(first)).reply(openai_picture(second));
 
     model::Project drawn = art::generate_page_art(context(), "b", "p1");
@@ -78,7 +78,7 @@ TEST_F(PageArt, GeminiDrawingIsPricedAtTheTargetSize)
 {
     ProviderStandIn api;
     set_settings([](settings::AppSettings&) {});
-    api.reply(gemini_picture(picture()));
+    api.reply(gemini_picture(patterned_png()));
     model::Project drawn = art::generate_page_art(context(), "b", "p3");
     EXPECT_EQ(model::find_page(drawn, "p3")->file, "untitled.png");
     const prompts::ComposedPrompt prompt = prompt_of("p3");
@@ -92,7 +92,7 @@ TEST_F(PageArt, GeminiDrawingIsPricedAtTheTargetSize)
 
     // The blank-page replacement page is drawn like any other.
     change_book([](model::Project& b) { b.pdf.blank_replacement.page.prompt = "Stars"; });
-    api.reply(gemini_picture(picture(64, 64, 3)));
+    api.reply(gemini_picture(patterned_png(64, 64, 3)));
     drawn = art::generate_page_art(context(), "b", "blank-replacement");
     EXPECT_FALSE(drawn.pdf.blank_replacement.page.file.empty());
     EXPECT_EQ(log().back().page_id, "blank-replacement");
@@ -133,7 +133,7 @@ TEST_F(PageArt, RelayDrawingsBecomeCandidates)
 {
     RelayStandIn relay;
     const fs::path a = app_data() / "a.png", b = app_data() / "b.png";
-    const auto first = picture(64, 64, 3), second = picture(64, 64, 4);
+    const auto first = patterned_png(64, 64, 3), second = patterned_png(64, 64, 4);
     write_file_atomic(a, first);
     write_file_atomic(b, second);
     relay.waits({{200, done_with({a, b})}});
@@ -206,10 +206,10 @@ TEST_F(PageArt, ChatDrawings)
     EXPECT_NE(missing.find("chat-app driver"), std::string::npos) << missing;
     EXPECT_TRUE(log().empty());
 
-    FakeChatApp chat({picture(64, 64, 5), picture(64, 64, 6)});
+    FakeChatApp chat({patterned_png(64, 64, 5), patterned_png(64, 64, 6)});
     model::Project drawn = art::generate_page_art(context(), "b", "p1");
     EXPECT_EQ(model::find_page(drawn, "p1")->candidates, (std::vector<std::string>{"lion.png", "lion-2.png"}));
-    chat.answer({picture(64, 64, 7)});
+    chat.answer({patterned_png(64, 64, 7)});
     drawn = art::generate_page_art(context(), "b", "p1");
     const model::Page& page = *model::find_page(drawn, "p1");
     EXPECT_EQ(page.file, "lion-3.png");
@@ -241,7 +241,7 @@ TEST_F(PageArt, ChatCommandDrawsThroughTheChatAppWhateverTheSource)
 {
     ProviderStandIn api; // would answer nothing useful: it must not be asked
     set_settings([](settings::AppSettings&) {});
-    FakeChatApp chat({picture()});
+    FakeChatApp chat({patterned_png()});
     model::Project drawn = art::generate_page_art_via_chat(context(), "b", "p1");
     EXPECT_EQ(model::find_page(drawn, "p1")->file, "lion.png");
     EXPECT_TRUE(api.seen().empty());

@@ -14,13 +14,6 @@ namespace {
 
 using Refine = ArtFixture;
 
-// A small JPEG: what an imported page may hold.
-std::vector<std::uint8_t> jpeg()
-{
-    imgops::RgbImage image{32, 32, std::vector<std::uint8_t>(32 * 32 * 3, 90)};
-    return imgops::encode_jpeg(image, 90);
-}
-
 std::vector<fs::path> sheets_in(const fs::path& folder)
 {
     std::vector<fs::path> found;
@@ -33,7 +26,7 @@ std::vector<fs::path> sheets_in(const fs::path& folder)
 TEST_F(Refine, RefusalsBeforeTheRequest)
 {
     set_settings([](settings::AppSettings&) {});
-    give_art("p3", "whale.png", picture());
+    give_art("p3", "whale.png", patterned_png());
     fs::remove(folder() / "art" / "whale.png");
     const std::pair<std::string, std::string> cases[] = {
         {"p1", "this page has no artwork yet \u2014 draw it first, then refine it"},
@@ -52,11 +45,11 @@ TEST_F(Refine, OpenAiEditSendsTheArtAsItIsAndAContactSheet)
     ProviderStandIn api;
     set_settings([](settings::AppSettings& s) { s.image_provider = settings::AiProvider::open_ai; });
     change_book([](model::Project& b) { b.style.prompt = "Bold outlines"; });
-    const auto art = jpeg();
+    const auto art = solid_jpeg(32, 32, {90, 90, 90}); // what an imported page may hold
     give_art("p2", "cub.jpg", art); // p2 has no prompt: it can be refined all the same
-    give_art("p1", "lion.png", picture(40, 80, 1));
-    give_art("p3", "whale.png", picture(80, 40, 2));
-    const auto result = picture(64, 64, 9);
+    give_art("p1", "lion.png", patterned_png(40, 80, 1));
+    give_art("p3", "whale.png", patterned_png(80, 40, 2));
+    const auto result = patterned_png(64, 64, 9);
     api.reply(openai_picture(result));
 
     model::Project refined =
@@ -104,7 +97,7 @@ TEST_F(Refine, FailedEditKeepsTheModelRefine)
 {
     ProviderStandIn api;
     set_settings([](settings::AppSettings& s) { s.image_provider = settings::AiProvider::open_ai; });
-    give_art("p1", "lion.png", picture());
+    give_art("p1", "lion.png", patterned_png());
     api.reply(400, R"({"error":{"message":"bad"}})").reply(400, R"({"error":{"message":"bad"}})");
     const std::string error = error_of([&] { art::refine_page_art(context(), "b", "p1", "bluer", {}); });
     EXPECT_EQ(error.rfind("Refining failed (400", 0), 0u) << error;
@@ -124,9 +117,9 @@ TEST_F(Refine, FailedEditKeepsTheModelRefine)
 TEST_F(Refine, ChatDropsEchoesAndKeepsTheFirstNewPicture)
 {
     set_settings([](settings::AppSettings& s) { s.image_source = settings::ImageSource::chat_app; });
-    const auto art = picture(64, 64, 1);
+    const auto art = patterned_png(64, 64, 1);
     give_art("p1", "lion.png", art);
-    give_art("p3", "whale.png", picture(64, 64, 2));
+    give_art("p3", "whale.png", patterned_png(64, 64, 2));
     FakeChatApp chat({art});
     EXPECT_EQ(error_of([&] { art::refine_page_art(context(), "b", "p1", "bluer", {}); }),
         "ChatGPT gave back the original picture unchanged rather than an edited one. Try saying the change more "
@@ -134,7 +127,7 @@ TEST_F(Refine, ChatDropsEchoesAndKeepsTheFirstNewPicture)
     EXPECT_EQ(log().back().model, "refine");
     EXPECT_FALSE(log().back().ok);
 
-    const auto first = picture(64, 64, 3), second = picture(64, 64, 4);
+    const auto first = patterned_png(64, 64, 3), second = patterned_png(64, 64, 4);
     chat.answer({art, first, second});
     model::Project refined = art::refine_page_art(context(), "b", "p1", "bluer", {"p3"});
     const model::Page& page = *model::find_page(refined, "p1");
@@ -155,10 +148,10 @@ TEST_F(Refine, ChatDropsEchoesAndKeepsTheFirstNewPicture)
 TEST_F(Refine, TwoRefinementsOfOneBookEachSendTheirOwnSheet)
 {
     set_settings([](settings::AppSettings& s) { s.image_source = settings::ImageSource::chat_app; });
-    give_art("p1", "lion.png", picture(64, 64, 1));
-    give_art("p2", "cub.png", picture(64, 64, 2));
-    give_art("p3", "whale.png", picture(64, 64, 3));
-    FakeChatApp chat({picture(64, 64, 8)});
+    give_art("p1", "lion.png", patterned_png(64, 64, 1));
+    give_art("p2", "cub.png", patterned_png(64, 64, 2));
+    give_art("p3", "whale.png", patterned_png(64, 64, 3));
+    FakeChatApp chat({patterned_png(64, 64, 8)});
     std::thread other([&] { art::refine_page_art(context(), "b", "p1", "one", {"p2"}); });
     art::refine_page_art(context(), "b", "p3", "two", {"p1", "p2"});
     other.join();
@@ -178,7 +171,7 @@ TEST_F(Refine, RelayRefinement)
         s.image_source = settings::ImageSource::cindral;
         s.cindral_url = relay.url();
     });
-    give_art("p1", "lion.png", picture());
+    give_art("p1", "lion.png", patterned_png());
     EXPECT_EQ(error_of([&] { art::refine_page_art(context(), "b", "p1", "bluer", {}); }),
         "Cindral gave back the original picture unchanged rather than an edited one. Try saying the change more "
         "concretely \u2014 name the part of the drawing to alter and what it should look like afterwards.");

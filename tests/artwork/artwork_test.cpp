@@ -1,10 +1,10 @@
 #include "artwork/artwork.hpp"
 #include "artwork/ink.hpp"
-#include "imgops/encode.hpp"
 
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/time.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -27,12 +27,6 @@ model::PageVersion version(std::string file)
     v.at = "2024-01-01T00:00:00Z";
     v.how = "old";
     return v;
-}
-
-void write_png(const fs::path& path, const RgbImage& image)
-{
-    fs::create_directories(path.parent_path());
-    write_file_atomic(path, encode_png(image));
 }
 
 } // namespace
@@ -185,11 +179,7 @@ TEST(MeasurePageMetrics, SizeInkTraceAndErrors)
     }
 
     // 4000 x 3000, ink in a block; measured on a 1500 x 1125 copy.
-    RgbImage art = solid_rgb_image(4000, 3000, white);
-    for (std::uint32_t y = 600; y < 2400; ++y)
-        for (std::uint32_t x = 1000; x < 3000; ++x)
-            std::fill_n(art.pixels.begin() + (std::size_t(y) * 4000 + x) * 3, 3, 0);
-    write_png(dir / "art" / "fox.png", art);
+    test::write_png(dir / "art" / "fox.png", test::block_picture(4000, 3000, 1000, 600, 3000, 2400, {0, 0, 0}));
     model::PageMetrics metrics = measure_page_metrics("#fff", dir.path(), page);
     EXPECT_EQ(metrics.width, 4000u);
     EXPECT_EQ(metrics.height, 3000u);
@@ -202,7 +192,7 @@ TEST(MeasurePageMetrics, SizeInkTraceAndErrors)
     // A trace gives monoInk; a damaged trace is no error.
     RgbImage trace = solid_rgb_image(100, 100, white);
     std::fill_n(trace.pixels.begin(), 3, 0);
-    write_png(mono_art_path(dir.path(), "p1"), trace);
+    test::write_png(mono_art_path(dir.path(), "p1"), trace);
     metrics = measure_page_metrics("#ffffff", dir.path(), page);
     ASSERT_TRUE(metrics.mono_ink.has_value());
     EXPECT_EQ(*metrics.mono_ink, (model::InkBox{0, 0, 0.01f, 0.01f}));
@@ -210,7 +200,7 @@ TEST(MeasurePageMetrics, SizeInkTraceAndErrors)
     EXPECT_FALSE(measure_page_metrics("#ffffff", dir.path(), page).mono_ink.has_value());
 
     // Artwork entirely in the background colour (an unreadable colour text is white).
-    write_png(dir / "art" / "fox.png", solid_rgb_image(30, 20, white));
+    test::write_png(dir / "art" / "fox.png", solid_rgb_image(30, 20, white));
     metrics = measure_page_metrics("not a colour", dir.path(), page);
     EXPECT_EQ(metrics.ink, (model::InkBox{0, 0, 1, 1}));
     EXPECT_EQ(metrics.width, 30u);

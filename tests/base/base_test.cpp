@@ -6,6 +6,7 @@
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 
+#include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -238,6 +239,46 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
             << text;
     }
     EXPECT_THROW(read_file_text(target, 3), Error);
+}
+
+// Written in pieces, the file takes the target's place only at commit();
+// dropped before that, or failing there, it leaves the target as it was and
+// nothing beside it.
+TEST(Files, AtomicFileStreamsAndCopiesWhole)
+{
+    test::TempDir dir;
+    const fs::path target = dir / "book.pdf";
+    write_file_atomic(target, std::string_view("earlier"));
+    {
+        AtomicFile file(target);
+        file.write(std::string_view("half"));
+        EXPECT_EQ(read_file_text(target), "earlier");
+    }
+    EXPECT_EQ(folder_names(dir.path()), std::vector<std::string>{"book.pdf"});
+    {
+        AtomicFile file(target);
+        file.write(std::string_view("new "));
+        file.write(std::string_view("pieces"));
+        file.commit();
+    }
+    EXPECT_EQ(read_file_text(target), "new pieces");
+
+    fs::create_directories(dir / "folder" / "inside");
+    AtomicFile over_folder(dir / "folder");
+    over_folder.write(std::string_view("x"));
+    EXPECT_EQ(test::error_of([&] { over_folder.commit(); }),
+        "cannot replace " + (dir / "folder").string() + ": Is a directory");
+    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"book.pdf", "folder"}));
+
+    // A copy of more than one piece arrives whole; a missing source is named.
+    std::string big(200'000, 'x');
+    big[123'456] = 'y';
+    write_file_atomic(dir / "source", big);
+    copy_file_atomic(dir / "source", target);
+    EXPECT_EQ(read_file_text(target), big);
+    EXPECT_EQ(test::error_of([&] { copy_file_atomic(dir / "missing", dir / "copy"); }),
+        "cannot read " + (dir / "missing").string() + ": No such file or directory");
+    EXPECT_EQ(folder_names(dir.path()), (std::vector<std::string>{"book.pdf", "folder", "source"}));
 }
 
 // The temporary is the writer's own: a link or file planted under any name

@@ -9,16 +9,17 @@
 #include "bookzip/paths.hpp"
 #include "bookzip/picked.hpp"
 #include "bookzip/zip.hpp"
-#include "imgops/encode.hpp"
 #include "store/books.hpp"
 #include "commands/dispatcher.hpp"
 #include "jobs/executor.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -41,7 +42,7 @@ std::string run_tool(const std::string& command)
     return out;
 }
 
-// Names in the folder that begin with the prefix.
+// Names in the folder that begin with the prefix, sorted.
 std::vector<std::string> names_starting(const fs::path& folder, std::string_view prefix)
 {
     std::vector<std::string> names;
@@ -51,6 +52,7 @@ std::vector<std::string> names_starting(const fs::path& folder, std::string_view
         if (name.starts_with(prefix))
             names.push_back(name);
     }
+    std::sort(names.begin(), names.end());
     return names;
 }
 
@@ -115,8 +117,7 @@ TEST(BookArchive, ExportWritesFixedEntriesThatOtherReadersAccept)
     EXPECT_EQ(python,
         "None {((1980, 1, 1, 0, 0, 0), 33188, 3)} "
         "{\"format\":\"vellora-book\",\"version\":1,\"project\":\"project.json\"}\n");
-    EXPECT_EQ(
-        names_starting(target.parent_path(), "book."), std::vector<std::string>{"book.zip"}); // no temporary file left
+    EXPECT_EQ(names_starting(target.parent_path(), ""), std::vector<std::string>{"book.zip"}); // no temporary left
 }
 
 TEST(BookArchive, ExportRefusals)
@@ -137,7 +138,7 @@ TEST(BookArchive, ExportRefusals)
     EXPECT_EQ(
         error_of([&] { write_book_zip(library.projects(), book.id, target); }), "Linked assets cannot be exported");
     EXPECT_EQ(read_file_text(target), "old archive");
-    EXPECT_EQ(names_starting(library.outside(), "b."), std::vector<std::string>{"b.zip"});
+    EXPECT_EQ(names_starting(library.outside(), ""), (std::vector<std::string>{"app", "b.zip"}));
     fs::remove(folder / "fonts" / "linked.ttf");
 
     fs::remove(folder / "art" / "page-1.png");
@@ -187,11 +188,7 @@ std::string two_page_plan()
 
 std::string png_text()
 {
-    imgops::RgbImage image;
-    image.width = 4;
-    image.height = 3;
-    image.pixels.assign(36, 200);
-    const std::vector<std::uint8_t> png = imgops::encode_png(image);
+    const std::vector<std::uint8_t> png = test::solid_png(4, 3, {200, 200, 200});
     return std::string(png.begin(), png.end());
 }
 
@@ -332,7 +329,7 @@ TEST(LibraryArchive, ExportAndImportEveryBook)
     EXPECT_EQ(error_of([&] { write_library_zip(library.app_data(), library.projects(), target.string()); }),
         "backing up \"Same Name\": Missing artwork: page-1.png");
     EXPECT_EQ(entry_names(target).size(), 3u);
-    EXPECT_EQ(names_starting(library.outside(), "all.").size(), 1u);
+    EXPECT_EQ(names_starting(library.outside(), ""), (std::vector<std::string>{"all.zip", "app"}));
     EXPECT_TRUE(fs::is_empty(library.app_data() / "backup-staging"));
 }
 

@@ -2,11 +2,11 @@
 #include "commands/harness.hpp"
 #include "covercmd/drawings.hpp"
 #include "covercmd/pictures.hpp"
-#include "imgops/encode.hpp"
 #include "shell_core/clipboard.hpp"
 #include "base/files.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -357,7 +357,7 @@ namespace {
 
 std::vector<std::uint8_t> png_of(std::uint8_t shade, std::uint32_t side = 8)
 {
-    return imgops::encode_png(imgops::solid_rgb_image(side, side, {shade, shade, shade}));
+    return test::solid_png(side, side, {shade, shade, shade});
 }
 
 } // namespace
@@ -422,7 +422,7 @@ TEST_F(CoverCommands, SetCoverImageImportsChecksAndClears)
 {
     save(book_with_pages(1));
     const fs::path photo = m_dir.path() / "photo.JPG";
-    write_file_atomic(photo, imgops::encode_jpeg(imgops::solid_rgb_image(16, 8, {200, 10, 10}), 90));
+    write_file_atomic(photo, test::solid_jpeg(16, 8, {200, 10, 10}));
     Json book = ok("set_cover_image", {{"id", "book-1"}, {"slot", "front"}, {"path", photo.string()}});
     EXPECT_EQ(book["cover"]["front"], "front.jpg");
     EXPECT_EQ(book["cover"]["versions"][0]["how"], "imported");

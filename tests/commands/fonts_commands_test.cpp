@@ -117,7 +117,7 @@ TEST_F(FontCommands, LocalFontsListsKeptFontsInOrder)
     fs::remove(library() / "Figtree-700.ttf");
     fs::copy_file(library() / "Lexend-700.ttf", library() / "Orphan-400.ttf");
     fs::copy_file(library() / "Lexend-700.json", library() / "upper.JSON");
-    write_file_atomic(library() / "Lexend-700.ttf.1-0.part", std::string("x"));
+    write_file_atomic(library() / ".Lexend-700.ttf.0123456789abcdef.tmp", std::string("x"));
     write_file_atomic(library() / "bad.json", std::string(R"({"family":"Lexend","weight":700})"));
     write_file_atomic(
         library() / "twice.json", std::string(R"({"family":"Lexend","weight":700,"file":"","family":"Mali"})"));

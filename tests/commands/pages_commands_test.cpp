@@ -11,6 +11,7 @@
 #include "shell_core/clipboard.hpp"
 #include "shell_core/file_editor.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -30,15 +31,8 @@ namespace {
 // A PNG of the size: white with one black square in the middle.
 std::vector<std::uint8_t> png_bytes(std::uint32_t width, std::uint32_t height)
 {
-    imgops::RgbImage image;
-    image.width = width;
-    image.height = height;
-    image.pixels.assign(std::size_t(width) * height * 3, 255);
-    for (std::uint32_t y = height / 4; y < height * 3 / 4; ++y)
-        for (std::uint32_t x = width / 4; x < width * 3 / 4; ++x)
-            for (int c = 0; c < 3; ++c)
-                image.pixels[(std::size_t(y) * width + x) * 3 + c] = 0;
-    return imgops::encode_png(image);
+    return imgops::encode_png(
+        test::block_picture(width, height, width / 4, height / 4, width * 3 / 4, height * 3 / 4, {0, 0, 0}));
 }
 
 // Width and height from a PNG's header.

@@ -3,7 +3,7 @@
 #include "base/ids.hpp"
 #include "base/json_parse.hpp"
 #include "commands/harness.hpp"
-#include "imgops/encode.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -13,15 +13,6 @@ using folvyn::commands::Harness;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::uint8_t> small_png()
-{
-    imgops::RgbImage image;
-    image.width = 3;
-    image.height = 2;
-    image.pixels.assign(18, 90);
-    return imgops::encode_png(image);
-}
 
 class ReferenceCommands : public testing::Test {
 protected:
@@ -53,7 +44,7 @@ protected:
 
 TEST_F(ReferenceCommands, ImportKeepsTheFirstEightPicturesUnchangedAndRefusesOthers)
 {
-    const std::vector<std::uint8_t> png = small_png();
+    const std::vector<std::uint8_t> png = test::solid_png(3, 2, {90, 90, 90});
     std::vector<std::string> paths;
     for (int i = 0; i < 10; ++i) {
         const fs::path path = m_dir.path() / ("ref" + std::to_string(i) + (i == 0 ? ".JpG" : i == 1 ? "" : ".png"));
@@ -81,12 +72,8 @@ TEST_F(ReferenceCommands, ImportKeepsTheFirstEightPicturesUnchangedAndRefusesOth
 
 TEST_F(ReferenceCommands, PastedPictureIsDecodedCheckedAndNamedByItsType)
 {
-    const std::vector<std::uint8_t> png = small_png();
-    imgops::RgbImage image;
-    image.width = 3;
-    image.height = 2;
-    image.pixels.assign(18, 90);
-    const std::vector<std::uint8_t> jpeg = imgops::encode_jpeg(image, 90);
+    const std::vector<std::uint8_t> png = test::solid_png(3, 2, {90, 90, 90});
+    const std::vector<std::uint8_t> jpeg = test::solid_jpeg(3, 2, {90, 90, 90});
     struct Case {
         const std::vector<std::uint8_t>& bytes;
         std::string mime, extension;

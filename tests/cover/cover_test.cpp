@@ -1,15 +1,14 @@
 #include "cover/cards.hpp"
 #include "cover/geometry.hpp"
 
-#include "imgops/encode.hpp"
 #include "imgops/image.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <fstream>
 #include <limits>
 
 namespace folvyn::cover {
@@ -258,11 +257,7 @@ TEST(CoverColors, EdgeAndSetColours)
     // Otherwise the front picture's left edge decides, and a missing picture fails.
     p.cover.spine_color.reset();
     EXPECT_NE(test::error_of([&] { cover_colors(p, dir.path()); }), "(no error)");
-    std::filesystem::create_directories(dir / "cover");
-    imgops::RgbImage red = imgops::solid_rgb_image(40, 20, {200, 10, 20});
-    const auto png = imgops::encode_png(red);
-    std::ofstream(dir.path() / "cover" / "front.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    test::write_png(dir.path() / "cover" / "front.png", imgops::solid_rgb_image(40, 20, {200, 10, 20}));
     p.cover.front = "front.png";
     p.cover.back_color = "0000ff";
     const CoverColors edge = cover_colors(p, dir.path());

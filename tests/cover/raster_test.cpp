@@ -5,6 +5,7 @@
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "fonts/fonts.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -32,30 +33,13 @@ model::Project book(std::size_t pages = 100)
     return p;
 }
 
-void write_png(const fs::path& path, const imgops::RgbImage& image)
-{
-    fs::create_directories(path.parent_path());
-    const auto png = imgops::encode_png(image);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-}
-
 void write_picture(const fs::path& book_folder, const std::string& name, const imgops::RgbImage& image)
 {
-    write_png(book_folder / "cover" / name, image);
+    test::write_png(book_folder / "cover" / name, image);
 }
 
 // A 100 x 100 picture: its left 10 columns red, the rest blue.
-imgops::RgbImage two_colour_picture()
-{
-    imgops::RgbImage image = imgops::solid_rgb_image(100, 100, {0, 0, 255});
-    for (std::uint32_t y = 0; y < 100; ++y)
-        for (std::uint32_t x = 0; x < 10; ++x) {
-            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * 100 + x) * 3;
-            p[0] = 255;
-            p[2] = 0;
-        }
-    return image;
-}
+imgops::RgbImage two_colour_picture() { return test::block_picture(100, 100, 0, 0, 10, 100, {255, 0, 0}, {0, 0, 255}); }
 
 TEST(RenderCover, NoFrontPictureFailsForBothLayouts)
 {
@@ -138,7 +122,7 @@ TEST(RenderCover, AFrontPictureThatDoesNotLoadStopsTheRenderAndItsHelpers)
     // The lettering and the sample cards are under way on other threads when
     // the front picture fails: the error comes back and nothing is left running.
     test::TempDir dir;
-    write_png(dir.path() / "art" / "a.png", imgops::solid_rgb_image(60, 80, {9, 9, 9}));
+    test::write_png(dir.path() / "art" / "a.png", imgops::solid_rgb_image(60, 80, {9, 9, 9}));
     model::Project p = book();
     p.cover.front = "missing.png";
     p.cover.lettering.mode = model::LetteringMode::typeset;
@@ -438,7 +422,7 @@ void expect_golden(const std::string& name, const imgops::RgbImage& actual)
 {
     const fs::path golden_path = fs::path(FOLVYN_TEST_DATA) / "golden" / (name + ".png");
     if (std::getenv("FOLVYN_UPDATE_GOLDENS")) {
-        write_png(golden_path, actual);
+        test::write_png(golden_path, actual);
         GTEST_SKIP() << "rewrote " << golden_path;
     }
     const imgops::RgbImage golden = imgops::load_image_scaled(golden_path, imgops::white);
@@ -446,15 +430,15 @@ void expect_golden(const std::string& name, const imgops::RgbImage& actual)
     const fs::path actual_path = failures / (name + "-actual.png");
     const fs::path diff_path = failures / (name + "-diff.png");
     if (golden.width != actual.width || golden.height != actual.height) {
-        write_png(actual_path, actual);
+        test::write_png(actual_path, actual);
         FAIL() << name << ": " << actual.width << "x" << actual.height << " against the golden's " << golden.width
                << "x" << golden.height << "; rendered cover in " << actual_path;
     }
     const Comparison c = compare(golden, actual);
     const auto allowed = std::uint64_t(double(golden.width) * golden.height * mismatch_fraction);
     if (c.differing > allowed) {
-        write_png(actual_path, actual);
-        write_png(diff_path, c.diff);
+        test::write_png(actual_path, actual);
+        test::write_png(diff_path, c.diff);
         ADD_FAILURE() << name << ": " << c.differing << " pixels differ by more than " << channel_tolerance
                       << " levels (at most " << allowed << " may; largest difference " << c.largest
                       << "); rendered cover in " << actual_path << ", differences in " << diff_path;
@@ -471,7 +455,10 @@ protected:
     }
     void TearDown() override { fonts::set_font_service({}); }
 
-    void write_file(const std::string& name, const imgops::RgbImage& image) { write_png(m_book.path() / name, image); }
+    void write_file(const std::string& name, const imgops::RgbImage& image)
+    {
+        test::write_png(m_book.path() / name, image);
+    }
     RenderedCover render(const model::Project& p) { return render_cover(p, m_book.path()); }
 
     test::TempDir m_book;

@@ -1,8 +1,8 @@
 #include "exports/interior.hpp"
-#include "imgops/encode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "store/books.hpp"
 #include "support/pdf_check.hpp"
+#include "support/pictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -33,14 +33,8 @@ protected:
         }
         project.pages[2].back_of = "p1";
         project.pages[1].has_text = true;
-        const fs::path art = store->projects / "b1" / "art" / "art.png";
-        fs::create_directories(art.parent_path());
-        imgops::RgbImage image = imgops::solid_rgb_image(40, 40, {255, 255, 255});
-        for (std::size_t i = 0; i < 40 * 20 * 3; i += 3)
-            image.pixels[i] = 250, image.pixels[i + 1] = 0;
-        const auto png = imgops::encode_png(image);
-        std::ofstream(art, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        test::write_png(
+            store->projects / "b1" / "art" / "art.png", test::block_picture(40, 40, 0, 0, 40, 20, {250, 0, 255}));
         store::persist_project(store->projects, project);
     }
     std::vector<Json> progress_events()

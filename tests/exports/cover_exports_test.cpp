@@ -1,9 +1,9 @@
 #include "exports/cover.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/encode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -49,11 +49,7 @@ protected:
         project.pdf.blank_after_last = false;
         project.pdf.pad_to_even = false;
         project.page_count_override = 100;
-        const fs::path front = folder() / "cover" / "front.png";
-        fs::create_directories(front.parent_path());
-        const auto png = imgops::encode_png(imgops::solid_rgb_image(60, 80, {200, 120, 40}));
-        std::ofstream(front, std::ios::binary)
-            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        test::write_png(folder() / "cover" / "front.png", imgops::solid_rgb_image(60, 80, {200, 120, 40}));
         store::persist_project(store->projects, project);
         return project;
     }

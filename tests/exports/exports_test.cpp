@@ -1,15 +1,17 @@
+#include "base/files.hpp"
 #include "bookzip/paths.hpp"
 #include "exports/interior.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/encode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
 #include "support/pdf_check.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <regex>
@@ -25,30 +27,19 @@ namespace {
 
 using imgops::RgbImage;
 
-void write_png(const fs::path& path, const RgbImage& image)
-{
-    fs::create_directories(path.parent_path());
-    const auto png = imgops::encode_png(image);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-}
-
-// A white picture with a block of colour over [x0, x1) x [y0, y1).
-RgbImage block_picture(std::uint32_t w, std::uint32_t h, std::uint32_t x0, std::uint32_t y0, std::uint32_t x1,
-    std::uint32_t y1, imgops::Color colour)
-{
-    RgbImage image = imgops::solid_rgb_image(w, h, imgops::white);
-    for (std::uint32_t y = y0; y < y1; ++y)
-        for (std::uint32_t x = x0; x < x1; ++x) {
-            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * w + x) * 3;
-            p[0] = colour.r, p[1] = colour.g, p[2] = colour.b;
-        }
-    return image;
-}
-
 std::string read_text(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
 }
 
 // The file with the data of image streams and the cross-reference offsets
@@ -89,9 +80,9 @@ struct Book {
         project.pdf.pad_to_even = false;
         project.pdf.alternate_gutter = false;
         project.border.enabled = false;
-        write_png(dir / "art" / "dot.png", block_picture(4, 4, 1, 1, 3, 3, {0, 0, 0}));
-        write_png(dir / "art" / "red.png", block_picture(4, 4, 0, 0, 1, 4, {200, 0, 0}));
-        write_png(dir / "art" / "white.png", imgops::solid_rgb_image(4, 4, imgops::white));
+        test::write_png(dir / "art" / "dot.png", test::block_picture(4, 4, 1, 1, 3, 3, {0, 0, 0}));
+        test::write_png(dir / "art" / "red.png", test::block_picture(4, 4, 0, 0, 1, 4, {200, 0, 0}));
+        test::write_png(dir / "art" / "white.png", imgops::solid_rgb_image(4, 4, imgops::white));
     }
     model::Page& add(const std::string& name, const std::string& file, model::PageKind kind = model::PageKind::artwork)
     {
@@ -125,7 +116,7 @@ TEST(InteriorPdf, GoldenLayoutWithReusedReplacement)
     exports::ExportResult result = book.write(file);
     EXPECT_EQ(result.page_count, 5u);
     EXPECT_EQ(result.bytes, fs::file_size(file));
-    EXPECT_FALSE(fs::exists(file.string() + ".tmp"));
+    EXPECT_EQ(names_in(file.parent_path()), std::vector<std::string>{"tiny.pdf"});
     const std::string pdf = read_text(file);
     // Grey art on white: DeviceGray, cropped to its ink and no background fill;
     // the replacement's image (6) is written once and shown again by page 12.
@@ -209,7 +200,7 @@ TEST(InteriorPdf, FullPagePictureIsCroppedAndPlacedAtTrimSize)
     page.file = "square.png";
     page.texts.push_back(model::PageText{}); // a page with a text block is composed as a whole page
     project.pages.push_back(page);
-    write_png(dir / "art" / "square.png", block_picture(2550, 3300, 100, 50, 200, 150, {0, 0, 0}));
+    test::write_png(dir / "art" / "square.png", test::block_picture(2550, 3300, 100, 50, 200, 150, {0, 0, 0}));
     const fs::path file = dir / "letter.pdf";
     exports::ExportResult result = exports::write_interior_pdf(project, dir.path(), file, false, {});
     EXPECT_EQ(result.width_in, 8.5);
@@ -277,7 +268,8 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     EXPECT_EQ(
         test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }).rfind("rendering page \"Owl\": ", 0), 0u);
     EXPECT_EQ(read_text(book.dir / "x.pdf"), before);
-    EXPECT_FALSE(fs::exists(book.dir / "x.pdf.tmp"));
+    for (const std::string& name : names_in(book.dir.path()))
+        EXPECT_FALSE(is_stale_temporary_name(name)) << name;
 
     // The replacement without artwork fails only when a blank would show it.
     book.project.pages[3].file = "dot.png";
@@ -329,6 +321,29 @@ TEST(InteriorPdf, ReplacementSlots)
     EXPECT_TRUE(test::passes_qpdf_check(book.dir / "alt.pdf"));
 }
 
+// The file is streamed through a temporary of its own: a "<file>.tmp"
+// already beside the target (another export's, or a link planted there) is
+// neither written through nor removed, and a failed export adds nothing.
+TEST(InteriorPdf, StreamsThroughATemporaryOfItsOwn)
+{
+    Book book;
+    book.add("A", "dot.png");
+    const fs::path out = book.dir / "out";
+    fs::create_directories(out);
+    write_file_atomic(out / "victim", std::string_view("keep"));
+    fs::create_symlink(out / "victim", out / "book.pdf.tmp");
+    book.write(out / "book.pdf");
+    EXPECT_TRUE(test::passes_qpdf_check(out / "book.pdf"));
+    EXPECT_EQ(read_text(out / "victim"), "keep");
+
+    const std::string before = read_text(out / "book.pdf");
+    book.project.pages[0].file = "gone.png";
+    EXPECT_EQ(test::error_of([&] { book.write(out / "book.pdf"); }).rfind("rendering page \"A\": ", 0), 0u);
+    EXPECT_EQ(read_text(out / "book.pdf"), before);
+    EXPECT_EQ(names_in(out), (std::vector<std::string>{"book.pdf", "book.pdf.tmp", "victim"}));
+    EXPECT_TRUE(fs::is_symlink(out / "book.pdf.tmp"));
+}
+
 TEST(InteriorPdf, CopyThatFailsPartWayKeepsTheEarlierFile)
 {
     Book book;
@@ -373,11 +388,8 @@ TEST(InteriorPdf, CopyThatFailsPartWayKeepsTheEarlierFile)
     ::close(channel[0]);
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_EQ(error, "copying the file to the chosen location: File too large");
+    EXPECT_EQ(error, "copying the file to the chosen location: cannot write " + chosen.string() + ": File too large");
     EXPECT_EQ(read_text(chosen), earlier);
-    std::vector<fs::path> left;
-    for (const fs::directory_entry& entry : fs::directory_iterator(chosen.parent_path()))
-        left.push_back(entry.path().filename());
-    EXPECT_EQ(left, std::vector<fs::path>{"book.pdf"});
+    EXPECT_EQ(names_in(chosen.parent_path()), std::vector<std::string>{"book.pdf"});
     EXPECT_TRUE(test::passes_qpdf_check(chosen));
 }

@@ -136,4 +136,12 @@ TEST(WebFontCatalogue, Failures)
         load_web_font_catalogue(book.book, "");
     }).starts_with("the Google Fonts catalogue refused the request: "));
     EXPECT_EQ(service.count("/metadata/fonts"), 4u);
+
+    // A damaged cached copy is reported in the program's own words, without
+    // the JSON library's tag.
+    write_file_atomic(book.cached, std::string_view(R"({"familyMetadataList": [)"));
+    EXPECT_EQ(failure_text([&] { load_web_font_catalogue(book.book, ""); }),
+        "the font catalogue is not JSON: parse error at line 1, column 25: syntax error while parsing value - "
+        "unexpected end of input; expected '[', '{', or a literal");
+    EXPECT_EQ(service.count("/metadata/fonts"), 4u);
 }

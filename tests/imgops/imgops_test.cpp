@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 using namespace folvyn;
@@ -69,6 +70,53 @@ TEST(SolidAndLeftEdge, ColumnsAndEmptyImages)
     wide.pixels[3] = 201; // column 1 counts
     wide.pixels[6] = 255; // column 2 does not
     EXPECT_EQ(left_edge_color(wide), (Color{100, 0, 0}));
+}
+
+namespace {
+
+// Pixels as their red values, rows joined by "/".
+std::string red_rows(const RgbImage& image)
+{
+    std::string text;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        if (y > 0)
+            text += '/';
+        for (std::uint32_t x = 0; x < image.width; ++x)
+            text += char('0' + image.at(x, y).r);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(Paste, ClipsToTheTargetAndTheBox)
+{
+    RgbImage source = solid_rgb_image(2, 2, {0, 0, 0});
+    for (std::uint8_t i = 0; i < 4; ++i)
+        source.pixels[i * 3] = std::uint8_t(i + 1);
+    struct Case {
+        const char* what;
+        std::int64_t x, y;
+        std::optional<PixelBox> within;
+        std::string_view expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"inside", 1, 1, std::nullopt, "0000/0120/0340"},
+             {"over the top-left corner", -1, -1, std::nullopt, "4000/0000/0000"},
+             {"over the bottom-right corner", 3, 2, std::nullopt, "0000/0000/0001"},
+             {"wholly off", 4, 0, std::nullopt, "0000/0000/0000"},
+             {"one column of the box", 0, 0, PixelBox{1, 0, 1, 3}, "0200/0400/0000"},
+             {"box partly off the target", 2, 1, PixelBox{3, -5, 10, 7}, "0000/0002/0000"},
+             {"empty box", 0, 0, PixelBox{0, 0, 0, 3}, "0000/0000/0000"},
+         }) {
+        SCOPED_TRACE(c.what);
+        RgbImage target = solid_rgb_image(4, 3, {0, 0, 0});
+        if (c.within)
+            paste(target, source, c.x, c.y, *c.within);
+        else
+            paste(target, source, c.x, c.y);
+        EXPECT_EQ(red_rows(target), c.expected);
+    }
 }
 
 TEST(Flatten, AlphaAndSampleConversions)

@@ -3,8 +3,8 @@
 #include "lettering/layers.hpp"
 
 #include "fixture.hpp"
-#include "imgops/encode.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 
 #include <gtest/gtest.h>
 
@@ -262,12 +262,8 @@ TEST(StackLayers, WithoutAPicture)
 TEST(StackLayers, ShapeHostOverALightPicture)
 {
     LayersCase c;
-    std::filesystem::create_directories(c.dir / "cover");
     // A light picture with a saturated orange accent.
-    imgops::RgbImage picture = imgops::solid_rgb_image(64, 64, {250, 200, 150});
-    const auto png = imgops::encode_png(picture);
-    std::ofstream(c.dir.path() / "cover" / "front.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    folvyn::test::write_png(c.dir.path() / "cover" / "front.png", imgops::solid_rgb_image(64, 64, {250, 200, 150}));
     c.project.cover.front = "front.png";
     c.f.add(TextRole::badge, "oo").shape = model::TextShape::tag;
     c.f.add(TextRole::author, "oo");

@@ -2,7 +2,7 @@
 
 #include "support/errors.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/encode.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -282,10 +282,7 @@ TEST(MonoForPage, WritesTheTraceOrFails)
 
     RgbImage art = canvas(60, 60);
     fill_where(art, [](double x, double y) { return x > 10 && x < 50 && y > 10 && y < 50; });
-    std::filesystem::create_directories(book.path() / "art");
-    const auto png = imgops::encode_png(art);
-    std::ofstream(book.path() / "art" / "cat.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    test::write_png(book.path() / "art" / "cat.png", art);
     page.mono = solid_options();
     const mono::MonoSummary s = mono::make_mono_for_page(project, book.path(), page);
     EXPECT_EQ(s.outlined_shapes, 1u);

@@ -2,10 +2,10 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/json_parse.hpp"
-#include "imgops/encode.hpp"
 #include "planning/requests.hpp"
 #include "settings/ai_log.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -24,15 +24,6 @@ std::string plan_text(const std::string& title)
     return "Here is the plan:\n```json\n" + json_compact(Json{{"title", title}, {"pages", pages}}) + "\n```";
 }
 
-std::vector<std::uint8_t> png_with_alpha()
-{
-    imgops::RgbImage image;
-    image.width = 1200;
-    image.height = 600;
-    image.pixels.assign(std::size_t(1200) * 600 * 3, 40);
-    return imgops::encode_png(image);
-}
-
 class PlanRequests : public testing::Test {
 protected:
     PlanRequests()
@@ -49,7 +40,7 @@ protected:
     std::string picture(const fs::path& path)
     {
         fs::create_directories(path.parent_path());
-        write_file_atomic(path, png_with_alpha());
+        write_file_atomic(path, test::solid_png(1200, 600, {40, 40, 40}));
         return path.string();
     }
 

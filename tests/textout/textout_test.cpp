@@ -3,15 +3,14 @@
 
 #include "artwork/artwork.hpp"
 #include "imgops/decode.hpp"
-#include "imgops/encode.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 
 using namespace folvyn;
@@ -59,22 +58,8 @@ std::array<std::uint32_t, 4> inked_bounds(const RgbImage& image)
     return b;
 }
 
-void write_png(const std::filesystem::path& path, const RgbImage& image)
-{
-    std::filesystem::create_directories(path.parent_path());
-    const auto png = imgops::encode_png(image);
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-}
-
 // A 200 x 200 picture: a black square from 50 to 150 on white.
-RgbImage square_art()
-{
-    RgbImage art = imgops::solid_rgb_image(200, 200, white);
-    for (std::uint32_t y = 50; y < 150; ++y)
-        for (std::uint32_t x = 50; x < 150; ++x)
-            std::fill_n(art.pixels.data() + (std::size_t(y) * 200 + x) * 3, 3, 0);
-    return art;
-}
+RgbImage square_art() { return test::block_picture(200, 200, 50, 50, 150, 150, black); }
 
 // A book of three artwork pages, all drawing art/square.png.
 struct FixtureBook {
@@ -83,7 +68,7 @@ struct FixtureBook {
 
     FixtureBook()
     {
-        write_png(dir.path() / "art" / "square.png", square_art());
+        test::write_png(dir.path() / "art" / "square.png", square_art());
         project.name = "Fixture";
         project.pdf.pad_to_even = false;
         for (int i = 1; i <= 3; ++i) {
@@ -356,10 +341,7 @@ TEST(PageNumber, AutomaticBlanksCountInPositions)
 TEST(TrimUniformMargins, SameFractionFromEverySide)
 {
     // Ink from 50 to 150 across and 80 to 120 down: the nearest edge is 25 % away.
-    RgbImage art = imgops::solid_rgb_image(200, 200, white);
-    for (std::uint32_t y = 80; y < 120; ++y)
-        for (std::uint32_t x = 50; x < 150; ++x)
-            std::fill_n(art.pixels.data() + (std::size_t(y) * 200 + x) * 3, 3, 0);
+    const RgbImage art = test::block_picture(200, 200, 50, 80, 150, 120, black);
     const RgbImage trimmed = textout::trim_uniform_margins(art, white);
     EXPECT_EQ(trimmed.width, 100u);
     EXPECT_EQ(trimmed.height, 100u);
@@ -476,7 +458,7 @@ TEST(PageRaster, ArtModesAndInkDarkness)
     p.art_mode = model::ArtMode::monochrome;
     p.ink_darkness = 100;
     p.pages[0].mono_processed = true;
-    write_png(artwork::mono_art_path(book.dir.path(), "p1"), imgops::solid_rgb_image(20, 20, Color{9, 9, 9}));
+    test::write_png(artwork::mono_art_path(book.dir.path(), "p1"), imgops::solid_rgb_image(20, 20, Color{9, 9, 9}));
     EXPECT_EQ(darkest(), 9);
     std::filesystem::remove(artwork::mono_art_path(book.dir.path(), "p1"));
     EXPECT_EQ(darkest(), 0);
@@ -510,7 +492,7 @@ TEST(PageRaster, GoldenFramedTitledPage)
     const RgbImage page = book.render(1, 440);
     const std::filesystem::path golden = std::filesystem::path(FOLVYN_TEST_DATA) / "framed_titled_page.png";
     if (std::getenv("FOLVYN_UPDATE_GOLDEN"))
-        write_png(golden, page);
+        test::write_png(golden, page);
     const RgbImage expected = imgops::load_image_scaled(golden, white);
     ASSERT_EQ(page.width, expected.width);
     ASSERT_EQ(page.height, expected.height);
