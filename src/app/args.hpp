@@ -2,6 +2,9 @@
 
 #include "app/message.hpp"
 #include "base/error.hpp"
+#include "base/record.hpp"
+#include "base/record_rules.hpp"
+#include "base/record_value_reader.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -56,6 +59,14 @@ auto optional_record_arg(const CommandMessage& message, std::string_view key, Re
 
 [[noreturn]] void refuse_argument(const CommandMessage& message, std::string_view key, std::string_view reason);
 
+// Reads a call's arguments into a described record (base/record.hpp): one
+// member per field, in declaration order, by the field's key and with the
+// field's value reader. A std::optional member is optional (an absent key or
+// null is none); every other member is required. The refusals are those of
+// the readers above, and the first one ends the reading.
+template <DescribedRecord Args>
+Args args_record(const CommandMessage& message);
+
 template <class Reader>
 auto record_arg(const CommandMessage& message, std::string_view key, Reader&& reader)
     -> decltype(reader(std::declval<const Json&>()))
@@ -84,6 +95,27 @@ auto optional_record_arg(const CommandMessage& message, std::string_view key, Re
     } catch (const Error& e) {
         refuse_argument(message, key, e.what());
     }
+}
+
+template <DescribedRecord Args>
+Args args_record(const CommandMessage& message)
+{
+    Args args{};
+    std::size_t position = 0;
+    for_each_field<Args>([&](const auto& field) {
+        using T = typename std::decay_t<decltype(field)>::Type;
+        const Json* value =
+            record_rules::is_optional<T> ? optional_member(message, field.key) : &required_member(message, field.key);
+        if (value) {
+            try {
+                record_value::field_readers<Args, const Json>[position](*value, args);
+            } catch (const Error& e) {
+                refuse_argument(message, field.key, e.what());
+            }
+        }
+        ++position;
+    });
+    return args;
 }
 
 } // namespace folvyn::app

@@ -1,7 +1,6 @@
 #include "authors/authors.hpp"
 
 #include "base/error.hpp"
-#include "base/json_object.hpp"
 #include "base/json_text.hpp"
 #include "base/path_type.hpp"
 #include "platform/book_paths.hpp"
@@ -177,11 +176,6 @@ void delete_author(const fs::path& projects, std::string_view id)
     if (db.changes() == 0)
         throw Error("Unknown author ID '" + std::string(id) + "'");
     transaction.commit();
-}
-
-void write_author_row(std::string& out, const AuthorRow& row)
-{
-    JsonObjectText(out).text("id", row.id).text("name", row.name).number("bookCount", row.book_count).close();
 }
 
 } // namespace folvyn::authors

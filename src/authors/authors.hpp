@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/record.hpp"
 #include "model/project.hpp"
 #include "store/books.hpp"
 
@@ -7,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 namespace folvyn::authors {
@@ -45,7 +47,20 @@ void rename_author(const std::filesystem::path& projects, std::string_view id, s
 // do not count; they are left without an author.
 void delete_author(const std::filesystem::path& projects, std::string_view id);
 
-// {"id":...,"name":...,"bookCount":N}
-void write_author_row(std::string& out, const AuthorRow& row);
-
 } // namespace folvyn::authors
+
+namespace folvyn {
+
+// {"id":...,"name":...,"bookCount":N}
+template <>
+struct RecordInfo<authors::AuthorRow> {
+    using R = authors::AuthorRow;
+    static constexpr std::string_view name = "AuthorRow";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("name", &R::name),
+        field("bookCount", &R::book_count),
+    };
+};
+
+} // namespace folvyn

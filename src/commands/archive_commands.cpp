@@ -1,41 +1,19 @@
 #include "app/args.hpp"
-#include "commands/replies.hpp"
 #include "app/state.hpp"
-#include "app/task_context.hpp"
 #include "backup/backup.hpp"
-#include "base/json_object.hpp"
-#include "base/json_text.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/grayscale.hpp"
 #include "bookzip/import.hpp"
 #include "bookzip/picked.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "jobs/executor.hpp"
-#include "model/value_writer.hpp"
-#include "model/writers.hpp"
+#include "commands/long_args.hpp"
+#include "commands/long_command.hpp"
+#include "commands/replies.hpp"
 
 namespace folvyn::commands {
 
 namespace {
-
-std::string projects_text(const std::vector<model::Project>& projects)
-{
-    std::string out = "[";
-    for (std::size_t i = 0; i < projects.size(); ++i) {
-        if (i)
-            out += ',';
-        model::write_project_compact(out, projects[i]);
-    }
-    return out + "]";
-}
-
-std::string text_json(std::string_view text)
-{
-    std::string out;
-    append_json_string(out, text);
-    return out;
-}
 
 std::string backup_status(App& app, const CommandMessage& message)
 {
@@ -67,21 +45,13 @@ std::string restore_backups(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     std::vector<std::string> files = app::string_list_arg(message, "files");
     backup::RestoreResult result = backup::restore_from_backup_folder(state->projects, state->app_data, files);
-    std::string out = "[" + projects_text(result.restored) + ",[";
-    for (std::size_t i = 0; i < result.failures.size(); ++i) {
-        if (i)
-            out += ',';
-        append_json_string(out, result.failures[i]);
-    }
-    return out + "]]";
+    return to_json_compact(PairReply{std::move(result.restored), std::move(result.failures)});
 }
 
-std::string export_book_zip(App& app, const CommandMessage& message)
+// Answers the written archive's location.
+std::string export_book_zip(const LongRun& run, const BookZipArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::string path = app::string_arg(message, "path");
-    return text_json(bookzip::export_book_zip_blocking(state->projects, id, path));
+    return bookzip::export_book_zip_blocking(run.context.projects, args.id, args.path);
 }
 
 std::string export_all_books(App& app, const CommandMessage& message)
@@ -91,49 +61,28 @@ std::string export_all_books(App& app, const CommandMessage& message)
     return std::to_string(bookzip::write_library_zip(state->app_data, state->projects, path));
 }
 
-std::string copy_book_grayscale(App& app, const CommandMessage& message)
+model::Project copy_book_grayscale(const LongRun& run, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    return project_text(bookzip::make_grayscale_copy(app::task_context(*state, message.window), id));
+    return bookzip::make_grayscale_copy(run.context, args.id);
 }
 
 std::string read_picked_text(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     std::string path = app::string_arg(message, "path");
-    return text_json(bookzip::read_picked_plan_text(path, state->app_data / "imports"));
+    return to_json_compact(bookzip::read_picked_plan_text(path, state->app_data / "imports"));
 }
 
-std::string import_book_zip(App& app, const CommandMessage& message)
+model::Project import_book_zip(const LongRun& run, const PathArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string path = app::string_arg(message, "path");
-    return project_text(bookzip::import_book_zip_blocking(state->projects, state->app_data, path));
+    return bookzip::import_book_zip_blocking(run.context.projects, run.context.app_data, args.path);
 }
 
 std::string import_zip(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     std::string path = app::string_arg(message, "path");
-    return projects_text(bookzip::import_zip_blocking(state->projects, state->app_data, path));
-}
-
-void register_archive_job_kinds()
-{
-    jobs::register_job_kind("export_book_zip", [](App&, const Json& args, const app::TaskContext& context) {
-        std::string id = jobs::job_text_arg(args, "id");
-        std::string path = jobs::job_text_arg(args, "path");
-        return Json(bookzip::export_book_zip_blocking(context.projects, id, path));
-    });
-    jobs::register_job_kind("import_book_zip", [](App&, const Json& args, const app::TaskContext& context) {
-        std::string path = jobs::job_text_arg(args, "path");
-        return model::project_to_value(bookzip::import_book_zip_blocking(context.projects, context.app_data, path));
-    });
-    jobs::register_job_kind("copy_book_grayscale", [](App&, const Json& args, const app::TaskContext& context) {
-        std::string id = jobs::job_text_arg(args, "id");
-        return model::project_to_value(bookzip::make_grayscale_copy(context, id));
-    });
+    return to_json_compact(bookzip::import_zip_blocking(state->projects, state->app_data, path));
 }
 
 } // namespace
@@ -145,13 +94,12 @@ void register_archive_commands(Dispatcher& dispatcher)
     dispatcher.add("set_backup_folder", Kind::task, set_backup_folder);
     dispatcher.add("pick_backup_folder", Kind::task, pick_backup_folder);
     dispatcher.add("restore_backups", Kind::task, restore_backups);
-    dispatcher.add("export_book_zip", Kind::task, export_book_zip);
+    add_long_command(dispatcher, "export_book_zip", export_book_zip);
     dispatcher.add("export_all_books", Kind::task, export_all_books);
-    dispatcher.add("copy_book_grayscale", Kind::task, copy_book_grayscale);
+    add_long_command(dispatcher, "copy_book_grayscale", copy_book_grayscale);
     dispatcher.add("read_picked_text", Kind::task, read_picked_text);
-    dispatcher.add("import_book_zip", Kind::task, import_book_zip);
+    add_long_command(dispatcher, "import_book_zip", import_book_zip);
     dispatcher.add("import_zip", Kind::task, import_zip);
-    register_archive_job_kinds();
 }
 
 } // namespace folvyn::commands

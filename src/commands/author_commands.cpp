@@ -1,7 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "authors/authors.hpp"
-#include "base/json_object.hpp"
+#include "base/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 
@@ -14,12 +14,7 @@ namespace {
 std::string list_authors(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    std::string out;
-    JsonArrayText list(out);
-    for (const authors::AuthorRow& row : authors::list_authors_with_counts(state->projects))
-        authors::write_author_row(list.next().out(), row);
-    list.close();
-    return out;
+    return to_json_compact(authors::list_authors_with_counts(state->projects));
 }
 
 std::string create_author(App& app, const CommandMessage& message)
@@ -27,9 +22,7 @@ std::string create_author(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     std::string name = app::string_arg(message, "name");
     std::lock_guard lock(*state->edit_lock);
-    std::string out;
-    authors::write_author_row(out, authors::create_author(state->projects, name));
-    return out;
+    return to_json_compact(authors::create_author(state->projects, name));
 }
 
 std::string rename_author(App& app, const CommandMessage& message)

@@ -3,14 +3,14 @@
 #include "base/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/long_args.hpp"
+#include "commands/long_command.hpp"
 #include "cover/guide.hpp"
 #include "covercmd/cover_texts.hpp"
 #include "covercmd/drawings.hpp"
 #include "covercmd/geometry.hpp"
 #include "covercmd/info.hpp"
 #include "exports/cover.hpp"
-#include "jobs/executor.hpp"
-#include "base/record_value_writer.hpp"
 #include "covercmd/pictures.hpp"
 #include "app/task_context.hpp"
 #include "clipimage/clipimage.hpp"
@@ -167,48 +167,20 @@ std::string cover_text_defaults(App&, const CommandMessage& message)
     return out;
 }
 
-std::string export_cover(App& app, const CommandMessage& message)
+exports::ExportResult export_cover(const LongRun& run, const ExportArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
-    return exports::serialize_export_result(
-        exports::export_cover_blocking(state->projects, state->edit_lock, id, out_path));
+    return exports::export_cover_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path);
 }
 
-std::string export_cover_png(App& app, const CommandMessage& message)
+// Answers the written file's path.
+std::string export_cover_png(const LongRun& run, const ExportArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
-    return to_json_compact(exports::export_cover_png_blocking(state->projects, id, out_path));
+    return exports::export_cover_png_blocking(run.context.projects, args.id, args.out_path);
 }
 
-std::string export_ebook_cover(App& app, const CommandMessage& message)
+exports::EbookCoverResult export_ebook_cover(const LongRun& run, const ExportArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::optional<std::string> out_path = app::optional_string_arg(message, "outPath");
-    return to_json_compact(exports::export_ebook_cover_blocking(state->projects, id, out_path));
-}
-
-void register_cover_export_job_kinds()
-{
-    jobs::register_job_kind("export_cover", [](App&, const Json& args, const app::TaskContext& context) {
-        std::string id = jobs::job_text_arg(args, "id");
-        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
-        return to_json_value(exports::export_cover_blocking(context.projects, context.edit_lock, id, out_path));
-    });
-    jobs::register_job_kind("export_cover_png", [](App&, const Json& args, const app::TaskContext& context) {
-        std::string id = jobs::job_text_arg(args, "id");
-        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
-        return Json(exports::export_cover_png_blocking(context.projects, id, out_path));
-    });
-    jobs::register_job_kind("export_ebook_cover", [](App&, const Json& args, const app::TaskContext& context) {
-        std::string id = jobs::job_text_arg(args, "id");
-        std::optional<std::string> out_path = jobs::job_optional_text_arg(args, "outPath");
-        return to_json_value(exports::export_ebook_cover_blocking(context.projects, id, out_path));
-    });
+    return exports::export_ebook_cover_blocking(run.context.projects, args.id, args.out_path);
 }
 
 } // namespace
@@ -230,10 +202,9 @@ void register_cover_commands(Dispatcher& dispatcher)
     dispatcher.add("cover_fonts", Kind::synchronous, cover_fonts);
     dispatcher.add("cover_text_preset", Kind::synchronous, cover_text_preset);
     dispatcher.add("cover_text_defaults", Kind::synchronous, cover_text_defaults);
-    dispatcher.add("export_cover", Kind::task, export_cover);
-    dispatcher.add("export_cover_png", Kind::task, export_cover_png);
-    dispatcher.add("export_ebook_cover", Kind::task, export_ebook_cover);
-    register_cover_export_job_kinds();
+    add_long_command(dispatcher, "export_cover", export_cover);
+    add_long_command(dispatcher, "export_cover_png", export_cover_png);
+    add_long_command(dispatcher, "export_ebook_cover", export_ebook_cover);
 }
 
 } // namespace folvyn::commands

@@ -7,11 +7,10 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "imgops/decode.hpp"
-#include "base/json_parse.hpp"
-#include "jobs/executor.hpp"
-#include "model/value_writer.hpp"
-#include "model/writers.hpp"
 #include "base/record_text_writer.hpp"
+#include "commands/long_args.hpp"
+#include "commands/long_command.hpp"
+#include "mono/mono.hpp"
 #include "base/unicode.hpp"
 #include "pageart/assets.hpp"
 #include "pageart/fields.hpp"
@@ -75,20 +74,12 @@ std::string replace_page_art(App& app, const CommandMessage& message)
         pageart::store_page_art(app::task_context(*state), id, page_id, picked.bytes, "replaced by hand"));
 }
 
-std::string monochrome_reply(const std::pair<model::Project, mono::MonoSummary>& result)
+// The book and the trace's summary, as the pair [book, summary].
+PairReply<model::Project, mono::MonoSummary> process_monochrome_page(const LongRun& run, const PageArgs& args)
 {
-    std::string out = "[";
-    model::write_project_compact(out, result.first);
-    out += "," + mono::summary_json(result.second) + "]";
-    return out;
-}
-
-std::string process_monochrome_page(App& app, const CommandMessage& message)
-{
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    return monochrome_reply(pageart::process_monochrome_page(state->projects, *state->edit_lock, id, page_id));
+    auto [book, summary] =
+        pageart::process_monochrome_page(run.context.projects, *run.context.edit_lock, args.id, args.page_id);
+    return {std::move(book), summary};
 }
 
 std::string page_preview(App& app, const CommandMessage& message)
@@ -108,7 +99,7 @@ std::string mono_preview(App& app, const CommandMessage& message)
     const std::string page_id = app::string_arg(message, "pageId");
     const std::uint32_t size = app::u32_arg(message, "size");
     auto [url, summary] = pageart::mono_preview(state->projects, id, page_id, size);
-    return "[" + json_compact(Json(url)) + "," + mono::summary_json(summary) + "]";
+    return to_json_compact(PairReply{std::move(url), summary});
 }
 
 std::string ensure_page_metrics(App& app, const CommandMessage& message)
@@ -200,19 +191,6 @@ std::string page_assets(App& app, const CommandMessage& message)
     return to_json_compact(entries);
 }
 
-void register_pageart_job_kinds()
-{
-    jobs::register_job_kind("process_monochrome_page", [](App&, const Json& args, const app::TaskContext& context) {
-        const std::string id = jobs::job_text_arg(args, "id");
-        const std::string page_id = jobs::job_text_arg(args, "pageId");
-        auto [book, summary] = pageart::process_monochrome_page(context.projects, *context.edit_lock, id, page_id);
-        Json pair = Json::array();
-        pair.push_back(model::project_to_value(book));
-        pair.push_back(parse_json_value(mono::summary_json(summary)));
-        return pair;
-    });
-}
-
 } // namespace
 
 void register_pageart_commands(Dispatcher& dispatcher)
@@ -220,7 +198,7 @@ void register_pageart_commands(Dispatcher& dispatcher)
     dispatcher.add("clipboard_text", Kind::task, clipboard_text);
     dispatcher.add("paste_page_art", Kind::task, paste_page_art);
     dispatcher.add("replace_page_art", Kind::task, replace_page_art);
-    dispatcher.add("process_monochrome_page", Kind::task, process_monochrome_page);
+    add_long_command(dispatcher, "process_monochrome_page", process_monochrome_page);
     dispatcher.add("page_preview", Kind::task, page_preview);
     dispatcher.add("mono_preview", Kind::task, mono_preview);
     dispatcher.add("ensure_page_metrics", Kind::task, ensure_page_metrics);
@@ -230,7 +208,6 @@ void register_pageart_commands(Dispatcher& dispatcher)
     dispatcher.add("page_art_stamp", Kind::synchronous, page_art_stamp);
     dispatcher.add("page_assets", Kind::synchronous, page_assets);
     dispatcher.add("open_in_editor", Kind::synchronous, open_in_editor);
-    register_pageart_job_kinds();
 }
 
 } // namespace folvyn::commands

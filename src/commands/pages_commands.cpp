@@ -157,10 +157,7 @@ std::string add_pages(App& app, const CommandMessage& message)
     const std::vector<std::string> paths = app::string_list_arg(message, "paths");
     auto [book, warnings] =
         pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, id, paths);
-    std::string out = "[";
-    model::write_project_compact(out, book);
-    out += "," + json_compact(Json(warnings)) + "]";
-    return out;
+    return to_json_compact(PairReply{std::move(book), std::move(warnings)});
 }
 
 } // namespace

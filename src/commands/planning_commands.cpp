@@ -2,12 +2,12 @@
 #include "app/state.hpp"
 #include "art/art.hpp"
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
+#include "base/record_text_writer.hpp"
 #include "base/record_value_reader.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "jobs/executor.hpp"
-#include "model/value_writer.hpp"
+#include "commands/long_args.hpp"
+#include "commands/long_command.hpp"
 #include "planning/category_repair.hpp"
 #include "planning/finish.hpp"
 #include "planning/idea.hpp"
@@ -44,79 +44,43 @@ planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data)
     };
 }
 
-planning::IdeaSpec spec_arg(const CommandMessage& message)
+planning::ProjectWithWarnings generate_book_plan(const LongRun& run, const PlanArgs& args)
 {
-    return app::record_arg(
-        message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
+    return planning::generate_book_plan(
+        run.context.projects, run.context.app_data, args.spec, args.style_id, run.context.edit_lock.get());
 }
 
-planning::IdeaSpec job_spec(const Json& args)
+planning::ProjectWithWarnings plan_book_via_chat(const LongRun& run, const PlanArgs& args)
 {
-    const auto found = args.find("spec");
-    if (found == args.end())
-        throw Error("missing job argument `spec`");
-    try {
-        return from_json_value<planning::IdeaSpec>(*found);
-    } catch (const std::exception&) {
-        rethrow_with_context("invalid job argument `spec`");
-    }
+    const planning::ChatPlanAsk ask = chat_app_driver(run.context.app_data);
+    return planning::plan_book_via_chat(
+        run.context.projects, run.context.app_data, args.spec, args.style_id, ask, run.context.edit_lock.get());
 }
 
-std::string generate_book_plan(App& app, const CommandMessage& message)
+model::Project fix_kdp_categories(const LongRun& run, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec = spec_arg(message);
-    std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
-    return planning::write_project_with_warnings(planning::generate_book_plan(
-        state->projects, state->app_data, spec, std::move(style_id), state->edit_lock.get()));
-}
-
-std::string plan_book_via_chat(App& app, const CommandMessage& message)
-{
-    auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec = spec_arg(message);
-    std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
-    const planning::ChatPlanAsk ask = chat_app_driver(state->app_data);
-    return planning::write_project_with_warnings(planning::plan_book_via_chat(
-        state->projects, state->app_data, spec, std::move(style_id), ask, state->edit_lock.get()));
+    return planning::repair_kdp_categories(run.context, args.id);
 }
 
 std::string create_book_from_json(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec = spec_arg(message);
+    const planning::IdeaSpec spec =
+        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
     const std::string json = app::string_arg(message, "json");
     std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
-    return planning::write_project_with_warnings(planning::finish_book_plan(
+    return to_json_compact(planning::finish_book_plan(
         state->projects, state->app_data, spec, json, std::move(style_id), state->edit_lock.get()));
-}
-
-void register_planning_job_kinds()
-{
-    jobs::register_job_kind("generate_book_plan", [](App&, const Json& args, const app::TaskContext& context) {
-        const planning::IdeaSpec spec = job_spec(args);
-        return parse_json_value(planning::write_project_with_warnings(planning::generate_book_plan(context.projects,
-            context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), context.edit_lock.get())));
-    });
-    jobs::register_job_kind("fix_kdp_categories", [](App&, const Json& args, const app::TaskContext& context) {
-        return model::project_to_value(planning::repair_kdp_categories(context, jobs::job_text_arg(args, "id")));
-    });
-    jobs::register_job_kind("plan_book_via_chat", [](App&, const Json& args, const app::TaskContext& context) {
-        const planning::IdeaSpec spec = job_spec(args);
-        const planning::ChatPlanAsk ask = chat_app_driver(context.app_data);
-        return parse_json_value(planning::write_project_with_warnings(planning::plan_book_via_chat(context.projects,
-            context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), ask, context.edit_lock.get())));
-    });
 }
 
 } // namespace
 
 void register_planning_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("generate_book_plan", Kind::task, generate_book_plan);
-    dispatcher.add("plan_book_via_chat", Kind::task, plan_book_via_chat);
+    add_long_command(dispatcher, "generate_book_plan", generate_book_plan);
+    add_long_command(dispatcher, "plan_book_via_chat", plan_book_via_chat);
+    add_long_command(dispatcher, "fix_kdp_categories", fix_kdp_categories);
     dispatcher.add("create_book_from_json", Kind::task, create_book_from_json);
-    register_planning_job_kinds();
 }
 
 } // namespace folvyn::commands

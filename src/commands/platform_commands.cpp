@@ -1,3 +1,4 @@
+#include "base/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "platform/platform_info.hpp"
@@ -6,8 +7,8 @@ namespace folvyn::commands {
 
 void register_platform_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add(
-        "platform_info", Kind::synchronous, [](App&, const CommandMessage&) { return platform::platform_info_json(); });
+    dispatcher.add("platform_info", Kind::synchronous,
+        [](App&, const CommandMessage&) { return to_json_compact(platform::PlatformInfo{}); });
 }
 
 } // namespace folvyn::commands

@@ -2,9 +2,10 @@
 
 namespace folvyn::covercmd {
 
-StopFlag CoverDrawings::begin(const std::string& book_id)
+StopFlag CoverDrawings::begin(const std::string& book_id, StopFlag flag)
 {
-    auto flag = std::make_shared<std::atomic<bool>>(false);
+    if (!flag)
+        flag = std::make_shared<std::atomic<bool>>(false);
     std::lock_guard lock(m_mutex);
     m_flags.emplace(book_id, flag);
     return flag;
@@ -55,10 +56,10 @@ CoverDrawings& cover_drawings(app::App& app)
     return *app.try_state<CoverDrawings>();
 }
 
-CoverDrawing::CoverDrawing(CoverDrawings& drawings, std::string book_id)
+CoverDrawing::CoverDrawing(CoverDrawings& drawings, std::string book_id, StopFlag flag)
     : m_drawings(drawings)
     , m_book_id(std::move(book_id))
-    , m_flag(drawings.begin(m_book_id))
+    , m_flag(drawings.begin(m_book_id, std::move(flag)))
 {
 }
 

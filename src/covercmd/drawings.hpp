@@ -1,11 +1,12 @@
 #pragma once
 
 // The cover drawings in flight, each with a stop flag of its own, keyed by
-// book. A drawing registers itself for its whole run (CoverDrawing) and
-// hands its flag to its TaskContext; `stop_cover_generation` sets the flags
-// of the drawings running at that moment. A stop asked for while nothing
-// runs therefore reaches no later drawing, and stopping a cover drawing never
-// touches the book assistant's flag (nor the other way round).
+// book. A drawing registers itself for its whole run (CoverDrawing) with the
+// stop flag of its TaskContext (a job's cancel flag, or a direct call's own
+// flag); `stop_cover_generation` sets the flags of the drawings running at
+// that moment. A stop asked for while nothing runs therefore reaches no later
+// drawing, and stopping a cover drawing never touches the book assistant's
+// flag (nor the other way round).
 //
 // Thread-safe: any thread may begin, end or stop drawings.
 
@@ -25,8 +26,9 @@ using StopFlag = std::shared_ptr<std::atomic<bool>>;
 
 class CoverDrawings {
 public:
-    // A fresh flag (false) for a drawing of the book's cover.
-    StopFlag begin(const std::string& book_id);
+    // Registers a drawing of the book's cover with its stop flag (a fresh
+    // one, false, when none is given) and answers the flag.
+    StopFlag begin(const std::string& book_id, StopFlag flag = nullptr);
     void end(const std::string& book_id, const StopFlag& flag);
     // Sets the flag of every drawing in flight; answers how many there were.
     std::size_t stop_all();
@@ -45,12 +47,13 @@ CoverDrawings& cover_drawings(app::App& app);
 // One drawing's registration for as long as it lives.
 class CoverDrawing {
 public:
-    CoverDrawing(CoverDrawings& drawings, std::string book_id);
+    CoverDrawing(CoverDrawings& drawings, std::string book_id, StopFlag flag = nullptr);
     ~CoverDrawing();
     CoverDrawing(const CoverDrawing&) = delete;
     CoverDrawing& operator=(const CoverDrawing&) = delete;
 
-    // The drawing's stop flag: give it to the TaskContext that draws.
+    // The drawing's stop flag: the one given, else a fresh one to give to the
+    // TaskContext that draws.
     const StopFlag& stop_flag() const { return m_flag; }
 
 private:

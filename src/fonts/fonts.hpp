@@ -144,7 +144,7 @@ struct WebFontEntry {
 
     bool operator==(const WebFontEntry&) const = default;
 };
-std::string web_font_entries_json(std::span<const WebFontEntry> entries);
+std::string web_font_entries_json(const std::vector<WebFontEntry>& entries);
 
 // One element of the catalogue's family list as a row, or none when it has no
 // text "family" or the family does not contain the (trimmed, lower-cased) query.
@@ -177,6 +177,16 @@ LoadedFont load_font_bytes(std::shared_ptr<const std::vector<std::uint8_t>> byte
 } // namespace folvyn::fonts
 
 namespace folvyn {
+
+template <>
+struct RecordInfo<fonts::WebFontEntry> {
+    static constexpr std::string_view name = "WebFontEntry";
+    static constexpr auto fields = std::tuple{
+        field("family", &fonts::WebFontEntry::family),
+        field("category", &fonts::WebFontEntry::category),
+        field("weights", &fonts::WebFontEntry::weights),
+    };
+};
 
 template <>
 struct RecordInfo<fonts::FontFile> {

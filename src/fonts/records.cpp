@@ -29,22 +29,6 @@ std::optional<FontFile> font_file_from_text(std::string_view text)
     }
 }
 
-std::string web_font_entries_json(std::span<const WebFontEntry> entries)
-{
-    std::string out;
-    JsonArrayText array(out);
-    for (const WebFontEntry& entry : entries) {
-        array.next();
-        JsonObjectText object(out);
-        object.text("family", entry.family).text("category", entry.category).key("weights");
-        JsonArrayText weights(out);
-        for (const std::string& weight : entry.weights)
-            weights.text(weight);
-        weights.close();
-        object.close();
-    }
-    array.close();
-    return out;
-}
+std::string web_font_entries_json(const std::vector<WebFontEntry>& entries) { return to_json_compact(entries); }
 
 } // namespace folvyn::fonts

@@ -1,8 +1,6 @@
 #include "jobs/executor.hpp"
 
 #include "base/error.hpp"
-#include "base/json_messages.hpp"
-#include "base/json_value_read.hpp"
 #include "jobs/kinds.hpp"
 
 #include <map>
@@ -21,26 +19,6 @@ KindTable& kind_table()
 {
     static KindTable table;
     return table;
-}
-
-const Json& member_or_null(const Json& args, std::string_view key)
-{
-    static const Json null_value;
-    if (!args.is_object())
-        return null_value;
-    auto it = args.find(key);
-    return it == args.end() ? null_value : *it;
-}
-
-std::vector<std::string> read_text_list(const Json& value)
-{
-    if (!value.is_array())
-        throw Error(invalid_type_message(describe_json(value), "a sequence"));
-    std::vector<std::string> texts;
-    texts.reserve(value.size());
-    for (const Json& element : value)
-        texts.push_back(read_json_string(element));
-    return texts;
 }
 
 } // namespace
@@ -75,33 +53,13 @@ Json execute_job(app::App& app, const Request& request, const app::TaskContext& 
     return body(app, request.args, context);
 }
 
-std::string job_text_arg(const Json& args, std::string_view key)
+const Json& job_arg_value(const Json& args, std::string_view key)
 {
-    return read_keyed(key, member_or_null(args, key), read_json_string);
-}
-
-std::optional<std::string> job_optional_text_arg(const Json& args, std::string_view key)
-{
-    const Json& value = member_or_null(args, key);
-    if (value.is_null())
-        return std::nullopt;
-    return read_keyed(key, value, read_json_string);
-}
-
-std::optional<bool> job_optional_flag_arg(const Json& args, std::string_view key)
-{
-    const Json& value = member_or_null(args, key);
-    if (value.is_null())
-        return std::nullopt;
-    return read_keyed(key, value, read_json_bool);
-}
-
-std::vector<std::string> job_text_list_arg(const Json& args, std::string_view key)
-{
-    const Json& value = member_or_null(args, key);
-    if (value.is_null())
-        return {};
-    return read_keyed(key, value, read_text_list);
+    static const Json null_value;
+    if (!args.is_object())
+        return null_value;
+    auto it = args.find(key);
+    return it == args.end() ? null_value : *it;
 }
 
 } // namespace folvyn::jobs

@@ -3,21 +3,22 @@
 #include "app/state.hpp"
 #include "app/task_context.hpp"
 #include "base/json_text.hpp"
+#include "base/record.hpp"
+#include "base/record_value_reader.hpp"
 #include "jobs/records.hpp"
 
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace folvyn::jobs {
 
-// The work of one job kind: reads its arguments from args with the readers
-// below, calls the same body that the direct command of that name calls and
-// returns the job's result value. Failures are thrown as folvyn::Error; their
-// chain text becomes the job's error. The context's stop flag is the job's
-// cancel flag; its note and progress sinks write into the job's row.
+// The work of one job kind: reads its arguments from args (job_args below),
+// calls the same body that the direct command of that name calls
+// (commands/long_command.hpp registers both) and returns the job's result
+// value. Failures are thrown as folvyn::Error; their chain text becomes the
+// job's error. The context's stop flag is the job's cancel flag; its note and
+// progress sinks write into the job's row.
 using JobBody = std::function<Json(app::App& app, const Json& args, const app::TaskContext& context)>;
 
 // Makes a command runnable as a job: a kind of the job-kind table
@@ -31,13 +32,25 @@ bool job_kind_registered(std::string_view command);
 // registered body throws "Unsupported job" before any argument is read.
 Json execute_job(app::App& app, const Request& request, const app::TaskContext& context);
 
-// Argument readers of the job kinds. Each looks its key up in args (args that
-// are not an object count as having no keys; a missing key reads as null) and
-// fails with the key, ": " and the reader's message.
-std::string job_text_arg(const Json& args, std::string_view key);
-std::optional<std::string> job_optional_text_arg(const Json& args, std::string_view key);
-std::optional<bool> job_optional_flag_arg(const Json& args, std::string_view key);
-// A list of texts; missing or null gives an empty list.
-std::vector<std::string> job_text_list_arg(const Json& args, std::string_view key);
+// The value of member `key` of a job's args; null when args are not an
+// object or lack the key.
+const Json& job_arg_value(const Json& args, std::string_view key);
+
+// Reads a job's args into a described record (base/record.hpp): one member
+// per field, in declaration order, by the field's key (a missing key reads as
+// null, which only a std::optional member takes, as none). A failure names
+// the key: "pageId: invalid type: null, expected a string".
+template <DescribedRecord Args>
+Args job_args(const Json& args)
+{
+    Args record{};
+    std::size_t position = 0;
+    for_each_field<Args>([&](const auto& field) {
+        read_keyed(field.key, job_arg_value(args, field.key),
+            [&](const Json& value) { record_value::field_readers<Args, const Json>[position](value, record); });
+        ++position;
+    });
+    return record;
+}
 
 } // namespace folvyn::jobs

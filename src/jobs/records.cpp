@@ -23,15 +23,6 @@ namespace {
 constexpr std::string_view update_sql = "UPDATE jobs SET status=?, metadata=?, result=COALESCE(?,result) WHERE id=?";
 constexpr std::string_view unknown_provider_text = "Unknown Cindral provider: choose chatgpt or gemini";
 
-std::optional<CindralProvider> provider_named(std::string_view text)
-{
-    if (text == "chatgpt")
-        return CindralProvider::chatgpt;
-    if (text == "gemini")
-        return CindralProvider::gemini;
-    return std::nullopt;
-}
-
 Json object_of(std::string_view text, std::string_view record)
 {
     Json value = parse_json_value(text, {.unique_top_keys = true});
@@ -45,25 +36,6 @@ Json object_of(std::string_view text, std::string_view record)
 } // namespace folvyn::jobs
 
 namespace folvyn {
-
-template <>
-struct JsonCodec<jobs::CindralProvider> {
-    template <class Writer>
-    static void write(Writer& writer, jobs::CindralProvider provider)
-    {
-        writer.value(std::string(jobs::cindral_provider_text(provider)));
-    }
-    static Json to_value(jobs::CindralProvider provider) { return Json(jobs::cindral_provider_text(provider)); }
-    static jobs::CindralProvider read_value(const Json& value)
-    {
-        if (!value.is_string())
-            throw Error(invalid_type_message(describe_json(value), "a provider name"));
-        const auto& text = value.get_ref<const std::string&>();
-        if (auto provider = jobs::provider_named(text))
-            return *provider;
-        throw Error(unknown_variant_message(text, {"chatgpt", "gemini"}));
-    }
-};
 
 // A job's metadata, with the keys every stored row must hold marked required.
 template <>
@@ -99,6 +71,25 @@ namespace folvyn::jobs {
 std::string_view cindral_provider_text(CindralProvider provider)
 {
     return provider == CindralProvider::chatgpt ? "chatgpt" : "gemini";
+}
+
+std::optional<CindralProvider> cindral_provider_named(std::string_view text)
+{
+    if (text == "chatgpt")
+        return CindralProvider::chatgpt;
+    if (text == "gemini")
+        return CindralProvider::gemini;
+    return std::nullopt;
+}
+
+CindralProvider cindral_provider_from_value(const Json& value)
+{
+    if (!value.is_string())
+        throw Error(invalid_type_message(describe_json(value), "a provider name"));
+    const auto& text = value.get_ref<const std::string&>();
+    if (auto provider = cindral_provider_named(text))
+        return *provider;
+    throw Error(unknown_variant_message(text, {"chatgpt", "gemini"}));
 }
 
 std::string serialize_job_metadata(const Job& job)
@@ -154,7 +145,7 @@ std::optional<CindralProvider> job_cindral_provider(const Json& args)
     if (it == args.end() || it->is_null())
         return std::nullopt;
     if (it->is_string()) {
-        if (auto provider = provider_named(it->get_ref<const std::string&>()))
+        if (auto provider = cindral_provider_named(it->get_ref<const std::string&>()))
             return provider;
     }
     throw Error(std::string(unknown_provider_text));

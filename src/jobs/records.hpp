@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/json_text.hpp"
+#include "base/record_rules.hpp"
 #include "base/sqlite.hpp"
 
 #include <cstdint>
@@ -28,6 +29,10 @@ inline constexpr std::string_view interrupted = "interrupted";
 // The chat service that the relay uses to draw a job's page.
 enum class CindralProvider { chatgpt, gemini };
 std::string_view cindral_provider_text(CindralProvider provider);
+std::optional<CindralProvider> cindral_provider_named(std::string_view text);
+// Strict: a text naming a provider, else "invalid type: ..., expected a
+// provider name" or "unknown variant `x`, expected `chatgpt` or `gemini`".
+CindralProvider cindral_provider_from_value(const Json& value);
 
 // A job's metadata: what the window sees of it. Written with its 17 keys in
 // this order, absent optional values as null.
@@ -119,3 +124,20 @@ std::string job_status(sqlite::Database& db, std::string_view id);
 std::vector<Job> list_job_records(Jobs& jobs);
 
 } // namespace folvyn::jobs
+
+namespace folvyn {
+
+// The provider as a member of described records (the job metadata, the
+// arguments of generate_page_image).
+template <>
+struct JsonCodec<jobs::CindralProvider> {
+    template <class Writer>
+    static void write(Writer& writer, jobs::CindralProvider provider)
+    {
+        writer.value(std::string(jobs::cindral_provider_text(provider)));
+    }
+    static Json to_value(jobs::CindralProvider provider) { return Json(jobs::cindral_provider_text(provider)); }
+    static jobs::CindralProvider read_value(const Json& value) { return jobs::cindral_provider_from_value(value); }
+};
+
+} // namespace folvyn

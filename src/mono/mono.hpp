@@ -4,12 +4,14 @@
 // paper. Thin ink stays black, thick ink shapes become outlines of bounded
 // width whose insides take a tint, a dot pattern or paper.
 
+#include "base/record.hpp"
 #include "imgops/image.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace folvyn::mono {
@@ -34,9 +36,6 @@ struct MonoResult {
     MonoSummary summary;
 };
 
-// {"width","height","strokePx","outlinedShapes","solidShapes","colorableFraction"} in that order.
-std::string summary_json(const MonoSummary& summary);
-
 // Throws Error naming the size when a picture is over trace_pixel_budget.
 void check_trace_size(std::uint32_t width, std::uint32_t height);
 
@@ -60,3 +59,23 @@ MonoSummary make_mono_for_page(
 std::vector<std::uint8_t> encode_png_preview(const imgops::RgbImage& picture, std::uint32_t longest_side);
 
 } // namespace folvyn::mono
+
+namespace folvyn {
+
+// Written as {"width","height","strokePx","outlinedShapes","solidShapes",
+// "colorableFraction"}; a fraction or width that is not finite as null.
+template <>
+struct RecordInfo<mono::MonoSummary> {
+    using R = mono::MonoSummary;
+    static constexpr std::string_view name = "MonoSummary";
+    static constexpr auto fields = std::tuple{
+        field("width", &R::width),
+        field("height", &R::height),
+        field("strokePx", &R::stroke_px).nullable_float(),
+        field("outlinedShapes", &R::outlined_shapes),
+        field("solidShapes", &R::solid_shapes),
+        field("colorableFraction", &R::colorable_fraction).nullable_float(),
+    };
+};
+
+} // namespace folvyn

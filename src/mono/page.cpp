@@ -2,7 +2,6 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/json_text.hpp"
 #include "artwork/artwork.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
@@ -28,20 +27,6 @@ std::string quoted_page(const model::Page& page) { return "page \"" + page.name 
 std::uint32_t rounded_side(double value) { return std::max<std::uint32_t>(std::uint32_t(std::round(value)), 1); }
 
 } // namespace
-
-std::string summary_json(const MonoSummary& summary)
-{
-    std::string out = "{\"width\":" + std::to_string(summary.width);
-    out += ",\"height\":" + std::to_string(summary.height);
-    out += ",\"strokePx\":";
-    append_f64(out, summary.stroke_px);
-    out += ",\"outlinedShapes\":" + std::to_string(summary.outlined_shapes);
-    out += ",\"solidShapes\":" + std::to_string(summary.solid_shapes);
-    out += ",\"colorableFraction\":";
-    append_f64(out, summary.colorable_fraction);
-    out += "}";
-    return out;
-}
 
 model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page)
 {

@@ -5,7 +5,6 @@
 #include "base/path_type.hpp"
 #include "base/unicode.hpp"
 #include "fontnames/fontnames.hpp"
-#include "model/writers.hpp"
 #include "page_numbers/geometry.hpp"
 #include "planning/convert.hpp"
 #include "planning/reply.hpp"
@@ -222,20 +221,6 @@ void review_style_and_elements(const BookPlan& plan, std::vector<std::string>& w
 } // namespace
 
 std::span<const std::string_view> avoided_cover_faces() { return avoided_faces; }
-
-std::string write_project_with_warnings(const ProjectWithWarnings& result)
-{
-    std::string out = "{\"project\":";
-    model::write_project_compact(out, result.project);
-    out += ",\"warnings\":[";
-    for (std::size_t i = 0; i < result.warnings.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        append_json_string(out, result.warnings[i]);
-    }
-    out += "]}";
-    return out;
-}
 
 std::vector<std::string> plan_warnings(const BookPlan& plan, bool blank_page_between)
 {

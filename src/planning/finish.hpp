@@ -6,6 +6,7 @@
 // against the user's style library, converted (planning/convert.hpp) and
 // saved in the catalog. A warning never stops the book.
 
+#include "base/record.hpp"
 #include "model/project.hpp"
 #include "planning/idea.hpp"
 #include "planning/plan.hpp"
@@ -25,13 +26,11 @@ inline constexpr std::size_t min_printed_pages = 24;
 inline constexpr std::size_t listing_keyword_slots = 7;
 
 // A new document with the plan's warning texts; its JSON is
-// {"project": ..., "warnings": [...]}.
+// {"project": ..., "warnings": [...]} (described below).
 struct ProjectWithWarnings {
     model::Project project;
     std::vector<std::string> warnings;
 };
-
-std::string write_project_with_warnings(const ProjectWithWarnings& result);
 
 // The 36 cover faces every KDP cover already uses (the planning prompt asks
 // models to avoid them; the plan warnings name them).
@@ -61,3 +60,14 @@ void save_new_book(const std::filesystem::path& projects, model::Project& projec
     const std::optional<store::AuthorChoice>& author, std::mutex* edit_lock = nullptr);
 
 } // namespace folvyn::planning
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<planning::ProjectWithWarnings> {
+    using R = planning::ProjectWithWarnings;
+    static constexpr std::string_view name = "ProjectWithWarnings";
+    static constexpr auto fields = std::tuple{field("project", &R::project), field("warnings", &R::warnings)};
+};
+
+} // namespace folvyn

@@ -1,12 +1,15 @@
 #pragma once
 
+#include "base/record.hpp"
+
 #include <string>
+#include <tuple>
 
 namespace folvyn::platform {
 
 // What the interface may offer on this platform; fixed when the program is built.
 struct PlatformInfo {
-    const char* os = "linux";
+    std::string os = "linux";
     bool mobile = false;
     bool browser = true;
     bool local_cli = true;
@@ -14,7 +17,23 @@ struct PlatformInfo {
     bool pick_to_save = false;
 };
 
-// The reply of platform_info: the six keys in their fixed order.
-std::string platform_info_json(const PlatformInfo& info = {});
-
 } // namespace folvyn::platform
+
+namespace folvyn {
+
+// The reply of platform_info: the six keys in this order.
+template <>
+struct RecordInfo<platform::PlatformInfo> {
+    using R = platform::PlatformInfo;
+    static constexpr std::string_view name = "PlatformInfo";
+    static constexpr auto fields = std::tuple{
+        field("os", &R::os),
+        field("mobile", &R::mobile),
+        field("browser", &R::browser),
+        field("localCli", &R::local_cli),
+        field("reveal", &R::reveal),
+        field("pickToSave", &R::pick_to_save),
+    };
+};
+
+} // namespace folvyn

@@ -1,6 +1,6 @@
 #include "settings/estimate.hpp"
 
-#include "base/json_object.hpp"
+#include "base/record_text_writer.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "settings/ai_log.hpp"
@@ -50,25 +50,6 @@ CostEstimate estimate_book_cost(const std::filesystem::path& projects, const std
     return e;
 }
 
-std::string serialize_cost_estimate(const CostEstimate& e)
-{
-    std::string out;
-    JsonObjectText(out)
-        .text("model", e.model)
-        .f64("perImageUsd", e.per_image_usd)
-        .f64("totalUsd", e.total_usd)
-        .number("count", e.count)
-        .number("width", e.width)
-        .number("height", e.height)
-        .number("remaining", e.remaining)
-        .text("quality", e.quality)
-        .text("provider", to_text(e.provider))
-        .boolean("clamped", e.clamped)
-        .boolean("sizePriced", e.size_priced)
-        .f64("spentUsd", e.spent_usd)
-        .number("imagesDrawn", e.images_drawn)
-        .close();
-    return out;
-}
+std::string serialize_cost_estimate(const CostEstimate& e) { return to_json_compact(e); }
 
 } // namespace folvyn::settings

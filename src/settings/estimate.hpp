@@ -1,6 +1,8 @@
 #pragma once
 
+#include "base/record.hpp"
 #include "model/project.hpp"
+#include "settings/enums.hpp"
 #include "settings/prices.hpp"
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <tuple>
 
 namespace folvyn::settings {
 
@@ -43,3 +46,29 @@ CostEstimate estimate_book_cost(const std::filesystem::path& projects, const std
 std::string serialize_cost_estimate(const CostEstimate& estimate);
 
 } // namespace folvyn::settings
+
+namespace folvyn {
+
+// The reply of estimate_book_cost; an amount that is not finite as null.
+template <>
+struct RecordInfo<settings::CostEstimate> {
+    using R = settings::CostEstimate;
+    static constexpr std::string_view name = "CostEstimate";
+    static constexpr auto fields = std::tuple{
+        field("model", &R::model),
+        field("perImageUsd", &R::per_image_usd).nullable_float(),
+        field("totalUsd", &R::total_usd).nullable_float(),
+        field("count", &R::count),
+        field("width", &R::width),
+        field("height", &R::height),
+        field("remaining", &R::remaining),
+        field("quality", &R::quality),
+        field("provider", &R::provider),
+        field("clamped", &R::clamped),
+        field("sizePriced", &R::size_priced),
+        field("spentUsd", &R::spent_usd).nullable_float(),
+        field("imagesDrawn", &R::images_drawn),
+    };
+};
+
+} // namespace folvyn

@@ -1,6 +1,7 @@
 #include "store/book_list.hpp"
 
-#include "base/json_object.hpp"
+#include "base/record_text_writer.hpp"
+#include "model/fields.hpp"
 #include "model/project_value_reader.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
@@ -88,20 +89,6 @@ BookListPage list_book_page(const fs::path& projects, std::uint32_t page, std::u
     return list;
 }
 
-std::string book_list_json(const BookListPage& list)
-{
-    std::string out;
-    JsonObjectText object(out);
-    object.key("items");
-    out += '[';
-    for (std::size_t i = 0; i < list.items.size(); ++i) {
-        if (i > 0)
-            out += ',';
-        write_project_summary(out, list.items[i]);
-    }
-    out += ']';
-    object.number("total", list.total).number("page", list.page).number("pageSize", list.page_size).close();
-    return out;
-}
+std::string book_list_json(const BookListPage& list) { return to_json_compact(list); }
 
 } // namespace folvyn::store

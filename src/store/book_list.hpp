@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <tuple>
 #include <vector>
 
 namespace folvyn::store {
@@ -28,7 +29,24 @@ struct BookListPage {
 BookListPage list_book_page(const std::filesystem::path& projects, std::uint32_t page, std::uint32_t page_size,
     WallClock clock = system_wall_clock);
 
-// {"items":[...],"total":N,"page":P,"pageSize":S}
+// The reply of list_projects.
 std::string book_list_json(const BookListPage& list);
 
 } // namespace folvyn::store
+
+namespace folvyn {
+
+// {"items":[...],"total":N,"page":P,"pageSize":S}
+template <>
+struct RecordInfo<store::BookListPage> {
+    using R = store::BookListPage;
+    static constexpr std::string_view name = "BookListPage";
+    static constexpr auto fields = std::tuple{
+        field("items", &R::items),
+        field("total", &R::total),
+        field("page", &R::page),
+        field("pageSize", &R::page_size),
+    };
+};
+
+} // namespace folvyn

@@ -2,10 +2,7 @@
 
 #include "base/files.hpp"
 #include "base/path_type.hpp"
-#include "base/json_object.hpp"
-#include "base/json_text.hpp"
 #include "base/unicode.hpp"
-#include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "store/folders.hpp"
 
@@ -60,8 +57,7 @@ ProjectSummary summarize_book(const fs::path& projects, const model::Project& pr
             ++summary.unreviewed_count;
     }
     summary.all_done = any_artwork && all_done;
-    summary.trim_width = project.trim.width;
-    summary.trim_height = project.trim.height;
+    summary.trim = project.trim;
     summary.art_mode = project.art_mode;
     summary.has_cover = project.cover.front.has_value();
     summary.grayscale_interior = project.pdf.grayscale_interior;
@@ -72,30 +68,6 @@ ProjectSummary summarize_book(const fs::path& projects, const model::Project& pr
 void sort_book_summaries(std::vector<ProjectSummary>& summaries)
 {
     std::stable_sort(summaries.begin(), summaries.end(), NewestFirst{});
-}
-
-void write_project_summary(std::string& out, const ProjectSummary& summary)
-{
-    JsonObjectText o(out);
-    o.text("id", summary.id)
-        .text("name", summary.name)
-        .text("author", summary.author)
-        .optional_text("authorId", summary.author_id)
-        .text("createdAt", summary.created_at)
-        .text("updatedAt", summary.updated_at)
-        .number("pageCount", summary.page_count)
-        .number("generatedPageCount", summary.generated_page_count)
-        .number("needsWorkCount", summary.needs_work_count)
-        .number("unreviewedCount", summary.unreviewed_count)
-        .boolean("allDone", summary.all_done);
-    // The trim and art mode are written by the document's own member writers.
-    model::ObjectOut object{out, true};
-    model::write_trim_member(object, summary.trim_width, summary.trim_height);
-    model::write_art_mode_member(object, summary.art_mode);
-    o.boolean("hasCover", summary.has_cover)
-        .boolean("grayscaleInterior", summary.grayscale_interior)
-        .optional_text("frontPath", summary.front_path)
-        .close();
 }
 
 } // namespace folvyn::store

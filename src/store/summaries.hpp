@@ -1,11 +1,13 @@
 #pragma once
 
+#include "base/record.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace folvyn::store {
@@ -23,8 +25,7 @@ struct ProjectSummary {
     std::uint32_t needs_work_count = 0; // of those, "needs-refinement"
     std::uint32_t unreviewed_count = 0; // of those, "unreviewed"
     bool all_done = false; // some artwork, all of it drawn and done
-    double trim_width = 0;
-    double trim_height = 0;
+    model::Trim trim{0, 0};
     model::ArtMode art_mode = model::ArtMode::line_art;
     bool has_cover = false;
     bool grayscale_interior = false;
@@ -54,7 +55,34 @@ struct NewestFirst {
 // Sorts by NewestFirst; stable.
 void sort_book_summaries(std::vector<ProjectSummary>& summaries);
 
-// The summary as a compact JSON object, members in their fixed order.
-void write_project_summary(std::string& out, const ProjectSummary& summary);
-
 } // namespace folvyn::store
+
+namespace folvyn {
+
+// One row of the book list; its trim is written as the document's own trim
+// record (model/fields.hpp), {"width", "height"}.
+template <>
+struct RecordInfo<store::ProjectSummary> {
+    using R = store::ProjectSummary;
+    static constexpr std::string_view name = "ProjectSummary";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("name", &R::name),
+        field("author", &R::author),
+        field("authorId", &R::author_id),
+        field("createdAt", &R::created_at),
+        field("updatedAt", &R::updated_at),
+        field("pageCount", &R::page_count),
+        field("generatedPageCount", &R::generated_page_count),
+        field("needsWorkCount", &R::needs_work_count),
+        field("unreviewedCount", &R::unreviewed_count),
+        field("allDone", &R::all_done),
+        field("trim", &R::trim),
+        field("artMode", &R::art_mode),
+        field("hasCover", &R::has_cover),
+        field("grayscaleInterior", &R::grayscale_interior),
+        field("frontPath", &R::front_path),
+    };
+};
+
+} // namespace folvyn

@@ -227,14 +227,58 @@ TEST_F(ArtJobs, StopCoverGenerationStopsTheRunningDrawing)
     EXPECT_EQ(log()[0].error, answer.error());
 }
 
+// A stop reaches a cover drawing whichever way it was started: a queued one
+// ends cancelled, as cancel_job would leave it.
+TEST_F(ArtJobs, StopCoverGenerationStopsACoverDrawnAsAJob)
+{
+    write_file_atomic(app_data() / "drawn.png", picture());
+    HoldingRelay relay(app_data() / "drawn.png", 1, true);
+    set_settings([&](settings::AppSettings& s) {
+        s.image_source = settings::ImageSource::cindral;
+        s.cindral_url = relay.url();
+    });
+    change_book([](model::Project& b) { b.cover.front_prompt = "A lighthouse"; });
+    Json jobs = ok("enqueue_jobs",
+        {{"requests", {{{"command", "generate_cover_image"}, {"args", {{"id", "b"}, {"slot", "front"}}}}}},
+            {"sequential", false}});
+    start_workers();
+    ASSERT_TRUE(relay.wait_for_waiters(1));
+    ok("stop_cover_generation", Json::object());
+    EXPECT_EQ(wait_status(jobs[0]["id"], "cancelled"), "cancelled");
+    EXPECT_EQ(relay.cancels(), 1u);
+    EXPECT_FALSE(book().cover.front);
+}
+
+// The direct drawing and the job are one body: a named relay provider sends
+// the page to the relay even though the settings draw through the API.
+TEST_F(ArtJobs, ADirectPageDrawingHonoursTheNamedRelayProvider)
+{
+    ProviderStandIn api; // where the settings' own route would go
+    write_file_atomic(app_data() / "drawn.png", picture());
+    HoldingRelay relay(app_data() / "drawn.png", 1, false);
+    set_settings([&](settings::AppSettings& s) { s.cindral_url = relay.url(); });
+    ASSERT_NE(settings::read_settings(app_data()).image_source, settings::ImageSource::cindral);
+    const Json drawn = ok("generate_page_image", {{"id", "b"}, {"pageId", "p1"}, {"cindralProvider", "gemini"}});
+    EXPECT_EQ(drawn["pages"][0]["file"], "lion.png");
+    EXPECT_EQ(relay.most_waiting(), 1u);
+    EXPECT_TRUE(api.seen().empty());
+    EXPECT_EQ(call("generate_page_image", {{"id", "b"}, {"pageId", "p1"}, {"cindralProvider", "claude"}}).error(),
+        "invalid args `cindralProvider` for command `generate_page_image`: unknown variant `claude`, expected "
+        "`chatgpt` or `gemini`");
+}
+
 TEST_F(ArtJobs, CommandsAndJobArguments)
 {
     set_settings([](settings::AppSettings&) {});
     const std::string missing = call("generate_page_via_chat", {{"id", "b"}, {"pageId", "p1"}}).error();
     EXPECT_NE(missing.find("chat-app driver"), std::string::npos) << missing;
-    EXPECT_NE(
-        call("refine_page_image", {{"id", "b"}, {"pageId", "p1"}, {"instruction", "x"}}).error().find("contextPages"),
-        std::string::npos);
+    // The context pages may be left out, directly as in a job: none are sent.
+    EXPECT_EQ(call("refine_page_image", {{"id", "b"}, {"pageId", "p1"}, {"instruction", "x"}}).error(),
+        "this page has no artwork yet \u2014 draw it first, then refine it");
+    EXPECT_EQ(call("refine_page_image", {{"id", "b"}, {"pageId", "p1"}, {"instruction", "x"}, {"contextPages", "p2"}})
+                  .error(),
+        "invalid args `contextPages` for command `refine_page_image`: invalid type: string \"p2\", expected a "
+        "sequence");
     EXPECT_EQ(call("refine_page_image",
                   {{"id", "b"}, {"pageId", "p1"}, {"instruction", " "}, {"contextPages", Json::array()}})
                   .error(),

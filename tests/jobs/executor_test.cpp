@@ -1,7 +1,9 @@
 #include "jobs/executor.hpp"
 
+#include "app/args.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "commands/dispatcher.hpp"
 #include "jobs/kinds.hpp"
 #include "jobs/queue.hpp"
 
@@ -9,6 +11,10 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace folvyn::jobs {
 namespace {
@@ -47,36 +53,98 @@ TEST(JobKinds, OneTableDrivesTheExecutorTheQueueAndTheInterface)
         read_file_text(std::filesystem::path(FOLVYN_SOURCE_DIR) / "ui/src/api/jobKinds.ts"), job_kinds_typescript());
 }
 
-TEST(JobExecutor, ArgumentReaders)
+TEST(JobKinds, EveryKindWithABodyIsAlsoADirectTaskCommand)
 {
-    const Json args =
-        Json::parse(R"({"id":"b","outPath":null,"num":1,"flag":true,"list":["a","b"],"text":"x","mixed":["a",2]})");
-    EXPECT_EQ(job_text_arg(args, "id"), "b");
-    EXPECT_EQ(job_optional_text_arg(args, "outPath"), std::nullopt);
-    EXPECT_EQ(job_optional_text_arg(args, "missing"), std::nullopt);
-    EXPECT_EQ(job_optional_flag_arg(args, "flag"), true);
-    EXPECT_EQ(job_optional_flag_arg(args, "missing"), std::nullopt);
-    EXPECT_EQ(job_text_list_arg(args, "list"), (std::vector<std::string>{"a", "b"}));
-    EXPECT_TRUE(job_text_list_arg(args, "missing").empty());
-    EXPECT_TRUE(job_text_list_arg(Json::parse(R"({"contextPages":null})"), "contextPages").empty());
+    const commands::Dispatcher dispatcher = commands::build_dispatcher();
+    std::size_t long_commands = 0;
+    for (const JobKind& kind : job_kinds) {
+        SCOPED_TRACE(kind.command);
+        EXPECT_EQ(job_kind_registered(kind.command), dispatcher.contains(kind.command));
+        EXPECT_FALSE(dispatcher.is_synchronous(kind.command));
+        long_commands += dispatcher.contains(kind.command) ? 1 : 0;
+    }
+    EXPECT_EQ(long_commands, job_kinds.size() - 1); // prepare_kdp_bundle has no body yet
+}
+
+// The arguments of a long command, as its argument record reads them in a
+// job and in a direct call: the same values, each way with its own refusals.
+struct SampleArgs {
+    std::string id;
+    std::optional<std::string> out_path;
+    std::optional<bool> flag;
+    std::optional<std::vector<std::string>> pages;
+    std::uint32_t size = 0;
+    bool operator==(const SampleArgs&) const = default;
+};
+
+} // namespace
+} // namespace folvyn::jobs
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<jobs::SampleArgs> {
+    using R = jobs::SampleArgs;
+    static constexpr std::string_view name = "SampleArgs";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("outPath", &R::out_path),
+        field("flag", &R::flag),
+        field("pages", &R::pages),
+        field("size", &R::size),
+    };
+};
+
+} // namespace folvyn
+
+namespace folvyn::jobs {
+namespace {
+
+app::CommandMessage sample_call(app::Payload payload) { return {"sample", std::move(payload), nullptr, nullptr}; }
+
+TEST(LongCommandArguments, OneRecordReadInAJobAndInADirectCall)
+{
+    const Json given = Json::parse(R"({"id":"b","outPath":null,"flag":true,"pages":["a","b"],"size":3,"extra":1})");
+    const SampleArgs read{"b", std::nullopt, true, std::vector<std::string>{"a", "b"}, 3};
+    EXPECT_EQ(job_args<SampleArgs>(given), read);
+    EXPECT_EQ(app::args_record<SampleArgs>(sample_call(given)), read);
+    const Json least = Json::parse(R"({"id":"b","size":0})");
+    EXPECT_EQ(job_args<SampleArgs>(least), (SampleArgs{"b"}));
+    EXPECT_EQ(app::args_record<SampleArgs>(sample_call(least)), (SampleArgs{"b"}));
 
     struct Case {
-        std::function<void()> read;
-        std::string failure;
+        std::string args;
+        std::string job_failure;
+        std::string call_refusal; // after "invalid args `KEY` for command `sample`: "
     };
     for (const Case& c : std::vector<Case>{
-             {[&] { job_text_arg(args, "pageId"); }, "pageId: invalid type: null, expected a string"},
-             {[&] { job_text_arg(Json::array({"b"}), "id"); }, "id: invalid type: null, expected a string"},
-             {[&] { job_text_arg(Json(), "id"); }, "id: invalid type: null, expected a string"},
-             {[&] { job_text_arg(args, "num"); }, "num: invalid type: integer `1`, expected a string"},
-             {[&] { job_optional_text_arg(args, "flag"); }, "flag: invalid type: boolean `true`, expected a string"},
-             {[&] { job_optional_flag_arg(args, "text"); }, "text: invalid type: string \"x\", expected a boolean"},
-             {[&] { job_text_list_arg(args, "text"); }, "text: invalid type: string \"x\", expected a sequence"},
-             {[&] { job_text_list_arg(args, "mixed"); }, "mixed: invalid type: integer `2`, expected a string"},
+             {R"({"size":1})", "id: invalid type: null, expected a string", "command sample missing required key id"},
+             {R"(["b"])", "id: invalid type: null, expected a string", "command sample missing required key id"},
+             {R"({"id":null,"size":1})", "id: invalid type: null, expected a string",
+                 "invalid type: null, expected a string"},
+             // The first field in declaration order is reported, not the first key in byte order.
+             {R"({"id":1,"flag":"x","size":1})", "id: invalid type: integer `1`, expected a string",
+                 "invalid type: integer `1`, expected a string"},
+             {R"({"id":"b","flag":"x","size":1})", "flag: invalid type: string \"x\", expected a boolean",
+                 "invalid type: string \"x\", expected a boolean"},
+             {R"({"id":"b","pages":["a",2],"size":1})", "pages: invalid type: integer `2`, expected a string",
+                 "invalid type: integer `2`, expected a string"},
+             {R"({"id":"b"})", "size: invalid type: null, expected u32", "command sample missing required key size"},
+             {R"({"id":"b","size":-1})", "size: invalid value: integer `-1`, expected u32",
+                 "invalid value: integer `-1`, expected u32"},
          }) {
-        SCOPED_TRACE(c.failure);
-        EXPECT_EQ(failure_of(c.read), c.failure);
+        SCOPED_TRACE(c.args);
+        const Json args = Json::parse(c.args);
+        EXPECT_EQ(failure_of([&] { job_args<SampleArgs>(args); }), c.job_failure);
+        const std::string key = c.job_failure.substr(0, c.job_failure.find(':'));
+        EXPECT_EQ(failure_of([&] { app::args_record<SampleArgs>(sample_call(args)); }),
+            "invalid args `" + key + "` for command `sample`: " + c.call_refusal);
     }
+    EXPECT_EQ(failure_of([] {
+        app::args_record<SampleArgs>(sample_call(app::Bytes{1, 2}));
+    }),
+        "invalid args `id` for command `sample`: command sample expected a value for key id but the IPC call used a "
+        "bytes payload");
 }
 
 } // namespace

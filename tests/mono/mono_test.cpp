@@ -1,5 +1,7 @@
 #include "mono/mono.hpp"
 
+#include "base/record_text_writer.hpp"
+
 #include "support/errors.hpp"
 #include "imgops/decode.hpp"
 #include "support/pictures.hpp"
@@ -214,8 +216,11 @@ TEST(MonoArt, RefusesPicturesOverTheBudget)
 TEST(MonoArt, SummaryJson)
 {
     mono::MonoSummary s{12, 7, 2.5, 3, 4, 0.25};
-    EXPECT_EQ(mono::summary_json(s),
+    EXPECT_EQ(to_json_compact(s),
         R"({"width":12,"height":7,"strokePx":2.5,"outlinedShapes":3,"solidShapes":4,"colorableFraction":0.25})");
+    s.colorable_fraction = std::numeric_limits<double>::quiet_NaN();
+    EXPECT_EQ(to_json_compact(s),
+        R"({"width":12,"height":7,"strokePx":2.5,"outlinedShapes":3,"solidShapes":4,"colorableFraction":null})");
 }
 
 TEST(MonoPreview, ShrinksOnlyLargerPictures)

@@ -1,4 +1,5 @@
 #include "base/json_parse.hpp"
+#include "base/record_text_writer.hpp"
 #include "planning/check.hpp"
 #include "planning/finish.hpp"
 #include "settings/styles.hpp"
@@ -157,7 +158,7 @@ TEST(FinishBookPlan, SavesALoadableBookWithItsWarnings)
     EXPECT_EQ(loaded.pages.size(), made.project.pages.size());
     EXPECT_EQ(loaded.author_id, made.project.author_id);
 
-    const Json answer = parse_json_value(write_project_with_warnings(made));
+    const Json answer = parse_json_value(to_json_compact(made));
     EXPECT_EQ(answer["project"]["id"], made.project.id);
     EXPECT_EQ(answer["warnings"], Json(made.warnings));
 

@@ -71,8 +71,10 @@ TEST(CostEstimate, GeminiPricesRemainingPagesAtTheFirstPageSize)
     EXPECT_DOUBLE_EQ(e.total_usd, 0.268);
     EXPECT_EQ(e.images_drawn, 1u);
     EXPECT_DOUBLE_EQ(e.spent_usd, 0.134);
-    EXPECT_TRUE(
-        serialize_cost_estimate(e).starts_with(R"({"model":"gemini-3-pro-image-preview","perImageUsd":0.134,)"));
+    EXPECT_EQ(serialize_cost_estimate(e),
+        R"({"model":"gemini-3-pro-image-preview","perImageUsd":0.134,"totalUsd":0.268,"count":3,"width":2560,)"
+        R"("height":3296,"remaining":2,"quality":"","provider":"gemini","clamped":false,"sizePriced":false,)"
+        R"("spentUsd":0.134,"imagesDrawn":1})");
 }
 
 TEST(CostEstimate, OpenAiSizeIsClampedAndPricedPerMegapixel)

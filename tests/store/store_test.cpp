@@ -1,5 +1,7 @@
 #include "base/error.hpp"
+#include "base/record_text_writer.hpp"
 #include "base/unicode.hpp"
+#include "model/fields.hpp"
 #include "model/project_value_reader.hpp"
 #include "model/value_writer.hpp"
 #include "platform/book_paths.hpp"
@@ -259,8 +261,7 @@ TEST(Summaries, CountsCoverAndOrder)
     store::sort_book_summaries(list);
     EXPECT_EQ(list[0].id + list[1].id + list[2].id, "abold");
 
-    std::string json;
-    store::write_project_summary(json, s);
+    const std::string json = to_json_compact(s);
     EXPECT_EQ(json.substr(0, 60), R"({"id":"book","name":"Untitled","author":"","authorId":null,")");
     EXPECT_NE(json.find(R"("allDone":false,"trim":{"width":8.5,"height":11.0},"artMode":"line-art","hasCover":true,)"
                         R"("grayscaleInterior":false,"frontPath":null})"),
