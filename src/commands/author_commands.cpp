@@ -1,7 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "authors/authors.hpp"
-#include "base/json_object.hpp"
+#include "json/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 

@@ -2,15 +2,15 @@
 #include "app/state.hpp"
 #include "art/art.hpp"
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/json_parse.hpp"
+#include "json/record_value_reader.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "jobs/executor.hpp"
 #include "model/value_writer.hpp"
 #include "planning/category_repair.hpp"
-#include "planning/finish.hpp"
-#include "planning/idea.hpp"
+#include "planning/finish_book.hpp"
+#include "bookplan/idea.hpp"
 #include "planning/requests.hpp"
 #include "settings/browser_launch.hpp"
 
@@ -44,19 +44,19 @@ planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data)
     };
 }
 
-planning::IdeaSpec spec_arg(const CommandMessage& message)
+bookplan::IdeaSpec spec_arg(const CommandMessage& message)
 {
     return app::record_arg(
-        message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
+        message, "spec", [](const Json& value) { return from_json_value<bookplan::IdeaSpec>(value); });
 }
 
-planning::IdeaSpec job_spec(const Json& args)
+bookplan::IdeaSpec job_spec(const Json& args)
 {
     const auto found = args.find("spec");
     if (found == args.end())
         throw Error("missing job argument `spec`");
     try {
-        return from_json_value<planning::IdeaSpec>(*found);
+        return from_json_value<bookplan::IdeaSpec>(*found);
     } catch (const std::exception&) {
         rethrow_with_context("invalid job argument `spec`");
     }
@@ -65,46 +65,46 @@ planning::IdeaSpec job_spec(const Json& args)
 std::string generate_book_plan(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec = spec_arg(message);
+    const bookplan::IdeaSpec spec = spec_arg(message);
     std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
-    return planning::write_project_with_warnings(planning::generate_book_plan(
+    return bookplan::write_project_with_warnings(planning::generate_book_plan(
         state->projects, state->app_data, spec, std::move(style_id), state->edit_lock.get()));
 }
 
 std::string plan_book_via_chat(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec = spec_arg(message);
+    const bookplan::IdeaSpec spec = spec_arg(message);
     std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
     const planning::ChatPlanAsk ask = chat_app_driver(state->app_data);
-    return planning::write_project_with_warnings(planning::plan_book_via_chat(
+    return bookplan::write_project_with_warnings(planning::plan_book_via_chat(
         state->projects, state->app_data, spec, std::move(style_id), ask, state->edit_lock.get()));
 }
 
 std::string create_book_from_json(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec = spec_arg(message);
+    const bookplan::IdeaSpec spec = spec_arg(message);
     const std::string json = app::string_arg(message, "json");
     std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
-    return planning::write_project_with_warnings(planning::finish_book_plan(
+    return bookplan::write_project_with_warnings(planning::finish_book_plan(
         state->projects, state->app_data, spec, json, std::move(style_id), state->edit_lock.get()));
 }
 
 void register_planning_job_kinds()
 {
     jobs::register_job_kind("generate_book_plan", [](App&, const Json& args, const app::TaskContext& context) {
-        const planning::IdeaSpec spec = job_spec(args);
-        return parse_json_value(planning::write_project_with_warnings(planning::generate_book_plan(context.projects,
+        const bookplan::IdeaSpec spec = job_spec(args);
+        return parse_json_value(bookplan::write_project_with_warnings(planning::generate_book_plan(context.projects,
             context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), context.edit_lock.get())));
     });
     jobs::register_job_kind("fix_kdp_categories", [](App&, const Json& args, const app::TaskContext& context) {
         return model::project_to_value(planning::repair_kdp_categories(context, jobs::job_text_arg(args, "id")));
     });
     jobs::register_job_kind("plan_book_via_chat", [](App&, const Json& args, const app::TaskContext& context) {
-        const planning::IdeaSpec spec = job_spec(args);
+        const bookplan::IdeaSpec spec = job_spec(args);
         const planning::ChatPlanAsk ask = chat_app_driver(context.app_data);
-        return parse_json_value(planning::write_project_with_warnings(planning::plan_book_via_chat(context.projects,
+        return parse_json_value(bookplan::write_project_with_warnings(planning::plan_book_via_chat(context.projects,
             context.app_data, spec, jobs::job_optional_text_arg(args, "styleId"), ask, context.edit_lock.get())));
     });
 }

@@ -2,7 +2,7 @@
 
 #include "app/state.hpp"
 #include "app/task_context.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "jobs/records.hpp"
 
 #include <functional>

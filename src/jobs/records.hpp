@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/error.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "base/sqlite.hpp"
 
 #include <cstdint>
@@ -69,7 +69,7 @@ struct JobRecord {
 // Compact JSON text of the metadata, keys in record order.
 std::string serialize_job_metadata(const Job& job);
 // Strict reader: one object within the program's JSON nesting allowance
-// (base/json_parse.hpp), duplicate keys refused,
+// (json/json_parse.hpp), duplicate keys refused,
 // unknown keys skipped, required keys checked in record order.
 Job parse_job_metadata(std::string_view text);
 // {"command":...,"args":...}; the args' object keys in byte order, so equal

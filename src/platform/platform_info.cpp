@@ -1,6 +1,6 @@
 #include "platform/platform_info.hpp"
 
-#include "base/json_object.hpp"
+#include "json/json_object.hpp"
 
 namespace folvyn::platform {
 

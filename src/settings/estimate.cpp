@@ -1,6 +1,6 @@
 #include "settings/estimate.hpp"
 
-#include "base/json_object.hpp"
+#include "json/json_object.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "settings/ai_log.hpp"

@@ -1,6 +1,6 @@
 #include "store/book_list.hpp"
 
-#include "base/json_object.hpp"
+#include "json/json_object.hpp"
 #include "model/project_value_reader.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"

@@ -2,8 +2,8 @@
 
 #include "base/files.hpp"
 #include "base/path_type.hpp"
-#include "base/json_object.hpp"
-#include "base/json_text.hpp"
+#include "json/json_object.hpp"
+#include "json/json_text.hpp"
 #include "base/unicode.hpp"
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"

@@ -5,7 +5,7 @@
 #include "art/art.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "imgops/encode.hpp"
 #include "model/project.hpp"
 #include "platform/book_paths.hpp"
