@@ -8,7 +8,7 @@
 // so that a change meant to be faster can be checked to draw the same pixels.
 
 #include "cover/geometry.hpp"
-#include "cover/raster.hpp"
+#include "coverdraw/raster.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
 
@@ -127,9 +127,9 @@ void BM_RenderFullWrapCover(benchmark::State& state)
 {
     const Book& book = cover_book();
     if (const char* file = std::getenv("FOLVYN_COVER_BENCH_PNG"))
-        write_png(file, cover::render_cover(book.project, book.folder).image);
+        write_png(file, coverdraw::render_cover(book.project, book.folder).image);
     for (auto _ : state) {
-        cover::RenderedCover out = cover::render_cover(book.project, book.folder);
+        coverdraw::RenderedCover out = coverdraw::render_cover(book.project, book.folder);
         benchmark::DoNotOptimize(out.image.pixels.data());
     }
     rusage usage{};
@@ -146,7 +146,7 @@ void BM_RenderWithoutLettering(benchmark::State& state)
     model::Project project = book.project;
     project.cover.lettering.mode = model::LetteringMode::drawn;
     for (auto _ : state)
-        benchmark::DoNotOptimize(cover::render_cover(project, book.folder).image.pixels.data());
+        benchmark::DoNotOptimize(coverdraw::render_cover(project, book.folder).image.pixels.data());
 }
 BENCHMARK(BM_RenderWithoutLettering)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -156,7 +156,7 @@ void BM_RenderWithoutCards(benchmark::State& state)
     model::Project project = book.project;
     project.cover.samples.enabled = false;
     for (auto _ : state)
-        benchmark::DoNotOptimize(cover::render_cover(project, book.folder).image.pixels.data());
+        benchmark::DoNotOptimize(coverdraw::render_cover(project, book.folder).image.pixels.data());
 }
 BENCHMARK(BM_RenderWithoutCards)->Unit(benchmark::kMillisecond)->UseRealTime();
 

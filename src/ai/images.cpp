@@ -5,6 +5,7 @@
 #include "ai/chat.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
+#include "imgops/aspect.hpp"
 
 #include <array>
 #include <cmath>
@@ -20,22 +21,6 @@ using reply::string_at;
 
 constexpr std::uint32_t image_time_out_seconds = 300;
 constexpr std::size_t detail_chars = 500;
-
-struct AspectEntry {
-    std::string_view label;
-    double ratio;
-};
-constexpr std::array<AspectEntry, 9> aspect_table{{
-    {"1:1", 1.0},
-    {"4:5", 0.8},
-    {"3:4", 0.75},
-    {"2:3", 2.0 / 3.0},
-    {"9:16", 0.5625},
-    {"5:4", 1.25},
-    {"4:3", 4.0 / 3.0},
-    {"3:2", 1.5},
-    {"16:9", 16.0 / 9.0},
-}};
 
 void add_usage(Usage& total, const Usage& more)
 {
@@ -129,32 +114,11 @@ bool stops_without_nudge(const Json& reply)
 
 } // namespace
 
-Aspect aspect_for_ratio(double ratio)
-{
-    double r = std::isfinite(ratio) && ratio > 0 ? ratio : 1.0;
-    if (r >= 0.9 && r <= 1.1)
-        return {"SQUARE", "1:1"};
-    const bool portrait = r < 0.9;
-    std::size_t best = 0;
-    double best_distance = std::numeric_limits<double>::infinity();
-    for (std::size_t i = 0; i < aspect_table.size(); ++i) {
-        double distance = std::abs(std::log(aspect_table[i].ratio / r));
-        if (distance < best_distance) {
-            best = i;
-            best_distance = distance;
-        }
-    }
-    std::string_view label = aspect_table[best].label;
-    if (label == "1:1")
-        label = portrait ? "4:5" : "5:4";
-    return {portrait ? "PORTRAIT" : "LANDSCAPE", label};
-}
-
 std::string_view aspect_label_for_size(std::uint32_t width, std::uint32_t height)
 {
     if (width == 0 || height == 0)
         return "1:1";
-    return aspect_for_ratio(static_cast<double>(width) / static_cast<double>(height)).label;
+    return imgops::aspect_for_ratio(static_cast<double>(width) / static_cast<double>(height)).label;
 }
 
 std::string image_request_size_text(std::uint32_t width, std::uint32_t height)

@@ -18,12 +18,6 @@ namespace folvyn::ai {
 
 // ---- Sizes and aspect -----------------------------------------------------
 
-struct Aspect {
-    std::string_view orientation; // "PORTRAIT", "LANDSCAPE" or "SQUARE"
-    std::string_view label; // "1:1", "4:5", "3:4", "2:3", "9:16", "5:4", "4:3", "3:2", "16:9"
-    bool operator==(const Aspect&) const = default;
-};
-Aspect aspect_for_ratio(double ratio);
 std::string_view aspect_label_for_size(std::uint32_t width, std::uint32_t height);
 // The size sent to OpenAI (settings::image_request_size) as "<w>x<h>".
 std::string image_request_size_text(std::uint32_t width, std::uint32_t height);

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "base/error.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "net/http.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/enums.hpp"

@@ -1,7 +1,7 @@
 #include "app/args.hpp"
 
-#include "base/json_messages.hpp"
-#include "base/json_value_read.hpp"
+#include "json/json_messages.hpp"
+#include "json/json_value_read.hpp"
 
 #include <limits>
 

@@ -2,9 +2,9 @@
 
 #include "app/message.hpp"
 #include "base/error.hpp"
-#include "base/record.hpp"
-#include "base/record_rules.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/record.hpp"
+#include "json/record_rules.hpp"
+#include "json/record_value_reader.hpp"
 
 #include <cstdint>
 #include <optional>

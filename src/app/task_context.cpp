@@ -1,6 +1,6 @@
 #include "app/task_context.hpp"
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 
 namespace folvyn::app {
 

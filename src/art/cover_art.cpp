@@ -5,12 +5,12 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "cindral/jobs.hpp"
-#include "cover/guide.hpp"
+#include "coverdraw/guide.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
-#include "covercmd/pictures.hpp"
+#include "coverart/pictures.hpp"
 #include "prompts/cover_prompt.hpp"
 #include "prompts/cover_prompt_texts.hpp"
 
@@ -77,7 +77,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
         plan.prompt = prompts::build_cover_prompt(plan.book, side == model::CoverSide::back, plan.front_attached);
         if (plan.prompt.empty)
             throw Error("write a front cover prompt first");
-        if (std::optional<std::filesystem::path> guide = cover::save_cover_guide(plan.book, folder, side)) {
+        if (std::optional<std::filesystem::path> guide = coverdraw::save_cover_guide(plan.book, folder, side)) {
             plan.references.push_back(std::move(*guide));
             plan.prompt.text += "\n\n";
             if (plan.front_attached)
@@ -200,7 +200,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
     }
     entry.bytes = detail::total_bytes(pictures);
     settings::append_ai_log(context.app_data, entry);
-    return covercmd::store_cover_art(context, id, pictures, note, side);
+    return coverart::store_cover_art(context, id, pictures, note, side);
 }
 
 } // namespace folvyn::art

@@ -1,7 +1,8 @@
 #include "authors/authors.hpp"
 
 #include "base/error.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
+#include "json/json_object.hpp"
 #include "base/path_type.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"

@@ -3,7 +3,7 @@
 // "backup.json" in the application-data folder: the chosen backup folder,
 // one entry per archived book, and the outcome of the last recorded pass.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 
 #include <filesystem>
 #include <map>

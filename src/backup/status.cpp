@@ -2,7 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/paths.hpp"

@@ -117,4 +117,34 @@ std::string to_valid_utf8(std::string_view text)
     return out;
 }
 
+std::string first_characters(std::string_view text, std::size_t limit)
+{
+    std::size_t pos = 0;
+    for (std::size_t count = 0; count < limit && pos < text.size(); ++count)
+        next_code_point(text, pos);
+    return std::string(text.substr(0, pos));
+}
+
+std::string clip_text(std::string_view text, std::size_t limit)
+{
+    std::string joined;
+    std::size_t pos = 0;
+    bool gap = false;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const char32_t c = next_code_point(text, pos);
+        if (is_white_space(c)) {
+            gap = !joined.empty();
+            continue;
+        }
+        if (gap)
+            joined += ' ';
+        gap = false;
+        joined.append(text.substr(start, pos - start));
+    }
+    if (code_point_count(joined) <= limit)
+        return joined;
+    return limit == 0 ? std::string() : first_characters(joined, limit - 1) + "\u2026";
+}
+
 } // namespace folvyn

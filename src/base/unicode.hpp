@@ -40,4 +40,10 @@ constexpr int hex_digit_value(char c) noexcept
 char32_t next_code_point(std::string_view text, std::size_t& pos);
 void append_utf8(std::string& out, char32_t c);
 
+// The first `limit` scalar values of valid UTF-8 (all of it when shorter).
+std::string first_characters(std::string_view text, std::size_t limit);
+// The whole text with white space runs collapsed to one space, cut to at
+// most `limit` characters (the last one "…" when cut).
+std::string clip_text(std::string_view text, std::size_t limit);
+
 } // namespace folvyn

@@ -5,7 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "base/record_text_reader.hpp"
+#include "json/record_text_reader.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
@@ -14,8 +14,8 @@
 #include "imgops/decode.hpp"
 #include "model/project_text_reader.hpp"
 #include "page_numbers/geometry.hpp"
-#include "planning/convert.hpp"
-#include "planning/reply.hpp"
+#include "bookplan/convert.hpp"
+#include "bookplan/reply.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
@@ -143,12 +143,12 @@ std::string page_picture_name(std::uint64_t position)
 model::Project project_from_plan_archive(
     const fs::path& work, const Manifest& manifest, std::string_view text, store::AuthorChoice& author)
 {
-    planning::BookPlan plan = planning::parse_plan_reply(text);
+    bookplan::BookPlan plan = bookplan::parse_plan_reply(text);
     if (plan.author)
         author = *plan.author;
     else
         author = store::LegacyAuthor{manifest.author};
-    model::Project project = planning::project_from_plan(planning::IdeaSpec{}, std::move(plan), std::nullopt);
+    model::Project project = bookplan::project_from_plan(bookplan::IdeaSpec{}, std::move(plan), std::nullopt);
     page_numbers::check_print_trim(project.trim.width, project.trim.height);
     std::set<std::uint64_t> positions;
     std::set<std::string> files;

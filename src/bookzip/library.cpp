@@ -3,7 +3,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "bookzip/paths.hpp"
 #include "bookzip/zip.hpp"
 #include "store/books.hpp"

@@ -2,7 +2,7 @@
 
 // The manifest "book.json" of a book archive and its description.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,8 +1,8 @@
 #include "categories/categories.hpp"
 
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/json_parse.hpp"
+#include "json/record_value_reader.hpp"
 #include "base/unicode.hpp"
 #include "categories/fields.hpp"
 

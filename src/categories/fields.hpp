@@ -1,8 +1,8 @@
 #pragma once
 
-// The description of a catalogue placement (base/record.hpp).
+// The description of a catalogue placement (json/record.hpp).
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "categories/categories.hpp"
 
 namespace folvyn {

@@ -3,7 +3,7 @@
 #include "ai/service.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
-#include "base/record_text_reader.hpp"
+#include "json/record_text_reader.hpp"
 #include "base/unicode.hpp"
 #include "base/url.hpp"
 #include "imgops/sniff.hpp"
@@ -29,14 +29,6 @@ constexpr std::size_t source_limit = 100;
 constexpr std::size_t job_start_limit = 200;
 
 bool is_success(long status) { return status >= 200 && status <= 299; }
-
-std::string first_characters(std::string_view text, std::size_t limit)
-{
-    std::size_t pos = 0;
-    for (std::size_t count = 0; count < limit && pos < text.size(); ++count)
-        next_code_point(text, pos);
-    return std::string(text.substr(0, pos));
-}
 
 std::string job_path(const std::string& base, const std::string& id, std::string_view tail)
 {
@@ -189,28 +181,6 @@ net::Request relay_request(std::string method, std::string url)
     request.follow_redirects = false;
     request.use_proxy = false;
     return request;
-}
-
-std::string clip_text(std::string_view text, std::size_t limit)
-{
-    std::string joined;
-    std::size_t pos = 0;
-    bool gap = false;
-    while (pos < text.size()) {
-        const std::size_t start = pos;
-        const char32_t c = next_code_point(text, pos);
-        if (is_white_space(c)) {
-            gap = !joined.empty();
-            continue;
-        }
-        if (gap)
-            joined += ' ';
-        gap = false;
-        joined.append(text.substr(start, pos - start));
-    }
-    if (code_point_count(joined) <= limit)
-        return joined;
-    return limit == 0 ? std::string() : first_characters(joined, limit - 1) + "\u2026";
 }
 
 void cindral_job_labels(Json& request, std::string_view title)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/vision.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "cindral/records.hpp"
 #include "net/http.hpp"
 #include "settings/settings.hpp"
@@ -28,10 +28,6 @@ std::string cindral_base_url(const settings::AppSettings& settings);
 
 // A request to the relay: no proxy, no redirect followed, 60 seconds.
 net::Request relay_request(std::string method, std::string url);
-
-// The whole text with white space runs collapsed to one space, cut to at
-// most `limit` characters (the last one "…" when cut).
-std::string clip_text(std::string_view text, std::size_t limit);
 
 // Adds "title" (clipped to 200, left out when empty) and "source".
 void cindral_job_labels(Json& request, std::string_view title);

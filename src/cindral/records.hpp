@@ -1,10 +1,10 @@
 #pragma once
 
 // What the relay sends and what the status command answers, described once
-// for the record layer (base/record.hpp). The readers skip keys they do not
+// for the record layer (json/record.hpp). The readers skip keys they do not
 // know and refuse a key given twice.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 
 #include <optional>
 #include <string>

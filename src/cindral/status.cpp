@@ -2,8 +2,8 @@
 
 #include "ai/service.hpp"
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
-#include "base/record_text_reader.hpp"
+#include "json/json_parse.hpp"
+#include "json/record_text_reader.hpp"
 #include "base/unicode.hpp"
 #include "cindral/client.hpp"
 #include "base/join.hpp"

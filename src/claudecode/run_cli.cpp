@@ -270,14 +270,6 @@ void wait_for_io(Feed& feed, Stream& out, Stream& err, std::chrono::milliseconds
     }
 }
 
-std::string first_characters(std::string_view text, std::size_t limit)
-{
-    std::size_t pos = 0;
-    for (std::size_t count = 0; count < limit && pos < text.size(); ++count)
-        next_code_point(text, pos);
-    return std::string(text.substr(0, pos));
-}
-
 std::string decoded(const std::string& bytes) { return std::string(trim_white_space(to_valid_utf8(bytes))); }
 
 std::chrono::milliseconds until(Clock::time_point deadline)

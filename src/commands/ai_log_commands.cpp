@@ -1,6 +1,6 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
-#include "base/json_object.hpp"
+#include "json/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "settings/ai_log.hpp"

@@ -1,6 +1,8 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "backup/backup.hpp"
+#include "json/json_object.hpp"
+#include "json/json_text.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/grayscale.hpp"
 #include "bookzip/import.hpp"

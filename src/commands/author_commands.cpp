@@ -1,7 +1,8 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "authors/authors.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
+#include "json/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 

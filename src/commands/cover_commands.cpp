@@ -1,23 +1,25 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/long_args.hpp"
 #include "commands/long_command.hpp"
-#include "cover/guide.hpp"
+#include "coverdraw/guide.hpp"
 #include "covercmd/cover_texts.hpp"
 #include "covercmd/drawings.hpp"
 #include "covercmd/geometry.hpp"
 #include "covercmd/info.hpp"
 #include "exports/cover.hpp"
-#include "covercmd/pictures.hpp"
+#include "coverart/pictures.hpp"
+#include "jobs/executor.hpp"
+#include "json/record_value_writer.hpp"
 #include "app/task_context.hpp"
 #include "clipimage/clipimage.hpp"
 #include "commands/replies.hpp"
 #include "lettering/cover_text_json.hpp"
 #include "model/lettering.hpp"
-#include "planning/cover_texts.hpp"
+#include "bookplan/cover_texts.hpp"
 #include "model/project_value_reader.hpp"
 #include "prompts/cover_prompt.hpp"
 #include "shell_core/clipboard.hpp"
@@ -48,7 +50,7 @@ std::string set_cover_image(App& app, const CommandMessage& message)
     std::string id = app::string_arg(message, "id");
     const model::CoverSide side = side_arg(message);
     std::optional<std::string> path = app::optional_string_arg(message, "path");
-    return project_text(covercmd::set_cover_image_blocking(
+    return project_text(coverart::set_cover_image_blocking(
         state->projects, id, side, path, state->app_data / "imports", state->edit_lock));
 }
 
@@ -59,7 +61,7 @@ std::string paste_cover_art(App& app, const CommandMessage& message)
     const model::CoverSide side = side_arg(message);
     std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
     return project_text(
-        covercmd::store_cover_art(app::task_context(*state), id, {std::move(png)}, "pasted from the clipboard", side));
+        coverart::store_cover_art(app::task_context(*state), id, {std::move(png)}, "pasted from the clipboard", side));
 }
 
 std::string copy_cover_image(App& app, const CommandMessage& message)
@@ -67,7 +69,7 @@ std::string copy_cover_image(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     std::string id = app::string_arg(message, "id");
     const model::CoverSide side = side_arg(message);
-    covercmd::copy_cover_image_blocking(state->projects, id, side, *clipboard_of(app));
+    coverart::copy_cover_image_blocking(state->projects, id, side, *clipboard_of(app));
     return "null";
 }
 
@@ -76,7 +78,7 @@ std::string delete_cover_version(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     std::string id = app::string_arg(message, "id");
     std::string file = app::string_arg(message, "file");
-    return project_text(covercmd::delete_cover_version_blocking(state->projects, id, file, state->edit_lock));
+    return project_text(coverart::delete_cover_version_blocking(state->projects, id, file, state->edit_lock));
 }
 
 std::string restore_cover_version(App& app, const CommandMessage& message)
@@ -85,7 +87,7 @@ std::string restore_cover_version(App& app, const CommandMessage& message)
     std::string id = app::string_arg(message, "id");
     const model::CoverSide side = side_arg(message);
     std::string file = app::string_arg(message, "file");
-    return project_text(covercmd::restore_cover_version_blocking(state->projects, id, side, file, state->edit_lock));
+    return project_text(coverart::restore_cover_version_blocking(state->projects, id, side, file, state->edit_lock));
 }
 
 std::string geometry(App& app, const CommandMessage& message)
@@ -103,7 +105,7 @@ std::string compose_cover_prompt(App& app, const CommandMessage& message)
     const bool guide = app::optional_bool_arg(message, "guide").value_or(false);
     const model::Project project = store::load_book(state->projects, id);
     prompts::ComposedPrompt prompt = prompts::build_cover_prompt(project, side == model::CoverSide::back, false);
-    if (guide && cover::cover_guide_marks_anything(project, side))
+    if (guide && coverdraw::cover_guide_marks_anything(project, side))
         prompt.text += "\n\n" + std::string(prompts::cover_texts::layout_guide_note);
     return to_json_compact(prompt);
 }
@@ -156,7 +158,7 @@ std::string cover_text_preset(App&, const CommandMessage& message)
     const model::TextRole role = app::record_arg(message, "role", model::cover_text_role_from_value);
     const model::TextSlot slot = app::record_arg(message, "slot", model::cover_slot_from_value);
     const std::vector<model::CoverText> existing = app::record_arg(message, "existing", model::cover_texts_from_value);
-    return lettering::cover_text_json(planning::default_cover_text(role, slot, existing));
+    return lettering::cover_text_json(bookplan::default_cover_text(role, slot, existing));
 }
 
 std::string cover_text_defaults(App&, const CommandMessage& message)

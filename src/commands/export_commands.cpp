@@ -1,3 +1,8 @@
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "app/task_context.hpp"
+#include "json/json_text.hpp"
+#include "json/record_value_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/long_args.hpp"

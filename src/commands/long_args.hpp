@@ -4,10 +4,10 @@
 // described record per shape of arguments; several commands may share one.
 // A std::optional member is an optional argument (absent or null is none).
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "jobs/records.hpp"
 #include "model/cover.hpp"
-#include "planning/idea.hpp"
+#include "bookplan/idea.hpp"
 
 #include <optional>
 #include <string>
@@ -76,7 +76,7 @@ struct PathArgs {
 
 // generate_book_plan, plan_book_via_chat.
 struct PlanArgs {
-    planning::IdeaSpec spec;
+    bookplan::IdeaSpec spec;
     std::optional<std::string> style_id;
 };
 

@@ -3,7 +3,7 @@
 #include "app/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "base/unicode.hpp"
 #include "model/project_arguments.hpp"
 #include "model/project_value_reader.hpp"

@@ -2,15 +2,16 @@
 #include "app/state.hpp"
 #include "art/art.hpp"
 #include "base/error.hpp"
-#include "base/record_text_writer.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/record_text_writer.hpp"
+#include "json/record_value_reader.hpp"
+#include "json/json_parse.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/long_args.hpp"
 #include "commands/long_command.hpp"
 #include "planning/category_repair.hpp"
-#include "planning/finish.hpp"
-#include "planning/idea.hpp"
+#include "planning/finish_book.hpp"
+#include "bookplan/idea.hpp"
 #include "planning/requests.hpp"
 #include "settings/browser_launch.hpp"
 
@@ -44,13 +45,13 @@ planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data)
     };
 }
 
-planning::ProjectWithWarnings generate_book_plan(const LongRun& run, const PlanArgs& args)
+bookplan::ProjectWithWarnings generate_book_plan(const LongRun& run, const PlanArgs& args)
 {
     return planning::generate_book_plan(
         run.context.projects, run.context.app_data, args.spec, args.style_id, run.context.edit_lock.get());
 }
 
-planning::ProjectWithWarnings plan_book_via_chat(const LongRun& run, const PlanArgs& args)
+bookplan::ProjectWithWarnings plan_book_via_chat(const LongRun& run, const PlanArgs& args)
 {
     const planning::ChatPlanAsk ask = chat_app_driver(run.context.app_data);
     return planning::plan_book_via_chat(
@@ -65,8 +66,8 @@ model::Project fix_kdp_categories(const LongRun& run, const BookArgs& args)
 std::string create_book_from_json(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec =
-        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
+    const bookplan::IdeaSpec spec =
+        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<bookplan::IdeaSpec>(value); });
     const std::string json = app::string_arg(message, "json");
     std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
     return to_json_compact(planning::finish_book_plan(

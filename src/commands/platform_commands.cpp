@@ -1,4 +1,4 @@
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "platform/platform_info.hpp"

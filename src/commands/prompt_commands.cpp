@@ -1,7 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "platform/book_paths.hpp"

@@ -8,10 +8,10 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/replies.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/record_value_reader.hpp"
 #include "imgops/decode.hpp"
-#include "planning/idea.hpp"
-#include "planning/prompt.hpp"
+#include "bookplan/idea.hpp"
+#include "bookplan/prompt.hpp"
 
 #include <algorithm>
 
@@ -124,9 +124,9 @@ std::string import_pasted_reference(App& app, const CommandMessage& message)
 std::string book_prompt(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const planning::IdeaSpec spec =
-        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<planning::IdeaSpec>(value); });
-    return json_compact(Json(planning::compose_plan_prompt(state->projects, spec)));
+    const bookplan::IdeaSpec spec =
+        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<bookplan::IdeaSpec>(value); });
+    return json_compact(Json(bookplan::compose_plan_prompt(state->projects, spec)));
 }
 
 } // namespace

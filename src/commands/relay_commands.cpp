@@ -1,6 +1,6 @@
 #include "app/state.hpp"
 #include "base/error.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "cindral/status.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"

@@ -2,9 +2,9 @@
 
 // What command arms answer with, shared by the group files.
 
-#include "base/record_rules.hpp"
-#include "base/record_text_writer.hpp"
-#include "base/record_value_writer.hpp"
+#include "json/record_rules.hpp"
+#include "json/record_text_writer.hpp"
+#include "json/record_value_writer.hpp"
 #include "model/fields.hpp" // replies holding a book write it with the generic writers
 #include "model/project.hpp"
 #include "model/writers.hpp"

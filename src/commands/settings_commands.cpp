@@ -2,7 +2,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "settings/prices.hpp"
-#include "settings/view.hpp"
+#include "settingsview/view.hpp"
 
 namespace folvyn::commands {
 
@@ -11,12 +11,12 @@ void register_settings_commands(Dispatcher& dispatcher)
     dispatcher.add("load_settings", Kind::synchronous, [](App& app, const CommandMessage& message) {
         auto store = app::store_state(app, message);
         auto settings = settings::read_settings(store->app_data);
-        return settings::serialize_settings_view(settings::settings_view(settings, store->app_data));
+        return settingsview::serialize_settings_view(settingsview::settings_view(settings, store->app_data));
     });
     dispatcher.add("save_settings", Kind::synchronous, [](App& app, const CommandMessage& message) {
         auto store = app::store_state(app, message);
-        auto patch = app::record_arg(message, "patch", settings::deserialize_settings_patch);
-        return settings::serialize_settings_view(settings::save_settings(store->app_data, patch));
+        auto patch = app::record_arg(message, "patch", settingsview::deserialize_settings_patch);
+        return settingsview::serialize_settings_view(settingsview::save_settings(store->app_data, patch));
     });
     dispatcher.add("load_prices", Kind::synchronous, [](App& app, const CommandMessage& message) {
         auto store = app::store_state(app, message);

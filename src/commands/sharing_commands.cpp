@@ -1,5 +1,5 @@
 #include "app/args.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "bookzip/picked.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"

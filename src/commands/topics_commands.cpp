@@ -1,10 +1,10 @@
 #include "ai/vision.hpp"
 #include "app/args.hpp"
 #include "app/state.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "planning/reply.hpp"
+#include "bookplan/reply.hpp"
 #include "planning/topics.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/prices.hpp"
@@ -54,7 +54,7 @@ std::string suggest_topics(App& app, const CommandMessage& message)
         settings::text_call_cost(prices.models, model, reply.usage.input_tokens, reply.usage.output_tokens);
     settings::append_ai_log(state->app_data, entry);
 
-    std::vector<planning::TopicIdea> topics = planning::read_topics_answer(planning::find_plan_json(reply.text));
+    std::vector<planning::TopicIdea> topics = planning::read_topics_answer(bookplan::find_plan_json(reply.text));
     if (topics.empty())
         throw Error("the reply contained no topics");
     return to_json_compact(topics);

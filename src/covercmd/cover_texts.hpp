@@ -3,7 +3,7 @@
 // The curated cover typefaces as the lettering editor lists them, with their
 // groups and companion text faces. Constant data.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 
 #include <cstdint>
 #include <string>

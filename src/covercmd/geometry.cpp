@@ -1,7 +1,7 @@
 #include "covercmd/geometry.hpp"
 
 #include "base/error.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "base/unicode.hpp"
 #include "fonts/fonts.hpp"
 #include "lettering/typeset.hpp"

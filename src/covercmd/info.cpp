@@ -7,7 +7,7 @@
 #include "clipimage/clipimage.hpp"
 #include "cover/cards.hpp"
 #include "cover/geometry.hpp"
-#include "cover/guide.hpp"
+#include "coverdraw/guide.hpp"
 #include "imgops/decode.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
@@ -80,7 +80,7 @@ std::optional<std::string> cover_layout_guide_blocking(
 {
     const model::Project project = store::load_book(projects, id);
     const fs::path book_folder = platform::project_dir(projects, id);
-    const std::optional<fs::path> path = cover::save_cover_guide(project, book_folder, side);
+    const std::optional<fs::path> path = coverdraw::save_cover_guide(project, book_folder, side);
     if (!path)
         return std::nullopt;
     if (clipboard) {

@@ -5,7 +5,7 @@
 // history with the pictures in use, and whether the last exports are still
 // there and still match the book.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "model/project.hpp"
 #include "shell_core/clipboard.hpp"
 

@@ -4,7 +4,7 @@
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/paths.hpp"
-#include "cover/raster.hpp"
+#include "coverdraw/raster.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
 #include "pdfout/page_image.hpp"
@@ -96,7 +96,7 @@ ExportResult export_cover_blocking(const fs::path& projects, const std::shared_p
     const model::Project project = store::load_book(projects, id);
     check_print_trim(project.trim.width, project.trim.height);
     const fs::path book_folder = platform::project_dir(projects, id);
-    const cover::RenderedCover rendered = cover::render_cover(project, book_folder);
+    const coverdraw::RenderedCover rendered = coverdraw::render_cover(project, book_folder);
     const OutputTarget target = resolve_output_target(out_path, book_folder / "out", project.name, "cover");
     ExportResult result = write_cover_pdf(
         project.export_options.cover_jpeg_quality, rendered.image, rendered.width_in, rendered.height_in, target.file);
@@ -117,7 +117,7 @@ std::string export_cover_png_blocking(
     const model::Project project = store::load_book(projects, id);
     check_print_trim(project.trim.width, project.trim.height);
     const fs::path book_folder = platform::project_dir(projects, id);
-    const cover::RenderedCover rendered = cover::render_cover(project, book_folder);
+    const coverdraw::RenderedCover rendered = coverdraw::render_cover(project, book_folder);
     const fs::path file = book_folder / "out" / (platform::slugify(project.name) + "-cover.png");
     write_export_file(file, imgops::encode_png(rendered.image));
     if (!has_out_path(out_path))
@@ -180,7 +180,7 @@ EbookCoverResult export_ebook_cover_blocking(
     front.cover.layout = model::CoverLayout::front;
     if (!project.export_options.ebook_cover_text)
         front.cover.lettering.mode = model::LetteringMode::drawn;
-    cover::RenderedCover rendered = cover::render_cover(front, book_folder);
+    coverdraw::RenderedCover rendered = coverdraw::render_cover(front, book_folder);
     if (rendered.fallback)
         throw Error(std::string(ebook_font_message));
 

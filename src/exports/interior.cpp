@@ -274,21 +274,6 @@ const std::string replacement_missing =
 
 } // namespace
 
-const model::Page* blank_replacement_for_slot(
-    const model::Project& project, const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i)
-{
-    if (i >= slots.size() || i == 0 || !project.pdf.blank_replacement.enabled || !slots[i].is_blank() ||
-        slots[i - 1].is_blank())
-        return nullptr;
-    const std::size_t p = *slots[i - 1].page;
-    const model::Page* replacement = &project.pdf.blank_replacement.page;
-    if (p + 1 == project.pages.size())
-        return project.pdf.blank_after_last ? replacement : nullptr;
-    if (!project.pdf.blank_page_between || project.pages[p].skip_blank_after)
-        return nullptr;
-    return replacement;
-}
-
 ExportResult write_interior_pdf(const model::Project& source, const fs::path& book_folder, const fs::path& file,
     bool skip_undrawn, const ExportProgress& progress, const WriteOptions& options)
 {
@@ -339,7 +324,7 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     std::optional<std::size_t> replacement_task[2];
     for (std::size_t i = 0; i < slots.size(); ++i) {
         SlotStep step;
-        const model::Page* repl = blank_replacement_for_slot(project, slots, i);
+        const model::Page* repl = page_numbers::blank_replacement_for_slot(project, slots, i);
         if (slots[i].is_blank()) {
             if (!repl) {
                 steps.push_back(step);

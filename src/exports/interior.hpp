@@ -29,10 +29,6 @@ ExportResult write_interior_pdf(const model::Project& project, const std::filesy
     const std::filesystem::path& file, bool skip_undrawn, const ExportProgress& progress,
     const WriteOptions& options = {});
 
-// The page that the automatic blank in slot i shows, or none.
-const model::Page* blank_replacement_for_slot(
-    const model::Project& project, const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i);
-
 // Load, write to the "out" folder (or the plain outPath), copy to a chosen
 // location, then record the export under the edit lock.
 ExportResult export_interior_blocking(const std::filesystem::path& projects,

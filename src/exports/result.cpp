@@ -1,7 +1,7 @@
 #include "exports/result.hpp"
 
-#include "base/json_text.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/json_text.hpp"
+#include "json/record_text_writer.hpp"
 #include "imgops/image.hpp"
 #include "page_numbers/geometry.hpp"
 #include "platform/timestamps.hpp"

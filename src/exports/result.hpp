@@ -4,7 +4,7 @@
 // book's "out" folder, a plain path, or the "out" file copied on to a chosen
 // location) and the record of the last interior or cover export in the book.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 
 #include <cstdint>
 #include <filesystem>

@@ -9,8 +9,8 @@
 // on the blocking pool or a worker thread. Failures throw folvyn::Error with
 // their causes (error_chain_text gives the one sentence).
 
-#include "base/json_text.hpp"
-#include "base/record.hpp"
+#include "json/json_text.hpp"
+#include "json/record.hpp"
 #include "fontnames/fontnames.hpp"
 #include "model/cover.hpp"
 #include "model/setup.hpp"

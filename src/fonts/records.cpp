@@ -1,8 +1,8 @@
 #include "fonts/fonts.hpp"
 
-#include "base/json_object.hpp"
-#include "base/record_text_reader.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/json_object.hpp"
+#include "json/record_text_reader.hpp"
+#include "json/record_text_writer.hpp"
 
 namespace folvyn::fonts {
 

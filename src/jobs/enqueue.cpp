@@ -3,8 +3,8 @@
 
 #include "base/error.hpp"
 #include "base/ids.hpp"
-#include "base/json_messages.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_messages.hpp"
+#include "json/json_parse.hpp"
 #include "base/time.hpp"
 #include "jobs/book_names.hpp"
 #include "base/sqlite.hpp"

@@ -1,6 +1,8 @@
 #include "jobs/executor.hpp"
 
 #include "base/error.hpp"
+#include "json/json_messages.hpp"
+#include "json/json_value_read.hpp"
 #include "jobs/kinds.hpp"
 
 #include <map>

@@ -2,9 +2,9 @@
 
 #include "app/state.hpp"
 #include "app/task_context.hpp"
-#include "base/json_text.hpp"
-#include "base/record.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/json_text.hpp"
+#include "json/record.hpp"
+#include "json/record_value_reader.hpp"
 #include "jobs/records.hpp"
 
 #include <functional>

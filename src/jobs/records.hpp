@@ -1,8 +1,8 @@
 #pragma once
 
 #include "base/error.hpp"
-#include "base/json_text.hpp"
-#include "base/record_rules.hpp"
+#include "json/json_text.hpp"
+#include "json/record_rules.hpp"
 #include "base/sqlite.hpp"
 
 #include <cstdint>
@@ -74,7 +74,7 @@ struct JobRecord {
 // Compact JSON text of the metadata, keys in record order.
 std::string serialize_job_metadata(const Job& job);
 // Strict reader: one object within the program's JSON nesting allowance
-// (base/json_parse.hpp), duplicate keys refused,
+// (json/json_parse.hpp), duplicate keys refused,
 // unknown keys skipped, required keys checked in record order.
 Job parse_job_metadata(std::string_view text);
 // {"command":...,"args":...}; the args' object keys in byte order, so equal

@@ -5,7 +5,7 @@
 #include "jobs/jobs.hpp"
 
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "jobs/queue.hpp"

@@ -6,7 +6,7 @@
 // the preflight warnings. A pure function of the document: it reads no
 // files, changes nothing and never fails; every problem is a warning.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "cover/geometry.hpp"
 #include "model/project.hpp"
 

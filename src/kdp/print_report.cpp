@@ -1,7 +1,7 @@
 #include "kdp/kdp.hpp"
 
 #include "base/unicode.hpp"
-#include "exports/interior.hpp"
+#include "page_numbers/interior.hpp"
 #include "mono/mono.hpp"
 #include "page_numbers/geometry.hpp"
 
@@ -70,7 +70,7 @@ bool blank_replacement_used(const model::Project& project)
         return false;
     const std::vector<page_numbers::InteriorSlot> slots = page_numbers::interior_slots(project);
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (exports::blank_replacement_for_slot(project, slots, i))
+        if (page_numbers::blank_replacement_for_slot(project, slots, i))
             return true;
     }
     return false;

@@ -1,6 +1,6 @@
 #include "lettering/cover_text_json.hpp"
 
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "model/fields.hpp"
 
 #include <type_traits>

@@ -149,7 +149,7 @@ double CoverFont::pair_kerning(char32_t left, char32_t right) const
     const std::uint16_t r = glyph_index(right);
     if (l != 0 && r != 0) {
         if (!m_tables)
-            m_tables = std::make_unique<KerningTables>(data());
+            m_tables = std::make_unique<fonts::KerningTables>(data());
         value = kerning_in_ems(m_tables->pair_units(l, r), units_per_em());
     }
     m_kerning.emplace(key, value);

@@ -11,7 +11,7 @@
 // threads at once.
 
 #include "fonts/fonts.hpp"
-#include "lettering/kerning.hpp"
+#include "fonts/kerning.hpp"
 
 #include <cstdint>
 #include <memory>
@@ -87,7 +87,7 @@ private:
     mutable std::unordered_map<char32_t, std::uint16_t> m_glyphs;
     mutable std::unordered_map<std::uint16_t, std::unique_ptr<Unscaled>> m_metrics;
     mutable std::unordered_map<std::uint64_t, double> m_kerning;
-    mutable std::unique_ptr<KerningTables> m_tables;
+    mutable std::unique_ptr<fonts::KerningTables> m_tables;
 };
 
 CoverFont new_cover_font(fonts::LoadedFont loaded, std::string family, std::uint32_t weight);

@@ -3,7 +3,7 @@
 // The records of one lettering run: set lines, issues, shapes and the laid
 // out cover texts. Plain data; a run's result owns its font table.
 
-#include "base/enum_text.hpp"
+#include "json/enum_text.hpp"
 #include "cover/geometry.hpp"
 #include "lettering/measure.hpp"
 #include "model/cover_text.hpp"

@@ -1,15 +1,15 @@
 #pragma once
 
-// The description of every record of the book document (base/record.hpp):
+// The description of every record of the book document (json/record.hpp):
 // its name, and its members in declaration order with the key each is
 // written under. Trim, TrashedPage, PageMetrics and InkBox have no default:
 // they refuse an absent key and an array shorter than their fields. A cover
 // text's size is a tagged union with forms of its own (its JsonCodec).
 
-#include "base/json_scan.hpp"
-#include "base/json_text.hpp"
-#include "base/record.hpp"
-#include "base/record_rules.hpp"
+#include "json/json_scan.hpp"
+#include "json/json_text.hpp"
+#include "json/record.hpp"
+#include "json/record_rules.hpp"
 #include "model/project.hpp"
 #include "model/write_rules.hpp"
 

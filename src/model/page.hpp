@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/enum_text.hpp"
+#include "json/enum_text.hpp"
 #include "model/mono.hpp"
 #include "model/page_parts.hpp"
 

@@ -3,7 +3,7 @@
 // The book document and every record in it.
 #include "model/cover.hpp"
 #include "model/cover_text.hpp"
-#include "base/enum_text.hpp"
+#include "json/enum_text.hpp"
 #include "model/export.hpp"
 #include "model/layout.hpp"
 #include "model/lettering.hpp"

@@ -12,7 +12,7 @@
 // Optional readers take an absent member or null as unset (a payload that is
 // not an object counts as absent); bytes are refused as above.
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "model/project_text_reader.hpp"
 
-#include "base/record_text_reader.hpp"
+#include "json/record_text_reader.hpp"
 #include "model/fields.hpp"
 
 namespace folvyn::model {

@@ -11,7 +11,7 @@
 // exactly that value and leave the reader just after it. They keep no state
 // and may run on any thread, each over its own reader.
 
-#include "base/json_scan.hpp"
+#include "json/json_scan.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>

@@ -3,8 +3,8 @@
 // and only looked at once the whole size has been read.
 #include "model/project_text_reader.hpp"
 
-#include "base/json_messages.hpp"
-#include "base/json_text.hpp"
+#include "json/json_messages.hpp"
+#include "json/json_text.hpp"
 
 #include <string>
 #include <utility>

@@ -1,6 +1,6 @@
 #include "model/project_value_reader.hpp"
 
-#include "base/record_value_reader.hpp"
+#include "json/record_value_reader.hpp"
 #include "model/fields.hpp"
 
 namespace folvyn::model {

@@ -22,7 +22,7 @@
 // the variant, or an object with that name as its only key and null as its
 // value. Pure functions: no state, no locks, any thread.
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "model/project.hpp"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/cover_text.hpp"
-#include "base/enum_text.hpp"
+#include "json/enum_text.hpp"
 
 #include <cstdint>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "base/error.hpp"
-#include "base/json_messages.hpp"
-#include "base/json_value_read.hpp"
+#include "json/json_messages.hpp"
+#include "json/json_value_read.hpp"
 #include "model/fields.hpp"
 
 namespace folvyn {

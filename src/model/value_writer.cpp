@@ -1,6 +1,6 @@
 #include "model/value_writer.hpp"
 
-#include "base/record_value_writer.hpp"
+#include "json/record_value_writer.hpp"
 #include "model/fields.hpp"
 
 namespace folvyn::model {

@@ -5,7 +5,7 @@
 // objects keep them sorted by key, and the 32-bit floats of InkBox are held
 // as their exact 64-bit widening. Conversion cannot fail.
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "model/project.hpp"
 
 #include <optional>

@@ -1,6 +1,6 @@
 #include "model/writers.hpp"
 
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "model/fields.hpp"
 
 namespace folvyn::model {

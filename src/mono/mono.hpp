@@ -4,7 +4,7 @@
 // paper. Thin ink stays black, thick ink shapes become outlines of bounded
 // width whose insides take a tint, a dot pattern or paper.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "imgops/image.hpp"
 #include "model/project.hpp"
 

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "json/json_text.hpp"
 #include "artwork/artwork.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"

@@ -1,7 +1,7 @@
 #include "page_numbers/geometry.hpp"
 
 #include "base/error.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "page_numbers/interior.hpp"
 
 #include <algorithm>

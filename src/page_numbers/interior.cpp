@@ -33,4 +33,19 @@ std::uint32_t interior_page_count(const model::Project& project)
     return static_cast<std::uint32_t>(interior_slots(project).size());
 }
 
+const model::Page* blank_replacement_for_slot(
+    const model::Project& project, const std::vector<InteriorSlot>& slots, std::size_t i)
+{
+    if (i >= slots.size() || i == 0 || !project.pdf.blank_replacement.enabled || !slots[i].is_blank() ||
+        slots[i - 1].is_blank())
+        return nullptr;
+    const std::size_t p = *slots[i - 1].page;
+    const model::Page* replacement = &project.pdf.blank_replacement.page;
+    if (p + 1 == project.pages.size())
+        return project.pdf.blank_after_last ? replacement : nullptr;
+    if (!project.pdf.blank_page_between || project.pages[p].skip_blank_after)
+        return nullptr;
+    return replacement;
+}
+
 } // namespace folvyn::page_numbers

@@ -27,4 +27,8 @@ std::vector<InteriorSlot> interior_slots(const model::Project& project);
 // override, else 24.
 std::uint32_t interior_page_count(const model::Project& project);
 
+// The page that the automatic blank in slot i shows, or none.
+const model::Page* blank_replacement_for_slot(
+    const model::Project& project, const std::vector<InteriorSlot>& slots, std::size_t i);
+
 } // namespace folvyn::page_numbers

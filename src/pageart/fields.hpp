@@ -1,8 +1,8 @@
 #pragma once
 
-// The description of the page art replies (base/record.hpp).
+// The description of the page art replies (json/record.hpp).
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "pageart/assets.hpp"
 
 namespace folvyn {

@@ -1,8 +1,8 @@
 #pragma once
 
-// The description of the page list replies (base/record.hpp).
+// The description of the page list replies (json/record.hpp).
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "pages/pages.hpp"
 
 namespace folvyn {

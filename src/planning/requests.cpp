@@ -6,7 +6,7 @@
 #include "base/unicode.hpp"
 #include "imgops/decode.hpp"
 #include "mono/mono.hpp"
-#include "planning/prompt.hpp"
+#include "bookplan/prompt.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/prices.hpp"
 #include "textgen/generate.hpp"
@@ -14,6 +14,11 @@
 #include <algorithm>
 
 namespace folvyn::planning {
+
+using bookplan::IdeaSpec;
+using bookplan::ProjectWithWarnings;
+using bookplan::clone_idea_spec;
+using bookplan::compose_plan_prompt;
 
 namespace {
 

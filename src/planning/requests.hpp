@@ -4,8 +4,8 @@
 // pictures), the chat web app (with the references attached) and a plan
 // text the user brings. Each ends in finish_book_plan.
 
-#include "planning/finish.hpp"
-#include "planning/idea.hpp"
+#include "planning/finish_book.hpp"
+#include "bookplan/idea.hpp"
 #include "settings/settings.hpp"
 
 #include <cstdint>
@@ -28,8 +28,9 @@ std::optional<std::vector<std::uint8_t>> load_reference_picture(const std::files
 // Sends the planning prompt and up to eight reference pictures to the text
 // source of the settings, logs the request with its cost, and finishes the
 // reply into a new book.
-ProjectWithWarnings generate_book_plan(const std::filesystem::path& projects, const std::filesystem::path& app_data,
-    const IdeaSpec& spec, std::optional<std::string> style_id, std::mutex* edit_lock = nullptr);
+bookplan::ProjectWithWarnings generate_book_plan(const std::filesystem::path& projects,
+    const std::filesystem::path& app_data, const bookplan::IdeaSpec& spec, std::optional<std::string> style_id,
+    std::mutex* edit_lock = nullptr);
 
 // One question to the chat web app: the planning prompt with files attached.
 struct ChatPlanQuestion {
@@ -53,7 +54,8 @@ std::vector<std::filesystem::path> chat_reference_files(const std::filesystem::p
 // Plans through the chat app: the prompt counts exactly the attached files;
 // the request is logged; an empty answer or one that holds no readable plan
 // fails with ChatGPT's name.
-ProjectWithWarnings plan_book_via_chat(const std::filesystem::path& projects, const std::filesystem::path& app_data,
-    const IdeaSpec& spec, std::optional<std::string> style_id, const ChatPlanAsk& ask, std::mutex* edit_lock = nullptr);
+bookplan::ProjectWithWarnings plan_book_via_chat(const std::filesystem::path& projects,
+    const std::filesystem::path& app_data, const bookplan::IdeaSpec& spec, std::optional<std::string> style_id,
+    const ChatPlanAsk& ask, std::mutex* edit_lock = nullptr);
 
 } // namespace folvyn::planning

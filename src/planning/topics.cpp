@@ -1,7 +1,7 @@
 #include "planning/topics.hpp"
 
 #include "base/error.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/record_value_reader.hpp"
 #include "base/unicode.hpp"
 
 #include <algorithm>

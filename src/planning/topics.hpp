@@ -3,8 +3,8 @@
 // Topic ideas for a niche: the prompt that asks a text model for them and the
 // reading of its JSON answer {"topics": [{"topic": ..., "why": ...}]}.
 
-#include "base/json_text.hpp"
-#include "base/record.hpp"
+#include "json/json_text.hpp"
+#include "json/record.hpp"
 
 #include <cstdint>
 #include <string>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 
 #include <string>
 #include <tuple>

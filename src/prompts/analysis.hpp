@@ -7,7 +7,7 @@
 // to what still applies to a page. Pure functions of text; nothing fails.
 // Texts must be valid UTF-8.
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "model/page_parts.hpp"
 
 #include <cstdint>

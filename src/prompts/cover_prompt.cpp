@@ -1,7 +1,6 @@
 #include "prompts/cover_prompt.hpp"
 
 #include "base/unicode.hpp"
-#include "cindral/client.hpp"
 #include "cover/cards.hpp"
 #include "cover/geometry.hpp"
 #include "fonts/fonts.hpp"
@@ -41,7 +40,7 @@ std::string pct(double value)
 
 std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
-std::string_view scene_of(const cover::LetteringZone& zone)
+std::string_view scene_of(const coverdraw::LetteringZone& zone)
 {
     const double middle = (zone.y0 + zone.y1) / 2;
     if (middle < high_zone_below)
@@ -51,7 +50,7 @@ std::string_view scene_of(const cover::LetteringZone& zone)
     return ct::scene_low;
 }
 
-std::string zone_text(const cover::LetteringZone& zone)
+std::string zone_text(const coverdraw::LetteringZone& zone)
 {
     return "from " + pct(zone.x0) + "% to " + pct(zone.x1) + "% of the width and " + pct(zone.y0) + "% to " +
         pct(zone.y1) + "% of the height";
@@ -65,7 +64,7 @@ struct CoverFacts {
     std::string short_title;
     std::optional<std::string> subtitle;
     std::optional<std::string> author;
-    std::vector<cover::LetteringZone> zones;
+    std::vector<coverdraw::LetteringZone> zones;
     double width_in = 0;
     double height_in = 0;
 };
@@ -133,7 +132,7 @@ std::string text_paragraph(const model::Project& project, const CoverFacts& f)
         return text;
     }
     if (f.zones.size() == 1 && has_front_title_layer(project)) {
-        const cover::LetteringZone& zone = f.zones.front();
+        const coverdraw::LetteringZone& zone = f.zones.front();
         return std::string(ct::front_title_lead) + zone_text(zone) + std::string(ct::front_title_middle) +
             std::string(scene_of(zone)) + std::string(ct::front_zone_end);
     }
@@ -208,11 +207,11 @@ std::string print_paragraph(const model::Project& project, const CoverFacts& f, 
 
 } // namespace
 
-ScenePhrases scene_phrases(const std::vector<cover::LetteringZone>& zones)
+ScenePhrases scene_phrases(const std::vector<coverdraw::LetteringZone>& zones)
 {
     ScenePhrases out;
     std::vector<std::string> pieces;
-    for (const cover::LetteringZone& zone : zones) {
+    for (const coverdraw::LetteringZone& zone : zones) {
         if (!out.zones.empty())
             out.zones += ", and ";
         out.zones += zone_text(zone);
@@ -238,7 +237,7 @@ std::string join_with_middle_dot(std::string_view a, std::string_view b)
     const std::string left = trimmed(a);
     const std::string right = trimmed(b);
     std::string joined = left.empty() ? right : right.empty() ? left : left + " \u00b7 " + right;
-    return cindral::clip_text(joined, title_clip_chars);
+    return clip_text(joined, title_clip_chars);
 }
 
 ComposedPrompt build_cover_prompt(const model::Project& project, bool back, bool front_attached)
@@ -253,7 +252,7 @@ ComposedPrompt build_cover_prompt(const model::Project& project, bool back, bool
         f.subtitle = trimmed(project.subtitle);
     f.author = author_name(project);
     if (cover.lettering.mode == model::LetteringMode::typeset && cover.include_title)
-        f.zones = cover::lettering_zones(project, back ? model::CoverSide::back : model::CoverSide::front);
+        f.zones = coverdraw::lettering_zones(project, back ? model::CoverSide::back : model::CoverSide::front);
 
     ComposedPrompt out;
     out.width_in = double(std::max<std::int64_t>(panel.width, 1)) / cover_dpi;

@@ -5,7 +5,7 @@
 // sample cards will lie, in percentages of the picture, and asks for calm
 // scenery there. Pure: reads no files and cannot fail.
 
-#include "cover/guide.hpp"
+#include "coverdraw/guide.hpp"
 #include "model/project.hpp"
 #include "prompts/page_prompt.hpp"
 
@@ -37,7 +37,7 @@ struct ScenePhrases {
     std::string zones; // each zone "from L% to R% of the width and T% to B% of the height", joined by ", and "
     std::string scene; // the scene words of the zones' heights, each once
 };
-ScenePhrases scene_phrases(const std::vector<cover::LetteringZone>& zones);
+ScenePhrases scene_phrases(const std::vector<coverdraw::LetteringZone>& zones);
 
 // "a · b" of the trimmed texts, or whichever is not empty, clipped to 200 characters.
 std::string join_with_middle_dot(std::string_view a, std::string_view b);

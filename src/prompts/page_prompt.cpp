@@ -1,6 +1,6 @@
 #include "prompts/page_prompt.hpp"
 
-#include "ai/images.hpp"
+#include "imgops/aspect.hpp"
 #include "base/unicode.hpp"
 #include "page_numbers/geometry.hpp"
 #include "prompts/analysis.hpp"
@@ -184,7 +184,7 @@ std::uint32_t picture_side_px(double inches)
 
 AspectPhrase aspect_phrase(double ratio)
 {
-    const ai::Aspect a = ai::aspect_for_ratio(ratio);
+    const imgops::Aspect a = imgops::aspect_for_ratio(ratio);
     if (a.orientation == "SQUARE")
         return {std::string(pt::square_phrase), a.orientation, a.label};
     return {

@@ -5,7 +5,7 @@
 // geometry. build_page_prompt is pure: it reads no files and cannot fail;
 // compose_page_prompt lays out the page title first.
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 #include "settings/estimate.hpp"
 
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
+#include "json/json_object.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "settings/ai_log.hpp"

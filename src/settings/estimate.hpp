@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/record.hpp"
+#include "json/record.hpp"
 #include "model/project.hpp"
 #include "settings/enums.hpp"
 #include "settings/prices.hpp"

@@ -2,9 +2,9 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/record_text_reader.hpp"
-#include "base/record_text_writer.hpp"
-#include "base/record_value_reader.hpp"
+#include "json/record_text_reader.hpp"
+#include "json/record_text_writer.hpp"
+#include "json/record_value_reader.hpp"
 #include "settings/damaged_file.hpp"
 #include "settings/fields.hpp"
 

@@ -6,7 +6,7 @@
 #include <filesystem>
 #include <mutex>
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include <optional>
 #include <string>
 #include <string_view>

@@ -2,8 +2,8 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/record_text_reader.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_reader.hpp"
+#include "json/record_text_writer.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "settings/damaged_file.hpp"

@@ -2,7 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/ids.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "base/unicode.hpp"
 #include "shell_core/url_allow_list.hpp"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/message.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 
 #include <string>
 #include <string_view>

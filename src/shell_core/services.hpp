@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/message.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "shell_core/path_scope.hpp"
 
 #include <filesystem>

@@ -2,8 +2,8 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "planning/finish.hpp"
-#include "planning/reply.hpp"
+#include "bookplan/warnings.hpp"
+#include "bookplan/reply.hpp"
 
 #include <algorithm>
 
@@ -105,7 +105,7 @@ void write_skill_texts(const fs::path& templates, const fs::path& out)
         // import cleanly, without a single warning.
         if (file.ends_with(".json")) {
             const std::vector<std::string> warnings =
-                planning::plan_warnings(planning::parse_plan_reply(text), false);
+                bookplan::plan_warnings(bookplan::parse_plan_reply(text), false);
             if (!warnings.empty())
                 throw Error("the example plan " + std::string(file) + " draws a warning: " + warnings.front());
         }

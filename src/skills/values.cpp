@@ -5,10 +5,10 @@
 
 #include "skills/skills.hpp"
 
-#include "base/enum_text.hpp"
+#include "json/enum_text.hpp"
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
-#include "base/json_text.hpp"
+#include "json/json_parse.hpp"
+#include "json/json_text.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
@@ -17,11 +17,11 @@
 #include "fontnames/fontnames.hpp"
 #include "kdp/kdp.hpp"
 #include "model/project.hpp"
-#include "planning/check.hpp"
-#include "planning/convert.hpp"
-#include "planning/finish.hpp"
-#include "planning/reply.hpp"
-#include "planning/values.hpp"
+#include "bookplan/check.hpp"
+#include "bookplan/convert.hpp"
+#include "bookplan/warnings.hpp"
+#include "bookplan/reply.hpp"
+#include "bookplan/values.hpp"
 #include "prompts/cover_prompt.hpp"
 #include "prompts/analysis_words.hpp"
 #include "prompts/cover_prompt_texts.hpp"
@@ -207,7 +207,7 @@ std::string cover_opening(bool back) { return s(ct::front_lead) + "{SHAPE}" + s(
 
 std::string example_zone()
 {
-    return prompts::scene_phrases({cover::LetteringZone{10, 90, 6, 24}}).zones;
+    return prompts::scene_phrases({coverdraw::LetteringZone{10, 90, 6, 24}}).zones;
 }
 
 std::string cover_word_sentences()
@@ -338,8 +338,8 @@ struct PlanMessages {
 PlanMessages plan_messages()
 {
     PlanMessages out;
-    const planning::BookPlan plan = planning::parse_plan_reply(warning_fixture);
-    const std::vector<std::string> warnings = planning::plan_warnings(plan, false);
+    const bookplan::BookPlan plan = bookplan::parse_plan_reply(warning_fixture);
+    const std::vector<std::string> warnings = bookplan::plan_warnings(plan, false);
     auto pick = [&](std::string_view piece) {
         for (const std::string& warning : warnings) {
             if (warning.find(piece) != std::string::npos)
@@ -353,37 +353,37 @@ PlanMessages plan_messages()
     out.quoted_title = pick("quotes the title");
 
     try {
-        planning::parse_plan_reply("{\"title\": \"Garden Friends\",\n\"pages\": [\n{\"name\": \"Snail\"}");
+        bookplan::parse_plan_reply("{\"title\": \"Garden Friends\",\n\"pages\": [\n{\"name\": \"Snail\"}");
     } catch (const Error& error) {
         out.stops_early = error.what();
     }
     try {
-        planning::parse_plan_reply("Here is the plan: {\"title\": \"Garden Friends\"");
+        bookplan::parse_plan_reply("Here is the plan: {\"title\": \"Garden Friends\"");
     } catch (const Error& error) {
         out.not_closed = error.what();
     }
     try {
-        planning::parse_plan_reply(R"({"title": "Garden Friends", "setup": {"trim": {"width": 8.5, "height": 11},
+        bookplan::parse_plan_reply(R"({"title": "Garden Friends", "setup": {"trim": {"width": 8.5, "height": 11},
             "paper": "glossy"}, "pages": [{"name": "Snail", "prompt": "A snail.", "hasText": "no"}]})");
     } catch (const Error& error) {
         out.invalid_plan = error.what();
     }
     try {
-        planning::parse_plan_reply(
+        bookplan::parse_plan_reply(
             R"({"title": "Garden Friends", "setup": {"trim": {"height": 11}}, "pages": [{"name": "S", "prompt": "A."}]})");
     } catch (const Error& error) {
         out.missing_width = error.what();
     }
     if (out.invalid_plan.empty() || out.missing_width.empty())
         throw Error("the invalid-plan fixtures no longer fail");
-    if (out.stops_early.find(planning::json_stops_early_note) == std::string::npos || out.not_closed.empty())
+    if (out.stops_early.find(bookplan::json_stops_early_note) == std::string::npos || out.not_closed.empty())
         throw Error("the truncated-plan fixtures no longer give the stops-early messages: " + out.stops_early + " / " + out.not_closed);
     return out;
 }
 
 std::string schema_enum(std::string_view pointer)
 {
-    const Json& schema = planning::book_plan_schema();
+    const Json& schema = bookplan::book_plan_schema();
     const Json* node = nullptr;
     try {
         node = &schema.at(Json::json_pointer(std::string(pointer)));
@@ -454,7 +454,7 @@ std::size_t cover_family_count()
 std::string avoided_faces()
 {
     std::string out;
-    const auto faces = planning::avoided_cover_faces();
+    const auto faces = bookplan::avoided_cover_faces();
     for (std::size_t i = 0; i < faces.size(); ++i)
         out += (i > 0 ? ", " : "") + s(faces[i]);
     return out;
@@ -613,14 +613,14 @@ SkillValues skill_values()
     v["plan.error_not_closed"] = messages.not_closed;
     v["plan.error_invalid_plan"] = messages.invalid_plan;
     v["plan.error_trim_without_width"] = messages.missing_width;
-    v["plan.error_invalid_lead"] = s(planning::json_fault_lead) + "L" + s(planning::json_fault_column) + "C";
-    v["plan.error_stops_early_note"] = s(trim_white_space(planning::json_stops_early_note));
-    v["plan.min_printed_pages"] = std::to_string(planning::min_printed_pages);
-    v["plan.keyword_count"] = std::to_string(planning::listing_keyword_slots);
-    v["plan.keyword_max_chars"] = std::to_string(planning::keyword_max_chars);
-    v["plan.max_description_chars"] = grouped(planning::max_description_chars);
-    v["plan.max_categories"] = std::to_string(planning::max_listing_categories);
-    v["plan.max_sample_cards"] = std::to_string(planning::max_sample_cards);
+    v["plan.error_invalid_lead"] = s(bookplan::json_fault_lead) + "L" + s(bookplan::json_fault_column) + "C";
+    v["plan.error_stops_early_note"] = s(trim_white_space(bookplan::json_stops_early_note));
+    v["plan.min_printed_pages"] = std::to_string(bookplan::min_printed_pages);
+    v["plan.keyword_count"] = std::to_string(bookplan::listing_keyword_slots);
+    v["plan.keyword_max_chars"] = std::to_string(bookplan::keyword_max_chars);
+    v["plan.max_description_chars"] = grouped(bookplan::max_description_chars);
+    v["plan.max_categories"] = std::to_string(bookplan::max_listing_categories);
+    v["plan.max_sample_cards"] = std::to_string(bookplan::max_sample_cards);
     v["plan.page_title_style"] = s(textout::page_title_style);
     v["plan.paper"] = in_quotes_choice(enum_names<model::Paper>());
     v["plan.art_mode"] = in_quotes_choice(enum_names<model::ArtMode>());
@@ -635,7 +635,7 @@ SkillValues skill_values()
     v["fonts.family_count"] = std::to_string(cover_family_count());
     v["fonts.default"] = s(fontnames::default_curated_font().family);
     v["fonts.avoided"] = avoided_faces();
-    v["fonts.avoided_count"] = std::to_string(planning::avoided_cover_faces().size());
+    v["fonts.avoided_count"] = std::to_string(bookplan::avoided_cover_faces().size());
 
     // Book archive.
     v["zip.manifest_file"] = s(bookzip::manifest_file_name);

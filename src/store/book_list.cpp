@@ -1,7 +1,8 @@
 #include "store/book_list.hpp"
 
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "model/fields.hpp"
+#include "json/json_object.hpp"
 #include "model/project_value_reader.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"

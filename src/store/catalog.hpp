@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "base/sqlite.hpp"
 
 #include <filesystem>

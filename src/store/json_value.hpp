@@ -1,6 +1,6 @@
 #pragma once
 
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 
 namespace folvyn::store {
 

@@ -2,6 +2,8 @@
 
 #include "base/files.hpp"
 #include "base/path_type.hpp"
+#include "json/json_object.hpp"
+#include "json/json_text.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "store/folders.hpp"

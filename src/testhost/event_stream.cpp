@@ -1,6 +1,6 @@
 #include "testhost/event_stream.hpp"
 
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 
 namespace folvyn::testhost {
 

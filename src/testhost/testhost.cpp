@@ -3,7 +3,7 @@
 #include "app/serial_thread.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "shell_core/clipboard.hpp"
 #include "shell_core/file_editor.hpp"
 #include "shell_core/app_protocol.hpp"

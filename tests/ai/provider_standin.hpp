@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ai/service.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "settings/settings.hpp"
 #include "support/standin.hpp"
 

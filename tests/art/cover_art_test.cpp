@@ -3,7 +3,7 @@
 #include "art_fixture.hpp"
 
 #include "base/ids.hpp"
-#include "cover/guide.hpp"
+#include "coverdraw/guide.hpp"
 #include "provider_standin.hpp"
 #include "relay_standin.hpp"
 
@@ -68,7 +68,7 @@ TEST_F(CoverArt, FrontThroughTheApiWithoutReferences)
     // Typeset lettering marks its zones on a layout guide, sent as the last
     // (here the only) reference, and the prompt says what it is.
     change_book([](model::Project& b) { b.cover.lettering.mode = model::LetteringMode::typeset; });
-    ASSERT_TRUE(cover::save_cover_guide(store::load_book(projects(), "b"), folder(), model::CoverSide::front));
+    ASSERT_TRUE(coverdraw::save_cover_guide(store::load_book(projects(), "b"), folder(), model::CoverSide::front));
     api.reply(gemini_picture(patterned_png(64, 64, 2)));
     art::generate_cover_art(c, "b", model::CoverSide::front);
     EXPECT_EQ(inline_pictures(api.last().json()), 1u);
@@ -129,7 +129,7 @@ TEST_F(CoverArt, BackFromTheFrontThroughTheRelay)
     EXPECT_EQ(job["images"][0]["data"], base64_encode(front)); // the front goes first
     const std::string prompt = job["prompt"];
     const bool guided =
-        cover::save_cover_guide(store::load_book(projects(), "b"), folder(), model::CoverSide::back).has_value();
+        coverdraw::save_cover_guide(store::load_book(projects(), "b"), folder(), model::CoverSide::back).has_value();
     EXPECT_EQ(job["images"].size(), guided ? 2u : 1u);
     EXPECT_EQ(prompt.find("\n\nThe FIRST attached image is the finished front cover") != std::string::npos, guided);
     EXPECT_EQ(prompt.ends_with("Create only the finished cover illustration."), guided);

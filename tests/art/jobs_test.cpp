@@ -231,7 +231,7 @@ TEST_F(ArtJobs, StopCoverGenerationStopsTheRunningDrawing)
 // ends cancelled, as cancel_job would leave it.
 TEST_F(ArtJobs, StopCoverGenerationStopsACoverDrawnAsAJob)
 {
-    write_file_atomic(app_data() / "drawn.png", picture());
+    write_file_atomic(app_data() / "drawn.png", patterned_png());
     HoldingRelay relay(app_data() / "drawn.png", 1, true);
     set_settings([&](settings::AppSettings& s) {
         s.image_source = settings::ImageSource::cindral;
@@ -254,7 +254,7 @@ TEST_F(ArtJobs, StopCoverGenerationStopsACoverDrawnAsAJob)
 TEST_F(ArtJobs, ADirectPageDrawingHonoursTheNamedRelayProvider)
 {
     ProviderStandIn api; // where the settings' own route would go
-    write_file_atomic(app_data() / "drawn.png", picture());
+    write_file_atomic(app_data() / "drawn.png", patterned_png());
     HoldingRelay relay(app_data() / "drawn.png", 1, false);
     set_settings([&](settings::AppSettings& s) { s.cindral_url = relay.url(); });
     ASSERT_NE(settings::read_settings(app_data()).image_source, settings::ImageSource::cindral);

@@ -1,5 +1,5 @@
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "categories/categories.hpp"
 
 #include <gtest/gtest.h>

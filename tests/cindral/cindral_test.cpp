@@ -1,5 +1,5 @@
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "cindral/client.hpp"
 #include "cindral/jobs.hpp"
 #include "imgops/sniff.hpp"
@@ -51,9 +51,6 @@ TEST(CindralForm, AddressClippingAndTextJob)
         EXPECT_EQ(cindral_base_url(relay_settings(in)), out);
     }
     const std::string long_title(250, 't');
-    EXPECT_EQ(clip_text(long_title, 200), std::string(199, 't') + "\u2026");
-    EXPECT_EQ(clip_text(" a \n\t b\u00a0 c ", 200), "a b c");
-    EXPECT_EQ(clip_text("\u00e9\u00e9\u00e9", 3), "\u00e9\u00e9\u00e9");
 
     std::vector<ai::ImageAttachment> pictures{{{1, 2}, "image/jpeg"}, {{3}, "image/gif"}, {{4}, "image/webp"}};
     Json form = cindral_job_form("gemini", "  ", " s1 ", long_title, "the prompt", pictures);

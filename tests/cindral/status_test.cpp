@@ -1,4 +1,4 @@
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "cindral/status.hpp"
 #include "relay_standin.hpp"
 #include "settings/settings.hpp"

@@ -1,6 +1,6 @@
 #include "app/args.hpp"
 #include "app/task_context.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "base/unicode.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/harness.hpp"

@@ -1,7 +1,8 @@
 #include "app/state.hpp"
 #include "commands/harness.hpp"
 #include "covercmd/drawings.hpp"
-#include "covercmd/pictures.hpp"
+#include "coverart/pictures.hpp"
+#include "imgops/encode.hpp"
 #include "shell_core/clipboard.hpp"
 #include "base/files.hpp"
 #include "stamp/stamp.hpp"
@@ -368,7 +369,7 @@ TEST_F(CoverCommands, StoringABatchNumbersFilesAndNotesAlternatives)
     fs::create_directories(folder() / "cover");
     write_file_atomic(folder() / "cover" / "front.png", png_of(1));
     const std::vector<std::uint8_t> junk{'n', 'o', 'p', 'e'};
-    model::Project book = covercmd::save_generated_cover_images_blocking(m_state->projects, "book-1",
+    model::Project book = coverart::save_generated_cover_images_blocking(m_state->projects, "book-1",
         {junk, png_of(10), png_of(20), png_of(30)}, "generated", m_state->edit_lock, model::CoverSide::front);
     EXPECT_EQ(book.cover.front, "front-2.png");
     ASSERT_EQ(book.cover.versions.size(), 3u);
@@ -386,7 +387,7 @@ TEST_F(CoverCommands, StoringABatchNumbersFilesAndNotesAlternatives)
     EXPECT_EQ(load(), book);
 
     try {
-        covercmd::save_generated_cover_images_blocking(
+        coverart::save_generated_cover_images_blocking(
             m_state->projects, "book-1", {junk}, "generated", m_state->edit_lock, model::CoverSide::back);
         ADD_FAILURE() << "no picture decoded";
     } catch (const std::exception& e) {
@@ -449,9 +450,9 @@ TEST_F(CoverCommands, SetCoverImageImportsChecksAndClears)
 TEST_F(CoverCommands, DeleteAndRestoreCoverVersions)
 {
     save(book_with_pages(1));
-    covercmd::save_generated_cover_images_blocking(
+    coverart::save_generated_cover_images_blocking(
         m_state->projects, "book-1", {png_of(1)}, "generated", m_state->edit_lock, model::CoverSide::back);
-    covercmd::save_generated_cover_images_blocking(
+    coverart::save_generated_cover_images_blocking(
         m_state->projects, "book-1", {png_of(2)}, "generated", m_state->edit_lock, model::CoverSide::front);
     const fs::path cover = folder() / "cover";
 

@@ -1,6 +1,6 @@
 #include "app/state.hpp"
 #include "base/files.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "commands/harness.hpp"
 #include "fonts/fonts.hpp"
 #include "support/temp_dir.hpp"

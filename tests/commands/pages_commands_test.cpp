@@ -2,7 +2,7 @@
 #include "artwork/artwork.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "commands/harness.hpp"
 #include "imgops/encode.hpp"
 #include "pageart/pageart.hpp"

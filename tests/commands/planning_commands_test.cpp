@@ -1,6 +1,6 @@
 #include "app/state.hpp"
 #include "art/art.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "commands/harness.hpp"
 #include "settings/ai_log.hpp"
 #include "store/books.hpp"

@@ -1,7 +1,7 @@
 #include "app/state.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "commands/harness.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"

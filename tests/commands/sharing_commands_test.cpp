@@ -1,4 +1,4 @@
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 #include "commands/harness.hpp"
 #include "support/temp_dir.hpp"
 

@@ -296,14 +296,14 @@ TEST(InteriorPdf, ReplacementSlots)
     ASSERT_EQ(slots.size(), 6u);
     std::string shown;
     for (std::size_t i = 0; i < slots.size(); ++i)
-        shown += exports::blank_replacement_for_slot(book.project, slots, i) ? 'R' : '.';
+        shown += page_numbers::blank_replacement_for_slot(book.project, slots, i) ? 'R' : '.';
     EXPECT_EQ(shown, "..R.R.");
     book.project.pdf.blank_after_last = false;
     book.project.pdf.pad_to_even = false;
     const auto fewer = page_numbers::interior_slots(book.project); // A, B, blank, C
     ASSERT_EQ(fewer.size(), 4u);
-    EXPECT_NE(exports::blank_replacement_for_slot(book.project, fewer, 2), nullptr);
-    EXPECT_EQ(exports::blank_replacement_for_slot(book.project, fewer, 3), nullptr);
+    EXPECT_NE(page_numbers::blank_replacement_for_slot(book.project, fewer, 2), nullptr);
+    EXPECT_EQ(page_numbers::blank_replacement_for_slot(book.project, fewer, 3), nullptr);
 
     // With alternating sides the replacement's picture is stored once per side.
     book.project.pdf.blank_replacement.page.file = "dot.png";

@@ -2,7 +2,7 @@
 
 #include "base/files.hpp"
 #include "base/ids.hpp"
-#include "base/json_text.hpp"
+#include "json/json_text.hpp"
 
 #include <gtest/gtest.h>
 

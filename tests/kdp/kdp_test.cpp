@@ -1,6 +1,6 @@
 #include "kdp/kdp.hpp"
 
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "lettering/kerning.hpp"
+#include "fonts/kerning.hpp"
 #include "lettering/measure.hpp"
 
 #include "support.hpp"
@@ -49,7 +49,7 @@ TEST(PairKerning, MatchesFreeTypeOnKernTables)
     for (const char* name : {"lato-kern-only.ttf", "dejavu-kern-only.ttf"}) {
         SCOPED_TRACE(name);
         const CoverFont font = load_test_font(font_path(name), name);
-        const KerningTables tables(font.data());
+        const fonts::KerningTables tables(font.data());
         auto face = reinterpret_cast<FT_Face>(font.loaded().face.get());
         ASSERT_TRUE(FT_HAS_KERNING(face));
         std::vector<char32_t> chars;
@@ -87,7 +87,7 @@ TEST(KerningTables, HostileTablesFindNoFault)
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> original = test::file_bytes(font_path(name));
         auto query_all = [](std::span<const std::uint8_t> bytes) {
-            const KerningTables tables(bytes);
+            const fonts::KerningTables tables(bytes);
             std::int64_t sum = 0;
             for (std::uint16_t l : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 300, 65535}) {
                 for (std::uint16_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 65535})
@@ -119,7 +119,7 @@ TEST(KerningTables, EndlessAppleSubtableListStops)
     std::vector<std::uint8_t> font = {0, 1, 0, 0, 0, 1, 0, 16, 0, 0, 0, 0, //
         'k', 'e', 'r', 'n', 0, 0, 0, 0, 0, 0, 0, 28, 0, 0, 0, 16, //
         0, 1, 0, 0, 0xff, 0xff, 0xff, 0xff, 0, 0, 0, 0, 0, 0, 0, 0};
-    const KerningTables tables(font);
+    const fonts::KerningTables tables(font);
     EXPECT_EQ(tables.pair_units(1, 2), 0);
 }
 

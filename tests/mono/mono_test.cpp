@@ -1,6 +1,6 @@
 #include "mono/mono.hpp"
 
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 
 #include "support/errors.hpp"
 #include "imgops/decode.hpp"

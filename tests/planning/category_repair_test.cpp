@@ -1,7 +1,7 @@
 #include "../cindral/relay_standin.hpp"
 #include "app/task_context.hpp"
 #include "base/error.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "categories/categories.hpp"
 #include "planning/category_repair.hpp"
 #include "store/books.hpp"

@@ -1,7 +1,8 @@
-#include "base/json_parse.hpp"
-#include "base/record_text_writer.hpp"
-#include "planning/check.hpp"
-#include "planning/finish.hpp"
+#include "json/json_parse.hpp"
+#include "json/record_text_writer.hpp"
+#include "bookplan/check.hpp"
+#include "bookplan/warnings.hpp"
+#include "planning/finish_book.hpp"
 #include "settings/styles.hpp"
 #include "store/books.hpp"
 
@@ -13,6 +14,7 @@
 #include <variant>
 
 using namespace folvyn;
+using namespace folvyn::bookplan;
 using namespace folvyn::planning;
 namespace fs = std::filesystem;
 
@@ -35,11 +37,6 @@ Json plan_json(const Json& members)
     return plan;
 }
 
-std::vector<std::string> warnings_of(const Json& members, bool blank_page_between = false)
-{
-    return plan_warnings(plan_shape_check(plan_json(members)), blank_page_between);
-}
-
 std::vector<std::string> book_folders(const fs::path& projects)
 {
     std::vector<std::string> names;
@@ -53,82 +50,6 @@ std::vector<std::string> book_folders(const fs::path& projects)
 }
 
 } // namespace
-
-TEST(PlanWarnings, EachCheckWithItsText)
-{
-    struct Case {
-        Json members;
-        std::vector<std::string> warnings;
-        bool blank_page_between = false;
-    };
-    Json texts_on_page = prompts(24);
-    texts_on_page[1]["texts"] = {{{"style", "body"}}, {{"style", "nope"}}, {{"style", ""}}};
-    texts_on_page[1]["complexity"] = "extreme";
-    texts_on_page[2]["complexity"] = "Simple";
-    Json elements = prompts(24);
-    elements[0]["elements"] = {"gizmo", "gizmo", "dragon", " "};
-    elements[3]["elements"] = {"thing1", "thing2", "thing3", "thing4", "thing5", "thing6"};
-    const std::string keyword60(60, 'k');
-    const std::vector<Case> cases{
-        {{{"textStyles", {{{"id", "body"}}, {{"id", " "}}, {{"id", "body"}}}}, {"pages", texts_on_page}},
-            {"textStyles[1].id: empty or duplicate style id; the app ignores this style.",
-                "textStyles[2].id: empty or duplicate style id; the app ignores this style.",
-                "pages[1].texts[1].style: unknown text style \"nope\"; this text will not print.",
-                "pages[1].texts[2].style: unknown text style \"\"; this text will not print.",
-                "pages[1].complexity: unknown value \"extreme\"; use simple, medium or rich."}},
-        {{{"cover", {{"samples", {{"pages", {0, 3, 3, 99}}, {"rows", 0}}}}}},
-            {"cover.samples.pages[0]: page 0 does not exist; page positions run from 1 to 24. The app ignores it.",
-                "cover.samples.pages[2]: duplicate page 3; the app shows it once.",
-                "cover.samples.pages[3]: page 99 does not exist; page positions run from 1 to 24. The app ignores it.",
-                "cover.samples.rows: use 1 or 2; the app clamps this value."}},
-        {{{"cover", {{"samples", {{"pages", {1, 2, 3, 4, 5, 6, 7, 8}}, {"rows", 2}}}}}},
-            {"cover.samples.pages: at most 6 samples can be shown."}},
-        {{{"cover", {{"samples", {{"rows", 3}}}}}}, {"cover.samples.rows: use 1 or 2; the app clamps this value."}},
-        {{{"pages", prompts(20)}}, {}, true},
-        {{{"pages", prompts(11)}, {"setup", {{"blankPageBetween", true}}}},
-            {"This plan prints to 22 pages (11 designed, each followed by a blank) — KDP paperbacks need at least 24. "
-             "Ask the chat for more designs before drawing; the app can pad with blanks at export, but a padded short "
-             "book is not what a buyer paid for."}},
-        {{{"pages", prompts(23)}, {"setup", {{"blankPageBetween", false}}}},
-            {"This plan prints to 23 pages (23 designed) — KDP paperbacks need at least 24. Ask the chat for more "
-             "designs before drawing; the app can pad with blanks at export, but a padded short book is not what a "
-             "buyer paid for."},
-            true},
-        {{{"listing", {{"description", ""}, {"categories", {"a", "b", "c", "d", "e"}}}}}, {}},
-        {{{"listing", {{"keywords", {keyword60, keyword60 + "x"}}, {"categories", {"a", "b", "c", "d", "e"}}}}},
-            {"The listing has 2 keywords; KDP gives exactly 7 slots.",
-                "Keyword \"" + keyword60 + "\" is over 50 characters and will be cut by KDP.",
-                "The listing names 5 categories; KDP allows 3."}},
-        {{{"cover",
-             {{"frontPrompt", "A reef with a BLANK BOX for the title and an ISBN Barcode"},
-                 {"backPrompt", "Calm sea, \"Ocean Friends\" in the sky"}}}},
-            {"The front cover prompt mentions a barcode — a model told about one paints one; describe scenery there "
-             "instead.",
-                "The front cover prompt asks for a blank area or placeholder — ask for calm scenery where the words "
-                "go instead.",
-                "The back cover prompt quotes the title — the app sets the title itself, so it would be drawn twice."}},
-        {{{"cover", {{"backPrompt", "'Ocean Friends' and \"ocean friends\""}}}}, {}},
-        {{{"coverTexts",
-             {{{"font", " pacifico "}}, {{"font", "Comic Sans"}}, {{"font", "Sigmar One"}}, {{"font", "lexend"}},
-                 {{"family", "Comic Sans"}}, {{"font", " "}}}}},
-            {"Cover font \"pacifico\" is one of the faces every KDP cover already uses.",
-                "Cover font \"Comic Sans\" is not on the app's list; the app will set that layer in a fallback.",
-                "Cover font \"Sigmar One\" is not on the app's list; the app will set that layer in a fallback."}},
-        {{{"setup", {{"artMode", "line-art"}}}, {"style", "Soft PASTEL tones, watercolor wash"}},
-            {"The interior style says \"pastel\" but the book is not a colour book — that leaks colour into every "
-             "page."}},
-        {{{"setup", {{"artMode", "color"}}}, {"style", "pastel"}}, {}},
-        {{{"pages", elements}},
-            {"Element names the app does not know, so it cannot check their build: gizmo, thing1, thing2, thing3, "
-             "thing4, thing5."}},
-        {{{"mood", 1}},
-            {"mood: unknown key; the app ignores it. Check the plan contract if you intended this setting."}},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(warnings_of(c.members, c.blank_page_between), c.warnings) << c.members.dump();
-    // No art mode in the plan: the colour words are checked whatever the book becomes.
-    EXPECT_EQ(warnings_of({{"style", "colorful"}}).size(), 1u);
-}
 
 TEST(FinishBookPlan, SavesALoadableBookWithItsWarnings)
 {

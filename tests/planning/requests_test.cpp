@@ -1,7 +1,8 @@
 #include "../ai/provider_standin.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
+#include "imgops/encode.hpp"
 #include "planning/requests.hpp"
 #include "settings/ai_log.hpp"
 #include "store/books.hpp"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 using namespace folvyn;
+using namespace folvyn::bookplan;
 using namespace folvyn::planning;
 namespace fs = std::filesystem;
 

@@ -1,4 +1,4 @@
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "planning/topics.hpp"
 
 #include "support/errors.hpp"

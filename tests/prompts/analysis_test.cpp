@@ -1,4 +1,4 @@
-#include "base/json_parse.hpp"
+#include "json/json_parse.hpp"
 #include "prompts/analysis.hpp"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "prompts/page_prompt.hpp"
 
 #include <gtest/gtest.h>

@@ -7,8 +7,8 @@
 #include "categories/categories.hpp"
 #include "fonts/fonts.hpp"
 #include "model/project.hpp"
-#include "planning/finish.hpp"
-#include "planning/reply.hpp"
+#include "bookplan/warnings.hpp"
+#include "bookplan/reply.hpp"
 #include "prompts/cover_prompt.hpp"
 #include "prompts/cover_prompt_texts.hpp"
 #include "prompts/page_prompt.hpp"
@@ -237,7 +237,7 @@ TEST(SkillTexts, ImporterMessagesAreQuoted)
     const std::string section = markdown_section(skill_text("chat-skill.md"), "## JSON contract");
     auto error_of = [](std::string_view reply) {
         try {
-            planning::parse_plan_reply(reply);
+            bookplan::parse_plan_reply(reply);
         } catch (const Error& error) {
             return std::string(error.what());
         }
@@ -262,13 +262,13 @@ TEST(SkillTexts, ImporterMessagesAreQuoted)
     expect_fragments_in(section, refused, {"- pages[0].complexity", "string", "number"});
 
     // The warnings' fixed words, for a plan of other counts than the skill's example.
-    const planning::BookPlan plan = planning::parse_plan_reply(R"({"title": "Sea Days", "pages": [
+    const bookplan::BookPlan plan = bookplan::parse_plan_reply(R"({"title": "Sea Days", "pages": [
         {"name": "a", "title": "", "prompt": "A crab", "elements": ["animal"], "complexity": "simple", "hasText": false},
         {"name": "b", "title": "", "prompt": "A gull", "elements": ["animal"], "complexity": "simple", "hasText": false}],
         "cover": {"style": "Flat", "frontPrompt": "An ISBN corner by the sea", "backPrompt": "A sign reading \"Sea Days\"",
             "includeTitle": false, "includeSubtitle": false},
         "listing": {"description": "Sea animals.", "keywords": ["sea"]}})");
-    const std::vector<std::string> warnings = planning::plan_warnings(plan, false);
+    const std::vector<std::string> warnings = bookplan::plan_warnings(plan, false);
     ASSERT_EQ(warnings.size(), 4u);
     for (const std::string& warning : warnings)
         expect_fragments_in(section, warning, {"front cover prompt", "back cover prompt"});
@@ -278,8 +278,8 @@ TEST(SkillTexts, ExamplePlanImportsWithoutWarnings)
 {
     const std::string json = fenced_json(markdown_section(skill_text("chat-skill.md"), "## JSON contract"));
     ASSERT_FALSE(json.empty());
-    const planning::BookPlan plan = planning::parse_plan_reply(json);
-    EXPECT_EQ(planning::plan_warnings(plan, false), std::vector<std::string>{});
+    const bookplan::BookPlan plan = bookplan::parse_plan_reply(json);
+    EXPECT_EQ(bookplan::plan_warnings(plan, false), std::vector<std::string>{});
     // The supporting pages, in their order, around the designs.
     ASSERT_GE(plan.pages.size(), 5u);
     EXPECT_NE(plan.pages[0].prompt.find("'" + plan.title + "'"), std::string::npos);
@@ -310,7 +310,7 @@ TEST(SkillTexts, CoverFontsAndCategoriesComeFromTheData)
     const std::string cover = markdown_section(skill_text("chat-skill.md"), "## Cover and listing");
     for (const fonts::BuiltinFont& font : fonts::builtin_fonts())
         EXPECT_NE(cover.find(std::string(font.family)), std::string::npos) << font.family;
-    for (std::string_view face : planning::avoided_cover_faces())
+    for (std::string_view face : bookplan::avoided_cover_faces())
         EXPECT_NE(cover.find(std::string(face)), std::string::npos) << face;
 
     // Every placement the evidence lists is one of the catalogue's.

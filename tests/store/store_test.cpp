@@ -1,5 +1,5 @@
 #include "base/error.hpp"
-#include "base/record_text_writer.hpp"
+#include "json/record_text_writer.hpp"
 #include "base/unicode.hpp"
 #include "model/fields.hpp"
 #include "model/project_value_reader.hpp"

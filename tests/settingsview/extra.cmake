@@ -1,0 +1,1 @@
+target_link_libraries(settingsview_test PRIVATE folvyn_commands)
