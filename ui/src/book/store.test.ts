@@ -1,15 +1,11 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaults } from '../api/generated/records';
+import { bookOf } from '../api/testRecords';
 import type { Project } from '../api/types';
+import type { Page } from '../preview/model';
 import { BookDocumentStore, type StoreBackend } from './store';
 
-type Page = { id: string; name: string; prompt?: string };
-const book = (pages: Page[], extra: Record<string, unknown> = {}): Project => ({
-  id: 'b1',
-  name: 'Book',
-  updatedAt: 't0',
-  pages,
-  ...extra,
-});
+const book = (pages: Partial<Page>[]): Project => bookOf({ id: 'b1', name: 'Book', updatedAt: 't0', pages });
 
 /** A back end over one stored document; calls are recorded, and any call can be held or failed. */
 function fakeBackend(initial: Project) {
@@ -31,7 +27,10 @@ function fakeBackend(initial: Project) {
     load: async () => (calls.push({ command: 'load' }), await gate('load'), structuredClone(stored)),
     save: async (doc) => (calls.push({ command: 'save', doc: structuredClone(doc) }), await gate('save'), keep(doc)),
     restore: async (_id, doc) => (calls.push({ command: 'restore', doc: structuredClone(doc) }), await gate('restore'), keep(doc)),
-    geometry: async () => (calls.push({ command: 'geometry' }), { interiorPageCount: (stored.pages ?? []).length }),
+    geometry: async () => (
+      calls.push({ command: 'geometry' }),
+      { ...defaults.PrintReport, titleLayouts: {}, coverTexts: null, interiorPageCount: stored.pages.length }
+    ),
   };
   /** Holds `command` until the returned release is called. */
   const hold = (command: string) => {
@@ -171,7 +170,7 @@ describe('BookDocumentStore undo and redo', () => {
     expect(store.canRedo).toBe(true);
     store.patch((d) => {
       d.updatedAt = 'later';
-      (d.pages as { metrics?: unknown }[])[0].metrics = { width: 10, height: 10 };
+      d.pages[0].metrics = { width: 10, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } };
     });
     await vi.advanceTimersByTimeAsync(220);
     expect(store.canUndo).toBe(false);

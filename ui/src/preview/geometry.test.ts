@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { bookOf } from '../api/testRecords';
 import type { Project } from '../api/types';
 import {
   artPlacement,
@@ -17,19 +18,14 @@ import { defaultBorder, type BorderSpec } from './model';
 
 const pages = (n: number, skip: number[] = []) =>
   Array.from({ length: n }, (_, i) => ({ id: `p${i}`, name: `P${i}`, skipBlankAfter: skip.includes(i) }));
-const bookOf = (n: number, blanks: boolean, skip: number[] = [], border: Partial<BorderSpec> = {}): Project => ({
-  id: 'b',
-  name: 'B',
-  pages: pages(n, skip),
-  pdf: { blankPageBetween: blanks },
-  border: { ...defaultBorder, ...border },
-});
+const sketch = (n: number, blanks: boolean, skip: number[] = [], border: Partial<BorderSpec> = {}): Project =>
+  bookOf({ pages: pages(n, skip), pdf: { blankPageBetween: blanks }, border });
 
 describe('printed position, side and number', () => {
   it.each([
-    ['blanks between, none skipped', bookOf(3, true), [1, 3, 5], ['right', 'right', 'right']],
-    ['the first page skips its blank', bookOf(3, true, [0]), [1, 2, 4], ['right', 'left', 'left']],
-    ['no blanks', bookOf(3, false), [1, 2, 3], ['right', 'left', 'right']],
+    ['blanks between, none skipped', sketch(3, true), [1, 3, 5], ['right', 'right', 'right']],
+    ['the first page skips its blank', sketch(3, true, [0]), [1, 2, 4], ['right', 'left', 'left']],
+    ['no blanks', sketch(3, false), [1, 2, 3], ['right', 'left', 'right']],
   ])('%s', (_, book, positions, sides) => {
     expect([0, 1, 2].map((i) => printedPosition(book, i))).toEqual(positions);
     expect([0, 1, 2].map((i) => pageSide(book, i))).toEqual(sides);
@@ -48,8 +44,8 @@ describe('printed position, side and number', () => {
   it('treats a start of 0 as 1, and shows nothing with numbers off or a negative index', () => {
     expect(numberAtPosition({ ...numbered, numberStartPage: 0, numberEndPage: null }, 1)).toBe(1);
     expect(numberAtPosition({ ...numbered, pageNumbers: false }, 5)).toBeNull();
-    expect(printedPageNumber(bookOf(3, false, [], { pageNumbers: true }), -1)).toBeNull();
-    expect(printedPageNumber(bookOf(3, true, [], { pageNumbers: true }), 2)).toBe(5);
+    expect(printedPageNumber(sketch(3, false, [], { pageNumbers: true }), -1)).toBeNull();
+    expect(printedPageNumber(sketch(3, true, [], { pageNumbers: true }), 2)).toBe(5);
   });
 });
 
@@ -62,7 +58,9 @@ describe('symmetricInkCrop and artPlacement', () => {
 
   it('is none without usable metrics', () => {
     expect(artPlacement(undefined, false, true, 5, 5, 1, 'contain', false)).toBeNull();
-    expect(artPlacement({ width: 0, height: 10 }, false, true, 5, 5, 1, 'contain', false)).toBeNull();
+    expect(
+      artPlacement({ width: 0, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } }, false, true, 5, 5, 1, 'contain', false),
+    ).toBeNull();
   });
 
   it('fills the width and centres the crop, or hangs from the top under a title', () => {
@@ -135,8 +133,8 @@ describe('effectiveBorder and pageDarkness', () => {
     ['line-art', false, 80, 80],
     ['line-art', true, 80, 100],
     ['color', false, 80, 100],
-  ])('%s, skip %s, darkness %i: %i', (artMode, skip, darkness, expected) => {
-    expect(pageDarkness({ id: 'b', name: 'B', artMode, inkDarkness: darkness }, { inkDarknessSkip: skip })).toBe(expected);
+  ] as const)('%s, skip %s, darkness %i: %i', (artMode, skip, darkness, expected) => {
+    expect(pageDarkness(bookOf({ artMode, inkDarkness: darkness }), { inkDarknessSkip: skip })).toBe(expected);
   });
 });
 
