@@ -7,11 +7,11 @@ import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, ProgressBar, Section, StatTile, Switch, TextInput } from '../../components/controls';
 import { formatBytes } from '../../lib/format';
+import { fileSlug } from '../../lib/slug';
 import { openPath, saveJpegAs, savePdfAs } from '../../lib/files';
 import { pagesOf, type Page } from '../../preview/model';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
-import { fileSlug } from './exportModel';
 import { defaultExcluded, ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
 
 interface EbookResult {

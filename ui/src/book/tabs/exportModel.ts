@@ -5,6 +5,7 @@ import type { Job } from '../../api/jobs';
 import type { ExportStatus } from '../../api/commands';
 import type { Project } from '../../api/types';
 import { bounds } from '../../api/generated/records';
+import { fileSlug } from '../../lib/slug';
 import { isDesign, isDrawn, pagesOf } from '../../preview/model';
 
 export type ExportAction = 'interior' | 'cover' | 'png' | 'zip';
@@ -26,16 +27,6 @@ export type ExportStatusRecord = ExportStatus & {
   widthIn: number | null;
   heightIn: number | null;
 };
-
-/** The book name as a file name: lower case, runs of other characters as "-", "book" when empty. */
-export function fileSlug(name: string): string {
-  const slug = name
-    .toLowerCase()
-    .replace(/[^a-z0-9]+/g, '-')
-    .replace(/^-/, '')
-    .replace(/-$/, '');
-  return slug === '' ? 'book' : slug;
-}
 
 export const defaultPdfName = (name: string, kind: 'interior' | 'cover') => `${fileSlug(name)}-${kind}.pdf`;
 export const defaultZipName = (name: string) => `${fileSlug(name)}-book.zip`;

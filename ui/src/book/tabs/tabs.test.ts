@@ -14,7 +14,7 @@ const book = (pages: Partial<Page>[]): Project => bookOf({ pages: pages.map((p, 
 describe('export file names', () => {
   it.each([
     ['Ocean Friends: Volume 2!', 'interior', 'ocean-friends-volume-2-interior.pdf'],
-    ['!!! ???', 'interior', 'book-interior.pdf'],
+    ['!!! ???', 'interior', 'untitled-interior.pdf'],
     ['--Zoo--', 'cover', 'zoo-cover.pdf'],
     ['Ünïcode Tales', 'cover', 'n-code-tales-cover.pdf'],
   ] as const)('%s → %s', (name, kind, expected) => expect(defaultPdfName(name, kind)).toBe(expected));
