@@ -310,7 +310,7 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     frame.width_px = pixels_at_least_one(project.trim.width * print_dpi);
     frame.height_px = pixels_at_least_one(project.trim.height * print_dpi);
     frame.background = imgops::parse_hex_color(project.pdf.background);
-    frame.dpi_cap = std::clamp(project.export_options.max_dpi, 72.0, 1200.0);
+    frame.dpi_cap = std::clamp(project.export_options.max_dpi, min_dpi_cap, max_dpi_cap);
     const imgops::Color fill = fill_colour(project);
     const bool use_jpeg = project.export_options.interior_encoding == model::InteriorEncoding::jpeg;
     const std::uint8_t quality = project.export_options.jpeg_quality;

@@ -20,6 +20,11 @@
 
 namespace folvyn::exports {
 
+// The resolution cap the document asks for ("maxDpi"), in pixels per inch,
+// is held within this range.
+inline constexpr double min_dpi_cap = 72;
+inline constexpr double max_dpi_cap = 1200;
+
 struct WriteOptions {
     unsigned threads = 0; // composing threads; 0 = one per core
     unsigned pages_in_flight = 0; // composed pages held at once; 0 = twice the threads

@@ -10,6 +10,7 @@
 #include "json/record_value_writer.hpp"
 #include "base/time.hpp"
 #include "base/sqlite.hpp"
+#include "jobs/fields.hpp"
 #include "jobs/jobs.hpp"
 
 #include <string>
@@ -37,32 +38,6 @@ Json object_of(std::string_view text, std::string_view record)
 
 namespace folvyn {
 
-// A job's metadata, with the keys every stored row must hold marked required.
-template <>
-struct RecordInfo<jobs::Job> {
-    using J = jobs::Job;
-    static constexpr std::string_view name = "Job";
-    static constexpr bool keyed_errors = true;
-    static constexpr auto fields = std::tuple{
-        field("id", &J::id).required(),
-        field("projectId", &J::project_id),
-        field("pageId", &J::page_id),
-        field("slot", &J::slot),
-        field("batchId", &J::batch_id),
-        field("cindralProvider", &J::cindral_provider),
-        field("label", &J::label).required(),
-        field("status", &J::status).required(),
-        field("command", &J::command).required(),
-        field("done", &J::done).required(),
-        field("total", &J::total).required(),
-        field("note", &J::note).required(),
-        field("error", &J::error),
-        field("output", &J::output),
-        field("createdAt", &J::created_at).required(),
-        field("updatedAt", &J::updated_at).required(),
-        field("dependsOn", &J::depends_on),
-    };
-};
 
 } // namespace folvyn
 

@@ -167,8 +167,8 @@ void draw_page_number(
     if ((frame.number_end_page && *position > *frame.number_end_page) || *position < first)
         return;
     const std::string digits = std::to_string(*position - first + 1);
-    const double size = std::clamp(frame.number_font_size_pt, 6.0, 48.0);
-    const double padding = std::clamp(frame.number_padding_pt, 0.0, 24.0);
+    const double size = std::clamp(frame.number_font_size_pt, min_number_size_pt, max_number_size_pt);
+    const double padding = std::clamp(frame.number_padding_pt, min_number_padding_pt, max_number_padding_pt);
     const bool circle = frame.number_style == "circle";
     double side_in = 2 * padding / 72 + std::max(0.22 * size / 14, double(digits.size()) * 0.113 * size / 14);
     if (!circle)

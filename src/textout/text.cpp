@@ -126,7 +126,7 @@ PreparedTextStyle prepare_text_style(
 {
     PreparedTextStyle prepared;
     prepared.style = style;
-    const std::uint32_t weight = style.weight == 0 ? 700 : std::clamp<std::uint32_t>(style.weight, 100, 900);
+    const std::uint32_t weight = style.weight == 0 ? 700 : std::clamp(style.weight, min_style_weight, max_style_weight);
     prepared.font = load_font(book_folder, style.family, weight, false);
     const double size = style.size_pt > 0 ? style.size_pt : 32;
     prepared.pixel_size = float(resolution / 72.0 * size);

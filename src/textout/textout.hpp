@@ -22,6 +22,21 @@ namespace folvyn::textout {
 
 inline constexpr std::string_view page_title_style = "page-title";
 
+// The page number's size and the padding around its digits, in points, are
+// held within these ranges whatever the document asks.
+inline constexpr double min_number_size_pt = 6;
+inline constexpr double max_number_size_pt = 48;
+inline constexpr double min_number_padding_pt = 0;
+inline constexpr double max_number_padding_pt = 24;
+
+// A text style's weight is held within this range (0 stands for 700), and
+// the space below a page title, in inches, within the next (none stands for
+// 0.3).
+inline constexpr std::uint32_t min_style_weight = 100;
+inline constexpr std::uint32_t max_style_weight = 900;
+inline constexpr double min_space_below_in = 0;
+inline constexpr double max_space_below_in = 2;
+
 struct PreparedTextStyle {
     model::TextStyle style;
     std::shared_ptr<const Font> font;

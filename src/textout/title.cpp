@@ -76,7 +76,7 @@ TitleLayout fit_page_title(const model::Project& project, const model::Page& pag
             throw Error("page \"" + page.name + "\": a title word is too wide; shorten it or reduce the title size");
     }
     const std::optional<double>& below = style.style.space_below_in;
-    const double space_below = std::clamp(below && std::isfinite(*below) ? *below : 0.3, 0.0, 2.0);
+    const double space_below = std::clamp(below && std::isfinite(*below) ? *below : 0.3, min_space_below_in, max_space_below_in);
     const double block = double(lines.size()) * style.line_height / 72.0 + 0.08 + space_below;
     if (box.height - block < 0.5) {
         throw Error("page \"" + page.name +

@@ -1,5 +1,6 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "json/json_text.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
 #include "platform/timestamps.hpp"
@@ -71,30 +72,14 @@ TEST(Timestamps, Formatting)
     EXPECT_EQ(now_timestamp().size(), 20u);
 }
 
-TEST(Slugs, Table)
+// The interface names files by the same rule; its tests read the same table.
+TEST(Slugs, SharedTable)
 {
-    struct Case {
-        std::string in;
-        std::string out;
-    };
-    std::string digits;
-    for (int i = 0; i < 70; ++i)
-        digits += char('0' + i % 10);
-    std::string hyphen_at_60 = std::string(59, 'a') + " b"; // 60th kept character is the hyphen
-    for (const Case& c : std::initializer_list<Case>{
-             {"My Book: Vol. 2", "my-book-vol-2"},
-             {"  Héllo  ", "h-llo"},
-             {"!!!", "untitled"},
-             {"", "untitled"},
-             {"ÉCOLE", "cole"},
-             {"Hello---World", "hello-world"},
-             {"a" + digits, "a" + digits.substr(0, 59)},
-             {"x" + std::string(58, ' ') + "y", "x-y"},
-             {hyphen_at_60, std::string(59, 'a') + "-"},
-             {"\u212a\u0645", "k"}, // Kelvin sign lower-cases to ASCII k; Arabic letters separate
-             {"Sea Turtle!", "sea-turtle"},
-         }) {
-        SCOPED_TRACE(c.in);
-        EXPECT_EQ(slugify(c.in), c.out);
+    const Json cases =
+        Json::parse(read_file_text(std::filesystem::path(FOLVYN_SOURCE_DIR) / "tests/support/data/slug_cases.json"));
+    ASSERT_GE(cases.size(), 10u);
+    for (const Json& c : cases) {
+        SCOPED_TRACE(c.at("why").get<std::string>());
+        EXPECT_EQ(slugify(c.at("title").get<std::string>()), c.at("slug").get<std::string>());
     }
 }

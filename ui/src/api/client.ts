@@ -5,7 +5,8 @@ import { invoke } from './bridge';
 import { listenJobEvent } from './events';
 import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
-import type { ArgsOf, CommandName, FontRequest, IdeaSpec, JsonObject, JsonValue, Powers, Prices, ReplyOf, Style } from './commands';
+import type { ArgsOf, CommandName, FontRequest, JsonObject, JsonValue, Powers, ReplyOf } from './commands';
+import type { CoverSide, IdeaSpec, PageKind, Prices, SettingsPatch, Style, TextSlot } from './generated/records';
 import type { Project } from './types';
 
 export { errorText, isActiveJob, pageDrawingCommands } from './jobs';
@@ -113,7 +114,7 @@ export const api = {
   savePrices: (prices: Prices) => callCommand('save_prices', { prices }),
   estimateBookCost: (id: string) => callCommand('estimate_book_cost', { id }),
   loadSettings: () => callCommand('load_settings', {}),
-  saveSettings: (patch: JsonObject) => callCommand('save_settings', { patch }),
+  saveSettings: (patch: SettingsPatch) => callCommand('save_settings', { patch }),
   testProviderKey: (provider: string) => callCommand('test_provider_key', { provider }),
   fixKdpCategories: (id: string) => callCommand('fix_kdp_categories', { id }),
   cindralStatus: () => callCommand('cindral_status', {}),
@@ -166,7 +167,7 @@ export const api = {
   listResearch: () => callCommand('list_research', {}),
   loadResearch: (id: string) => callCommand('load_research', { id }),
   deleteResearch: (id: string) => callCommand('delete_research', { id }),
-  insertPage: (id: string, kind: 'artwork' | 'blank' | 'copyright', beforePageId: string | null, copyrightText: string) =>
+  insertPage: (id: string, kind: PageKind, beforePageId: string | null, copyrightText: string) =>
     callCommand('insert_page', { id, kind, beforePageId, copyrightText }),
   replaceBlankAfter: (id: string, pageId: string) => callCommand('replace_blank_after', { id, pageId }),
   generatePageImage: (id: string, pageId: string) => callCommand('generate_page_image', { id, pageId }),
@@ -183,7 +184,7 @@ export const api = {
   ensureFonts: (id: string, fonts: FontRequest, force = false) =>
     callCommand('ensure_fonts', { id, ...fonts, ...(force ? { force } : {}) }),
   coverFonts: () => callCommand('cover_fonts', {}),
-  coverTextPreset: (role: string, slot: string, existing: JsonObject[]) => callCommand('cover_text_preset', { role, slot, existing }),
+  coverTextPreset: (role: string, slot: TextSlot, existing: JsonObject[]) => callCommand('cover_text_preset', { role, slot, existing }),
   coverTextDefaults: (cover: JsonObject) => callCommand('cover_text_defaults', { cover }),
   upsertStyle: (style: Style) => callCommand('upsert_style', { style }),
   deleteStyle: (id: string) => callCommand('delete_style', { id }),
@@ -194,15 +195,15 @@ export const api = {
   pagePreview: (id: string, pageId: string, size: number, raw: boolean = false) => callCommand('page_preview', { id, pageId, size, raw }),
   monoPreview: (id: string, pageId: string, size: number) => callCommand('mono_preview', { id, pageId, size }),
   coverInfo: (id: string) => callCommand('cover_info', { id }),
-  setCoverImage: (id: string, slot: string, path: string | null) => callCommand('set_cover_image', { id, slot, path }),
-  pasteCoverArt: (id: string, slot: string) => callCommand('paste_cover_art', { id, slot }),
-  copyCoverImage: (id: string, slot: string) => callCommand('copy_cover_image', { id, slot }),
-  composeCoverPrompt: (id: string, slot: string, guide: boolean = false) => callCommand('compose_cover_prompt', { id, slot, guide }),
-  coverLayoutGuide: (id: string, slot: string, copy: boolean = false) => callCommand('cover_layout_guide', { id, slot, copy }),
-  generateCoverImage: (id: string, slot: string) => callCommand('generate_cover_image', { id, slot }),
+  setCoverImage: (id: string, slot: CoverSide, path: string | null) => callCommand('set_cover_image', { id, slot, path }),
+  pasteCoverArt: (id: string, slot: CoverSide) => callCommand('paste_cover_art', { id, slot }),
+  copyCoverImage: (id: string, slot: CoverSide) => callCommand('copy_cover_image', { id, slot }),
+  composeCoverPrompt: (id: string, slot: CoverSide, guide: boolean = false) => callCommand('compose_cover_prompt', { id, slot, guide }),
+  coverLayoutGuide: (id: string, slot: CoverSide, copy: boolean = false) => callCommand('cover_layout_guide', { id, slot, copy }),
+  generateCoverImage: (id: string, slot: CoverSide) => callCommand('generate_cover_image', { id, slot }),
   stopCoverGeneration: () => callCommand('stop_cover_generation', {}),
   coverVersions: (id: string) => callCommand('cover_versions', { id }),
-  restoreCoverVersion: (id: string, slot: string, file: string) => callCommand('restore_cover_version', { id, slot, file }),
+  restoreCoverVersion: (id: string, slot: CoverSide, file: string) => callCommand('restore_cover_version', { id, slot, file }),
   deleteCoverVersion: (id: string, file: string) => callCommand('delete_cover_version', { id, file }),
   processMonochromePage: (id: string, pageId: string) => callCommand('process_monochrome_page', { id, pageId }),
   clearMonochrome: (id: string) => callCommand('clear_monochrome', { id }),

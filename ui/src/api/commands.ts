@@ -1,33 +1,72 @@
 // The command table: every command the interface sends, with the arguments it
-// takes and the reply it answers. `callCommand` and `api` are typed from it.
+// takes and the reply it answers. `callCommand` and `api` are typed from it. The
+// records come from the back end's descriptions (./generated/records.ts).
 import type { Job, JobRequest } from './jobs';
 import type { Author, Project, ProjectPage } from './types';
 import type { PlatformInfo } from './client';
+import type {
+  AiLogEntry,
+  AiTotals,
+  BackupStatus,
+  ComposedPrompt,
+  CoverFont,
+  CoverInfo,
+  CoverSide,
+  CoverSpec,
+  CoverText,
+  CoverVersionRow,
+  EbookCoverResult,
+  ExportResult,
+  ExportStatus,
+  FontFile,
+  GeometryReport,
+  IdeaSpec,
+  PageAssetEntry,
+  PageKind,
+  PageVersionRow,
+  Prices,
+  SettingsPatch,
+  SettingsView,
+  Style,
+  TextSlot,
+  TextStyle,
+} from './generated/records';
+
+export type {
+  AiLogEntry,
+  AiTotals,
+  BackupStatus,
+  ComposedPrompt,
+  CoverFont,
+  CoverInfo,
+  EbookCoverResult,
+  ExportResult,
+  ExportStatus,
+  FontFile,
+  GeometryReport,
+  IdeaSpec,
+  Prices,
+  SettingsPatch,
+  SettingsView,
+  Style,
+} from './generated/records';
+/**
+ * A cover picture of the history, as CoverTab reads it: it takes a slot of none
+ * for null, while the back end sends the empty text (see CoverVersionRow).
+ */
+export type CoverVersion = Omit<CoverVersionRow, 'slot'> & { slot: CoverSide | null };
+/** A drawing of a page's history, as `page_versions` answers it. */
+export type PageVersion = PageVersionRow;
+export type PageAssets = PageAssetEntry;
 
 /** Any value a command can take or answer as JSON. */
 export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
 export type JsonObject = { [key: string]: JsonValue };
 
-/** The book brief of the planning commands. */
-export type IdeaSpec = JsonObject & { topic?: string; audience?: string; designCount?: number; market?: string; references?: string[] };
-
 export interface CreatedBook {
   project: Project;
   warnings: string[];
 }
-
-export type GeometryReport = JsonObject & { interiorPageCount: number };
-
-export type AiLogEntry = JsonObject & { at?: string; provider?: string; model?: string; ok?: boolean; costUsd?: number };
-
-export interface AiTotals {
-  requests: number;
-  failed: number;
-  images: number;
-  costUsd: number;
-}
-
-export type Prices = JsonObject;
 
 export interface CostEstimate {
   model: string;
@@ -43,20 +82,6 @@ export interface CostEstimate {
   imagesDrawn: number;
   sizePriced: boolean;
   clamped: boolean;
-}
-
-export type SettingsView = JsonObject & { imageReady?: boolean; visionReady?: boolean; textReady?: boolean };
-
-export interface PageVersion {
-  file: string;
-  path: string | null;
-  how: string;
-  width: number;
-  height: number;
-  dpi: number;
-  resolution: string;
-  at: string;
-  current: boolean;
 }
 
 export interface ToolInfo {
@@ -93,75 +118,17 @@ export interface AgentSession {
 
 export type ResearchItem = JsonObject & { id: string; savedAt?: string };
 
-export interface Style {
-  id: string;
-  name: string;
-  artMode: string;
-  prompt: string;
-  builtin: boolean;
-}
-
 export interface WebFontEntry {
   family: string;
   category: string;
   weights: string[];
 }
 
-export interface FontFile {
-  library?: string;
-  family: string;
-  weight: number;
-  file?: string | null;
-  error?: string | null;
-}
-
 /** The font needs `ensure_fonts` is asked about: the book's text styles and its cover. */
 export interface FontRequest {
-  textStyles?: JsonValue;
-  cover?: JsonValue;
+  textStyles?: TextStyle[];
+  cover?: CoverSpec;
 }
-
-export type ComposedPrompt = JsonObject & { text: string; empty: boolean; widthPx: number; heightPx: number };
-
-export interface PageAssets {
-  pageId: string;
-  artPath: string | null;
-  monoPath: string | null;
-  candidatePaths: string[];
-}
-
-export interface CoverInfo {
-  spineColor: string;
-  backColor: string;
-  widthIn: number;
-  heightIn: number;
-  spineIn: number;
-  pageCount: number;
-}
-
-export interface CoverVersion {
-  file: string;
-  path: string;
-  slot: 'front' | 'back' | null;
-  how: string;
-  at: string;
-  width: number;
-  height: number;
-  current: boolean;
-}
-
-export type ExportResult = JsonObject & { path: string; warnings?: string[] };
-
-export interface ExportedFile {
-  path: string;
-  pageCount?: number;
-  width?: number;
-  height?: number;
-  bytes: number;
-  warnings: string[];
-}
-
-export type BackupStatus = JsonObject;
 
 export interface JobWithResult {
   job: Job;
@@ -209,7 +176,7 @@ export interface CommandTable {
   save_prices: { args: { prices: Prices }; reply: Prices };
   estimate_book_cost: { args: { id: string }; reply: CostEstimate };
   load_settings: { args: Record<string, never>; reply: SettingsView };
-  save_settings: { args: { patch: JsonObject }; reply: SettingsView };
+  save_settings: { args: { patch: SettingsPatch }; reply: SettingsView };
   test_provider_key: { args: { provider: string }; reply: JsonValue };
   fix_kdp_categories: { args: { id: string }; reply: Project };
   cindral_status: { args: Record<string, never>; reply: JsonObject };
@@ -222,7 +189,7 @@ export interface CommandTable {
   chat_ask: { args: { prompt: string; wantImage: boolean }; reply: JsonObject };
   generate_page_via_chat: { args: { id: string; pageId: string }; reply: Project };
   choose_page_candidate: { args: { id: string; pageId: string; file: string }; reply: Project };
-  page_versions: { args: { id: string; pageId: string }; reply: PageVersion[] };
+  page_versions: { args: { id: string; pageId: string }; reply: PageVersionRow[] };
   restore_page_version: { args: { id: string; pageId: string; file: string }; reply: Project };
   refine_page_image: { args: { id: string; pageId: string; instruction: string; contextPages: string[] }; reply: Project };
   clipboard_text: { args: Record<string, never>; reply: string };
@@ -259,12 +226,12 @@ export interface CommandTable {
   load_research: { args: { id: string }; reply: JsonObject };
   delete_research: { args: { id: string }; reply: null };
   insert_page: {
-    args: { id: string; kind: 'artwork' | 'blank' | 'copyright'; beforePageId: string | null; copyrightText: string };
+    args: { id: string; kind: PageKind; beforePageId: string | null; copyrightText: string };
     reply: Project;
   };
   replace_blank_after: { args: { id: string; pageId: string }; reply: Project };
   generate_page_image: { args: { id: string; pageId: string }; reply: Project };
-  describe_page: { args: { id: string; pageId: string }; reply: JsonValue };
+  describe_page: { args: { id: string; pageId: string }; reply: Project };
   copy_page_image: { args: { id: string; pageId: string; original: boolean }; reply: null };
   page_art_path: { args: { id: string; pageId: string }; reply: string | null };
   page_art_stamp: { args: { id: string; pageId: string }; reply: JsonValue };
@@ -274,35 +241,36 @@ export interface CommandTable {
   preview_font: { args: { id: string; family: string; weight: number; save: boolean }; reply: FontFile };
   local_fonts: { args: Record<string, never>; reply: FontFile[] };
   ensure_fonts: { args: { id: string; force?: boolean } & FontRequest; reply: FontFile[] };
-  cover_fonts: { args: Record<string, never>; reply: JsonObject[] };
-  cover_text_preset: { args: { role: string; slot: string; existing: JsonObject[] }; reply: JsonObject };
-  cover_text_defaults: { args: { cover: JsonObject }; reply: JsonObject[] };
+  cover_fonts: { args: Record<string, never>; reply: CoverFont[] };
+  // The role and the layers as CoverTextSection still sends them: a plain text and JSON objects.
+  cover_text_preset: { args: { role: string; slot: TextSlot; existing: JsonObject[] }; reply: CoverText };
+  cover_text_defaults: { args: { cover: JsonObject }; reply: CoverText[] };
   upsert_style: { args: { style: Style }; reply: Style[] };
   delete_style: { args: { id: string }; reply: Style[] };
   restore_builtin_styles: { args: Record<string, never>; reply: Style[] };
   compose_prompt: { args: { id: string; pageId: string }; reply: ComposedPrompt };
-  page_assets: { args: { id: string }; reply: PageAssets[] };
+  page_assets: { args: { id: string }; reply: PageAssetEntry[] };
   ensure_page_metrics: { args: { id: string; force: boolean }; reply: Project };
   page_preview: { args: { id: string; pageId: string; size: number; raw: boolean }; reply: JsonValue };
   mono_preview: { args: { id: string; pageId: string; size: number }; reply: [string, JsonObject] };
   cover_info: { args: { id: string }; reply: CoverInfo };
-  set_cover_image: { args: { id: string; slot: string; path: string | null }; reply: Project };
-  paste_cover_art: { args: { id: string; slot: string }; reply: Project };
-  copy_cover_image: { args: { id: string; slot: string }; reply: null };
-  compose_cover_prompt: { args: { id: string; slot: string; guide: boolean }; reply: ComposedPrompt };
-  cover_layout_guide: { args: { id: string; slot: string; copy: boolean }; reply: string | null };
-  generate_cover_image: { args: { id: string; slot: string }; reply: Project };
+  set_cover_image: { args: { id: string; slot: CoverSide; path: string | null }; reply: Project };
+  paste_cover_art: { args: { id: string; slot: CoverSide }; reply: Project };
+  copy_cover_image: { args: { id: string; slot: CoverSide }; reply: null };
+  compose_cover_prompt: { args: { id: string; slot: CoverSide; guide: boolean }; reply: ComposedPrompt };
+  cover_layout_guide: { args: { id: string; slot: CoverSide; copy: boolean }; reply: string | null };
+  generate_cover_image: { args: { id: string; slot: CoverSide }; reply: Project };
   stop_cover_generation: { args: Record<string, never>; reply: null };
   cover_versions: { args: { id: string }; reply: CoverVersion[] };
-  restore_cover_version: { args: { id: string; slot: string; file: string }; reply: Project };
+  restore_cover_version: { args: { id: string; slot: CoverSide; file: string }; reply: Project };
   delete_cover_version: { args: { id: string; file: string }; reply: Project };
   process_monochrome_page: { args: { id: string; pageId: string }; reply: [Project, JsonObject] };
   clear_monochrome: { args: { id: string }; reply: Project };
-  export_status: { args: { id: string }; reply: [JsonObject, JsonObject] };
+  export_status: { args: { id: string }; reply: [ExportStatus, ExportStatus] };
   export_interior: { args: { id: string; outPath: string | null; skipUndrawn: boolean }; reply: ExportResult };
   export_cover: { args: { id: string; outPath: string | null }; reply: ExportResult };
-  export_ebook_pdf: { args: { id: string; outPath?: string }; reply: ExportedFile };
-  export_ebook_cover: { args: { id: string; outPath?: string }; reply: ExportedFile };
+  export_ebook_pdf: { args: { id: string; outPath?: string }; reply: ExportResult };
+  export_ebook_cover: { args: { id: string; outPath?: string }; reply: EbookCoverResult };
   export_cover_png: { args: { id: string; outPath: string | null }; reply: string };
   save_text_file: { args: { target: string; text: string }; reply: string };
   prepare_vellora_helper_folder: { args: Record<string, never>; reply: string };

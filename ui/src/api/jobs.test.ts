@@ -1,8 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ListenJobEvent } from './events';
 import { activeJobsOf, batchProgressOf, errorText, JobClient, type Job } from './jobs';
+import { jobOf } from './testRecords';
 
-const job = (over: Partial<Job>): Job => ({ id: 'j', command: 'export_interior', status: 'queued', ...over });
+const job = (over: Partial<Job>): Job => jobOf({ command: 'export_interior', ...over });
 
 /** A scripted back end: the job list it answers, and every call it received. */
 function backEnd() {

@@ -2,29 +2,10 @@
 // back end's job events, and the operations to enqueue, cancel, retry and wait for jobs.
 import { keyFor, translate } from '../i18n/translate';
 import type { ExportProgress, ListenJobEvent } from './events';
+import type { Job } from './generated/records';
 import { pageDrawingCommands } from './jobKinds';
 
-export type JobStatus = 'queued' | 'running' | 'cancelling' | 'completed' | 'failed' | 'cancelled' | 'interrupted';
-
-export interface Job {
-  id: string;
-  projectId?: string | null;
-  pageId?: string | null;
-  slot?: string | null;
-  batchId?: string | null;
-  cindralProvider?: string | null;
-  label?: string;
-  status: JobStatus | string;
-  command: string;
-  done?: number;
-  total?: number;
-  note?: string | null;
-  error?: string | null;
-  output?: string | null;
-  createdAt?: string;
-  updatedAt?: string;
-  dependsOn?: string | null;
-}
+export type { Job, JobStatus } from './generated/records';
 
 export interface JobRequest {
   command: string;

@@ -1,5 +1,6 @@
-// The parts of back-end records that the interface reads.
-import type { Trim } from '../lib/bookSetup';
+// The book document as the interface holds it, and the back-end records that are
+// not described on the back end's side (the library's rows).
+import type { ArtMode, CoverSpec, MonoOptions, Page, Project as BookDocument, Trim } from './generated/records';
 
 export interface ProjectSummary {
   id: string;
@@ -14,7 +15,7 @@ export interface ProjectSummary {
   unreviewedCount: number;
   allDone: boolean;
   trim: Trim;
-  artMode: string;
+  artMode: ArtMode;
   hasCover: boolean;
   grayscaleInterior: boolean;
   frontPath: string;
@@ -27,18 +28,23 @@ export interface ProjectPage {
   pageSize: number;
 }
 
-/** The book document; the interface keeps every key it does not touch as it came. */
-export type Project = Record<string, unknown> & {
-  id: string;
-  name: string;
-  author?: string;
-  authorId?: string | null;
-  trim?: Trim;
-  paper?: string;
-  artMode?: string;
-  pdf?: Record<string, unknown>;
-  pages?: { id: string; name?: string; file?: string }[];
-};
+/** A record as the cover and monochrome tabs still build it: any members. */
+type LooseRecord = Record<string, unknown>;
+
+/**
+ * The book document, as the back end describes it. Reading any member gives the
+ * exact record. CoverTab, CoverTextSection and MonochromeTab still write the
+ * cover, the tracing settings and a page's tracing settings as loose objects, so
+ * until they are typed those three members also accept them when written.
+ */
+export interface Project extends Omit<BookDocument, 'cover' | 'mono' | 'pages'> {
+  get cover(): CoverSpec;
+  set cover(value: CoverSpec | LooseRecord);
+  get mono(): MonoOptions;
+  set mono(value: MonoOptions | LooseRecord);
+  get pages(): Page[];
+  set pages(value: (Page | (Omit<Page, 'mono'> & { mono: LooseRecord }))[]);
+}
 
 export interface Author {
   id: string;

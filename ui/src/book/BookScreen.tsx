@@ -134,11 +134,10 @@ export default function BookScreen(props: {
   }
   const pdf = pdfOf(book);
   const trim = trimOf(book);
-  const geometry = store.geometry as
-    (Record<string, unknown> & { interiorPageCount?: number; warnings?: unknown[]; cover?: { spineIn?: number } }) | null;
-  const cover = (book.cover ?? {}) as { layout?: string };
+  const geometry = store.geometry;
+  const spineIn = geometry?.cover.spineIn ?? null;
   const pages = pagesOf(book);
-  const warnings = geometry?.warnings?.length ?? 0;
+  const warnings = geometry?.warnings.length ?? 0;
   return (
     <div className="screen book-screen">
       <header className="book-header">
@@ -189,13 +188,11 @@ export default function BookScreen(props: {
         </Button>
         <span className="hint print-facts wide-only" dir="auto">
           {t('books.trim', { width: trim.width, height: trim.height })}
-          {geometry?.interiorPageCount !== undefined && ` · ${t('book.interiorPages', { count: geometry.interiorPageCount })}`}
-          {cover.layout === 'full-wrap' &&
-            geometry?.cover?.spineIn !== undefined &&
-            ` · ${t('book.spine', { size: geometry.cover.spineIn.toFixed(3) })}`}
+          {geometry && ` · ${t('book.interiorPages', { count: geometry.interiorPageCount })}`}
+          {book.cover.layout === 'full-wrap' && spineIn !== null && ` · ${t('book.spine', { size: spineIn.toFixed(3) })}`}
         </span>
         <span className="grow" />
-        <ArtModeBadge artMode={book.artMode ?? 'line-art'} grayscaleInterior={Boolean(pdf.grayscaleInterior)} />
+        <ArtModeBadge artMode={book.artMode} grayscaleInterior={pdf.grayscaleInterior} />
         {store.saving && (
           <span className="hint row saving" role="status">
             <LoaderCircle className="spin" size={14} aria-hidden />

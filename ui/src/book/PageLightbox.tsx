@@ -261,7 +261,7 @@ export function PageLightbox(props: {
             {book.artMode !== 'color' && (
               <SettingRow
                 label={t('lightbox.darknessLabel')}
-                hint={page.inkDarknessSkip ? t('lightbox.darknessOff') : t('lightbox.darknessOn', { percent: book.inkDarkness ?? 100 })}
+                hint={page.inkDarknessSkip ? t('lightbox.darknessOff') : t('lightbox.darknessOn', { percent: book.inkDarkness })}
               >
                 <Switch
                   checked={!page.inkDarknessSkip}

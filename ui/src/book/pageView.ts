@@ -3,13 +3,13 @@
 import type { GeometryReport } from '../api/commands';
 import type { Project } from '../api/types';
 import { effectiveBorder, pageDarkness, pageSide, printedPageNumber } from '../preview/geometry';
-import { borderOf, pagesOf, pdfOf, trimOf, type LiveBox, type Page, type TextStyle, type TitleLayout } from '../preview/model';
+import { borderOf, pagesOf, pdfOf, trimOf, type LiveBox, type Page, type TitleLayout } from '../preview/model';
 import type { PagePreviewProps } from '../preview/PagePreview';
 import type { PicturesMap } from '../preview/support';
 
-function asLiveBox(value: unknown): LiveBox | null {
-  if (!Array.isArray(value) || value.length !== 4 || !value.every((v) => typeof v === 'number' && Number.isFinite(v))) return null;
-  return value as LiveBox;
+function asLiveBox(value: readonly number[] | undefined): LiveBox | null {
+  if (!value || value.length !== 4 || !value.every((v) => Number.isFinite(v))) return null;
+  return [value[0], value[1], value[2], value[3]];
 }
 
 export function liveBoxes(geometry: GeometryReport | null): { recto: LiveBox | null; verso: LiveBox | null } {
@@ -18,8 +18,7 @@ export function liveBoxes(geometry: GeometryReport | null): { recto: LiveBox | n
 
 /** Whether the page at `index` takes the recto live area (from the report; recto when it says nothing). */
 export function designIsRecto(geometry: GeometryReport | null, index: number): boolean {
-  const sides = geometry?.designSides;
-  return !Array.isArray(sides) || sides[index] !== false;
+  return geometry?.designSides[index] !== false;
 }
 
 export function liveBoxOf(geometry: GeometryReport | null, index: number): LiveBox | null {
@@ -28,8 +27,7 @@ export function liveBoxOf(geometry: GeometryReport | null, index: number): LiveB
 }
 
 export function titleLayoutOf(geometry: GeometryReport | null, pageId: string): TitleLayout | null {
-  const layouts = geometry?.titleLayouts as Record<string, TitleLayout> | undefined;
-  return layouts?.[pageId] ?? null;
+  return geometry?.titleLayouts[pageId] ?? null;
 }
 
 /** Shows the traced picture: a monochrome book, a traced page, and a traced file to show. */
@@ -53,19 +51,19 @@ export function previewFor(
   return {
     trim: trimOf(book),
     border: native ? { ...border, enabled: false } : border,
-    background: native ? '#ffffff' : (pdf.background ?? '#ffffff'),
+    background: native ? '#ffffff' : pdf.background,
     liveBox: native ? null : liveBoxOf(geometry, index),
     metrics: page.metrics,
-    trimWhitespace: native ? false : Boolean(pdf.trimWhitespace),
+    trimWhitespace: native ? false : pdf.trimWhitespace,
     src: src !== undefined && !traced ? src : ((traced ? picture?.mono : picture?.art) ?? null),
     mono: traced,
     darkness: pageDarkness(book, page),
-    grayscale: Boolean(pdf.grayscaleInterior),
+    grayscale: pdf.grayscaleInterior,
     nativePage: native,
     pageNumber: printedPageNumber(book, index),
     pageNumberSide: pageSide(book, index),
     texts: page.texts,
-    textStyles: (book.textStyles ?? []) as TextStyle[],
+    textStyles: book.textStyles ?? [],
     titleLayout: titleLayoutOf(geometry, page.id),
     alt: page.name,
   };

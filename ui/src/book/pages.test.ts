@@ -1,6 +1,7 @@
 import { describe, expect, it } from 'vitest';
-import type { Project } from '../api/types';
-import type { Page } from '../preview/model';
+import { defaults } from '../api/generated/records';
+import { bookOf, pageOf } from '../api/testRecords';
+import type { Page, PageStatus } from '../preview/model';
 import {
   initialCopyrightText,
   inEbook,
@@ -25,7 +26,7 @@ describe('readViewSettings', () => {
 });
 
 describe('moveShownGroup', () => {
-  const p = (id: string, status?: Page['status'], backOf?: string): Page => ({ id, name: id, file: `${id}.png`, status, backOf });
+  const p = (id: string, status: PageStatus, backOf?: string): Page => pageOf({ id, name: id, file: `${id}.png`, status, backOf });
   const pages = [p('a', 'done'), p('a-back', 'unreviewed', 'a'), p('b', 'unreviewed'), p('c', 'done'), p('d', 'done')];
   const ids = (list: Page[] | null) => list?.map((x) => x.id);
 
@@ -47,16 +48,16 @@ describe('moveShownGroup', () => {
   });
 
   it('counts done, needing work and not reviewed among drawn pages', () => {
-    expect(pageCounts([...pages, { id: 'e', name: 'e' }])).toMatchObject({ drawn: 5, done: 3, unreviewed: 2, undrawn: 1 });
+    expect(pageCounts([...pages, pageOf({ id: 'e', name: 'e' })])).toMatchObject({ drawn: 5, done: 3, unreviewed: 2, undrawn: 1 });
   });
 });
 
 describe('page rules', () => {
   it('marks an outline traced with other settings as stale', () => {
-    const book: Project = { id: 'b', name: 'B', mono: { threshold: 140 } };
-    const traced: Page = { id: 'x', name: 'x', monoProcessed: true, monoTracedWith: { threshold: 128 } };
+    const book = bookOf({ mono: { threshold: 140 } });
+    const traced = pageOf({ monoProcessed: true, monoTracedWith: { ...defaults.MonoOptions, threshold: 128 } });
     expect(isStaleOutline(book, traced)).toBe(true);
-    expect(isStaleOutline({ ...book, mono: { threshold: 128 } }, traced)).toBe(false);
+    expect(isStaleOutline({ ...book, mono: { ...book.mono, threshold: 128 } }, traced)).toBe(false);
     expect(isStaleOutline(book, { ...traced, monoTracedWith: null })).toBe(true);
   });
 
@@ -67,7 +68,7 @@ describe('page rules', () => {
     [{ backOf: 'a', ebookExcluded: false }, true],
     [{ ebookExcluded: true }, false],
   ] as const)('page %j is in the ebook: %s', (fields, expected) => {
-    expect(inEbook({ id: 'x', name: 'x', ...fields })).toBe(expected);
+    expect(inEbook(pageOf(fields))).toBe(expected);
   });
 
   it('wraps lightbox steps and swaps the arrows right to left', () => {
@@ -82,13 +83,15 @@ describe('page rules', () => {
 });
 
 describe('initialCopyrightText', () => {
-  const book: Project = { id: 'b', name: 'Sea Life', author: '' };
+  const book = bookOf({ name: 'Sea Life' });
   it('fills the placeholders of a stored text', () => {
-    const page: Page = { id: 'c', name: 'Copyright', kind: 'copyright', copyrightText: '{title} by {author}' };
+    const page = pageOf({ kind: 'copyright', copyrightText: '{title} by {author}' });
     expect(initialCopyrightText({ ...book, author: 'Ann' }, page, 2026)).toBe('Sea Life by Ann');
   });
   it('starts a book without an author with the year and a space', () => {
     expect(initialCopyrightText(book, null, 2026)).toBe('Copyright © 2026 \n\nAll rights reserved.\n\nSea Life');
-    expect(initialCopyrightText({ ...book, cover: { author: 'Cov' } }, null, 2026).split('\n')[0]).toBe('Copyright © 2026 Cov');
+    expect(initialCopyrightText(bookOf({ name: 'Sea Life', cover: { author: 'Cov' } }), null, 2026).split('\n')[0]).toBe(
+      'Copyright © 2026 Cov',
+    );
   });
 });

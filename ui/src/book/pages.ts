@@ -1,5 +1,6 @@
 // The Designs tab's rules: its stored view settings, page groups and filters,
 // reordering, tracing state, and the texts it starts dialogs with.
+import type { MonoOptions } from '../api/generated/records';
 import type { Project } from '../api/types';
 import { isDesign, isDrawn, pagesOf, type Page } from '../preview/model';
 
@@ -108,20 +109,31 @@ export function moveShownGroup(pages: readonly Page[], filter: Filter, from: num
 }
 
 // Tracing rules, shared with the monochrome tab.
-const monoKeys = ['threshold', 'strokePx', 'thinFactor', 'minAreaFrac', 'fill', 'tint', 'pattern', 'dotPitch', 'dotSize', 'dotColor'];
-type MonoOptions = Record<string, unknown> | null | undefined;
+const monoKeys = [
+  'threshold',
+  'strokePx',
+  'thinFactor',
+  'minAreaFrac',
+  'fill',
+  'tint',
+  'pattern',
+  'dotPitch',
+  'dotSize',
+  'dotColor',
+] as const;
 
+/** The settings a page is traced with: its own, else the book's. */
 export function tracingOptionsOf(book: Project, page: Page): MonoOptions {
-  return (page.mono as MonoOptions) ?? (book.mono as MonoOptions);
+  return page.mono ?? book.mono;
 }
 
-export function sameMonoOptions(a: MonoOptions, b: MonoOptions): boolean {
+export function sameMonoOptions(a: MonoOptions | null | undefined, b: MonoOptions | null | undefined): boolean {
   if (!a || !b) return !a && !b;
   return monoKeys.every((k) => JSON.stringify(a[k] ?? null) === JSON.stringify(b[k] ?? null));
 }
 
 export function isStaleOutline(book: Project, page: Page): boolean {
-  return Boolean(page.monoProcessed) && !sameMonoOptions(page.monoTracedWith as MonoOptions, tracingOptionsOf(book, page));
+  return page.monoProcessed && !sameMonoOptions(page.monoTracedWith, tracingOptionsOf(book, page));
 }
 
 export function isTraceable(page: Page): boolean {

@@ -1,15 +1,12 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { defaults } from '../api/generated/records';
+import { bookOf, pageOf, type BookSketch } from '../api/testRecords';
 import type { Project } from '../api/types';
+import type { Page } from '../preview/model';
 import { BookDocumentStore, type StoreBackend } from './store';
 
-type Page = { id: string; name: string; prompt?: string };
-const book = (pages: Page[], extra: Record<string, unknown> = {}): Project => ({
-  id: 'b1',
-  name: 'Book',
-  updatedAt: 't0',
-  pages,
-  ...extra,
-});
+const book = (pages: Partial<Page>[], extra: BookSketch = {}): Project =>
+  bookOf({ id: 'b1', name: 'Book', updatedAt: 't0', pages, ...extra });
 
 /** A back end over one stored document; calls are recorded, and any call can be held or failed. */
 function fakeBackend(initial: Project) {
@@ -32,7 +29,10 @@ function fakeBackend(initial: Project) {
     load: async () => (calls.push({ command: 'load' }), await gate('load'), structuredClone(stored)),
     save: async (doc) => (calls.push({ command: 'save', doc: structuredClone(doc) }), await gate('save'), keep(doc)),
     restore: async (_id, doc) => (calls.push({ command: 'restore', doc: structuredClone(doc) }), await gate('restore'), keep(doc)),
-    geometry: async () => (calls.push({ command: 'geometry' }), { interiorPageCount: (stored.pages ?? []).length }),
+    geometry: async () => (
+      calls.push({ command: 'geometry' }),
+      { ...defaults.PrintReport, titleLayouts: {}, coverTexts: null, interiorPageCount: stored.pages.length }
+    ),
   };
   /** Holds `command` until the returned release is called. */
   const hold = (command: string) => {
@@ -108,9 +108,11 @@ describe('BookDocumentStore saving', () => {
   });
 
   it('shares the parts of the document a patch does not touch', async () => {
-    const { store } = await openStore(book([{ id: 'p1', name: 'Cat' }], { cover: { texts: [{ id: 'title', x: 50 }] } }));
+    const { store } = await openStore(
+      book([{ id: 'p1', name: 'Cat' }], { cover: { texts: [{ ...structuredClone(defaults.CoverText), id: 'title', x: 50 }] } }),
+    );
     const before = store.project!;
-    store.patch((d) => void ((d.pages as Page[])[0].name = 'Lynx'));
+    store.patch((d) => void (d.pages[0].name = 'Lynx'));
     expect(store.project!.cover).toBe(before.cover);
     expect((before.pages as Page[])[0].name).toBe('Cat');
     expect((store.project!.pages as Page[])[0].name).toBe('Lynx');
@@ -136,7 +138,7 @@ describe('BookDocumentStore saving', () => {
 
   it('adopts the document a command answered without loading it, as one undo step', async () => {
     const { store, fake } = await openStore();
-    const answer = fake.command((d) => void (d.pages as Page[]).push({ id: 'p2', name: 'Dog' }));
+    const answer = fake.command((d) => void d.pages.push(pageOf({ id: 'p2', name: 'Dog' })));
     await store.replace(answer);
     expect(store.project).toBe(answer);
     expect(fake.count('load')).toBe(1);
@@ -148,8 +150,8 @@ describe('BookDocumentStore saving', () => {
     [
       'an answer older than the saved book',
       async (store: BookDocumentStore, fake: ReturnType<typeof fakeBackend>) => {
-        const older = fake.command((d) => void (d.pages as Page[]).push({ id: 'p2', name: 'Dog' }));
-        await store.replace(fake.command((d) => void (d.pages as Page[]).push({ id: 'p3', name: 'Elk' })));
+        const older = fake.command((d) => void d.pages.push(pageOf({ id: 'p2', name: 'Dog' })));
+        await store.replace(fake.command((d) => void d.pages.push(pageOf({ id: 'p3', name: 'Elk' }))));
         await store.replace(older);
       },
       ['Cat', 'Dog', 'Elk'],
@@ -157,7 +159,7 @@ describe('BookDocumentStore saving', () => {
     [
       'an answer that an edit was sent before',
       async (store: BookDocumentStore, fake: ReturnType<typeof fakeBackend>) => {
-        const answer = fake.command((d) => void (d.pages as Page[]).push({ id: 'p2', name: 'Dog' }));
+        const answer = fake.command((d) => void d.pages.push(pageOf({ id: 'p2', name: 'Dog' })));
         store.patch(rename('Edited'));
         await store.replace(answer);
       },
@@ -224,7 +226,7 @@ describe('BookDocumentStore undo and redo', () => {
     expect(store.canRedo).toBe(true);
     store.patch((d) => {
       d.updatedAt = 'later';
-      (d.pages as { metrics?: unknown }[])[0].metrics = { width: 10, height: 10 };
+      d.pages[0].metrics = { width: 10, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } };
     });
     await vi.advanceTimersByTimeAsync(220);
     expect(store.canUndo).toBe(false);

@@ -17,12 +17,12 @@ describe('textDirection', () => {
 describe('stoppedJobKeys', () => {
   it('keys failed and interrupted jobs by their last change, so a job failing again after a retry counts anew', () => {
     const first = stoppedJobKeys([
-      { id: 'a', command: 'export_cover', status: 'failed', updatedAt: 't1' },
-      { id: 'b', command: 'export_cover', status: 'completed', updatedAt: 't1' },
-      { id: 'c', command: 'export_cover', status: 'interrupted', updatedAt: 't1' },
+      { id: 'a', status: 'failed', updatedAt: 't1' },
+      { id: 'b', status: 'completed', updatedAt: 't1' },
+      { id: 'c', status: 'interrupted', updatedAt: 't1' },
     ]);
     expect(first).toEqual(['a t1', 'c t1']);
-    const again = stoppedJobKeys([{ id: 'a', command: 'export_cover', status: 'failed', updatedAt: 't2' }]);
+    const again = stoppedJobKeys([{ id: 'a', status: 'failed', updatedAt: 't2' }]);
     expect(first).not.toContain(again[0]);
   });
 });

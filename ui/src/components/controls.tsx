@@ -271,8 +271,8 @@ export function TextArea(props: {
   );
 }
 
-export interface SelectOption {
-  value: string;
+export interface SelectOption<V extends string = string> {
+  value: V;
   label: string;
   group?: string;
 }
@@ -288,10 +288,11 @@ export function textDirection(text: string): 'ltr' | 'rtl' | undefined {
   return /[A-Za-z\u00C0-\u024F\u0370-\u03FF\u0400-\u04FF]/.test(strong[0]) ? 'ltr' : 'rtl';
 }
 
-export function Select(props: {
-  value: string;
-  onChange: (value: string) => void;
-  options: SelectOption[];
+/** A choice among options; `onChange` answers the chosen option's own value, so typed options give typed values. */
+export function Select<V extends string>(props: {
+  value: V;
+  onChange: (value: V) => void;
+  options: SelectOption<V>[];
   disabled?: boolean;
   ariaLabel?: string;
 }) {
@@ -305,7 +306,10 @@ export function Select(props: {
       value={props.value}
       disabled={props.disabled}
       aria-label={props.ariaLabel}
-      onChange={(e) => props.onChange(e.target.value)}
+      onChange={(e) => {
+        const chosen = props.options.find((o) => o.value === e.target.value);
+        if (chosen) props.onChange(chosen.value);
+      }}
     >
       {loose.map((o) => (
         <option key={o.value} value={o.value} dir="auto">
@@ -327,10 +331,11 @@ export function Select(props: {
   );
 }
 
-export function Segmented(props: {
+/** A row of choices; `value` may name none of them, and `onChange` answers the chosen option's own value. */
+export function Segmented<V extends string>(props: {
   value: string;
-  onChange: (value: string) => void;
-  options: { value: string; label: string; title?: string }[];
+  onChange: (value: V) => void;
+  options: { value: V; label: string; title?: string }[];
   disabled?: boolean;
   /** "ltr" for choices that stand for places left to right whatever the language. */
   dir?: 'ltr';

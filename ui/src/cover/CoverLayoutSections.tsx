@@ -112,18 +112,14 @@ export function CoverSpineSection(props: { cover: CoverSpec; info: CoverInfo | n
 export function CoverSamplesPanel(props: { store: BookDocumentStore; book: Project; assets: PicturesMap; patchCover: PatchCover }) {
   const t = useT();
   const { book, patchCover } = props;
-  const samples: SampleGrid = (book.cover as CoverSpec | undefined)?.samples ?? {};
+  const samples = book.cover.samples;
   const pages = pagesOf(book);
   const trim = trimOf(book);
   const picked = (samples.pages ?? []).filter((id) => pages.some((p) => p.id === id));
   const full = picked.length >= maxSampleCards;
   const missing = picked.filter((id) => !isDrawn(pages.find((p) => p.id === id)!)).length;
   const grid = sampleGridInches(book, picked.length);
-  const patchSamples = (change: (s: SampleGrid) => void) =>
-    patchCover((c) => {
-      const s = (c.samples ?? (c.samples = {})) as SampleGrid;
-      change(s);
-    });
+  const patchSamples = (change: (s: Partial<SampleGrid>) => void) => patchCover((c) => change(c.samples ?? (c.samples = {})));
   const toggle = (id: string) =>
     patchSamples((s) => {
       const list = s.pages ?? (s.pages = []);
@@ -319,20 +315,21 @@ export function CoverSizeSection({ cover, report }: { cover: CoverSpec; report: 
   const t = useT();
   const size = report?.cover;
   const dash = '—';
+  const inches = (v: number | null) => (v === null ? dash : v.toFixed(3));
   return (
     <Section title={t('cover.computedSize')}>
       <div className="cover-size-tiles">
         <StatTile
           emphasis
           label={t('cover.fullCover')}
-          value={size ? t('cover.sizeIn', { width: size.widthIn.toFixed(3), height: size.heightIn.toFixed(3) }) : dash}
+          value={size ? t('cover.sizeIn', { width: inches(size.widthIn), height: inches(size.heightIn) }) : dash}
         />
         <StatTile label={t('cover.interiorPages')} value={report?.interiorPageCount ?? dash} />
-        <StatTile label={t('cover.spine')} value={size ? t('cover.inches', { value: size.spineIn.toFixed(3) }) : dash} />
+        <StatTile label={t('cover.spine')} value={size ? t('cover.inches', { value: inches(size.spineIn) }) : dash} />
         <StatTile label={t('cover.pixelsAt300')} value={size ? <span dir="ltr">{`${size.widthPx} × ${size.heightPx}`}</span> : dash} />
       </div>
       {isFullWrap(cover) && size && size.spineTextAllowed === false && (
-        <Notice kind="warn">{t('cover.thinSpine', { pages: report?.interiorPageCount ?? 0, width: size.spineIn.toFixed(3) })}</Notice>
+        <Notice kind="warn">{t('cover.thinSpine', { pages: report?.interiorPageCount ?? 0, width: inches(size.spineIn) })}</Notice>
       )}
     </Section>
   );

@@ -176,24 +176,28 @@ function CoverSheetView(props: CoverSheetProps) {
 
 export const CoverSheet = memo(CoverSheetView);
 
+// A figure the back end could not compute comes as null and draws as 0.
+const px = (value: number | null) => value ?? 0;
+
 function lineStyle(line: TypesetLine, W: number, H: number, colour: string, effect: string): CSSProperties {
   const style: CSSProperties = {
-    left: `${(line.x / W) * 100}%`,
+    left: `${(px(line.x) / W) * 100}%`,
     top: `${(line.top / H) * 100}%`,
     fontFamily: `"${line.family}", sans-serif`,
     fontWeight: line.weight,
-    fontSize: sheetLength(line.sizePx, W),
+    fontSize: sheetLength(px(line.sizePx), W),
     lineHeight: sheetLength(line.height, W),
     height: sheetLength(line.height, W),
-    letterSpacing: sheetLength(line.letterSpacingPx, W),
+    letterSpacing: sheetLength(px(line.letterSpacingPx), W),
     color: colour,
   };
-  if (line.strokePx > 0) {
-    style.WebkitTextStroke = `${sheetLength(2 * line.strokePx, W)} ${effect}`;
+  const stroke = px(line.strokePx);
+  if (stroke > 0) {
+    style.WebkitTextStroke = `${sheetLength(2 * stroke, W)} ${effect}`;
     style.paintOrder = 'stroke fill';
   }
-  const g = line.glowPx;
-  const s = line.shadowPx;
+  const g = px(line.glowPx);
+  const s = px(line.shadowPx);
   if (g > 0) style.textShadow = `0 0 ${sheetLength(g, W)} ${effect}d9, 0 0 ${sheetLength(g / 2, W)} ${effect}d9`;
   else if (s > 0) style.textShadow = `${sheetLength(s, W)} ${sheetLength(s, W)} ${sheetLength(2 * s, W)} ${effect}73`;
   return style;
@@ -274,7 +278,7 @@ export function CoverLetteringOverlay(props: {
       {layers.map((layer) => {
         if (layer.lines.length === 0 && !layer.shape) return null;
         const own = docLayers.find((d) => d.id === layer.id);
-        const opacity = own ? Math.min(1, Math.max(0, own.opacity ?? 1)) : layer.opacity;
+        const opacity = own ? Math.min(1, Math.max(0, own.opacity ?? 1)) : (layer.opacity ?? 1);
         const colour = hexColour(own?.color) ?? layer.color;
         const { dx, dy } = offsetOf(layer);
         return (
@@ -289,7 +293,7 @@ export function CoverLetteringOverlay(props: {
           >
             {layer.shape && (
               <svg className="cover-shape" viewBox={`0 0 ${W} ${H}`} preserveAspectRatio="none" aria-hidden>
-                <path d={layer.shape.path} fill={layer.shape.color} fillOpacity={layer.shape.opacity} />
+                <path d={layer.shape.path} fill={layer.shape.color} fillOpacity={layer.shape.opacity ?? undefined} />
               </svg>
             )}
             {layer.lines.map((line, i) => (

@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { defaults } from '../api/generated/records';
+import { bookOf, type BookSketch } from '../api/testRecords';
 import type { Project } from '../api/types';
 import {
   arrowMove,
@@ -21,14 +23,14 @@ import {
 } from './coverModel';
 
 const pages = (n: number) => Array.from({ length: n }, (_, i) => ({ id: `p${i}`, name: `Page ${i}` }));
-const book = (samples: object, n = 8, extra: object = {}): Project => ({
-  id: 'b',
-  name: 'Ocean Friends: A Colouring Book',
-  trim: { width: 8.5, height: 11 },
-  pages: pages(n),
-  cover: { layout: 'full-wrap', samples: { enabled: true, rows: 1, gapIn: 0.2, ...samples } },
-  ...extra,
-});
+const book = (samples: object, n = 8, extra: BookSketch = {}): Project =>
+  bookOf({
+    name: 'Ocean Friends: A Colouring Book',
+    trim: { width: 8.5, height: 11 },
+    pages: pages(n),
+    cover: { layout: 'full-wrap', samples: { ...defaults.CoverSpec.samples, enabled: true, rows: 1, gapIn: 0.2, ...samples } },
+    ...extra,
+  });
 const backTrim = { left: 38, top: 38, width: 2550, height: 3300 };
 
 describe('sampleCardRects', () => {
@@ -46,7 +48,7 @@ describe('sampleCardRects', () => {
     expect(sampleCardRects(book({ enabled: false, pages: ['p0'] }), backTrim)).toBeNull();
     expect(sampleCardRects(book({ pages: [] }), backTrim)).toBeNull();
     const front = book({ pages: ['p0'] });
-    (front.cover as { layout: string }).layout = 'front';
+    front.cover.layout = 'front';
     expect(sampleCardRects(front, backTrim)).toBeNull();
   });
 
@@ -137,7 +139,7 @@ describe('layerOffset', () => {
     }) as TypesetLayer;
   const title = layer('title', null);
   const subtitle = layer('subtitle', 'title');
-  const doc = { id: 'b', name: 'B', cover: { texts: [{ id: 'title', slot: 'front', role: 'title', x: 60, y: 20 }] } } as Project;
+  const doc = bookOf({ cover: { texts: [{ ...defaults.CoverText, id: 'title', x: 60, y: 20 }] } });
 
   it('moves a layer by its document position against the echo, and a hosted one with its host', () => {
     expect(layerOffset(doc, [title, subtitle], title, null)).toEqual({ dx: 100, dy: 200 });
@@ -199,7 +201,7 @@ describe('folded prompt summary', () => {
     ],
     ['nothing chosen', {}, [], ''],
   ])('face: %s', (_name, cover, layers, face) => {
-    expect(summaryFace(cover as CoverSpec, { coverTexts: { layers, warnings: [] } })).toBe(face);
+    expect(summaryFace(cover as CoverSpec, { coverTexts: { layers, warnings: [], fallback: false } })).toBe(face);
   });
 
   it.each([

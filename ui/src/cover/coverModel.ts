@@ -2,8 +2,22 @@
 // arithmetic of the cover preview and its controls: placing cover-pixel
 // rectangles on the drawn sheet, the sample-card grid, the live offset of a
 // text layer while it is dragged, snapping, and the colours and extent shown.
+import {
+  defaults,
+  type CoverBackground,
+  type CoverExtent,
+  type CoverLayout,
+  type CoverPanels,
+  type GeometryReport,
+  type LetteringMode,
+  type PixelRect,
+  type SampleGrid,
+  type TextSlot,
+  type Trim,
+  type TypesetLayer,
+} from '../api/generated/records';
 import type { Project } from '../api/types';
-import { pagesOf, trimOf, type Trim } from '../preview/model';
+import { pagesOf, trimOf } from '../preview/model';
 
 export const coverDpi = 300;
 export const missingFrontColour = '#e2e8f0';
@@ -14,27 +28,11 @@ export const snapReach = 2;
 export const dragThreshold = 4;
 export const attentionKinds = ['safe', 'spine', 'barcode', 'samples'];
 
-export interface PixelRect {
-  left: number;
-  top: number;
-  width: number;
-  height: number;
-}
+export type { CoverPanels, PixelRect, SampleGrid, TextSlot, TypesetLayer, TypesetLine } from '../api/generated/records';
 
-export interface SampleGrid {
-  enabled?: boolean;
-  pages?: string[];
-  rows?: number;
-  gapIn?: number;
-  radiusIn?: number;
-  originalArt?: boolean;
-  cardWidthIn?: number | null;
-  xIn?: number | null;
-  yIn?: number | null;
-}
-
-export type TextSlot = 'front' | 'back' | 'spine';
-
+// Loose forms of a cover text layer and of the cover, as CoverTab and
+// CoverTextSection still edit them (plain texts for choices, members left out);
+// everything else uses the exact records of ../api/generated/records.
 export interface CoverText {
   id: string;
   slot: TextSlot;
@@ -56,14 +54,14 @@ export interface CoverText {
 }
 
 export interface CoverSpec {
-  layout?: 'full-wrap' | 'front';
-  extent?: 'bleed' | 'trim' | 'safe';
+  layout?: CoverLayout;
+  extent?: CoverExtent | null;
   fullBleedPanels?: boolean;
   fillPanels?: boolean;
   background?: string;
   spineColor?: string | null;
   backColor?: string | null;
-  backMode?: 'image' | 'solid';
+  backMode?: CoverBackground;
   safeIn?: number | null;
   front?: string | null;
   back?: string | null;
@@ -75,79 +73,28 @@ export interface CoverSpec {
   includeSubtitle?: boolean;
   title?: string;
   author?: string;
-  lettering?: { mode?: 'drawn' | 'typeset'; font?: string };
+  lettering?: { mode?: LetteringMode; font?: string };
   texts?: CoverText[];
-  samples?: SampleGrid;
+  samples?: Partial<SampleGrid>;
   [key: string]: unknown;
 }
 
-export interface TypesetLine {
-  text: string;
-  family: string;
-  weight: number;
-  sizePx: number;
-  x: number;
-  top: number;
-  height: number;
-  letterSpacingPx: number;
-  strokePx: number;
-  shadowPx: number;
-  glowPx: number;
-}
-
-export interface TypesetLayer {
-  id: string;
-  host: string | null;
-  slot: TextSlot;
-  role: string;
-  order: number;
-  safe: PixelRect;
-  rotation: number;
-  pivot: [number, number]; // sheet pixels, [x, y]
-  lines: TypesetLine[];
-  color: string;
-  opacity: number;
-  effectColor: string;
-  shape: { path: string; color: string; opacity: number } | null;
-  bounds: PixelRect;
-  issues: { kind: string; message: string }[];
-  echo: { x: number; y: number };
-}
-
-export interface CoverPanels {
-  width: number;
-  height: number;
-  back: PixelRect;
-  spine: PixelRect;
-  front: PixelRect;
-  backTrim: PixelRect;
-  frontTrim: PixelRect;
-  backSafe: PixelRect;
-  frontSafe: PixelRect;
-  spineSafe: PixelRect;
-}
-
 /** The cover parts of the print report that the preview and the cover tab read. */
-export interface CoverReport {
-  interiorPageCount?: number;
-  cover?: { widthPx: number; heightPx: number; widthIn: number; heightIn: number; spineIn: number; spineTextAllowed: boolean };
-  panels?: CoverPanels;
-  barcode?: PixelRect | null;
-  coverTexts?: { layers: TypesetLayer[]; warnings: string[]; fallback?: boolean } | null;
-}
+export type CoverReport = Pick<GeometryReport, 'interiorPageCount' | 'cover' | 'panels' | 'barcode' | 'coverTexts'>;
 
-export const coverOf = (book: Project | null | undefined): CoverSpec => (book?.cover ?? {}) as CoverSpec;
+/** The book's cover (the record default without a book), in the loose form the cover tabs edit. */
+export const coverOf = (book: Project | null | undefined): CoverSpec => book?.cover ?? defaults.CoverSpec;
 export const textsOf = (book: Project | null | undefined): CoverText[] => coverOf(book).texts ?? [];
 export const isFullWrap = (cover: CoverSpec) => cover.layout === 'full-wrap';
 export const isTypeset = (cover: CoverSpec) => Boolean(cover.includeTitle) && cover.lettering?.mode === 'typeset';
 
 /** The extent the artwork reaches: the stored one, else the older full-bleed flag's. */
-export function coverExtent(cover: CoverSpec): 'bleed' | 'trim' | 'safe' {
+export function coverExtent(cover: CoverSpec): CoverExtent {
   return cover.extent ?? (cover.fullBleedPanels ? 'bleed' : 'safe');
 }
 
 /** The front and back art areas for the extent. */
-export function artAreas(panels: CoverPanels, extent: 'bleed' | 'trim' | 'safe'): { front: PixelRect; back: PixelRect } {
+export function artAreas(panels: CoverPanels, extent: CoverExtent): { front: PixelRect; back: PixelRect } {
   if (extent === 'bleed') return { front: panels.front, back: panels.back };
   if (extent === 'trim') return { front: panels.frontTrim, back: panels.backTrim };
   return { front: panels.frontSafe, back: panels.backSafe };
@@ -275,10 +222,10 @@ export function snapPercent(value: number): { value: number; snapped: boolean } 
   return { value: Math.min(100, Math.max(0, value)), snapped: false };
 }
 
-/** A layer's position as the document has it, else as the report computed it. */
+/** A layer's position as the document has it, else as the report computed it (a position it could not compute as 0). */
 export function layerPosition(book: Project, layer: Pick<TypesetLayer, 'id' | 'echo'>): { x: number; y: number } {
   const own = textsOf(book).find((t) => t.id === layer.id);
-  return own ? { x: own.x, y: own.y } : { x: layer.echo.x, y: layer.echo.y };
+  return own ? { x: own.x, y: own.y } : { x: layer.echo.x ?? 0, y: layer.echo.y ?? 0 };
 }
 
 export interface LiveDrag {
@@ -295,8 +242,8 @@ export interface LiveDrag {
 export function layerOffset(book: Project, layers: TypesetLayer[], layer: TypesetLayer, drag: LiveDrag | null): { dx: number; dy: number } {
   const hostLayer = (layer.host && layers.find((l) => l.id === layer.host)) || layer;
   const live = drag && drag.id === hostLayer.id ? drag : layerPosition(book, hostLayer);
-  const dx = ((live.x - hostLayer.echo.x) / 100) * hostLayer.safe.width;
-  const dy = ((live.y - hostLayer.echo.y) / 100) * hostLayer.safe.height;
+  const dx = ((live.x - (hostLayer.echo.x ?? 0)) / 100) * hostLayer.safe.width;
+  const dy = ((live.y - (hostLayer.echo.y ?? 0)) / 100) * hostLayer.safe.height;
   return { dx: hostLayer.slot === 'spine' ? 0 : dx, dy };
 }
 
@@ -416,7 +363,7 @@ export function panelCrop(r: PixelRect, W: number, H: number) {
  * The face the folded prompt summary names: the first line of the typeset front
  * title, else the face chosen for the title, else '' (the caller says "the default face").
  */
-export function summaryFace(cover: CoverSpec, report: CoverReport | null | undefined): string {
+export function summaryFace(cover: CoverSpec, report: Pick<CoverReport, 'coverTexts'> | null | undefined): string {
   const layers = report?.coverTexts?.layers ?? [];
   const typesetTitle = layers.find((l) => l.slot === 'front' && l.role === 'title' && !l.host);
   const family = typesetTitle?.lines[0]?.family;

@@ -1,9 +1,7 @@
 // Book-setup constants shared by the creation dialogs and the book screen.
+import type { ArtMode, Paper, Trim } from '../api/generated/records';
 
-export interface Trim {
-  width: number;
-  height: number;
-}
+export type { ArtMode, Paper, Trim };
 
 export const trimSizes: readonly { label: string; width: number; height: number }[] = [
   { label: '5 x 8"', width: 5, height: 8 },
@@ -21,10 +19,8 @@ export const trimSizes: readonly { label: string; width: number; height: number 
   { label: '8.27 x 11.69" (A4)', width: 8.27, height: 11.69 },
 ];
 
-export const papers = ['white', 'cream', 'standard-color', 'premium-color'] as const;
-export type Paper = (typeof papers)[number];
-export const artModes = ['line-art', 'monochrome', 'grayscale', 'color'] as const;
-export type ArtMode = (typeof artModes)[number];
+export const papers: readonly Paper[] = ['white', 'cream', 'standard-color', 'premium-color'];
+export const artModes: readonly ArtMode[] = ['line-art', 'monochrome', 'grayscale', 'color'];
 
 export const kdpMinimumPages = 24;
 

@@ -5,7 +5,8 @@ const ignoredKeys = new Set(['updatedAt', 'metrics', 'monoTracedWith', 'verified
 const shortLength = 70;
 
 type Json = unknown;
-type Doc = Record<string, Json> & { pages?: { id?: string; name?: string }[] };
+/** Any JSON object; a book document's pages are compared by id first. */
+type Doc = object & { pages?: readonly { id?: string; name?: string }[] };
 
 const isPlainObject = (v: Json): v is Record<string, Json> => typeof v === 'object' && v !== null && !Array.isArray(v);
 

@@ -1,8 +1,15 @@
 import { describe, expect, it } from 'vitest';
 import type { Style } from '../api/commands';
+import type { ArtMode } from '../api/generated/records';
 import { addReferences, designCountOf, jsonOrNull, pasteStyle, removeReference } from './brief';
 
-const style = (id: string, name: string, artMode = 'line-art'): Style => ({ id, name, artMode, prompt: `${name} look`, builtin: true });
+const style = (id: string, name: string, artMode: ArtMode = 'line-art'): Style => ({
+  id,
+  name,
+  artMode,
+  prompt: `${name} look`,
+  builtin: true,
+});
 const library = [style('a', 'Bold & easy'), style('b', 'Mandala', 'monochrome')];
 
 describe('pasteStyle', () => {

@@ -1,24 +1,10 @@
 // The new-book brief: its defaults and the pure steps of the new-book dialog.
 import type { IdeaSpec, Style } from '../api/commands';
-import { artModes, type ArtMode } from '../lib/bookSetup';
+import type { ArtMode } from '../api/generated/records';
+import { artModes } from '../lib/bookSetup';
 
-export interface Brief {
-  topic: string;
-  audience: string;
-  designCount: number;
-  trim: { width: number; height: number };
-  paper: string;
-  artMode: string;
-  stylePrompt: string;
-  styleName: string;
-  blankPageBetween: boolean;
-  notes: string;
-  avoid: string;
-  market: string;
-  references: string[];
-  coverReferences: number;
-  authorId?: string | null;
-}
+/** The brief as the dialog keeps it: the planning commands' own record. */
+export type Brief = IdeaSpec;
 
 export const defaultBrief: Readonly<Brief> = Object.freeze({
   topic: '',
@@ -41,7 +27,7 @@ export const maxReferences = 8;
 
 /** The brief as the planning commands take it. */
 export function briefSpec(brief: Brief): IdeaSpec {
-  return { ...brief, trim: { ...brief.trim }, references: [...brief.references] } as unknown as IdeaSpec;
+  return { ...brief, trim: { ...brief.trim }, references: [...brief.references] };
 }
 
 /** The number of designs as the form keeps it: whole, halves up, 1 to 200. */
@@ -55,12 +41,12 @@ export function jsonOrNull(text: string): string | null {
   return trimmed.includes('{') ? trimmed : null;
 }
 
-export type PastedStyle = { kind: 'library'; style: Style } | { kind: 'custom'; look: string; artMode: string } | { kind: 'empty' };
+export type PastedStyle = { kind: 'library'; style: Style } | { kind: 'custom'; look: string; artMode: ArtMode } | { kind: 'empty' };
 
 const customStyle = /^custom style\s*\((line art|line-art|monochrome|greyscale|grayscale)\)\s*:?\s*\n?([\s\S]*)$/i;
 
 /** What a pasted text means for the style: a library style, or a custom look with its art mode. */
-export function pasteStyle(text: string, styles: readonly Style[], artMode: string): PastedStyle {
+export function pasteStyle(text: string, styles: readonly Style[], artMode: ArtMode): PastedStyle {
   const first = (text.split(/\r?\n/)[0] ?? '').trim().toLowerCase();
   if (first !== '') {
     const exact = styles.find((s) => s.name.toLowerCase() === first);
@@ -69,7 +55,7 @@ export function pasteStyle(text: string, styles: readonly Style[], artMode: stri
   }
   const trimmed = text.trim();
   const match = customStyle.exec(trimmed);
-  let mode = artMode;
+  let mode: ArtMode = artMode;
   let look = trimmed;
   if (match) {
     const word = match[1].toLowerCase();

@@ -20,7 +20,7 @@ export function SharedBlankPreview(props: { project: Project; src: string | null
     <PagePreview
       trim={trimOf(props.project)}
       border={{ ...defaultBorder, enabled: false, pageNumbers: false }}
-      background={pdf.background ?? '#ffffff'}
+      background={pdf.background}
       metrics={page?.metrics}
       trimWhitespace={Boolean(pdf.trimWhitespace)}
       src={props.src}

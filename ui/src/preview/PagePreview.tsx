@@ -127,7 +127,7 @@ function PagePreviewView(props: PagePreviewProps) {
       </div>
     );
   }
-  const title = props.titleLayout && props.titleLayout.reserveIn > 0 ? props.titleLayout : null;
+  const title = props.titleLayout && (props.titleLayout.reserveIn ?? 0) > 0 ? props.titleLayout : null;
   const place = pagePlacement(
     trim,
     border,
@@ -222,7 +222,9 @@ function PagePreviewView(props: PagePreviewProps) {
         {texts.map(({ text, title: isTitle }, i) => {
           const style = styles.find((s) => s.id === text.style);
           if (!style || text.text.trim() === '') return null;
-          return <TextBlock key={i} text={text} style={style} trim={trim} title={isTitle} lineHeightPt={title?.lineHeightPt} />;
+          return (
+            <TextBlock key={i} text={text} style={style} trim={trim} title={isTitle} lineHeightPt={title?.lineHeightPt ?? undefined} />
+          );
         })}
       </div>
       {props.showLiveBox && <LiveAreaGuide trim={trim} liveBox={props.liveBox} />}

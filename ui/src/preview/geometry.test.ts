@@ -1,4 +1,6 @@
+import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
+import { bookOf, type BookSketch } from '../api/testRecords';
 import type { Project } from '../api/types';
 import {
   artPlacement,
@@ -13,23 +15,18 @@ import {
   printedPosition,
   symmetricInkCrop,
 } from './geometry';
-import { defaultBorder, type BorderSpec } from './model';
+import { borderOf, defaultBorder, pagesOf, trimOf, type BorderSpec, type LiveBox } from './model';
 
 const pages = (n: number, skip: number[] = []) =>
   Array.from({ length: n }, (_, i) => ({ id: `p${i}`, name: `P${i}`, skipBlankAfter: skip.includes(i) }));
-const bookOf = (n: number, blanks: boolean, skip: number[] = [], border: Partial<BorderSpec> = {}): Project => ({
-  id: 'b',
-  name: 'B',
-  pages: pages(n, skip),
-  pdf: { blankPageBetween: blanks },
-  border: { ...defaultBorder, ...border },
-});
+const sketch = (n: number, blanks: boolean, skip: number[] = [], border: Partial<BorderSpec> = {}): Project =>
+  bookOf({ pages: pages(n, skip), pdf: { blankPageBetween: blanks }, border });
 
 describe('printed position, side and number', () => {
   it.each([
-    ['blanks between, none skipped', bookOf(3, true), [1, 3, 5], ['right', 'right', 'right']],
-    ['the first page skips its blank', bookOf(3, true, [0]), [1, 2, 4], ['right', 'left', 'left']],
-    ['no blanks', bookOf(3, false), [1, 2, 3], ['right', 'left', 'right']],
+    ['blanks between, none skipped', sketch(3, true), [1, 3, 5], ['right', 'right', 'right']],
+    ['the first page skips its blank', sketch(3, true, [0]), [1, 2, 4], ['right', 'left', 'left']],
+    ['no blanks', sketch(3, false), [1, 2, 3], ['right', 'left', 'right']],
   ])('%s', (_, book, positions, sides) => {
     expect([0, 1, 2].map((i) => printedPosition(book, i))).toEqual(positions);
     expect([0, 1, 2].map((i) => pageSide(book, i))).toEqual(sides);
@@ -48,8 +45,8 @@ describe('printed position, side and number', () => {
   it('treats a start of 0 as 1, and shows nothing with numbers off or a negative index', () => {
     expect(numberAtPosition({ ...numbered, numberStartPage: 0, numberEndPage: null }, 1)).toBe(1);
     expect(numberAtPosition({ ...numbered, pageNumbers: false }, 5)).toBeNull();
-    expect(printedPageNumber(bookOf(3, false, [], { pageNumbers: true }), -1)).toBeNull();
-    expect(printedPageNumber(bookOf(3, true, [], { pageNumbers: true }), 2)).toBe(5);
+    expect(printedPageNumber(sketch(3, false, [], { pageNumbers: true }), -1)).toBeNull();
+    expect(printedPageNumber(sketch(3, true, [], { pageNumbers: true }), 2)).toBe(5);
   });
 });
 
@@ -62,7 +59,9 @@ describe('symmetricInkCrop and artPlacement', () => {
 
   it('is none without usable metrics', () => {
     expect(artPlacement(undefined, false, true, 5, 5, 1, 'contain', false)).toBeNull();
-    expect(artPlacement({ width: 0, height: 10 }, false, true, 5, 5, 1, 'contain', false)).toBeNull();
+    expect(
+      artPlacement({ width: 0, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } }, false, true, 5, 5, 1, 'contain', false),
+    ).toBeNull();
   });
 
   it('fills the width and centres the crop, or hangs from the top under a title', () => {
@@ -135,8 +134,8 @@ describe('effectiveBorder and pageDarkness', () => {
     ['line-art', false, 80, 80],
     ['line-art', true, 80, 100],
     ['color', false, 80, 100],
-  ])('%s, skip %s, darkness %i: %i', (artMode, skip, darkness, expected) => {
-    expect(pageDarkness({ id: 'b', name: 'B', artMode, inkDarkness: darkness }, { inkDarknessSkip: skip })).toBe(expected);
+  ] as const)('%s, skip %s, darkness %i: %i', (artMode, skip, darkness, expected) => {
+    expect(pageDarkness(bookOf({ artMode, inkDarkness: darkness }), { inkDarknessSkip: skip })).toBe(expected);
   });
 });
 
@@ -182,5 +181,80 @@ describe('numberBadge', () => {
   it('is not drawn without a frame or without a number', () => {
     expect(numberBadge(trim, { ...border, enabled: false }, frameOf(border), 1, 'right')).toBeNull();
     expect(numberBadge(trim, border, frameOf(border), null, 'right')).toBeNull();
+  });
+});
+
+// The back end's page tests read the same table and check it against the frame and
+// the number badge the printed page draws.
+interface InchBox {
+  left: number;
+  top: number;
+  width: number;
+  height: number;
+}
+interface GeometryCase {
+  name: string;
+  book: BookSketch;
+  pages: {
+    position: number;
+    side: 'left' | 'right';
+    number: number | null;
+    liveBox: LiveBox;
+    frame: InchBox | null;
+    window: InchBox;
+    badge: { left: number; top: number; size: number } | null;
+  }[];
+}
+const table: { books: GeometryCase[] } = JSON.parse(
+  readFileSync(new URL('../../../tests/support/data/page_geometry_cases.json', import.meta.url), 'utf8'),
+);
+
+describe('the page geometry shared with the back end', () => {
+  const expectBox = (actual: InchBox, expected: InchBox) => {
+    for (const key of ['left', 'top', 'width', 'height'] as const) expect(actual[key]).toBeCloseTo(expected[key], 5);
+  };
+  it.each(table.books.map((c) => [c.name, c] as const))('%s', (_, c) => {
+    const book = bookOf(c.book);
+    const trim = trimOf(book);
+    pagesOf(book).forEach((page, i) => {
+      const expected = c.pages[i];
+      expect([printedPosition(book, i), pageSide(book, i), printedPageNumber(book, i)]).toEqual([
+        expected.position,
+        expected.side,
+        expected.number,
+      ]);
+      const border = effectiveBorder(borderOf(book), page);
+      const placed = pagePlacement(trim, border, expected.liveBox, undefined, false, true, 0);
+      const frame = placed.frame;
+      expect(frame !== null).toBe(expected.frame !== null);
+      if (frame && expected.frame) {
+        // The stroke runs along the frame's middle; its outer edge is half a stroke further out.
+        const half = frame.thickness / 2;
+        expectBox(
+          { left: frame.x - half, top: frame.y - half, width: frame.width + frame.thickness, height: frame.height + frame.thickness },
+          expected.frame,
+        );
+      }
+      // The drawn window reaches under a stroke thicker than twice the padding.
+      const under = border.enabled ? Math.max(0, border.thicknessPt / 72 / 2 - border.paddingIn) : 0;
+      const box = placed.box;
+      expectBox(
+        {
+          left: (box.left / 100) * trim.width + under,
+          top: (box.top / 100) * trim.height + under,
+          width: (box.width / 100) * trim.width - 2 * under,
+          height: (box.height / 100) * trim.height - 2 * under,
+        },
+        expected.window,
+      );
+      const badge = numberBadge(trim, border, frame, expected.number, expected.side);
+      expect(badge && { left: badge.x, top: badge.y, size: badge.size }).toEqual(
+        expected.badge && {
+          left: expect.closeTo(expected.badge.left, 5),
+          top: expect.closeTo(expected.badge.top, 5),
+          size: expect.closeTo(expected.badge.size, 5),
+        },
+      );
+    });
   });
 });

@@ -1,6 +1,7 @@
 // Where a page's frame, artwork, title band and number sit on the printed page,
 // and which printed position, side and number each page of the book has. Lengths
 // are inches from the trimmed page's top-left corner; 72 points to the inch.
+import { bounds } from '../api/generated/records';
 import type { Project } from '../api/types';
 import { borderOf, pagesOf, pdfOf, type BorderSpec, type InkBox, type LiveBox, type Page, type PageMetrics, type Trim } from './model';
 
@@ -86,13 +87,12 @@ export function effectiveBorder(
 
 export function pageDarkness(book: Project, page: Pick<Page, 'inkDarknessSkip'>): number {
   if (page.inkDarknessSkip || book.artMode === 'color') return 100;
-  const darkness = book.inkDarkness;
-  return typeof darkness === 'number' ? darkness : 100;
+  return book.inkDarkness;
 }
 
 /** Whether the page at `index` is followed by an automatic blank (the last page never is). */
 function blankFollows(book: Project, pages: readonly Page[], index: number): boolean {
-  return Boolean(pdfOf(book).blankPageBetween) && index < pages.length - 1 && !pages[index].skipBlankAfter;
+  return pdfOf(book).blankPageBetween && index < pages.length - 1 && !pages[index].skipBlankAfter;
 }
 
 /** The 1-based position of the page at `index` among the printed pages. */
@@ -114,7 +114,7 @@ export function pageSide(book: Project, index: number): 'left' | 'right' {
 /** The number printed at a printed position, or null. */
 export function numberAtPosition(border: BorderSpec, position: number): number | null {
   if (!border.pageNumbers) return null;
-  const start = Math.max(1, border.numberStartPage || 1);
+  const start = Math.max(1, border.numberStartPage);
   const end = border.numberEndPage;
   if (end !== null && end !== undefined && position > end) return null;
   return position >= start ? position - start + 1 : null;
@@ -240,8 +240,9 @@ export function numberBadge(
   side: 'left' | 'right',
 ): NumberBadge | null {
   if (!border.enabled || !border.pageNumbers || number === null || number === undefined || !frame) return null;
-  const f = clamp(border.numberFontSizePt && border.numberFontSizePt > 0 ? border.numberFontSizePt : 14, 6, 48);
-  const u = clamp(border.numberPaddingPt ?? 5.76, 0, 24) / 72;
+  const { numberFontSizePt: size, numberPaddingPt: padding } = bounds.BorderSpec;
+  const f = clamp(border.numberFontSizePt, size.min, size.max);
+  const u = clamp(border.numberPaddingPt, padding.min, padding.max) / 72;
   const circle = border.numberStyle === 'circle';
   const r = border.radiusPt / 72;
   const digits = String(number).length;

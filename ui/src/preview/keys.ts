@@ -4,27 +4,25 @@
 import type { Project } from '../api/types';
 import { pagesOf, pdfOf, trimOf, type Page } from './model';
 
-type Rec = Record<string, unknown>;
 const text = (value: unknown, absent: string) => (value === null || value === undefined ? absent : String(value));
 
 export function monoPreviewKey(book: Project | null | undefined, pageId: string | null | undefined): string {
   if (!book || !pageId) return 'none';
   const page = pagesOf(book).find((p) => p.id === pageId);
-  const mono = ((page?.mono as Rec | null | undefined) ?? (book.mono as Rec | undefined) ?? {}) as Rec;
+  const mono = page?.mono ?? book.mono;
   return [
     pageId,
     page ? text(page.file, '') : '-',
     text(pdfOf(book).background, ''),
     text(mono.threshold, ''),
     text(mono.strokePx, 'auto'),
-    ...['thinFactor', 'minAreaFrac', 'fill', 'tint', 'pattern', 'dotPitch', 'dotSize', 'dotColor'].map((k) => text(mono[k], '')),
+    ...(['thinFactor', 'minAreaFrac', 'fill', 'tint', 'pattern', 'dotPitch', 'dotSize', 'dotColor'] as const).map((k) => text(mono[k], '')),
   ].join('|');
 }
 
 export function samplesKey(book: Project | null | undefined): string {
-  const cover = (book?.cover ?? {}) as Rec;
-  const samples = cover.samples as Rec | undefined;
-  const ids = (samples?.pages as string[] | undefined) ?? [];
+  const samples = book?.cover.samples;
+  const ids = samples?.pages ?? [];
   if (!book || !samples || !samples.enabled || ids.length === 0) return 'no-samples';
   const pdf = pdfOf(book);
   const pages = pagesOf(book);
@@ -64,7 +62,7 @@ export function samplesKey(book: Project | null | undefined): string {
 
 export function coverKey(book: Project | null | undefined): string {
   if (!book) return 'unsaved';
-  const cover = (book.cover ?? {}) as Rec;
+  const cover = book.cover;
   const pdf = pdfOf(book);
   const trim = trimOf(book);
   const pages = pagesOf(book);

@@ -1,13 +1,11 @@
 import { describe, expect, it } from 'vitest';
+import type { PdfOptions } from '../api/generated/records';
+import { bookOf } from '../api/testRecords';
 import type { Project } from '../api/types';
 import { clampPosition, interiorSlots, lastSpread, spreadNumbers, spreadOfPage, swipeOf, zoomAbout, type Slot } from './spreads';
 
-const bookOf = (n: number, pdf: Record<string, unknown>): Project => ({
-  id: 'b',
-  name: 'B',
-  pages: Array.from({ length: n }, (_, i) => ({ id: `p${i}`, name: `P${i}` })),
-  pdf,
-});
+const sketch = (n: number, pdf: Partial<PdfOptions>): Project =>
+  bookOf({ pages: Array.from({ length: n }, (_, i) => ({ id: `p${i}`, name: `P${i}` })), pdf });
 const short = (slots: Slot[]) => slots.map((s) => (s.kind === 'page' ? `p${s.index + 1}` : s.sharedArt ? 'shared' : 'pad'));
 
 describe('interior slots and spreads', () => {
@@ -19,7 +17,7 @@ describe('interior slots and spreads', () => {
     ['padding of an odd count', 3, { padToEven: true }, ['p1', 'p2', 'p3', 'pad']],
     ['no pages', 0, { blankAfterLast: true, padToEven: true }, []],
   ])('%s', (_, n, pdf, expected) => {
-    expect(short(interiorSlots(bookOf(n, pdf)))).toEqual(expected);
+    expect(short(interiorSlots(sketch(n, pdf)))).toEqual(expected);
   });
 
   it('pairs printed pages 2s and 2s+1, with the covers as empty positions', () => {

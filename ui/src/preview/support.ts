@@ -262,15 +262,11 @@ export function useLocalFontFaces(): FontFile[] {
 /** The fetch key of a book's fonts: its text styles and, for typeset lettering, the cover's fonts. */
 export function bookFontsKey(book: Project | null | undefined): string {
   if (!book) return '';
-  const styles = ((book.textStyles ?? []) as { family?: string; weight?: number }[]).map((s) => [s.family ?? '', s.weight ?? 0]);
-  const cover = (book.cover ?? {}) as {
-    includeTitle?: boolean;
-    lettering?: { mode?: string; font?: string };
-    texts?: Record<string, unknown>[];
-  };
-  const typeset = Boolean(cover.includeTitle) && cover.lettering?.mode === 'typeset';
+  const styles = (book.textStyles ?? []).map((s) => [s.family, s.weight]);
+  const cover = book.cover;
+  const typeset = cover.includeTitle && cover.lettering.mode === 'typeset';
   const coverPart = typeset
-    ? [cover.lettering?.font ?? '', (cover.texts ?? []).map((t) => [t.font, t.weight, t.role, t.visible, t.customFont])]
+    ? [cover.lettering.font, (cover.texts ?? []).map((t) => [t.font, t.weight, t.role, t.visible, t.customFont])]
     : [];
   return JSON.stringify([styles, coverPart]);
 }
@@ -283,15 +279,15 @@ export function useBookFonts(book: Project | null): { ready: number; errors: str
   const epoch = useFontEpoch();
   useEffect(() => {
     if (!book) return;
-    const styles = (book.textStyles ?? []) as unknown[];
-    const cover = (book.cover ?? {}) as { includeTitle?: boolean; lettering?: { mode?: string } };
-    if (styles.length === 0 && !(cover.includeTitle && cover.lettering?.mode === 'typeset')) return;
+    const styles = book.textStyles ?? [];
+    const cover = book.cover;
+    if (styles.length === 0 && !(cover.includeTitle && cover.lettering.mode === 'typeset')) return;
     let current = true;
     (async () => {
       const errors: string[] = [];
       let records: FontFile[];
       try {
-        records = await api.ensureFonts(id, { textStyles: styles as never, cover: book.cover as never });
+        records = await api.ensureFonts(id, { textStyles: styles, cover });
       } catch (error) {
         if (current) setState((s) => ({ ...s, errors: [errorText(error)] }));
         return;

@@ -6,7 +6,17 @@ import type { Project } from '../api/types';
 import { useToast } from '../components/toast';
 import { Button, FieldRow, NumberInput, Segmented, Select, StatTile, Switch } from '../components/controls';
 import { Sheet } from '../components/overlays';
-import { artModes, interiorPageEstimate, kdpMinimumPages, papers, trimLabel, trimSizes, type Trim } from '../lib/bookSetup';
+import {
+  artModes,
+  interiorPageEstimate,
+  kdpMinimumPages,
+  papers,
+  trimLabel,
+  trimSizes,
+  type ArtMode,
+  type Paper,
+  type Trim,
+} from '../lib/bookSetup';
 import { pickImages } from '../lib/files';
 import { AuthorPicker } from './authors';
 
@@ -14,8 +24,8 @@ interface Form {
   title: string;
   authorId: string | null;
   trim: Trim;
-  paper: string;
-  artMode: string;
+  paper: Paper;
+  artMode: ArtMode;
   blankPageBetween: boolean;
   pictures: string[];
 }
@@ -93,7 +103,7 @@ export function EmptyBookDialog(props: {
         trim: form.trim,
         paper: form.paper,
         artMode: form.artMode,
-        pdf: { ...(made.pdf ?? {}), blankPageBetween: form.blankPageBetween },
+        pdf: { ...made.pdf, blankPageBetween: form.blankPageBetween },
       });
       setPending(book);
       if (form.pictures.length > 0) {

@@ -18,12 +18,16 @@ export const jobCompletedEvent = 'quelb:job-completed';
 const stoppedStatuses: ReadonlySet<string> = new Set(['failed', 'interrupted']);
 
 /** One key per failed or interrupted job and stop: a job that fails again after a retry counts anew. */
-export function stoppedJobKeys(jobs: readonly Job[]): string[] {
-  return jobs.filter((j) => stoppedStatuses.has(j.status)).map((j) => `${j.id} ${j.updatedAt ?? ''}`);
+export function stoppedJobKeys(jobs: readonly Pick<Job, 'id' | 'status' | 'updatedAt'>[]): string[] {
+  return jobs.filter((j) => stoppedStatuses.has(j.status)).map((j) => `${j.id} ${j.updatedAt}`);
 }
 
 /** Book ids of jobs that turned "completed" since the statuses last recorded. */
-export function newlyCompleted(jobs: readonly Job[], seen: Map<string, string>, seenList: boolean): string[] {
+export function newlyCompleted(
+  jobs: readonly Pick<Job, 'id' | 'status' | 'projectId'>[],
+  seen: Map<string, string>,
+  seenList: boolean,
+): string[] {
   const books: string[] = [];
   for (const job of jobs) {
     const before = seen.get(job.id);

@@ -4,7 +4,6 @@ import { clipAuthorName, pickerOptions } from './authors';
 import { newlyCompleted } from './JobsSheet';
 import { addPictures, shownFileName } from './EmptyBookDialog';
 import { pageCountOf } from './BooksHome';
-import type { Job } from '../api/jobs';
 import { toastLifetime } from '../components/toast';
 
 describe('remembered screen', () => {
@@ -62,7 +61,7 @@ describe('author picker options', () => {
 });
 
 describe('completion events', () => {
-  const job = (id: string, status: string, projectId: string | null = 'b'): Job => ({ id, status, projectId, command: 'x' });
+  const job = (id: string, status: string, projectId: string | null = 'b') => ({ id, status, projectId });
   it('records the first list silently, then reports each completion once', () => {
     const seen = new Map<string, string>();
     expect(newlyCompleted([job('1', 'completed'), job('2', 'running')], seen, false)).toEqual([]);

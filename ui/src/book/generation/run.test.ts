@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
 import type { CostEstimate } from '../../api/commands';
+import { pageOf } from '../../api/testRecords';
 import type { Page } from '../../preview/model';
 import { batchState, costFigures, providerInForce, runPages, runRequests } from './run';
 
-const page = (id: string, over: Partial<Page> = {}): Page => ({ id, name: id, prompt: `draw ${id}`, ...over });
+const page = (id: string, over: Partial<Page> = {}): Page => pageOf({ id, name: id, prompt: `draw ${id}`, ...over });
 const book: Page[] = [
   page('a'),
   page('b', { file: 'b.png', status: 'needs-refinement' }),
@@ -38,7 +39,7 @@ describe('runRequests and the provider', () => {
   });
 
   it.each([
-    [[{ id: 'j', status: 'running', command: 'generate_page_image', cindralProvider: 'gemini' }], 'chatgpt', 'chatgpt', 'gemini'],
+    [[{ cindralProvider: 'gemini' as const }], 'chatgpt', 'chatgpt', 'gemini'],
     [[], 'gemini', 'chatgpt', 'gemini'],
     [[], null, 'gemini', 'gemini'],
     [[], null, null, 'chatgpt'],

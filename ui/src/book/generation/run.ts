@@ -27,7 +27,11 @@ export function runPages(pages: readonly Page[], scope: Scope, limit: number | n
 }
 
 /** The provider in force: an active drawing job's, else the run's choice, else the setting, else ChatGPT. */
-export function providerInForce(active: readonly Job[], runChoice: string | null, setting: string | null | undefined): string {
+export function providerInForce(
+  active: readonly Pick<Job, 'cindralProvider'>[],
+  runChoice: string | null,
+  setting: string | null | undefined,
+): string {
   const fromJob = active.find((j) => (j.cindralProvider ?? '') !== '')?.cindralProvider;
   return fromJob || runChoice || setting || 'chatgpt';
 }

@@ -6,6 +6,7 @@ import { useEffect, useState } from 'react';
 import { ChevronDown, ChevronRight, LoaderCircle } from 'lucide-react';
 import { useT } from '../../i18n/language';
 import { api, errorText } from '../../api/client';
+import type { ComposedPrompt } from '../../api/commands';
 import type { Project } from '../../api/types';
 import { useToast } from '../../components/toast';
 import { Button, Switch, TextArea } from '../../components/controls';
@@ -15,7 +16,7 @@ import { useSettingsView } from '../../lib/settingsView';
 import { isDrawn, type Page, type PageStatus } from '../../preview/model';
 import type { PicturesMap } from '../../preview/support';
 import type { BookDocumentStore } from '../store';
-import { candidateNumber, doneReferences, drawBlocker, type Composed } from './art';
+import { candidateNumber, doneReferences, drawBlocker } from './art';
 import { OutsideEditButton, type EditWatchHandle } from './OutsideEdit';
 import { DrawingChecksLine, PageTitleSection, PrintTarget, RemoveConfirm, StatusTools } from './PageSections';
 import { VersionsStrip } from './VersionsStrip';
@@ -47,7 +48,7 @@ export function ArtActions(props: {
   const { settings } = useSettingsView();
   const imageReady = settings?.imageReady === true;
   const visionReady = settings?.visionReady === true;
-  const [composed, setComposed] = useState<Composed | null>(null);
+  const [composed, setComposed] = useState<ComposedPrompt | null>(null);
   const [confirmRemove, setConfirmRemove] = useState(false);
   const [instruction, setInstruction] = useState('');
   const [references, setReferences] = useState<string[]>([]);
@@ -245,9 +246,7 @@ export function ArtActions(props: {
           busy={busy === 'describe'}
           disabled={locked || !visionReady || !drawn}
           title={!visionReady ? t('lightbox.addApiKey') : !drawn ? t('lightbox.noArtworkToRead') : t('lightbox.describeTitle')}
-          onClick={() =>
-            void act('describe', async () => (await api.describePage(store.id, page.id)) as unknown as Project, t('lightbox.described'))
-          }
+          onClick={() => void act('describe', () => api.describePage(store.id, page.id), t('lightbox.described'))}
         >
           {t('lightbox.describe')}
         </Button>

@@ -2,13 +2,14 @@
 // remove confirmation.
 import type { ReactNode } from 'react';
 import { Copy, FileImage, Trash2 } from 'lucide-react';
+import type { ComposedPrompt } from '../../api/commands';
 import type { Project } from '../../api/types';
 import { useT } from '../../i18n/language';
 import type { MessageKey } from '../../i18n/en';
 import { Button, Segmented, TextArea } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
 import type { Page, PageStatus } from '../../preview/model';
-import { drawingChecks, printResolution, removeTexts, type Composed } from './art';
+import { drawingChecks, printResolution, removeTexts } from './art';
 
 export function PageTitleSection(props: { book: Project; page: Page; onChange: (title: string) => void }) {
   const t = useT();
@@ -34,7 +35,7 @@ export function PageTitleSection(props: { book: Project; page: Page; onChange: (
   );
 }
 
-export function DrawingChecksLine(props: { composed: Composed | null; page: Page }) {
+export function DrawingChecksLine(props: { composed: ComposedPrompt | null; page: Page }) {
   const t = useT();
   const checks = drawingChecks(props.composed, props.page);
   if (!checks) return null;
@@ -101,7 +102,7 @@ export function StatusTools(props: {
   );
 }
 
-export function PrintTarget(props: { composed: Composed; page: Page }) {
+export function PrintTarget(props: { composed: ComposedPrompt; page: Page }) {
   const t = useT();
   const { composed, page } = props;
   const frame = composed.target === 'frame';

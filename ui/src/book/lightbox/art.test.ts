@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
+import type { ComposedPrompt } from '../../api/commands';
+import type { ElementKind } from '../../api/generated/records';
+import { pageOf } from '../../api/testRecords';
 import type { Page } from '../../preview/model';
-import { candidateNumber, doneReferences, drawBlocker, drawingChecks, printResolution, removeTexts, type Composed } from './art';
+import { candidateNumber, doneReferences, drawBlocker, drawingChecks, printResolution, removeTexts } from './art';
 
 describe('lightbox art rules', () => {
   it.each([
@@ -17,7 +20,7 @@ describe('lightbox art rules', () => {
   ])('candidateNumber(%s)', (file, list, n) => expect(candidateNumber(file, list)).toBe(n));
 
   it('takes at most six other done pages in book order', () => {
-    const pages: Page[] = Array.from({ length: 9 }, (_, i) => ({ id: `p${i}`, name: `p${i}`, file: `${i}.png`, status: 'done' }));
+    const pages: Page[] = Array.from({ length: 9 }, (_, i) => pageOf({ id: `p${i}`, name: `p${i}`, file: `${i}.png`, status: 'done' }));
     pages[2] = { ...pages[2], status: 'needs-refinement' };
     pages[3] = { ...pages[3], file: '' };
     expect(doneReferences(pages, 'p0')).toEqual(['p1', 'p4', 'p5', 'p6', 'p7', 'p8']);
@@ -34,14 +37,25 @@ describe('lightbox art rules', () => {
     expect(printResolution(w, h, W, H, frame)).toEqual(expected),
   );
 
-  it.each([
+  it.each<[ElementKind[], Pick<Page, 'elements' | 'complexity'>, ReturnType<typeof drawingChecks>]>([
     [[], {}, null],
-    [['maze', 'animal'], {}, { list: 'maze, animal', guessed: true, complexity: '' }],
-    [['maze'], { elements: ['maze'], complexity: 'simple' }, { list: 'maze', guessed: false, complexity: 'simple' }],
-    [['maze'], { elements: [] }, { list: 'maze', guessed: true, complexity: '' }],
+    [['pattern', 'animal'], {}, { list: 'pattern, animal', guessed: true, complexity: '' }],
+    [['pattern'], { elements: ['pattern'], complexity: 'simple' }, { list: 'pattern', guessed: false, complexity: 'simple' }],
+    [['pattern'], { elements: [] }, { list: 'pattern', guessed: true, complexity: '' }],
   ])('drawingChecks(%j, %j)', (elements, own, expected) => {
-    const composed = { text: 'x', empty: false, widthPx: 1, heightPx: 1, elements } as Composed;
-    expect(drawingChecks(composed, { id: 'p', name: 'p', ...own })).toEqual(expected);
+    const composed: ComposedPrompt = {
+      text: 'x',
+      widthIn: 1,
+      heightIn: 1,
+      widthPx: 1,
+      heightPx: 1,
+      aspect: '1:1',
+      ratio: 1,
+      empty: false,
+      target: 'frame',
+      elements,
+    };
+    expect(drawingChecks(composed, own)).toEqual(expected);
   });
 
   it.each([

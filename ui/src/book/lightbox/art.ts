@@ -3,9 +3,6 @@ import type { ComposedPrompt } from '../../api/commands';
 import type { MessageKey } from '../../i18n/en';
 import { isDrawn, type Page } from '../../preview/model';
 
-/** The answer of `compose_prompt` with the fields the lightbox reads beyond the text. */
-export type Composed = ComposedPrompt & { elements?: string[]; target?: string; widthIn?: number; heightIn?: number };
-
 export const maxStyleReferences = 6;
 
 /** Why the page cannot be drawn now, as a message key, or null when it can. */
@@ -37,11 +34,11 @@ export function printResolution(w: number, h: number, W: number, H: number, fram
 }
 
 /** The drawing-checks line: the elements the prompt checks, or null when it checks none. */
-export function drawingChecks(composed: Composed | null, page: Page) {
+export function drawingChecks(composed: ComposedPrompt | null, page: Pick<Page, 'elements' | 'complexity'>) {
   const elements = composed?.elements ?? [];
   if (elements.length === 0) return null;
-  const own = Array.isArray(page.elements) && page.elements.length > 0;
-  const complexity = typeof page.complexity === 'string' ? page.complexity : '';
+  const own = (page.elements ?? []).length > 0;
+  const complexity = page.complexity ?? '';
   return { list: elements.join(', '), guessed: !own, complexity };
 }
 

@@ -14,6 +14,7 @@ import {
   StepSlider,
   Switch,
 } from '../../components/controls';
+import { bounds } from '../../api/generated/records';
 import { borderOf, pagesOf, type BorderSpec } from '../../preview/model';
 import { PagePreview } from '../../preview/PagePreview';
 import { pagePicturesKey, useBookFonts, usePagePictures } from '../../preview/support';
@@ -34,16 +35,16 @@ export function BorderTab(props: { store: BookDocumentStore }) {
   if (!book) return null;
   const pages = pagesOf(book);
   const border = borderOf(book);
-  const geometry = (store.geometry ?? null) as Record<string, unknown> | null;
-  const interiorPages = typeof geometry?.interiorPageCount === 'number' ? geometry.interiorPageCount : 9999;
-  const outer = typeof geometry?.outerMarginIn === 'number' ? geometry.outerMarginIn : null;
+  const geometry = store.geometry;
+  const interiorPages = geometry?.interiorPageCount ?? 9999;
+  const outer = geometry?.outerMarginIn ?? null;
   const set = (change: (b: BorderSpec) => void) =>
     store.patch((d) => {
       const b = { ...borderOf(d) };
       change(b);
       d.border = b;
     });
-  const range = { start: border.numberStartPage ?? 1, end: border.numberEndPage ?? null };
+  const range = { start: border.numberStartPage, end: border.numberEndPage ?? null };
   const setRange = (next: { start: number; end: number | null }) =>
     set((b) => {
       b.numberStartPage = next.start;
@@ -68,7 +69,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
           <div className={`frame-body${off ? ' off' : ''}`} aria-disabled={off || undefined}>
             <FieldRow label={t('border.pageNumbers')} hint={t('border.pageNumbersHint')}>
               <Switch
-                checked={Boolean(border.pageNumbers)}
+                checked={border.pageNumbers}
                 disabled={off}
                 label={t('border.pageNumbers')}
                 onChange={(on) => set((b) => void (b.pageNumbers = on))}
@@ -91,7 +92,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
                 {border.numberStyle !== 'circle' && (
                   <FieldRow label={t('border.matchRadius')} hint={t('border.matchRadiusHint')}>
                     <Switch
-                      checked={Boolean(border.numberMatchRadius)}
+                      checked={border.numberMatchRadius}
                       disabled={off}
                       label={t('border.matchRadius')}
                       onChange={(on) => set((b) => void (b.numberMatchRadius = on))}
@@ -100,9 +101,9 @@ export function BorderTab(props: { store: BookDocumentStore }) {
                 )}
                 <StepSlider
                   label={t('border.numberFontSize')}
-                  value={border.numberFontSizePt ?? 14}
-                  min={6}
-                  max={48}
+                  value={border.numberFontSizePt}
+                  min={bounds.BorderSpec.numberFontSizePt.min}
+                  max={bounds.BorderSpec.numberFontSizePt.max}
                   step={1}
                   suffix="pt"
                   disabled={off}
@@ -111,9 +112,9 @@ export function BorderTab(props: { store: BookDocumentStore }) {
                 <StepSlider
                   label={t('border.numberPadding')}
                   hint={t('border.numberPaddingHint')}
-                  value={border.numberPaddingPt ?? 5.76}
-                  min={0}
-                  max={24}
+                  value={border.numberPaddingPt}
+                  min={bounds.BorderSpec.numberPaddingPt.min}
+                  max={bounds.BorderSpec.numberPaddingPt.max}
                   step={0.25}
                   suffix="pt"
                   disabled={off}

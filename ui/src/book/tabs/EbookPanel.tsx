@@ -7,11 +7,11 @@ import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, ProgressBar, Section, StatTile, Switch, TextInput } from '../../components/controls';
 import { formatBytes } from '../../lib/format';
+import { fileSlug } from '../../lib/slug';
 import { openPath, saveJpegAs, savePdfAs } from '../../lib/files';
 import { pagesOf, type Page } from '../../preview/model';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
-import { fileSlug } from './exportModel';
 import { defaultExcluded, ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
 
 interface EbookResult {
@@ -42,8 +42,8 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
   const busy = props.tabBusy || action !== null || Boolean(pdfJob) || Boolean(coverJob);
   const pages = pagesOf(book);
   const selection = ebookSelection(pages);
-  const hasFront = Boolean((book.cover as { front?: string | null } | undefined)?.front);
-  const coverText = (book.export as { ebookCoverText?: boolean } | undefined)?.ebookCoverText !== false;
+  const hasFront = Boolean(book.cover.front);
+  const coverText = book.export.ebookCoverText;
   const pdfDisabled = busy || selection.included.length === 0 || selection.undrawn > 0;
 
   const setExcluded = (decide: (page: Page) => boolean) =>
@@ -58,19 +58,13 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
       if (kind === 'cover') outPath = (await saveJpegAs(`${fileSlug(book.name)}-ebook-cover.jpg`)) ?? undefined;
       else if (withLocation) outPath = (await savePdfAs(`${fileSlug(book.name)}-ebook.pdf`)) ?? undefined;
       if ((kind === 'cover' || withLocation) && !outPath) return;
-      const answer = (kind === 'pdf'
-        ? await api.exportEbookPdf(id, outPath)
-        : await api.exportEbookCover(id, outPath)) as unknown as Record<string, unknown>;
-      const size = formatBytes(Number(answer.bytes ?? 0));
+      const answer = kind === 'pdf' ? await api.exportEbookPdf(id, outPath) : await api.exportEbookCover(id, outPath);
+      const size = formatBytes(answer.bytes);
       const summary =
-        kind === 'pdf'
-          ? t('ebook.pdfSummary', { count: Number(answer.pageCount ?? 0), size })
+        'pageCount' in answer
+          ? t('ebook.pdfSummary', { count: answer.pageCount, size })
           : t('ebook.coverSummary', { width: answer.width, height: answer.height, size });
-      setResult({
-        path: outPath ?? String(answer.path ?? ''),
-        summary,
-        warnings: Array.isArray(answer.warnings) ? answer.warnings.map(String) : [],
-      });
+      setResult({ path: outPath ?? answer.path, summary, warnings: answer.warnings });
       toast.ok(t(kind === 'pdf' ? 'ebook.pdfSaved' : 'ebook.coverSaved'));
     } catch (error) {
       toast.error(errorText(error));
@@ -151,7 +145,7 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
               checked={coverText}
               disabled={busy}
               label={t('ebook.includeLettering')}
-              onChange={(on) => store.patch((d) => void (d.export = { ...((d.export ?? {}) as object), ebookCoverText: on }))}
+              onChange={(on) => store.patch((d) => void (d.export = { ...d.export, ebookCoverText: on }))}
             />
           </FieldRow>
           <Button disabled={busy || !hasFront} busy={action === 'cover' || Boolean(coverJob)} onClick={() => void run('cover', true)}>

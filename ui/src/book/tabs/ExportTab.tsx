@@ -3,7 +3,7 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
-import type { Project } from '../../api/types';
+import { bounds, type ExportOptions } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, NumberInput, ProgressBar, Section, Segmented, StatTile, StepSlider } from '../../components/controls';
@@ -29,23 +29,7 @@ import {
 import { EbookPanel } from './EbookPanel';
 import './tabs.css';
 
-interface ExportResult {
-  path: string;
-  pageCount?: number;
-  bytes?: number;
-  warnings?: string[];
-}
-
-interface ExportOptions {
-  interiorEncoding?: string;
-  maxDpi?: number;
-  jpegQuality?: number;
-  coverJpegQuality?: number;
-  [key: string]: unknown;
-}
-
-const exportOf = (book: Project): ExportOptions => (book.export ?? {}) as ExportOptions;
-const fixed = (v: unknown, digits: number) => (typeof v === 'number' && Number.isFinite(v) ? v.toFixed(digits) : '—');
+const fixed = (v: number | null, digits: number) => (v !== null && Number.isFinite(v) ? v.toFixed(digits) : '—');
 
 export function ExportStatusCard(props: { record: ExportStatusRecord; kind: 'interior' | 'cover' }) {
   const t = useT();
@@ -119,18 +103,18 @@ export function ExportTab(props: { store: BookDocumentStore }) {
   const locked = exportsLocked(local, active);
   const pages = pagesOf(book);
   const undrawn = undrawnOf(book);
-  const geometry = (store.geometry ?? null) as Record<string, unknown> | null;
-  const coverFacts = (geometry?.cover ?? null) as Record<string, unknown> | null;
-  const warnings = Array.isArray(geometry?.warnings) ? (geometry.warnings as unknown[]).map(String) : [];
-  const cover = (book.cover ?? {}) as { front?: string | null; layout?: string };
+  const geometry = store.geometry;
+  const coverFacts = geometry?.cover ?? null;
+  const warnings = geometry?.warnings ?? [];
+  const cover = book.cover;
   const hasFront = Boolean(cover.front);
   const trim = trimOf(book);
-  const options = exportOf(book);
-  const encoding = options.interiorEncoding === 'jpeg' ? 'jpeg' : 'lossless';
-  const maxDpi = typeof options.maxDpi === 'number' ? options.maxDpi : 300;
+  const options = book.export;
+  const encoding = options.interiorEncoding;
+  const maxDpi = options.maxDpi;
   const setOption = (change: (o: ExportOptions) => void) =>
     store.patch((d) => {
-      const o = { ...((d.export ?? {}) as ExportOptions) };
+      const o = { ...d.export };
       change(o);
       d.export = o;
     });
@@ -149,13 +133,11 @@ export function ExportTab(props: { store: BookDocumentStore }) {
         outPath = await savePdfAs(defaultPdfName(book.name, kind));
         if (!outPath) return;
       }
-      const result = (
-        kind === 'interior' ? await api.exportInterior(id, outPath, skipUndrawn) : await api.exportCover(id, outPath)
-      ) as ExportResult;
+      const result = kind === 'interior' ? await api.exportInterior(id, outPath, skipUndrawn) : await api.exportCover(id, outPath);
       void loadStatus();
-      const size = formatBytes(result.bytes ?? 0);
-      toast.ok(t(kind === 'interior' ? 'export.interiorWritten' : 'export.coverWritten', { count: result.pageCount ?? 0, size }));
-      for (const warning of result.warnings ?? []) toast.error(warning);
+      const size = formatBytes(result.bytes);
+      toast.ok(t(kind === 'interior' ? 'export.interiorWritten' : 'export.coverWritten', { count: result.pageCount, size }));
+      for (const warning of result.warnings) toast.error(warning);
     } catch (error) {
       toast.error(errorText(error));
     } finally {
@@ -199,7 +181,7 @@ export function ExportTab(props: { store: BookDocumentStore }) {
     }
   };
 
-  const interiorPages = typeof geometry?.interiorPageCount === 'number' ? geometry.interiorPageCount : null;
+  const interiorPages = geometry?.interiorPageCount ?? null;
   const busy = (action: ExportAction) => actionBusy(action, local, active);
   const interiorDisabled = pages.length === 0 || locked;
   const coverDisabled = !hasFront || locked;
@@ -238,7 +220,7 @@ export function ExportTab(props: { store: BookDocumentStore }) {
         <div className="two-cards">
           <Section title={t('export.interiorPdf')} hint={t('export.interiorHint')}>
             <div className="stat-row">
-              <StatTile label={t('export.designs')} value={typeof geometry?.designCount === 'number' ? geometry.designCount : 0} />
+              <StatTile label={t('export.designs')} value={geometry?.designCount ?? 0} />
               <StatTile label={t('export.pdfPages')} value={interiorPages ?? 0} emphasis />
               <StatTile label={t('export.pageSize')} value={t('cover.sizeIn', { width: trim.width, height: trim.height })} />
             </div>
@@ -265,7 +247,7 @@ export function ExportTab(props: { store: BookDocumentStore }) {
               <StatTile
                 label={t('export.coverSize')}
                 value={
-                  typeof coverFacts?.widthIn === 'number' && typeof coverFacts?.heightIn === 'number'
+                  coverFacts && coverFacts.widthIn !== null && coverFacts.heightIn !== null
                     ? t('cover.sizeIn', { width: fixed(coverFacts.widthIn, 3), height: fixed(coverFacts.heightIn, 3) })
                     : '—'
                 }
@@ -273,7 +255,7 @@ export function ExportTab(props: { store: BookDocumentStore }) {
               />
               <StatTile
                 label={t('export.spine')}
-                value={typeof coverFacts?.spineIn === 'number' ? t('cover.inches', { value: fixed(coverFacts.spineIn, 3) }) : '—'}
+                value={coverFacts && coverFacts.spineIn !== null ? t('cover.inches', { value: fixed(coverFacts.spineIn, 3) }) : '—'}
               />
               <StatTile label={t('export.type')} value={t(cover.layout === 'full-wrap' ? 'cover.fullWrap' : 'cover.frontOnly')} />
             </div>
@@ -315,8 +297,8 @@ export function ExportTab(props: { store: BookDocumentStore }) {
         <FieldRow label={t('export.resolutionCap')} hint={t('export.resolutionCapHint')}>
           <NumberInput
             value={maxDpi}
-            min={72}
-            max={1200}
+            min={bounds.ExportOptions.maxDpi.min}
+            max={bounds.ExportOptions.maxDpi.max}
             suffix="DPI"
             ariaLabel={t('export.resolutionCap')}
             onChange={(v) => v !== null && setOption((o) => void (o.maxDpi = clampDpi(v)))}
@@ -325,7 +307,7 @@ export function ExportTab(props: { store: BookDocumentStore }) {
         {encoding === 'jpeg' && (
           <StepSlider
             label={t('export.interiorJpegQuality')}
-            value={typeof options.jpegQuality === 'number' ? options.jpegQuality : 88}
+            value={options.jpegQuality}
             min={40}
             max={100}
             step={1}
@@ -335,7 +317,7 @@ export function ExportTab(props: { store: BookDocumentStore }) {
         <StepSlider
           label={t('export.coverJpegQuality')}
           hint={t('export.coverJpegHint')}
-          value={typeof options.coverJpegQuality === 'number' ? options.coverJpegQuality : 92}
+          value={options.coverJpegQuality}
           min={60}
           max={100}
           step={1}

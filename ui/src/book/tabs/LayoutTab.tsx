@@ -4,6 +4,7 @@
 import { useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
+import { defaults, type BlankReplacement } from '../../api/generated/records';
 import type { Project } from '../../api/types';
 import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
@@ -26,10 +27,11 @@ import { AuthorPicker } from '../../screens/authors';
 import { papers, trimSizes } from '../../lib/bookSetup';
 import { copyText, pickImages } from '../../lib/files';
 import { useSettingsView } from '../../lib/settingsView';
-import { pagesOf, pdfOf, trimOf, type LiveBox, type Page, type PdfOptions } from '../../preview/model';
+import { pagesOf, pdfOf, trimOf, type PdfOptions } from '../../preview/model';
 import { pagePicturesKey, usePagePictures } from '../../preview/support';
 import { SharedBlankPreview } from '../../preview/BookSpreadView';
 import { GrayscaleCopyButton } from '../GrayscaleCopy';
+import { liveBoxes } from '../pageView';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
 import {
@@ -46,8 +48,6 @@ import {
 } from './layoutModel';
 import './tabs.css';
 
-type Geometry = Record<string, unknown> & { cover?: Record<string, unknown> };
-
 function patchPdf(store: BookDocumentStore, change: (pdf: PdfOptions) => void) {
   store.patch((d) => {
     const pdf = { ...pdfOf(d) };
@@ -62,12 +62,12 @@ export function LayoutTab(props: { store: BookDocumentStore; onOpenBook: (id: st
   useStoreState(store);
   const book = store.project;
   if (!book) return null;
-  const geometry = (store.geometry ?? null) as Geometry | null;
+  const geometry = store.geometry;
   const pages = pagesOf(book);
   const pdf = pdfOf(book);
   const trim = trimOf(book);
-  const darkness = typeof book.inkDarkness === 'number' ? book.inkDarkness : 100;
-  const marginIn = typeof pdf.marginIn === 'number' ? pdf.marginIn : null;
+  const darkness = book.inkDarkness;
+  const marginIn = pdf.marginIn ?? null;
   const set = (change: (d: Project) => void) => store.patch(change);
   const setTrim = (next: { width?: number; height?: number }) => set((d) => void (d.trim = { ...trimOf(d), ...next }));
 
@@ -75,8 +75,8 @@ export function LayoutTab(props: { store: BookDocumentStore; onOpenBook: (id: st
     <div className="tab-page layout-tab">
       <section className="card span-all" aria-label={t('layout.summary')}>
         <div className="stat-row">
-          <StatTile label={t('layout.statDesigns')} value={geometry ? String(geometry.designCount ?? '—') : pages.length} />
-          <StatTile label={t('layout.statInteriorPages')} value={geometry ? String(geometry.interiorPageCount ?? '—') : '—'} emphasis />
+          <StatTile label={t('layout.statDesigns')} value={geometry ? String(geometry.designCount) : pages.length} />
+          <StatTile label={t('layout.statInteriorPages')} value={geometry ? String(geometry.interiorPageCount) : '—'} emphasis />
           <StatTile label={t('layout.statSpine')} value={figure(geometry?.cover?.spineIn, 3, '', ' in')} />
           <StatTile label={t('layout.statPrintCost')} value={figure(geometry?.printCostUsd, 2, '$')} />
           <StatTile label={t('layout.statMinPrice')} value={figure(geometry?.minListUsd, 2, '$')} emphasis />
@@ -160,14 +160,17 @@ export function LayoutTab(props: { store: BookDocumentStore; onOpenBook: (id: st
         </FieldRow>
         <FieldRow label={t('layout.interiorPaper')} hint={t('layout.interiorPaperHint')}>
           <Select
-            value={book.paper ?? 'white'}
+            value={book.paper}
             ariaLabel={t('layout.interiorPaper')}
             options={papers.map((p) => ({ value: p, label: t(`paper.${p}`) }))}
             onChange={(paper) => set((d) => void (d.paper = paper))}
           />
         </FieldRow>
         <FieldRow label={t('layout.background')} hint={t('layout.backgroundHint')}>
-          <ColourField value={pdf.background ?? '#ffffff'} onChange={(c) => patchPdf(store, (p) => void (p.background = c ?? '#ffffff'))} />
+          <ColourField
+            value={pdf.background}
+            onChange={(c) => patchPdf(store, (p) => void (p.background = c ?? defaults.PdfOptions.background))}
+          />
         </FieldRow>
         <FieldRow label={t('layout.grayscaleInterior')} hint={t('layout.grayscaleInteriorHint')}>
           <Switch
@@ -281,21 +284,19 @@ export function BlankArtPanel(props: { store: BookDocumentStore }) {
   const pictures = usePagePictures(store.id, pagePicturesKey(book));
   const pdf = pdfOf(book);
   const replacement = pdf.blankReplacement;
-  if (!replacement) return null;
-  const page = replacement.page as Page | undefined;
-  const pageId = page?.id ?? '';
+  const page = replacement.page;
+  const pageId = page.id;
   const jobActive = activeBookJobs(store.id).some((j) => j.pageId === pageId);
   const busy = action !== null || jobActive;
-  const prompt = page?.prompt ?? '';
-  const hasPicture = (page?.file ?? '').trim() !== '';
+  const prompt = page.prompt;
+  const hasPicture = page.file.trim() !== '';
   const shared = pictures.get(pageId);
-  const geometry = (store.geometry ?? null) as Record<string, unknown> | null;
-  const liveBox = ((pdf.alternateGutter ? geometry?.liveBoxVerso : geometry?.liveBoxRecto) ?? null) as LiveBox | null;
+  const boxes = liveBoxes(store.geometry);
+  const liveBox = pdf.alternateGutter ? boxes.verso : boxes.recto;
 
-  const patchShared = (change: (r: { enabled?: boolean; page?: Page }) => void) =>
+  const patchShared = (change: (r: BlankReplacement) => void) =>
     patchPdf(store, (p) => {
-      const r = { ...(p.blankReplacement ?? {}) };
-      if (r.page) r.page = { ...r.page };
+      const r = { ...p.blankReplacement, page: { ...p.blankReplacement.page } };
       change(r);
       p.blankReplacement = r;
     });
@@ -332,7 +333,7 @@ export function BlankArtPanel(props: { store: BookDocumentStore }) {
     <div className="blank-art divided">
       <FieldRow label={t('blankArt.toggle')} hint={t('blankArt.toggleHint')}>
         <Switch
-          checked={Boolean(replacement.enabled)}
+          checked={replacement.enabled}
           disabled={busy}
           label={t('blankArt.toggle')}
           onChange={(on) => patchShared((r) => void (r.enabled = on))}
@@ -349,15 +350,15 @@ export function BlankArtPanel(props: { store: BookDocumentStore }) {
               rows={3}
               readOnly={busy}
               ariaLabel={t('blankArt.prompt')}
-              onChange={(text) => patchShared((r) => r.page && (r.page.prompt = text))}
+              onChange={(text) => patchShared((r) => void (r.page.prompt = text))}
             />
           </FieldRow>
           <FieldRow label={t('blankArt.hasText')} hint={t('blankArt.hasTextHint')}>
             <Switch
-              checked={Boolean(page?.hasText)}
+              checked={Boolean(page.hasText)}
               disabled={busy}
               label={t('blankArt.hasText')}
-              onChange={(on) => patchShared((r) => r.page && (r.page.hasText = on))}
+              onChange={(on) => patchShared((r) => void (r.page.hasText = on))}
             />
           </FieldRow>
           <div className="button-grid">
@@ -384,20 +385,20 @@ export function BlankArtPanel(props: { store: BookDocumentStore }) {
               disabled={busy || !imageReady || prompt.trim() === ''}
               busy={action === 'generate' || jobActive}
               title={imageReady ? undefined : t('blankArt.noSource')}
-              onClick={() => void run('generate', () => api.generatePageImage(store.id, pageId) as Promise<Project>)}
+              onClick={() => void run('generate', () => api.generatePageImage(store.id, pageId))}
             >
               {t(hasPicture ? 'blankArt.regenerate' : 'blankArt.generate')}
             </Button>
           </div>
           {(shared?.candidates.length ?? 0) > 0 && (
             <div className="candidate-grid">
-              {((page?.candidates as string[] | undefined) ?? []).map((file, i) => (
+              {(page.candidates ?? []).map((file, i) => (
                 <button
                   key={file}
                   type="button"
                   className="candidate"
                   aria-label={t('blankArt.useOption', { n: i + 1 })}
-                  aria-pressed={file === page?.file}
+                  aria-pressed={file === page.file}
                   disabled={busy}
                   onClick={() => void run('candidate', () => api.choosePageCandidate(store.id, pageId, file))}
                 >

@@ -21,55 +21,35 @@ import {
   TextInput,
 } from '../../components/controls';
 import { GoogleFontSearch } from '../../fonts/FontPickers';
-import { pagesOf, type TextStyle } from '../../preview/model';
+import { bounds, type StyleSpec, type TextStyle } from '../../api/generated/records';
+import { pagesOf } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
 import { defaultPageTitleStyle, lookEdited, presetOptions, projectAddressStatus } from './styleLogic';
 import './styleTab.css';
 
-interface StyleSpec {
-  preset?: string | null;
-  prompt?: string;
-  avoid?: string;
-  typography?: string;
-  extra?: string;
-  [key: string]: unknown;
-}
-
-type TitleStyle = TextStyle & { spaceBelowIn?: number };
-
-const styleOf = (store: BookDocumentStore) => (store.project?.style ?? {}) as StyleSpec;
-const patchStyle = (store: BookDocumentStore, change: (s: StyleSpec) => void) =>
-  store.patch((d) => {
-    const s = (d.style ?? (d.style = {})) as StyleSpec;
-    change(s);
-  });
+const patchStyle = (store: BookDocumentStore, change: (s: StyleSpec) => void) => store.patch((d) => change(d.style));
 
 export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
   const t = useT();
   const book = store.project!;
-  const entry = ((book.textStyles ?? []) as TitleStyle[]).find((s) => s.id === 'page-title');
-  const update = (change: (s: TitleStyle) => void) =>
+  const entry = (book.textStyles ?? []).find((s) => s.id === 'page-title');
+  const update = (change: (s: TextStyle) => void) =>
     store.patch((d) => {
-      const found = ((d.textStyles ?? []) as TitleStyle[]).find((s) => s.id === 'page-title');
+      const found = (d.textStyles ?? []).find((s) => s.id === 'page-title');
       if (found) change(found);
     });
   const previewText = pagesOf(book).find((p) => String(p.title ?? '').trim())?.title;
   return (
     <Section title={t('font.pageTitleStyle')} hint={t('font.pageTitleHint')}>
       {!entry ? (
-        <Button
-          size="sm"
-          onClick={() =>
-            store.patch((d) => void ((d.textStyles ?? (d.textStyles = [])) as TitleStyle[]).push({ ...defaultPageTitleStyle }))
-          }
-        >
+        <Button size="sm" onClick={() => store.patch((d) => void (d.textStyles ?? (d.textStyles = [])).push({ ...defaultPageTitleStyle }))}>
           {t('font.setUpTitles')}
         </Button>
       ) : (
         <div className="stack">
           <GoogleFontSearch
             projectId={book.id}
-            value={entry.family ?? ''}
+            value={entry.family}
             previewText={String(previewText ?? book.name)}
             onChange={(family, weight) =>
               update((s) => {
@@ -80,9 +60,9 @@ export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
           />
           <FieldRow label={t('font.weight')}>
             <NumberInput
-              value={entry.weight ?? 400}
-              min={100}
-              max={900}
+              value={entry.weight}
+              min={bounds.TextStyle.weight.min}
+              max={bounds.TextStyle.weight.max}
               integer
               ariaLabel={t('font.weight')}
               onChange={(v) => v !== null && update((s) => void (s.weight = v))}
@@ -90,7 +70,7 @@ export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
           </FieldRow>
           <FieldRow label={t('font.size')}>
             <NumberInput
-              value={entry.sizePt ?? 44}
+              value={entry.sizePt}
               min={6}
               max={200}
               suffix="pt"
@@ -101,8 +81,8 @@ export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
           <FieldRow label={t('font.spaceBelow')}>
             <NumberInput
               value={entry.spaceBelowIn ?? 0.3}
-              min={0}
-              max={2}
+              min={bounds.TextStyle.spaceBelowIn.min}
+              max={bounds.TextStyle.spaceBelowIn.max}
               suffix="in"
               ariaLabel={t('font.spaceBelow')}
               onChange={(v) => v !== null && update((s) => void (s.spaceBelowIn = v))}
@@ -110,7 +90,7 @@ export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
           </FieldRow>
           <ColourField value={entry.color || '#000000'} onChange={(c) => update((s) => void (s.color = c ?? '#000000'))} />
           <Select
-            value={entry.align ?? 'center'}
+            value={entry.align}
             options={[
               { value: 'left', label: t('font.left') },
               { value: 'center', label: t('font.centre') },
@@ -119,7 +99,7 @@ export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
             onChange={(a) => update((s) => void (s.align = a))}
           />
           <FieldRow label={t('font.caps')}>
-            <Switch checked={Boolean(entry.uppercase)} label={t('font.caps')} onChange={(on) => update((s) => void (s.uppercase = on))} />
+            <Switch checked={entry.uppercase} label={t('font.caps')} onChange={(on) => update((s) => void (s.uppercase = on))} />
           </FieldRow>
           <p className="hint">{t('font.spaceNote')}</p>
           {entry.family === 'Rampart One' && <p className="hint">{t('font.rampartNote')}</p>}
@@ -144,8 +124,8 @@ export function StylePanel({ store, onManage }: { store: BookDocumentStore; onMa
     };
   }, [toast]);
   const book = store.project!;
-  const style = styleOf(store);
-  const artMode = book.artMode ?? 'line-art';
+  const style = book.style;
+  const artMode = book.artMode;
   const options = presetOptions(styles).map((o) => ({
     value: o.value,
     label: o.value === 'custom' ? t('style.custom') : o.name,
@@ -154,7 +134,7 @@ export function StylePanel({ store, onManage }: { store: BookDocumentStore; onMa
   const preset = style.preset ?? null;
   const choose = (value: string) =>
     store.patch((d) => {
-      const s = (d.style ?? (d.style = {})) as StyleSpec;
+      const s = d.style;
       if (value === 'custom') {
         s.preset = null;
         return;

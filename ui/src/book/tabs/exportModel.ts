@@ -2,7 +2,10 @@
 // file names, the designs still without artwork, the busy rules and the lines
 // of a status card.
 import type { Job } from '../../api/jobs';
+import type { ExportStatus } from '../../api/commands';
 import type { Project } from '../../api/types';
+import { bounds } from '../../api/generated/records';
+import { fileSlug } from '../../lib/slug';
 import { isDesign, isDrawn, pagesOf } from '../../preview/model';
 
 export type ExportAction = 'interior' | 'cover' | 'png' | 'zip';
@@ -17,27 +20,13 @@ export const actionCommands: Readonly<Record<ExportAction, string>> = {
 /** Commands whose active jobs keep every export button of the tab disabled. */
 export const exportCommands: ReadonlySet<string> = new Set([...Object.values(actionCommands), 'export_ebook_pdf', 'export_ebook_cover']);
 
-export interface ExportStatusRecord {
-  path: string;
-  exists: boolean;
-  bytes: number;
+/** A row of `export_status` with every figure it may lack as null. */
+export type ExportStatusRecord = ExportStatus & {
   at: string | null;
   pageCount: number | null;
   widthIn: number | null;
   heightIn: number | null;
-  known: boolean;
-  stale: boolean;
-}
-
-/** The book name as a file name: lower case, runs of other characters as "-", "book" when empty. */
-export function fileSlug(name: string): string {
-  const slug = name
-    .toLowerCase()
-    .replace(/[^a-z0-9]+/g, '-')
-    .replace(/^-/, '')
-    .replace(/-$/, '');
-  return slug === '' ? 'book' : slug;
-}
+};
 
 export const defaultPdfName = (name: string, kind: 'interior' | 'cover') => `${fileSlug(name)}-${kind}.pdf`;
 export const defaultZipName = (name: string) => `${fileSlug(name)}-book.zip`;
@@ -84,29 +73,17 @@ export function statusBadge(record: Pick<ExportStatusRecord, 'stale' | 'known'>)
   return record.known ? 'upToDate' : 'foundOnDisk';
 }
 
-/** A two-member answer of `export_status` as two records; anything else as null. */
-export function readExportStatus(answer: unknown): [ExportStatusRecord, ExportStatusRecord] | null {
-  if (!Array.isArray(answer) || answer.length !== 2) return null;
-  const read = (v: unknown): ExportStatusRecord | null => {
-    if (!v || typeof v !== 'object') return null;
-    const r = v as Record<string, unknown>;
-    const num = (x: unknown) => (typeof x === 'number' && Number.isFinite(x) ? x : null);
-    return {
-      path: typeof r.path === 'string' ? r.path : '',
-      exists: r.exists === true,
-      bytes: num(r.bytes) ?? 0,
-      at: typeof r.at === 'string' && r.at !== '' ? r.at : null,
-      pageCount: num(r.pageCount),
-      widthIn: num(r.widthIn),
-      heightIn: num(r.heightIn),
-      known: r.known === true,
-      stale: r.stale === true,
-    };
-  };
-  const interior = read(answer[0]);
-  const cover = read(answer[1]);
-  return interior && cover ? [interior, cover] : null;
+/** The interior's and the cover's rows of `export_status`, an empty stamp as none. */
+export function readExportStatus(answer: [ExportStatus, ExportStatus]): [ExportStatusRecord, ExportStatusRecord] {
+  const read = (r: ExportStatus): ExportStatusRecord => ({
+    ...r,
+    at: r.at || null,
+    pageCount: r.pageCount ?? null,
+    widthIn: r.widthIn ?? null,
+    heightIn: r.heightIn ?? null,
+  });
+  return [read(answer[0]), read(answer[1])];
 }
 
-/** Clamps a resolution cap to 72..1200. */
-export const clampDpi = (value: number) => Math.min(1200, Math.max(72, value));
+/** Holds a resolution cap within the range the back end clamps it to. */
+export const clampDpi = (value: number) => Math.min(bounds.ExportOptions.maxDpi.max, Math.max(bounds.ExportOptions.maxDpi.min, value));

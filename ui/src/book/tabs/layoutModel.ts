@@ -27,17 +27,17 @@ export function darknessStrip(inkDarkness: number): string {
 }
 
 /** The binding margin that "Set" stores: the one the geometry reports, else 0.375 in. */
-export function marginWhenSet(gutterIn: unknown): number {
+export function marginWhenSet(gutterIn: number | null | undefined): number {
   return typeof gutterIn === 'number' && Number.isFinite(gutterIn) ? gutterIn : 0.375;
 }
 
 /** A figure with `digits` decimals, or "—" while it is unknown. */
-export function figure(value: unknown, digits: number, prefix = '', suffix = ''): string {
+export function figure(value: number | null | undefined, digits: number, prefix = '', suffix = ''): string {
   return typeof value === 'number' && Number.isFinite(value) ? `${prefix}${value.toFixed(digits)}${suffix}` : '—';
 }
 
 /** The live area as "w × h in" from a [left, top, width, height] box. */
-export function liveArea(box: unknown): string {
-  if (!Array.isArray(box) || box.length < 4 || !box.every((v) => typeof v === 'number')) return '—';
+export function liveArea(box: readonly number[] | undefined): string {
+  if (!box || box.length < 4) return '—';
   return `${box[2].toFixed(2)} × ${box[3].toFixed(2)} in`;
 }

@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { Style } from '../../api/commands';
+import type { ArtMode } from '../../api/generated/records';
 import { lookEdited, presetOptions, projectAddressStatus } from './styleLogic';
 
-const style = (id: string, artMode: string, prompt = `${id} look`): Style => ({ id, name: id, artMode, prompt, builtin: false });
+const style = (id: string, artMode: ArtMode, prompt = `${id} look`): Style => ({ id, name: id, artMode, prompt, builtin: false });
 const library = [
   style('g1', 'grayscale'),
   style('c1', 'color'),

@@ -29,7 +29,7 @@ export function projectAddressStatus(text: string | undefined): ProjectAddress {
   return 'unrecognised';
 }
 
-export const defaultPageTitleStyle: TextStyle & { name: string; spaceBelowIn: number } = {
+export const defaultPageTitleStyle: TextStyle = {
   id: 'page-title',
   name: 'Page title',
   family: 'Fredoka',

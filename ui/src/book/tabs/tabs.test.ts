@@ -1,4 +1,6 @@
 import { describe, expect, it } from 'vitest';
+import { defaults } from '../../api/generated/records';
+import { bookOf, pageOf } from '../../api/testRecords';
 import type { Project } from '../../api/types';
 import type { Page } from '../../preview/model';
 import { actionBusy, clampDpi, defaultPdfName, exportsLocked, readExportStatus, shownStamp, statusBadge, undrawnOf } from './exportModel';
@@ -7,13 +9,12 @@ import { overridesOf, withEnd, withStart } from './borderModel';
 import { dotSizeShown, dotSizeStored, dotSpacingShown, dotSpacingStored, speckleShown, speckleStored, traceSets } from './monoModel';
 import { clampPageCount, clampTrimSide, darknessStrip, marginWhenSet, strokeGrey, trimChoice, trimOfChoice } from './layoutModel';
 
-const book = (pages: Partial<Page>[]): Project =>
-  ({ id: 'b', name: 'B', pages: pages.map((p, i) => ({ id: `p${i}`, name: `Page ${i}`, ...p })) }) as Project;
+const book = (pages: Partial<Page>[]): Project => bookOf({ pages: pages.map((p, i) => ({ id: `p${i}`, name: `Page ${i}`, ...p })) });
 
 describe('export file names', () => {
   it.each([
     ['Ocean Friends: Volume 2!', 'interior', 'ocean-friends-volume-2-interior.pdf'],
-    ['!!! ???', 'interior', 'book-interior.pdf'],
+    ['!!! ???', 'interior', 'untitled-interior.pdf'],
     ['--Zoo--', 'cover', 'zoo-cover.pdf'],
     ['Ünïcode Tales', 'cover', 'n-code-tales-cover.pdf'],
   ] as const)('%s → %s', (name, kind, expected) => expect(defaultPdfName(name, kind)).toBe(expected));
@@ -49,11 +50,14 @@ describe('export status', () => {
     [{ stale: false, known: true }, 'upToDate'],
     [{ stale: false, known: false }, 'foundOnDisk'],
   ] as const)('%j → %s', (record, badge) => expect(statusBadge(record)).toBe(badge));
-  it('reads a pair and rejects anything else', () => {
-    const [interior] = readExportStatus([{ path: '/o/i.pdf', exists: true, bytes: 10, at: '2026-01-02T03:04:05Z', pageCount: 24 }, {}])!;
-    expect(interior).toMatchObject({ exists: true, pageCount: 24, widthIn: null, known: false, stale: false });
-    expect(readExportStatus([{}])).toBeNull();
-    expect(readExportStatus(null)).toBeNull();
+  it('reads an empty stamp and absent figures as none', () => {
+    const row = { path: '/o/i.pdf', exists: true, bytes: 10, known: false, stale: false };
+    const [interior, cover] = readExportStatus([
+      { ...row, at: '2026-01-02T03:04:05Z', pageCount: 24 },
+      { ...row, at: '', widthIn: null },
+    ]);
+    expect(interior).toMatchObject({ at: '2026-01-02T03:04:05Z', pageCount: 24, widthIn: null, heightIn: null });
+    expect(cover).toMatchObject({ at: null, pageCount: null, widthIn: null });
     expect(shownStamp('2026-01-02T03:04:05Z')).toBe('2026-01-02 03:04:05');
   });
   it.each([
@@ -64,14 +68,16 @@ describe('export status', () => {
 });
 
 describe('ebook pages', () => {
-  const pages = [
-    { id: 'c', name: 'Copyright', kind: 'copyright' },
-    { id: 'd', name: 'Owl', file: 'o.png' },
-    { id: 'e', name: 'Fox' },
-    { id: 'f', name: 'Gap', kind: 'blank' },
-    { id: 'g', name: 'Owl back', backOf: 'd', file: 'b.png' },
-    { id: 'h', name: 'Gap kept', kind: 'blank', ebookExcluded: false },
-  ] as Page[];
+  const pages = (
+    [
+      { id: 'c', name: 'Copyright', kind: 'copyright' },
+      { id: 'd', name: 'Owl', file: 'o.png' },
+      { id: 'e', name: 'Fox' },
+      { id: 'f', name: 'Gap', kind: 'blank' },
+      { id: 'g', name: 'Owl back', backOf: 'd', file: 'b.png' },
+      { id: 'h', name: 'Gap kept', kind: 'blank', ebookExcluded: false },
+    ] satisfies Partial<Page>[]
+  ).map((p) => pageOf(p));
   it('defaults reading pages in, blanks and back artwork out; a stored choice wins', () => {
     expect(pages.map(ebookIncluded)).toEqual([true, true, true, false, false, true]);
     const s = ebookSelection(pages);
@@ -109,10 +115,8 @@ describe('layout choices', () => {
 });
 
 describe('tracing', () => {
-  const traced = { threshold: 128 };
-  const sample = {
-    id: 'b',
-    name: 'B',
+  const traced = { ...defaults.MonoOptions, threshold: 128 };
+  const sample = bookOf({
     mono: { threshold: 140 },
     pages: [
       { id: 'a', name: 'A', file: 'a.png', monoProcessed: true, monoTracedWith: traced },
@@ -122,7 +126,7 @@ describe('tracing', () => {
       { id: 'f', name: 'F', file: ' ' },
       { id: 'g', name: 'G', file: 'g.png', monoSkip: true },
     ],
-  } as unknown as Project;
+  });
   it('finds traceable, stale and to-trace pages; a page with its own settings stays current', () => {
     const sets = traceSets(sample);
     expect(sets.traceable.map((p) => p.id)).toEqual(['a', 'c', 'd']);
@@ -149,11 +153,11 @@ describe('border numbering and overrides', () => {
     expect(withStart({ start: 1, end: null }, 2.7)).toEqual({ start: 2, end: null });
   });
   it('lists the overrides of a page in order', () => {
-    const page = { id: 'p', name: 'P', borderZoom: 1.25, borderColor: '#ff0000', borderEnabled: null } as Page;
+    const page = pageOf({ borderZoom: 1.25, borderColor: '#ff0000', borderEnabled: null });
     expect(overridesOf(page)).toEqual([
       { key: 'border.overrideZoom', params: { zoom: '1.25' } },
       { key: 'border.overrideColour', params: { colour: '#ff0000' } },
     ]);
-    expect(overridesOf({ id: 'q', name: 'Q', borderEnabled: false } as Page).map((o) => o.key)).toEqual(['border.overrideOff']);
+    expect(overridesOf(pageOf({ borderEnabled: false })).map((o) => o.key)).toEqual(['border.overrideOff']);
   });
 });

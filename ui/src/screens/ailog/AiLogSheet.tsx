@@ -112,7 +112,7 @@ export function AiLogSheet(props: { open: boolean; onClose: () => void; bookId?:
   const totals = shownTotals(scope, totalsBook, totalsAll);
   const shown = shownEntries(entries, scope, bookId, kindFilter);
   const models = priceModels(prices);
-  const quality = (key: string) => (typeof prices?.[key] === 'number' ? String(prices[key]) : '');
+  const quality = (key: 'qualityLow' | 'qualityMedium' | 'qualityHigh') => (prices ? String(prices[key]) : '');
 
   return (
     <Sheet

@@ -1,6 +1,7 @@
 // The AI log sheet's rules that do not need a view: which entries and totals
 // show, how one entry's details read, and the price table edits.
-import type { AiTotals, JsonObject, JsonValue, Prices } from '../../api/commands';
+import type { AiLogEntry, AiTotals, Prices } from '../../api/commands';
+import type { ModelKind, ModelPrice } from '../../api/generated/records';
 import { formatBytes } from '../../lib/format';
 import type { MessageKey } from '../../i18n/en';
 
@@ -11,7 +12,7 @@ export const kindFilters: readonly KindFilter[] = ['all', 'image', 'vision', 'te
 export interface LogEntry {
   id: string;
   at: string;
-  kind: string;
+  kind: ModelKind;
   model: string;
   ok: boolean;
   error: string;
@@ -28,30 +29,26 @@ export interface LogEntry {
   prompt: string;
 }
 
-const str = (v: JsonValue | undefined) => (typeof v === 'string' ? v : '');
-const num = (v: JsonValue | undefined) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-
-/** One entry of the `ai_log` reply, with a missing field read as empty or 0. */
-export function readEntry(raw: JsonObject): LogEntry {
-  const usage = raw.usage && typeof raw.usage === 'object' && !Array.isArray(raw.usage) ? raw.usage : {};
+/** One entry of the `ai_log` reply with its token counts brought up; a cost that could not be worked out is 0. */
+export function readEntry(raw: AiLogEntry): LogEntry {
   return {
-    id: str(raw.id),
-    at: str(raw.at),
-    kind: str(raw.kind),
-    model: str(raw.model),
-    ok: raw.ok !== false,
-    error: str(raw.error),
-    costUsd: num(raw.costUsd),
-    bookId: str(raw.bookId),
-    bookName: str(raw.bookName),
-    pageName: str(raw.pageName),
-    width: num(raw.width),
-    height: num(raw.height),
-    bytes: num(raw.bytes),
-    ms: num(raw.ms),
-    inputTokens: num(usage.inputTokens),
-    outputTokens: num(usage.outputTokens),
-    prompt: str(raw.prompt),
+    id: raw.id,
+    at: raw.at,
+    kind: raw.kind,
+    model: raw.model,
+    ok: raw.ok,
+    error: raw.error,
+    costUsd: raw.costUsd ?? 0,
+    bookId: raw.bookId,
+    bookName: raw.bookName,
+    pageName: raw.pageName,
+    width: raw.width,
+    height: raw.height,
+    bytes: raw.bytes,
+    ms: raw.ms,
+    inputTokens: raw.usage.inputTokens,
+    outputTokens: raw.usage.outputTokens,
+    prompt: raw.prompt,
   };
 }
 
@@ -110,7 +107,7 @@ export interface PriceInput {
 }
 
 /** The editable fields of one price row: a picture price for image models, token prices otherwise. */
-export function priceInputs(model: JsonObject): PriceInput[] {
+export function priceInputs(model: Pick<ModelPrice, 'kind' | 'billing'>): PriceInput[] {
   if (model.kind === 'image') {
     return [{ field: 'imageUsd', step: 0.01, suffixKey: model.billing === 'per-image' ? 'aiLog.perImage' : 'aiLog.perMegapixel' }];
   }
@@ -120,9 +117,8 @@ export function priceInputs(model: JsonObject): PriceInput[] {
   ];
 }
 
-export function priceModels(prices: Prices | null): JsonObject[] {
-  const models = prices?.models;
-  return Array.isArray(models) ? models.filter((m): m is JsonObject => m !== null && typeof m === 'object' && !Array.isArray(m)) : [];
+export function priceModels(prices: Prices | null): ModelPrice[] {
+  return prices?.models ?? [];
 }
 
 /**
@@ -130,11 +126,5 @@ export function priceModels(prices: Prices | null): JsonObject[] {
  * replaced; every other field, known or not, passes through unchanged.
  */
 export function withPrice(prices: Prices, index: number, field: PriceField, value: number): Prices {
-  const models = Array.isArray(prices.models) ? prices.models : [];
-  return {
-    ...prices,
-    models: models.map((m, i) =>
-      i === index && m !== null && typeof m === 'object' && !Array.isArray(m) ? { ...m, [field]: Math.max(0, value) } : m,
-    ),
-  };
+  return { ...prices, models: prices.models.map((m, i) => (i === index ? { ...m, [field]: Math.max(0, value) } : m)) };
 }

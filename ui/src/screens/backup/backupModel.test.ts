@@ -19,19 +19,19 @@ describe('relativeTime', () => {
 });
 
 describe('statusLine', () => {
-  const base = { folder: '/b', folderName: 'Backups', books: 3, pending: 0, lastRun: ago(120) };
+  const base = { folder: '/b', folderName: 'Backups', books: 3, pending: 0, lastRun: ago(120), restorable: [] };
   it.each([
     [{ folder: null, folderName: null }, 'Books are not backed up. Uninstalling the app deletes them.', true, true],
     [{ problem: 'The folder is gone' }, 'The folder is gone', true, true],
     [{ lastError: 'disk full' }, 'Last backup had a problem: disk full', true, false],
     [{ pending: 2 }, '2 books waiting to be backed up to Backups · last backup 2 min ago', false, false],
     [{}, 'All 3 books backed up to Backups · 2 min ago', false, false],
-  ])('%j', (change, message, warn, choose) => {
+  ] as const)('%j', (change, message, warn, choose) => {
     const line = statusLine(readBackupStatus({ ...base, ...change }), now);
     expect([line.message, line.warn, line.choose]).toEqual([message, warn, choose]);
   });
   it('offers restore and all-books only when there is something to do', () => {
-    const some = statusLine(readBackupStatus({ ...base, restorable: [{ file: 'a.zip', title: 'A' }, { bad: 1 }] }), now);
+    const some = statusLine(readBackupStatus({ ...base, restorable: [{ file: 'a.zip', title: 'A' }] }), now);
     expect([some.restore, some.all]).toEqual([true, true]);
     const none = statusLine(readBackupStatus({ ...base, books: 0 }), now);
     expect([none.restore, none.all]).toEqual([false, false]);

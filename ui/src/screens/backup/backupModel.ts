@@ -1,38 +1,26 @@
 // The backup panel's reading of a backup status: the relative time of the last
 // pass and the one status line with its buttons.
+import type { BackupStatus as BackupReply } from '../../api/generated/records';
 import { translate } from '../../i18n/translate';
 
-export interface BackupStatus {
+/** A backup status with every text it may lack as null. */
+export type BackupStatus = BackupReply & {
   folder: string | null;
   folderName: string | null;
   problem: string | null;
   lastRun: string | null;
   lastError: string | null;
-  books: number;
-  pending: number;
-  restorable: { file: string; title: string }[];
-}
+};
 
-const text = (v: unknown) => (typeof v === 'string' && v !== '' ? v : null);
-const count = (v: unknown) => (typeof v === 'number' && Number.isFinite(v) ? v : 0);
-
-/** An answer of `backup_status` with every member in its expected type. */
-export function readBackupStatus(answer: unknown): BackupStatus {
-  const r = (answer && typeof answer === 'object' ? answer : {}) as Record<string, unknown>;
-  const restorable = Array.isArray(r.restorable) ? r.restorable : [];
+/** An answer of `backup_status` with an absent or empty text as null. */
+export function readBackupStatus(answer: BackupReply): BackupStatus {
   return {
-    folder: text(r.folder),
-    folderName: text(r.folderName),
-    problem: text(r.problem),
-    lastRun: text(r.lastRun),
-    lastError: text(r.lastError),
-    books: count(r.books),
-    pending: count(r.pending),
-    restorable: restorable
-      .filter(
-        (x): x is Record<string, unknown> => Boolean(x) && typeof x === 'object' && typeof (x as { file?: unknown }).file === 'string',
-      )
-      .map((x) => ({ file: String(x.file), title: typeof x.title === 'string' ? x.title : String(x.file) })),
+    ...answer,
+    folder: answer.folder || null,
+    folderName: answer.folderName || null,
+    problem: answer.problem || null,
+    lastRun: answer.lastRun || null,
+    lastError: answer.lastError || null,
   };
 }
 

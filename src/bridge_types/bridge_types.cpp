@@ -1,0 +1,151 @@
+#include "bridge_types/bridge_types.hpp"
+
+#include "backup/backup.hpp"
+#include "json/record_typescript.hpp"
+#include "covercmd/cover_texts.hpp"
+#include "covercmd/geometry_fields.hpp"
+#include "covercmd/info.hpp"
+#include "exports/cover.hpp"
+#include "exports/interior.hpp"
+#include "exports/result.hpp"
+#include "fonts/fonts.hpp"
+#include "jobs/fields.hpp"
+#include "kdp/kdp.hpp"
+#include "model/fields.hpp"
+#include "pageart/fields.hpp"
+#include "pages/fields.hpp"
+#include "bookplan/idea.hpp"
+#include "prompts/page_prompt.hpp"
+#include "settings/fields.hpp"
+#include "settingsview/fields.hpp"
+#include "textout/textout.hpp"
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace folvyn::bridge_types {
+
+namespace {
+
+std::string quoted(std::string_view text) { return "'" + std::string(text) + "'"; }
+
+void name_enumerations(TypeScriptDeclarations& ts)
+{
+    ts.name<model::Paper>("Paper")
+        .name<model::ArtMode>("ArtMode")
+        .name<model::PageKind>("PageKind")
+        .name<model::PageStatus>("PageStatus")
+        .name<model::Complexity>("Complexity")
+        .name<model::ElementKind>("ElementKind")
+        .name<model::MonoPattern>("MonoPattern")
+        .name<model::CoverLayout>("CoverLayout")
+        .name<model::CoverExtent>("CoverExtent")
+        .name<model::CoverBackground>("CoverBackground")
+        .name<model::CoverSide>("CoverSide")
+        .name<model::TextSlot>("TextSlot")
+        .name<model::TextRole>("TextRole")
+        .name<model::TextAnchor>("TextAnchor")
+        .name<model::TextAlign>("TextAlign")
+        .name<model::TextEffect>("TextEffect")
+        .name<model::TextShape>("TextShape")
+        .name<model::LetteringMode>("LetteringMode")
+        .name<model::LetteringPosition>("LetteringPosition")
+        .name<model::LetteringEffect>("LetteringEffect")
+        .name<model::InteriorEncoding>("InteriorEncoding")
+        .name<lettering::IssueKind>("LayerIssueKind")
+        .name<settings::AiProvider>("AiProvider")
+        .name<settings::BrowserWindowMode>("BrowserWindowMode")
+        .name<settings::ImageSource>("ImageSource")
+        .name<settings::TextSource>("TextSource")
+        .name<settings::ChatApp>("ChatApp")
+        .name<settings::ModelKind>("ModelKind")
+        .name<settings::Billing>("Billing");
+    // "Settings" alone would read as the program's settings.
+    ts.name<model::Settings>("Publishing");
+}
+
+// The types whose forms are their own (a JsonCodec), built from the same
+// texts their codecs write.
+void give_forms(TypeScriptDeclarations& ts)
+{
+    ts.form<model::TextSize>("TextSize",
+        "{ mode: " + quoted(to_text(model::TextSizeMode::fit)) + " } | { mode: " +
+            quoted(to_text(model::TextSizeMode::pt)) + "; pt: number }");
+    ts.form<jobs::CindralProvider>("CindralProvider",
+        quoted(jobs::cindral_provider_text(jobs::CindralProvider::chatgpt)) + " | " +
+            quoted(jobs::cindral_provider_text(jobs::CindralProvider::gemini)));
+}
+
+std::string job_status_union()
+{
+    std::string out = "/** What `Job.status` holds. */\nexport type JobStatus =";
+    for (std::string_view status : {jobs::status::queued, jobs::status::running, jobs::status::cancelling,
+             jobs::status::completed, jobs::status::failed, jobs::status::cancelled, jobs::status::interrupted})
+        out += "\n  | " + quoted(status);
+    return out + ";\n";
+}
+
+} // namespace
+
+std::string records_typescript()
+{
+    TypeScriptDeclarations ts;
+    name_enumerations(ts);
+    give_forms(ts);
+
+    ts.declare<model::Project>("The book document.");
+
+    ts.declare<kdp::PrintReport>("The paperback print figures of a book and its preflight warnings.")
+        .declare<covercmd::TitleLayoutOut>("A page title fitted above its artwork.")
+        .declare<covercmd::LetteringOut>("The cover lettering as typeset.")
+        .verbatim("/** The reply of `geometry`: the print report with the page titles (by page id) and the typeset\n"
+                  " * cover lettering (null unless the cover's lettering is typeset). */\n"
+                  "export type GeometryReport = PrintReport & {\n"
+                  "  titleLayouts: { [pageId: string]: TitleLayout };\n"
+                  "  coverTexts: TypesetLettering | null;\n"
+                  "};\n");
+
+    ts.declare<exports::ExportResult>("A PDF export's file and figures.")
+        .declare<exports::EbookCoverResult>("The ebook cover's file and figures.")
+        .declare<covercmd::ExportStatus>("Whether an export's file is still there and still matches the book.")
+        .declare<covercmd::CoverInfo>()
+        .declare<covercmd::CoverVersionRow>("A cover picture of the history; `slot` is empty for none.")
+        .declare<covercmd::CoverFontRow>("A curated cover face.")
+        .declare<pages::PageVersionRow>("A drawing of a page's history with its print resolution.")
+        .declare<pageart::PageAssetEntry>()
+        .declare<prompts::ComposedPrompt>()
+        .declare<fonts::FontFile>("A font file fetched (or not) for a family and weight.");
+
+    ts.declare<settingsview::SettingsView>("What the settings screen sees: no keys, only whether each is set.")
+        .declare<settingsview::SettingsPatch>("The settings a user changed; an absent or null key keeps its value.")
+        .declare<settings::Prices>()
+        .declare<settings::Style>()
+        .declare<settings::AiLogEntry>()
+        .declare<settings::AiTotals>()
+        .declare<backup::BackupStatus>()
+        .declare<bookplan::IdeaSpec>("The brief a book is planned from.");
+
+    ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
+
+    ts.default_value<model::Project>()
+        .default_value<kdp::PrintReport>()
+        .default_value<model::Page>()
+        .default_value<model::Trim>()
+        .default_value<model::BorderSpec>()
+        .default_value<model::PdfOptions>()
+        .default_value<model::MonoOptions>()
+        .default_value<model::CoverSpec>()
+        .default_value<model::CoverText>();
+
+    ts.bounds(&model::BorderSpec::number_font_size_pt, textout::min_number_size_pt, textout::max_number_size_pt)
+        .bounds(&model::BorderSpec::number_padding_pt, textout::min_number_padding_pt, textout::max_number_padding_pt)
+        .bounds(&model::TextStyle::weight, textout::min_style_weight, textout::max_style_weight)
+        .bounds(&model::TextStyle::space_below_in, textout::min_space_below_in, textout::max_space_below_in)
+        .bounds(&model::ExportOptions::max_dpi, exports::min_dpi_cap, exports::max_dpi_cap);
+
+    return ts.text("// Written from the back end's record descriptions by the `bridge_types_ts` build\n"
+                   "// target (src/bridge_types/bridge_types.cpp); do not edit by hand.\n");
+}
+
+} // namespace folvyn::bridge_types
