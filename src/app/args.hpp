@@ -59,7 +59,7 @@ auto optional_record_arg(const CommandMessage& message, std::string_view key, Re
 
 [[noreturn]] void refuse_argument(const CommandMessage& message, std::string_view key, std::string_view reason);
 
-// Reads a call's arguments into a described record (base/record.hpp): one
+// Reads a call's arguments into a described record (json/record.hpp): one
 // member per field, in declaration order, by the field's key and with the
 // field's value reader. A std::optional member is optional (an absent key or
 // null is none); every other member is required. The refusals are those of

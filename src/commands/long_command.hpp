@@ -3,7 +3,7 @@
 // Long commands: the rows of the job-kind table (jobs/kinds.hpp). Each runs
 // both as a direct task command and as a background job, and is written once:
 //
-//   - one argument record: a described record (base/record.hpp) of the call's
+//   - one argument record: a described record (json/record.hpp) of the call's
 //     arguments, in commands/long_args.hpp; a std::optional member is an
 //     optional argument, every other member a required one;
 //   - one body, `Reply body(const LongRun& run, const Args& args)`, whose

@@ -36,7 +36,7 @@ Json execute_job(app::App& app, const Request& request, const app::TaskContext& 
 // object or lack the key.
 const Json& job_arg_value(const Json& args, std::string_view key);
 
-// Reads a job's args into a described record (base/record.hpp): one member
+// Reads a job's args into a described record (json/record.hpp): one member
 // per field, in declaration order, by the field's key (a missing key reads as
 // null, which only a std::optional member takes, as none). A failure names
 // the key: "pageId: invalid type: null, expected a string".

@@ -1,6 +1,6 @@
 #pragma once
 
-// TypeScript declarations of described records (base/record.hpp), so the
+// TypeScript declarations of described records (json/record.hpp), so the
 // interface's types of what crosses the bridge come from the same
 // descriptions as the back end's readers and writers.
 //
