@@ -8,13 +8,20 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include <algorithm>
 #include <random>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace folvyn::lettering {
 namespace {
 
 using test::font_path;
 using test::load_test_font;
+using fonts::KerningTables;
+using fonts::kerning_index_budget;
 
 TEST(PairKerning, GposFeatureSumsEveryKernLookupOnce)
 {
@@ -78,36 +85,104 @@ TEST(PairKerning, UnitsPerEmOfZeroDividesByOne)
     EXPECT_DOUBLE_EQ(kerning_in_ems(-50, 1000), -0.05);
 }
 
-// Truncated and corrupted tables: every read stays inside the bytes, the
-// index stays within its budget, and each query answers.
-TEST(KerningTables, HostileTablesFindNoFault)
+// Where the reader looks in a font: the table directory and the GPOS and
+// "kern" tables; bytes anywhere else cannot change an answer.
+struct ReadRanges {
+    std::size_t directory_end = 0;
+    std::size_t tables_end = 0; // the end of the last table read
+    std::vector<std::pair<std::size_t, std::size_t>> tables;
+
+    explicit ReadRanges(const std::vector<std::uint8_t>& font)
+    {
+        auto be = [&](std::size_t at, int n) {
+            std::size_t v = 0;
+            for (int i = 0; i < n; ++i)
+                v = (v << 8) | font.at(at + std::size_t(i));
+            return v;
+        };
+        const std::size_t count = be(4, 2);
+        directory_end = 12 + 16 * count;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::size_t record = 12 + 16 * i;
+            const std::string tag(font.begin() + std::ptrdiff_t(record), font.begin() + std::ptrdiff_t(record) + 4);
+            if (tag == "GPOS" || tag == "kern") {
+                tables.emplace_back(be(record + 8, 4), be(record + 8, 4) + be(record + 12, 4));
+                tables_end = std::max(tables_end, tables.back().second);
+            }
+        }
+    }
+    bool read(std::size_t at) const
+    {
+        return at < directory_end ||
+            std::any_of(tables.begin(), tables.end(), [&](const auto& t) { return at >= t.first && at < t.second; });
+    }
+};
+
+// Every pair of a few glyph ids, asked twice. Each answer must be one the
+// tables can hold: a legacy table gives one 16-bit value, GPOS a sum of at
+// most one per subtable the index took in.
+std::vector<std::int64_t> checked_answers(std::span<const std::uint8_t> bytes)
+{
+    const KerningTables tables(bytes);
+    const std::int64_t most =
+        tables.has_kern_feature() ? std::int64_t(32768) * std::int64_t(kerning_index_budget) : 32768;
+    std::vector<std::int64_t> answers;
+    for (std::uint16_t l : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 300, 65535}) {
+        for (std::uint16_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 65535}) {
+            const std::int64_t units = tables.pair_units(l, r);
+            EXPECT_TRUE(units >= -most && units < most) << l << " " << r << ": " << units;
+            EXPECT_EQ(tables.pair_units(l, r), units) << l << " " << r;
+            answers.push_back(units);
+        }
+    }
+    return answers;
+}
+
+// Truncated and corrupted tables: each answer stays one the tables can hold
+// and the same when asked again; bytes the reader never looks at change
+// nothing. (The fuzz target kerning_tables_fuzz asks the same under the
+// sanitisers, which also see any read past the bytes.)
+TEST(KerningTables, CutAndCorruptedTablesKeepTheirInvariants)
 {
     std::mt19937 random(20261214);
     for (const char* name : {"kern-gpos.ttf", "kern-legacy.ttf", "kern-apple.ttf"}) {
         SCOPED_TRACE(name);
         const std::vector<std::uint8_t> original = test::file_bytes(font_path(name));
-        auto query_all = [](std::span<const std::uint8_t> bytes) {
-            const fonts::KerningTables tables(bytes);
-            std::int64_t sum = 0;
-            for (std::uint16_t l : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 300, 65535}) {
-                for (std::uint16_t r : {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 65535})
-                    sum += tables.pair_units(l, r);
-            }
-            return sum;
-        };
+        const ReadRanges ranges(original);
+        ASSERT_FALSE(ranges.tables.empty());
+        const std::vector<std::int64_t> whole = checked_answers(original);
+        ASSERT_TRUE(std::any_of(whole.begin(), whole.end(), [](std::int64_t v) { return v != 0; }));
+
         for (std::size_t length = 0; length <= original.size(); ++length) {
-            std::vector<std::uint8_t> cut(original.begin(), original.begin() + std::ptrdiff_t(length));
-            query_all(cut); // an exact-size copy, so reading past it is a fault under the sanitiser
+            SCOPED_TRACE(length);
+            // An exact-size copy, so reading past it is a fault under the sanitiser.
+            const std::vector<std::uint8_t> cut(original.begin(), original.begin() + std::ptrdiff_t(length));
+            const std::vector<std::int64_t> answers = checked_answers(cut);
+            if (length < ranges.directory_end) {
+                EXPECT_TRUE(std::all_of(answers.begin(), answers.end(), [](std::int64_t v) { return v == 0; }));
+            }
+            if (length >= ranges.tables_end) {
+                EXPECT_EQ(answers, whole);
+            }
         }
+
         for (int round = 0; round < 4000; ++round) {
+            // Even rounds change bytes the reader looks at, odd rounds only others.
+            const bool inside = round % 2 == 0;
             std::vector<std::uint8_t> bytes = original;
             const int flips = 1 + int(random() % 6);
-            for (int f = 0; f < flips; ++f) {
+            for (int f = 0; f < flips;) {
                 const std::size_t at = random() % bytes.size();
+                if (ranges.read(at) != inside)
+                    continue;
                 const std::uint8_t kinds[] = {0x00, 0xff, 0x7f, 0x80, std::uint8_t(random())};
                 bytes[at] = kinds[random() % 5];
+                ++f;
             }
-            query_all(bytes);
+            const std::vector<std::int64_t> answers = checked_answers(bytes);
+            if (!inside) {
+                ASSERT_EQ(answers, whole) << "round " << round;
+            }
         }
     }
 }

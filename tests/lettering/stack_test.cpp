@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -20,6 +21,13 @@ using test::StackFixture;
 
 constexpr double inf = std::numeric_limits<double>::infinity();
 
+// Sizes come out of products of decimal constants, so they are compared
+// within a relative tolerance: a harmless reordering may move the last bit.
+void expect_close(double actual, double expected)
+{
+    EXPECT_NEAR(actual, expected, 1e-12 * std::max(1.0, std::abs(expected)));
+}
+
 TEST(StackSizes, MembersEffectsAndGaps)
 {
     StackFixture f;
@@ -32,26 +40,57 @@ TEST(StackSizes, MembersEffectsAndGaps)
     f.add(TextRole::custom, "oo").effect = TextEffect::glow;
     const LetteringStack s = f.stack({0, 1, 2, 3, 4, 5, 6}, 1000);
 
-    EXPECT_DOUBLE_EQ(member_size_px(s, 0, 200, 0.5), 100);
-    EXPECT_DOUBLE_EQ(member_size_px(s, 1, 200, 1), 84); // min(140, 84)
-    EXPECT_DOUBLE_EQ(member_size_px(s, 1, 100, 1), 50); // 42 raised to 12 pt
-    EXPECT_NEAR(member_size_px(s, 2, 200, 1), 16.666666666666668, 1e-12);
-    EXPECT_NEAR(member_size_px(s, 3, 200, 1), 1666.6666666666667, 1e-9);
-    EXPECT_DOUBLE_EQ(member_size_px(s, 4, 200, 0.5), 50);
-    EXPECT_DOUBLE_EQ(member_size_px(s, 5, 1000, 1), 100); // author capped at 24 pt
-    EXPECT_DOUBLE_EQ(member_size_px(s, 6, 1000, 1), 125.00000000000001);
+    struct SizeCase {
+        std::size_t member;
+        double base, scale, px;
+        const char* why;
+    };
+    for (const SizeCase& c : std::initializer_list<SizeCase>{
+             {0, 200, 0.5, 100, "the host is the base, scaled"},
+             {1, 200, 1, 84, "subtitle: min(0.7 x 200, 0.42 x 200)"},
+             {1, 100, 1, 50, "subtitle: 42 raised to 12 pt"},
+             {2, 200, 1, 4 * px_per_pt, "1 pt raised to 4 pt"},
+             {3, 200, 1, 400 * px_per_pt, "1000 pt held to 400 pt"},
+             {4, 200, 0.5, 50, "a size that is not a number: 100 px, scaled"},
+             {5, 1000, 1, 24 * px_per_pt, "author held to 24 pt"},
+             {6, 1000, 1, 30 * px_per_pt, "others held to 30 pt"},
+         }) {
+        SCOPED_TRACE(c.why);
+        expect_close(member_size_px(s, c.member, c.base, c.scale), c.px);
+    }
 
-    EXPECT_EQ(effect_widths(s, 0, 100).stroke, 6); // 5.5 away from zero
-    EXPECT_EQ(effect_widths(s, 1, 100).stroke, 8); // 7.5
-    EXPECT_EQ(effect_widths(s, 5, 20).shadow, 2);
-    EXPECT_EQ(effect_widths(s, 6, 20).glow, 3);
+    struct EffectCase {
+        std::size_t member;
+        double size;
+        EffectWidths widths;
+        const char* why;
+    };
+    for (const EffectCase& c : std::initializer_list<EffectCase>{
+             {0, 100, {6, 0, 0}, "host outline 5.5, away from zero"},
+             {1, 100, {8, 0, 0}, "member outline 7.5"},
+             {1, 10, {2, 0, 0}, "at least 2"},
+             {5, 20, {0, 2, 0}, "shadow"},
+             {6, 20, {0, 0, 3}, "glow"},
+             {2, 100, {0, 0, 0}, "no effect"},
+         }) {
+        SCOPED_TRACE(c.why);
+        const EffectWidths w = effect_widths(s, c.member, c.size);
+        EXPECT_EQ(w.stroke, c.widths.stroke);
+        EXPECT_EQ(w.shadow, c.widths.shadow);
+        EXPECT_EQ(w.glow, c.widths.glow);
+    }
     EXPECT_DOUBLE_EQ(glow_spread(8), 3 * 4 + 4);
     EXPECT_DOUBLE_EQ(effect_padding(s, 100), 6 + 2);
 
-    EXPECT_DOUBLE_EQ(stack_gap_px(s, 1, 100), 16);
-    EXPECT_DOUBLE_EQ(stack_gap_px(s, 2, 100), 22);
-    EXPECT_DOUBLE_EQ(stack_gap_px(s, 3, 100), 18);
-    f.texts[3].stack_gap = 9;
+    struct GapCase {
+        std::size_t member;
+        double px;
+    };
+    for (const GapCase& c : std::initializer_list<GapCase>{{1, 16}, {2, 22}, {3, 18}}) {
+        SCOPED_TRACE(c.member);
+        expect_close(stack_gap_px(s, c.member, 100), c.px);
+    }
+    f.texts[3].stack_gap = 9; // held to 3 host sizes
     EXPECT_DOUBLE_EQ(stack_gap_px(s, 3, 100), 300);
 }
 
@@ -158,13 +197,13 @@ TEST(SizeSearch, PointSizes)
         double pt;
         double base;
     };
-    for (const Case& c : std::initializer_list<Case>{
-             {2, 16.666666666666668}, {1000, 1666.6666666666667}, {std::nan(""), 100}, {48, 200}}) {
+    for (const Case& c :
+        std::initializer_list<Case>{{2, 4 * px_per_pt}, {1000, 400 * px_per_pt}, {std::nan(""), 100}, {48, 200}}) {
         SCOPED_TRACE(c.pt);
         f.texts[0].size = TextSize::points(c.pt);
         const SearchResult r = search_stack_size(search_input(s, model::TextSlot::front, {0, 0, 10000, 3000}));
         ASSERT_TRUE(r.candidate);
-        EXPECT_NEAR(r.candidate->base, c.base, 1e-9);
+        expect_close(r.candidate->base, c.base);
         EXPECT_TRUE(r.stack_issues.empty());
     }
 }
@@ -197,7 +236,7 @@ TEST(SizeSearch, FitTitleInALowBoxRaisesTheThumbnailIssue)
     const LetteringStack s = f.stack({0}, 1000);
     const SearchResult r = search_stack_size(search_input(s, model::TextSlot::front, {0, 0, 1000, 183}));
     ASSERT_TRUE(r.candidate);
-    EXPECT_NEAR(r.candidate->base, 91.66666666666667, 1e-12);
+    expect_close(r.candidate->base, 22 * px_per_pt); // the smallest title that reads at thumbnail size
     ASSERT_EQ(r.stack_issues.size(), 1u);
     EXPECT_EQ(r.stack_issues[0].message,
         "The cover title is too long to set at a size that reads at thumbnail size; shorten it, drop the subtitle, or "
@@ -216,7 +255,7 @@ TEST(SizeSearch, DropsSubtitlesBeforeAuthors)
     const SearchResult r = search_stack_size(search_input(s, model::TextSlot::front, {0, 0, 1000, 300}));
     ASSERT_TRUE(r.candidate);
     EXPECT_EQ(r.candidate->included, (std::vector<bool>{true, true, false, false}));
-    EXPECT_NEAR(r.candidate->base, 91.66666666666667, 1e-12);
+    expect_close(r.candidate->base, 22 * px_per_pt); // the smallest title that reads at thumbnail size
     EXPECT_TRUE(r.member_issues[1].empty());
     ASSERT_EQ(r.member_issues[2].size(), 1u);
     EXPECT_EQ(

@@ -1,10 +1,7 @@
 // libFuzzer target for the book document text reader: every input must end
 // in a document whose written text reads back and writes the same, or in one placed
 // JsonTextError. Any other exception, a crash or a sanitizer report is a
-// fault. Built by the small project next to this file (needs clang):
-//
-//   cmake -S tests/model/fuzz -B build-fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++
-//   ninja -C build-fuzz && build-fuzz/project_text_reader_fuzz -max_total_time=60 tests/model/data
+// fault.
 #include "model/project_text_reader.hpp"
 #include "model/writers.hpp"
 
