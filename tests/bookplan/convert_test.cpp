@@ -1,6 +1,8 @@
 #include "json/json_parse.hpp"
 #include "bookplan/convert.hpp"
 
+#include "support/books.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace folvyn;
@@ -18,13 +20,7 @@ model::Project convert(const Json& members, const IdeaSpec& idea = {}, std::opti
     return project_from_plan(idea, deserialize_book_plan(std::move(plan)), std::move(preset));
 }
 
-Json prompts(std::size_t count)
-{
-    Json pages = Json::array();
-    for (std::size_t i = 0; i < count; ++i)
-        pages.push_back({{"prompt", "page " + std::to_string(i + 1)}});
-    return pages;
-}
+using test::plan_prompts;
 
 } // namespace
 
@@ -194,7 +190,7 @@ TEST(PlanConversion, IncludeTitleFollowsWhatThePlanGave)
 
 TEST(PlanConversion, SampleCards)
 {
-    const model::Project project = convert({{"pages", prompts(10)},
+    const model::Project project = convert({{"pages", plan_prompts(10)},
         {"cover",
             {{"samples",
                 {{"pages", {0, 2, 2, 99, 1, 3, 4, 5, 6, 7}}, {"rows", 0}, {"gapIn", 9}, {"radiusIn", -1},

@@ -1,6 +1,7 @@
 #include "bookplan/check.hpp"
 #include "bookplan/warnings.hpp"
 
+#include "support/books.hpp"
 #include <gtest/gtest.h>
 
 using namespace folvyn;
@@ -8,26 +9,12 @@ using namespace folvyn::bookplan;
 
 namespace {
 
-Json prompts(std::size_t count)
-{
-    Json pages = Json::array();
-    for (std::size_t i = 0; i < count; ++i)
-        pages.push_back({{"prompt", "page " + std::to_string(i + 1)}});
-    return pages;
-}
-
-// A checked plan of 24 designs (no page-count warning) with the members.
-Json plan_json(const Json& members)
-{
-    Json plan = {{"title", "Ocean Friends"}, {"pages", prompts(24)}};
-    for (auto it = members.begin(); it != members.end(); ++it)
-        plan[it.key()] = it.value();
-    return plan;
-}
+using test::plan_prompts;
+using test::plan_with;
 
 std::vector<std::string> warnings_of(const Json& members, bool blank_page_between = false)
 {
-    return plan_warnings(plan_shape_check(plan_json(members)), blank_page_between);
+    return plan_warnings(plan_shape_check(plan_with(members)), blank_page_between);
 }
 
 } // namespace
@@ -39,11 +26,11 @@ TEST(PlanWarnings, EachCheckWithItsText)
         std::vector<std::string> warnings;
         bool blank_page_between = false;
     };
-    Json texts_on_page = prompts(24);
+    Json texts_on_page = plan_prompts(24);
     texts_on_page[1]["texts"] = {{{"style", "body"}}, {{"style", "nope"}}, {{"style", ""}}};
     texts_on_page[1]["complexity"] = "extreme";
     texts_on_page[2]["complexity"] = "Simple";
-    Json elements = prompts(24);
+    Json elements = plan_prompts(24);
     elements[0]["elements"] = {"gizmo", "gizmo", "dragon", " "};
     elements[3]["elements"] = {"thing1", "thing2", "thing3", "thing4", "thing5", "thing6"};
     const std::string keyword60(60, 'k');
@@ -62,12 +49,12 @@ TEST(PlanWarnings, EachCheckWithItsText)
         {{{"cover", {{"samples", {{"pages", {1, 2, 3, 4, 5, 6, 7, 8}}, {"rows", 2}}}}}},
             {"cover.samples.pages: at most 6 samples can be shown."}},
         {{{"cover", {{"samples", {{"rows", 3}}}}}}, {"cover.samples.rows: use 1 or 2; the app clamps this value."}},
-        {{{"pages", prompts(20)}}, {}, true},
-        {{{"pages", prompts(11)}, {"setup", {{"blankPageBetween", true}}}},
+        {{{"pages", plan_prompts(20)}}, {}, true},
+        {{{"pages", plan_prompts(11)}, {"setup", {{"blankPageBetween", true}}}},
             {"This plan prints to 22 pages (11 designed, each followed by a blank) — KDP paperbacks need at least 24. "
              "Ask the chat for more designs before drawing; the app can pad with blanks at export, but a padded short "
              "book is not what a buyer paid for."}},
-        {{{"pages", prompts(23)}, {"setup", {{"blankPageBetween", false}}}},
+        {{{"pages", plan_prompts(23)}, {"setup", {{"blankPageBetween", false}}}},
             {"This plan prints to 23 pages (23 designed) — KDP paperbacks need at least 24. Ask the chat for more "
              "designs before drawing; the app can pad with blanks at export, but a padded short book is not what a "
              "buyer paid for."},

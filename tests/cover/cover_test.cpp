@@ -2,6 +2,7 @@
 #include "cover/geometry.hpp"
 
 #include "imgops/image.hpp"
+#include "support/books.hpp"
 #include "support/errors.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
@@ -26,18 +27,9 @@ using model::Project;
 
 Project book(double w, double h, Paper paper, std::size_t pages, CoverLayout layout = CoverLayout::full_wrap)
 {
-    Project p = model::default_project();
-    p.trim = {w, h};
+    Project p = test::book_of_pages(pages, {w, h});
     p.paper = paper;
     p.cover.layout = layout;
-    p.pdf.blank_page_between = false;
-    p.pdf.blank_after_last = false;
-    p.pdf.pad_to_even = false;
-    for (std::size_t i = 0; i < pages; ++i) {
-        model::Page page;
-        page.id = "p" + std::to_string(i);
-        p.pages.push_back(page);
-    }
     return p;
 }
 

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "imgops/encode.hpp"
+#include "support/books.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -15,17 +16,7 @@ namespace fs = std::filesystem;
 
 model::Project book(std::size_t pages = 100)
 {
-    model::Project p = model::default_project();
-    p.trim = {8.5, 11};
-    p.pdf.blank_page_between = false;
-    p.pdf.blank_after_last = false;
-    p.pdf.pad_to_even = false;
-    for (std::size_t i = 0; i < pages; ++i) {
-        model::Page page;
-        page.id = "p" + std::to_string(i);
-        p.pages.push_back(page);
-    }
-    return p;
+    return test::book_of_pages(pages);
 }
 
 void write_png(const fs::path& path, const imgops::RgbImage& image)

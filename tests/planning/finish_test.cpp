@@ -6,6 +6,7 @@
 #include "settings/styles.hpp"
 #include "store/books.hpp"
 
+#include "support/books.hpp"
 #include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 
@@ -20,22 +21,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-Json prompts(std::size_t count)
-{
-    Json pages = Json::array();
-    for (std::size_t i = 0; i < count; ++i)
-        pages.push_back({{"prompt", "page " + std::to_string(i + 1)}});
-    return pages;
-}
-
-// A checked plan of 24 designs (no page-count warning) with the members.
-Json plan_json(const Json& members)
-{
-    Json plan = {{"title", "Ocean Friends"}, {"pages", prompts(24)}};
-    for (auto it = members.begin(); it != members.end(); ++it)
-        plan[it.key()] = it.value();
-    return plan;
-}
+using test::plan_prompts;
+using test::plan_with;
 
 std::vector<std::string> book_folders(const fs::path& projects)
 {
@@ -61,7 +48,7 @@ TEST(FinishBookPlan, SavesALoadableBookWithItsWarnings)
     IdeaSpec idea;
     idea.style_prompt = "idea style";
     const std::string reply = "Here you go:\n```json\n" +
-        plan_json({{"styleName", " Kawaii Doodle "}, {"author", {{"name", "Ada"}}}, {"pages", prompts(3)}}).dump() +
+        plan_with({{"styleName", " Kawaii Doodle "}, {"author", {{"name", "Ada"}}}, {"pages", plan_prompts(3)}}).dump() +
         "\n```";
     const ProjectWithWarnings made = finish_book_plan(projects, app_data, idea, reply, "caller-style");
     EXPECT_EQ(made.project.id.size(), 36u);
@@ -87,13 +74,13 @@ TEST(FinishBookPlan, SavesALoadableBookWithItsWarnings)
     // drops the caller's style id and names the style after the plan.
     idea.author_id = made.project.author_id;
     const ProjectWithWarnings second =
-        finish_book_plan(projects, app_data, idea, plan_json({{"styleName", " Moody Ink "}}).dump(), "caller-style");
+        finish_book_plan(projects, app_data, idea, plan_with({{"styleName", " Moody Ink "}}).dump(), "caller-style");
     EXPECT_EQ(second.project.author_id, made.project.author_id);
     EXPECT_EQ(second.project.style.preset, std::nullopt);
     EXPECT_EQ(second.project.style.prompt, "Moody Ink");
     // No style name: the caller's style id stays.
     idea.author_id.reset();
-    EXPECT_EQ(finish_book_plan(projects, app_data, idea, plan_json({}).dump(), "caller-style").project.style.preset,
+    EXPECT_EQ(finish_book_plan(projects, app_data, idea, plan_with({}).dump(), "caller-style").project.style.preset,
         "caller-style");
 }
 
@@ -104,7 +91,7 @@ TEST(FinishBookPlan, AFailedReadOrSaveLeavesNoBook)
     EXPECT_EQ(test::error_of([&] { finish_book_plan(projects, dir / "data", {}, "no plan", {}); }),
         "no JSON object found in the reply");
     EXPECT_EQ(test::error_of([&] {
-        finish_book_plan(projects, dir / "data", {}, plan_json({{"author", {{"id", "nobody"}}}}).dump(), {});
+        finish_book_plan(projects, dir / "data", {}, plan_with({{"author", {{"id", "nobody"}}}}).dump(), {});
     }),
         "Unknown author ID 'nobody'. Select an existing author or provide a new author name.");
     EXPECT_TRUE(book_folders(projects).empty());
@@ -132,13 +119,13 @@ TEST(FinishBookPlan, ATrimNoPageCanBePrintedAtIsRefusedBeforeTheBookIsMade)
          }) {
         SCOPED_TRACE(c.members.dump());
         EXPECT_EQ(
-            test::error_of([&] { finish_book_plan(projects, dir / "data", c.idea, plan_json(c.members).dump(), {}); }),
+            test::error_of([&] { finish_book_plan(projects, dir / "data", c.idea, plan_with(c.members).dump(), {}); }),
             c.error);
     }
     EXPECT_TRUE(book_folders(projects).empty());
     // The largest trim that prints is taken.
     const ProjectWithWarnings made = finish_book_plan(
-        projects, dir / "data", {}, plan_json({{"setup", {{"trim", {{"width", 100}, {"height", 100}}}}}}).dump(), {});
+        projects, dir / "data", {}, plan_with({{"setup", {{"trim", {{"width", 100}, {"height", 100}}}}}}).dump(), {});
     EXPECT_EQ(made.project.trim.width, 100);
     EXPECT_EQ(book_folders(projects).size(), 1u);
 }

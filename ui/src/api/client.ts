@@ -6,7 +6,18 @@ import { listenJobEvent } from './events';
 import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
 import type { ArgsOf, CommandName, FontRequest, JsonObject, JsonValue, Powers, ReplyOf } from './commands';
-import type { CoverSide, IdeaSpec, PageKind, Prices, SettingsPatch, Style, TextSlot } from './generated/records';
+import type {
+  CoverSide,
+  CoverSpec,
+  CoverText,
+  IdeaSpec,
+  PageKind,
+  Prices,
+  SettingsPatch,
+  Style,
+  TextRole,
+  TextSlot,
+} from './generated/records';
 import type { Project } from './types';
 
 export { errorText, isActiveJob, pageDrawingCommands } from './jobs';
@@ -184,8 +195,8 @@ export const api = {
   ensureFonts: (id: string, fonts: FontRequest, force = false) =>
     callCommand('ensure_fonts', { id, ...fonts, ...(force ? { force } : {}) }),
   coverFonts: () => callCommand('cover_fonts', {}),
-  coverTextPreset: (role: string, slot: TextSlot, existing: JsonObject[]) => callCommand('cover_text_preset', { role, slot, existing }),
-  coverTextDefaults: (cover: JsonObject) => callCommand('cover_text_defaults', { cover }),
+  coverTextPreset: (role: TextRole, slot: TextSlot, existing: CoverText[]) => callCommand('cover_text_preset', { role, slot, existing }),
+  coverTextDefaults: (cover: CoverSpec) => callCommand('cover_text_defaults', { cover }),
   upsertStyle: (style: Style) => callCommand('upsert_style', { style }),
   deleteStyle: (id: string) => callCommand('delete_style', { id }),
   restoreBuiltinStyles: () => callCommand('restore_builtin_styles', {}),

@@ -28,6 +28,7 @@ import type {
   SettingsPatch,
   SettingsView,
   Style,
+  TextRole,
   TextSlot,
   TextStyle,
 } from './generated/records';
@@ -242,9 +243,8 @@ export interface CommandTable {
   local_fonts: { args: Record<string, never>; reply: FontFile[] };
   ensure_fonts: { args: { id: string; force?: boolean } & FontRequest; reply: FontFile[] };
   cover_fonts: { args: Record<string, never>; reply: CoverFont[] };
-  // The role and the layers as CoverTextSection still sends them: a plain text and JSON objects.
-  cover_text_preset: { args: { role: string; slot: TextSlot; existing: JsonObject[] }; reply: CoverText };
-  cover_text_defaults: { args: { cover: JsonObject }; reply: CoverText[] };
+  cover_text_preset: { args: { role: TextRole; slot: TextSlot; existing: CoverText[] }; reply: CoverText };
+  cover_text_defaults: { args: { cover: CoverSpec }; reply: CoverText[] };
   upsert_style: { args: { style: Style }; reply: Style[] };
   delete_style: { args: { id: string }; reply: Style[] };
   restore_builtin_styles: { args: Record<string, never>; reply: Style[] };

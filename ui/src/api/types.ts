@@ -1,6 +1,6 @@
 // The book document as the interface holds it, and the back-end records that are
 // not described on the back end's side (the library's rows).
-import type { ArtMode, CoverSpec, MonoOptions, Page, Project as BookDocument, Trim } from './generated/records';
+import type { ArtMode, Project as BookDocument, Trim } from './generated/records';
 
 export interface ProjectSummary {
   id: string;
@@ -28,23 +28,8 @@ export interface ProjectPage {
   pageSize: number;
 }
 
-/** A record as the cover and monochrome tabs still build it: any members. */
-type LooseRecord = Record<string, unknown>;
-
-/**
- * The book document, as the back end describes it. Reading any member gives the
- * exact record. CoverTab, CoverTextSection and MonochromeTab still write the
- * cover, the tracing settings and a page's tracing settings as loose objects, so
- * until they are typed those three members also accept them when written.
- */
-export interface Project extends Omit<BookDocument, 'cover' | 'mono' | 'pages'> {
-  get cover(): CoverSpec;
-  set cover(value: CoverSpec | LooseRecord);
-  get mono(): MonoOptions;
-  set mono(value: MonoOptions | LooseRecord);
-  get pages(): Page[];
-  set pages(value: (Page | (Omit<Page, 'mono'> & { mono: LooseRecord }))[]);
-}
+/** The book document, as the back end describes it. */
+export type Project = BookDocument;
 
 export interface Author {
   id: string;

@@ -5,7 +5,6 @@ import { Square } from 'lucide-react';
 import { pageDrawingCommands } from '../api/client';
 import { activeJobsOf } from '../api/jobs';
 import { useJobSnapshot } from '../api/useJobs';
-import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Button, EmptyState, Notice, ProgressBar } from '../components/controls';
@@ -44,7 +43,7 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
   const t = useT();
   const toast = useToast();
   const { store } = props;
-  const book = store.project as Project;
+  const book = store.project!;
   const pages = pagesOf(book);
   const pdf = pdfOf(book);
   const [view, setView] = useState<ViewSettings>(() => readViewSettings(storageGet(viewStorageKey)));

@@ -2,13 +2,13 @@
 // the new layer from its preset.
 import type { ReactNode } from 'react';
 import { api, errorText } from '../api/client';
-import type { JsonObject } from '../api/commands';
+import type { TextRole } from '../api/generated/records';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Button, FieldRow, Notice, Segmented, Select } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import type { BookDocumentStore } from '../book/store';
-import { coverOf, isFullWrap, type CoverText, type TextSlot } from './coverModel';
+import { coverOf, isFullWrap, type TextSlot } from './coverModel';
 import { roles } from './layerFields';
 import { patchTexts } from './textLayers';
 
@@ -16,7 +16,7 @@ export const slots: TextSlot[] = ['front', 'back', 'spine'];
 
 export interface Adding {
   open: boolean;
-  role: string;
+  role: TextRole;
   slot: TextSlot;
 }
 
@@ -36,7 +36,7 @@ export function AddLayerSheet(props: {
   const texts = cover.texts ?? [];
   const add = async () => {
     try {
-      const made = (await api.coverTextPreset(adding.role, adding.slot, texts as unknown as JsonObject[])) as unknown as CoverText;
+      const made = await api.coverTextPreset(adding.role, adding.slot, texts);
       patchTexts(store, (list) => void list.push(made));
       setAdding((a) => ({ ...a, open: false }));
       props.onAdded(made.id);

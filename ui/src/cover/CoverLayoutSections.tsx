@@ -119,7 +119,7 @@ export function CoverSamplesPanel(props: { store: BookDocumentStore; book: Proje
   const full = picked.length >= maxSampleCards;
   const missing = picked.filter((id) => !isDrawn(pages.find((p) => p.id === id)!)).length;
   const grid = sampleGridInches(book, picked.length);
-  const patchSamples = (change: (s: Partial<SampleGrid>) => void) => patchCover((c) => change(c.samples ?? (c.samples = {})));
+  const patchSamples = (change: (s: SampleGrid) => void) => patchCover((c) => change(c.samples));
   const toggle = (id: string) =>
     patchSamples((s) => {
       const list = s.pages ?? (s.pages = []);

@@ -145,8 +145,8 @@ export function CoverPromptsSection(props: {
                   store.patch((d) => {
                     d.authorId = author?.id ?? null;
                     d.author = author?.name ?? '';
-                    const c = (d.cover ?? (d.cover = {})) as CoverSpec;
-                    delete c.author;
+                    const c = d.cover;
+                    c.author = '';
                   })
                 }
               />

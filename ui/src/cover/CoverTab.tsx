@@ -45,7 +45,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
   const patchCover = useCallback(
     (change: (c: CoverSpec) => void) =>
       store.patch((d) => {
-        const c = (d.cover ?? (d.cover = {})) as CoverSpec;
+        const c = d.cover;
         change(c);
       }),
     [store],

@@ -4,21 +4,20 @@
 // cover.texts.
 import type { ReactNode } from 'react';
 import { api, errorText } from '../api/client';
-import type { JsonObject } from '../api/commands';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { FieldRow, Section, Segmented } from '../components/controls';
 import type { BookDocumentStore } from '../book/store';
 import { CoverFontPicker } from '../fonts/FontPickers';
-import { coverOf, shortTitle, type CoverReport, type CoverSpec, type CoverText, type TextSlot } from './coverModel';
-import type { CoverFontRow } from './coverData';
+import { coverOf, shortTitle, type CoverReport, type CoverText, type TextSlot } from './coverModel';
+import type { CoverFont } from '../api/commands';
 import { defaultFace } from './layerFields';
 import { TextLayerList } from './TextLayerList';
 
 export function CoverTextSection(props: {
   store: BookDocumentStore;
   report: CoverReport | null;
-  coverFonts: CoverFontRow[];
+  coverFonts: CoverFont[];
   selectedId: string | null;
   onSelect: (id: string | null) => void;
   /** Draws one panel of the cover; the touch layout's layer sheets show it at their top. */
@@ -35,13 +34,13 @@ export function CoverTextSection(props: {
     let texts: CoverText[] | null = null;
     if (mode === 'typeset' && (cover.texts ?? []).length === 0) {
       try {
-        texts = (await api.coverTextDefaults(cover as JsonObject)) as unknown as CoverText[];
+        texts = await api.coverTextDefaults(cover);
       } catch (error) {
         toast.error(errorText(error));
       }
     }
     store.patch((d) => {
-      const c = (d.cover ?? (d.cover = {})) as CoverSpec;
+      const c = d.cover;
       c.lettering = { ...(c.lettering ?? {}), mode };
       if (texts) c.texts = texts;
     });
@@ -60,15 +59,15 @@ export function CoverTextSection(props: {
   const chooseFace = async (family: string, custom: boolean, weight: number) => {
     let layers = texts;
     try {
-      if (layers.length === 0) layers = (await api.coverTextDefaults(cover as JsonObject)) as unknown as CoverText[];
+      if (layers.length === 0) layers = await api.coverTextDefaults(cover);
       if (!layers.some((l) => l.role === 'title' && l.slot === 'front'))
-        layers = [...layers, (await api.coverTextPreset('title', 'front', layers as unknown as JsonObject[])) as unknown as CoverText];
+        layers = [...layers, await api.coverTextPreset('title', 'front', layers)];
     } catch (error) {
       toast.error(errorText(error));
       return;
     }
     store.patch((d) => {
-      const c = (d.cover ?? (d.cover = {})) as CoverSpec;
+      const c = d.cover;
       c.texts = structuredClone(layers);
       for (const l of c.texts)
         if (l.role === 'title' && l.slot === 'front') {

@@ -12,6 +12,8 @@ import {
   verticalParts,
   type FieldContext,
   type LayerField,
+  setMember,
+  type ChoiceKey,
   type SliderField,
 } from './layerFields';
 
@@ -53,12 +55,13 @@ export function LayerFieldControl(props: {
           max={field.max}
           step={field.step}
           {...sliderFormat(field, t)}
-          onChange={(n) => update((l) => void (l[field.key] = storedValue(field, n)))}
+          onChange={(n) => update((l) => setMember(l, field.key, storedValue(field, n)))}
         />
       );
     case 'choice': {
       const options = field.options.map((o) => ({ value: o.value, label: t(o.label) }));
-      const set = (value: string) => update((l) => void (l[field.key] = value));
+      // The options are the member's own values.
+      const set = (value: string) => update((l) => setMember(l, field.key, value as CoverText[ChoiceKey]));
       const value = choiceValue(field, layer[field.key]);
       const control =
         field.control === 'select' ? (
@@ -75,17 +78,21 @@ export function LayerFieldControl(props: {
     case 'switch':
       return (
         <FieldRow label={t(field.label)} hint={field.hint && t(field.hint)}>
-          <Switch checked={Boolean(layer[field.key])} label={t(field.label)} onChange={(on) => update((l) => void (l[field.key] = on))} />
+          <Switch
+            checked={Boolean(layer[field.key])}
+            label={t(field.label)}
+            onChange={(on) => update((l) => setMember(l, field.key, on))}
+          />
         </FieldRow>
       );
     case 'colour': {
-      const stored = layer[field.key] as string | null | undefined;
+      const stored = layer[field.key];
       return (
         <FieldRow label={t(field.label)} hint={field.hint && t(field.hint)}>
           <ColourField
             allowAuto
             value={field.auto === '' ? stored || null : (stored ?? null)}
-            onChange={(c) => update((l) => void (l[field.key] = c ?? field.auto))}
+            onChange={(c) => update((l) => setMember(l, field.key, c ?? field.auto))}
           />
         </FieldRow>
       );

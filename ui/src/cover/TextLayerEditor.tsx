@@ -8,8 +8,8 @@ import { keyFor } from '../i18n/translate';
 import { FieldRow, Notice, Select, Switch, TextArea } from '../components/controls';
 import type { BookDocumentStore } from '../book/store';
 import { CoverFontPicker, GoogleFontSearch } from '../fonts/FontPickers';
-import { coverOf, layerWords, type CoverSpec, type CoverText } from './coverModel';
-import type { CoverFontRow } from './coverData';
+import { coverOf, layerWords, type CoverText } from './coverModel';
+import type { CoverFont } from '../api/commands';
 import { defaultFace, fieldContext, layerFields } from './layerFields';
 import { LayerFieldControl } from './LayerFieldControl';
 import { patchTexts, weightChoices, weightNeedsReset } from './textLayers';
@@ -19,7 +19,7 @@ export function TextLayerEditor(props: {
   project: Project;
   layer: CoverText;
   issues: string[];
-  coverFonts: CoverFontRow[];
+  coverFonts: CoverFont[];
 }) {
   const t = useT();
   const { store, project, layer } = props;
@@ -144,7 +144,7 @@ export function TextLayerEditor(props: {
           <Switch
             checked={Boolean(cover.includeSubtitle)}
             label={t('coverText.useBookSubtitle')}
-            onChange={(on) => store.patch((d) => void ((d.cover as CoverSpec).includeSubtitle = on))}
+            onChange={(on) => store.patch((d) => void (d.cover.includeSubtitle = on))}
           />
         </FieldRow>
       )}

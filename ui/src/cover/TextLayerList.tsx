@@ -11,7 +11,7 @@ import { Sheet } from '../components/overlays';
 import type { BookDocumentStore } from '../book/store';
 import { AddLayerSheet, slots, type Adding } from './AddLayerSheet';
 import { canAddOn, coverOf, layerWords, type CoverReport, type TextSlot } from './coverModel';
-import type { CoverFontRow } from './coverData';
+import type { CoverFont } from '../api/commands';
 import { LayerActions } from './LayerActions';
 import { TextLayerEditor } from './TextLayerEditor';
 import { keyMoveTarget, panelLayers, patchTexts, reorderInPanel } from './textLayers';
@@ -20,7 +20,7 @@ import { useLayerDrag } from './useLayerDrag';
 export function TextLayerList(props: {
   store: BookDocumentStore;
   report: CoverReport | null;
-  coverFonts: CoverFontRow[];
+  coverFonts: CoverFont[];
   selectedId: string | null;
   onSelect: (id: string | null) => void;
   renderPreview?: (slot: TextSlot) => ReactNode;

@@ -2,21 +2,11 @@
 // measured facts, the picture history and the curated cover fonts.
 import { useCallback, useEffect, useState } from 'react';
 import { api } from '../api/client';
-import type { CoverInfo, CoverVersion } from '../api/commands';
+import type { CoverFont, CoverInfo, CoverVersion } from '../api/commands';
 import type { BookDocumentStore } from '../book/store';
 import { coverOf } from './coverModel';
 
 /** A curated cover face, as the back end lists them. */
-export interface CoverFontRow {
-  family: string;
-  weight: number;
-  groupLabel?: string;
-  useFor?: string;
-  why?: string;
-  companion?: string;
-  isCompanion?: boolean;
-}
-
 export function useCoverData(store: BookDocumentStore) {
   const saved = coverOf(store.saved);
   const working = coverOf(store.project);
@@ -53,12 +43,12 @@ export function useCoverData(store: BookDocumentStore) {
   return { info, versions };
 }
 
-export function useCoverFonts(): CoverFontRow[] {
-  const [coverFonts, setCoverFonts] = useState<CoverFontRow[]>([]);
+export function useCoverFonts(): CoverFont[] {
+  const [coverFonts, setCoverFonts] = useState<CoverFont[]>([]);
   useEffect(() => {
     let current = true;
     api.coverFonts().then(
-      (list) => current && setCoverFonts(list as unknown as CoverFontRow[]),
+      (list) => current && setCoverFonts(list),
       () => current && setCoverFonts([]),
     );
     return () => {

@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { defaults } from '../api/generated/records';
 import type { Job } from '../api/jobs';
 import { canGenerateCover, drawButtons, drawRequests, runningTarget } from './coverDraw';
 import { panelCrop, panelRect, type CoverPanels, type CoverSpec } from './coverModel';
@@ -39,7 +40,7 @@ describe('runningTarget', () => {
 });
 
 describe('drawButtons', () => {
-  const wrap: CoverSpec = { layout: 'full-wrap', frontPrompt: 'a whale' };
+  const wrap: CoverSpec = { ...defaults.CoverSpec, layout: 'full-wrap', frontPrompt: 'a whale', matchFront: false };
   it.each([
     ['blank front prompt', { ...wrap, frontPrompt: '  ' }, true, [false, 'cover.writeFrontFirst'], [true, null], false],
     ['front only has no back', { ...wrap, layout: 'front' }, true, [true, null], [false, 'cover.noBackFrontOnly'], false],
@@ -68,7 +69,7 @@ describe('panelRect and panelCrop', () => {
     spine: rect(2588, 224),
     front: rect(2812, 2588),
   } as CoverPanels;
-  const wrap: CoverSpec = { layout: 'full-wrap' };
+  const wrap: CoverSpec = { ...defaults.CoverSpec, layout: 'full-wrap' };
 
   it('cuts the front, the back and the spine with 0.75 in of each side', () => {
     expect(panelRect('front', wrap, panels)).toEqual(panels.front);
@@ -82,7 +83,7 @@ describe('panelRect and panelCrop', () => {
   });
 
   it('shows the whole sheet for a front-only cover or before the first report', () => {
-    expect(panelRect('front', { layout: 'front' }, panels)).toBeNull();
+    expect(panelRect('front', { ...wrap, layout: 'front' }, panels)).toBeNull();
     expect(panelRect('front', wrap, null)).toBeNull();
   });
 

@@ -173,8 +173,8 @@ describe('document helpers', () => {
   it('cuts the short title at the first separator and picks layer words', () => {
     expect(shortTitle('  Ocean Friends - Vol 2: Reef ')).toBe('Ocean Friends');
     const b = book({}, 0, { subtitle: 'Sea life', author: 'Ann', authorId: 'a1' });
-    expect(layerWords(b, { role: 'title' })).toBe('Ocean Friends');
-    expect(layerWords(b, { role: 'subtitle' })).toBe('');
+    expect(layerWords(b, { role: 'title', text: '' })).toBe('Ocean Friends');
+    expect(layerWords(b, { role: 'subtitle', text: '' })).toBe('');
     expect(layerWords(b, { role: 'author', text: 'Someone' })).toBe('Ann');
     expect(layerWords(b, { role: 'tagline', text: ' Fun ' })).toBe('Fun');
   });

@@ -4,14 +4,12 @@
 // text layer while it is dragged, snapping, and the colours and extent shown.
 import {
   defaults,
-  type CoverBackground,
   type CoverExtent,
-  type CoverLayout,
   type CoverPanels,
+  type CoverSpec,
+  type CoverText,
   type GeometryReport,
-  type LetteringMode,
   type PixelRect,
-  type SampleGrid,
   type TextSlot,
   type Trim,
   type TypesetLayer,
@@ -28,56 +26,16 @@ export const snapReach = 2;
 export const dragThreshold = 4;
 export const attentionKinds = ['safe', 'spine', 'barcode', 'samples'];
 
-export type { CoverPanels, PixelRect, SampleGrid, TextSlot, TypesetLayer, TypesetLine } from '../api/generated/records';
-
-// Loose forms of a cover text layer and of the cover, as CoverTab and
-// CoverTextSection still edit them (plain texts for choices, members left out);
-// everything else uses the exact records of ../api/generated/records.
-export interface CoverText {
-  id: string;
-  slot: TextSlot;
-  role: string;
-  text?: string;
-  font?: string;
-  customFont?: boolean;
-  weight?: number | null;
-  x: number;
-  y: number;
-  anchor?: string;
-  color?: string;
-  opacity?: number;
-  uppercase?: boolean;
-  visible?: boolean;
-  order?: number;
-  stackAfter?: string | null;
-  [key: string]: unknown;
-}
-
-export interface CoverSpec {
-  layout?: CoverLayout;
-  extent?: CoverExtent | null;
-  fullBleedPanels?: boolean;
-  fillPanels?: boolean;
-  background?: string;
-  spineColor?: string | null;
-  backColor?: string | null;
-  backMode?: CoverBackground;
-  safeIn?: number | null;
-  front?: string | null;
-  back?: string | null;
-  frontPrompt?: string;
-  backPrompt?: string;
-  style?: string;
-  matchFront?: boolean;
-  includeTitle?: boolean;
-  includeSubtitle?: boolean;
-  title?: string;
-  author?: string;
-  lettering?: { mode?: LetteringMode; font?: string };
-  texts?: CoverText[];
-  samples?: Partial<SampleGrid>;
-  [key: string]: unknown;
-}
+export type {
+  CoverPanels,
+  CoverSpec,
+  CoverText,
+  PixelRect,
+  SampleGrid,
+  TextSlot,
+  TypesetLayer,
+  TypesetLine,
+} from '../api/generated/records';
 
 /** The cover parts of the print report that the preview and the cover tab read. */
 export type CoverReport = Pick<GeometryReport, 'interiorPageCount' | 'cover' | 'panels' | 'barcode' | 'coverTexts'>;

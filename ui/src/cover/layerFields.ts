@@ -11,6 +11,18 @@ const anchors = ['top-left', 'top', 'top-right', 'left', 'center', 'right', 'bot
 /** The face a layer without one is set in. */
 export const defaultFace = 'Sigmar';
 
+/** The layer's members whose values are numbers, or true/false. */
+type MemberOf<V> = { [K in keyof CoverText]-?: NonNullable<CoverText[K]> extends V ? K : never }[keyof CoverText];
+export type NumberKey = MemberOf<number>;
+export type SwitchKey = MemberOf<boolean>;
+export type ChoiceKey = 'role' | 'anchor' | 'align' | 'effect' | 'shape';
+export type ColourKey = 'color' | 'effectColor' | 'shapeColor';
+
+/** Sets one member of a layer; a field's key and value come typed from the table. */
+export function setMember<K extends keyof CoverText>(layer: CoverText, key: K, value: CoverText[K]): void {
+  layer[key] = value;
+}
+
 /** What decides whether a field shows. */
 export interface FieldContext {
   spine: boolean;
@@ -28,7 +40,7 @@ interface FieldBase {
 
 export interface SliderField extends FieldBase {
   kind: 'slider';
-  key: string;
+  key: NumberKey;
   /** The label on the spine, where the slider runs along it. */
   spineLabel?: MessageKey;
   min: number;
@@ -45,7 +57,7 @@ export interface SliderField extends FieldBase {
 
 export interface ChoiceField extends FieldBase {
   kind: 'choice';
-  key: string;
+  key: ChoiceKey;
   control: 'select' | 'segmented';
   options: readonly { value: string; label: MessageKey }[];
   fallback?: string;
@@ -55,12 +67,12 @@ export interface ChoiceField extends FieldBase {
 
 export interface SwitchField extends FieldBase {
   kind: 'switch';
-  key: string;
+  key: SwitchKey;
 }
 
 export interface ColourChoiceField extends FieldBase {
   kind: 'colour';
-  key: string;
+  key: ColourKey;
   /** What a layer stores for "automatic". */
   auto: '' | null;
 }

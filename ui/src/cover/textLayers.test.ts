@@ -1,4 +1,5 @@
 import { describe, expect, it } from 'vitest';
+import { defaults } from '../api/generated/records';
 import { edited } from '../book/draft';
 import type { CoverText } from './coverModel';
 import {
@@ -16,6 +17,7 @@ import {
 } from './textLayers';
 
 const layer = (id: string, slot: CoverText['slot'], order: number, extra: Partial<CoverText> = {}): CoverText => ({
+  ...defaults.CoverText,
   id,
   slot,
   role: 'custom',

@@ -2,12 +2,13 @@
 // a panel, duplication, removal, anchors, and the snapping of the place sliders.
 import { plainCopy } from '../book/draft';
 import type { BookDocumentStore } from '../book/store';
+import type { TextAnchor } from '../api/generated/records';
 import type { CoverSpec, CoverText, TextSlot } from './coverModel';
 
 /** Edits the cover's list of text layers; a list `change` answers takes the place of the old one. */
 export function patchTexts(store: BookDocumentStore, change: (texts: CoverText[], cover: CoverSpec) => CoverText[] | void) {
   store.patch((d) => {
-    const cover = (d.cover ?? (d.cover = {})) as CoverSpec;
+    const cover = d.cover;
     const texts = cover.texts ?? (cover.texts = []);
     const next = change(texts, cover);
     if (next) cover.texts = next;
@@ -80,7 +81,7 @@ export function anchorParts(anchor: string | undefined): { h: Horizontal; v: Ver
   return { h, v };
 }
 
-export function joinAnchor(h: Horizontal, v: Vertical): string {
+export function joinAnchor(h: Horizontal, v: Vertical): TextAnchor {
   if (h === 'center' && v === 'center') return 'center';
   if (v === 'center') return h;
   if (h === 'center') return v;

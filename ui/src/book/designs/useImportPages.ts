@@ -2,7 +2,6 @@
 // each new design's prompt from its picture, one after another.
 import { useState } from 'react';
 import { api, errorText } from '../../api/client';
-import type { Project } from '../../api/types';
 import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { pickImages } from '../../lib/files';
@@ -26,7 +25,7 @@ export function useDescribePages(store: BookDocumentStore) {
       for (let i = 0; i < fresh.length; i++) {
         setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
         try {
-          await store.replace((await api.describePage(store.id, fresh[i].id)) as Project);
+          await store.replace(await api.describePage(store.id, fresh[i].id));
         } catch (error) {
           toast.error(`${fresh[i].name}: ${errorText(error)}`);
         }

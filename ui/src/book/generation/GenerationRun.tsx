@@ -36,7 +36,7 @@ export function GenerationRun(props: {
   const t = useT();
   const toast = useToast();
   const { store, pages, view } = props;
-  const book = store.project as Project;
+  const book = store.project!;
   const { settings } = useSettingsView();
   const source = ((settings?.imageSource as string | undefined) ?? 'provider') as ImageSource;
   const imageReady = settings?.imageReady === true;

@@ -33,12 +33,12 @@ export function TracingSettings(props: { store: BookDocumentStore; book: Project
       if (pageScope && page) {
         d.pages = pagesOf(d).map((p) => {
           if (p.id !== page.id) return p;
-          const mono = { ...((p.mono as MonoOptions | null) ?? (d.mono as MonoOptions | undefined) ?? {}) };
+          const mono = { ...(p.mono ?? d.mono ?? defaultMono) };
           change(mono);
           return { ...p, mono };
         });
       } else {
-        const mono = { ...((d.mono as MonoOptions | undefined) ?? {}) };
+        const mono = { ...(d.mono ?? defaultMono) };
         change(mono);
         d.mono = mono;
       }

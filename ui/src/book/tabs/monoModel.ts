@@ -1,24 +1,14 @@
 // The tracing rules of the Monochrome tab: which pages are traced, which
 // outlines are stale, and how the sliders map onto the stored settings.
+import { defaults, type MonoOptions } from '../../api/generated/records';
 import type { Project } from '../../api/types';
 import { pagesOf, type Page } from '../../preview/model';
 import { isStaleOutline, isTraceable, tracingOptionsOf } from '../pages';
 
-export type MonoOptions = Record<string, unknown>;
+export type { MonoOptions };
 
 /** The record defaults, used while a book has no settings of its own. */
-export const defaultMono: MonoOptions = {
-  threshold: 128,
-  strokePx: null,
-  thinFactor: 2.2,
-  minAreaFrac: 0.00002,
-  fill: '#e4e4e7',
-  tint: true,
-  pattern: 'dots',
-  dotPitch: 0.004,
-  dotSize: 0.4,
-  dotColor: '#444444',
-};
+export const defaultMono: MonoOptions = defaults.MonoOptions;
 
 export interface TraceSets {
   traceable: Page[];
@@ -42,7 +32,7 @@ export function traceSets(book: Project | null): TraceSets {
 /** The settings a page is traced with, over the defaults. */
 export const effectiveMono = (book: Project, page: Page | null): MonoOptions => ({
   ...defaultMono,
-  ...(((page ? tracingOptionsOf(book, page) : book.mono) as MonoOptions | null | undefined) ?? {}),
+  ...((page ? tracingOptionsOf(book, page) : book.mono) ?? {}),
 });
 
 // Sliders that show another scale than the stored one.
