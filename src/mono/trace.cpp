@@ -279,6 +279,21 @@ Paint paint_settings(
     return paint;
 }
 
+void fill_with(imgops::RgbImage& picture, imgops::Color c)
+{
+    std::uint8_t* p = picture.pixels.data();
+    const std::size_t n = std::size_t(picture.width) * picture.height;
+    if (c.r == c.g && c.g == c.b) {
+        std::fill_n(p, n * 3, c.r);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i, p += 3) {
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    }
+}
+
 void put(std::uint8_t* p, imgops::Color c)
 {
     p[0] = c.r;
@@ -336,7 +351,7 @@ void check_trace_size(std::uint32_t width, std::uint32_t height)
     }
 }
 
-MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper)
+MonoResult make_mono_art(imgops::RgbImage picture, const model::MonoOptions& options, imgops::Color paper)
 {
     check_trace_size(picture.width, picture.height);
     const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
@@ -345,9 +360,10 @@ MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptio
     result.summary.height = picture.height;
     const double stroke = stroke_width(options, picture.width, picture.height);
     result.summary.stroke_px = stroke;
-    result.picture = imgops::solid_rgb_image(picture.width, picture.height, paper);
-    if (pixels == 0)
+    if (pixels == 0) {
+        result.picture = imgops::solid_rgb_image(picture.width, picture.height, paper);
         return result;
+    }
 
     // Pictures up to a letter page at print resolution keep their planes
     // (about 110 MB) for the thread's next trace: faulting in fresh memory
@@ -365,6 +381,11 @@ MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptio
         work.local = Plane<float>(pixels);
     }
     mark_ink(picture, options.threshold, work);
+    // Only the ink marks are read from here on, so the trace is painted in
+    // the picture's own memory: a fresh page-sized buffer costs more in page
+    // faults than the whole paint pass.
+    result.picture = std::move(picture);
+    fill_with(result.picture, paper);
     label_shapes(work);
     drop_specks(work, smallest_area(options.min_area_frac, pixels));
     chamfer_depth(work);
