@@ -348,6 +348,24 @@ TEST(DecodeJpeg, BaselineProgressiveAndGrey)
     EXPECT_NEAR(grey.at(5, 5).r, 90, 2);
 }
 
+// Flattening in the decoded picture's own memory (when it has room) gives
+// the same pixels as flattening into a new raster, for every channel count.
+TEST(Flatten, InPlaceMatchesACopyForEveryChannelCount)
+{
+    for (std::uint32_t channels = 1; channels <= 4; ++channels) {
+        SCOPED_TRACE(channels);
+        DecodedPicture picture{9, 5, channels, SampleType::u8, {}};
+        picture.data.reserve(9 * 5 * 3);
+        for (std::size_t i = 0; i < 9 * 5 * channels; ++i)
+            picture.data.push_back(std::uint8_t(i * 53 + (i % 4 == 3 ? 0 : 7)));
+        const RgbImage copied = flatten_on_background(static_cast<const DecodedPicture&>(picture), {10, 200, 90});
+        const std::uint8_t* memory = picture.data.data();
+        const RgbImage in_place = flatten_on_background(std::move(picture), {10, 200, 90});
+        EXPECT_EQ(in_place.pixels.data(), memory);
+        EXPECT_EQ(in_place, copied);
+    }
+}
+
 TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
 {
     RgbImage ramp = solid_rgb_image(37, 11, white);
