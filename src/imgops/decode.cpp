@@ -153,7 +153,12 @@ bool flatten_u8_in_place(DecodedPicture& picture, Color background)
         picture.data.resize(count * 3);
     std::uint8_t* data = picture.data.data();
     const std::uint8_t bg[3] = {background.r, background.g, background.b};
-    if (n < 3) {
+    if (n == 1) {
+        for (std::size_t i = count; i-- > 0;) {
+            const std::uint8_t v = data[i];
+            data[i * 3] = data[i * 3 + 1] = data[i * 3 + 2] = v;
+        }
+    } else if (n == 2) {
         for (std::size_t i = count; i-- > 0;)
             flatten_pixel(data + i * n, n, bg, data + i * 3);
     } else if (n == 4) {

@@ -209,16 +209,15 @@ int paeth(int a, int b, int c)
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
-// Reverses one row's filter. in may lie up to one row ahead of out in the
-// same buffer (every byte is read before its place is written); prior is the
-// row above, already unfiltered, or null for the first row.
+// Reverses one row's filter into out; in (the filtered bytes) is apart from
+// out; prior is the row above, already unfiltered, or null for the first row.
 template <unsigned bpp>
-bool unfilter_row(std::uint8_t filter, const std::uint8_t* in, std::uint8_t* out, const std::uint8_t* prior,
-    std::size_t n)
+bool unfilter_row(std::uint8_t filter, const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+    const std::uint8_t* __restrict prior, std::size_t n)
 {
     switch (filter) {
     case 0:
-        std::memmove(out, in, n);
+        std::memcpy(out, in, n);
         return true;
     case 1:
         for (std::size_t i = 0; i < n; ++i)
@@ -246,13 +245,21 @@ bool unfilter_row(std::uint8_t filter, const std::uint8_t* in, std::uint8_t* out
     }
 }
 
+// The rows, inflated one after the other with their filter bytes, are
+// unfiltered to the front of the same buffer. Each row's filtered bytes are
+// copied aside first (row y starts y + 1 bytes after its place), so the
+// loops work on memory apart from what they write and the vectoriser can
+// take the ones without a left neighbour.
 template <unsigned bpp>
 bool unfilter_rows(std::uint8_t* data, std::size_t row_bytes, std::uint32_t height)
 {
+    std::vector<std::uint8_t> row(row_bytes);
     for (std::uint32_t y = 0; y < height; ++y) {
         const std::uint8_t* in = data + std::size_t(y) * (row_bytes + 1);
+        const std::uint8_t filter = in[0];
+        std::memcpy(row.data(), in + 1, row_bytes);
         std::uint8_t* out = data + std::size_t(y) * row_bytes;
-        if (!unfilter_row<bpp>(in[0], in + 1, out, y > 0 ? out - row_bytes : nullptr, row_bytes))
+        if (!unfilter_row<bpp>(filter, row.data(), out, y > 0 ? out - row_bytes : nullptr, row_bytes))
             return false;
     }
     return true;

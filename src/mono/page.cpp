@@ -57,7 +57,9 @@ MonoSummary make_mono_for_page(
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
-    const std::vector<std::uint8_t> png = imgops::encode_png(result.picture);
+    // Only the pixels of a trace matter, never its file's bytes: the fast
+    // encoder takes a fifth of the time of the adaptive one.
+    const std::vector<std::uint8_t> png = imgops::encode_png_in_place(result.picture);
     // The thread's next decode fills this memory instead of fresh pages.
     imgops::give_back_pixels(std::move(result.picture.pixels));
     const std::filesystem::path target = artwork::mono_art_path(book_folder, page.id);

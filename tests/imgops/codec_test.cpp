@@ -1024,6 +1024,22 @@ TEST(EncodePng, LayoutFiltersAndPixelsCheckedIndependently)
     EXPECT_EQ(decode_image_limited(png, white), image);
 }
 
+// The fast encoder's file reads back as the same pixels, through the fast
+// decoder and through libpng, for pictures down to one row or column.
+TEST(EncodePng, InPlaceEncodingReadsBackTheSamePixels)
+{
+    for (const auto& [w, h] : {std::pair{61u, 37u}, std::pair{1u, 9u}, std::pair{9u, 1u}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const RgbImage image = pattern(w, h);
+        RgbImage consumed = image;
+        const Bytes png = encode_png_in_place(consumed);
+        EXPECT_EQ(fixtures::read_rgb_png(png).rgb, image.pixels);
+        EXPECT_EQ(decode_image_limited(png, white), image);
+    }
+    RgbImage empty;
+    EXPECT_EQ(error_of([&] { encode_png_in_place(empty); }).rfind("png encode failed: ", 0), 0u);
+}
+
 TEST(EncodePng, EmptyImageFails)
 {
     EXPECT_EQ(error_of([] { encode_png(RgbImage{}); }).rfind("png encode failed: ", 0), 0u);
