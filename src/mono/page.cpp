@@ -57,8 +57,8 @@ MonoSummary make_mono_for_page(
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
-    // Only the pixels of a trace matter, never its file's bytes: the fast
-    // encoder takes a fifth of the time of the adaptive one.
+    // Only the pixels of a trace are ever read, never its file's bytes, so
+    // it skips the adaptive encoder's filter search and zlib.
     const std::vector<std::uint8_t> png = imgops::encode_png_in_place(result.picture);
     // The thread's next decode fills this memory instead of fresh pages.
     imgops::give_back_pixels(std::move(result.picture.pixels));
