@@ -5,8 +5,8 @@
 // Plain 8-bit pictures (grey, grey + alpha, RGB, RGBA; not interlaced, no
 // tRNS), which is every PNG the program writes and most art, take a faster
 // road once libpng has read the header: the image data is inflated whole by
-// libdeflate and unfiltered in place, some three times faster than libpng's
-// row-by-row zlib inflate on a print page. Anything that road does not
+// libdeflate and unfiltered in place, well ahead of libpng's row-by-row
+// zlib inflate on a print page. Anything that road does not
 // expect sends the picture through libpng, which gives its usual pixels or
 // its usual error.
 
@@ -284,15 +284,20 @@ std::optional<DecodedPicture> plain_decode(std::span<const std::uint8_t> bytes, 
     const std::size_t row_bytes = std::size_t(picture.width) * channels;
     const std::size_t filtered = (row_bytes + 1) * picture.height;
     picture.data = pixels_for_decode(filtered);
+    // On the way to libpng the memory goes back to the thread's spare.
+    const auto refuse = [&] {
+        give_back_pixels(std::move(picture.data));
+        return std::nullopt;
+    };
     libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
     if (!inflater)
-        return std::nullopt;
+        return refuse();
     std::size_t got = 0;
     const libdeflate_result result = libdeflate_zlib_decompress(
         inflater, compressed->data(), compressed->size(), picture.data.data(), filtered, &got);
     libdeflate_free_decompressor(inflater);
     if (result != LIBDEFLATE_SUCCESS || got != filtered)
-        return std::nullopt;
+        return refuse();
     bool unfiltered = false;
     switch (channels) {
     case 1:
@@ -311,7 +316,7 @@ std::optional<DecodedPicture> plain_decode(std::span<const std::uint8_t> bytes, 
         break;
     }
     if (!unfiltered)
-        return std::nullopt;
+        return refuse();
     picture.data.resize(row_bytes * picture.height);
     return picture;
 }
