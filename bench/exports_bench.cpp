@@ -1,8 +1,8 @@
-// The interior PDF of 300 letter-size grey line-art pages (2550 x 3300),
-// against two baselines measured in the same run: deflating the same page
-// samples at level 6 on one core (the work a one-thread writer cannot avoid;
-// goal: the export takes at most 2 / cores of it) and img2pdf wrapping the
-// same pages from PNG files (goal: the export is faster). The CPU time of
+// The interior PDF of 300 letter-size grey line-art pages (2550 x 3300,
+// stored as 8-bit grey PNGs), against two baselines measured in the same
+// run: deflating the same page samples at level 6 on one core (the work a
+// one-thread writer cannot avoid; goal: the export takes at most 2 / cores
+// of it) and img2pdf wrapping the same PNG files (goal: at most half its time). The CPU time of
 // both is printed too: on a machine busy with other work the wall-clock ratio
 // follows the load, while the CPU ratio divided by the cores is what an idle
 // machine gives. The export's peak memory above its starting point is sampled
@@ -11,7 +11,7 @@
 
 #include "base/ids.hpp"
 #include "exports/interior.hpp"
-#include "imgops/encode.hpp"
+#include "imgops/image.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -63,6 +63,50 @@ imgops::RgbImage line_art(unsigned seed)
     return image;
 }
 
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(v >> shift));
+}
+
+void put_chunk(std::vector<std::uint8_t>& out, const char* type, const std::vector<std::uint8_t>& data)
+{
+    put_u32(out, std::uint32_t(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_u32(out, std::uint32_t(crc32(0, out.data() + start, uInt(out.size() - start))));
+}
+
+// An 8-bit grey PNG (colour type 0) with the Up filter on every row, as a
+// scanner or an image editor saves black-ink line art.
+std::vector<std::uint8_t> grey_png(const std::vector<std::uint8_t>& samples)
+{
+    std::vector<std::uint8_t> filtered;
+    filtered.reserve(samples.size() + height);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        filtered.push_back(2);
+        const std::uint8_t* row = samples.data() + std::size_t(y) * width;
+        const std::uint8_t* up = y > 0 ? row - width : nullptr;
+        for (std::uint32_t x = 0; x < width; ++x)
+            filtered.push_back(std::uint8_t(row[x] - (up ? up[x] : 0)));
+    }
+    uLongf size = compressBound(uLong(filtered.size()));
+    std::vector<std::uint8_t> idat(size);
+    if (compress2(idat.data(), &size, filtered.data(), uLong(filtered.size()), 6) != Z_OK)
+        std::abort();
+    idat.resize(size);
+    std::vector<std::uint8_t> png{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    std::vector<std::uint8_t> header;
+    put_u32(header, width);
+    put_u32(header, height);
+    header.insert(header.end(), {8, 0, 0, 0, 0});
+    put_chunk(png, "IHDR", header);
+    put_chunk(png, "IDAT", idat);
+    put_chunk(png, "IEND", {});
+    return png;
+}
+
 struct Pages {
     fs::path root = fs::temp_directory_path() / ("folvyn-exports-bench-" + uuid_v4());
     std::vector<std::vector<std::uint8_t>> samples; // one grey sample per pixel
@@ -72,13 +116,13 @@ struct Pages {
     {
         fs::create_directories(root / "art");
         for (int i = 0; i < distinct_pages; ++i) {
-            imgops::RgbImage art = line_art(unsigned(i));
-            const auto png = imgops::encode_png(art);
-            std::ofstream(root / "art" / (std::to_string(i) + ".png"), std::ios::binary)
-                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+            const imgops::RgbImage art = line_art(unsigned(i));
             std::vector<std::uint8_t> grey(std::size_t(width) * height);
             for (std::size_t p = 0; p < grey.size(); ++p)
                 grey[p] = art.pixels[p * 3];
+            const auto png = grey_png(grey);
+            std::ofstream(root / "art" / (std::to_string(i) + ".png"), std::ios::binary)
+                .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
             samples.push_back(std::move(grey));
         }
         project.name = "Bench";
@@ -106,7 +150,7 @@ Pages& pages()
     return instance;
 }
 
-double deflate_ms = 0, deflate_cpu_ms = 0, img2pdf_ms = 0;
+double deflate_ms = 0, deflate_cpu_ms = 0, img2pdf_ms = 0, img2pdf_cpu_ms = 0;
 
 // CPU time of the calling thread, or of the whole process, in milliseconds.
 double cpu_ms(int who)
@@ -158,14 +202,17 @@ void Img2pdf(benchmark::State& state)
     for (int i = 0; i < page_count; ++i)
         command += " '" + (p.root / "art" / p.project.pages[i].file).string() + "'";
     for (auto _ : state) {
+        const double cpu_start = cpu_ms(RUSAGE_CHILDREN);
         const auto start = std::chrono::steady_clock::now();
         if (std::system(command.c_str()) != 0) {
             state.SkipWithError("img2pdf failed (is the img2pdf package installed?)");
             return;
         }
         img2pdf_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+        img2pdf_cpu_ms = cpu_ms(RUSAGE_CHILDREN) - cpu_start;
     }
     state.counters["ms_per_page"] = img2pdf_ms / page_count;
+    state.counters["cpu_ms_per_page"] = img2pdf_cpu_ms / page_count;
 }
 
 void ExportInterior(benchmark::State& state)
@@ -198,18 +245,21 @@ void ExportInterior(benchmark::State& state)
     state.counters["vs_deflate"] = deflate_ms > 0 ? ms / deflate_ms : 0;
     state.counters["deflate_goal"] = 2.0 / cores;
     state.counters["vs_img2pdf"] = img2pdf_ms > 0 ? ms / img2pdf_ms : 0;
+    state.counters["img2pdf_goal"] = 0.5;
     state.counters["cpu_vs_deflate"] = deflate_cpu_ms > 0 ? cpu / deflate_cpu_ms : 0;
+    state.counters["cpu_per_core_vs_img2pdf_cpu"] = img2pdf_cpu_ms > 0 ? cpu / cores / img2pdf_cpu_ms : 0;
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
     state.counters["pdf_MiB"] = double(bytes) / (1 << 20);
     // On a machine shared with other work the wall-clock ratio depends on the
     // load; the CPU time shows the work itself: divided by the cores it is the
-    // ratio an otherwise idle machine gives.
+    // ratio an otherwise idle machine gives (img2pdf works on one core).
     std::fprintf(stderr,
         "interior export: %.1f ms/page; %.3f of one-core deflate (goal <= %.3f on %u cores); %.3f of img2pdf "
-        "(goal < 1); CPU %.1f ms/page, %.3f of one-core deflate's CPU (%.3f per core); peak %.0f MiB above start "
-        "for a %.0f MiB PDF\n",
+        "(goal <= 0.5); CPU %.1f ms/page, %.3f of one-core deflate's CPU (%.3f per core), %.3f per core of "
+        "img2pdf's CPU; peak %.0f MiB above start for a %.0f MiB PDF\n",
         ms / page_count, ms / deflate_ms, 2.0 / cores, cores, img2pdf_ms > 0 ? ms / img2pdf_ms : 0, cpu / page_count,
-        cpu / deflate_cpu_ms, cpu / deflate_cpu_ms / cores, double(peak) / (1 << 20), double(bytes) / (1 << 20));
+        cpu / deflate_cpu_ms, cpu / deflate_cpu_ms / cores, img2pdf_cpu_ms > 0 ? cpu / cores / img2pdf_cpu_ms : 0,
+        double(peak) / (1 << 20), double(bytes) / (1 << 20));
 }
 
 } // namespace

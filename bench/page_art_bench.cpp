@@ -1,10 +1,13 @@
 // Page art throughput at print resolution (2550 x 3300, 8.4 Mpx): tracing
-// line art into monochrome outlines, and composing a framed, titled and
+// line art into monochrome outlines (synthetic shapes, and real clip art
+// enlarged to the page as a publisher's small pictures are, traced alone
+// and from its file to the written trace), and composing a framed, titled and
 // numbered 8.5 x 11 in interior page (with and without decoding its art
 // file). Time per page is the benchmark's time. The baseline is the one
 // Lanczos3 resample of the art that every composed page needs: compare the
 // page times with it in the same run.
 
+#include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
 #include "mono/mono.hpp"
@@ -52,14 +55,79 @@ void BM_TraceLineArtPage(benchmark::State& state)
 {
     const imgops::RgbImage& page = line_art_page();
     model::MonoOptions options;
+    imgops::RgbImage input = page;
     for (auto _ : state) {
-        mono::MonoResult result = mono::make_mono_art(page, options, imgops::white);
+        mono::MonoResult result = mono::make_mono_art(std::move(input), options, imgops::white);
         benchmark::DoNotOptimize(result.picture.pixels.data());
+        input = std::move(result.picture); // traced in place: the next page is copied into the same memory
+        std::copy(page.pixels.begin(), page.pixels.end(), input.pixels.begin());
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["Mpx"] = double(page_width) * page_height / 1e6;
 }
 BENCHMARK(BM_TraceLineArtPage)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Public-domain clip art shipped with the tests (tests/mono/data): thick
+// black shapes, thin outlines and a contour drawing.
+const char* const real_art_names[] = {"owl", "elephant", "giraffe"};
+
+// The picture enlarged (Lanczos3) to fit the page and centred on white, with
+// the grey edges and ringing an enlargement gives.
+const imgops::RgbImage& real_art_page(std::size_t index)
+{
+    static const std::vector<imgops::RgbImage> pages = [] {
+        std::vector<imgops::RgbImage> out;
+        for (const char* name : real_art_names) {
+            const imgops::RgbImage art = imgops::load_image_scaled(
+                std::filesystem::path(FOLVYN_LINE_ART) / (std::string(name) + ".png"), imgops::white);
+            const double s = std::min(double(page_width) / art.width, double(page_height) / art.height);
+            const auto w = std::uint32_t(std::lround(art.width * s)), h = std::uint32_t(std::lround(art.height * s));
+            imgops::RgbImage page = imgops::solid_rgb_image(page_width, page_height, imgops::white);
+            imgops::paste(page, imgops::resize_rgb(art, w, h, imgops::ResizeFilter::lanczos3),
+                (page_width - w) / 2, (page_height - h) / 2);
+            out.push_back(std::move(page));
+        }
+        return out;
+    }();
+    return pages.at(index);
+}
+
+void BM_TraceRealArt(benchmark::State& state)
+{
+    const imgops::RgbImage& page = real_art_page(std::size_t(state.range(0)));
+    state.SetLabel(real_art_names[state.range(0)]);
+    model::MonoOptions options;
+    imgops::RgbImage input = page;
+    for (auto _ : state) {
+        mono::MonoResult result = mono::make_mono_art(std::move(input), options, imgops::white);
+        benchmark::DoNotOptimize(result.picture.pixels.data());
+        input = std::move(result.picture);
+        std::copy(page.pixels.begin(), page.pixels.end(), input.pixels.begin());
+    }
+}
+BENCHMARK(BM_TraceRealArt)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The tracing job's own work: the artwork file decoded, traced, encoded and
+// written as the page's trace.
+void BM_TraceRealArtFromFile(benchmark::State& state)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("folvyn-trace-bench-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder / "art");
+    const std::vector<std::uint8_t> png = imgops::encode_png(real_art_page(std::size_t(state.range(0))));
+    std::ofstream(folder / "art" / "page.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    state.SetLabel(real_art_names[state.range(0)]);
+    model::Project project;
+    model::Page page;
+    page.id = "p1";
+    page.name = "Art";
+    page.file = "page.png";
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mono::make_mono_for_page(project, folder, page));
+    std::filesystem::remove_all(folder);
+}
+BENCHMARK(BM_TraceRealArtFromFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A book folder in the temp folder with the line-art page as its artwork.
 struct BenchBook {

@@ -361,8 +361,11 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
             composed.push_back(&steps.back());
     }
 
+    // Each composing thread holds a page raster and its encoder's buffers
+    // (some 34 MB for a letter page), so the automatic count stops at eight:
+    // the export's memory stays near 270 MB however many cores there are.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = options.threads ? options.threads : cores;
+    const unsigned threads = options.threads ? options.threads : std::min(cores, max_automatic_threads);
     const std::size_t window = options.pages_in_flight ? options.pages_in_flight : std::size_t(threads) * 2;
     const bool grayscale = project.pdf.grayscale_interior;
 

@@ -25,8 +25,10 @@ namespace folvyn::exports {
 inline constexpr double min_dpi_cap = 72;
 inline constexpr double max_dpi_cap = 1200;
 
+inline constexpr unsigned max_automatic_threads = 8;
+
 struct WriteOptions {
-    unsigned threads = 0; // composing threads; 0 = one per core
+    unsigned threads = 0; // composing threads; 0 = one per core, at most max_automatic_threads
     unsigned pages_in_flight = 0; // composed pages held at once; 0 = twice the threads
 };
 

@@ -96,6 +96,30 @@ std::uint8_t to_u8(Sample value)
     }
 }
 
+// One pixel of n channels onto the background, as flatten_on_background
+// describes; the input is read whole before anything is written.
+template <class Sample>
+void flatten_pixel(const Sample* in, std::uint32_t n, const std::uint8_t* bg, std::uint8_t* dst)
+{
+    std::uint8_t rgb[3];
+    if (n <= 2) {
+        rgb[0] = rgb[1] = rgb[2] = to_u8(in[0]);
+    } else {
+        rgb[0] = to_u8(in[0]);
+        rgb[1] = to_u8(in[1]);
+        rgb[2] = to_u8(in[2]);
+    }
+    if (n == 2 || n == 4) {
+        const std::uint32_t a = to_u8(in[n - 1]);
+        for (int c = 0; c < 3; ++c)
+            dst[c] = a == 0 ? bg[c] : std::uint8_t((rgb[c] * a + bg[c] * (255 - a)) / 255);
+    } else {
+        dst[0] = rgb[0];
+        dst[1] = rgb[1];
+        dst[2] = rgb[2];
+    }
+}
+
 template <class Sample>
 RgbImage flatten_samples(const DecodedPicture& picture, Color background)
 {
@@ -110,26 +134,39 @@ RgbImage flatten_samples(const DecodedPicture& picture, Color background)
     std::uint8_t* dst = out.pixels.data();
     const std::uint32_t n = picture.channels;
     const std::uint8_t bg[3] = {background.r, background.g, background.b};
-    for (std::size_t i = 0; i < count; ++i, in += n, dst += 3) {
-        std::uint8_t rgb[3];
-        if (n <= 2) {
-            rgb[0] = rgb[1] = rgb[2] = to_u8(in[0]);
-        } else {
-            rgb[0] = to_u8(in[0]);
-            rgb[1] = to_u8(in[1]);
-            rgb[2] = to_u8(in[2]);
-        }
-        if (n == 2 || n == 4) {
-            const std::uint32_t a = to_u8(in[n - 1]);
-            for (int c = 0; c < 3; ++c)
-                dst[c] = a == 0 ? bg[c] : std::uint8_t((rgb[c] * a + bg[c] * (255 - a)) / 255);
-        } else {
-            dst[0] = rgb[0];
-            dst[1] = rgb[1];
-            dst[2] = rgb[2];
-        }
-    }
+    for (std::size_t i = 0; i < count; ++i, in += n, dst += 3)
+        flatten_pixel(in, n, bg, dst);
     return out;
+}
+
+// 8-bit samples flattened in the decoded picture's own memory: pixel i's
+// three bytes go to 3i, so fewer channels are written from the last pixel
+// back and four from the first on, and no pixel is overwritten before it is
+// read. False, touching nothing, when the memory cannot hold the result.
+bool flatten_u8_in_place(DecodedPicture& picture, Color background)
+{
+    const std::size_t count = std::size_t(picture.width) * picture.height;
+    const std::uint32_t n = picture.channels;
+    if (n < 1 || n > 4 || picture.data.size() < count * n || picture.data.capacity() < count * 3)
+        return false;
+    if (picture.data.size() < count * 3)
+        picture.data.resize(count * 3);
+    std::uint8_t* data = picture.data.data();
+    const std::uint8_t bg[3] = {background.r, background.g, background.b};
+    if (n == 1) {
+        for (std::size_t i = count; i-- > 0;) {
+            const std::uint8_t v = data[i];
+            data[i * 3] = data[i * 3 + 1] = data[i * 3 + 2] = v;
+        }
+    } else if (n == 2) {
+        for (std::size_t i = count; i-- > 0;)
+            flatten_pixel(data + i * n, n, bg, data + i * 3);
+    } else if (n == 4) {
+        for (std::size_t i = 0; i < count; ++i)
+            flatten_pixel(data + i * n, n, bg, data + i * 3);
+    }
+    picture.data.resize(count * 3);
+    return true;
 }
 
 } // namespace
@@ -366,11 +403,11 @@ RgbImage flatten_on_background(const DecodedPicture& picture, Color background)
 
 RgbImage flatten_on_background(DecodedPicture&& picture, Color background)
 {
-    if (picture.sample == SampleType::u8 && picture.channels == 3) {
-        RgbImage out{picture.width, picture.height, std::move(picture.data)};
-        out.pixels.resize(std::size_t(out.width) * out.height * 3);
-        return out;
-    }
+    // A decode into a thread's spare pixel memory usually leaves room for the
+    // RGB result; flattening there spares a fresh page-sized buffer, whose
+    // page faults cost more than the flattening.
+    if (picture.sample == SampleType::u8 && flatten_u8_in_place(picture, background))
+        return RgbImage{picture.width, picture.height, std::move(picture.data)};
     return flatten_on_background(static_cast<const DecodedPicture&>(picture), background);
 }
 

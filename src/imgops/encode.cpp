@@ -7,6 +7,7 @@
 #include "base/error.hpp"
 
 #include <jpeglib.h>
+#include <libdeflate.h>
 #include <png.h>
 #include <zlib.h>
 
@@ -14,6 +15,9 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 
 namespace folvyn::imgops {
@@ -145,7 +149,80 @@ bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, int quality)
 
 constexpr std::uint32_t jpeg_max_side = 65'535;
 
+// ---- PNG in place ----
+
+void put_u32(std::vector<std::uint8_t>& out, std::uint32_t v)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(std::uint8_t(v >> shift));
+}
+
+void put_chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data)
+{
+    put_u32(out, std::uint32_t(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    put_u32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
+}
+
+struct CompressorDeleter {
+    void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
+};
+
 } // namespace
+
+std::vector<std::uint8_t> encode_png_in_place(RgbImage& image)
+{
+    try {
+        const std::size_t row_bytes = std::size_t(image.width) * 3;
+        if (image.width == 0 || image.height == 0 || image.width > 0x7FFFFFFF / 3 || image.height > 0x7FFFFFFF)
+            throw Error("a PNG must be 1 to 2^31 - 1 px on each side, not " + std::to_string(image.width) + " x " +
+                std::to_string(image.height));
+        if (image.pixels.size() != row_bytes * image.height)
+            throw Error("pixel data does not match the image size");
+        // Row y, with its filter byte first, goes to (row_bytes + 1) * y: the
+        // rows are filtered from the last to the first and each from its end,
+        // so nothing is overwritten before it is read (the row above still
+        // holds its pixels when a row takes their differences).
+        const std::size_t filtered = (row_bytes + 1) * image.height;
+        image.pixels.resize(filtered);
+        std::uint8_t* data = image.pixels.data();
+        for (std::uint32_t y = image.height; y-- > 0;) {
+            const std::uint8_t* row = data + row_bytes * y;
+            std::uint8_t* out = data + (row_bytes + 1) * y + 1;
+            if (y == 0) {
+                std::memmove(out, row, row_bytes);
+            } else {
+                const std::uint8_t* up = row - row_bytes;
+                for (std::size_t i = row_bytes; i-- > 0;)
+                    out[i] = std::uint8_t(row[i] - up[i]);
+            }
+            out[-1] = 2; // Up
+        }
+        const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(1));
+        if (!compressor)
+            throw Error("the deflate compressor could not start");
+        const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered);
+        // Not zeroed: only the pages the compressor writes are ever touched.
+        const std::unique_ptr<std::uint8_t[]> compressed(new std::uint8_t[bound]);
+        const std::size_t size = libdeflate_zlib_compress(compressor.get(), data, filtered, compressed.get(), bound);
+        if (size == 0)
+            throw Error("the deflate compressor failed");
+        std::vector<std::uint8_t> header;
+        put_u32(header, image.width);
+        put_u32(header, image.height);
+        header.insert(header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+        std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        out.reserve(size + 64);
+        put_chunk(out, "IHDR", header);
+        put_chunk(out, "IDAT", {compressed.get(), size});
+        put_chunk(out, "IEND", {});
+        return out;
+    } catch (...) {
+        rethrow_with_context("png encode failed");
+    }
+}
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image)
 {

@@ -13,6 +13,12 @@ namespace folvyn::imgops {
 // Fails with "png encode failed" (and the encoder's reason as cause).
 std::vector<std::uint8_t> encode_png(const RgbImage& image);
 
+// A PNG of the same pixels made for speed: the Up filter on every row and
+// deflate's fastest level (libdeflate) over the whole picture at once, in
+// the picture's own memory, whose pixels are left in no particular state.
+// For a caller that is done with the picture. Fails as encode_png does.
+std::vector<std::uint8_t> encode_png_in_place(RgbImage& image);
+
 // A baseline JFIF JPEG with 1x1 sampling on all three components, the
 // standard quantisation tables scaled for the quality (clamped to 1..100)
 // and the standard Huffman tables. Fails with "jpeg encode failed".

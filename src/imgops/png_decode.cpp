@@ -1,16 +1,26 @@
 // PNG decoding through libpng, reading from memory. libpng reports errors by
 // longjmp, so every libpng call that can fail runs inside a short guarded
 // function whose locals need no destructors; the Error is thrown after it returns.
+//
+// Plain 8-bit pictures (grey, grey + alpha, RGB, RGBA; not interlaced, no
+// tRNS), which is every PNG the program writes and most art, take a faster
+// road once libpng has read the header: the image data is inflated whole by
+// libdeflate and unfiltered in place, well ahead of libpng's row-by-row
+// zlib inflate on a print page. Anything that road does not
+// expect sends the picture through libpng, which gives its usual pixels or
+// its usual error.
 
 #include "imgops/codecs.hpp"
 #include "imgops/spare_pixels.hpp"
 
 #include "base/error.hpp"
 
+#include <libdeflate.h>
 #include <png.h>
 
 #include <csetjmp>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -149,6 +159,168 @@ Trouble trouble_of(const PngReader& r)
 
 [[noreturn]] void fail(const PngReader& r) { throw Error(library_failure_text("PNG", trouble_of(r), r.message)); }
 
+std::uint32_t read_u32(const std::uint8_t* p)
+{
+    return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
+}
+
+// The image data of a file whose chunks up to the first IDAT libpng has
+// read and accepted: the payloads of its consecutive IDAT chunks, each with a
+// correct CRC, joined when there are several. None for a chunk cut short, a
+// bad CRC or no image data.
+std::optional<std::span<const std::uint8_t>> image_data(
+    std::span<const std::uint8_t> bytes, std::vector<std::uint8_t>& joined)
+{
+    std::vector<std::span<const std::uint8_t>> parts;
+    std::size_t at = 8;
+    while (at + 12 <= bytes.size()) {
+        const std::uint32_t length = read_u32(bytes.data() + at);
+        if (length > bytes.size() - at - 12)
+            return std::nullopt;
+        const std::uint8_t* type = bytes.data() + at + 4;
+        const std::span<const std::uint8_t> payload(type + 4, length);
+        const bool idat = std::memcmp(type, "IDAT", 4) == 0;
+        if (idat) {
+            if (libdeflate_crc32(0, type, std::size_t(length) + 4) != read_u32(type + 4 + length))
+                return std::nullopt;
+            parts.push_back(payload);
+        } else if (!parts.empty()) {
+            break; // the image data is complete; libpng reads no further either
+        }
+        at += std::size_t(length) + 12;
+    }
+    if (parts.empty())
+        return std::nullopt;
+    if (parts.size() == 1)
+        return parts.front();
+    std::size_t total = 0;
+    for (const auto& part : parts)
+        total += part.size();
+    joined.reserve(total);
+    for (const auto& part : parts)
+        joined.insert(joined.end(), part.begin(), part.end());
+    return std::span<const std::uint8_t>(joined);
+}
+
+int paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+    return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
+}
+
+// Reverses one row's filter into out; in (the filtered bytes) is apart from
+// out; prior is the row above, already unfiltered, or null for the first row.
+template <unsigned bpp>
+bool unfilter_row(std::uint8_t filter, const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+    const std::uint8_t* __restrict prior, std::size_t n)
+{
+    switch (filter) {
+    case 0:
+        std::memcpy(out, in, n);
+        return true;
+    case 1:
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = std::uint8_t(in[i] + (i >= bpp ? out[i - bpp] : 0));
+        return true;
+    case 2:
+        for (std::size_t i = 0; i < n; ++i)
+            out[i] = std::uint8_t(in[i] + (prior ? prior[i] : 0));
+        return true;
+    case 3:
+        for (std::size_t i = 0; i < n; ++i) {
+            const unsigned left = i >= bpp ? out[i - bpp] : 0, up = prior ? prior[i] : 0;
+            out[i] = std::uint8_t(in[i] + (left + up) / 2);
+        }
+        return true;
+    case 4:
+        for (std::size_t i = 0; i < n; ++i) {
+            const int left = i >= bpp ? out[i - bpp] : 0, up = prior ? prior[i] : 0;
+            const int corner = prior && i >= bpp ? prior[i - bpp] : 0;
+            out[i] = std::uint8_t(in[i] + paeth(left, up, corner));
+        }
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The rows, inflated one after the other with their filter bytes, are
+// unfiltered to the front of the same buffer. Each row's filtered bytes are
+// copied aside first (row y starts y + 1 bytes after its place), so the
+// loops work on memory apart from what they write and the vectoriser can
+// take the ones without a left neighbour.
+template <unsigned bpp>
+bool unfilter_rows(std::uint8_t* data, std::size_t row_bytes, std::uint32_t height)
+{
+    std::vector<std::uint8_t> row(row_bytes);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = data + std::size_t(y) * (row_bytes + 1);
+        const std::uint8_t filter = in[0];
+        std::memcpy(row.data(), in + 1, row_bytes);
+        std::uint8_t* out = data + std::size_t(y) * row_bytes;
+        if (!unfilter_row<bpp>(filter, row.data(), out, y > 0 ? out - row_bytes : nullptr, row_bytes))
+            return false;
+    }
+    return true;
+}
+
+// The fast road (see the top of the file); none sends the picture to libpng.
+std::optional<DecodedPicture> plain_decode(std::span<const std::uint8_t> bytes, const PngReader& r)
+{
+    const std::uint8_t color_type = png_get_color_type(r.png, r.info);
+    if (png_get_bit_depth(r.png, r.info) != 8 || png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE ||
+        png_get_valid(r.png, r.info, PNG_INFO_tRNS) != 0 || (color_type & PNG_COLOR_MASK_PALETTE) != 0)
+        return std::nullopt;
+    const unsigned channels = png_get_channels(r.png, r.info);
+    std::vector<std::uint8_t> joined;
+    const std::optional<std::span<const std::uint8_t>> compressed = image_data(bytes, joined);
+    if (!compressed)
+        return std::nullopt;
+    DecodedPicture picture;
+    picture.width = png_get_image_width(r.png, r.info);
+    picture.height = png_get_image_height(r.png, r.info);
+    picture.channels = channels;
+    const std::size_t row_bytes = std::size_t(picture.width) * channels;
+    const std::size_t filtered = (row_bytes + 1) * picture.height;
+    picture.data = pixels_for_decode(filtered);
+    // On the way to libpng the memory goes back to the thread's spare.
+    const auto refuse = [&] {
+        give_back_pixels(std::move(picture.data));
+        return std::nullopt;
+    };
+    libdeflate_decompressor* inflater = libdeflate_alloc_decompressor();
+    if (!inflater)
+        return refuse();
+    std::size_t got = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress(
+        inflater, compressed->data(), compressed->size(), picture.data.data(), filtered, &got);
+    libdeflate_free_decompressor(inflater);
+    if (result != LIBDEFLATE_SUCCESS || got != filtered)
+        return refuse();
+    bool unfiltered = false;
+    switch (channels) {
+    case 1:
+        unfiltered = unfilter_rows<1>(picture.data.data(), row_bytes, picture.height);
+        break;
+    case 2:
+        unfiltered = unfilter_rows<2>(picture.data.data(), row_bytes, picture.height);
+        break;
+    case 3:
+        unfiltered = unfilter_rows<3>(picture.data.data(), row_bytes, picture.height);
+        break;
+    case 4:
+        unfiltered = unfilter_rows<4>(picture.data.data(), row_bytes, picture.height);
+        break;
+    default:
+        break;
+    }
+    if (!unfiltered)
+        return refuse();
+    picture.data.resize(row_bytes * picture.height);
+    return picture;
+}
+
 } // namespace
 
 HeaderInfo png_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
@@ -167,9 +339,12 @@ DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimit
     if (!guarded_read_info(reader, limits.max_bytes))
         fail(reader);
     const HeaderInfo header = header_of(reader);
-    // Everything is expanded to 8-bit RGB, or RGBA where there is transparency.
+    // Past the fast road everything is expanded to 8-bit RGB, or RGBA where
+    // there is transparency.
     const std::uint32_t output_bytes = header.channels == 2 || header.channels == 4 ? 4 : 3;
     const std::uint64_t budget = check_decode_limits(header, limits, output_bytes);
+    if (std::optional<DecodedPicture> plain = plain_decode(bytes, reader))
+        return std::move(*plain);
     png_set_chunk_malloc_max(reader.png, library_memory_limit(budget));
 
     std::size_t row_bytes = 0;

@@ -39,9 +39,10 @@ struct MonoResult {
 // Throws Error naming the size when a picture is over trace_pixel_budget.
 void check_trace_size(std::uint32_t width, std::uint32_t height);
 
-// Traces a picture already flattened onto the paper colour. Touches no file.
-// Throws Error only for a picture over trace_pixel_budget.
-MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper);
+// Traces a picture already flattened onto the paper colour, painting the
+// trace in the picture's own memory (pass a copy to keep the picture).
+// Touches no file. Throws Error only for a picture over trace_pixel_budget.
+MonoResult make_mono_art(imgops::RgbImage picture, const model::MonoOptions& options, imgops::Color paper);
 
 // The page's own options when it has them, else the book's.
 model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page);

@@ -7,6 +7,7 @@
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
+#include "imgops/spare_pixels.hpp"
 
 #include <cmath>
 
@@ -52,11 +53,15 @@ MonoSummary make_mono_for_page(
     }
     MonoResult result;
     try {
-        result = make_mono_art(art, effective_mono_options(project, page), paper);
+        result = make_mono_art(std::move(art), effective_mono_options(project, page), paper);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
-    const std::vector<std::uint8_t> png = imgops::encode_png(result.picture);
+    // Only the pixels of a trace are ever read, never its file's bytes, so
+    // it skips the adaptive encoder's filter search and zlib.
+    const std::vector<std::uint8_t> png = imgops::encode_png_in_place(result.picture);
+    // The thread's next decode fills this memory instead of fresh pages.
+    imgops::give_back_pixels(std::move(result.picture.pixels));
     const std::filesystem::path target = artwork::mono_art_path(book_folder, page.id);
     std::filesystem::create_directories(target.parent_path());
     write_file_atomic(target, png);

@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
+#include <vector>
 
 namespace folvyn::mono {
 
@@ -31,6 +33,10 @@ struct Work {
     Plane<float> depth; // distance to paper, ink only
     Plane<float> local; // running maximum of depth
     std::vector<Shape> shapes; // index = shape number (0 unused)
+    // Scratch kept with the planes: fresh memory costs page faults on every trace.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> seeds; // (x, y) of the flood's pending runs
+    std::vector<float> column_fwd;
+    std::vector<float> column_bwd;
 };
 
 double stroke_width(const model::MonoOptions& options, std::uint32_t w, std::uint32_t h)
@@ -61,41 +67,52 @@ void mark_ink(const imgops::RgbImage& picture, std::uint8_t threshold, Work& wor
     }
 }
 
-// 8-connected flood of every ink shape with one explicit stack shared by all shapes.
+// 8-connected flood of every ink shape, a run of a row at a time: a seed is
+// widened to its whole run of unnumbered ink, the run is numbered, and each
+// run of unnumbered ink touching it in the rows above and below (one pixel
+// past its ends, for the diagonals) is seeded once. One explicit stack
+// serves all shapes.
 void label_shapes(Work& work)
 {
     constexpr std::uint32_t unnumbered = std::numeric_limits<std::uint32_t>::max();
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
-    std::vector<std::uint32_t> stack;
+    auto& seeds = work.seeds;
+    seeds.clear();
     work.shapes.assign(1, Shape{});
+    auto seed_runs = [&](std::uint32_t y, std::uint32_t from, std::uint32_t to) {
+        const std::uint32_t* row = work.label.data() + std::size_t(y) * w;
+        for (std::uint32_t x = from; x <= to; ++x) {
+            if (row[x] == unnumbered && (x == from || row[x - 1] != unnumbered))
+                seeds.emplace_back(x, y);
+        }
+    };
     for (std::size_t start = 0; start < work.n; ++start) {
         if (work.label[start] != unnumbered)
             continue;
         const auto number = std::uint32_t(work.shapes.size());
         work.shapes.push_back(Shape{});
         std::uint32_t area = 0;
-        work.label[start] = number;
-        stack.push_back(std::uint32_t(start));
-        while (!stack.empty()) {
-            const std::uint32_t i = stack.back();
-            stack.pop_back();
-            ++area;
-            const std::uint32_t x = i % w;
-            const std::uint32_t y = i / w;
-            const std::uint32_t x0 = x > 0 ? x - 1 : x;
-            const std::uint32_t x1 = x + 1 < w ? x + 1 : x;
-            const std::uint32_t y0 = y > 0 ? y - 1 : y;
-            const std::uint32_t y1 = y + 1 < h ? y + 1 : y;
-            for (std::uint32_t ny = y0; ny <= y1; ++ny) {
-                std::uint32_t* row = work.label.data() + std::size_t(ny) * w;
-                for (std::uint32_t nx = x0; nx <= x1; ++nx) {
-                    if (row[nx] == unnumbered) {
-                        row[nx] = number;
-                        stack.push_back(ny * w + nx);
-                    }
-                }
-            }
+        seeds.emplace_back(std::uint32_t(start % w), std::uint32_t(start / w));
+        while (!seeds.empty()) {
+            const auto [x, y] = seeds.back();
+            seeds.pop_back();
+            std::uint32_t* row = work.label.data() + std::size_t(y) * w;
+            if (row[x] != unnumbered)
+                continue; // reached from another seed meanwhile
+            std::uint32_t left = x, right = x;
+            while (left > 0 && row[left - 1] == unnumbered)
+                --left;
+            while (right + 1 < w && row[right + 1] == unnumbered)
+                ++right;
+            std::fill(row + left, row + right + 1, number);
+            area += right - left + 1;
+            const std::uint32_t from = left > 0 ? left - 1 : 0;
+            const std::uint32_t to = right + 1 < w ? right + 1 : right;
+            if (y > 0)
+                seed_runs(y - 1, from, to);
+            if (y + 1 < h)
+                seed_runs(y + 1, from, to);
         }
         work.shapes[number].area = area;
     }
@@ -204,8 +221,10 @@ void column_running_max(Work& work, std::uint32_t r)
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
     const std::uint64_t block = 2ull * r + 1;
-    std::vector<float> fwd(std::size_t(h) * strip);
-    std::vector<float> bwd(std::size_t(h) * strip);
+    std::vector<float>& fwd = work.column_fwd;
+    std::vector<float>& bwd = work.column_bwd;
+    fwd.resize(std::size_t(h) * strip);
+    bwd.resize(std::size_t(h) * strip);
     float* d = work.local.data();
     for (std::uint32_t x0 = 0; x0 < w; x0 += strip) {
         const std::uint32_t sw = std::min(strip, w - x0);
@@ -279,6 +298,21 @@ Paint paint_settings(
     return paint;
 }
 
+void fill_with(imgops::RgbImage& picture, imgops::Color c)
+{
+    std::uint8_t* p = picture.pixels.data();
+    const std::size_t n = std::size_t(picture.width) * picture.height;
+    if (c.r == c.g && c.g == c.b) {
+        std::fill_n(p, n * 3, c.r);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i, p += 3) {
+        p[0] = c.r;
+        p[1] = c.g;
+        p[2] = c.b;
+    }
+}
+
 void put(std::uint8_t* p, imgops::Color c)
 {
     p[0] = c.r;
@@ -336,7 +370,7 @@ void check_trace_size(std::uint32_t width, std::uint32_t height)
     }
 }
 
-MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptions& options, imgops::Color paper)
+MonoResult make_mono_art(imgops::RgbImage picture, const model::MonoOptions& options, imgops::Color paper)
 {
     check_trace_size(picture.width, picture.height);
     const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
@@ -345,9 +379,10 @@ MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptio
     result.summary.height = picture.height;
     const double stroke = stroke_width(options, picture.width, picture.height);
     result.summary.stroke_px = stroke;
-    result.picture = imgops::solid_rgb_image(picture.width, picture.height, paper);
-    if (pixels == 0)
+    if (pixels == 0) {
+        result.picture = imgops::solid_rgb_image(picture.width, picture.height, paper);
         return result;
+    }
 
     // Pictures up to a letter page at print resolution keep their planes
     // (about 110 MB) for the thread's next trace: faulting in fresh memory
@@ -365,6 +400,11 @@ MonoResult make_mono_art(const imgops::RgbImage& picture, const model::MonoOptio
         work.local = Plane<float>(pixels);
     }
     mark_ink(picture, options.threshold, work);
+    // Only the ink marks are read from here on, so the trace is painted in
+    // the picture's own memory: a fresh page-sized buffer costs more in page
+    // faults than the whole paint pass.
+    result.picture = std::move(picture);
+    fill_with(result.picture, paper);
     label_shapes(work);
     drop_specks(work, smallest_area(options.min_area_frac, pixels));
     chamfer_depth(work);

@@ -297,6 +297,42 @@ TEST(DecodePng, ColourTypesDepthsAndTransparency)
     EXPECT_EQ(error_of([&] { decode_image_limited(cut, white); }).rfind("could not decode the image: ", 0), 0u);
 }
 
+// Every row filter of every 8-bit colour type, the image data in one IDAT
+// chunk or several, decodes to the samples written (grey stays one
+// channel); a broken chunk or stream checksum is the corruption it always was.
+TEST(DecodePng, RowFiltersSplitDataAndChecksums)
+{
+    struct Type {
+        std::uint8_t color_type;
+        std::uint32_t channels;
+    };
+    for (const Type type : {Type{0, 1}, Type{2, 3}, Type{4, 2}, Type{6, 4}}) {
+        for (std::uint8_t filter = 0; filter <= 4; ++filter) {
+            for (const std::size_t parts : {1u, 3u}) {
+                SCOPED_TRACE(std::to_string(type.color_type) + "/" + std::to_string(filter) + "/" +
+                    std::to_string(parts));
+                fixtures::PngSpec spec{13, 7, 8, type.color_type, Bytes(13 * 7 * type.channels)};
+                for (std::size_t i = 0; i < spec.raw.size(); ++i)
+                    spec.raw[i] = std::uint8_t(i * 37 + i / 5 * 11 + (i % 7 == 0 ? 200 : 0));
+                spec.filter = filter;
+                spec.idat_parts = parts;
+                const DecodedPicture picture = decode_picture(fixtures::make_png(spec), ImageFormat::png);
+                EXPECT_EQ(picture.channels, type.channels);
+                EXPECT_EQ(picture.data, spec.raw);
+            }
+        }
+    }
+    fixtures::PngSpec spec{16, 16, 8, 2, Bytes(16 * 16 * 3, 90)};
+    const Bytes png = fixtures::make_png(spec);
+    const std::size_t idat = std::search(png.begin(), png.end(), std::begin("IDAT"), std::end("IDAT") - 1) - png.begin();
+    const std::size_t length = (std::size_t(png[idat - 4]) << 24) | (png[idat - 3] << 16) | (png[idat - 2] << 8) | png[idat - 1];
+    for (const std::size_t at : {idat + 4 + length, idat + 4 + length - 1}) { // the chunk's CRC, the stream's Adler-32
+        Bytes broken = png;
+        broken[at] ^= 0x55;
+        EXPECT_NE(error_of([&] { decode_picture(broken, ImageFormat::png); }).find("corrupt"), std::string::npos);
+    }
+}
+
 TEST(DecodeJpeg, BaselineProgressiveAndGrey)
 {
     const RgbImage source = solid_rgb_image(40, 24, {200, 60, 30});
@@ -310,6 +346,24 @@ TEST(DecodeJpeg, BaselineProgressiveAndGrey)
     const RgbImage grey = decode_image_limited(make_jpeg(solid_rgb_image(16, 16, {90, 0, 0}), false, true), white);
     EXPECT_EQ(grey.at(5, 5).r, grey.at(5, 5).g);
     EXPECT_NEAR(grey.at(5, 5).r, 90, 2);
+}
+
+// Flattening in the decoded picture's own memory (when it has room) gives
+// the same pixels as flattening into a new raster, for every channel count.
+TEST(Flatten, InPlaceMatchesACopyForEveryChannelCount)
+{
+    for (std::uint32_t channels = 1; channels <= 4; ++channels) {
+        SCOPED_TRACE(channels);
+        DecodedPicture picture{9, 5, channels, SampleType::u8, {}};
+        picture.data.reserve(9 * 5 * 3);
+        for (std::size_t i = 0; i < 9 * 5 * channels; ++i)
+            picture.data.push_back(std::uint8_t(i * 53 + (i % 4 == 3 ? 0 : 7)));
+        const RgbImage copied = flatten_on_background(static_cast<const DecodedPicture&>(picture), {10, 200, 90});
+        const std::uint8_t* memory = picture.data.data();
+        const RgbImage in_place = flatten_on_background(std::move(picture), {10, 200, 90});
+        EXPECT_EQ(in_place.pixels.data(), memory);
+        EXPECT_EQ(in_place, copied);
+    }
 }
 
 TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
@@ -968,6 +1022,22 @@ TEST(EncodePng, LayoutFiltersAndPixelsCheckedIndependently)
     }
     // Round trip through our own decoder too.
     EXPECT_EQ(decode_image_limited(png, white), image);
+}
+
+// The fast encoder's file reads back as the same pixels, through the fast
+// decoder and through libpng, for pictures down to one row or column.
+TEST(EncodePng, InPlaceEncodingReadsBackTheSamePixels)
+{
+    for (const auto& [w, h] : {std::pair{61u, 37u}, std::pair{1u, 9u}, std::pair{9u, 1u}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const RgbImage image = pattern(w, h);
+        RgbImage consumed = image;
+        const Bytes png = encode_png_in_place(consumed);
+        EXPECT_EQ(fixtures::read_rgb_png(png).rgb, image.pixels);
+        EXPECT_EQ(decode_image_limited(png, white), image);
+    }
+    RgbImage empty;
+    EXPECT_EQ(error_of([&] { encode_png_in_place(empty); }).rfind("png encode failed: ", 0), 0u);
 }
 
 TEST(EncodePng, EmptyImageFails)

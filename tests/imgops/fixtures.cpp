@@ -73,11 +73,20 @@ Bytes make_png(const PngSpec& spec)
         : spec.color_type == 4                        ? 2
                                                       : 4;
     const std::size_t row_bytes = (spec.width * channels * spec.bit_depth + 7) / 8;
+    // Filtered as the PNG specification writes it, byte by byte, with the
+    // left neighbour one pixel back and zero outside the picture.
+    const std::size_t bpp = spec.bit_depth == 8 ? channels : 1;
+    auto raw = [&](std::size_t y, std::size_t i) -> int { return spec.raw[y * row_bytes + i]; };
     Bytes filtered;
     for (std::uint32_t y = 0; y < spec.height; ++y) {
-        filtered.push_back(0);
-        filtered.insert(filtered.end(), spec.raw.begin() + std::ptrdiff_t(y * row_bytes),
-            spec.raw.begin() + std::ptrdiff_t((y + 1) * row_bytes));
+        filtered.push_back(spec.filter);
+        for (std::size_t i = 0; i < row_bytes; ++i) {
+            const int a = i >= bpp ? raw(y, i - bpp) : 0, b = y > 0 ? raw(y - 1, i) : 0;
+            const int c = i >= bpp && y > 0 ? raw(y - 1, i - bpp) : 0;
+            const int p = a + b - c, pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+            const int predicted[] = {0, a, b, (a + b) / 2, pa <= pb && pa <= pc ? a : pb <= pc ? b : c};
+            filtered.push_back(std::uint8_t(raw(y, i) - predicted[spec.filter]));
+        }
     }
     uLongf size = compressBound(uLong(filtered.size()));
     Bytes compressed(size);
@@ -91,7 +100,10 @@ Bytes make_png(const PngSpec& spec)
         put_chunk(out, "tRNS", spec.trns);
     for (const auto& [type, data] : spec.extra)
         put_chunk(out, type.c_str(), data);
-    put_chunk(out, "IDAT", compressed);
+    const std::size_t part = compressed.size() / spec.idat_parts + 1;
+    for (std::size_t at = 0; at < compressed.size(); at += part)
+        put_chunk(out, "IDAT", Bytes(compressed.begin() + std::ptrdiff_t(at),
+                                   compressed.begin() + std::ptrdiff_t(std::min(at + part, compressed.size()))));
     put_chunk(out, "IEND", {});
     return out;
 }

@@ -29,12 +29,14 @@ struct PngSpec {
     Bytes palette; // PLTE payload
     Bytes trns; // tRNS payload
     std::vector<std::pair<std::string, Bytes>> extra; // further chunks, written before IDAT
+    std::uint8_t filter = 0; // the filter of every row (8-bit samples only past 0)
+    std::size_t idat_parts = 1; // the image data split over this many IDAT chunks
 };
 
 // zlib data that inflates to `size` zero bytes (small: zeros compress ~1000:1).
 Bytes deflate_zeros(std::size_t size);
 
-// A PNG with filter 0 on every row.
+// A PNG with the spec's filter on every row.
 Bytes make_png(const PngSpec& spec);
 // Signature, IHDR, a tiny IDAT and IEND: a header that promises pixels it lacks.
 Bytes make_png_header_only(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t color_type);

@@ -1,5 +1,7 @@
 #include "mono/mono.hpp"
 
+#include "base/ids.hpp"
+#include "imgops/resize.hpp"
 #include "json/record_text_writer.hpp"
 
 #include "support/errors.hpp"
@@ -293,4 +295,40 @@ TEST(MonoForPage, WritesTheTraceOrFails)
     EXPECT_EQ(s.outlined_shapes, 1u);
     const RgbImage trace = imgops::load_image_scaled(book.path() / "mono" / "p-1.png", paper);
     EXPECT_EQ(trace, mono::make_mono_art(art, solid_options(), paper).picture);
+}
+
+// Public-domain clip art (tests/mono/data) enlarged to a 100-dpi letter page
+// as publishers enlarge small pictures, with the grey edges and ringing that
+// gives: the traces must stay exactly what the first flood-fill tracer drew
+// (digests of its pixels and summaries), with dots and with flat tints.
+TEST(MonoArt, RealClipArtTracesStayTheSame)
+{
+    struct Case {
+        const char* name;
+        bool dots;
+        const char* digest;
+    };
+    const Case cases[] = {
+        {"owl", true, "4663e43111205321b8f525fff34c4f2ff8dd8264fbf479006e9f2658d7455b95"},
+        {"owl", false, "25b828fb12f22d2a48ba72b390890462fca0360e2ecfb2238ac30e4b5eab9f50"},
+        {"elephant", true, "e75a687857e13038721be9b2d6cb4c99ee6d38f0668f7a47199d3bbbcee0f2a3"},
+        {"giraffe", true, "742fa4bf2703464c11d14fb0ac24366f851408cd93bc5d011a9d463cf8f4f5df"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.dots ? " with dots" : " tinted"));
+        const RgbImage art = imgops::load_image_scaled(
+            std::filesystem::path(FOLVYN_TEST_DATA) / (std::string(c.name) + ".png"), imgops::white);
+        const double s = std::min(850.0 / art.width, 1100.0 / art.height);
+        const auto w = std::uint32_t(std::lround(art.width * s)), h = std::uint32_t(std::lround(art.height * s));
+        RgbImage page = imgops::solid_rgb_image(850, 1100, imgops::white);
+        imgops::paste(page, imgops::resize_rgb(art, w, h, imgops::ResizeFilter::lanczos3), (850 - w) / 2,
+            (1100 - h) / 2);
+        model::MonoOptions options;
+        options.pattern = c.dots ? model::MonoPattern::dots : model::MonoPattern::solid;
+        const mono::MonoResult r = mono::make_mono_art(std::move(page), options, imgops::white);
+        std::string text(r.picture.pixels.begin(), r.picture.pixels.end());
+        text += " " + std::to_string(r.summary.outlined_shapes) + " " + std::to_string(r.summary.solid_shapes) + " " +
+            std::to_string(r.summary.colorable_fraction);
+        EXPECT_EQ(hex_lower(sha256(text)), c.digest);
+    }
 }
