@@ -326,6 +326,9 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
                 context.app_data, entry, std::string(chat_app_name(plan.where.app)) + std::string(unchanged_tail));
         picture = std::move(reply.images.front());
         entry.ms = reply.ms;
+        // Named like the chat app's other drawings, which the log does not
+        // price; "refine" would be priced as an unknown provider model.
+        entry.model = chat_app_name(plan.where.app);
         break;
     }
     case settings::ImageSource::cindral: {
@@ -350,29 +353,27 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
         } catch (const std::exception& error) {
             throw Error("cannot read the artwork: " + std::string(error.what()));
         }
-        const settings::Prices prices = detail::prices_or_default(context.app_data);
         if (sheet.written()) {
             if (std::optional<std::vector<std::uint8_t>> bytes = try_read_bytes(sheet.path()))
                 attachments.push_back({std::move(*bytes), "image/png"});
         }
         const std::string text = refine_instruction_text(instruction, width, height, plan.refine);
+        detail::record_picture_ask(entry, plan.settings, width, height);
         ai::ImageReply reply;
         try {
             reply = ai::generate_image_with_references(plan.settings, "Refining", text, attachments, width, height);
         } catch (...) {
             detail::log_and_rethrow(context.app_data, entry, ErrorText::own);
         }
-        const bool open_ai = plan.settings.image_provider == settings::AiProvider::open_ai;
         entry.ms = reply.ms;
         entry.usage = reply.usage;
         entry.model = detail::image_model(plan.settings);
-        entry.cost_usd = settings::image_cost_usd(prices, entry.model, width, height,
-            open_ai ? std::optional<std::string>(plan.settings.openai_image_quality) : std::nullopt);
         picture = std::move(reply.bytes);
         break;
     }
     }
     entry.bytes = picture.size();
+    detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
     settings::append_ai_log(context.app_data, entry);
     return pageart::store_page_art(context, id, page_id, picture, "refined: " + instruction);
 }
