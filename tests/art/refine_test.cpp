@@ -79,8 +79,10 @@ TEST_F(Refine, OpenAiEditSendsTheArtAsItIsAndAContactSheet)
         imgops::decode_image_limited(std::vector<std::uint8_t>(images[1].data.begin(), images[1].data.end()), {});
     EXPECT_EQ(std::pair(sheet.width, sheet.height), std::pair(1536u, 768u)); // two context pages
     EXPECT_NE(prompt.find("- IMAGE 2 is a contact sheet of 2 other page(s)"), std::string::npos);
-    EXPECT_NE(prompt.find("The house style of the book is: Bold outlines\nThe pages are drawn as: LineArt\n"),
+    EXPECT_NE(prompt.find("The house style of the book is: Bold outlines\nThe pages are drawn as: black-and-white "
+                          "coloring page\n"),
         std::string::npos);
+    EXPECT_NE(prompt.find("Do NOT use solid black fills, grey, shading or hatching"), std::string::npos);
     EXPECT_TRUE(sheets_in(folder()).empty()); // the sheet of one call goes with it
 
     const prompts::ComposedPrompt target = prompt_of("p2");
