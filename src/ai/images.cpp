@@ -20,6 +20,7 @@ using reply::member;
 using reply::string_at;
 
 constexpr std::uint32_t image_time_out_seconds = 300;
+constexpr int image_rate_limit_retries = 3;
 constexpr std::size_t detail_chars = 500;
 
 void add_usage(Usage& total, const Usage& more)
@@ -127,13 +128,7 @@ std::string image_request_size_text(std::uint32_t width, std::uint32_t height)
     return std::to_string(size.width) + "x" + std::to_string(size.height);
 }
 
-std::string openai_image_quality(std::string_view setting)
-{
-    std::string_view trimmed = trim_white_space(setting);
-    if (trimmed == "low" || trimmed == "medium" || trimmed == "high" || trimmed == "auto")
-        return std::string(trimmed);
-    return "high";
-}
+std::string openai_image_quality(std::string_view setting) { return settings::openai_quality_sent(setting); }
 
 bool is_gemini3_image_model(std::string_view model)
 {
@@ -199,7 +194,7 @@ std::pair<std::vector<std::uint8_t>, Usage> generate_image_gemini_unmasked(const
         try {
             response = send_request(client, request);
         } catch (...) {
-            rethrow_with_context("could not reach the Gemini API");
+            rethrow_send_failure(client, request, AiProvider::gemini);
         }
         if (response.status == 400 && stage < 3) {
             stage = stage == 0 && !gemini3 ? 2 : stage + 1;
@@ -303,7 +298,10 @@ ImageReply draw_image(const settings::AppSettings& settings, std::string_view la
     const std::string key = provider_key(settings, provider);
     if (key.empty())
         throw Error("no API key for the selected image provider \u2014 add one in Settings");
-    const AiClient client = http_client_with_timeout(image_time_out_seconds);
+    AiClient client = http_client_with_timeout(image_time_out_seconds);
+    // Two page drawings may ask at once; a service that says "too many"
+    // is asked again after its pause rather than failing the page.
+    client.rate_limit_retries = image_rate_limit_retries;
     const auto start = std::chrono::steady_clock::now();
     if (provider == AiProvider::gemini) {
         auto [bytes, usage] = generate_image_gemini(

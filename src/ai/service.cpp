@@ -5,7 +5,9 @@
 #include "store/json_value.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace folvyn::ai {
@@ -138,9 +140,44 @@ net::Request ai_request(
     request.time_out = client.time_out;
     request.connect_time_out = std::min(request.connect_time_out, client.time_out);
     request.follow_redirects = false;
+    request.stop = client.stop;
     with_provider_key(request, provider, key);
     return request;
 }
+
+namespace {
+
+constexpr auto longest_rate_limit_pause = std::chrono::seconds(60);
+
+// The pause a 429 asks for: Retry-After in whole seconds, else the doubling
+// pause of the attempt; never more than a minute.
+std::chrono::milliseconds rate_limit_pause(const net::Response& response, int attempt)
+{
+    std::chrono::milliseconds pause = ai_service().rate_limit_pause * (1 << std::min(attempt, 10));
+    if (std::optional<std::string> after = response.header("Retry-After")) {
+        const std::string_view text = trim_white_space(*after);
+        std::uint64_t seconds = 0;
+        const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), seconds);
+        if (error == std::errc() && end == text.data() + text.size() && !text.empty())
+            pause = std::chrono::seconds(std::min<std::uint64_t>(seconds, longest_rate_limit_pause.count()));
+    }
+    return std::min<std::chrono::milliseconds>(pause, longest_rate_limit_pause);
+}
+
+// Sleeps for the pause in short steps; false when the stop flag ended it.
+bool pause_unless_stopped(const AiClient& client, std::chrono::milliseconds pause)
+{
+    const auto until = std::chrono::steady_clock::now() + pause;
+    while (std::chrono::steady_clock::now() < until) {
+        if (client.stop && client.stop->load())
+            return false;
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        std::this_thread::sleep_for(std::clamp(left, std::chrono::milliseconds(0), std::chrono::milliseconds(100)));
+    }
+    return true;
+}
+
+} // namespace
 
 net::Response send_request(const AiClient& client, const net::Request& request)
 {
@@ -148,7 +185,31 @@ net::Response send_request(const AiClient& client, const net::Request& request)
         if (!is_header_value(value))
             throw Error("the " + name + " header is not a valid header value");
     }
-    return client.http.send(request);
+    for (int attempt = 0;; ++attempt) {
+        net::Response response = client.http.send(request);
+        if (response.status != 429 || attempt >= client.rate_limit_retries)
+            return response;
+        if (!pause_unless_stopped(client, rate_limit_pause(response, attempt)))
+            throw Error("stopped while waiting out the service's rate limit");
+    }
+}
+
+void rethrow_send_failure(const AiClient& client, const net::Request& request, AiProvider provider)
+{
+    const std::string title(provider_title(provider));
+    try {
+        throw;
+    } catch (const net::BodyTooLarge&) {
+        const std::size_t mib = request.max_body_bytes >> 20;
+        const std::string cap = mib << 20 == request.max_body_bytes
+            ? std::to_string(mib) + " MiB"
+            : std::to_string(request.max_body_bytes) + " bytes";
+        throw Error(title + " answered, but the reply was larger than " + cap + " and was not read");
+    } catch (...) {
+        if (client.stop && client.stop->load())
+            throw Error("stopped");
+        rethrow_with_context("could not reach the " + title + " API");
+    }
 }
 
 net::Response post_json(
@@ -225,7 +286,7 @@ Json exchange_unmasked(const AiClient& client, const net::Request& request, AiPr
     try {
         response = send_request(client, request);
     } catch (...) {
-        rethrow_with_context("could not reach the " + title + " API");
+        rethrow_send_failure(client, request, provider);
     }
     if (response.status < 200 || response.status > 299)
         throw api_error_text(response, label, key);

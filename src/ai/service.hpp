@@ -6,6 +6,7 @@
 #include "settings/ai_log.hpp"
 #include "settings/enums.hpp"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -29,6 +30,9 @@ struct AiService {
     std::optional<std::string> ca_file;
     // When set, replaces the whole-request time-out of every AI request.
     std::optional<std::chrono::milliseconds> time_out;
+    // The first pause after a "429 Too Many Requests" that names no
+    // Retry-After; it doubles with each further one.
+    std::chrono::milliseconds rate_limit_pause{std::chrono::seconds(5)};
 };
 AiService ai_service();
 void set_ai_service(AiService service);
@@ -43,6 +47,12 @@ std::string_view provider_title(AiProvider provider);
 struct AiClient {
     net::HttpClient http;
     std::chrono::milliseconds time_out;
+    // When set, its turning true ends the request in flight ("stopped").
+    const std::atomic<bool>* stop = nullptr;
+    // How often a request answered "429 Too Many Requests" is sent again,
+    // after the pause the service asks for (Retry-After, at most a minute)
+    // or a doubling one of its own. 0: the 429 is the answer.
+    int rate_limit_retries = 0;
 };
 AiClient http_client_with_timeout(std::uint32_t seconds);
 
@@ -57,9 +67,17 @@ void with_json_body(net::Request& request, const Json& body);
 // followed (the key header would travel to the next host).
 net::Request ai_request(
     const AiClient& client, std::string method, std::string url, AiProvider provider, std::string_view key);
-// Sends; a transport failure (a key that is not a valid header value
-// included) throws Error with the transport's text.
+// Sends (again after a 429, as the client allows); a transport failure (a
+// key that is not a valid header value included) throws Error with the
+// transport's text.
 net::Response send_request(const AiClient& client, const net::Request& request);
+
+// Turns the failure of send_request in flight (call in a catch block) into
+// the user's sentence: "stopped" when the client's stop flag ended it,
+// "<provider> answered, but the reply was larger than <n> MiB" for a reply
+// over the size cap (the service did answer, and may have charged for it),
+// else "could not reach the <provider> API" with the cause.
+[[noreturn]] void rethrow_send_failure(const AiClient& client, const net::Request& request, AiProvider provider);
 net::Response post_json(
     const AiClient& client, std::string url, AiProvider provider, std::string_view key, const Json& body);
 

@@ -100,14 +100,15 @@ std::string text_model_label(const settings::AppSettings& settings)
     return model_for(settings, text_provider(settings));
 }
 
-TextReply vision_text_request(
-    const settings::AppSettings& settings, std::string_view prompt, const std::vector<ImageAttachment>& pictures)
+TextReply vision_text_request(const settings::AppSettings& settings, std::string_view prompt,
+    const std::vector<ImageAttachment>& pictures, const std::atomic<bool>* stop)
 {
     const AiProvider provider = settings.vision_provider;
     const std::string key = provider_key(settings, provider);
     if (key.empty())
         throw Error("no API key for the selected provider \u2014 add one in Settings");
-    const AiClient client = http_client_with_timeout(vision_time_out_seconds);
+    AiClient client = http_client_with_timeout(vision_time_out_seconds);
+    client.stop = stop;
     const auto start = std::chrono::steady_clock::now();
     Json body;
     if (provider == AiProvider::open_ai) {
@@ -132,13 +133,15 @@ TextReply vision_text_request(
     return text_reply(reply, provider, start);
 }
 
-TextReply provider_text_request(const settings::AppSettings& settings, std::string_view prompt)
+TextReply provider_text_request(
+    const settings::AppSettings& settings, std::string_view prompt, const std::atomic<bool>* stop)
 {
     const AiProvider provider = text_provider(settings);
     const std::string key = provider_key(settings, provider);
     if (key.empty())
         throw Error("no API key for the selected provider \u2014 add one in Settings");
-    const AiClient client = http_client_with_timeout(text_time_out_seconds);
+    AiClient client = http_client_with_timeout(text_time_out_seconds);
+    client.stop = stop;
     const auto start = std::chrono::steady_clock::now();
     Json body;
     if (provider == AiProvider::open_ai)

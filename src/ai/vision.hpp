@@ -38,14 +38,16 @@ std::string text_model_label(const settings::AppSettings& settings);
 
 // The prompt and its pictures (pictures first, then the text) to the vision
 // provider's HTTP API; 300-second time-out; API errors carry the label
-// "Planning the book".
-TextReply vision_text_request(
-    const settings::AppSettings& settings, std::string_view prompt, const std::vector<ImageAttachment>& pictures);
+// "Planning the book". `stop` ends the request in flight ("stopped").
+TextReply vision_text_request(const settings::AppSettings& settings, std::string_view prompt,
+    const std::vector<ImageAttachment>& pictures, const std::atomic<bool>* stop = nullptr);
 
 // The prompt alone to the text provider (textProvider, else visionProvider)
 // over its HTTP API; 120-second time-out; API errors carry the label
-// "Planning the book". An empty answer is not an error here.
-TextReply provider_text_request(const settings::AppSettings& settings, std::string_view prompt);
+// "Planning the book". An empty answer is not an error here. `stop` ends the
+// request in flight ("stopped").
+TextReply provider_text_request(
+    const settings::AppSettings& settings, std::string_view prompt, const std::atomic<bool>* stop = nullptr);
 
 // The fixed request of the page describer.
 extern const std::string_view describe_prompt;

@@ -120,7 +120,7 @@ model::Project generate_page_art_via_cindral(const app::TaskContext& context, st
 
 struct RefineContext {
     std::string house_style;
-    std::string drawn_as; // "LineArt", "Monochrome", "Grayscale" or "Color"
+    model::ArtMode art_mode = model::ArtMode::line_art; // named in words, with its print rule
     std::size_t context_count = 0;
 };
 

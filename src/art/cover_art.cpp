@@ -90,7 +90,6 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
     });
     const std::string note = plan.front_attached ? "generated from the front" : "generated";
     const settings::AppSettings& settings = plan.settings;
-    const bool open_ai = settings.image_provider == settings::AiProvider::open_ai;
 
     std::string model;
     switch (settings.image_source) {
@@ -112,8 +111,8 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
     entry.prompt = plan.prompt.text;
     entry.width = plan.prompt.width_px;
     entry.height = plan.prompt.height_px;
-    if (settings.image_source == settings::ImageSource::provider && open_ai)
-        entry.quality = settings.openai_image_quality;
+    if (settings.image_source == settings::ImageSource::provider)
+        detail::record_picture_ask(entry, settings, plan.prompt.width_px, plan.prompt.height_px);
     if (context.progress)
         context.progress(0, 0, panel.progress);
 
@@ -179,7 +178,6 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
                 throw Error(error.what());
             }
         }
-        const settings::Prices prices = detail::prices_or_default(context.app_data);
         ai::ImageReply reply;
         try {
             reply = ai::generate_image_with_references(settings, "Cover generation", plan.prompt.text, attachments,
@@ -189,16 +187,12 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
         }
         entry.ms = reply.ms;
         entry.usage = reply.usage;
-        settings::PixelSize priced{plan.prompt.width_px, plan.prompt.height_px};
-        if (open_ai)
-            priced = settings::image_request_size(priced.width, priced.height);
-        entry.cost_usd = settings::image_cost_usd(prices, entry.model, priced.width, priced.height,
-            open_ai ? std::optional<std::string>(settings.openai_image_quality) : std::nullopt);
         pictures.push_back(std::move(reply.bytes));
         break;
     }
     }
     entry.bytes = detail::total_bytes(pictures);
+    detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
     settings::append_ai_log(context.app_data, entry);
     return coverart::store_cover_art(context, id, pictures, note, side);
 }

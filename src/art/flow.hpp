@@ -43,6 +43,15 @@ enum class ErrorText { chain, own };
 [[noreturn]] void log_and_fail(
     const std::filesystem::path& app_data, const settings::AiLogEntry& entry, const std::string& message);
 
+// Records on the entry what the image provider is asked for: the size sent
+// and, for OpenAI, the quality sent.
+void record_picture_ask(settings::AiLogEntry& entry, const settings::AppSettings& settings, std::uint32_t width,
+    std::uint32_t height);
+
+// The entry, a success, priced by the rule the log's listing and totals use,
+// so the stored figure is the one shown while the prices stay as they are.
+void price_logged_call(settings::AiLogEntry& entry, const settings::Prices& prices);
+
 // The model of the provider's image requests.
 std::string image_model(const settings::AppSettings& settings);
 

@@ -38,6 +38,21 @@ void log_and_fail(const std::filesystem::path& app_data, const settings::AiLogEn
     throw Error(message);
 }
 
+void record_picture_ask(settings::AiLogEntry& entry, const settings::AppSettings& settings, std::uint32_t width,
+    std::uint32_t height)
+{
+    settings::PictureAsk ask =
+        settings::picture_ask(settings.image_provider, settings.openai_image_quality, width, height);
+    entry.width = ask.size.width;
+    entry.height = ask.size.height;
+    entry.quality = std::move(ask.quality);
+}
+
+void price_logged_call(settings::AiLogEntry& entry, const settings::Prices& prices)
+{
+    entry.cost_usd = settings::ai_log_entry_cost(prices, entry);
+}
+
 std::string image_model(const settings::AppSettings& settings)
 {
     return settings.image_provider == settings::AiProvider::open_ai ? settings.openai_image_model
@@ -106,12 +121,8 @@ model::Project generate_through_api(const app::TaskContext& context, std::string
         return std::pair{std::move(plan), settings::read_settings(context.app_data)};
     });
     const settings::Prices prices = detail::prices_or_default(context.app_data);
-    const bool open_ai = settings.image_provider == settings::AiProvider::open_ai;
     settings::AiLogEntry entry = page_entry(settings, detail::image_model(settings), id, page_id, plan);
-    entry.width = plan.prompt.width_px;
-    entry.height = plan.prompt.height_px;
-    if (open_ai)
-        entry.quality = settings.openai_image_quality;
+    detail::record_picture_ask(entry, settings, plan.prompt.width_px, plan.prompt.height_px);
 
     // The request is not stopped by the context: a picture that has been paid
     // for is stored even when the job that asked for it was cancelled.
@@ -124,11 +135,7 @@ model::Project generate_through_api(const app::TaskContext& context, std::string
     entry.ms = reply.ms;
     entry.usage = reply.usage;
     entry.bytes = reply.bytes.size();
-    settings::PixelSize priced{plan.prompt.width_px, plan.prompt.height_px};
-    if (open_ai)
-        priced = settings::image_request_size(priced.width, priced.height);
-    entry.cost_usd = settings::image_cost_usd(prices, entry.model, priced.width, priced.height,
-        open_ai ? std::optional<std::string>(settings.openai_image_quality) : std::nullopt);
+    detail::price_logged_call(entry, prices);
     settings::append_ai_log(context.app_data, entry);
     return pageart::store_page_art(context, id, page_id, reply.bytes, "generated");
 }
@@ -180,6 +187,7 @@ model::Project generate_page_art_via_chat(
         detail::log_and_fail(context.app_data, entry, std::string(chat_app_name(where.app)) + " returned no image");
     entry.ms = reply.ms;
     entry.bytes = detail::total_bytes(reply.images);
+    detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
     settings::append_ai_log(context.app_data, entry);
     return pageart::store_page_candidates(context, id, page_id, reply.images, "generated");
 }
@@ -205,6 +213,7 @@ model::Project generate_page_art_via_cindral(const app::TaskContext& context, st
         detail::log_and_fail(context.app_data, entry, "Cindral returned no image");
     entry.ms = reply.ms;
     entry.bytes = detail::total_bytes(reply.images);
+    detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
     settings::append_ai_log(context.app_data, entry);
     return pageart::store_page_candidates(context, id, page_id, reply.images, "generated");
 }

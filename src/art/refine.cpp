@@ -13,6 +13,7 @@
 #include "pageart/pageart.hpp"
 #include "platform/book_paths.hpp"
 #include "prompts/page_prompt.hpp"
+#include "prompts/page_prompt_texts.hpp"
 #include "store/books.hpp"
 
 #include <algorithm>
@@ -34,21 +35,6 @@ constexpr std::uint32_t smallest_tile = 160;
 constexpr std::string_view unchanged_tail =
     " gave back the original picture unchanged rather than an edited one. Try saying the change more concretely "
     "\u2014 name the part of the drawing to alter and what it should look like afterwards.";
-
-std::string_view drawn_as_name(model::ArtMode mode)
-{
-    switch (mode) {
-    case model::ArtMode::line_art:
-        return "LineArt";
-    case model::ArtMode::monochrome:
-        return "Monochrome";
-    case model::ArtMode::grayscale:
-        return "Grayscale";
-    case model::ArtMode::color:
-        break;
-    }
-    return "Color";
-}
 
 // The file's bytes, or the system's message.
 std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path)
@@ -159,7 +145,11 @@ std::string refine_instruction_text(
     const double ratio = width != 0 && height != 0 ? double(width) / double(height) : 1.0;
     const prompts::AspectPhrase aspect = prompts::aspect_phrase(ratio);
     const std::string_view style = trim_white_space(context.house_style);
-    const std::string_view drawn_as = trim_white_space(context.drawn_as);
+    // The mode in the page prompt's own words and with its print rule, so an
+    // edit keeps to the palette the pages were drawn in.
+    const auto mode = static_cast<std::size_t>(context.art_mode);
+    const std::string_view drawn_as = prompts::page_texts::book_phrases[mode].page;
+    const std::string_view print_rule = prompts::page_texts::art_mode_rules[mode];
 
     std::string block;
     if (!style.empty() || context.context_count > 0) {
@@ -168,8 +158,7 @@ std::string refine_instruction_text(
                  "it.\n";
         if (!style.empty())
             block += "The house style of the book is: " + std::string(style) + "\n";
-        if (!drawn_as.empty())
-            block += "The pages are drawn as: " + std::string(drawn_as) + "\n";
+        block += "The pages are drawn as: " + std::string(drawn_as) + "\n";
         if (context.context_count > 0) {
             block += "TWO images are attached, and they have different jobs.\n";
             block += "- IMAGE 1 is THE PICTURE TO EDIT. Every instruction below is about this one, and your output is "
@@ -206,6 +195,7 @@ std::string refine_instruction_text(
         "- Always keep the same subject, layout, framing and proportions.",
         "- Always keep the same line weight, drawing style and level of detail, except where the change above is "
         "about them.",
+        "- Always keep to the book's print rules: " + std::string(print_rule),
         "",
         "DON'T:",
         "The output must respect every prohibition below:",
@@ -278,7 +268,7 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
         plan.prompt = prompts::compose_page_prompt(plan.book, *page, folder);
         plan.page_name = page->name;
         plan.refine.house_style = plan.book.style.prompt;
-        plan.refine.drawn_as = drawn_as_name(plan.book.art_mode);
+        plan.refine.art_mode = plan.book.art_mode;
         return plan;
     });
     const std::uint32_t width = plan.prompt.width_px;
@@ -326,6 +316,9 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
                 context.app_data, entry, std::string(chat_app_name(plan.where.app)) + std::string(unchanged_tail));
         picture = std::move(reply.images.front());
         entry.ms = reply.ms;
+        // Named like the chat app's other drawings, which the log does not
+        // price; "refine" would be priced as an unknown provider model.
+        entry.model = chat_app_name(plan.where.app);
         break;
     }
     case settings::ImageSource::cindral: {
@@ -350,29 +343,27 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
         } catch (const std::exception& error) {
             throw Error("cannot read the artwork: " + std::string(error.what()));
         }
-        const settings::Prices prices = detail::prices_or_default(context.app_data);
         if (sheet.written()) {
             if (std::optional<std::vector<std::uint8_t>> bytes = try_read_bytes(sheet.path()))
                 attachments.push_back({std::move(*bytes), "image/png"});
         }
         const std::string text = refine_instruction_text(instruction, width, height, plan.refine);
+        detail::record_picture_ask(entry, plan.settings, width, height);
         ai::ImageReply reply;
         try {
             reply = ai::generate_image_with_references(plan.settings, "Refining", text, attachments, width, height);
         } catch (...) {
             detail::log_and_rethrow(context.app_data, entry, ErrorText::own);
         }
-        const bool open_ai = plan.settings.image_provider == settings::AiProvider::open_ai;
         entry.ms = reply.ms;
         entry.usage = reply.usage;
         entry.model = detail::image_model(plan.settings);
-        entry.cost_usd = settings::image_cost_usd(prices, entry.model, width, height,
-            open_ai ? std::optional<std::string>(plan.settings.openai_image_quality) : std::nullopt);
         picture = std::move(reply.bytes);
         break;
     }
     }
     entry.bytes = picture.size();
+    detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
     settings::append_ai_log(context.app_data, entry);
     return pageart::store_page_art(context, id, page_id, picture, "refined: " + instruction);
 }

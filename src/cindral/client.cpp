@@ -258,10 +258,17 @@ CindralJobResult wait_for_cindral_job(const settings::AppSettings& settings, con
             throw Error("stopped");
         }
         const auto asked = Clock::now();
+        net::Request wait = relay_request("GET", wait_url);
+        // A stop ends the long poll at once rather than after its 45 seconds.
+        wait.stop = stop;
         net::Response waited;
         try {
-            waited = client.send(relay_request("GET", wait_url));
+            waited = client.send(wait);
         } catch (const std::exception& e) {
+            if (stop && stop->load()) {
+                cancel_job(client, base, id);
+                throw Error("stopped");
+            }
             throw Error("lost Cindral while waiting for the reply (" + error_chain_text(e) + ")");
         }
         CindralJob job = read_cindral_job(waited);

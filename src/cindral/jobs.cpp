@@ -72,14 +72,14 @@ void drop_reference_echoes(
 } // namespace
 
 ai::TextReply generate_text_via_cindral(const settings::AppSettings& settings, std::string_view prompt,
-    const std::vector<ai::ImageAttachment>& pictures, const WaitOptions& options)
+    const std::vector<ai::ImageAttachment>& pictures, const std::atomic<bool>* stop, const WaitOptions& options)
 {
     const std::string_view provider = trim_white_space(settings.cindral_text_provider);
     if (provider != "chatgpt" && provider != "gemini")
         throw Error("Choose ChatGPT or Gemini for Cindral text in Settings");
     const auto start = std::chrono::steady_clock::now();
     const Json request = cindral_job_form(provider, "", "", "Folvyn \u00b7 Text", prompt, pictures);
-    const CindralJobResult result = wait_for_cindral_job(settings, request, nullptr, options);
+    const CindralJobResult result = wait_for_cindral_job(settings, request, stop, options);
     const std::string_view text = trim_white_space(result.text);
     if (text.empty())
         throw Error("Cindral returned an empty text reply. Check the conversation in Cindral and try again.");

@@ -15,9 +15,11 @@ namespace folvyn::cindral {
 
 // A text answer from the chat service named by cindralTextProvider
 // ("chatgpt" or "gemini" once trimmed), with the pictures attached as
-// references. The reply is trimmed and never empty; usage is zero.
+// references. The reply is trimmed and never empty; usage is zero. Stops
+// with the caller's flag.
 ai::TextReply generate_text_via_cindral(const settings::AppSettings& settings, std::string_view prompt,
-    const std::vector<ai::ImageAttachment>& pictures, const WaitOptions& options = {});
+    const std::vector<ai::ImageAttachment>& pictures, const std::atomic<bool>* stop = nullptr,
+    const WaitOptions& options = {});
 
 // Pictures drawn by the chat service named by cindralProvider, the
 // reference files uploaded in the order given. Pictures that are byte for

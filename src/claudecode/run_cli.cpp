@@ -12,7 +12,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pthread.h>
-#include <spawn.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <system_error>
 #include <utility>
@@ -28,6 +30,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr std::size_t detail_limit = 400;
+constexpr std::size_t output_cap = std::size_t{16} << 20;
+constexpr std::size_t error_cap = std::size_t{64} << 10;
 // After the program has ended, how long its pipes are read for what is left
 // (a descendant that left the process group may hold them open).
 constexpr auto drain_limit = std::chrono::seconds(2);
@@ -109,10 +113,181 @@ private:
     sigset_t m_old;
 };
 
-// The started program. Its pid is its process group's id; the group is
-// killed only while the leader is not yet reaped, so the id cannot have
-// been given to another process. The destructor kills and reaps whatever
-// is left, so no path out of a run leaves a zombie or a running child.
+// The keeper: a process of ours that stands between this thread and the
+// program. It is a child subreaper, so whatever the program starts stays
+// below it even after leaving the program's process group or session
+// (setsid) or losing its own parent. When the program ends, and when it is
+// told to stop (SIGTERM, also sent by the kernel when the thread that
+// started it ends, the program's exit included), it kills and reaps every
+// descendant, then exits with the program's status (128 + the signal for a
+// killed one). Between fork and exec only async-signal-safe calls are made.
+namespace keeper {
+
+// Closes every descriptor the keeper inherited: the program has its own
+// copies, and a keeper that held other runs' pipes would delay their end.
+void close_all_descriptors()
+{
+    if (::syscall(SYS_close_range, 0u, ~0u, 0u) == 0)
+        return;
+    rlimit limit{};
+    rlim_t top = 65536;
+    if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && limit.rlim_cur < top)
+        top = limit.rlim_cur;
+    for (rlim_t fd = 0; fd < top; ++fd)
+        ::close(static_cast<int>(fd));
+}
+
+// "/proc/self/task/<pid>/children" of a single-threaded process, written
+// without the allocator.
+void children_path(char (&path)[64])
+{
+    constexpr char head[] = "/proc/self/task/";
+    constexpr char tail[] = "/children";
+    char digits[24];
+    int n = 0;
+    for (auto pid = static_cast<unsigned long>(::getpid()); n == 0 || pid > 0; pid /= 10)
+        digits[n++] = static_cast<char>('0' + pid % 10);
+    std::size_t at = 0;
+    for (char c : std::string_view(head))
+        path[at++] = c;
+    while (n > 0)
+        path[at++] = digits[--n];
+    for (char c : std::string_view(tail))
+        path[at++] = c;
+    path[at] = '\0';
+}
+
+// Sends SIGKILL to every child the kernel lists for the keeper. An unreaped
+// child keeps its pid, so none of them can be another process.
+void kill_children(const char* path)
+{
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return;
+    char buffer[4096];
+    long pid = 0;
+    bool in_number = false;
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        for (ssize_t i = 0; i < got; ++i) {
+            if (buffer[i] >= '0' && buffer[i] <= '9') {
+                pid = pid * 10 + (buffer[i] - '0');
+                in_number = true;
+            } else if (in_number) {
+                ::kill(static_cast<pid_t>(pid), SIGKILL);
+                pid = 0;
+                in_number = false;
+            }
+        }
+    }
+    if (in_number)
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+    ::close(fd);
+}
+
+// Kills the program's group and every descendant left, round by round:
+// each one killed hands its own children to the keeper.
+void end_descendants(pid_t program)
+{
+    char path[64];
+    children_path(path);
+    ::kill(-program, SIGKILL);
+    const timespec pause{0, 5'000'000};
+    for (;;) {
+        kill_children(path);
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(-1, nullptr, WNOHANG)) > 0) { }
+        if (reaped < 0 && errno == ECHILD)
+            return;
+        ::nanosleep(&pause, nullptr);
+    }
+}
+
+void report_errno(int fd, int code)
+{
+    while (::write(fd, &code, sizeof code) < 0 && errno == EINTR) { }
+}
+
+// The program's side of the fork: its pipes, its own process group, default
+// signals, then exec. Ends with the keeper.
+[[noreturn]] void exec_program(pid_t keeper, const char* path, char* const* argv, int in, int out, int err, int status)
+{
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != keeper)
+        ::_exit(127);
+    ::setpgid(0, 0);
+    if (::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0) {
+        report_errno(status, errno);
+        ::_exit(127);
+    }
+    struct sigaction plain{};
+    plain.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &plain, nullptr);
+    sigset_t none;
+    sigemptyset(&none);
+    ::sigprocmask(SIG_SETMASK, &none, nullptr);
+    ::execve(path, argv, environ);
+    report_errno(status, errno);
+    ::_exit(127);
+}
+
+[[noreturn]] void run(pid_t parent, const char* path, char* const* argv, int in, int out, int err, int status)
+{
+    sigset_t watched;
+    sigemptyset(&watched);
+    for (int signal : {SIGCHLD, SIGTERM, SIGHUP, SIGINT})
+        sigaddset(&watched, signal);
+    ::sigprocmask(SIG_BLOCK, &watched, nullptr);
+    struct sigaction plain{};
+    plain.sa_handler = SIG_DFL;
+    ::sigaction(SIGCHLD, &plain, nullptr);
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != parent)
+        ::_exit(127);
+    ::prctl(PR_SET_CHILD_SUBREAPER, 1);
+    const pid_t self = ::getpid();
+    const pid_t program = ::fork();
+    if (program == 0)
+        exec_program(self, path, argv, in, out, err, status);
+    if (program < 0) {
+        report_errno(status, errno);
+        ::_exit(127);
+    }
+    close_all_descriptors();
+
+    int code = 128 + SIGKILL;
+    for (bool running = true; running;) {
+        siginfo_t info;
+        const int signal = ::sigwaitinfo(&watched, &info);
+        if (signal < 0)
+            continue;
+        if (signal != SIGCHLD)
+            break;
+        int wait_status = 0;
+        pid_t reaped = 0;
+        while ((reaped = ::waitpid(-1, &wait_status, WNOHANG)) > 0) {
+            if (reaped != program)
+                continue;
+            running = false;
+            code = WIFEXITED(wait_status) ? WEXITSTATUS(wait_status)
+                : WIFSIGNALED(wait_status)  ? 128 + WTERMSIG(wait_status)
+                                            : 1;
+        }
+    }
+    end_descendants(program);
+    ::_exit(code & 0xff);
+}
+
+} // namespace keeper
+
+// The started keeper, seen from this thread. The destructor stops it
+// (SIGTERM: it ends everything below it) and reaps it, so no path out of a
+// run leaves a zombie or a running process.
 class Child {
 public:
     explicit Child(pid_t pid)
@@ -127,7 +302,8 @@ public:
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
-    // Whether the program has ended; it stays unreaped (WNOWAIT).
+    // Whether the keeper has ended (the program and all it started with
+    // it); it stays unreaped (WNOWAIT).
     bool ended() const
     {
         siginfo_t info{};
@@ -138,17 +314,11 @@ public:
         return info.si_pid != 0;
     }
 
-    void kill_group() const
-    {
-        if (!m_reaped)
-            ::kill(-m_pid, SIGKILL);
-    }
-
-    // Kills what is left of the group, waits for the program and answers its
-    // exit code (128 + the signal for a killed one).
+    // Stops what is left, waits for the keeper and answers the program's
+    // exit code.
     int reap()
     {
-        kill_group();
+        ::kill(m_pid, SIGTERM);
         int status = 0;
         while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
         m_reaped = true;
@@ -162,49 +332,66 @@ private:
     bool m_reaped = false;
 };
 
+// Starts the keeper, which starts the program; fails with the system's
+// reason when the program could not be started.
 pid_t spawn_program(const std::filesystem::path& program, Pipe& in, Pipe& out, Pipe& err)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawnattr_init(&attributes);
-    posix_spawn_file_actions_adddup2(&actions, in.read.get(), 0);
-    posix_spawn_file_actions_adddup2(&actions, out.write.get(), 1);
-    posix_spawn_file_actions_adddup2(&actions, err.write.get(), 2);
-    sigset_t none;
-    sigset_t all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setsigdefault(&attributes, &all);
-
     const std::string path = program.string();
     std::array<std::string, 4> args{path, "--print", "--output-format", "text"};
     std::array<char*, 5> argv{args[0].data(), args[1].data(), args[2].data(), args[3].data(), nullptr};
-    pid_t pid = -1;
-    const int code = ::posix_spawn(&pid, path.c_str(), &actions, &attributes, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (code != 0)
+    Pipe status = make_pipe();
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        keeper::run(parent, path.c_str(), argv.data(), in.read.get(), out.write.get(), err.write.get(),
+            status.write.get());
+    if (pid < 0)
+        throw_with_cause("cannot run " + path, system_text(errno));
+    status.write.reset();
+    // The report pipe closes at the exec (close-on-exec) or carries its errno.
+    int code = 0;
+    std::size_t got = 0;
+    while (got < sizeof code) {
+        const ssize_t n = ::read(status.read.get(), reinterpret_cast<char*>(&code) + got, sizeof code - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == sizeof code) {
+        Child failed(pid);
+        failed.reap();
         throw_with_cause("cannot run " + path, system_text(code));
+    }
     return pid;
 }
 
 // Output collected from one pipe; the descriptor closes at end of file.
+// Standard output beyond its cap ends the run; of standard error only the
+// beginning is kept (the message shows 400 characters of it).
 struct Stream {
     Fd fd;
     std::string text;
+    std::size_t cap = 0;
+    bool fail_over_cap = false;
 
-    // Reads what is there; false once nothing more will come.
+    // Reads what is there.
     void read_some()
     {
         char buffer[65536];
         for (;;) {
             const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
             if (got > 0) {
-                text.append(buffer, static_cast<std::size_t>(got));
+                const auto size = static_cast<std::size_t>(got);
+                if (text.size() + size > cap) {
+                    if (fail_over_cap)
+                        throw Error("Claude Code wrote more than " + std::to_string(cap >> 20) +
+                            " MiB of output, far more than a reply; it was stopped");
+                    text.append(buffer, cap - text.size());
+                    continue;
+                }
+                text.append(buffer, size);
                 continue;
             }
             if (got == 0) {
@@ -292,8 +479,8 @@ std::string run_claude_cli(
     err.write.reset();
 
     Feed feed{std::move(in.write), prompt};
-    Stream out_stream{std::move(out.read), {}};
-    Stream err_stream{std::move(err.read), {}};
+    Stream out_stream{std::move(out.read), {}, output_cap, true};
+    Stream err_stream{std::move(err.read), {}, error_cap, false};
     set_nonblocking(feed.fd);
     set_nonblocking(out_stream.fd);
     set_nonblocking(err_stream.fd);
@@ -320,9 +507,8 @@ std::string run_claude_cli(
         }
     }
 
-    // Whatever the program left running in its group goes with it; then the
-    // pipes give what was written before the end.
-    child.kill_group();
+    // The keeper has ended whatever the program left running; the pipes
+    // give what was written before the end.
     feed.fd.reset();
     const auto drain_deadline = Clock::now() + drain_limit;
     while ((out_stream.fd || err_stream.fd) && Clock::now() < drain_deadline)

@@ -23,12 +23,12 @@ namespace {
 // project's, say) is honoured, another app's is not. The browser driver is
 // the one the chat-app drawing routes use; without it nothing is asked or
 // logged.
-planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data)
+planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data, std::shared_ptr<std::atomic<bool>> stop)
 {
     if (!art::chat_app_driver_installed())
         throw Error("planning through the chat app needs the browser chat-app driver, which this build does not "
                     "have \u2014 use Plan with AI, or paste the chat app's reply as a plan");
-    return [app_data](const planning::ChatPlanQuestion& question) {
+    return [app_data, stop](const planning::ChatPlanQuestion& question) {
         const art::ChatAddress chosen = art::chat_app_address(question.settings);
         art::ChatRequest request;
         request.address =
@@ -40,6 +40,7 @@ planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data)
         request.launch = settings::browser_launch_config(question.settings, app_data, 0);
         request.app = settings::ChatApp::chat_gpt;
         request.expect_images = false;
+        request.stop = stop.get();
         const ai::TextAndImages answer = art::ask_chat_app(request);
         return planning::ChatPlanAnswer{answer.text, answer.ms};
     };
@@ -47,13 +48,13 @@ planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data)
 
 bookplan::ProjectWithWarnings generate_book_plan(const LongRun& run, const PlanArgs& args)
 {
-    return planning::generate_book_plan(
-        run.context.projects, run.context.app_data, args.spec, args.style_id, run.context.edit_lock.get());
+    return planning::generate_book_plan(run.context.projects, run.context.app_data, args.spec, args.style_id,
+        run.context.edit_lock.get(), run.context.stop.get());
 }
 
 bookplan::ProjectWithWarnings plan_book_via_chat(const LongRun& run, const PlanArgs& args)
 {
-    const planning::ChatPlanAsk ask = chat_app_driver(run.context.app_data);
+    const planning::ChatPlanAsk ask = chat_app_driver(run.context.app_data, run.context.stop);
     return planning::plan_book_via_chat(
         run.context.projects, run.context.app_data, args.spec, args.style_id, ask, run.context.edit_lock.get());
 }

@@ -268,10 +268,24 @@ bool is_cindral_chatgpt_page_job(const Request& request, bool relay_default)
     }
 }
 
-bool conflicts_with_running_jobs(const std::vector<Request>& running, bool relay_default, const Json& candidate_args)
+bool is_paired_page_job(const Request& request, const PageRouteDefaults& defaults)
+{
+    if (is_cindral_chatgpt_page_job(request, defaults.relay_chatgpt))
+        return true;
+    if (request.command != "generate_page_image" || !defaults.provider_api)
+        return false;
+    try {
+        return !job_cindral_provider(request.args).has_value();
+    } catch (const Error&) {
+        return false;
+    }
+}
+
+bool conflicts_with_running_jobs(
+    const std::vector<Request>& running, const PageRouteDefaults& defaults, const Json& candidate_args)
 {
     for (const Request& request : running) {
-        if (!is_cindral_chatgpt_page_job(request, relay_default))
+        if (!is_paired_page_job(request, defaults))
             return true;
         if (args_member_equal(request.args, candidate_args, "id") &&
             args_member_equal(request.args, candidate_args, "pageId"))

@@ -3,6 +3,7 @@
 #include "app/state.hpp"
 #include "jobs/jobs.hpp"
 #include "jobs/records.hpp"
+#include "jobs/relay_settings.hpp"
 
 #include <cstdint>
 #include <functional>
@@ -58,9 +59,13 @@ void end_stranded_dependants(Jobs& jobs, const std::function<void(const Job&)>& 
 
 // Admission of a page drawing beside a running one: a drawing through the
 // relay's chatgpt provider (named by its args, or the relay default when its
-// args name none) may run beside one other such drawing of another page.
+// args name none) or through the image provider's API (its args name no
+// relay provider and the settings draw through the API) may run beside one
+// other such drawing of another page.
 bool is_cindral_chatgpt_page_job(const Request& request, bool relay_default);
-bool conflicts_with_running_jobs(const std::vector<Request>& running, bool relay_default, const Json& candidate_args);
+bool is_paired_page_job(const Request& request, const PageRouteDefaults& defaults);
+bool conflicts_with_running_jobs(
+    const std::vector<Request>& running, const PageRouteDefaults& defaults, const Json& candidate_args);
 
 // A row whose metadata does not read (or names another id) is ended: this
 // record replaces it, status "failed", keeping what still reads of the old

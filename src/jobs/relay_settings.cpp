@@ -5,14 +5,15 @@
 
 namespace folvyn::jobs {
 
-bool relay_chatgpt_default(const std::filesystem::path& app_data)
+PageRouteDefaults page_route_defaults(const std::filesystem::path& app_data)
 {
     try {
         settings::AppSettings read = settings::read_settings(app_data);
-        return read.image_source == settings::ImageSource::cindral &&
-            trim_white_space(read.cindral_provider) == "chatgpt";
+        return {read.image_source == settings::ImageSource::cindral &&
+                trim_white_space(read.cindral_provider) == "chatgpt",
+            read.image_source == settings::ImageSource::provider};
     } catch (const std::exception&) {
-        return false;
+        return {};
     }
 }
 

@@ -48,12 +48,12 @@ std::vector<Request> running_requests(sqlite::Database& db)
     return requests;
 }
 
-bool may_start(const Request& candidate, const std::vector<Request>& running, bool relay_default)
+bool may_start(const Request& candidate, const std::vector<Request>& running, const PageRouteDefaults& defaults)
 {
     if (running.empty())
         return true;
-    return running.size() == 1 && is_cindral_chatgpt_page_job(candidate, relay_default) &&
-        !conflicts_with_running_jobs(running, relay_default, candidate.args);
+    return running.size() == 1 && is_paired_page_job(candidate, defaults) &&
+        !conflicts_with_running_jobs(running, defaults, candidate.args);
 }
 
 // What one claim attempt found: a job to run, or a row at the head of the
@@ -87,7 +87,7 @@ std::optional<Claim> read_claim(const HeadRow& row)
 // job, admitted beside what runs, marked running in one transaction. A head
 // row that does not read would hold back the whole queue for ever: it is
 // ended as failed in the same transaction instead.
-ClaimAttempt claim_next(Jobs& jobs, bool relay_default)
+ClaimAttempt claim_next(Jobs& jobs, const PageRouteDefaults& defaults)
 {
     std::lock_guard connection(jobs.connection_lock);
     sqlite::Transaction transaction(jobs.db, sqlite::Begin::deferred);
@@ -106,7 +106,7 @@ ClaimAttempt claim_next(Jobs& jobs, bool relay_default)
         transaction.commit();
         return attempt;
     }
-    if (!may_start(claim->request, running_requests(jobs.db), relay_default))
+    if (!may_start(claim->request, running_requests(jobs.db), defaults))
         return {};
     if (claim->job.depends_on && job_status(jobs.db, *claim->job.depends_on) != status::completed)
         return {};
@@ -146,8 +146,7 @@ std::optional<Claim> take_next_job(app::App& app, Jobs& jobs, const app::Store& 
     std::lock_guard running(jobs.running_lock);
     try {
         write_unwritten_outcomes(jobs);
-        bool relay_default = relay_chatgpt_default(store.app_data);
-        ClaimAttempt attempt = claim_next(jobs, relay_default);
+        ClaimAttempt attempt = claim_next(jobs, page_route_defaults(store.app_data));
         if (attempt.ended) {
             emit_jobs_error(app, attempt.ended_report);
             announce_finished(app, *attempt.ended);

@@ -68,9 +68,11 @@ bool looks_like_picture_file(const std::filesystem::path& path)
     }
 }
 
+// The route that answers is the one named: a Claude Code plan is not the
+// vision provider's.
 std::string model_label(const settings::AppSettings& settings)
 {
-    if (settings.text_source == settings::TextSource::cindral)
+    if (settings.text_source != settings::TextSource::provider)
         return ai::text_model_label(settings);
     return settings.vision_provider == settings::AiProvider::open_ai ? settings.openai_text_model
                                                                      : settings.gemini_text_model;
@@ -88,7 +90,7 @@ std::optional<std::vector<std::uint8_t>> load_reference_picture(const std::files
 }
 
 ProjectWithWarnings generate_book_plan(const std::filesystem::path& projects, const std::filesystem::path& app_data,
-    const IdeaSpec& spec, std::optional<std::string> style_id, std::mutex* edit_lock)
+    const IdeaSpec& spec, std::optional<std::string> style_id, std::mutex* edit_lock, const std::atomic<bool>* stop)
 {
     const settings::AppSettings settings = settings::read_settings(app_data);
     settings::Prices prices;
@@ -109,7 +111,7 @@ ProjectWithWarnings generate_book_plan(const std::filesystem::path& projects, co
     entry.prompt = prompt;
     ai::TextReply reply;
     try {
-        reply = textgen::generate_text_with_pictures(settings, prompt, pictures);
+        reply = textgen::generate_text_with_pictures(settings, prompt, pictures, stop);
     } catch (const std::exception& error) {
         const std::string message = error_chain_text(error);
         settings::log_ai_failure(app_data, entry, message);

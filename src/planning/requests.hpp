@@ -8,6 +8,7 @@
 #include "bookplan/idea.hpp"
 #include "settings/settings.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -27,10 +28,10 @@ std::optional<std::vector<std::uint8_t>> load_reference_picture(const std::files
 
 // Sends the planning prompt and up to eight reference pictures to the text
 // source of the settings, logs the request with its cost, and finishes the
-// reply into a new book.
+// reply into a new book. `stop` ends the request on every text source.
 bookplan::ProjectWithWarnings generate_book_plan(const std::filesystem::path& projects,
     const std::filesystem::path& app_data, const bookplan::IdeaSpec& spec, std::optional<std::string> style_id,
-    std::mutex* edit_lock = nullptr);
+    std::mutex* edit_lock = nullptr, const std::atomic<bool>* stop = nullptr);
 
 // One question to the chat web app: the planning prompt with files attached.
 struct ChatPlanQuestion {

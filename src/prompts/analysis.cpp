@@ -244,42 +244,79 @@ std::vector<std::string> significant_words(std::string_view text)
     return out;
 }
 
-std::vector<model::ElementKind> element_kinds_in_text(std::string_view text)
-{
-    // Runs of ASCII letters and spaces, lower-cased, joined by single spaces.
-    std::string joined;
-    bool in_run = false;
-    for (char c : text) {
-        if (is_ascii_letter(c) || c == ' ') {
-            if (!in_run && !joined.empty())
-                joined += ' ';
-            joined += ascii_lower(c);
-            in_run = true;
-        } else {
-            in_run = false;
+namespace {
+
+// The text as element_kinds_in_text reads it: runs of ASCII letters and
+// spaces, lower-cased, joined by single spaces, and its tokens.
+class KindText {
+public:
+    explicit KindText(std::string_view text)
+    {
+        bool in_run = false;
+        for (char c : text) {
+            if (is_ascii_letter(c) || c == ' ') {
+                if (!in_run && !m_joined.empty())
+                    m_joined += ' ';
+                m_joined += ascii_lower(c);
+                in_run = true;
+            } else {
+                in_run = false;
+            }
+        }
+        std::size_t pos = 0;
+        while (pos < m_joined.size()) {
+            const std::size_t end = std::min(m_joined.find(' ', pos), m_joined.size());
+            if (end > pos)
+                m_tokens.push_back(std::string_view(m_joined).substr(pos, end - pos));
+            pos = end + 1;
         }
     }
-    std::vector<std::string_view> tokens;
-    std::size_t pos = 0;
-    while (pos < joined.size()) {
-        const std::size_t end = std::min(joined.find(' ', pos), joined.size());
-        if (end > pos)
-            tokens.push_back(std::string_view(joined).substr(pos, end - pos));
-        pos = end + 1;
-    }
-    auto matches = [&](std::string_view entry) {
+    KindText(const KindText&) = delete;
+    KindText& operator=(const KindText&) = delete;
+
+    // An entry with a space as a phrase, else a token equal to it or to it
+    // followed by "s".
+    bool matches(std::string_view entry) const
+    {
         if (entry.find(' ') != std::string_view::npos)
-            return joined.find(entry) != std::string::npos;
-        return std::any_of(tokens.begin(), tokens.end(), [&](std::string_view t) {
+            return m_joined.find(entry) != std::string::npos;
+        return std::any_of(m_tokens.begin(), m_tokens.end(), [&](std::string_view t) {
             return t == entry || (t.size() == entry.size() + 1 && t.starts_with(entry) && t.back() == 's');
         });
-    };
+    }
+
+private:
+    std::string m_joined;
+    std::vector<std::string_view> m_tokens;
+};
+
+} // namespace
+
+std::vector<model::ElementKind> element_kinds_in_text(std::string_view text)
+{
+    const KindText read(text);
+    auto matches = [&](std::string_view entry) { return read.matches(entry); };
     std::vector<model::ElementKind> kinds;
     for (std::size_t k = 0; k < kind_lists.size(); ++k) {
         if (std::any_of(kind_lists[k].begin(), kind_lists[k].end(), matches))
             kinds.push_back(static_cast<model::ElementKind>(k));
     }
     return kinds;
+}
+
+bool names_only_wheelless_vehicles(std::string_view text)
+{
+    const KindText read(text);
+    bool named = false;
+    for (std::string_view entry : words::vehicle) {
+        if (!read.matches(entry))
+            continue;
+        if (std::find(words::wheelless_vehicle.begin(), words::wheelless_vehicle.end(), entry) ==
+            words::wheelless_vehicle.end())
+            return false;
+        named = true;
+    }
+    return named;
 }
 
 PageTreatment page_treatment(std::span<const std::string> p, bool has_lettering, bool pattern_only)

@@ -39,6 +39,10 @@ std::vector<std::string> significant_words(std::string_view text);
 // The element kinds that the text's words name, in kind order, each once.
 std::vector<model::ElementKind> element_kinds_in_text(std::string_view text);
 
+// True when the text names vehicles (read as element_kinds_in_text reads
+// it) and none of them goes on wheels: boats, aircraft, sleds and the like.
+bool names_only_wheelless_vehicles(std::string_view text);
+
 PageTreatment page_treatment(std::span<const std::string> description_phrases, bool has_lettering, bool pattern_only);
 
 bool wants_full_bleed(

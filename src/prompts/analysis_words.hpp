@@ -30,8 +30,10 @@ inline constexpr std::array pattern = {"mandala*"sv, "tessellat*"sv, "seamless"s
     "all over pattern"sv, "geometric pattern"sv, "pattern page"sv, "kaleidoscop*"sv, "zentangle*"sv, "tile pattern"sv,
     "repeat pattern"sv};
 
+// "full page" (also "full-page") asks for the whole page as much as the
+// others do; without it such a page was told to keep a margin.
 inline constexpr std::array edge = {"edge to edge"sv, "full bleed"sv, "bleeds off"sv, "runs off the edge"sv,
-    "run off the edge"sv, "all over the page"sv};
+    "run off the edge"sv, "all over the page"sv, "full page"sv};
 
 inline constexpr std::array anatomy = {"limb*"sv, "paw*"sv, "ear"sv, "ears"sv, "tail*"sv, "finger*"sv, "hand"sv,
     "hands"sv, "leg"sv, "legs"sv, "anatomy"sv, "wing*"sv, "hoof"sv, "hooves"sv, "claw*"sv};
@@ -114,6 +116,11 @@ inline constexpr std::array vehicle = {"vehicle"sv, "car"sv, "truck"sv, "bus"sv,
     "scooter"sv, "train"sv, "boat"sv, "ship"sv, "sailboat"sv, "canoe"sv, "plane"sv, "airplane"sv, "aeroplane"sv,
     "helicopter"sv, "rocket"sv, "spaceship"sv, "tractor"sv, "van"sv, "wagon"sv, "cart"sv, "sled"sv, "sleigh"sv,
     "submarine"sv, "motorcycle"sv, "excavator"sv, "digger"sv, "fire engine"sv, "ambulance"sv};
+
+// The vehicles of the list above that do not go on wheels: a page of only
+// these is not asked for round wheels.
+inline constexpr std::array wheelless_vehicle = {"boat"sv, "ship"sv, "sailboat"sv, "canoe"sv, "plane"sv,
+    "airplane"sv, "aeroplane"sv, "helicopter"sv, "rocket"sv, "spaceship"sv, "sled"sv, "sleigh"sv, "submarine"sv};
 
 inline constexpr std::array building = {"building"sv, "house"sv, "cottage"sv, "cabin"sv, "castle"sv, "tower"sv,
     "lighthouse"sv, "barn"sv, "shop"sv, "bakery"sv, "cafe"sv, "school"sv, "church"sv, "temple"sv, "bridge"sv,

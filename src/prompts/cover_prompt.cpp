@@ -67,6 +67,9 @@ struct CoverFacts {
     std::vector<coverdraw::LetteringZone> zones;
     double width_in = 0;
     double height_in = 0;
+    // The cover's own style, or the book's when the cover names none, so
+    // that a cover left without one still matches its pages.
+    std::string style;
 };
 
 std::optional<std::string> author_name(const model::Project& project)
@@ -81,7 +84,7 @@ std::optional<std::string> author_name(const model::Project& project)
 
 std::string panel_paragraph(const CoverFacts& f, const AspectPhrase& aspect)
 {
-    const std::string style = trimmed(f.cover.style);
+    const std::string& style = f.style;
     if (!f.back) {
         const std::string prompt = trimmed(f.cover.front_prompt);
         return std::string(ct::front_lead) + aspect.phrase + std::string(ct::front_panel) +
@@ -148,7 +151,9 @@ std::string text_paragraph(const model::Project& project, const CoverFacts& f)
 
 std::string safety_sentence(const CoverFacts& f)
 {
-    const std::string keep(f.back || f.drawn_title ? ct::keep_all : ct::keep_subjects);
+    // Only a front that letters its own title has lettering to keep in; the
+    // back panel is told to draw no text at all.
+    const std::string keep(!f.back && f.drawn_title ? ct::keep_all : ct::keep_subjects);
     const std::string spine_edge = f.back ? "RIGHT" : "LEFT";
     const model::CoverExtent extent = cover::effective_extent(f.cover);
     if (f.cover.layout == model::CoverLayout::front || extent == model::CoverExtent::safe)
@@ -251,6 +256,9 @@ ComposedPrompt build_cover_prompt(const model::Project& project, bool back, bool
     if (cover.include_subtitle && !trim_white_space(project.subtitle).empty())
         f.subtitle = trimmed(project.subtitle);
     f.author = author_name(project);
+    f.style = trimmed(cover.style);
+    if (f.style.empty())
+        f.style = trimmed(project.style.prompt);
     if (cover.lettering.mode == model::LetteringMode::typeset && cover.include_title)
         f.zones = coverdraw::lettering_zones(project, back ? model::CoverSide::back : model::CoverSide::front);
 
@@ -268,8 +276,8 @@ ComposedPrompt build_cover_prompt(const model::Project& project, bool back, bool
     out.target = back ? "back-panel" : "front-panel";
 
     std::vector<std::string> paragraphs{panel_paragraph(f, aspect)};
-    if (!trim_white_space(cover.style).empty())
-        paragraphs.push_back(std::string(ct::style_lead) + trimmed(cover.style));
+    if (!f.style.empty())
+        paragraphs.push_back(std::string(ct::style_lead) + f.style);
     paragraphs.push_back(text_paragraph(project, f));
     paragraphs.push_back(print_paragraph(project, f, panel));
     paragraphs.push_back(

@@ -113,7 +113,8 @@ std::vector<model::ElementKind> page_kinds(
     return kinds;
 }
 
-std::string construction_sentence(const std::vector<model::ElementKind>& kinds, model::ArtMode mode)
+std::string construction_sentence(
+    const std::vector<model::ElementKind>& kinds, model::ArtMode mode, bool wheelless_vehicles)
 {
     if (kinds.empty())
         return std::string(pt::construction_plain) + std::string(pt::closing_clause);
@@ -122,7 +123,10 @@ std::string construction_sentence(const std::vector<model::ElementKind>& kinds, 
         if (i > 0)
             out += pt::clause_join;
         const pt::KindClause& clause = pt::kind_clauses[static_cast<std::size_t>(kinds[i])];
-        out += mode == model::ArtMode::line_art || clause.other_modes.empty() ? clause.wording : clause.other_modes;
+        if (kinds[i] == model::ElementKind::vehicle && wheelless_vehicles)
+            out += pt::wheelless_vehicle_clause;
+        else
+            out += mode == model::ArtMode::line_art || clause.other_modes.empty() ? clause.wording : clause.other_modes;
     }
     out += pt::clauses_end;
     std::string closing(pt::closing_clause);
@@ -273,7 +277,8 @@ ComposedPrompt build_page_prompt(
     paragraphs.push_back(std::string(pt::print_lead) + std::string(pt::art_mode_rules[mode]) +
         std::string(no_text ? pt::no_text_clause : "") + std::string(pt::flat_artwork) +
         std::string(full_bleed ? pt::borderless_full_bleed : pt::borderless_margin));
-    paragraphs.push_back(std::string(pt::quality_lead) + construction_sentence(out.elements, project.art_mode));
+    paragraphs.push_back(std::string(pt::quality_lead) + construction_sentence(
+        out.elements, project.art_mode, names_only_wheelless_vehicles(description)));
     if (!avoid.empty()) {
         const std::vector<std::string> items =
             leave_out_items(avoid, phrases, out.elements, page.has_text || !bands.empty());

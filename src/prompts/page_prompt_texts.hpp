@@ -141,6 +141,10 @@ inline constexpr std::array<KindClause, 11> kind_clauses = {{
         "each repeat is built the same way inside its own region"},
 }};
 
+// The vehicle clause for a page whose vehicles all go without wheels.
+inline constexpr std::string_view wheelless_vehicle_clause =
+    "every vehicle is whole and correctly shaped, its matched parts match, and repeated parts line up";
+
 // ---- 10. and 11. Leave out, and the closing request --------------------------------------
 inline constexpr std::string_view leave_out_lead = "Leave out: ";
 inline constexpr std::string_view leave_out_join = ", ";

@@ -119,11 +119,24 @@ std::vector<AiLogEntry> read_ai_log(const fs::path& app_data, std::size_t limit)
     return entries;
 }
 
+bool is_route_label(std::string_view model)
+{
+    return model == "cindral" || model.starts_with("cindral/") || model == "ChatGPT" || model == "Dola" ||
+        model == "the chat app";
+}
+
 double ai_log_entry_cost(const Prices& prices, const AiLogEntry& entry)
 {
     if (!entry.ok)
         return 0;
     if (entry.kind == ModelKind::image) {
+        // The relay and the chat app are paid for by the user's own accounts
+        // there; the fallback price is for provider models the table lacks.
+        if (is_route_label(entry.model)) {
+            const ModelPrice* row = find_model_price(prices.models, entry.model, ModelKind::image);
+            if (!row || !(row->image_usd > 0))
+                return 0;
+        }
         std::optional<std::string> quality;
         if (!entry.quality.empty())
             quality = entry.quality;

@@ -88,7 +88,14 @@ AiTotals compute_ai_totals(const fs::path& app_data, std::string_view book_id, c
 // Deletes the log; a missing file is success. Fails with "cannot delete <path>".
 void clear_ai_log(const fs::path& app_data);
 
+// Whether the model text is the label of a route that is not billed per
+// call by this program: the relay ("cindral", "cindral/<provider>") or the
+// chat web app ("ChatGPT", "Dola", "the chat app").
+bool is_route_label(std::string_view model);
+
 // The cost of one logged call under the given prices (0 for a failed call).
+// A picture is priced at the size and quality the entry records; one drawn
+// through a route label costs what an image row of that label says, else 0.
 double ai_log_entry_cost(const Prices& prices, const AiLogEntry& entry);
 
 // One line of the log, without its line feed: compact JSON, keys in file order.

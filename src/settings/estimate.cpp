@@ -21,15 +21,17 @@ CostEstimate estimate_book_cost(const std::filesystem::path& projects, const std
     e.provider = settings.image_provider;
     bool open_ai = e.provider == AiProvider::open_ai;
     e.model = open_ai ? settings.openai_image_model : settings.gemini_image_model;
-    e.quality = open_ai ? settings.openai_image_quality : "";
 
     PixelSize page_size{1024, 1024};
     if (!book.pages.empty())
         page_size = page_picture_size(book, book.pages.front(), platform::project_dir(projects, book_id));
-    PixelSize asked = open_ai ? image_request_size(page_size.width, page_size.height) : page_size;
-    e.width = asked.width;
-    e.height = asked.height;
-    e.clamped = asked != page_size;
+    // Priced as the drawing will be asked for and logged, so the estimate
+    // agrees with what the log then shows.
+    PictureAsk asked = picture_ask(e.provider, settings.openai_image_quality, page_size.width, page_size.height);
+    e.quality = asked.quality;
+    e.width = asked.size.width;
+    e.height = asked.size.height;
+    e.clamped = asked.size != page_size;
 
     const ModelPrice* row = find_model_price(prices.models, e.model, ModelKind::image);
     e.size_priced = row && row->billing == Billing::per_megapixel;
@@ -39,7 +41,7 @@ CostEstimate estimate_book_cost(const std::filesystem::path& projects, const std
             ++e.remaining;
     }
     e.per_image_usd = image_cost_usd(prices, e.model, e.width, e.height,
-        open_ai ? std::optional<std::string>(settings.openai_image_quality) : std::nullopt);
+        e.quality.empty() ? std::nullopt : std::optional<std::string>(e.quality));
     e.total_usd = e.per_image_usd * e.remaining;
     try {
         AiTotals totals = compute_ai_totals(app_data, book_id, prices);

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/unicode.hpp"
 #include "json/record_text_reader.hpp"
 #include "json/record_text_writer.hpp"
 #include "json/record_value_reader.hpp"
@@ -144,6 +145,21 @@ PixelSize image_request_size(std::uint32_t width, std::uint32_t height)
         return std::max<std::uint32_t>(rounded, 16);
     };
     return {side(w * scale), side(h * scale)};
+}
+
+std::string openai_quality_sent(std::string_view setting)
+{
+    const std::string_view trimmed = trim_white_space(setting);
+    if (trimmed == "low" || trimmed == "medium" || trimmed == "high" || trimmed == "auto")
+        return std::string(trimmed);
+    return "high";
+}
+
+PictureAsk picture_ask(AiProvider provider, std::string_view quality_setting, std::uint32_t width, std::uint32_t height)
+{
+    if (provider == AiProvider::open_ai)
+        return {image_request_size(width, height), openai_quality_sent(quality_setting)};
+    return {{width, height}, {}};
 }
 
 } // namespace folvyn::settings

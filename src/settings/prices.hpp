@@ -81,6 +81,20 @@ struct PixelSize {
 // 256, aspect within 3:1, scaled down into 3840 x 2160, multiples of 16.
 PixelSize image_request_size(std::uint32_t width, std::uint32_t height);
 
+// The quality sent to OpenAI for a quality setting: "low", "medium", "high"
+// or "auto" as they are once trimmed, anything else "high".
+std::string openai_quality_sent(std::string_view setting);
+
+// What a picture request asks of the image provider, and so what the AI log
+// records and prices: OpenAI is sent the size of image_request_size and its
+// quality; Gemini is asked for the page's own size and takes no quality.
+struct PictureAsk {
+    PixelSize size;
+    std::string quality; // empty for Gemini
+    bool operator==(const PictureAsk&) const = default;
+};
+PictureAsk picture_ask(AiProvider provider, std::string_view quality_setting, std::uint32_t width, std::uint32_t height);
+
 std::recursive_mutex& prices_file_mutex();
 
 } // namespace folvyn::settings

@@ -189,6 +189,9 @@ std::string element_cues()
                 in_quotes(clause.wording) + "\n";
             out += "- " + code(kinds[i]) + " in the other art modes: " + in_quotes(clause.other_modes) + "\n";
         }
+        if (static_cast<model::ElementKind>(i) == model::ElementKind::vehicle)
+            out += "- " + code(kinds[i]) + " when every vehicle the description names goes without wheels: " +
+                in_quotes(pt::wheelless_vehicle_clause) + "\n";
     }
     return out;
 }
@@ -198,7 +201,7 @@ std::size_t element_cue_count()
     std::size_t n = 0;
     for (const pt::KindClause& clause : pt::kind_clauses)
         n += clause.other_modes.empty() ? 1 : 2;
-    return n;
+    return n + 1; // the vehicle clause without wheels
 }
 
 // ---- Cover prompt --------------------------------------------------------
@@ -240,7 +243,8 @@ std::string cover_parts()
     std::string out;
     out += "1. " + in_quotes(cover_opening(false)) + " followed by `cover.frontPrompt` (front), or " +
         in_quotes(cover_opening(true)) + " followed by `cover.backPrompt` (back).\n";
-    out += "2. " + in_quotes(s(ct::style_lead) + "{cover.style}") + "\n";
+    out += "2. " + in_quotes(s(ct::style_lead) + "{cover.style}") +
+        ", with the book's `style.prompt` in place of an empty `cover.style`\n";
     out += "3. The sentence about words, one of those listed below.\n";
     out += "4. " + in_quotes(s(ct::print_rules) + " {EDGE SAFETY}") + ", on the back followed by " +
         in_quotes(s(ct::barcode_lead) + "{W}" + s(ct::barcode_middle) + "{H}" + s(ct::barcode_end)) +
@@ -255,8 +259,8 @@ std::string cover_parts()
         ", and on one that runs to the trim " +
         in_quotes(s(ct::trim_lead) + "{LEFT | RIGHT}" + s(ct::trim_middle) + "{KEEP}" + s(ct::at_least) + "{W}" +
             s(ct::width_share) + "{H}" + s(ct::height_share)) +
-        ". {KEEP} is " + in_quotes(ct::keep_subjects) + " on a front without drawn lettering, otherwise " +
-        in_quotes(ct::keep_all) + "; the spine edge is LEFT on the front and RIGHT on the back.\n";
+        ". {KEEP} is " + in_quotes(ct::keep_all) + " on a front with drawn lettering, otherwise " +
+        in_quotes(ct::keep_subjects) + "; the spine edge is LEFT on the front and RIGHT on the back.\n";
     return out;
 }
 

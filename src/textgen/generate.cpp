@@ -20,21 +20,21 @@ ai::TextReply generate_text(
         return ai::TextReply{std::move(text), {}, ai::elapsed_ms(start)};
     }
     case settings::TextSource::cindral:
-        return cindral::generate_text_via_cindral(settings, prompt, {});
+        return cindral::generate_text_via_cindral(settings, prompt, {}, stop);
     case settings::TextSource::provider:
         break;
     }
-    return ai::provider_text_request(settings, prompt);
+    return ai::provider_text_request(settings, prompt, stop);
 }
 
-ai::TextReply generate_text_with_pictures(
-    const settings::AppSettings& settings, std::string_view prompt, const std::vector<ai::ImageAttachment>& pictures)
+ai::TextReply generate_text_with_pictures(const settings::AppSettings& settings, std::string_view prompt,
+    const std::vector<ai::ImageAttachment>& pictures, const std::atomic<bool>* stop)
 {
     if (settings.text_source == settings::TextSource::cindral)
-        return cindral::generate_text_via_cindral(settings, prompt, pictures);
+        return cindral::generate_text_via_cindral(settings, prompt, pictures, stop);
     if (pictures.empty())
-        return generate_text(settings, prompt);
-    return ai::vision_text_request(settings, prompt, pictures);
+        return generate_text(settings, prompt, stop);
+    return ai::vision_text_request(settings, prompt, pictures, stop);
 }
 
 } // namespace folvyn::textgen

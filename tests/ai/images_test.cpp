@@ -205,6 +205,44 @@ TEST(GenerateImage, GeminiReplyFailures)
         "Gemini sent an image that could not be decoded: invalid base64 text");
 }
 
+// A reply over the 64 MiB cap (a picture too large to take) is a sentence
+// that says the service answered, not that it could not be reached.
+TEST(GenerateImage, RepliesOverTheCapSaySo)
+{
+    ProviderStandIn stand_in;
+    const std::string huge((std::size_t{64} << 20) + 1, ' ');
+    for (AiProvider provider : {AiProvider::gemini, AiProvider::open_ai}) {
+        SCOPED_TRACE(std::string(provider_title(provider)));
+        stand_in.reply(200, huge);
+        EXPECT_EQ(error_of([&] { generate_image(keyed_settings(provider), "owl", 1024, 1024); }),
+            std::string(provider_title(provider)) + " answered, but the reply was larger than 64 MiB and was not read");
+    }
+}
+
+// "429 Too Many Requests" is waited out (Retry-After, else a doubling pause
+// of our own) a few times before it becomes the answer.
+TEST(GenerateImage, RateLimitAnswersAreWaitedOut)
+{
+    ProviderStandIn stand_in;
+    AiService quick = ai_service();
+    quick.rate_limit_pause = std::chrono::milliseconds(50);
+    set_ai_service(quick);
+    const auto s = keyed_settings(AiProvider::gemini);
+    stand_in.reply(429, R"({"error":{"message":"slow down"}})")
+        .reply(429, R"({"error":{"message":"slow down"}})")
+        .reply(gemini_picture("drawn"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(generate_image(s, "owl", 1024, 1024).bytes, (std::vector<std::uint8_t>{'d', 'r', 'a', 'w', 'n'}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(150)); // 50 ms, then 100 ms
+    EXPECT_EQ(stand_in.seen().size(), 3u);
+
+    for (int i = 0; i < 4; ++i)
+        stand_in.reply(429, R"({"error":{"message":"slow down"}})");
+    EXPECT_TRUE(error_of([&] { generate_image(s, "owl", 1024, 1024); })
+                    .starts_with("Image generation failed (429 Too Many Requests)"));
+    EXPECT_EQ(stand_in.seen().size(), 7u);
+}
+
 TEST(GenerateWithReferences, OpenAiSendsAFormInPartOrder)
 {
     ProviderStandIn stand_in;

@@ -6,6 +6,8 @@
 #include "jobs/jobs.hpp"
 #include "base/ids.hpp"
 #include "provider_standin.hpp"
+#include "relay_standin.hpp"
+#include "settings/prices.hpp"
 #include "support/standin.hpp"
 
 #include <httplib.h>
@@ -308,3 +310,88 @@ TEST_F(ArtJobs, CommandsAndJobArguments)
 }
 
 } // namespace
+
+// What a call is stored at is what the log lists, what the totals add up
+// and what the estimate charges per page: for a page, a refinement and a
+// cover drawn through the API (priced at the size and quality sent) and a
+// relay picture (nothing, as the table names no relay row).
+TEST_F(ArtJobs, StoredListedTotalledAndEstimatedCostsAgree)
+{
+    ProviderStandIn api;
+    RelayStandIn relay;
+    write_file_atomic(app_data() / "drawn.png", patterned_png(64, 64, 4));
+    relay.waits({{200, json_compact(Json{{"id", "j1"}, {"status", "done"},
+                           {"result", {{"images", {{{"path", (app_data() / "drawn.png").string()}}}}}}})}});
+    relay.start();
+    set_settings([&](settings::AppSettings& s) {
+        s.image_provider = settings::AiProvider::open_ai;
+        s.openai_image_quality = ""; // sent as "high"
+        s.cindral_url = relay.url();
+    });
+    change_book([](model::Project& b) { b.cover.front_prompt = "A lighthouse at dusk"; });
+    api.reply(openai_picture(patterned_png(64, 64, 1)))
+        .reply(openai_picture(patterned_png(64, 64, 2)))
+        .reply(openai_picture(patterned_png(64, 64, 3)));
+    art::generate_page_art(context(), "b", "p1");
+    art::refine_page_art(context(), "b", "p1", "Make the lion smile.", {});
+    art::generate_cover_art(context(), "b", model::CoverSide::front);
+    art::generate_page_art_via_cindral(context(), "b", "p3", jobs::CindralProvider::chatgpt);
+
+    const std::vector<settings::AiLogEntry> stored = log();
+    ASSERT_EQ(stored.size(), 4u);
+    const settings::PixelSize sent = settings::image_request_size(prompt_of("p1").width_px, prompt_of("p1").height_px);
+    EXPECT_EQ(std::pair(stored[0].width, stored[0].height), std::pair(sent.width, sent.height));
+    double sum = 0;
+    for (const settings::AiLogEntry& entry : stored) {
+        SCOPED_TRACE(entry.page_id + " " + entry.model);
+        EXPECT_TRUE(entry.ok);
+        if (entry.model != "cindral/chatgpt") {
+            EXPECT_EQ(entry.quality, "high");
+            EXPECT_NEAR(entry.cost_usd, 0.05 * entry.width * entry.height / 1e6 * 4.0, 1e-9);
+        } else {
+            EXPECT_EQ(entry.cost_usd, 0);
+        }
+        sum += entry.cost_usd;
+    }
+    const Json listed = ok("ai_log", {{"limit", 10}});
+    ASSERT_EQ(listed.size(), 4u);
+    for (std::size_t i = 0; i < 4; ++i)
+        EXPECT_DOUBLE_EQ(listed[i]["costUsd"].get<double>(), stored[3 - i].cost_usd) << stored[3 - i].page_id;
+    EXPECT_DOUBLE_EQ(ok("ai_totals", {{"bookId", "b"}})["costUsd"].get<double>(), sum);
+    const Json estimate = ok("estimate_book_cost", {{"id", "b"}});
+    EXPECT_DOUBLE_EQ(estimate["perImageUsd"].get<double>(), stored[0].cost_usd);
+    EXPECT_EQ(estimate["quality"], "high");
+    EXPECT_DOUBLE_EQ(estimate["spentUsd"].get<double>(), sum);
+    EXPECT_EQ(estimate["imagesDrawn"], 4);
+}
+
+// Page drawings through the API for different pages run two at a time; a
+// "429" on the way is waited out instead of failing a page.
+TEST_F(ArtJobs, ApiDrawingsOfTwoPagesOverlap)
+{
+    ProviderStandIn api;
+    ai::AiService quick = ai::ai_service();
+    quick.rate_limit_pause = 50ms;
+    ai::set_ai_service(quick);
+    set_settings([](settings::AppSettings&) {});
+    api.reply(429, R"({"error":{"message":"slow down"}})")
+        .reply_with({200, json_compact(gemini_picture(patterned_png(64, 64, 1))), 1500ms})
+        .reply_with({200, json_compact(gemini_picture(patterned_png(64, 64, 2))), 1500ms});
+    auto drawing = [](const std::string& page) {
+        return Json{{"command", "generate_page_image"}, {"args", {{"id", "b"}, {"pageId", page}}}};
+    };
+    Json jobs = ok("enqueue_jobs", {{"requests", {drawing("p1"), drawing("p3")}}, {"sequential", false}});
+    start_workers();
+    bool together = false;
+    for (auto until = std::chrono::steady_clock::now() + 20s; !together && std::chrono::steady_clock::now() < until;) {
+        together = ok("get_job", {{"id", jobs[0]["id"]}})["job"]["status"] == "running" &&
+            ok("get_job", {{"id", jobs[1]["id"]}})["job"]["status"] == "running";
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_TRUE(together);
+    EXPECT_EQ(wait_status(jobs[0]["id"], "completed"), "completed");
+    EXPECT_EQ(wait_status(jobs[1]["id"], "completed"), "completed");
+    EXPECT_EQ(api.seen().size(), 3u);
+    EXPECT_EQ(page_of("p1").file, "lion.png");
+    EXPECT_EQ(page_of("p3").file, "untitled.png");
+}

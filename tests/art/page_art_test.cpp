@@ -64,8 +64,9 @@ TEST_F(PageArt, OpenAiDrawingIsStoredLoggedAndPriced)
     EXPECT_EQ(entry.book_name, "Sea Animals");
     EXPECT_EQ(entry.page_name, "Lion");
     EXPECT_EQ(entry.prompt, prompt.text);
-    EXPECT_EQ(entry.width, prompt.width_px);
-    EXPECT_EQ(entry.height, prompt.height_px);
+    // Logged at the size and quality sent.
+    EXPECT_EQ(entry.width, asked.width);
+    EXPECT_EQ(entry.height, asked.height);
     EXPECT_EQ(entry.quality, "high");
     EXPECT_EQ(entry.bytes, second.size());
     EXPECT_EQ(entry.usage, (settings::Usage{40, 4000}));

@@ -6,6 +6,7 @@
 #include "imgops/decode.hpp"
 #include "provider_standin.hpp"
 #include "relay_standin.hpp"
+#include "settings/prices.hpp"
 
 using namespace folvyn;
 using namespace folvyn::test;
@@ -78,8 +79,10 @@ TEST_F(Refine, OpenAiEditSendsTheArtAsItIsAndAContactSheet)
         imgops::decode_image_limited(std::vector<std::uint8_t>(images[1].data.begin(), images[1].data.end()), {});
     EXPECT_EQ(std::pair(sheet.width, sheet.height), std::pair(1536u, 768u)); // two context pages
     EXPECT_NE(prompt.find("- IMAGE 2 is a contact sheet of 2 other page(s)"), std::string::npos);
-    EXPECT_NE(prompt.find("The house style of the book is: Bold outlines\nThe pages are drawn as: LineArt\n"),
+    EXPECT_NE(prompt.find("The house style of the book is: Bold outlines\nThe pages are drawn as: black-and-white "
+                          "coloring page\n"),
         std::string::npos);
+    EXPECT_NE(prompt.find("Do NOT use solid black fills, grey, shading or hatching"), std::string::npos);
     EXPECT_TRUE(sheets_in(folder()).empty()); // the sheet of one call goes with it
 
     const prompts::ComposedPrompt target = prompt_of("p2");
@@ -87,10 +90,12 @@ TEST_F(Refine, OpenAiEditSendsTheArtAsItIsAndAContactSheet)
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].model, "gpt-image-2");
     EXPECT_EQ(entries[0].prompt, "Make the cub smile.");
-    EXPECT_EQ(entries[0].quality, "");
+    EXPECT_EQ(entries[0].quality, "high");
     EXPECT_EQ(entries[0].bytes, result.size());
-    // Priced at the target size, not the size asked of OpenAI.
-    EXPECT_NEAR(entries[0].cost_usd, 0.05 * target.width_px * target.height_px / 1e6 * 4.0, 1e-9);
+    // Logged and priced at the size and quality sent to OpenAI.
+    const settings::PixelSize asked = settings::image_request_size(target.width_px, target.height_px);
+    EXPECT_EQ(std::pair(entries[0].width, entries[0].height), std::pair(asked.width, asked.height));
+    EXPECT_NEAR(entries[0].cost_usd, 0.05 * asked.width * asked.height / 1e6 * 4.0, 1e-9);
 }
 
 TEST_F(Refine, FailedEditKeepsTheModelRefine)
@@ -134,7 +139,8 @@ TEST_F(Refine, ChatDropsEchoesAndKeepsTheFirstNewPicture)
     EXPECT_EQ(page.file, "lion-2.png");
     EXPECT_TRUE(page.candidates.empty());
     EXPECT_EQ(log().back().bytes, first.size());
-    EXPECT_EQ(log().back().model, "refine");
+    EXPECT_EQ(log().back().model, "ChatGPT");
+    EXPECT_EQ(log().back().cost_usd, 0);
 
     const auto seen = chat.seen();
     ASSERT_EQ(seen.size(), 2u);

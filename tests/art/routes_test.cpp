@@ -133,16 +133,18 @@ TEST(ContactSheet, GridSizesAndPlacement)
 
 TEST(RefineText, MatchesGoldens)
 {
-    const RefineContext full{" Bold clean outlines ", "LineArt", 5};
+    const RefineContext full{" Bold clean outlines ", model::ArtMode::line_art, 5};
     EXPECT_EQ(refine_instruction_text("Make the lion's mane curly.\nKeep the cub.", 2550, 3300, full),
         read_file_text(FOLVYN_TEST_DATA "/refine_with_context.txt"));
-    EXPECT_EQ(refine_instruction_text("Add a hat.", 2550, 2550, {"", "LineArt", 0}),
+    EXPECT_EQ(refine_instruction_text("Add a hat.", 2550, 2550, {"", model::ArtMode::line_art, 0}),
         read_file_text(FOLVYN_TEST_DATA "/refine_plain.txt"));
 
     // A style and no context pictures: the block without the TWO images lines.
-    const std::string styled = refine_instruction_text("x", 0, 0, {"Soft", "Color", 0});
-    EXPECT_NE(styled.find("The house style of the book is: Soft\nThe pages are drawn as: Color\n\nTASK TYPE:"),
+    const std::string styled = refine_instruction_text("x", 0, 0, {"Soft", model::ArtMode::color, 0});
+    EXPECT_NE(styled.find("The house style of the book is: Soft\nThe pages are drawn as: full-colour "
+                          "illustration\n\nTASK TYPE:"),
         std::string::npos);
+    EXPECT_NE(styled.find("- Always keep to the book's print rules: Finished FULL-COLOUR artwork"), std::string::npos);
     EXPECT_EQ(styled.find("TWO images"), std::string::npos);
     EXPECT_NE(styled.find("one SQUARE (1:1) image"), std::string::npos);
 }

@@ -367,7 +367,7 @@ TEST(CindralJobs, TextJob)
     relay.start();
     auto settings = relay_settings(relay.url());
     settings.cindral_text_provider = " gemini ";
-    ai::TextReply reply = generate_text_via_cindral(settings, "p", {}, no_pause);
+    ai::TextReply reply = generate_text_via_cindral(settings, "p", {}, nullptr, no_pause);
     EXPECT_EQ(reply.text, "the answer");
     EXPECT_EQ(reply.usage.input_tokens + reply.usage.output_tokens, 0u);
     const Json sent = Json::parse(relay.submitted().at(0));
@@ -377,7 +377,7 @@ TEST(CindralJobs, TextJob)
 
     for (const char* provider : {"ChatGPT", ""}) {
         settings.cindral_text_provider = provider;
-        EXPECT_EQ(error_of([&] { generate_text_via_cindral(settings, "p", {}, no_pause); }),
+        EXPECT_EQ(error_of([&] { generate_text_via_cindral(settings, "p", {}, nullptr, no_pause); }),
             "Choose ChatGPT or Gemini for Cindral text in Settings");
     }
     EXPECT_EQ(relay.submitted().size(), 1u);
@@ -386,7 +386,7 @@ TEST(CindralJobs, TextJob)
     blank.waits({{200, job("done", R"(,"result":{"text":" \n "})")}});
     blank.start();
     settings = relay_settings(blank.url());
-    EXPECT_EQ(error_of([&] { generate_text_via_cindral(settings, "p", {}, no_pause); }),
+    EXPECT_EQ(error_of([&] { generate_text_via_cindral(settings, "p", {}, nullptr, no_pause); }),
         "Cindral returned an empty text reply. Check the conversation in Cindral and try again.");
 }
 

@@ -11,7 +11,9 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <thread>
 
 using namespace folvyn;
@@ -165,6 +167,81 @@ TEST(RunClaudeCli, TimeOutAndStopLeaveNoProcessBehind)
     EXPECT_TRUE(read_text("/proc/" + first_line(dir / "pid") + "/stat").empty());
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_TRUE(process_gone(first_line(dir / "child")));
+}
+
+// The program starts a child in its group and one that leaves it with
+// setsid; whichever way the run ends, neither outlives it, nor outlives
+// the host when the host itself is killed mid-run.
+TEST(RunClaudeCli, EveryDescendantEndsWithTheRunOrTheHost)
+{
+    test::TempDir dir;
+    const std::string start = "d=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid\"\nsetsid sleep 60 &\necho $! > "
+                              "\"$d/escaped\"\nsleep 60 &\necho $! > \"$d/child\"\n";
+    const auto started = [&] { return !first_line(dir / "child").empty(); };
+    const auto all_gone = [&] {
+        for (int i = 0; i < 200; ++i) {
+            if (process_gone(first_line(dir / "pid")) && process_gone(first_line(dir / "escaped")) &&
+                process_gone(first_line(dir / "child")))
+                return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
+    };
+    const auto clear = [&] {
+        for (const char* name : {"pid", "escaped", "child"})
+            std::filesystem::remove(dir / name);
+    };
+    const RunLimits long_wait{std::chrono::seconds(60), std::chrono::milliseconds(20)};
+
+    // A normal end: the answer comes back, the descendants go.
+    auto script = write_script(dir / "claude", start + "echo answer");
+    EXPECT_EQ(run_claude_cli(script, "x", nullptr, long_wait), "answer");
+    ASSERT_TRUE(started());
+    EXPECT_NE(first_line(dir / "escaped"), first_line(dir / "pid"));
+    EXPECT_TRUE(all_gone());
+
+    // A stop.
+    clear();
+    script = write_script(dir / "claude", start + "sleep 60");
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        while (!started())
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        stop = true;
+    });
+    const auto asked = std::chrono::steady_clock::now();
+    EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", &stop, long_wait); }), "stopped");
+    stopper.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(5));
+    EXPECT_TRUE(all_gone());
+
+    // The host killed while the run waits: nothing it started survives.
+    clear();
+    const pid_t host = ::fork();
+    ASSERT_GE(host, 0);
+    if (host == 0) {
+        try {
+            run_claude_cli(script, "x", nullptr, long_wait);
+        } catch (...) {
+        }
+        ::_exit(0);
+    }
+    while (!started())
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ::kill(host, SIGKILL);
+    ::waitpid(host, nullptr, 0);
+    EXPECT_TRUE(all_gone());
+}
+
+TEST(RunClaudeCli, OutputBeyondTheCapEndsTheRun)
+{
+    test::TempDir dir;
+    auto script = write_script(dir / "claude", "cat > /dev/null\nyes 'chatter chatter chatter'");
+    EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, quick); }),
+        "Claude Code wrote more than 16 MiB of output, far more than a reply; it was stopped");
+    // Standard error is only kept in part, never a failure of its own.
+    script = write_script(dir / "claude", "cat > /dev/null\nhead -c 20000000 /dev/zero | tr '\\0' e >&2\necho fine");
+    EXPECT_EQ(run_claude_cli(script, "x", nullptr, quick), "fine");
 }
 
 TEST(RunClaudeCli, ProgramThatIgnoresItsInputFailsTheWrite)

@@ -101,7 +101,7 @@ TEST_F(JobWorkers, DrawingsOfOnePageOrThroughGeminiWait)
     }
 }
 
-TEST(JobAdmission, RelayPageRule)
+TEST(JobAdmission, PairedPageRule)
 {
     using jobs::Request;
     Request page{"generate_page_image", {{"id", "b"}, {"pageId", "p1"}}};
@@ -116,35 +116,53 @@ TEST(JobAdmission, RelayPageRule)
     EXPECT_FALSE(jobs::is_cindral_chatgpt_page_job(unknown, true));
     EXPECT_FALSE(jobs::is_cindral_chatgpt_page_job(refine, true));
 
-    EXPECT_TRUE(jobs::conflicts_with_running_jobs({chatgpt}, false, {{"id", "b"}, {"pageId", "p1"}}));
-    EXPECT_FALSE(jobs::conflicts_with_running_jobs({chatgpt}, false, {{"id", "b"}, {"pageId", "p2"}}));
-    EXPECT_FALSE(jobs::conflicts_with_running_jobs({chatgpt}, false, {{"id", "c"}, {"pageId", "p1"}}));
-    EXPECT_TRUE(jobs::conflicts_with_running_jobs({gemini}, false, {{"id", "c"}}));
+    const jobs::PageRouteDefaults none;
+    const jobs::PageRouteDefaults relay{true, false};
+    const jobs::PageRouteDefaults api{false, true};
+    EXPECT_TRUE(jobs::conflicts_with_running_jobs({chatgpt}, none, {{"id", "b"}, {"pageId", "p1"}}));
+    EXPECT_FALSE(jobs::conflicts_with_running_jobs({chatgpt}, none, {{"id", "b"}, {"pageId", "p2"}}));
+    EXPECT_FALSE(jobs::conflicts_with_running_jobs({chatgpt}, none, {{"id", "c"}, {"pageId", "p1"}}));
+    EXPECT_TRUE(jobs::conflicts_with_running_jobs({gemini}, none, {{"id", "c"}}));
     Request no_keys{"generate_page_image", Json::array({"chatgpt"})};
-    EXPECT_TRUE(jobs::conflicts_with_running_jobs({no_keys}, true, Json::object()));
-    EXPECT_FALSE(jobs::conflicts_with_running_jobs({no_keys}, true, {{"pageId", "p"}}));
+    EXPECT_TRUE(jobs::conflicts_with_running_jobs({no_keys}, relay, Json::object()));
+    EXPECT_FALSE(jobs::conflicts_with_running_jobs({no_keys}, relay, {{"pageId", "p"}}));
+
+    // Through the API: drawings that name no relay provider pair up when the
+    // settings draw through the API; ones naming a relay provider do not.
+    EXPECT_TRUE(jobs::is_paired_page_job(page, api));
+    EXPECT_FALSE(jobs::is_paired_page_job(page, none));
+    EXPECT_FALSE(jobs::is_paired_page_job(gemini, api));
+    EXPECT_FALSE(jobs::is_paired_page_job(refine, api));
+    EXPECT_FALSE(jobs::conflicts_with_running_jobs({page}, api, {{"id", "b"}, {"pageId", "p2"}}));
+    EXPECT_TRUE(jobs::conflicts_with_running_jobs({page}, api, {{"id", "b"}, {"pageId", "p1"}}));
+    EXPECT_TRUE(jobs::conflicts_with_running_jobs({page}, none, {{"id", "b"}, {"pageId", "p2"}}));
 }
 
-TEST(JobAdmission, RelayDefaultFromSettings)
+TEST(JobAdmission, RouteDefaultsFromSettings)
 {
     struct Case {
         const char* settings;
         bool relay_default;
+        bool provider_api;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {R"({"imageSource":"cindral","cindralProvider":" chatgpt\t"})", true},
-             {R"({"imageSource":"cindral","cindralProvider":"ChatGPT"})", false},
-             {R"({"imageSource":"cindral"})", true},
-             {R"({"imageSource":"provider","cindralProvider":"chatgpt"})", false},
-             {R"({"imageSource":"cindral","cindralProvider":"gemini"})", false},
+             {R"({"imageSource":"cindral","cindralProvider":" chatgpt\t"})", true, false},
+             {R"({"imageSource":"cindral","cindralProvider":"ChatGPT"})", false, false},
+             {R"({"imageSource":"cindral"})", true, false},
+             {R"({"imageSource":"provider","cindralProvider":"chatgpt"})", false, true},
+             {R"({"imageSource":"cindral","cindralProvider":"gemini"})", false, false},
+             {R"({"imageSource":"chat-app"})", false, false},
          }) {
         SCOPED_TRACE(c.settings);
         TempDir dir;
         write_file_atomic(dir / "settings.json", c.settings);
-        EXPECT_EQ(jobs::relay_chatgpt_default(dir.path()), c.relay_default);
+        const jobs::PageRouteDefaults read = jobs::page_route_defaults(dir.path());
+        EXPECT_EQ(read.relay_chatgpt, c.relay_default);
+        EXPECT_EQ(read.provider_api, c.provider_api);
     }
-    TempDir empty;
-    EXPECT_FALSE(jobs::relay_chatgpt_default(empty.path()));
+    TempDir unreadable;
+    std::filesystem::create_directories(unreadable / "settings.json");
+    EXPECT_FALSE(jobs::page_route_defaults(unreadable.path()).provider_api);
 }
 
 TEST_F(JobWorkers, DependantsWaitAndEndWhenTheirDependencyStops)

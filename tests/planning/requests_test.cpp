@@ -1,6 +1,8 @@
 #include "../ai/provider_standin.hpp"
+#include "../cindral/relay_standin.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/unicode.hpp"
 #include "json/json_parse.hpp"
 #include "imgops/encode.hpp"
 #include "planning/requests.hpp"
@@ -10,6 +12,10 @@
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <functional>
+#include <thread>
 
 using namespace folvyn;
 using namespace folvyn::bookplan;
@@ -146,4 +152,80 @@ TEST_F(PlanRequests, ChatPlanAttachesOnlyInspirationPicturesAndNamesChatGptInIts
     }
     EXPECT_FALSE(log()[1].ok); // the empty answer
     EXPECT_TRUE(log()[0].ok); // a request whose answer holds no plan still succeeded
+}
+
+// A stop ends a plan on every text source within about a second: the Claude
+// Code run with its whole process tree, the relay's long poll (with one
+// cancel), the provider's request. Each is logged as failed under the label
+// of the route that was asked.
+TEST_F(PlanRequests, StopEndsThePlanOnEveryRoute)
+{
+    const fs::path claude = m_dir.path() / "claude";
+    write_file_atomic(claude,
+        std::string("#!/bin/sh\necho $$ > \"$(dirname \"$0\")/claude.pid\"\nsleep 60 &\nsleep 60\n"));
+    fs::permissions(claude, fs::perms::owner_all);
+    test::ProviderStandIn provider(std::chrono::seconds(30));
+    provider.reply_with({200, "{}", std::chrono::milliseconds(3000)});
+    test::RelayStandIn relay;
+    relay.waits({{200, R"({"id":"j","status":"running"})", std::chrono::milliseconds(3000)}});
+    relay.start();
+
+    struct Case {
+        const char* name;
+        std::function<void(settings::AppSettings&)> route;
+        std::function<bool()> asked;
+        std::string label;
+    };
+    const std::vector<Case> cases{
+        {"claude code",
+            [&](settings::AppSettings& s) {
+                s.text_source = settings::TextSource::claude_code;
+                s.claude_path = claude.string();
+            },
+            [&] { return fs::exists(m_dir.path() / "claude.pid"); }, "claude-code"},
+        {"relay",
+            [&](settings::AppSettings& s) {
+                s.text_source = settings::TextSource::cindral;
+                s.cindral_url = relay.url();
+            },
+            [&] { return !relay.wait_targets().empty(); }, "cindral/chatgpt"},
+        {"provider", [](settings::AppSettings&) {}, [&] { return !provider.seen().empty(); },
+            settings::AppSettings{}.gemini_text_model},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings::AppSettings s;
+        s.gemini_key = "test-key";
+        c.route(s);
+        settings::write_settings(app_data(), s);
+        std::atomic<bool> stop{false};
+        std::chrono::steady_clock::time_point asked_at;
+        std::thread stopper([&] {
+            for (auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                 !c.asked() && std::chrono::steady_clock::now() < until;)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            asked_at = std::chrono::steady_clock::now();
+            stop = true;
+        });
+        IdeaSpec spec;
+        spec.topic = "owls";
+        std::string error;
+        try {
+            generate_book_plan(projects(), app_data(), spec, std::nullopt, nullptr, &stop);
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        const auto ended_at = std::chrono::steady_clock::now();
+        stopper.join();
+        EXPECT_EQ(error, "stopped");
+        EXPECT_LT(ended_at - asked_at, std::chrono::milliseconds(1000));
+        ASSERT_FALSE(log().empty());
+        EXPECT_FALSE(log()[0].ok);
+        EXPECT_EQ(log()[0].model, c.label);
+    }
+    EXPECT_EQ(relay.cancels(), 1u);
+    const std::string pid = read_file_text(m_dir.path() / "claude.pid");
+    EXPECT_FALSE(fs::exists("/proc/" + std::string(trim_white_space(pid))));
+    for (const auto& entry : fs::directory_iterator(projects()))
+        EXPECT_FALSE(entry.is_directory()) << "no book is made: " << entry.path();
 }

@@ -53,8 +53,10 @@ TEST(CoverPrompt, SafetyAndBarcodeShares)
     EXPECT_TRUE(has(back.text, "about 33% of the width by 13% of the height")) << back.text;
     EXPECT_TRUE(has(back.text,
         "A thin strip on three sides is trimmed off when the book is cut, and the RIGHT edge "
-        "meets the spine: keep faces, focal subjects and all lettering at least 4% of the width"))
+        "meets the spine: keep faces and focal subjects at least 4% of the width"))
         << back.text;
+    // The back is told to draw no text, so it is not asked to place lettering.
+    EXPECT_FALSE(has(back.text, "lettering")) << back.text;
 
     p.cover.full_bleed_panels = false;
     const std::string safe = build_cover_prompt(p, false, false).text;
@@ -71,6 +73,24 @@ TEST(CoverPrompt, SafetyAndBarcodeShares)
     p = cover_book();
     p.trim = {19.875, 9};
     EXPECT_TRUE(has(build_cover_prompt(p, true, false).text, "about 15% of the width")) << "held at 15%";
+}
+
+// A cover whose own style is empty takes the book's, so cover and pages
+// match; the cover's own style wins when it has one.
+TEST(CoverPrompt, StyleFallsBackToTheBooks)
+{
+    model::Project p = cover_book();
+    p.style.prompt = " Soft watercolour washes ";
+    const std::string lead = "Style (where it differs from the cover description above, the cover description wins): ";
+    const std::string back = build_cover_prompt(p, true, false).text;
+    EXPECT_TRUE(has(back, "back cover illustration for a printed book: a calm background in the Style")) << back;
+    EXPECT_TRUE(has(back, lead + "Soft watercolour washes\n\n")) << back;
+    EXPECT_TRUE(has(build_cover_prompt(p, false, false).text, lead + "Soft watercolour washes\n\n"));
+
+    p.cover.style = "Bold gouache";
+    const std::string own = build_cover_prompt(p, false, false).text;
+    EXPECT_TRUE(has(own, lead + "Bold gouache\n\n")) << own;
+    EXPECT_FALSE(has(own, "watercolour"));
 }
 
 TEST(CoverPrompt, LetteredWords)

@@ -182,6 +182,42 @@ TEST(PagePrompt, ColourLandscapePatternPage)
     EXPECT_EQ(p.height_px, 2400u);
 }
 
+// Boats and aircraft are not asked for round wheels; a page that names a
+// wheeled vehicle beside them still is.
+TEST(PagePrompt, WheelsOnlyForVehiclesThatHaveThem)
+{
+    const std::string wheels = "wheels are round, matched and attached, and repeated parts line up";
+    const std::string wheelless =
+        "every vehicle is whole and correctly shaped, its matched parts match, and repeated parts line up";
+    struct Case {
+        const char* prompt;
+        std::string clause;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"A sailboat and two canoes", wheelless},
+             {"A helicopter above a ship", wheelless},
+             {"A tractor pulling a boat trailer", wheels},
+             {"A red car", wheels},
+         }) {
+        SCOPED_TRACE(c.prompt);
+        model::Page page;
+        page.prompt = c.prompt;
+        const std::string text = compose(book_with(page)).text;
+        EXPECT_NE(text.find(built + c.clause + ". "), std::string::npos) << text;
+        EXPECT_EQ(text.find(c.clause == wheels ? wheelless : wheels), std::string::npos);
+    }
+}
+
+// A page asked for "full-page" artwork is not told to keep a margin.
+TEST(PagePrompt, FullPageAsksForTheWholePage)
+{
+    model::Page page;
+    page.prompt = "A full-page mandala of leaves";
+    const std::string text = compose(book_with(page)).text;
+    EXPECT_NE(text.find(flat + bleed), std::string::npos) << text;
+    EXPECT_EQ(text.find("small even margin"), std::string::npos);
+}
+
 TEST(PagePrompt, TitleTakesItsBlockAndSilencesTheBands)
 {
     model::Page page;

@@ -238,10 +238,19 @@ TEST(AiLogCost, RulesOfOneLoggedCall)
                          e.usage = {5, 5};
                      }),
                  0},
+             // The relay and the chat app bill the user's own accounts, not
+             // this program: nothing unless the table names them.
+             {"relay picture", entry_for("r", ModelKind::image, "cindral/chatgpt"), 0},
+             {"relay without a provider", entry_for("r", ModelKind::image, "cindral"), 0},
+             {"chat-app picture", entry_for("c", ModelKind::image, "Dola"), 0},
+             {"not a relay label", entry_for("n", ModelKind::image, "cindralish"), 0.15},
          }) {
         SCOPED_TRACE(c.what);
         EXPECT_DOUBLE_EQ(ai_log_entry_cost(prices, c.entry), c.cost);
     }
+    Prices named = prices;
+    named.models.push_back({"cindral/gemini", ModelKind::image, Billing::per_image, 0.02, 0, 0, 0});
+    EXPECT_DOUBLE_EQ(ai_log_entry_cost(named, entry_for("r", ModelKind::image, "cindral/gemini")), 0.02);
 }
 
 TEST(AiLogCommands, EmptyLogAndClearing)
