@@ -1,5 +1,7 @@
 #include "base/error.hpp"
 
+#include <new>
+
 namespace folvyn {
 
 void throw_with_cause(const std::string& message, const std::string& cause)
@@ -17,7 +19,8 @@ namespace {
 
 void append_chain(std::string& out, const std::exception& error)
 {
-    out += error.what();
+    // The library's own words ("std::bad_alloc") tell the user nothing.
+    out += dynamic_cast<const std::bad_alloc*>(&error) ? out_of_memory_text : error.what();
     try {
         std::rethrow_if_nested(error);
     } catch (const std::exception& cause) {

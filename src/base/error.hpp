@@ -23,9 +23,13 @@ public:
 // Rethrows the exception in flight (call inside a catch block) wrapped in Error(message).
 [[noreturn]] void rethrow_with_context(const std::string& message);
 
+// What a failed allocation says to the user.
+inline constexpr const char* out_of_memory_text = "not enough memory to finish the command";
+
 // The message, then each cause from the outermost inwards, each after ": ".
-// Nothing else is added. Foreign exceptions contribute their what() text; an
-// exception that is not a std::exception contributes "unknown error".
+// Nothing else is added. Foreign exceptions contribute their what() text
+// (std::bad_alloc contributes out_of_memory_text); an exception that is not
+// a std::exception contributes "unknown error".
 std::string error_chain_text(const std::exception& error);
 std::string error_chain_text(std::exception_ptr error);
 std::optional<std::string> error_chain_text(const std::optional<std::exception_ptr>& error);

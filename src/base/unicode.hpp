@@ -21,6 +21,12 @@ std::size_t code_point_count(std::string_view text);
 
 bool is_valid_utf8(std::string_view text);
 
+// Whether the text holds a C0 control (U+0000 to U+001F), DEL or a C1 control
+// (U+0080 to U+009F, which UTF-8 writes as C2 80 to C2 9F). Such characters
+// never belong in a name: they are invisible, and some reorder or hide the
+// text shown around them.
+bool has_control_characters(std::string_view text);
+
 // Invalid sequences replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 

@@ -22,14 +22,25 @@ namespace fs = std::filesystem;
 
 namespace {
 
-void check_page_record(const model::Page& page, const fs::path& book_folder, std::unordered_set<std::string>& seen)
+// The id and every file name of one page record.
+void check_page_names(const model::Page& page, std::unordered_set<std::string>& seen)
 {
     if (page.id.empty() || !seen.insert(page.id).second)
         throw Error("Duplicate or empty page id");
     check_asset_file_name(page.id);
+    check_asset_file_name(page.file);
+    for (const std::string& candidate : page.candidates)
+        check_asset_file_name(candidate);
+    for (const model::PageVersion& version : page.history)
+        check_asset_file_name(version.file);
+}
+
+void check_page_files(const model::Page& page, const fs::path& book_folder)
+{
+    if (page.kind != model::PageKind::artwork)
+        return;
     auto check_file = [&](const std::string& name) {
-        check_asset_file_name(name);
-        if (!name.empty() && page.kind == model::PageKind::artwork && !regular_file_exists(book_folder / "art" / name))
+        if (!name.empty() && !regular_file_exists(book_folder / "art" / name))
             throw Error("Missing artwork: " + name);
     };
     check_file(page.file);
@@ -41,9 +52,19 @@ void check_page_record(const model::Page& page, const fs::path& book_folder, std
 
 void check_cover_file(const std::string& name, const fs::path& book_folder)
 {
-    check_asset_file_name(name);
     if (name.empty() || !regular_file_exists(book_folder / "cover" / name))
         throw Error("Missing cover artwork: " + name);
+}
+
+// Each page record of the document: active, blank replacement, trashed.
+template <class Visit>
+void for_each_page_record(const model::Project& project, Visit&& visit)
+{
+    for (const model::Page& page : project.pages)
+        visit(page);
+    visit(project.pdf.blank_replacement.page);
+    for (const model::TrashedPage& trashed : project.trash)
+        visit(trashed.page);
 }
 
 // Whether `inner` lies at or below `outer`, component by component.
@@ -89,14 +110,22 @@ std::string entry_name_of(const fs::path& file, const fs::path& book_folder)
 
 } // namespace
 
-void check_book_assets(const model::Project& project, const fs::path& book_folder)
+void check_asset_names(const model::Project& project)
 {
     std::unordered_set<std::string> seen;
-    for (const model::Page& page : project.pages)
-        check_page_record(page, book_folder, seen);
-    check_page_record(project.pdf.blank_replacement.page, book_folder, seen);
-    for (const model::TrashedPage& trashed : project.trash)
-        check_page_record(trashed.page, book_folder, seen);
+    for_each_page_record(project, [&](const model::Page& page) { check_page_names(page, seen); });
+    if (project.cover.front)
+        check_asset_file_name(*project.cover.front);
+    if (project.cover.back)
+        check_asset_file_name(*project.cover.back);
+    for (const model::CoverVersion& version : project.cover.versions)
+        check_asset_file_name(version.file);
+}
+
+void check_book_assets(const model::Project& project, const fs::path& book_folder)
+{
+    check_asset_names(project);
+    for_each_page_record(project, [&](const model::Page& page) { check_page_files(page, book_folder); });
     if (project.cover.front)
         check_cover_file(*project.cover.front, book_folder);
     if (project.cover.back)

@@ -13,10 +13,15 @@ namespace folvyn::bookzip {
 
 class ZipWriter;
 
-// Proves that the document names only well-formed picture files that exist
-// in the book folder: unique, non-empty page ids (active, blank replacement,
-// trashed), plain asset names, the files of artwork pages under "art/" and
-// every cover picture under "cover/". Writes nothing.
+// Proves that every name the document joins to a book folder is one the
+// archives can carry: unique, non-empty page ids (active, blank replacement,
+// trashed; a page's trace is named after its id) and picture names that
+// pass check_asset_file_name (pages' files, candidates and history, cover
+// pictures and versions). Throws that check's error.
+void check_asset_names(const model::Project& project);
+
+// check_asset_names, then that the files of artwork pages are under "art/"
+// and every cover picture under "cover/". Writes nothing.
 void check_book_assets(const model::Project& project, const std::filesystem::path& book_folder);
 
 // Writes the book's whole archive ("book.json", "project.json", the files of

@@ -1,10 +1,12 @@
 #include "bookzip/import.hpp"
 
+#include "artwork/artwork.hpp"
 #include "authors/authors.hpp"
 #include "base/path_type.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "base/unicode.hpp"
 #include "json/record_text_reader.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/manifest.hpp"
@@ -22,7 +24,9 @@
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
 
+#include <algorithm>
 #include <set>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace folvyn::bookzip {
@@ -50,24 +54,19 @@ private:
     fs::path m_path;
 };
 
-void unpack_entry(const ZipReader& reader, std::uint64_t index, const ZipEntryInfo& entry, const fs::path& work)
-{
-    fs::path target = work / entry.name;
-    store::create_folder(target.parent_path());
-    ZipReader::Stream stream = reader.open(index);
-    // One byte more than declared is enough to tell a lying size.
-    std::uint64_t copied = copy_entry_to_file(stream, target, entry.size + 1);
-    if (copied != entry.size)
-        throw Error("Archive entry size mismatch");
-}
+// An archive's directory after the checks every reader makes; nothing is
+// unpacked yet.
+struct Directory {
+    std::vector<ZipEntryInfo> entries; // by archive index
+    std::unordered_map<std::string, std::uint64_t> files; // file entry name to index
+};
 
-// Unpacks every entry under the limits, checking each before it is written.
-void unpack_archive(const fs::path& archive, const fs::path& work)
+Directory read_directory(const ZipReader& reader)
 {
-    ZipReader reader(archive);
     std::uint64_t count = reader.entry_count();
     if (count > max_archive_entries)
         throw Error("Archive has too many files");
+    Directory directory;
     std::unordered_set<std::string> seen;
     std::uint64_t total = 0;
     for (std::uint64_t index = 0; index < count; ++index) {
@@ -82,29 +81,43 @@ void unpack_archive(const fs::path& archive, const fs::path& work)
         total += entry.size;
         if (entry.size > max_entry_bytes || total > max_archive_bytes)
             throw Error("Archive is too large (256 MB per file, 4 GB total)");
-        if (entry.name.ends_with('/'))
-            continue;
-        unpack_entry(reader, index, entry, work);
+        if (!entry.name.ends_with('/'))
+            directory.files.emplace(entry.name, index);
+        directory.entries.push_back(std::move(entry));
     }
+    return directory;
 }
 
-std::string read_limited_text(const fs::path& path, std::string_view too_large)
+const std::uint64_t* find_file(const Directory& directory, const std::string& name)
 {
-    platform::PathMetadata metadata = platform::path_metadata(path);
-    if (metadata.size > max_json_bytes)
+    auto found = directory.files.find(name);
+    return found == directory.files.end() ? nullptr : &found->second;
+}
+
+// A JSON text of the archive, read into memory under the JSON size limit.
+std::string read_text_entry(
+    const ZipReader& reader, const Directory& directory, std::uint64_t index, std::string_view too_large)
+{
+    const ZipEntryInfo& entry = directory.entries[index];
+    if (entry.size > max_json_bytes)
         throw Error(std::string(too_large));
-    return read_utf8_file_text(path, max_json_bytes);
+    ZipReader::Stream stream = reader.open(index);
+    // One byte more than declared is enough to tell a lying size.
+    std::string text = read_entry_bytes(stream, entry.size + 1);
+    if (text.size() != entry.size)
+        throw Error("Archive entry size mismatch");
+    if (!is_valid_utf8(text))
+        throw_with_cause("cannot read " + entry.name, "stream did not contain valid UTF-8");
+    return text;
 }
 
-Manifest read_book_manifest(const fs::path& work)
+Manifest read_book_manifest(const ZipReader& reader, const Directory& directory)
 {
-    fs::path file = work / "book.json";
-    std::error_code error;
-    fs::file_status status = fs::status(file, error);
-    if (error || !fs::exists(status))
+    const std::uint64_t* index = find_file(directory, std::string(manifest_file_name));
+    if (!index)
         throw_with_cause("ZIP must contain book.json at its root",
-            system_error_text(error ? error : std::make_error_code(std::errc::no_such_file_or_directory)));
-    Manifest manifest = read_manifest(read_limited_text(file, "Manifest too large"));
+            system_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
+    Manifest manifest = read_manifest(read_text_entry(reader, directory, *index, "Manifest too large"));
     if (manifest.format != archive_format || manifest.version != archive_version)
         throw Error("Unsupported book archive format/version");
     if (manifest.project.has_value() == manifest.plan.has_value())
@@ -112,21 +125,164 @@ Manifest read_book_manifest(const fs::path& work)
     return manifest;
 }
 
-// The unpacked picture at the archive path, once its header reads.
+std::string read_book_source(const ZipReader& reader, const Directory& directory, const std::string& source)
+{
+    const std::uint64_t* index = find_file(directory, safe_archive_path(source));
+    if (!index)
+        throw_with_cause(
+            "cannot read " + source, system_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
+    return read_text_entry(reader, directory, *index, "Book JSON too large");
+}
+
+// One entry to unpack and where it goes in the work folder.
+struct Unpack {
+    std::uint64_t index = 0;
+    std::string target;
+};
+
+// Pictures a manifest names are unpacked here and copied into the book's
+// folders under new names; the folder itself never becomes part of the book.
+constexpr std::string_view incoming_folder = ".incoming";
+
+void want_incoming(std::vector<Unpack>& wanted, const Directory& directory, const std::string& path)
+{
+    if (const std::uint64_t* index = find_file(directory, safe_archive_path(path)))
+        wanted.push_back({*index, std::string(incoming_folder) + "/" + path});
+}
+
+void want_named(std::vector<Unpack>& wanted, const Directory& directory, std::string_view folder,
+    const std::string& name)
+{
+    if (name.empty())
+        return;
+    const std::string path = std::string(folder) + "/" + name;
+    if (const std::uint64_t* index = find_file(directory, path))
+        wanted.push_back({*index, path});
+}
+
+// A file of a folder whose files the document does not name one by one (the
+// fonts, the references): kept when it has content and a plain name free of
+// control characters, at most `depth` folders below the book folder.
+bool keeps_unnamed_file(const ZipEntryInfo& entry, std::string_view folder, std::size_t depth)
+{
+    const std::string_view name = entry.name;
+    if (entry.size == 0 || !name.starts_with(folder) || name.size() <= folder.size() || name[folder.size()] != '/')
+        return false;
+    const auto slashes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
+    return slashes <= depth && !has_control_characters(name);
+}
+
+bool is_font_file(std::string_view name) { return name.ends_with(".ttf") || name.ends_with(".otf"); }
+
+// The files a book document keeps from its archive: the pictures it names
+// in "art" and "cover", the traces of its pages in "mono", font files in
+// "fonts" (a cached web-font catalogue is never taken) and pictures in
+// "references". Everything else the archive holds stays out of the book.
+std::vector<Unpack> files_of_document(const Directory& directory, const model::Project& project)
+{
+    std::vector<Unpack> wanted;
+    std::set<std::string> art;
+    std::set<std::string> traces;
+    auto page_files = [&](const model::Page& page) {
+        art.insert(page.file);
+        art.insert(page.candidates.begin(), page.candidates.end());
+        for (const model::PageVersion& version : page.history)
+            art.insert(version.file);
+        traces.insert(artwork::mono_art_path("", page.id).generic_string());
+    };
+    for (const model::Page& page : project.pages)
+        page_files(page);
+    page_files(project.pdf.blank_replacement.page);
+    for (const model::TrashedPage& trashed : project.trash)
+        page_files(trashed.page);
+    for (const std::string& name : art)
+        want_named(wanted, directory, "art", name);
+    std::set<std::string> cover;
+    if (project.cover.front)
+        cover.insert(*project.cover.front);
+    if (project.cover.back)
+        cover.insert(*project.cover.back);
+    for (const model::CoverVersion& version : project.cover.versions)
+        cover.insert(version.file);
+    for (const std::string& name : cover)
+        want_named(wanted, directory, "cover", name);
+    for (const std::string& trace : traces) {
+        if (const std::uint64_t* index = find_file(directory, trace))
+            wanted.push_back({*index, trace});
+    }
+    for (const ZipEntryInfo& entry : directory.entries) {
+        if (entry.name.ends_with('/'))
+            continue;
+        const bool font = keeps_unnamed_file(entry, "fonts", 2) && is_font_file(entry.name);
+        if (font || keeps_unnamed_file(entry, "references", 1))
+            wanted.push_back({directory.files.at(entry.name), entry.name});
+    }
+    return wanted;
+}
+
+void check_compression_ratio(const ZipEntryInfo& entry)
+{
+    const std::uint64_t packed = std::max<std::uint64_t>(entry.packed_size, 1);
+    if (entry.size > ratio_free_bytes && entry.size / packed > max_compression_ratio)
+        throw Error("Archive is too compressed: " + entry.name + " would unpack to over " +
+            std::to_string(max_compression_ratio) + " times its packed size");
+}
+
+// What the books of one library import may still unpack to.
+struct LibraryAllowance {
+    std::uint64_t bytes_left = 0;
+};
+
+// Refuses what would fill the disk before a byte is written: a file that
+// unpacks to far more than it packs, more than the library's allowance, or
+// more than the disk holds.
+void check_unpacked_size(
+    const Directory& directory, const std::vector<Unpack>& wanted, const fs::path& projects,
+    LibraryAllowance* allowance)
+{
+    std::set<std::uint64_t> counted;
+    std::uint64_t total = 0;
+    for (const Unpack& file : wanted) {
+        const ZipEntryInfo& entry = directory.entries[file.index];
+        if (!counted.insert(file.index).second)
+            continue;
+        check_compression_ratio(entry);
+        total += entry.size;
+    }
+    if (allowance) {
+        if (total > allowance->bytes_left)
+            throw Error("The library's books would unpack to over " + std::to_string(max_library_growth) +
+                " times the archive's size");
+        allowance->bytes_left -= total;
+    }
+    check_free_space(projects, total);
+}
+
+void unpack_entries(const ZipReader& reader, const Directory& directory, const std::vector<Unpack>& wanted,
+    const fs::path& work)
+{
+    for (const Unpack& file : wanted) {
+        const ZipEntryInfo& entry = directory.entries[file.index];
+        fs::path target = work / file.target;
+        store::create_folder(target.parent_path());
+        ZipReader::Stream stream = reader.open(file.index);
+        // One byte more than declared is enough to tell a lying size.
+        std::uint64_t copied = copy_entry_to_file(stream, target, entry.size + 1);
+        if (copied != entry.size)
+            throw Error("Archive entry size mismatch");
+    }
+}
+
+// The unpacked picture a manifest names, once its header reads.
 fs::path readable_picture(const fs::path& work, const std::string& path)
 {
-    fs::path picture = work / safe_archive_path(path);
+    fs::path picture = work / incoming_folder / safe_archive_path(path);
     try {
         imgops::read_image_dimensions(picture);
     } catch (...) {
         rethrow_with_context("cannot read " + picture.string() + " (unsupported or corrupt image)");
     }
     return picture;
-}
-
-void import_concept_board(const fs::path& work, const std::string& path)
-{
-    import_asset_file(work / "references", readable_picture(work, path), "concept-board");
 }
 
 // "page-0007" for page 7; "page-12345" for page 12345.
@@ -138,10 +294,9 @@ std::string page_picture_name(std::uint64_t position)
     return "page-" + digits;
 }
 
-// The book a plan archive describes: the plan's pages get the archive's
-// pictures, the cover its front and back.
-model::Project project_from_plan_archive(
-    const fs::path& work, const Manifest& manifest, std::string_view text, store::AuthorChoice& author)
+// The book a plan archive describes, before its pictures: the manifest's
+// page pictures are checked against the plan's pages here.
+model::Project project_from_plan_archive(const Manifest& manifest, std::string_view text, store::AuthorChoice& author)
 {
     bookplan::BookPlan plan = bookplan::parse_plan_reply(text);
     if (plan.author)
@@ -149,7 +304,6 @@ model::Project project_from_plan_archive(
     else
         author = store::LegacyAuthor{manifest.author};
     model::Project project = bookplan::project_from_plan(bookplan::IdeaSpec{}, std::move(plan), std::nullopt);
-    page_numbers::check_print_trim(project.trim.width, project.trim.height);
     std::set<std::uint64_t> positions;
     std::set<std::string> files;
     for (const PageImage& image : manifest.pages) {
@@ -157,21 +311,62 @@ model::Project project_from_plan_archive(
             throw Error("Duplicate or out-of-range image page " + std::to_string(image.page));
         if (!files.insert(image.file).second)
             throw Error("Each page must have its own image file");
-        const fs::path picture = work / safe_archive_path(image.file);
-        try {
-            readable_picture(work, image.file);
-        } catch (...) {
-            rethrow_with_context("Invalid image for page " + std::to_string(image.page));
-        }
-        project.pages[image.page - 1].file = import_asset_file(work / "art", picture, page_picture_name(image.page));
+        safe_archive_path(image.file);
     }
     if (manifest.complete && positions.size() != project.pages.size())
         throw Error("Archive says complete but some pages have no image");
-    if (manifest.front)
-        project.cover.front = import_asset_file(work / "cover", readable_picture(work, *manifest.front));
-    if (manifest.back)
-        project.cover.back = import_asset_file(work / "cover", readable_picture(work, *manifest.back));
     return project;
+}
+
+// The pictures a manifest names: a plan's pages and cover, and the concept
+// board of either kind of archive.
+std::vector<Unpack> pictures_of_manifest(const Directory& directory, const Manifest& manifest)
+{
+    std::vector<Unpack> wanted;
+    if (manifest.plan) {
+        for (const PageImage& image : manifest.pages)
+            want_incoming(wanted, directory, image.file);
+        for (const std::optional<std::string>& side : {manifest.front, manifest.back}) {
+            if (side)
+                want_incoming(wanted, directory, *side);
+        }
+    }
+    if (manifest.concept_board)
+        want_incoming(wanted, directory, *manifest.concept_board);
+    return wanted;
+}
+
+// Copies the unpacked manifest pictures into the book's folders under new
+// names and names them in the document.
+void place_manifest_pictures(const fs::path& work, const Manifest& manifest, model::Project& project)
+{
+    if (manifest.plan) {
+        for (const PageImage& image : manifest.pages) {
+            fs::path picture;
+            try {
+                picture = readable_picture(work, image.file);
+            } catch (...) {
+                rethrow_with_context("Invalid image for page " + std::to_string(image.page));
+            }
+            project.pages[image.page - 1].file = import_asset_file(work / "art", picture, page_picture_name(image.page));
+        }
+        if (manifest.front)
+            project.cover.front = import_asset_file(work / "cover", readable_picture(work, *manifest.front));
+        if (manifest.back)
+            project.cover.back = import_asset_file(work / "cover", readable_picture(work, *manifest.back));
+    }
+    if (manifest.concept_board)
+        import_asset_file(work / "references", readable_picture(work, *manifest.concept_board), "concept-board");
+    remove_temp_folder(work / incoming_folder);
+}
+
+// The document checks every save of a book makes, and the trim every
+// printed page needs, before anything is unpacked: a book that could not
+// be saved or printed again is never made.
+void check_imported_document(const model::Project& project)
+{
+    store::check_book_document(project);
+    page_numbers::check_print_trim(project.trim.width, project.trim.height);
 }
 
 // Gives the document its id: the archived one when restoring and free.
@@ -207,12 +402,30 @@ void move_into_place_and_save(
     }
 }
 
-} // namespace
-
-model::Project import_book_archive(const fs::path& projects, const fs::path& archive, KeepIds keep)
+model::Project import_book(const fs::path& projects, const fs::path& archive, KeepIds keep, LibraryAllowance* allowance)
 {
     store::open_catalog(projects);
     store::create_folder(projects);
+    ZipReader reader(archive);
+    const Directory directory = read_directory(reader);
+    const Manifest manifest = read_book_manifest(reader, directory);
+    const std::string text = read_book_source(reader, directory, manifest.project ? *manifest.project : *manifest.plan);
+    model::Project project;
+    store::AuthorChoice author;
+    std::vector<Unpack> wanted;
+    if (manifest.plan) {
+        project = project_from_plan_archive(manifest, text, author);
+    } else {
+        project = model::project_from_json_text(text);
+        check_asset_names(project);
+        author = authors::author_exists(projects, project);
+        wanted = files_of_document(directory, project);
+    }
+    check_imported_document(project);
+    std::vector<Unpack> pictures = pictures_of_manifest(directory, manifest);
+    wanted.insert(wanted.end(), pictures.begin(), pictures.end());
+    check_unpacked_size(directory, wanted, projects, allowance);
+
     std::string fresh_id = uuid_v4();
     fs::path work_path = projects / (".import-" + fresh_id);
     std::error_code error;
@@ -220,28 +433,14 @@ model::Project import_book_archive(const fs::path& projects, const fs::path& arc
         throw_with_cause("cannot create " + work_path.string(),
             system_error_text(error ? error : std::make_error_code(std::errc::file_exists)));
     WorkFolder work(work_path);
-
-    unpack_archive(archive, work.path());
-    Manifest manifest = read_book_manifest(work.path());
-    const std::string& source = safe_archive_path(manifest.project ? *manifest.project : *manifest.plan);
-    std::string text = read_limited_text(work.path() / source, "Book JSON too large");
-    model::Project project;
-    store::AuthorChoice author;
-    if (manifest.plan) {
-        project = project_from_plan_archive(work.path(), manifest, text, author);
-    } else {
-        project = model::project_from_json_text(text);
+    unpack_entries(reader, directory, wanted, work.path());
+    place_manifest_pictures(work.path(), manifest, project);
+    if (manifest.project)
         check_book_assets(project, work.path());
-        author = authors::author_exists(projects, project);
-    }
-    if (manifest.concept_board)
-        import_concept_board(work.path(), *manifest.concept_board);
     settle_id(project, projects, fresh_id, keep);
     move_into_place_and_save(project, projects, work.path(), author);
     return project;
 }
-
-namespace {
 
 bool is_library_book_entry(std::string_view name)
 {
@@ -250,8 +449,8 @@ bool is_library_book_entry(std::string_view name)
         name.find('/', prefix.size()) == std::string_view::npos;
 }
 
-model::Project import_inner_archive(
-    const ZipReader& reader, std::uint64_t index, const fs::path& projects, const fs::path& work, KeepIds keep)
+model::Project import_inner_archive(const ZipReader& reader, std::uint64_t index, const fs::path& projects,
+    const fs::path& work, KeepIds keep, LibraryAllowance& allowance)
 {
     fs::path copy = work / (uuid_v4() + ".zip");
     struct Remove {
@@ -262,14 +461,33 @@ model::Project import_inner_archive(
     // Judged by the declared size before a byte is read.
     if (entry.size > max_archive_bytes)
         throw Error("book archive too large");
+    check_compression_ratio(entry);
+    check_free_space(work, entry.size);
     ZipReader::Stream stream = reader.open(index);
     std::uint64_t copied = copy_entry_to_file(stream, copy, entry.size + 1);
     if (copied != entry.size)
         throw Error("Archive entry size mismatch");
-    return import_book_archive(projects, copy, keep);
+    return import_book(projects, copy, keep, &allowance);
 }
 
 } // namespace
+
+void check_free_space(const fs::path& folder, std::uint64_t needed)
+{
+    std::error_code error;
+    const fs::space_info space = fs::space(folder, error);
+    if (error)
+        throw_with_cause("cannot tell the free space of " + folder.string(), system_error_text(error));
+    const auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000); };
+    if (needed > space.available || space.available - needed < free_space_reserve)
+        throw Error("Not enough free disk space: the import needs " + megabytes(needed + free_space_reserve) +
+            " MB and " + megabytes(space.available) + " MB are free");
+}
+
+model::Project import_book_archive(const fs::path& projects, const fs::path& archive, KeepIds keep)
+{
+    return import_book(projects, archive, keep, nullptr);
+}
 
 std::vector<model::Project> import_library_zip(
     const fs::path& projects, const fs::path& archive, const fs::path& work, KeepIds keep)
@@ -296,11 +514,16 @@ std::vector<model::Project> import_library_zip(
     }
     if (books.empty())
         throw Error("This library ZIP has no books in it");
+    // Each book is judged on its own as well, but only this bounds what a
+    // small archive of archives can add to the disk in all.
+    std::error_code size_error;
+    const std::uint64_t archive_size = fs::file_size(archive, size_error);
+    LibraryAllowance allowance{size_error ? 0 : archive_size * max_library_growth};
     std::vector<model::Project> imported;
     std::vector<std::string> failures;
     for (std::size_t i = 0; i < books.size(); ++i) {
         try {
-            imported.push_back(import_inner_archive(reader, books[i], projects, work, keep));
+            imported.push_back(import_inner_archive(reader, books[i], projects, work, keep, allowance));
         } catch (const std::exception& e) {
             failures.push_back(names[i] + ": " + error_chain_text(e));
         }

@@ -12,6 +12,17 @@ inline constexpr std::uint64_t max_archive_entries = 10'000;
 inline constexpr std::uint64_t max_entry_bytes = 268'435'456; // 256 MiB
 inline constexpr std::uint64_t max_archive_bytes = 4'294'967'296; // 4 GiB
 inline constexpr std::uint64_t max_json_bytes = 8'388'607; // under 8 MiB
+// Pictures and fonts are already compressed: a file that deflates far
+// better than this is a bomb. Files up to the free size are not judged,
+// as a small run of zeros compresses just as well.
+inline constexpr std::uint64_t max_compression_ratio = 100;
+inline constexpr std::uint64_t ratio_free_bytes = 1'048'576; // 1 MiB
+// A library import unpacks its books into at most this many times the
+// archive's own size, however the books inside are packed.
+inline constexpr std::uint64_t max_library_growth = max_compression_ratio;
+// Room left on the disk after an import, so that it never fills the disk
+// the library and the system share.
+inline constexpr std::uint64_t free_space_reserve = 67'108'864; // 64 MiB
 
 // The name itself when it is a safe entry name or manifest path: not empty,
 // no "\" or ":", no leading "/", and (after trailing "/" are removed) every

@@ -236,6 +236,7 @@ ZipEntryInfo ZipReader::entry(std::uint64_t index) const
     ZipEntryInfo info;
     info.name = stat.name ? stat.name : "";
     info.size = (stat.valid & ZIP_STAT_SIZE) ? stat.size : 0;
+    info.packed_size = (stat.valid & ZIP_STAT_COMP_SIZE) ? stat.comp_size : 0;
     zip_uint8_t system = 0;
     zip_uint32_t attributes = 0;
     if (zip_file_get_external_attributes(m_archive, index, 0, &system, &attributes) == 0) {
@@ -325,6 +326,20 @@ std::uint64_t copy_entry_to_file(ZipReader::Stream& stream, const fs::path& file
         throw_with_cause(
             "cannot write " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
     return copied;
+}
+
+std::string read_entry_bytes(ZipReader::Stream& stream, std::uint64_t limit)
+{
+    std::string bytes;
+    char buffer[8 * 1024];
+    while (bytes.size() < limit) {
+        const std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(sizeof buffer, limit - bytes.size()));
+        const std::size_t got = stream.read(buffer, want);
+        if (got == 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    return bytes;
 }
 
 } // namespace folvyn::bookzip

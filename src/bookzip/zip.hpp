@@ -56,6 +56,7 @@ private:
 struct ZipEntryInfo {
     std::string name;
     std::uint64_t size = 0; // the declared uncompressed size
+    std::uint64_t packed_size = 0; // the declared compressed size
     bool symlink = false; // a Unix mode whose type is a symbolic link
 };
 
@@ -98,5 +99,9 @@ private:
 // `limit` bytes; answers the number of bytes copied. Throws on read or write
 // failures.
 std::uint64_t copy_entry_to_file(ZipReader::Stream& stream, const std::filesystem::path& file, std::uint64_t limit);
+
+// An entry's bytes in memory, at most `limit` of them. Throws the reader's
+// failures.
+std::string read_entry_bytes(ZipReader::Stream& stream, std::uint64_t limit);
 
 } // namespace folvyn::bookzip

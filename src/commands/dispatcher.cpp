@@ -4,6 +4,7 @@
 #include "base/error.hpp"
 
 #include <cassert>
+#include <new>
 
 namespace folvyn::commands {
 
@@ -50,12 +51,17 @@ bool Dispatcher::invoke(App& app, CommandMessage message) const
 
 std::string not_found_text(std::string_view name) { return "command " + std::string(name) + " not found"; }
 
-void run_and_respond(const Handler& handler, App& app, const CommandMessage& message, Kind kind)
+namespace {
+
+void run_and_answer(const Handler& handler, App& app, const CommandMessage& message, Kind kind)
 {
     try {
         app::respond_ok(message, handler(app, message));
     } catch (const Error& error) {
         app::respond_error(message, error_chain_text(error));
+    } catch (const std::bad_alloc&) {
+        // Not a fault of the task: the command asked for more than there was.
+        app::respond_error(message, out_of_memory_text);
     } catch (const std::exception& fault) {
         if (kind == Kind::task)
             app::respond_error(message, "background task failed: " + error_chain_text(fault));
@@ -63,6 +69,24 @@ void run_and_respond(const Handler& handler, App& app, const CommandMessage& mes
             app::respond_error(message, error_chain_text(fault));
     } catch (...) {
         app::respond_error(message, "background task failed: the task ended abnormally");
+    }
+}
+
+} // namespace
+
+void run_and_respond(const Handler& handler, App& app, const CommandMessage& message, Kind kind)
+{
+    try {
+        run_and_answer(handler, app, message, kind);
+    } catch (...) {
+        // Memory ran out again while the answer was made; an exception leaving
+        // here would end the whole program. The short fixed answer needs
+        // only the memory the failed command has given back by now.
+        try {
+            app::respond_error(message, out_of_memory_text);
+        } catch (...) {
+            // Nothing is left to answer with; the program at least goes on.
+        }
     }
 }
 

@@ -54,7 +54,9 @@ std::string not_found_text(std::string_view name);
 
 // Runs a handler and answers its message exactly once. Error texts follow the
 // program's convention; an exception that is not one of ours (a fault) in a
-// task answers "background task failed: " and its description.
+// task answers "background task failed: " and its description. A failed
+// allocation answers out_of_memory_text and never escapes, also when the
+// answer itself cannot be made.
 void run_and_respond(const Handler& handler, App& app, const CommandMessage& message, Kind kind);
 
 // Every command of the program, registered by the groups that have bodies.

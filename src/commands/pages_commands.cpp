@@ -1,6 +1,7 @@
 #include "app/args.hpp"
 #include "commands/replies.hpp"
 #include "app/state.hpp"
+#include "bookzip/export.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "json/record_text_writer.hpp"
@@ -104,8 +105,15 @@ std::string restore_document(App& app, const CommandMessage& message)
     model::Project document = model::project_argument(message.name, "document", message.payload);
     if (document.id != id)
         throw Error("that document belongs to another book");
-    store::check_book_name(document.name);
+    store::check_book_document(document);
     store::check_page_ids(document.pages);
+    // A name the archives refuse would stop every later export, backup and
+    // copy of the book, so the document is refused before it is kept.
+    try {
+        bookzip::check_asset_names(document);
+    } catch (...) {
+        rethrow_with_context("that document cannot be restored");
+    }
     return project_text(pageart::edit_book_locked(state->projects, *state->edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
             book = pages::restore_undo_snapshot(std::move(document), book, folder, true, files);

@@ -146,13 +146,16 @@ struct WebFontEntry {
 };
 std::string web_font_entries_json(const std::vector<WebFontEntry>& entries);
 
-// One element of the catalogue's family list as a row, or none when it has no
-// text "family" or the family does not contain the (trimmed, lower-cased) query.
-std::optional<WebFontEntry> parse_catalogue_entry(std::string_view normalised_query, const Json& element);
+// The largest web-font catalogue read or fetched (the service's own is a
+// few megabytes); a larger one is refused.
+inline constexpr std::uintmax_t max_catalogue_bytes = 32ull << 20;
 
 // Up to 20 families of the web-font catalogue whose name contains the query
-// (case ignored), shortest names first. Uses the book's cached copy while it
-// is younger than a day, else downloads a new one.
+// (case ignored), shortest names first; elements without a text "family"
+// are passed over. Uses the book's cached copy while it is younger than a
+// day, else downloads a new one (each at most max_catalogue_bytes). A
+// catalogue is parsed once per change of its file into its families alone
+// and shared by every search, also by searches running at the same time.
 std::vector<WebFontEntry> load_web_font_catalogue(const fs::path& book_folder, std::string_view query);
 
 // ---- Loaded faces ---------------------------------------------------------

@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 void save_new_book(const fs::path& projects, model::Project& project, const std::optional<store::AuthorChoice>& author,
     std::mutex* edit_lock)
 {
-    store::check_book_name(project.name);
+    store::check_book_document(project);
     const fs::path folder = platform::project_dir(projects, project.id);
     const bool existed = path_type(folder, Links::own) != PathType::missing;
     std::unique_lock<std::mutex> lock;

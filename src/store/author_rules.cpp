@@ -21,6 +21,8 @@ AuthorName check_author_name(std::string_view name)
         throw Error("Author name cannot be empty");
     if (code_point_count(trimmed) > max_author_name_chars)
         throw Error("Author name must be 100 characters or fewer");
+    if (has_control_characters(trimmed))
+        throw Error("Author name cannot contain control characters");
     return make_author_name(trimmed);
 }
 

@@ -17,9 +17,10 @@ struct AuthorName {
     bool operator==(const AuthorName&) const = default;
 };
 
-// Names a user enters: 1 to 100 code points after trimming. Throws Error
-// "Author name cannot be empty" or "Author name must be 100 characters or
-// fewer".
+// Names a user enters: 1 to 100 code points after trimming, no control
+// characters. Throws Error "Author name cannot be empty", "Author name must
+// be 100 characters or fewer" or "Author name cannot contain control
+// characters".
 AuthorName check_author_name(std::string_view name);
 
 // strict: a name a user entered (check_author_name applies). lenient: a

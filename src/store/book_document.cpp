@@ -159,7 +159,7 @@ model::Project load_book_for_editing(const fs::path& projects, std::string_view 
 
 model::Project save_edited_book(const fs::path& projects, model::Project sent)
 {
-    check_book_name(sent.name);
+    check_book_document(sent);
     check_page_ids(sent.pages);
     const model::Project stored = load_book(projects, sent.id);
     const fs::path folder = platform::project_dir(projects, sent.id);

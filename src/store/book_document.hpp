@@ -27,7 +27,8 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // keeps the stored status). Pages not sent are gone; artwork pages whose
 // file is not in "art" are dropped; a page that skips tracing loses its
 // trace, and monoProcessed tells whether a trace is on disk. A book that does not exist is never
-// created; a name over 500 characters is refused. Returns the document as stored.
+// created; a document check_book_document refuses is refused. Returns the
+// document as stored.
 model::Project save_edited_book(const std::filesystem::path& projects, model::Project sent);
 
 // Removes the book in three steps that a crash cannot tear: renames its

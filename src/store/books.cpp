@@ -63,6 +63,22 @@ std::optional<std::string> settle_author(sqlite::Database& db, const std::option
     return find_or_create_author(db, std::get<LegacyAuthor>(*choice).name, NameRule::lenient);
 }
 
+void check_page_count(const model::Project& project)
+{
+    if (project.pages.size() > max_book_pages)
+        throw Error("A book holds at most " + std::to_string(max_book_pages) + " pages; this one has " +
+            std::to_string(project.pages.size()));
+}
+
+// The mirror's text, refused when the program could not read it back.
+std::string checked_mirror_text(const Json& stored)
+{
+    std::string text = json_pretty(stored);
+    if (text.size() > max_project_json_bytes)
+        throw Error("This book is too large to save: its document would be over 8 MiB");
+    return text;
+}
+
 void fix_blank_replacement(model::Page& page)
 {
     page.id = "blank-replacement";
@@ -106,8 +122,9 @@ model::Project load_book(const fs::path& projects, std::string_view id)
 void save_book(const fs::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice)
 {
     const fs::path folder = platform::project_dir(projects, project.id);
+    check_page_count(project);
     sqlite::Database db = open_catalog(projects);
-    Json stored;
+    std::string mirror;
     {
         sqlite::Transaction transaction(db);
         project.author_id = settle_author(db, choice);
@@ -117,12 +134,13 @@ void save_book(const fs::path& projects, model::Project& project, const std::opt
         create_folder(folder);
         project.updated_at = platform::now_timestamp();
         draw_made_pages(project, folder);
-        stored = model::project_to_value(project);
-        upsert_book_row(db, project.id, project.author_id, stored);
+        Json stored = model::project_to_value(project);
+        mirror = checked_mirror_text(stored);
+        upsert_book_row(db, project.id, project.author_id, std::move(stored));
         transaction.commit();
     }
     try {
-        write_project_mirror(projects, project.id, stored);
+        write_file_atomic(folder / "project.json", mirror);
     } catch (const std::exception& error) {
         // The row is the record; the mirror is caught up by the next save.
         std::cerr << "Book saved; portable JSON mirror pending: " << error_chain_text(error) << std::endl;
@@ -138,10 +156,20 @@ void check_page_ids(const std::vector<model::Page>& pages)
     }
 }
 
-void check_book_name(std::string_view name)
+void check_book_name(std::string_view name, NameRule rule)
 {
     if (code_point_count(to_valid_utf8(name)) > max_book_name_chars)
         throw Error("Book name must be " + std::to_string(max_book_name_chars) + " characters or fewer");
+    if (rule == NameRule::strict && has_control_characters(name))
+        throw Error("Book name cannot contain control characters");
+}
+
+void check_book_document(const model::Project& project)
+{
+    check_book_name(project.name);
+    if (has_control_characters(project.subtitle))
+        throw Error("Subtitle cannot contain control characters");
+    check_page_count(project);
 }
 
 bool sync_project_mirror(const fs::path& projects, std::string_view id)

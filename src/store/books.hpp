@@ -2,6 +2,7 @@
 
 #include "json/json_text.hpp"
 #include "model/project.hpp"
+#include "store/author_rules.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -43,8 +44,11 @@ void repair_loaded_book(model::Project& project, std::string_view id);
 // Stores the book: settles the author from the choice (none: no author),
 // orders back pages, fixes the blank replacement page, stamps updatedAt,
 // draws the copyright and blank pages (draw_made_pages: a trim too large to
-// draw is refused), writes the row in one BEGIN IMMEDIATE transaction, then the "project.json"
-// mirror. The Project ends in its stored form. A failure before the commit
+// draw is refused), refuses more than max_book_pages pages and a document
+// whose "project.json" would be over max_project_json_bytes (the program
+// could not read it back: "This book is too large to save: its document
+// would be over 8 MiB"), writes the row in one BEGIN IMMEDIATE
+// transaction, then the "project.json" mirror. The Project ends in its stored form. A failure before the commit
 // rolls back and is thrown; a mirror that cannot be written is reported on
 // standard error only ("Book saved; portable JSON mirror pending: ...").
 void save_book(
@@ -53,8 +57,20 @@ void save_book(
 // Book names the interface sends are at most this many characters.
 inline constexpr std::size_t max_book_name_chars = 500;
 
-// Throws "Book name must be 500 characters or fewer" for a longer name.
-void check_book_name(std::string_view name);
+// The most pages a book holds; every save refuses more ("A book holds at most
+// 2,000 pages; this one has N"). A printable book has at most 828.
+inline constexpr std::size_t max_book_pages = 2'000;
+
+// Throws "Book name must be 500 characters or fewer" for a longer name and,
+// unless the rule is lenient (a book folder the catalog is taking in as it
+// was stored), "Book name cannot contain control characters".
+void check_book_name(std::string_view name, NameRule rule = NameRule::strict);
+
+// The checks a whole document passes before it is saved from the interface,
+// restored or brought in by an import: check_book_name, no control
+// characters in the subtitle ("Subtitle cannot contain control characters")
+// and at most max_book_pages pages.
+void check_book_document(const model::Project& project);
 
 // Throws "Duplicate or empty page id" unless every page has its own id.
 void check_page_ids(const std::vector<model::Page>& pages);

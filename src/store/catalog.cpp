@@ -244,7 +244,7 @@ void check_imported_book_name(const Json& document)
         return;
     auto it = document.find("name");
     if (it != document.end() && it->is_string())
-        check_book_name(it->get_ref<const std::string&>());
+        check_book_name(it->get_ref<const std::string&>(), NameRule::lenient);
 }
 
 sqlite::Database open_catalog(const fs::path& projects) { return open_catalog_or_rebuild(projects, false); }

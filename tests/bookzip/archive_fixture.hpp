@@ -24,8 +24,8 @@ public:
     std::filesystem::path projects() const { return app_data() / "projects"; }
     std::filesystem::path outside() const { return m_dir.path(); }
 
-    // A saved book with one drawn artwork page "p1" (art/page-1.png), a
-    // mono file, a font in a subfolder, a reference and a front cover.
+    // A saved book with one drawn artwork page "page-1" (art/page-1.png), its
+    // trace, a font in a subfolder, a reference and a front cover.
     model::Project add_book(const std::string& name) const
     {
         std::filesystem::create_directories(projects());
@@ -38,7 +38,7 @@ public:
         put(folder / "cover" / "front.png", "front bytes");
         put(folder / "out" / "interior.pdf", "not archived");
         model::Page page;
-        page.id = "p1";
+        page.id = "page-1";
         page.file = "page-1.png";
         book.pages.push_back(page);
         book.cover.front = "front.png";

@@ -162,7 +162,7 @@ TEST(BookArchive, RoundTripMakesANewBookWithTheSameFiles)
     EXPECT_EQ(read_file_text(folder / "art" / "page-1.png"), "art bytes of Round Trip");
     EXPECT_EQ(read_file_text(folder / "mono" / "page-1.png"), "mono bytes");
     EXPECT_EQ(read_file_text(folder / "fonts" / "display" / "title.ttf"), "font bytes");
-    EXPECT_TRUE(fs::exists(folder / "book.json"));
+    EXPECT_FALSE(fs::exists(folder / "book.json")); // the archive's manifest is not part of the book
     EXPECT_FALSE(fs::exists(folder / "out" / "interior.pdf"));
     EXPECT_EQ(store::load_book(library.projects(), copy.id).cover.front, "front.png");
 
@@ -172,6 +172,59 @@ TEST(BookArchive, RoundTripMakesANewBookWithTheSameFiles)
     model::Project restored = import_book_archive(library.projects(), target, KeepIds::yes);
     EXPECT_EQ(restored.id, book.id);
     EXPECT_EQ(restored.created_at, book.created_at);
+}
+
+// Every file under a book folder, relative and sorted.
+std::vector<std::string> files_below(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (!entry.is_directory())
+            names.push_back(entry.path().lexically_relative(folder).generic_string());
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A book archive made elsewhere brings only the files its document names and
+// the files of the format's own folders; whatever else it holds stays out of
+// the book, and so out of every later export and backup.
+TEST(BookArchive, ImportKeepsOnlyTheFilesOfTheBook)
+{
+    ArchiveLibrary library;
+    const std::string document =
+        R"({"id":"x","name":"Kept","pages":[{"id":"p1","file":"a.png","history":[{"file":"old.png"}]}],)"
+        R"("cover":{"front":"front.png"}})";
+    std::vector<RawEntry> entries{{"book.json", R"({"format":"vellora-book","version":1,"project":"doc/book.json"})"},
+        {"doc/book.json", document}, {"plan.json", "{}"}, {"art/a.png", "a"}, {"art/old.png", "old"},
+        {"art/stray.png", "stray"}, {"cover/front.png", "front"}, {"cover/back.png", "back"}, {"mono/p1.png", "trace"},
+        {"mono/p9.png", "trace of no page"}, {"fonts/Lato-400.ttf", "font"}, {"fonts/catalog.json", "{}"},
+        {"fonts/empty.ttf", ""}, {"fonts/a/b/c.ttf", "too deep"}, {"references/ref.jpg", "ref"},
+        {"references/bell\x07.jpg", "control"}, {"references/deep/x.jpg", "deep"}, {"other/x.png", "x"}};
+    std::string chain;
+    for (int i = 0; i < 30; ++i)
+        chain += "d/";
+    entries.push_back({chain + "x", "x"});
+    for (int i = 0; i < 50; ++i)
+        entries.push_back({"references/empty-" + std::to_string(i), ""});
+    const fs::path archive = library.outside() / "made-elsewhere.zip";
+    test::write_raw_zip(archive, entries);
+    const model::Project book = import_book_archive(library.projects(), archive, KeepIds::no);
+    const fs::path folder = platform::project_dir(library.projects(), book.id);
+    EXPECT_EQ(files_below(folder),
+        (std::vector<std::string>{"art/a.png", "art/old.png", "cover/front.png", "fonts/Lato-400.ttf", "mono/p1.png",
+            "project.json", "references/ref.jpg"}));
+}
+
+TEST(BookArchive, FreeSpaceIsCheckedBeforeUnpacking)
+{
+    ArchiveLibrary library;
+    fs::create_directories(library.projects());
+    EXPECT_EQ(error_of([&] { check_free_space(library.projects(), 0); }), "(no error)");
+    const std::uintmax_t available = fs::space(library.projects()).available;
+    const std::string error = error_of([&] { check_free_space(library.projects(), available); });
+    EXPECT_TRUE(error.starts_with("Not enough free disk space: the import needs ")) << error;
+    EXPECT_TRUE(error.ends_with(" MB are free")) << error;
 }
 
 namespace {
@@ -235,6 +288,25 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
     std::vector<RawEntry> huge;
     for (int i = 0; i < 17; ++i)
         huge.push_back({"f" + std::to_string(i) + "/", "", 268'435'456});
+    // A document of the given members (after "id"), with one page "a.png".
+    auto book = [&](const std::string& members, std::vector<RawEntry> more = {}) {
+        std::vector<RawEntry> entries{{"book.json", manifest},
+            {"project.json", R"({"id":"x","pages":[{"id":"p","file":"a.png"}])" + members + "}"},
+            {"art/a.png", "a"}};
+        entries.insert(entries.end(), more.begin(), more.end());
+        return entries;
+    };
+    std::string many_pages = R"({"id":"x","pages":[)";
+    for (int i = 0; i <= 2'000; ++i)
+        many_pages += std::string(i ? "," : "") + R"({"id":"p)" + std::to_string(i) + R"("})";
+    many_pages += "]}";
+    // 1,500 pages whose long prompts fit the archive's limit as written but
+    // not once the document is saved with every page's defaults.
+    std::string swollen = R"({"id":"x","pages":[)";
+    for (int i = 0; i < 1'500; ++i)
+        swollen += std::string(i ? "," : "") + R"({"id":"p)" + std::to_string(i) + R"(","prompt":")" + std::string(5'000, 'a') +
+            R"("})";
+    swollen += "]}";
     struct Case {
         std::string label;
         std::vector<RawEntry> entries;
@@ -280,6 +352,30 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
         {"missing picture",
             {{"book.json", manifest}, {"project.json", R"({"id":"x","pages":[{"id":"p","file":"gone.png"}]})"}},
             "Missing artwork: gone.png"},
+        {"name of a million characters", book(R"(,"name":")" + std::string(1'000'000, 'n') + "\""),
+            "Book name must be 500 characters or fewer"},
+        {"control character in the name", book(R"(,"name":"Bell\u0007")"),
+            "Book name cannot contain control characters"},
+        {"C1 control in the subtitle", book(R"(,"subtitle":"a\u0085b")"),
+            "Subtitle cannot contain control characters"},
+        {"trim of 1e308", book(R"(,"trim":{"width":1e308,"height":11})"),
+            "The trim size 1e+308 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
+        {"trim of -8.5 x 0", book(R"(,"trim":{"width":-8.5,"height":0})"),
+            "The trim size must be positive: it is -8.5 x 0.0 inches"},
+        {"trim of 14,311,477 in", book(R"(,"trim":{"width":14311477,"height":11})"),
+            "The trim size 14311477.0 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
+        {"more pages than a book holds", {{"book.json", manifest}, {"project.json", many_pages}},
+            "A book holds at most 2000 pages; this one has 2001"},
+        {"document too large once saved", {{"book.json", manifest}, {"project.json", swollen}},
+            "This book is too large to save: its document would be over 8 MiB"},
+        {"history entry outside the book",
+            book(R"(,"trash":[{"page":{"id":"t","history":[{"file":"../../../../canary.png"}]},"index":0,)"
+                 R"("removedAt":""}])"),
+            "Unsafe archive path: ../../../../canary.png"},
+        {"page picture that unpacks over 100 times", {{"book.json", manifest},
+            {"project.json", R"({"id":"x","pages":[{"id":"p","file":"a.png"}]})"},
+            {"art/a.png", std::string(20'000, 'a'), 2'100'000}},
+            "Archive is too compressed: art/a.png would unpack to over 100 times its packed size"},
         {"plan trim too large to print",
             {{"book.json", plan_manifest("")},
                 {"plan.json",
@@ -355,6 +451,53 @@ TEST(LibraryArchive, ImportRulesForInnerArchives)
     EXPECT_EQ(error_of([&] { import_library_zip(library.projects(), archive, work, KeepIds::no); }),
         "This library ZIP has no books in it");
     EXPECT_TRUE(fs::is_empty(work));
+}
+
+// An archive of archives multiplies what each packs: a book inside may be
+// packed far tighter than any picture, and books that each pass on their own
+// may together unpack to far more than the library's size.
+TEST(LibraryArchive, PackedBooksAreBoundedInAll)
+{
+    ArchiveLibrary library;
+    library.add_book("Existing");
+    const fs::path work = library.app_data() / "imports";
+    const std::string manifest = R"({"format":"vellora-book","version":1,"project":"project.json"})";
+    const std::string document = R"({"id":"x","pages":[{"id":"p","file":"a.png"}]})";
+    // Hexadecimal digits deflate about twice over, not a hundred times.
+    std::string digits(1'500'000, '0');
+    std::uint32_t state = 7;
+    for (char& c : digits) {
+        state = state * 1'103'515'245u + 12'345u;
+        c = "0123456789abcdef"[(state >> 16) & 15];
+    }
+    struct Case {
+        std::string label;
+        RawEntry picture;
+        std::string error;
+    };
+    const std::vector<Case> cases{
+        {"a book packed over 100 times", {"art/a.png", std::string(3'000'000, '\0')},
+            "a.zip: Archive is too compressed: books/a.zip would unpack to over 100 times its packed size"},
+        {"a book unpacking to over 100 times the library", {"art/a.png", digits, 99 * digits.size()},
+            "a.zip: The library's books would unpack to over 100 times the archive's size"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        const fs::path inner = library.outside() / "inner.zip";
+        test::write_raw_zip(inner, {{"book.json", manifest}, {"project.json", document}, c.picture});
+        const fs::path archive = library.outside() / "library.zip";
+        {
+            ZipWriter writer(archive);
+            writer.add_file("books/a.zip", inner, Storage::deflate);
+            writer.add_bytes("library.json", "{}", Storage::deflate);
+            writer.finish();
+        }
+        EXPECT_EQ(error_of([&] { import_library_zip(library.projects(), archive, work, KeepIds::no); }),
+            "None of the books could be restored — " + c.error);
+        EXPECT_TRUE(fs::is_empty(work));
+        EXPECT_TRUE(names_starting(library.projects(), ".import-").empty());
+        EXPECT_EQ(list_catalog_books(library.projects()).size(), 1u);
+    }
 }
 
 TEST(GrayscaleCopy, CopiesAsANewGrayscaleBook)

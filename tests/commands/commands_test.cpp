@@ -157,9 +157,24 @@ TEST(Dispatcher, TasksAnswerEvenWhenTheyFault)
         app::store_state(app, m);
         return std::string("null");
     });
+    // Memory running out is answered in words, in both kinds of command and
+    // also when it comes as the cause of one of our errors.
+    for (Kind kind : {Kind::task, Kind::synchronous})
+        d.add(kind == Kind::task ? "greedy" : "greedy_now", kind,
+            [](App&, const CommandMessage&) -> std::string { throw std::bad_alloc(); });
+    d.add("greedy_step", Kind::task, [](App&, const CommandMessage&) -> std::string {
+        try {
+            throw std::bad_alloc();
+        } catch (...) {
+            rethrow_with_context("cannot search the fonts");
+        }
+    });
     Harness h(std::move(d));
     EXPECT_EQ(h.call("fault").error(), "background task failed: vector index 9");
     EXPECT_EQ(h.call("fails").error(), "cannot create /p: permission denied");
+    EXPECT_EQ(h.call("greedy").error(), "not enough memory to finish the command");
+    EXPECT_EQ(h.call("greedy_now").error(), "not enough memory to finish the command");
+    EXPECT_EQ(h.call("greedy_step").error(), "cannot search the fonts: not enough memory to finish the command");
     auto refused = h.call("missing_state");
     EXPECT_FALSE(refused.ok);
     EXPECT_NE(refused.error().find("`store`"), std::string::npos);

@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -617,6 +619,34 @@ TEST_F(PageCommands, RestoreDocumentPutsAnEarlierBookBackAndKeepsEveryDrawing)
     other["id"] = "another-book";
     EXPECT_EQ(error("restore_document", book_args({{"document", other}})), "that document belongs to another book");
     EXPECT_EQ(stored(), before);
+    // Every name a restored document brings must be one the archives carry,
+    // or the book could never be exported, backed up or copied again.
+    struct Refused {
+        std::string label;
+        std::function<void(Json&)> change;
+        std::string error;
+    };
+    const std::vector<Refused> refused{
+        {"history outside the book",
+            [](Json& d) { d["pages"][0]["history"] = {{{"file", "../../../../canary.png"}}}; },
+            "that document cannot be restored: Unsafe archive path: ../../../../canary.png"},
+        {"candidate in a folder", [](Json& d) { d["pages"][0]["candidates"] = {"art/x.png"}; },
+            "that document cannot be restored: Expected an asset filename: art/x.png"},
+        {"cover version ending in a dot",
+            [](Json& d) { d["cover"]["versions"] = {{{"slot", "front"}, {"file", "x."}, {"at", ""}}}; },
+            "that document cannot be restored: Unsafe archive path: x."},
+        {"page id that is a path", [](Json& d) { d["pages"][0]["id"] = "../p"; },
+            "that document cannot be restored: Unsafe archive path: ../p"},
+        {"control character in the name", [](Json& d) { d["name"] = "Bell\a"; },
+            "Book name cannot contain control characters"},
+    };
+    for (const Refused& r : refused) {
+        SCOPED_TRACE(r.label);
+        Json hostile = earlier;
+        r.change(hostile);
+        EXPECT_EQ(error("restore_document", book_args({{"document", hostile}})), r.error);
+        EXPECT_EQ(stored(), before);
+    }
 
     const Json book = ok("restore_document", book_args({{"document", earlier}}));
     EXPECT_EQ(book["name"], "Earlier name");

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace folvyn;
 using namespace folvyn::fonts;
 using test::FontServiceStandIn;
@@ -145,3 +147,51 @@ TEST(WebFontCatalogue, Failures)
         "unexpected end of input; expected '[', '{', or a literal");
     EXPECT_EQ(service.count("/metadata/fonts"), 4u);
 }
+
+// A catalogue is parsed once per change of its file and shared: a search
+// that finds the file as it was parsed answers from the parse, searches at
+// the same time share one, and a changed file is read again.
+TEST(WebFontCatalogue, ParsedOncePerChangeAndShared)
+{
+    FontServiceStandIn service;
+    serve(service, catalogue_text());
+    Book book;
+    EXPECT_EQ(load_web_font_catalogue(book.book, "sans").size(), 3u);
+    const auto modified = fs::last_write_time(book.cached);
+    std::string same_size = catalogue_text();
+    same_size.replace(same_size.find("Open Sans"), 9, "Open Mono");
+    write_file_atomic(book.cached, same_size);
+    fs::last_write_time(book.cached, modified);
+    std::vector<std::thread> searches;
+    std::vector<std::size_t> found(8);
+    for (std::size_t i = 0; i < found.size(); ++i)
+        searches.emplace_back([&, i] { found[i] = load_web_font_catalogue(book.book, "sans").size(); });
+    for (std::thread& search : searches)
+        search.join();
+    EXPECT_EQ(found, std::vector<std::size_t>(8, 3u));
+
+    fs::last_write_time(book.cached, modified - std::chrono::seconds(1));
+    EXPECT_EQ(families_of(load_web_font_catalogue(book.book, "mono")), std::vector<std::string>{"Open Mono"});
+    EXPECT_EQ(service.count("/metadata/fonts"), 1u);
+}
+
+// A catalogue over the size cap is refused, cached or fetched, before it is
+// read whole.
+TEST(WebFontCatalogue, TooLargeIsRefused)
+{
+    FontServiceStandIn service;
+    Book book;
+    fs::create_directories(book.cached.parent_path());
+    write_file_atomic(book.cached, catalogue_text());
+    fs::resize_file(book.cached, max_catalogue_bytes + 1); // sparse
+    EXPECT_EQ(failure_text([&] { load_web_font_catalogue(book.book, ""); }),
+        "cannot read the cached font catalogue: larger than 32 MiB");
+    fs::remove(book.cached);
+    std::string large = catalogue_text();
+    large.append(max_catalogue_bytes + 1 - large.size(), ' ');
+    serve(service, large);
+    const std::string fetched = failure_text([&] { load_web_font_catalogue(book.book, ""); });
+    EXPECT_TRUE(fetched.starts_with("cannot reach the Google Fonts catalogue: ")) << fetched;
+    EXPECT_FALSE(fs::exists(book.cached));
+}
+

@@ -324,6 +324,58 @@ TEST(Books, BookNamesHaveALimit)
     p.name += "e";
     EXPECT_EQ(
         error_of([&] { store::save_edited_book(lib.projects(), p); }), "Book name must be 500 characters or fewer");
+
+    // Control characters are invisible and some reorder the text around them;
+    // direction marks and other format characters are left to the display.
+    struct Case {
+        std::string name;
+        std::string subtitle;
+        std::string error;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {"Bell\a", "", "Book name cannot contain control characters"},
+             {"Line\nbreak", "", "Book name cannot contain control characters"},
+             {"Escape\x1b[31m", "", "Book name cannot contain control characters"},
+             {"Delete\x7f", "", "Book name cannot contain control characters"},
+             {"Next line\u0085", "", "Book name cannot contain control characters"},
+             {"Fine", "tab\tinside", "Subtitle cannot contain control characters"},
+             {"\u202eright to left", "\u2067isolated\u2069", "(no error)"},
+             {"caf\u00e9 \u00a0\u0100", "", "(no error)"},
+         }) {
+        SCOPED_TRACE(c.error + " " + c.name);
+        model::Project q = saved_book(lib, "book", "Short");
+        const model::Project before = store::load_book(lib.projects(), "book");
+        q.name = c.name;
+        q.subtitle = c.subtitle;
+        EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), q); }), c.error);
+        if (c.error != "(no error)")
+            EXPECT_EQ(store::load_book(lib.projects(), "book"), before);
+    }
+    // A book made before the rule still enters the catalog as it was stored.
+    const fs::path legacy = lib.projects() / "legacy";
+    fs::create_directories(legacy);
+    write_file_atomic(legacy / "project.json", std::string(R"({"id":"legacy","name":"Old\u0007name"})"));
+    EXPECT_EQ(store::load_book(lib.projects(), "legacy").name, "Old\x07name");
+}
+
+// A book holds at most the store's page count, and a save never writes a
+// document that the store could not read back.
+TEST(Books, SavesStayWithinWhatTheStoreReadsBack)
+{
+    Library lib;
+    model::Project p = saved_book(lib, "book", "Pages");
+    const model::Project before = store::load_book(lib.projects(), "book");
+    p.pages.resize(store::max_book_pages + 1);
+    for (std::size_t i = 0; i < p.pages.size(); ++i)
+        p.pages[i].id = "p" + std::to_string(i);
+    EXPECT_EQ(error_of([&] { store::persist_project(lib.projects(), p); }),
+        "A book holds at most 2000 pages; this one has 2001");
+    p.pages.resize(1'000);
+    for (model::Page& page : p.pages)
+        page.prompt = std::string(9'000, 'x');
+    EXPECT_EQ(error_of([&] { store::persist_project(lib.projects(), p); }),
+        "This book is too large to save: its document would be over 8 MiB");
+    EXPECT_EQ(store::load_book(lib.projects(), "book"), before);
 }
 
 // Every page has its own id: a document that repeats one, or leaves one

@@ -157,6 +157,8 @@ TEST(AuthorNames, StrictRules)
              {repeat("a", 101), "Author name must be 100 characters or fewer", ""},
              {repeat("\u0639", 101), "Author name must be 100 characters or fewer", ""},
              {"   ", "Author name cannot be empty", ""},
+             {"Ada\x1b[2J", "Author name cannot contain control characters", ""},
+             {"Ada\u009b", "Author name cannot contain control characters", ""},
              {"", "Author name cannot be empty", ""},
          }) {
         SCOPED_TRACE(c.in);

@@ -162,7 +162,7 @@ export default function BookScreen(props: {
           />
         ) : (
           <h1 className="book-title" title={t('book.rename')} onClick={() => setRenaming(true)} onDoubleClick={() => setRenaming(true)}>
-            {book.name}
+            <bdi>{book.name}</bdi>
             {pdf.grayscaleInterior ? t('book.grayscaleSuffix') : ''}
           </h1>
         )}

@@ -92,7 +92,7 @@ export function PageLightbox(props: {
       <div className="lightbox plain" role="dialog" aria-modal="true" aria-label={page.name}>
         <header className="lightbox-head">
           <h2 className="grow" dir="auto">
-            {index + 1}. {page.name}
+            {index + 1}. <bdi>{page.name}</bdi>
           </h2>
           <Button size="sm" disabled={index === 0} onClick={() => onIndex(index - 1)}>
             {t('lightbox.previous')}

@@ -296,10 +296,10 @@ function BookRow(props: {
         )}
         <span className="book-text">
           <span className="book-name">
-            {book.name}
+            <bdi>{book.name}</bdi>
             {book.grayscaleInterior && t('books.grayscale')}
           </span>
-          <span className="book-author">{book.author || t('books.unassignedAuthor')}</span>
+          <span className="book-author">{book.author ? <bdi>{book.author}</bdi> : t('books.unassignedAuthor')}</span>
           <span className="book-facts">
             <span dir="auto">{t('books.trim', { width: book.trim.width, height: book.trim.height })}</span>
             <span>{t('books.pageCounts', { generated: book.generatedPageCount, total: book.pageCount })}</span>

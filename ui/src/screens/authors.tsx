@@ -171,7 +171,9 @@ export function AuthorPicker(props: {
             >
               {author ? (
                 <>
-                  <span>{author.name}</span>
+                  <span>
+                    <bdi>{author.name}</bdi>
+                  </span>
                   <span className="hint">{t('authors.bookCount', { count: author.bookCount })}</span>
                 </>
               ) : (

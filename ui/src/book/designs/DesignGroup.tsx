@@ -88,7 +88,7 @@ export function DesignGroup(props: {
               <div className="card-bar">
                 {handle}
                 <span className="grow page-name-text" dir="auto">
-                  {index + 1}. {page.name}
+                  {index + 1}. <bdi>{page.name}</bdi>
                 </span>
                 {copyright && (
                   <Button size="sm" variant="ghost" onClick={() => props.onCopyright(page)}>
