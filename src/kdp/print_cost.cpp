@@ -67,8 +67,8 @@ TrimClass trim_class(const model::Trim& trim)
 double print_cost_usd(std::uint32_t pages, model::Paper paper, TrimClass trim)
 {
     const Ink ink = ink_of(paper);
-    const Rate& rate = *std::find_if(
-        rates.begin(), rates.end(), [&](const Rate& r) { return r.ink == ink && r.trim == trim; });
+    const Rate& rate =
+        *std::find_if(rates.begin(), rates.end(), [&](const Rate& r) { return r.ink == ink && r.trim == trim; });
     if (pages < rate.per_page_from)
         return rate.flat;
     const double cost = per_copy_fee + rate.per_page * std::max(pages, min_charged_pages);
