@@ -99,10 +99,17 @@ TEST(Fonts, BuiltInFacesAndTheSeam)
         asked = std::string(family) + "/" + std::to_string(weight);
         return textout::FontData{junk, nullptr};
     });
-    const std::string error = test::error_of([] { textout::prepare_text_style(lato_style("x"), {}, 72); });
+    const textout::PreparedTextStyle broken = textout::prepare_text_style(lato_style("x"), {}, 72);
     textout::set_font_lookup({});
     EXPECT_EQ(asked, "Lato/700");
-    EXPECT_TRUE(error.starts_with("\"Lato\" (700) is not a usable font: ")) << error;
+    // A face that cannot be had is replaced by the shipped one, with the reason.
+    EXPECT_EQ(broken.font, textout::fallback_font(700).font);
+    ASSERT_TRUE(broken.font_fallback);
+    EXPECT_TRUE(broken.font_fallback->starts_with("\"Lato\" (700) cannot be loaded, so the text style \"x\" prints "
+                                                  "in Lato Bold instead: \"Lato\" (700) is not a usable font: "))
+        << *broken.font_fallback;
+    EXPECT_FALSE(textout::prepare_text_style(lato_style("x"), {}, 72).font_fallback);
+    EXPECT_EQ(textout::fallback_font(599).name, "Lato Regular");
 }
 
 TEST(WrapTextLines, Table)
@@ -250,11 +257,13 @@ TEST(DrawPageTexts, ProblemsBecomeWarnings)
     page.texts = {{"missing", "Hello", 0.5, 0.1, 0.5}, {"body", "   ", 0.5, 0.1, 0.5}, {"odd", "Hi", 0.5, 0.1, 0.5}};
     model::TextStyle odd = lato_style("odd");
     odd.family = "Nope";
+    odd.name = "Odd";
     RgbImage raster = imgops::solid_rgb_image(200, 200, white);
     EXPECT_EQ(textout::draw_page_texts(raster, page, {lato_style("body"), odd}, {}, 72),
         (std::vector<std::string>{"page \"Owl\": no text style \"missing\" \u2014 the text was not typeset",
-            "page \"Owl\": \"Nope\" (700) is not a usable font: no font file for this family"}));
-    EXPECT_EQ(count_where(raster, is_white), 200u * 200u);
+            "\"Nope\" (700) cannot be loaded, so the text style \"Odd\" prints in Lato Bold instead: \"Nope\" (700) "
+            "is not a usable font: no font file for this family"}));
+    EXPECT_LT(count_where(raster, is_white), 200u * 200u); // typeset in the stand-in face
 }
 
 // Odd positions put the badge at the frame's bottom-right corner, even ones
