@@ -1,5 +1,7 @@
 #include "kdp/print_cost.hpp"
 
+#include "kdp/kdp.hpp"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -32,7 +34,6 @@ constexpr std::array<Rate, 6> rates{{
 }};
 
 constexpr double per_copy_fee = 1.00;
-constexpr std::uint32_t min_charged_pages = 24;
 constexpr double large_over_width_in = 6.12;
 constexpr double large_over_height_in = 9;
 // Of a list price the author keeps 60 %: 3/5, worked out in whole cents so
@@ -71,7 +72,7 @@ double print_cost_usd(std::uint32_t pages, model::Paper paper, TrimClass trim)
         *std::find_if(rates.begin(), rates.end(), [&](const Rate& r) { return r.ink == ink && r.trim == trim; });
     if (pages < rate.per_page_from)
         return rate.flat;
-    const double cost = per_copy_fee + rate.per_page * std::max(pages, min_charged_pages);
+    const double cost = per_copy_fee + rate.per_page * std::max(pages, min_pages);
     return double(to_cents(cost)) / 100;
 }
 
