@@ -54,12 +54,14 @@ std::int64_t inches_to_px(double inches) { return bounded_px(inches * pixels_per
 
 double paper_inches_per_page(model::Paper paper)
 {
+    // Standard colour prints on the same paper as black ink; only premium
+    // colour's heavier paper makes a thicker spine.
     switch (paper) {
     case model::Paper::white:
+    case model::Paper::standard_color:
         return 0.002252;
     case model::Paper::cream:
         return 0.0025;
-    case model::Paper::standard_color:
     case model::Paper::premium_color:
         return 0.002347;
     }

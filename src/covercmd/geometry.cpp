@@ -39,6 +39,8 @@ std::map<std::string, textout::TitleLayout> fit_titles(
     try {
         const textout::PreparedTextStyle prepared =
             textout::prepare_text_style(*style, book_folder, page_title_resolution);
+        if (prepared.font_fallback)
+            warnings.push_back("Page titles: " + *prepared.font_fallback);
         for (const model::Page& page : project.pages) {
             if (titled(page))
                 layouts.insert_or_assign(page.id, textout::fit_page_title(project, page, prepared));

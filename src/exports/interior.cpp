@@ -444,7 +444,11 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     result.bytes = writer.bytes_written();
     result.width_in = project.trim.width;
     result.height_in = project.trim.height;
-    result.warnings = std::move(warnings);
+    // Every page drawn with the same stand-in font says so in the same words.
+    for (std::string& warning : warnings) {
+        if (std::find(result.warnings.begin(), result.warnings.end(), warning) == result.warnings.end())
+            result.warnings.push_back(std::move(warning));
+    }
     return result;
 }
 

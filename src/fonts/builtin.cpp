@@ -3,6 +3,7 @@
 #include "base/unicode.hpp"
 #include "fonts/builtin_table.hpp"
 #include "model/lettering.hpp"
+#include "page_numbers/builtin_fonts.hpp"
 
 namespace folvyn::fonts {
 
@@ -14,6 +15,13 @@ std::optional<std::span<const std::uint8_t>> builtin_font_data(std::string_view 
         if (font.family == family && font.weight == weight)
             return font.bytes;
     }
+    // The page faces the program carries for copyright pages and numbers are
+    // as much its own as the cover fonts: a text style in Lato never needs
+    // the network.
+    if (family == "Lato" && weight == 400)
+        return page_numbers::lato_regular_ttf();
+    if (family == "Lato" && weight == 700)
+        return page_numbers::lato_bold_ttf();
     return std::nullopt;
 }
 

@@ -47,8 +47,9 @@ struct BuiltinFont {
 
 // The families carried inside the program, in the interface's list order.
 std::span<const BuiltinFont> builtin_fonts();
-// The complete TrueType bytes of a built-in family at its one weight, or
-// none. The family is compared exactly (the caller trims it first).
+// The complete TrueType bytes of a built-in family at its one weight, or of
+// the program's page faces (Lato at 400 and 700), or none. The family is
+// compared exactly (the caller trims it first).
 std::optional<std::span<const std::uint8_t>> builtin_font_data(std::string_view family, std::uint32_t weight);
 
 // ---- Cover text fonts -----------------------------------------------------

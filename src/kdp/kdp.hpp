@@ -8,6 +8,7 @@
 
 #include "json/record.hpp"
 #include "cover/geometry.hpp"
+#include "kdp/print_cost.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
@@ -42,13 +43,6 @@ struct PrintReport {
 };
 
 PrintReport kdp_print_report(const model::Project& project);
-
-// The cost of printing one copy, rounded to the cent.
-double print_cost_usd(std::uint32_t pages, model::Paper paper);
-
-// The lowest list price at which a copy costing `cost` earns anything:
-// cost / 0.6 rounded up to the cent.
-double min_list_price(double cost);
 
 } // namespace folvyn::kdp
 

@@ -13,41 +13,12 @@ namespace folvyn::kdp {
 
 namespace {
 
-constexpr std::uint32_t black_flat_pages = 110;
-constexpr std::uint32_t premium_flat_pages = 40;
-constexpr double black_flat_cost = 2.30;
-constexpr double premium_flat_cost = 3.60;
-constexpr double per_copy_fee = 1.00;
-constexpr double black_rate = 0.012;
-constexpr double standard_colour_rate = 0.0255;
-constexpr double premium_colour_rate = 0.065;
-// The share of the list price the author keeps on a paperback.
-constexpr double royalty_share = 0.6;
-// Below this page count the premium-colour list price is the store's floor.
-constexpr std::uint32_t colour_floor_pages = 41;
-constexpr double colour_floor_list = 6.00;
 constexpr double outer_margin_cap_in = 0.25;
 
 constexpr std::string_view blank_replacement_warning =
     "Choose or generate artwork for the global blank-page replacement before exporting.";
 
-double to_cent(double x) { return std::round(x * 100) / 100; }
-
 bool black_ink(model::Paper paper) { return paper == model::Paper::white || paper == model::Paper::cream; }
-
-double black_cost(std::uint32_t pages)
-{
-    if (pages <= black_flat_pages)
-        return black_flat_cost;
-    return to_cent(per_copy_fee + black_rate * std::max(pages, min_pages));
-}
-
-double premium_cost(std::uint32_t pages)
-{
-    if (pages <= premium_flat_pages)
-        return premium_flat_cost;
-    return to_cent(per_copy_fee + premium_colour_rate * std::max(pages, min_pages));
-}
 
 std::string fixed(double value, int decimals)
 {
@@ -86,19 +57,21 @@ void page_range_warnings(const model::Project& project, std::uint32_t pages, std
             " interior pages — this book has " + count + ".");
     if (pages % 2 == 1)
         warnings.emplace_back("Odd interior page count — KDP prints on sheets, so an even count is safer.");
+    const TrimClass trim = trim_class(project.trim);
     if (project.paper == model::Paper::standard_color) {
         if (pages < min_standard_colour_pages || pages > max_standard_colour_pages)
             warnings.push_back("Standard colour is only offered for 72–600 pages; this book has " + count +
-                ". Premium colour would print at " + money(premium_cost(pages)) + " a copy.");
+                ". Premium colour would print at " + money(print_cost_usd(pages, model::Paper::premium_color, trim)) +
+                " a copy.");
     } else if (pages < min_pages || pages > max_pages) {
         warnings.push_back("KDP prints 24–828 pages; this book has " + count + ".");
     }
     if (black_ink(project.paper))
         return;
-    const double cost = print_cost_usd(pages, project.paper);
+    const double cost = print_cost_usd(pages, project.paper, trim);
     const double list = min_list_price(cost);
-    const double earning = to_cent(list * royalty_share - cost);
-    const double black = black_cost(pages);
+    const double earning = earning_usd(list, cost);
+    const double black = print_cost_usd(pages, model::Paper::white, trim);
     warnings.push_back("Colour interior: " + money(cost) + " a copy to print, so Amazon will not list it under " +
         money(list) + " (earning " + money(earning) + " at that price). The same " + count +
         " pages in black ink print for " + money(black) + " and can list from " + money(min_list_price(black)) + ".");
@@ -146,22 +119,6 @@ void page_warnings(const model::Project& project, std::vector<std::string>& warn
 
 } // namespace
 
-double print_cost_usd(std::uint32_t pages, model::Paper paper)
-{
-    switch (paper) {
-    case model::Paper::white:
-    case model::Paper::cream:
-        return black_cost(pages);
-    case model::Paper::standard_color:
-        return to_cent(per_copy_fee + standard_colour_rate * std::max(pages, min_pages));
-    case model::Paper::premium_color:
-        return premium_cost(pages);
-    }
-    return black_cost(pages);
-}
-
-double min_list_price(double cost) { return std::ceil(cost / royalty_share * 100) / 100; }
-
 PrintReport kdp_print_report(const model::Project& project)
 {
     PrintReport report;
@@ -179,9 +136,10 @@ PrintReport kdp_print_report(const model::Project& project)
         report.design_sides.push_back(side == page_numbers::PageSide::recto);
 
     const std::uint32_t pages = report.interior_page_count;
-    report.print_cost_usd = print_cost_usd(pages, project.paper);
+    const TrimClass trim = trim_class(project.trim);
+    report.print_cost_usd = print_cost_usd(pages, project.paper, trim);
     report.min_list_usd = min_list_price(report.print_cost_usd);
-    report.colour_min_list_usd = pages < colour_floor_pages ? colour_floor_list : min_list_price(premium_cost(pages));
+    report.colour_min_list_usd = min_list_price(print_cost_usd(pages, model::Paper::premium_color, trim));
 
     if (blank_replacement_used(project))
         report.warnings.emplace_back(blank_replacement_warning);

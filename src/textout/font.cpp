@@ -86,4 +86,14 @@ std::shared_ptr<const Font> load_font(
     return std::make_shared<const Font>(parse_font(std::move(data), family, weight));
 }
 
+FallbackFont fallback_font(std::uint32_t weight)
+{
+    // Parsed once per face: the bytes are the program's own and never change.
+    static const std::shared_ptr<const Font> regular =
+        std::make_shared<const Font>(parse_font(builtin_font_lookup({}, "Lato", 400, true), "Lato", 400));
+    static const std::shared_ptr<const Font> bold =
+        std::make_shared<const Font>(parse_font(builtin_font_lookup({}, "Lato", 700, true), "Lato", 700));
+    return weight >= 600 ? FallbackFont{bold, "Lato Bold"} : FallbackFont{regular, "Lato Regular"};
+}
+
 } // namespace folvyn::textout

@@ -60,4 +60,12 @@ struct Font {
 std::shared_ptr<const Font> load_font(
     const std::filesystem::path& book_folder, std::string_view family, std::uint32_t weight, bool source_flag);
 
+// The shipped face that stands in for one that cannot be had: Lato Regular
+// below weight 600, Lato Bold from 600. Never fails.
+struct FallbackFont {
+    std::shared_ptr<const Font> font;
+    std::string_view name; // "Lato Regular" or "Lato Bold"
+};
+FallbackFont fallback_font(std::uint32_t weight);
+
 } // namespace folvyn::textout

@@ -1,5 +1,6 @@
 #include "textout/page_raster.hpp"
 
+#include "artwork/ink.hpp"
 #include "base/cptr.hpp"
 #include "base/error.hpp"
 #include "textout/raster_parts.hpp"
@@ -103,18 +104,43 @@ struct PlacedArt {
     std::int64_t y = 0;
 };
 
+// True when art scaled to `height` rows and centred in the inner box would
+// lose inked rows past its top or bottom edge: the cut that filling the
+// width makes on tall art. (Past the sides, only a zoom above 1 cuts, and
+// that cut is asked for.) Half a pixel of slack keeps rounding from counting.
+bool fill_cuts_ink(
+    const imgops::RgbImage& art, std::uint32_t height, const page_numbers::FrameGeometry& g, imgops::Color background)
+{
+    if (height <= g.inner_height)
+        return false;
+    const std::optional<artwork::PixelRect> ink = artwork::ink_pixel_rect(art, background);
+    if (!ink)
+        return false;
+    constexpr double slack = 0.5;
+    const double top = (double(g.inner_height) - height) / 2;
+    const double scale = double(height) / art.height;
+    return top + scale * ink->top < -slack || top + scale * (double(ink->top) + ink->height) > g.inner_height + slack;
+}
+
 PlacedArt place_art(const imgops::RgbImage& art, const page_numbers::FrameGeometry& g, imgops::Color background,
     bool trim, double resolution, double title_height_in, double zoom)
 {
     if (title_height_in > 0) {
+        // Below the title the art is centred in the space that is left.
         const std::uint32_t reserved =
             std::min(page_numbers::to_pixels(title_height_in * resolution), g.inner_height - 1);
         detail::FittedArt fitted =
             detail::fitted_art(art, g.inner_width, g.inner_height - reserved, background, trim, zoom);
-        return {std::move(fitted.image), fitted.x, std::int64_t(reserved)};
+        return {std::move(fitted.image), fitted.x, std::int64_t(reserved) + fitted.y};
     }
     const std::uint32_t w = std::max(page_numbers::to_pixels(zoom * g.inner_width), 1u);
     const std::uint32_t h = std::max(page_numbers::to_pixels(double(w) * art.height / std::max(art.width, 1u)), 1u);
+    if (fill_cuts_ink(art, h, g, background)) {
+        // Cutting off a head or hooves is never what the page wants: the
+        // whole art is fitted instead, as below a title.
+        detail::FittedArt fitted = detail::fitted_art(art, g.inner_width, g.inner_height, background, trim, zoom);
+        return {std::move(fitted.image), fitted.x, fitted.y};
+    }
     PlacedArt placed{detail::resized(art, w, h), 0, 0};
     placed.x = (std::int64_t(g.inner_width) - std::int64_t(w)) / 2;
     placed.y = (std::int64_t(g.inner_height) - std::int64_t(h)) / 2;

@@ -166,6 +166,7 @@ FittedArt fitted_art(const imgops::RgbImage& source, std::uint32_t box_width, st
     FittedArt fitted;
     fitted.image = resized(*art, std::max(round_px(art->width * s), 1u), std::max(round_px(art->height * s), 1u));
     fitted.x = (std::int64_t(box_width) - std::int64_t(fitted.image.width)) / 2;
+    fitted.y = (std::int64_t(box_height) - std::int64_t(fitted.image.height)) / 2;
     return fitted;
 }
 
@@ -176,7 +177,7 @@ imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box
 {
     const detail::FittedArt fitted = detail::fitted_art(art, box_width, box_height, background, trim, zoom);
     imgops::RgbImage box = imgops::solid_rgb_image(box_width, box_height, background);
-    imgops::paste(box, fitted.image, fitted.x, 0);
+    imgops::paste(box, fitted.image, fitted.x, fitted.y);
     return box;
 }
 
@@ -197,7 +198,7 @@ imgops::RgbImage render_page_art(const model::Project& project, const model::Pag
     imgops::RgbImage page_raster = imgops::solid_rgb_image(width, height, background);
     const std::int64_t x = round_px(c.x * resolution);
     const std::int64_t y = round_px((title_height_in + c.y) * resolution);
-    imgops::paste(page_raster, fitted.image, x + fitted.x, y, imgops::PixelBox{x, y, box_w, box_h});
+    imgops::paste(page_raster, fitted.image, x + fitted.x, y + fitted.y, imgops::PixelBox{x, y, box_w, box_h});
     return page_raster;
 }
 

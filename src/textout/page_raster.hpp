@@ -33,13 +33,15 @@ imgops::RgbImage load_page_artwork(model::ArtMode art_mode, std::uint8_t ink_dar
 // Removes the same fraction of every side so the ink stays centred.
 imgops::RgbImage trim_uniform_margins(const imgops::RgbImage& image, imgops::Color background);
 
-// The art scaled to fit box_width x box_height (times zoom), centred across
-// and aligned to the top on a background box; cropped to its ink first with `trim`.
+// The art scaled to fit box_width x box_height (times zoom), centred both
+// ways on a background box; cropped to its ink first with `trim`.
 imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box_width, std::uint32_t box_height,
     imgops::Color background, bool trim, double zoom);
 
 // The page with the art inside its frame (rounded inner corners where the
-// radius allows) and the frame line; a title height reserves the top of the box.
+// radius allows) and the frame line; a title height reserves the top of the
+// box. Without a title the art fills the inner width, cut evenly at top and
+// bottom, unless that cut would reach its ink: then it is fitted whole.
 imgops::RgbImage render_framed_art(const imgops::RgbImage& art, std::uint32_t width, std::uint32_t height,
     const model::BorderSpec& frame, imgops::Color background, bool trim, double resolution, double title_height_in);
 

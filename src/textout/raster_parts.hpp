@@ -11,11 +11,12 @@ namespace folvyn::textout::detail {
 // Lanczos3 to width x height after the raster size check; a copy when the size is the same.
 imgops::RgbImage resized(const imgops::RgbImage& image, std::uint32_t width, std::uint32_t height);
 
-// The art as fit_art_into_box places it: scaled, and its left offset in the
-// box (negative when wider); its top is the box's top.
+// The art as fit_art_into_box places it: scaled, and its offsets in the box,
+// centred both ways (negative where a zoom makes it larger than the box).
 struct FittedArt {
     imgops::RgbImage image;
     std::int64_t x = 0;
+    std::int64_t y = 0;
 };
 FittedArt fitted_art(const imgops::RgbImage& art, std::uint32_t box_width, std::uint32_t box_height,
     imgops::Color background, bool trim, double zoom);

@@ -127,7 +127,16 @@ PreparedTextStyle prepare_text_style(
     PreparedTextStyle prepared;
     prepared.style = style;
     const std::uint32_t weight = style.weight == 0 ? 700 : std::clamp(style.weight, min_style_weight, max_style_weight);
-    prepared.font = load_font(book_folder, style.family, weight, false);
+    try {
+        prepared.font = load_font(book_folder, style.family, weight, false);
+    } catch (const std::exception& e) {
+        // A title or text must never fail a page or an export over its face.
+        const FallbackFont fallback = fallback_font(weight);
+        prepared.font = fallback.font;
+        prepared.font_fallback = "\"" + style.family + "\" (" + std::to_string(weight) +
+            ") cannot be loaded, so the text style \"" + (style.name.empty() ? style.id : style.name) +
+            "\" prints in " + std::string(fallback.name) + " instead: " + error_chain_text(e);
+    }
     const double size = style.size_pt > 0 ? style.size_pt : 32;
     prepared.pixel_size = float(resolution / 72.0 * size);
     const double stroke = style.stroke_pt > 0 ? style.stroke_pt : size / 14.0;
@@ -200,6 +209,9 @@ Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& b
     const double bw = std::max((block.width > 0 ? block.width : 0.9) * W, 1.0);
     const double left = std::min(std::max(W - bw, 0.0), std::max((block.x > 0 ? block.x : 0.5) * W - bw / 2, 0.0));
     const std::vector<std::string> lines = title ? split_lines(text) : wrap_text_lines(prepared, text, float(bw));
+    Warnings warnings;
+    if (prepared.font_fallback)
+        warnings.push_back(*prepared.font_fallback);
     std::u32string missing;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double spare = std::max(bw - double(measure_text_width(prepared, lines[i])), 0.0);
@@ -212,11 +224,12 @@ Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& b
         draw_line(raster, prepared, lines[i], float(pen), std::int64_t(baseline), missing);
     }
     if (missing.empty())
-        return {};
+        return warnings;
     std::string chars;
     for (char32_t c : missing)
         append_utf8(chars, c);
-    return {"\"" + style.family + "\" has no glyphs for: " + chars};
+    warnings.push_back("\"" + style.family + "\" has no glyphs for: " + chars);
+    return warnings;
 }
 
 Warnings draw_page_texts(imgops::RgbImage& raster, const model::Page& page, const std::vector<model::TextStyle>& styles,

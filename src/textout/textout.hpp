@@ -46,6 +46,9 @@ struct PreparedTextStyle {
     float ascent = 0;
     std::uint32_t outline_radius = 1; // whole pixels, hollow styles
     imgops::Color color{0, 0, 0};
+    // Set when the style's own face could not be had and a shipped face
+    // stands in: the warning that says so and why.
+    std::optional<std::string> font_fallback;
 };
 
 struct TitleLayout {
@@ -56,7 +59,9 @@ struct TitleLayout {
 
 using Warnings = std::vector<std::string>;
 
-// Loads the style's font (weight 700 when unset) and sizes it. Font errors are thrown.
+// Loads the style's font (weight 700 when unset) and sizes it. A font that
+// cannot be had (no network, no such family, a broken file) is replaced by
+// the shipped fallback_font and noted in `font_fallback`; nothing is thrown.
 PreparedTextStyle prepare_text_style(
     const model::TextStyle& style, const std::filesystem::path& book_folder, double resolution);
 
@@ -68,7 +73,7 @@ float measure_text_width(const PreparedTextStyle& style, std::string_view line);
 std::vector<std::string> wrap_text_lines(const PreparedTextStyle& style, std::string_view text, float max_width);
 
 // Draws one block; with the title flag lines break only at line feeds.
-// Throws font errors; returns the missing-glyph warning, if any.
+// Returns the font fallback and missing-glyph warnings, if any.
 Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& block, const model::TextStyle& style,
     const std::filesystem::path& book_folder, double resolution, bool title);
 
@@ -81,7 +86,8 @@ std::optional<TitleLayout> layout_page_title(
     const model::Project& project, const model::Page& page, const std::filesystem::path& book_folder);
 TitleLayout fit_page_title(const model::Project& project, const model::Page& page, const PreparedTextStyle& style);
 
-// The title, always solid. Throws "No page-title style" and font errors.
+// The title, always solid. Throws "No page-title style"; returns the warnings
+// of draw_page_text_block.
 Warnings draw_page_title(imgops::RgbImage& raster, const TitleLayout& layout,
     const std::vector<model::TextStyle>& styles, const std::filesystem::path& book_folder, double resolution);
 

@@ -114,6 +114,18 @@ TEST_F(CoverCommands, GeometryReportsTheBookAndItsTitleWarnings)
     EXPECT_GT(report["titleLayouts"]["p4"]["reserveIn"].get<double>(), 0);
     for (const Json& warning : report["warnings"])
         EXPECT_EQ(warning.get<std::string>().rfind("Page titles", 0), std::string::npos);
+
+    // A face that cannot be had: the titles are still laid out, in the stand-in face, and the report says so.
+    book.text_styles.back().family = "No Such Face";
+    save(book);
+    report = ok("geometry", {{"id", "book-1"}});
+    EXPECT_EQ(report["titleLayouts"].size(), 2u);
+    EXPECT_EQ(report["warnings"].back().get<std::string>().rfind(
+                  "Page titles: \"No Such Face\" (700) cannot be loaded, so the text style \"Page title\" prints in "
+                  "Lato Bold instead: ",
+                  0),
+        0u)
+        << report["warnings"].dump();
 }
 
 TEST_F(CoverCommands, GeometryTypesetsTheCoverLettering)

@@ -48,7 +48,7 @@ TEST(CoverSize, WorkedNumbers)
              {"cream fallback 24 6x9", cream_fallback, {0.06, 12.31, 9.25, 24, 3693, 2775, false}},
              {"cream override 150", overridden, {0.375, 12.625, 9.25, 150, 3788, 2775, true}},
              {"standard colour 200 8x10", book(8, 10, Paper::standard_color, 200),
-                 {0.469, 16.719, 10.25, 200, 5016, 3075, true}},
+                 {0.45, 16.7, 10.25, 200, 5010, 3075, true}},
              {"premium colour 79", book(8.5, 8.5, Paper::premium_color, 79),
                  {0.185, 17.435, 8.75, 79, 5231, 2625, false}},
              {"premium colour 80", book(8.5, 8.5, Paper::premium_color, 80),

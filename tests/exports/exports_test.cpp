@@ -281,6 +281,29 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
         "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.");
 }
 
+// A page-title face that cannot be had never fails the export: the shipped
+// face prints in its place and the export says so once.
+TEST(InteriorPdf, TitleFontThatCannotBeHadFallsBack)
+{
+    Book book;
+    book.project.trim = {4, 5};
+    model::TextStyle title;
+    title.id = "page-title";
+    title.name = "Page title";
+    title.family = "No Such Face";
+    title.size_pt = 18;
+    book.project.text_styles.push_back(title);
+    book.add("Fox", "dot.png").title = "The Fox";
+    book.add("Owl", "dot.png").title = "The Owl";
+    const exports::ExportResult result = book.write(book.dir / "titled.pdf");
+    EXPECT_EQ(result.page_count, 2u);
+    EXPECT_EQ(result.warnings,
+        std::vector<std::string>{"\"No Such Face\" (700) cannot be loaded, so the text style \"Page title\" prints in "
+                                 "Lato Bold instead: \"No Such Face\" (700) is not a usable font: no font file for "
+                                 "this family"});
+    EXPECT_TRUE(test::passes_qpdf_check(book.dir / "titled.pdf"));
+}
+
 TEST(InteriorPdf, ReplacementSlots)
 {
     Book book;

@@ -90,6 +90,10 @@ TEST(BuiltinFonts, OnlyAtTheirOneWeightAndExactName)
     EXPECT_TRUE(builtin_font_data("Instrument Sans", 600));
     EXPECT_TRUE(builtin_font_data("Grenze", 600));
     EXPECT_TRUE(builtin_font_data("Grenze Gotisch", 700));
+    // The page faces the program carries, at their two weights.
+    EXPECT_TRUE(builtin_font_data("Lato", 400));
+    EXPECT_TRUE(builtin_font_data("Lato", 700));
+    EXPECT_FALSE(builtin_font_data("Lato", 500));
     // Each curated display font is built in at the weight the table lists.
     for (const CuratedFont& font : fontnames::curated_fonts())
         EXPECT_TRUE(builtin_font_data(font.family, font.weight)) << font.family;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -32,30 +33,54 @@ Project book(Paper paper, std::size_t pages, double width = 8.5, double height =
     return p;
 }
 
-TEST(PrintCost, BoundariesOfEachPaper)
+TEST(PrintCost, BoundariesOfEachPaperAndTrimClass)
 {
+    constexpr TrimClass regular = TrimClass::regular, large = TrimClass::large;
     struct Case {
         Paper paper;
+        TrimClass trim;
         std::uint32_t pages;
         double cost;
         double list;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {Paper::white, 0, 2.30, 3.84},
-             {Paper::white, 24, 2.30, 3.84},
-             {Paper::cream, 110, 2.30, 3.84},
-             {Paper::white, 111, 2.33, 3.89},
-             {Paper::white, 828, 10.94, 18.24},
-             {Paper::standard_color, 10, 1.61, 2.69}, // at least 24 pages are charged
-             {Paper::standard_color, 72, 2.84, 4.74},
-             {Paper::premium_color, 40, 3.60, 6.00},
-             {Paper::premium_color, 41, 3.67, 6.12},
-             {Paper::premium_color, 600, 40.00, 66.67},
+             {Paper::white, regular, 0, 2.30, 3.84},
+             {Paper::cream, regular, 108, 2.30, 3.84},
+             {Paper::white, regular, 110, 2.32, 3.87},
+             {Paper::white, regular, 111, 2.33, 3.89},
+             {Paper::white, regular, 828, 10.94, 18.24},
+             {Paper::white, large, 108, 2.84, 4.74},
+             {Paper::cream, large, 110, 2.87, 4.79},
+             {Paper::standard_color, regular, 10, 1.61, 2.69}, // at least 24 pages are charged
+             {Paper::standard_color, regular, 72, 2.84, 4.74},
+             {Paper::standard_color, large, 72, 3.61, 6.02},
+             {Paper::premium_color, regular, 41, 3.65, 6.09},
+             {Paper::premium_color, regular, 42, 3.94, 6.57},
+             {Paper::premium_color, large, 40, 4.20, 7.00}, // 4.20 / 0.6 is 7.00 exactly, not 7.01
+             {Paper::premium_color, large, 600, 49.00, 81.67},
          }) {
-        SCOPED_TRACE(std::to_string(c.pages) + " pages of " + std::string(to_text(c.paper)));
-        EXPECT_DOUBLE_EQ(print_cost_usd(c.pages, c.paper), c.cost);
-        EXPECT_DOUBLE_EQ(min_list_price(print_cost_usd(c.pages, c.paper)), c.list);
+        SCOPED_TRACE(std::to_string(c.pages) + " pages of " + std::string(to_text(c.paper)) +
+            (c.trim == large ? ", large" : ", regular"));
+        EXPECT_DOUBLE_EQ(print_cost_usd(c.pages, c.paper, c.trim), c.cost);
+        EXPECT_DOUBLE_EQ(min_list_price(print_cost_usd(c.pages, c.paper, c.trim)), c.list);
     }
+}
+
+TEST(PrintCost, TrimClassAndEarning)
+{
+    struct Case {
+        model::Trim trim;
+        TrimClass expected;
+    };
+    for (const Case& c : std::initializer_list<Case>{{{6, 9}, TrimClass::regular}, {{6.12, 9}, TrimClass::regular},
+             {{6.13, 9}, TrimClass::large}, {{5, 9.01}, TrimClass::large}, {{8.5, 11}, TrimClass::large}}) {
+        SCOPED_TRACE(std::to_string(c.trim.width) + " x " + std::to_string(c.trim.height));
+        EXPECT_EQ(trim_class(c.trim), c.expected);
+    }
+    // 6.00 x 0.6 - 3.60 is a hair below zero in floating point: never "$-0.00".
+    EXPECT_FALSE(std::signbit(earning_usd(6.00, 3.60)));
+    EXPECT_DOUBLE_EQ(earning_usd(3.84, 2.30), 0.00);
+    EXPECT_DOUBLE_EQ(earning_usd(10.00, 3.65), 2.35);
 }
 
 TEST(PrintReport, FiguresOfFixtureBooks)
@@ -72,11 +97,11 @@ TEST(PrintReport, FiguresOfFixtureBooks)
     Project empty = book(Paper::cream, 0, 6, 9);
     empty.page_count_override = 150;
     for (const Case& c : std::initializer_list<Case>{
-             {"white 100 8.5x11", book(Paper::white, 100), 100, 2.30, 3.84, 12.50, 0.225},
-             {"cream override 6x9", empty, 150, 2.80, 4.67, 17.92, 0.375},
-             {"premium 40 8x10", book(Paper::premium_color, 40, 8, 10), 40, 3.60, 6.00, 6.00, 0.094},
-             {"premium 41 8x10", book(Paper::premium_color, 41, 8, 10), 41, 3.67, 6.12, 6.12, 0.096},
-             {"standard 200 5x8", book(Paper::standard_color, 200, 5, 8), 200, 6.10, 10.17, 23.34, 0.469},
+             {"white 100 8.5x11", book(Paper::white, 100), 100, 2.84, 4.74, 15.00, 0.225},
+             {"cream override 6x9", empty, 150, 2.80, 4.67, 19.17, 0.375},
+             {"premium 40 8x10", book(Paper::premium_color, 40, 8, 10), 40, 4.20, 7.00, 7.00, 0.094},
+             {"premium 42 6x9", book(Paper::premium_color, 42, 6, 9), 42, 3.94, 6.57, 6.57, 0.099},
+             {"standard 200 5x8", book(Paper::standard_color, 200, 5, 8), 200, 6.10, 10.17, 25.00, 0.450},
          }) {
         SCOPED_TRACE(c.name);
         const PrintReport report = kdp_print_report(c.book);
@@ -132,10 +157,10 @@ TEST(PrintReport, WarningsInOrder)
                      "No front cover image selected."}},
              {"standard colour 60", standard,
                  {"Standard colour is only offered for 72–600 pages; this book has 60. Premium colour would print "
-                  "at $4.90 a copy.",
-                     "Colour interior: $2.53 a copy to print, so Amazon will not list it under $4.22 (earning $0.00 "
-                     "at that price). The same 60 pages in black ink print for $2.30 and can list from $3.84.",
-                     "KDP prints spine text only from 80 pages; this spine is too narrow for it (0.141 in)."}},
+                  "at $5.80 a copy.",
+                     "Colour interior: $3.17 a copy to print, so Amazon will not list it under $5.29 (earning $0.00 "
+                     "at that price). The same 60 pages in black ink print for $2.84 and can list from $4.74.",
+                     "KDP prints spine text only from 80 pages; this spine is too narrow for it (0.135 in)."}},
              {"front only without a picture", front_only, {}},
              {"monochrome", mono,
                  {"1 page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, "

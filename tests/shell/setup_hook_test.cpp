@@ -174,14 +174,25 @@ TEST(SetupHook, PageTextsUseTheFontEngine)
     test::TempDir dir;
     const fs::path book = dir / "projects" / "book";
     textout::set_font_lookup({});
-    EXPECT_THROW(textout::prepare_text_style(style, book, 72), Error);
+    EXPECT_TRUE(textout::prepare_text_style(style, book, 72).font_fallback); // the stand-in face
 
     HookRun run;
     setup_hook(*run.app, [&] { return dir.path(); });
     const textout::PreparedTextStyle prepared = textout::prepare_text_style(style, book, 72);
+    // Lato is the program's own face: no request reaches the (unreachable) font service.
+    const fonts::FontService service = fonts::font_service();
+    fonts::set_font_service({"https://127.0.0.1:9/css2", "https://127.0.0.1:9/metadata", std::nullopt});
+    style.family = "Lato";
+    style.weight = 0;
+    const textout::PreparedTextStyle lato = textout::prepare_text_style(style, book, 72);
+    fonts::set_font_service(service);
     textout::set_font_lookup({});
     const auto builtin = fonts::builtin_font_data("Sigmar", 400);
     ASSERT_TRUE(builtin);
+    EXPECT_FALSE(prepared.font_fallback);
     EXPECT_TRUE(std::ranges::equal(prepared.font->data.bytes, *builtin));
     EXPECT_TRUE(fs::exists(fonts::font_cache_path(book, "Sigmar", 400)));
+    EXPECT_FALSE(lato.font_fallback) << *lato.font_fallback;
+    EXPECT_TRUE(std::ranges::equal(lato.font->data.bytes, *fonts::builtin_font_data("Lato", 700)));
+    EXPECT_TRUE(fs::exists(fonts::font_cache_path(book, "Lato", 700)));
 }

@@ -99,10 +99,17 @@ TEST(Fonts, BuiltInFacesAndTheSeam)
         asked = std::string(family) + "/" + std::to_string(weight);
         return textout::FontData{junk, nullptr};
     });
-    const std::string error = test::error_of([] { textout::prepare_text_style(lato_style("x"), {}, 72); });
+    const textout::PreparedTextStyle broken = textout::prepare_text_style(lato_style("x"), {}, 72);
     textout::set_font_lookup({});
     EXPECT_EQ(asked, "Lato/700");
-    EXPECT_TRUE(error.starts_with("\"Lato\" (700) is not a usable font: ")) << error;
+    // A face that cannot be had is replaced by the shipped one, with the reason.
+    EXPECT_EQ(broken.font, textout::fallback_font(700).font);
+    ASSERT_TRUE(broken.font_fallback);
+    EXPECT_TRUE(broken.font_fallback->starts_with("\"Lato\" (700) cannot be loaded, so the text style \"x\" prints "
+                                                  "in Lato Bold instead: \"Lato\" (700) is not a usable font: "))
+        << *broken.font_fallback;
+    EXPECT_FALSE(textout::prepare_text_style(lato_style("x"), {}, 72).font_fallback);
+    EXPECT_EQ(textout::fallback_font(599).name, "Lato Regular");
 }
 
 TEST(WrapTextLines, Table)
@@ -250,11 +257,13 @@ TEST(DrawPageTexts, ProblemsBecomeWarnings)
     page.texts = {{"missing", "Hello", 0.5, 0.1, 0.5}, {"body", "   ", 0.5, 0.1, 0.5}, {"odd", "Hi", 0.5, 0.1, 0.5}};
     model::TextStyle odd = lato_style("odd");
     odd.family = "Nope";
+    odd.name = "Odd";
     RgbImage raster = imgops::solid_rgb_image(200, 200, white);
     EXPECT_EQ(textout::draw_page_texts(raster, page, {lato_style("body"), odd}, {}, 72),
         (std::vector<std::string>{"page \"Owl\": no text style \"missing\" \u2014 the text was not typeset",
-            "page \"Owl\": \"Nope\" (700) is not a usable font: no font file for this family"}));
-    EXPECT_EQ(count_where(raster, is_white), 200u * 200u);
+            "\"Nope\" (700) cannot be loaded, so the text style \"Odd\" prints in Lato Bold instead: \"Nope\" (700) "
+            "is not a usable font: no font file for this family"}));
+    EXPECT_LT(count_where(raster, is_white), 200u * 200u); // typeset in the stand-in face
 }
 
 // Odd positions put the badge at the frame's bottom-right corner, even ones
@@ -359,12 +368,16 @@ TEST(FitArtIntoBox, ZoomAndPlacement)
         EXPECT_EQ(textout::fit_art_into_box(art, 100, 60, white, false, zoom),
             textout::fit_art_into_box(art, 100, 60, white, false, 1));
     }
-    // 200 x 200 into 100 x 60: 60 x 60, centred across, at the top.
+    // 200 x 200 into 100 x 60: 60 x 60, centred across.
     const RgbImage box = textout::fit_art_into_box(art, 100, 60, Color{1, 2, 3}, false, 1);
     EXPECT_EQ(box.at(19, 30), (Color{1, 2, 3}));
     EXPECT_EQ(box.at(50, 30), black);
     // Trimmed to the ink, the black square fills the height.
     EXPECT_EQ(textout::fit_art_into_box(art, 100, 60, white, true, 1).at(50, 1), black);
+    // Landscape art in a tall box is centred down as well: 100 x 50 into 100 x 150.
+    const RgbImage wide =
+        textout::fit_art_into_box(test::block_picture(200, 100, 0, 0, 200, 100, black), 100, 150, white, false, 1);
+    EXPECT_EQ(inked_bounds(wide), (std::array<std::uint32_t, 4>{0, 50, 100, 100}));
 }
 
 // The framed page at 100 px per inch: the inner corners are cut round when
@@ -379,7 +392,7 @@ TEST(RenderFramedArt, FrameAndRoundedMask)
     frame.thickness_pt = 7.2; // 10 px
     frame.radius_pt = 72; // 100 px
     frame.color = "#ff0000";
-    const RgbImage art = imgops::solid_rgb_image(10, 20, Color{0, 0, 255}); // taller than the box: fills it
+    const RgbImage art = imgops::solid_rgb_image(28, 38, Color{0, 0, 255}); // the inner box's shape: fills it
     const RgbImage page = textout::render_framed_art(art, 400, 500, frame, white, false, 100, 0);
     const Color red{255, 0, 0}, blue{0, 0, 255};
     EXPECT_EQ(page.at(200, 52), red); // top edge of the frame line
@@ -392,6 +405,53 @@ TEST(RenderFramedArt, FrameAndRoundedMask)
     EXPECT_EQ(square.at(61, 61), blue);
     frame.radius_pt = 0.03; // 0.04 px: a plain rectangle
     EXPECT_EQ(textout::render_framed_art(art, 400, 500, frame, white, false, 100, 0).at(50, 50), red);
+}
+
+// Framed art without a title fills the inner width (280 x 380 px here) and
+// is cut evenly at top and bottom, but only where that cut is blank paper:
+// art that would lose ink there is fitted whole and centred instead.
+TEST(RenderFramedArt, FillNeverCutsInk)
+{
+    model::BorderSpec frame;
+    frame.enabled = true;
+    frame.inset_in = 0.5;
+    frame.padding_in = 0;
+    frame.thickness_pt = 7.2;
+    frame.radius_pt = 0;
+    frame.color = "#ff0000";
+    // Rows and columns of dark pixels: the black art, not the red frame line.
+    const auto art_bounds = [&](const RgbImage& art, bool trim) {
+        const RgbImage page = textout::render_framed_art(art, 400, 500, frame, white, trim, 100, 0);
+        std::array<std::uint32_t, 4> b{page.width, page.height, 0, 0};
+        for (std::uint32_t y = 0; y < page.height; ++y)
+            for (std::uint32_t x = 0; x < page.width; ++x)
+                if (const Color c = page.at(x, y); c.r < 128 && c.g < 128) {
+                    b = {std::min(b[0], x), std::min(b[1], y), std::max(b[2], x + 1), std::max(b[3], y + 1)};
+                }
+        return b;
+    };
+    struct Case {
+        const char* name;
+        RgbImage art;
+        bool trim;
+        std::array<std::uint32_t, 4> bounds; // left, top, right, bottom of the ink on the page
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             // A giraffe: ink from head to hooves of a 1 x 3 picture, fitted whole: 127 x 380.
+             {"tall ink", test::block_picture(100, 300, 0, 0, 100, 300, black), false, {137, 60, 264, 440}},
+             // Blank paper above and below: the fill cuts only that, as before.
+             {"tall margins", test::block_picture(100, 300, 0, 100, 100, 200, black), false, {60, 110, 340, 390}},
+             // An eagle in the top corner of its picture, touching its top edge:
+             // cropped to its ink, fitted whole and centred.
+             {"off-centre ink", test::block_picture(100, 140, 20, 0, 60, 40, black), true, {60, 110, 340, 390}},
+             // Wide art is never cut by the fill.
+             {"wide", test::block_picture(300, 100, 0, 0, 300, 100, black), false, {60, 203, 340, 297}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const std::array<std::uint32_t, 4> got = art_bounds(c.art, c.trim);
+        for (std::size_t i = 0; i < 4; ++i)
+            EXPECT_NEAR(double(got[i]), double(c.bounds[i]), 1.0) << i;
+    }
 }
 
 TEST(PageRaster, ArtTitleTextsAndGrey)

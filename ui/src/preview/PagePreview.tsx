@@ -153,9 +153,9 @@ function PagePreviewView(props: PagePreviewProps) {
         width: '100%',
         height: '100%',
         objectFit: 'contain',
-        objectPosition: title ? 'top' : 'center',
+        objectPosition: 'center',
         transform: border.enabled && zoom !== 1 ? `scale(${zoom})` : undefined,
-        transformOrigin: title ? 'top center' : 'center',
+        transformOrigin: 'center',
         filter: imgFilter,
       };
   return (

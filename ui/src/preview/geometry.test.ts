@@ -64,15 +64,33 @@ describe('symmetricInkCrop and artPlacement', () => {
     ).toBeNull();
   });
 
-  it('fills the width and centres the crop, or hangs from the top under a title', () => {
-    const metrics = { width: 1000, height: 2000, ink: { x: 0.1, y: 0.1, width: 0.8, height: 0.8 } };
-    const wide = artPlacement(metrics, false, true, 4, 4, 1, 'width', false)!;
-    expect(wide.widthIn).toBeCloseTo(5); // 4 in over 800 px of crop
-    expect(wide.leftIn).toBeCloseTo(-0.5);
-    expect(wide.topIn).toBeCloseTo(2 - 5); // crop centre on the window centre
-    const titled = artPlacement(metrics, false, true, 4, 4, 1, 'contain', true)!;
-    expect(titled.heightIn).toBeCloseTo(5); // contained: 4 in over 1600 px of height
-    expect(titled.topIn).toBeCloseTo(-0.1 * 2000 * (4 / 1600));
+  it('fills the width and centres the crop where no ink is cut, and centres under a title', () => {
+    const metrics = { width: 1000, height: 1000, ink: { x: 0.1, y: 0.1, width: 0.8, height: 0.8 } };
+    const filled = artPlacement(metrics, false, true, 4, 6, 1, 'width', false)!;
+    expect(filled.widthIn).toBeCloseTo(5); // 4 in over 800 px of crop
+    expect(filled.leftIn).toBeCloseTo(-0.5);
+    expect(filled.topIn).toBeCloseTo(3 - 2.5); // crop centre on the window centre
+    const wide = { width: 2000, height: 1000, ink: { x: 0.1, y: 0.1, width: 0.8, height: 0.8 } };
+    const titled = artPlacement(wide, false, true, 4, 4, 1, 'contain', true)!;
+    expect(titled.widthIn).toBeCloseTo(5); // contained: 4 in over 1600 px of ink
+    expect(titled.topIn).toBeCloseTo(2 - 0.5 * 1000 * (4 / 1600)); // ink centred in the space below the title
+  });
+
+  it('contains tall art whole where filling the width would cut its ink', () => {
+    // A giraffe: ink from 2 % to 98 % of a 1 x 2 picture, the window 4 x 6 in.
+    const tall = { width: 1000, height: 2000, ink: { x: 0.3, y: 0.02, width: 0.4, height: 0.96 } };
+    const whole = artPlacement(tall, false, true, 4, 6, 1, 'width', false)!;
+    expect(whole.heightIn).toBeCloseTo(6 / 0.96); // the ink's height fills the window
+    expect(whole.topIn + 0.02 * whole.heightIn).toBeCloseTo(0);
+    // An eagle whose ink fills the top of its picture: contained and centred.
+    const eagle = { width: 800, height: 1100, ink: { x: 0.25, y: 0, width: 0.4, height: 0.31 } };
+    const centred = artPlacement(eagle, false, true, 4, 5, 1, 'width', false)!;
+    const inkLeft = centred.leftIn + 0.25 * centred.widthIn;
+    expect(inkLeft + (0.4 * centred.widthIn) / 2).toBeCloseTo(2);
+    expect(centred.topIn + (0.31 / 2) * centred.heightIn).toBeCloseTo(2.5);
+    // Blank margins alone are cut as before.
+    const margins = { width: 1000, height: 2000, ink: { x: 0.1, y: 0.3, width: 0.8, height: 0.4 } };
+    expect(artPlacement(margins, false, false, 4, 6, 1, 'width', false)!.widthIn).toBeCloseTo(4);
   });
 
   it('uses the traced ink box for a traced picture', () => {

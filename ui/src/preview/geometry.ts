@@ -47,7 +47,14 @@ export function symmetricInkCrop(ink: InkBox): InkBox {
   return { x: d, y: d, width: 1 - 2 * d, height: 1 - 2 * d };
 }
 
-/** The whole picture's rectangle relative to the artwork window, or null without usable metrics. */
+/** Half a print pixel (300 per inch): less than this past the window's edge is rounding, not a cut. */
+const cutSlackIn = 1 / 600;
+
+/**
+ * The whole picture's rectangle relative to the artwork window, or null without usable metrics.
+ * The crop is centred in the window. Filling the width ('width') never cuts into the ink at top or
+ * bottom: art that would lose ink is contained whole instead, cropped to its ink as under a title.
+ */
 export function artPlacement(
   metrics: PageMetrics | null | undefined,
   mono: boolean,
@@ -62,15 +69,25 @@ export function artPlacement(
   const pw = metrics.width;
   const ph = metrics.height;
   const ink = (mono && metrics.monoInk) || metrics.ink || wholePicture;
-  const crop = trimWhitespace ? (titleBody ? ink : symmetricInkCrop(ink)) : wholePicture;
-  const cw = Math.max(crop.width, 0.0001) * pw;
-  const ch = Math.max(crop.height, 0.0001) * ph;
-  const s = fit === 'width' ? (boxW * zoom) / cw : Math.min((boxW * zoom) / cw, (boxH * zoom) / ch);
-  const widthIn = pw * s;
-  const heightIn = ph * s;
-  const leftIn = boxW / 2 - (crop.x + crop.width / 2) * pw * s;
-  const topIn = titleBody ? -crop.y * ph * s : boxH / 2 - (crop.y + crop.height / 2) * ph * s;
-  return { leftIn, topIn, widthIn, heightIn };
+  const place = (crop: InkBox, contain: boolean): ArtRect => {
+    const cw = Math.max(crop.width, 0.0001) * pw;
+    const ch = Math.max(crop.height, 0.0001) * ph;
+    const s = contain ? Math.min((boxW * zoom) / cw, (boxH * zoom) / ch) : (boxW * zoom) / cw;
+    return {
+      leftIn: boxW / 2 - (crop.x + crop.width / 2) * pw * s,
+      topIn: boxH / 2 - (crop.y + crop.height / 2) * ph * s,
+      widthIn: pw * s,
+      heightIn: ph * s,
+    };
+  };
+  const wholeFit = trimWhitespace ? ink : wholePicture;
+  const symmetric = trimWhitespace ? symmetricInkCrop(ink) : wholePicture;
+  if (fit === 'contain') return place(titleBody ? wholeFit : symmetric, true);
+  const filled = place(symmetric, false);
+  const inkTop = filled.topIn + ink.y * filled.heightIn;
+  const inkBottom = filled.topIn + (ink.y + ink.height) * filled.heightIn;
+  const cut = filled.heightIn > boxH && (inkTop < -cutSlackIn || inkBottom > boxH + cutSlackIn);
+  return cut ? place(wholeFit, true) : filled;
 }
 
 /** The book's border with this page's own switch, zoom and colour where it sets them. */
