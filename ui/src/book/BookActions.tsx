@@ -36,7 +36,7 @@ export function BookActionsSheet(props: {
     </Button>
   );
   return (
-    <Sheet open={props.open} title={t('book.actions')} description={book.name} onClose={props.onClose}>
+    <Sheet open={props.open} title={t('book.actions')} description={<span dir="auto">{book.name}</span>} onClose={props.onClose}>
       <div className="book-actions">
         <ArtModeBadge artMode={book.artMode} grayscaleInterior={pdfOf(book).grayscaleInterior} />
         {entry(

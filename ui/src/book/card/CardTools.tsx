@@ -67,7 +67,8 @@ export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Pa
   const t = useT();
   const toast = useToast();
   const { store, page } = props;
-  const [versions, setVersions] = useState<PageVersion[] | null>(null);
+  // null while asking; 'failed' shows nothing more than the error's toast.
+  const [versions, setVersions] = useState<PageVersion[] | null | 'failed'>(null);
   const [restoring, setRestoring] = useState<string | null>(null);
 
   useEffect(() => {
@@ -77,7 +78,7 @@ export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Pa
       (list) => current && setVersions(list),
       (error) => {
         if (!current) return;
-        setVersions([]);
+        setVersions('failed');
         toast.error(errorText(error));
       },
     );
@@ -99,6 +100,7 @@ export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Pa
     }
   };
 
+  if (versions === 'failed') return null;
   if (versions === null)
     return (
       <div className="card-versions" aria-busy="true">
