@@ -1,7 +1,7 @@
 // The book screen's frame: the header with undo and redo and the print facts,
 // the tabs column, artwork measuring, and the open tab.
 import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
-import { ArrowLeft, FolderOpen, Images, LoaderCircle, Redo2, Undo2 } from 'lucide-react';
+import { ArrowLeft, Ellipsis, FolderOpen, Images, LoaderCircle, Redo2, Undo2 } from 'lucide-react';
 import { api, errorText } from '../api/client';
 import { listenEvent } from '../api/bridge';
 import { useT } from '../i18n/language';
@@ -12,6 +12,8 @@ import { storageGet, storageSet } from '../lib/storage';
 import { jobCompletedEvent } from '../screens/JobsSheet';
 import { authorsChangedEvent } from '../screens/authors';
 import { ArtModeBadge } from '../screens/BooksHome';
+import { AiLogButton } from '../screens/ailog/AiLogSheet';
+import { BookActionsSheet } from './BookActions';
 import { pagesOf, pdfOf, trimOf } from '../preview/model';
 import { isTypingTarget } from './pages';
 import { useBookStore } from './useStore';
@@ -84,6 +86,8 @@ export default function BookScreen(props: {
   const store = useBookStore(id);
   const [tab, setTab] = useState<BookTab>(() => storedTab(storageGet(tabStorageKey(id))));
   const [renaming, setRenaming] = useState(false);
+  const [aiLogOpen, setAiLogOpen] = useState(false);
+  const [actionsOpen, setActionsOpen] = useState(false);
   const progress = useMetrics(store);
   const book = store.project;
 
@@ -199,10 +203,22 @@ export default function BookScreen(props: {
             {t('book.saving')}
           </span>
         )}
+        <AiLogButton bookId={id} open={aiLogOpen} onOpenChange={setAiLogOpen} />
+        <Button size="sm" variant="ghost" ariaLabel={t('book.actions')} title={t('book.actions')} onClick={() => setActionsOpen(true)}>
+          <Ellipsis size={16} aria-hidden />
+        </Button>
         <Button size="sm" variant="ghost" ariaLabel={t('book.revealFolder')} title={t('book.revealFolder')} onClick={() => void reveal()}>
           <FolderOpen size={16} aria-hidden />
         </Button>
       </header>
+      <BookActionsSheet
+        open={actionsOpen}
+        onClose={() => setActionsOpen(false)}
+        store={store}
+        book={book}
+        onAiLog={() => setAiLogOpen(true)}
+        onSettings={props.onSettings}
+      />
       {progress && (
         <div className="book-progress">
           <ProgressBar done={progress.done} total={progress.total} label={t('book.measuring', { name: progress.label })} />

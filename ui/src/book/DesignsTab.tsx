@@ -38,6 +38,7 @@ import { SelectionBar } from './designs/SelectionBar';
 import { useGroupDrag } from './designs/useGroupDrag';
 import { useImportPages } from './designs/useImportPages';
 import { usePageCommands } from './designs/usePageCommands';
+import { useEditWatch } from './lightbox/OutsideEdit';
 
 export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () => void }) {
   const t = useT();
@@ -58,6 +59,7 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
   const { settings } = useSettingsView();
   const { importing, describing, importPages } = useImportPages(store, pages, settings);
   const commands = usePageCommands(store, selected, setSelected);
+  const editWatch = useEditWatch(store, true);
   const snapshot = useJobSnapshot();
   const drawing = useMemo(
     () => new Set(activeJobsOf(snapshot.jobs, store.id).flatMap((j) => (pageDrawingCommands.has(j.command) && j.pageId ? [j.pageId] : []))),
@@ -213,6 +215,7 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
               drawing={drawing}
               drag={drag}
               commands={commands}
+              editWatch={editWatch}
               onMove={(to) => move(k, to)}
               onDragStart={startDrag(k)}
               onToggle={toggle}

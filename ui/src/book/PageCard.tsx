@@ -15,6 +15,8 @@ import { artVersion, thumbnailSize, usePageThumbnail, type PicturesMap } from '.
 import { isStaleOutline } from './pages';
 import { previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
+import type { EditWatchHandle } from './lightbox/OutsideEdit';
+import { CardEditButton, CardPromptCopy, EarlierDrawingsButton, EarlierDrawingsStrip } from './card/CardTools';
 
 type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
 
@@ -61,6 +63,7 @@ export function PageCard(props: {
   confirming: boolean;
   handle: ReactNode;
   badges: Badge[];
+  editWatch: EditWatchHandle;
   onToggle: () => void;
   onOpen: () => void;
   onRename: (name: string) => void;
@@ -71,6 +74,7 @@ export function PageCard(props: {
   const t = useT();
   const toast = useToast();
   const [copied, setCopied] = useState(false);
+  const [historyOpen, setHistoryOpen] = useState(false);
   const copySubject = async () => {
     const prompt = (props.page.prompt ?? '').trim();
     if (!prompt) {
@@ -103,8 +107,10 @@ export function PageCard(props: {
   const status = page.status ?? 'unreviewed';
   const side = pageSide(book, index);
   const drawn = isDrawn(page);
+  const earlier = page.history?.length ?? 0;
+  const editingElsewhere = props.editWatch.watching.includes(page.id);
   return (
-    <div ref={ref} className={`page-card status-${status}${props.selected ? ' selected' : ''}`}>
+    <div ref={ref} className={`page-card status-${status}${props.selected ? ' selected' : ''}${drawn ? '' : ' undrawn'}`}>
       <div className="card-top">
         <input
           type="checkbox"
@@ -143,7 +149,13 @@ export function PageCard(props: {
             <span className={`status-chip chip-${status}`}>{t(`status.${status}`)}</span>
           )}
         </span>
+        {!drawn && !props.drawing && (
+          <span className="not-drawn-mark">
+            <span>{t('pages.notDrawn')}</span>
+          </span>
+        )}
         {props.drawing && <span className="card-overlay">{t('pages.drawing')}</span>}
+        {editingElsewhere && <span className="card-overlay passive">{t('pages.editingElsewhere')}</span>}
         <div className="hover-bar">
           <button
             type="button"
@@ -154,8 +166,10 @@ export function PageCard(props: {
           >
             {copied ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
           </button>
+          <CardPromptCopy bookId={props.store.id} pageId={page.id} />
         </div>
       </div>
+      {historyOpen && earlier > 0 && <EarlierDrawingsStrip store={props.store} page={page} />}
       <div className="card-bar">
         {props.handle}
         <input
@@ -165,6 +179,7 @@ export function PageCard(props: {
           value={page.name}
           onChange={(e) => props.onRename(e.target.value)}
         />
+        {earlier > 0 && <EarlierDrawingsButton count={earlier} open={historyOpen} onToggle={() => setHistoryOpen(!historyOpen)} />}
         {drawn && (
           <button
             type="button"
@@ -176,6 +191,7 @@ export function PageCard(props: {
             <span className="dot" aria-hidden />
           </button>
         )}
+        {drawn && <CardEditButton watch={props.editWatch} pageId={page.id} />}
         <Button
           size="sm"
           variant="ghost"

@@ -1,11 +1,12 @@
 // One page shown large with arrows through the book, and its own print settings.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode } from 'react';
 import { ChevronLeft, ChevronRight, LoaderCircle, RotateCcw, X } from 'lucide-react';
 import { api, errorText } from '../api/client';
 import type { Project } from '../api/types';
 import { useLanguage } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { useBackStep } from '../components/backStack';
+import { useModal } from '../components/modal';
 import { Button, ColourField, Segmented, Switch } from '../components/controls';
 import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDesign, pagesOf, pdfOf, trimOf, type Page } from '../preview/model';
@@ -31,7 +32,7 @@ function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNod
 
 type Busy = null | 'trace' | 'back' | ArtBusy;
 
-export function PageLightbox(props: {
+interface LightboxProps {
   store: BookDocumentStore;
   book: Project;
   index: number;
@@ -40,7 +41,18 @@ export function PageLightbox(props: {
   onIndex: (index: number) => void;
   onClose: () => void;
   onPatchPage: (id: string, change: (page: Page) => void) => void;
-}) {
+}
+
+/** The lightbox in a layer of its own, so that, while it is modal, the cards behind it are inert. */
+export function PageLightbox(props: LightboxProps) {
+  return (
+    <div className="lightbox-layer">
+      <LightboxPanel {...props} />
+    </div>
+  );
+}
+
+function LightboxPanel(props: LightboxProps) {
   const { t, dir } = useLanguage();
   const toast = useToast();
   const { store, book, index, onIndex, onClose } = props;
@@ -51,6 +63,10 @@ export function PageLightbox(props: {
   const [busy, setBusy] = useState<Busy>(null);
   const [waitFor, setWaitFor] = useState<string | null>(null);
   useBackStep('page-viewer', onClose);
+  // The key handler below closes on Escape; the shared one only meets Escape
+  // pressed in a text field, where the lightbox leaves the key to the field.
+  const panel = useRef<HTMLDivElement>(null);
+  useModal(true, panel, () => undefined);
   useBookFonts(store.saved);
   const editWatch = useEditWatch(store);
   const rtl = dir === 'rtl';
@@ -89,7 +105,7 @@ export function PageLightbox(props: {
   if (!isDesign(page)) {
     const preview = previewFor(book, index, store.geometry, props.pictures);
     return (
-      <div className="lightbox plain" role="dialog" aria-modal="true" aria-label={page.name}>
+      <div ref={panel} tabIndex={-1} className="lightbox plain" role="dialog" aria-modal="true" aria-label={page.name}>
         <header className="lightbox-head">
           <h2 className="grow" dir="auto">
             {index + 1}. <bdi>{page.name}</bdi>
@@ -164,7 +180,7 @@ export function PageLightbox(props: {
   const picture = props.pictures.get(page.id);
   const preview = previewFor(book, index, store.geometry, props.pictures);
   return (
-    <div className="lightbox" role="dialog" aria-modal="true" aria-label={page.name}>
+    <div ref={panel} tabIndex={-1} className="lightbox" role="dialog" aria-modal="true" aria-label={page.name}>
       <header className="lightbox-head">
         <h2 className="lightbox-name" dir="auto">
           {page.name}

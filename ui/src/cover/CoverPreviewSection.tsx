@@ -10,10 +10,13 @@ import { CoverSheet, type CoverSheetProps } from './CoverSheet';
 import type { CoverGeneration } from './CoverGeneration';
 import { drawButtons } from './coverDraw';
 import { coverOf, isFullWrap, isTypeset, type CoverReport } from './coverModel';
+import { FontRetryButton, notDownloaded } from './FontRetry';
+import type { BookDocumentStore } from '../book/store';
 
 export const coverPreviewKey = 'quelb.coverPreview';
 
 export function CoverPreviewSection(props: {
+  store: BookDocumentStore;
   sheetProps: CoverSheetProps;
   report: CoverReport | null;
   aspect: number;
@@ -67,9 +70,12 @@ export function CoverPreviewSection(props: {
         </div>
       )}
       {warnings.length > 0 && (
-        <p className="hint warn cover-warnings" title={warnings.join('\n')}>
-          {warnings.join(' · ')}
-        </p>
+        <div className="cover-warnings-row">
+          <p className="hint warn cover-warnings" title={warnings.join('\n')}>
+            {warnings.join(' · ')}
+          </p>
+          {warnings.some((w) => w.includes(notDownloaded)) && <FontRetryButton store={props.store} />}
+        </div>
       )}
       {!mobile && !cover.front && (
         <div className="notice cover-no-front">

@@ -143,6 +143,7 @@ export default function CoverTab({ store }: { store: BookDocumentStore }) {
       </div>
       <div className="cover-preview-column">
         <CoverPreviewSection
+          store={store}
           sheetProps={sheetProps}
           report={report}
           aspect={aspect}

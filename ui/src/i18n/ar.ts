@@ -9,6 +9,7 @@ import { arArt } from './ar.art';
 import { arCover } from './ar.cover';
 import { arCoverDraw } from './ar.coverDraw';
 import { arLightboxHistory } from './ar.lightboxHistory';
+import { arBookTools } from './ar.bookTools';
 import { arTabs } from './ar.tabs';
 import { arFeedback } from './ar.feedback';
 import { arSkills } from './ar.skills';
@@ -169,6 +170,7 @@ export const ar: Catalogue = {
   ...arCover,
   ...arCoverDraw,
   ...arLightboxHistory,
+  ...arBookTools,
   ...arTabs,
   ...arFeedback,
 

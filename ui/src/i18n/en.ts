@@ -8,6 +8,7 @@ import { enArt } from './en.art';
 import { enCover } from './en.cover';
 import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
+import { enBookTools } from './en.bookTools';
 import { enTabs } from './en.tabs';
 import { enFeedback } from './en.feedback';
 import { enSkills } from './en.skills';
@@ -141,6 +142,7 @@ export const en = {
   ...enCover,
   ...enCoverDraw,
   ...enLightboxHistory,
+  ...enBookTools,
   ...enTabs,
   ...enFeedback,
 

@@ -9,6 +9,7 @@ import { topmostModalPanel } from '../components/modal';
 import { useToast } from '../components/toast';
 import { Button, EmptyState } from '../components/controls';
 import { assetUrl } from '../lib/files';
+import { isDrawn, pagesOf } from '../preview/model';
 import { appVersion } from '../version';
 import { jobCompletedEvent } from './JobsSheet';
 import { AuthorsDialog, authorsChangedEvent } from './authors';
@@ -18,7 +19,7 @@ import { BackupPanel } from './backup/BackupPanel';
 import { NewBookDialog } from '../planning/NewBookDialog';
 import { announceCreated } from '../planning/created';
 import { briefSpec, defaultBrief, jsonOrNull } from '../planning/brief';
-import { pickBookPlan } from '../lib/files';
+import { pickBookPlan, pickBookZip } from '../lib/files';
 import { SkillButtons } from '../skills/SkillButtons';
 import type { BookSeed } from './screens';
 
@@ -57,6 +58,7 @@ export function BooksHome(props: {
   const [emptyBookOpen, setEmptyBookOpen] = useState(false);
   const [newBookOpen, setNewBookOpen] = useState(false);
   const [creatingFromJson, setCreatingFromJson] = useState(false);
+  const [importingZip, setImportingZip] = useState(false);
   const [confirmingDelete, setConfirmingDelete] = useState<string | null>(null);
   const request = useRef(0);
 
@@ -136,6 +138,44 @@ export function BooksHome(props: {
       return path === null ? null : String(await api.readPickedText(path));
     }, t('books.fileNoJson'));
 
+  // A book archive opens its book; a library archive's books are listed. A failed
+  // import opens nothing: the back end keeps no half-imported book.
+  const shown = useRef(true);
+  useEffect(() => {
+    shown.current = true;
+    return () => {
+      shown.current = false;
+    };
+  }, []);
+  const importZip = async () => {
+    if (importingZip) return;
+    let path: string | null;
+    try {
+      path = await pickBookZip();
+    } catch (e) {
+      toast.error(errorText(e));
+      return;
+    }
+    if (path === null) return;
+    setImportingZip(true);
+    try {
+      const books = await api.importZip(path);
+      if (books.length === 1) {
+        const [book] = books;
+        const pages = pagesOf(book);
+        toast.ok(t('books.importedOne', { name: book.name, drawn: pages.filter(isDrawn).length, total: pages.length }));
+        if (shown.current) props.onOpen(book.id);
+      } else {
+        toast.ok(t('books.importedMany', { count: books.length }));
+        if (shown.current) await load();
+      }
+    } catch (e) {
+      toast.error(errorText(e), { persistent: true, copyable: true });
+    } finally {
+      if (shown.current) setImportingZip(false);
+    }
+  };
+
   // A seed from research opens the new-book dialog.
   useEffect(() => {
     if (props.seed) setNewBookOpen(true);
@@ -167,6 +207,9 @@ export function BooksHome(props: {
           {creatingFromJson ? t('books.importing') : t('books.createFromJson')}
         </Button>
         <Button onClick={() => setNewBookOpen(true)}>{t('books.createManually')}</Button>
+        <Button busy={importingZip} onClick={() => void importZip()}>
+          {t('books.importZip')}
+        </Button>
       </div>
 
       <div className="home-tools">

@@ -18,6 +18,8 @@ import {
   type Trim,
 } from '../lib/bookSetup';
 import { pickImages } from '../lib/files';
+import { pagesOf } from '../preview/model';
+import { traceImportedPages } from '../book/traceImported';
 import { AuthorPicker } from './authors';
 
 interface Form {
@@ -110,6 +112,11 @@ export function EmptyBookDialog(props: {
         step = 'pictures';
         const [saved, failed] = await api.addPages(book.id, form.pictures);
         book = saved;
+        // The book and its pages are made: a trace that cannot be queued is told, not a failed step.
+        await traceImportedPages(
+          saved,
+          pagesOf(saved).map((p) => p.id),
+        ).catch((e) => toast.error(errorText(e)));
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)
           toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error: failed[0] }));

@@ -12,6 +12,7 @@ import { PageCard, pageBadges } from '../PageCard';
 import { densitySizes, passesFilter, type Filter, type ViewSettings } from '../pages';
 import { previewFor } from '../pageView';
 import type { BookDocumentStore } from '../store';
+import type { EditWatchHandle } from '../lightbox/OutsideEdit';
 import type { GroupDrag } from './useGroupDrag';
 import type { usePageCommands } from './usePageCommands';
 
@@ -53,6 +54,7 @@ export function DesignGroup(props: {
   drawing: ReadonlySet<string>;
   drag: GroupDrag | null;
   commands: ReturnType<typeof usePageCommands>;
+  editWatch: EditWatchHandle;
   onMove: (to: number) => void;
   onDragStart: (e: ReactPointerEvent) => void;
   onToggle: (id: string) => void;
@@ -124,6 +126,7 @@ export function DesignGroup(props: {
             confirming={confirmRemove === page.id}
             handle={handle}
             badges={pageBadges(book, page, index)}
+            editWatch={props.editWatch}
             onToggle={() => props.onToggle(page.id)}
             onOpen={() => props.onOpen(index)}
             onRename={(name) => props.onPatchPage(page.id, (p) => void (p.name = name))}

@@ -8,6 +8,7 @@ import { pickImages } from '../../lib/files';
 import type { SettingsView } from '../../lib/settingsView';
 import { pagesOf, type Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
+import { traceImportedPages } from '../traceImported';
 
 export interface DescribeProgress {
   done: number;
@@ -63,6 +64,10 @@ export function useImportPages(store: BookDocumentStore, pages: Page[], settings
       if (errors.length > 0) toast.error(t('pages.importFailed', { count: errors.length, error: errors[0] }));
       else toast.ok(t('pages.imported', { count: paths.length }));
       const fresh = pagesOf(doc).filter((p) => !before.has(p.id));
+      await traceImportedPages(
+        doc,
+        fresh.map((p) => p.id),
+      ).catch(fail);
       if (settings?.visionReady && settings?.describeOnImport && fresh.length > 0) await describePages(fresh);
     } catch (error) {
       fail(error);

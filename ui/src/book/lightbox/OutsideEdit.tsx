@@ -1,5 +1,5 @@
-// "Edit": the page's original opens in the outside image editor, and saving it
-// there brings the new file into the book while the lightbox stays open.
+// "Edit": a page's original opens in the outside image editor, and saving it
+// there brings the new file into the book, from the lightbox or from a design card.
 import { useEffect, useRef, useState } from 'react';
 import { Pencil } from 'lucide-react';
 import { api, errorText } from '../../api/client';
@@ -10,35 +10,48 @@ import type { BookDocumentStore } from '../store';
 import { EditWatch, openForEditing, stampText } from './outsideEditor';
 
 export interface EditWatchHandle {
-  watching: string | null;
+  /** The pages opened for editing and not picked up yet. */
+  watching: readonly string[];
   open: (pageId: string) => Promise<void>;
 }
 
-/** One watch for the lifetime of the lightbox; closing it ends the watch. */
-export function useEditWatch(store: BookDocumentStore): EditWatchHandle {
+/**
+ * A watch that ends with its owner: the lightbox watches one page at a time, the
+ * Designs tab every page opened from its cards (`many`).
+ */
+export function useEditWatch(store: BookDocumentStore, many = false): EditWatchHandle {
   const { t } = useLanguage();
   const toast = useToast();
-  const [watching, setWatching] = useState<string | null>(null);
+  const [watching, setWatching] = useState<readonly string[]>([]);
   const said = useRef({ t, toast });
   said.current = { t, toast };
   const bookId = store.id;
   const [watch] = useState(
     () =>
-      new EditWatch({
-        stamp: async (pageId) => stampText(await api.pageArtStamp(bookId, pageId)),
-        refresh: async (pageId) => store.replace(await api.refreshPageArt(bookId, pageId)),
-        pickedUp: () => said.current.toast.ok(said.current.t('pages.editPickedUp')),
-        changed: setWatching,
-      }),
+      new EditWatch(
+        {
+          stamp: async (pageId) => stampText(await api.pageArtStamp(bookId, pageId)),
+          refresh: async (pageId) => store.replace(await api.refreshPageArt(bookId, pageId)),
+          pickedUp: () => said.current.toast.ok(said.current.t('pages.editPickedUp')),
+          changed: setWatching,
+        },
+        many,
+      ),
   );
   useEffect(() => () => watch.stop(), [watch]);
+  // Opens the page's file and watches it; says how it went, and never rejects.
   const open = async (pageId: string) => {
     const ports = {
       artPath: (id: string) => api.pageArtPath(bookId, id),
       stamp: async (id: string) => stampText(await api.pageArtStamp(bookId, id)),
       open: async (path: string) => void (await api.openInEditor(path)),
     };
-    await openForEditing(ports, watch, pageId);
+    try {
+      await openForEditing(ports, watch, pageId);
+      said.current.toast.ok(said.current.t('pages.openedForEditing'));
+    } catch (error) {
+      said.current.toast.error(errorText(error));
+    }
   };
   return { watching, open };
 }
@@ -52,18 +65,11 @@ export function OutsideEditButton(props: {
   onBusy: (on: boolean) => void;
 }) {
   const { t } = useLanguage();
-  const toast = useToast();
-  const editing = props.watch.watching !== null;
+  const editing = props.watch.watching.length > 0;
   const edit = async () => {
     props.onBusy(true);
-    try {
-      await props.watch.open(props.pageId);
-      toast.ok(t('pages.openedForEditing'));
-    } catch (error) {
-      toast.error(errorText(error));
-    } finally {
-      props.onBusy(false);
-    }
+    await props.watch.open(props.pageId);
+    props.onBusy(false);
   };
   return (
     <Button

@@ -76,6 +76,31 @@ describe('outside-editor watch', () => {
     expect(asked).toEqual(['p2']);
   });
 
+  it('with many, watches every page opened and forgets each once its edit is picked up', async () => {
+    const stamps: Record<string, string[]> = { p1: ['1:1', '1:2'], p2: ['2:1', '2:1', '2:2'] };
+    const refreshed: string[] = [];
+    const changes: string[][] = [];
+    const watch = new EditWatch(
+      {
+        stamp: async (id) => stamps[id].shift() ?? '',
+        refresh: async (id) => void refreshed.push(id),
+        pickedUp: () => {},
+        changed: (ids) => void changes.push([...ids]),
+      },
+      true,
+    );
+    watch.start('p1', '1:1');
+    watch.start('p2', '2:1');
+    await tick();
+    expect(refreshed).toEqual([]);
+    await tick();
+    expect(refreshed).toEqual(['p1']);
+    expect(watch.pageIds).toEqual(['p2']);
+    await tick();
+    expect(refreshed).toEqual(['p1', 'p2']);
+    expect(changes).toEqual([['p1'], ['p1', 'p2'], ['p2'], []]);
+  });
+
   it('opens the file with the stamp taken before it, and does not watch when opening fails', async () => {
     const { watch } = setup([]);
     const order: string[] = [];

@@ -11,8 +11,8 @@ export interface EditWatchPorts {
   refresh: (pageId: string) => Promise<void>;
   /** Called once the edit has been picked up. */
   pickedUp: (pageId: string) => void;
-  /** Called whenever the watched page changes (started, picked up or stopped). */
-  changed?: (pageId: string | null) => void;
+  /** Called whenever the watched pages change (one started, picked up or stopped). */
+  changed?: (pageIds: readonly string[]) => void;
 }
 
 /** The stamp reply as text: anything but a string counts as no stamp. */
@@ -20,48 +20,67 @@ export function stampText(value: unknown): string {
   return typeof value === 'string' ? value : '';
 }
 
-/** One watch at a time: starting another replaces it. */
+/**
+ * The watched pages, each with the stamp it had when opened. The lightbox watches
+ * one page at a time (starting another replaces it); the Designs tab watches
+ * every page it handed out (`many`).
+ */
 export class EditWatch {
-  private watched: { pageId: string; stamp: string } | null = null;
+  private readonly watched = new Map<string, { stamp: string }>();
   private timer: ReturnType<typeof setInterval> | null = null;
   private checking = false;
 
-  constructor(private readonly ports: EditWatchPorts) {}
+  constructor(
+    private readonly ports: EditWatchPorts,
+    private readonly many = false,
+  ) {}
 
+  /** The first watched page, or null. */
   get pageId(): string | null {
-    return this.watched?.pageId ?? null;
+    return this.pageIds[0] ?? null;
+  }
+
+  get pageIds(): string[] {
+    return [...this.watched.keys()];
   }
 
   start(pageId: string, stamp: string): void {
-    this.clearTimer();
-    this.watched = { pageId, stamp };
-    this.timer = setInterval(() => void this.check(), editPollMs);
-    this.ports.changed?.(pageId);
+    if (!this.many) this.watched.clear();
+    this.watched.set(pageId, { stamp });
+    if (this.timer === null) this.timer = setInterval(() => void this.check(), editPollMs);
+    this.ports.changed?.(this.pageIds);
   }
 
-  stop(): void {
-    const had = this.watched !== null;
-    this.clearTimer();
-    this.watched = null;
-    if (had) this.ports.changed?.(null);
+  /** Ends the watch of `pageId`, or of every page. */
+  stop(pageId?: string): void {
+    const had = pageId === undefined ? this.watched.size > 0 : this.watched.has(pageId);
+    if (pageId === undefined) this.watched.clear();
+    else this.watched.delete(pageId);
+    if (this.watched.size === 0) this.clearTimer();
+    if (had) this.ports.changed?.(this.pageIds);
   }
 
-  /** One poll. Failures are silent and leave the watch running. */
+  /** One poll of every watched page. Failures are silent and leave the watch running. */
   async check(): Promise<void> {
-    const watched = this.watched;
-    if (!watched || this.checking) return;
+    if (this.checking) return;
     this.checking = true;
     try {
-      const now = await this.ports.stamp(watched.pageId);
-      if (this.watched !== watched || now === '' || now === watched.stamp) return;
-      await this.ports.refresh(watched.pageId);
-      if (this.watched !== watched) return;
-      this.stop();
-      this.ports.pickedUp(watched.pageId);
-    } catch {
-      // The file may be half written or the book busy: the next poll tries again.
+      for (const [pageId, watched] of [...this.watched]) await this.checkOne(pageId, watched);
     } finally {
       this.checking = false;
+    }
+  }
+
+  private async checkOne(pageId: string, watched: { stamp: string }): Promise<void> {
+    try {
+      const now = await this.ports.stamp(pageId);
+      if (this.watched.get(pageId) !== watched || now === '' || now === watched.stamp) return;
+      await this.ports.refresh(pageId);
+      if (this.watched.get(pageId) !== watched) return;
+      this.stop(pageId);
+      this.ports.pickedUp(pageId);
+    } catch {
+      // The file may be half written or the book busy: the next poll tries again.
     }
   }
 

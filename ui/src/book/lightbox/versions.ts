@@ -15,12 +15,13 @@ export function versionTime(at: string): string {
 
 /**
  * The hover text of one version: what produced it (or `inBookNow` for the
- * current one), then its pixel size, print resolution and time.
+ * current one), then its pixel size, print resolution (unless left out, as the
+ * design cards do) and time.
  */
-export function versionTitle(v: PageVersion, inBookNow: string, makeActive: string): string {
+export function versionTitle(v: PageVersion, inBookNow: string, makeActive: string, withDpi = true): string {
   const parts = [v.current ? inBookNow : v.how];
   if (v.width > 0) parts.push(`${v.width}×${v.height}px`);
-  if (v.dpi > 0) parts.push(v.resolution ? `${v.dpi} DPI (${v.resolution})` : `${v.dpi} DPI`);
+  if (withDpi && v.dpi > 0) parts.push(v.resolution ? `${v.dpi} DPI (${v.resolution})` : `${v.dpi} DPI`);
   if (v.at) parts.push(versionTime(v.at));
   return `${parts.join(' · ')}\n${makeActive}`;
 }

@@ -26,9 +26,12 @@ import {
   type Scope,
 } from './aiLogLogic';
 
-export function AiLogButton(props: { bookId?: string; showLabel?: boolean }) {
+/** The button with its sheet; the book screen holds `open` itself, as its actions sheet opens the log too. */
+export function AiLogButton(props: { bookId?: string; showLabel?: boolean; open?: boolean; onOpenChange?: (open: boolean) => void }) {
   const t = useT();
-  const [open, setOpen] = useState(false);
+  const [ownOpen, setOwnOpen] = useState(false);
+  const open = props.open ?? ownOpen;
+  const setOpen = props.onOpenChange ?? setOwnOpen;
   return (
     <>
       <Button

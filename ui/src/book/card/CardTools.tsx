@@ -1,0 +1,128 @@
+// The tools of a design card beyond its name and status: handing the artwork to
+// the outside editor, copying the full prompt, and the earlier drawings.
+import { useEffect, useState } from 'react';
+import { History, LoaderCircle, Pencil } from 'lucide-react';
+import { api, errorText } from '../../api/client';
+import type { PageVersion } from '../../api/commands';
+import { useT } from '../../i18n/language';
+import { useToast } from '../../components/toast';
+import { Button } from '../../components/controls';
+import { PromptCopyButton } from '../../components/PromptCopyButton';
+import { assetUrl } from '../../lib/files';
+import type { Page } from '../../preview/model';
+import type { BookDocumentStore } from '../store';
+import type { EditWatchHandle } from '../lightbox/OutsideEdit';
+import { versionDisabled, versionTitle } from '../lightbox/versions';
+import '../lightbox/lightboxHistory.css';
+import './card.css';
+
+/** "Edit": off while the page is out in the editor. */
+export function CardEditButton(props: { watch: EditWatchHandle; pageId: string }) {
+  const t = useT();
+  const [busy, setBusy] = useState(false);
+  const edit = async () => {
+    setBusy(true);
+    await props.watch.open(props.pageId);
+    setBusy(false);
+  };
+  return (
+    <Button
+      size="sm"
+      variant="ghost"
+      busy={busy}
+      disabled={props.watch.watching.includes(props.pageId)}
+      ariaLabel={t('lightbox.edit')}
+      title={t('pages.editExternallyTitle')}
+      onClick={() => void edit()}
+    >
+      {!busy && <Pencil size={14} aria-hidden />}
+    </Button>
+  );
+}
+
+/** The composed prompt as an image model receives it, copied from the card's hover bar. */
+export function CardPromptCopy(props: { bookId: string; pageId: string }) {
+  const t = useT();
+  const composed = async () => {
+    const answer = await api.composePrompt(props.bookId, props.pageId);
+    return answer.empty ? '' : answer.text;
+  };
+  return <PromptCopyButton appearance="hover" title={t('pages.fullPromptHoverTitle')} getText={composed} />;
+}
+
+/** The count of earlier drawings, which opens and closes the strip. */
+export function EarlierDrawingsButton(props: { count: number; open: boolean; onToggle: () => void }) {
+  const t = useT();
+  const title = t('pages.earlierDrawings', { count: props.count });
+  return (
+    <Button size="sm" variant={props.open ? 'default' : 'ghost'} ariaLabel={title} title={title} onClick={props.onToggle}>
+      <History size={14} aria-hidden />
+      <span className="num">{props.count}</span>
+    </Button>
+  );
+}
+
+/** The page's drawings, asked whenever the strip opens or the page's file changes. */
+export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Page }) {
+  const t = useT();
+  const toast = useToast();
+  const { store, page } = props;
+  // null while asking; 'failed' shows nothing more than the error's toast.
+  const [versions, setVersions] = useState<PageVersion[] | null | 'failed'>(null);
+  const [restoring, setRestoring] = useState<string | null>(null);
+
+  useEffect(() => {
+    let current = true;
+    setVersions(null);
+    api.pageVersions(store.id, page.id).then(
+      (list) => current && setVersions(list),
+      (error) => {
+        if (!current) return;
+        setVersions('failed');
+        toast.error(errorText(error));
+      },
+    );
+    return () => {
+      current = false;
+    };
+  }, [store.id, page.id, page.file, toast]);
+
+  const restore = async (file: string) => {
+    setRestoring(file);
+    try {
+      await store.flush();
+      await store.replace(await api.restorePageVersion(store.id, page.id, file));
+      toast.ok(t('pages.restored', { name: page.name }));
+    } catch (error) {
+      toast.error(errorText(error));
+    } finally {
+      setRestoring(null);
+    }
+  };
+
+  if (versions === 'failed') return null;
+  if (versions === null)
+    return (
+      <div className="card-versions" aria-busy="true">
+        <LoaderCircle className="spin" size={14} aria-hidden />
+      </div>
+    );
+  if (versions.length === 0) return <p className="card-versions hint">{t('pages.noEarlier')}</p>;
+  return (
+    <div className="card-versions versions-grid">
+      {versions.map((v, i) => (
+        <button
+          key={`${v.file}-${i}`}
+          type="button"
+          className={`version-tile${v.current ? ' current' : ''}`}
+          disabled={versionDisabled(v, restoring !== null)}
+          title={versionTitle(v, t('pages.versionCurrent'), t('pages.versionRestore'), false)}
+          onClick={() => void restore(v.file)}
+        >
+          {v.path && <img src={assetUrl(v.path)} alt={v.how} loading="lazy" />}
+          <span className="version-tag">{v.current ? t('pages.now') : v.width > 0 ? `${v.width}px` : ''}</span>
+        </button>
+      ))}
+    </div>
+  );
+}

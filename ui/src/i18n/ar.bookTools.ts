@@ -1,0 +1,30 @@
+// Arabic texts of the book screen's header actions, the tools of a design card
+// and the cover's font retry, with the same keys and placeholders as the English ones.
+import type { Catalogue } from './types';
+
+export const arBookTools: Catalogue = {
+  'book.aiLog': 'سجل الذكاء الاصطناعي',
+
+  'pages.notDrawn': 'لم تُرسم بعد',
+  'pages.editingElsewhere': 'قيد التحرير في تطبيق آخر — احفظها وستتحدث هنا',
+  'pages.fullPromptHoverTitle': 'التعليمات الكاملة — الموضوع والأسلوب وقواعد نمط الرسم ومقاس الطباعة، كما يتلقاها نموذج الصور تمامًا',
+  'pages.earlierDrawings': {
+    zero: 'لا رسومات سابقة',
+    one: 'رسم سابق واحد — لا يُكتب فوق أي شيء؛ انقر لرؤيتها وتبديل المستخدم منها',
+    two: 'رسمان سابقان — لا يُكتب فوق أي شيء؛ انقر لرؤيتهما وتبديل المستخدم منهما',
+    few: '{count} رسومات سابقة — لا يُكتب فوق أي شيء؛ انقر لرؤيتها وتبديل المستخدم منها',
+    many: '{count} رسمًا سابقًا — لا يُكتب فوق أي شيء؛ انقر لرؤيتها وتبديل المستخدم منها',
+    other: '{count} رسم سابق — لا يُكتب فوق أي شيء؛ انقر لرؤيتها وتبديل المستخدم منها',
+  },
+  'pages.noEarlier': 'لم يبقَ في مجلد الكتاب أي رسم سابق.',
+  'pages.versionCurrent': 'هذا هو الرسم الموجود في الكتاب الآن',
+  'pages.versionRestore': 'انقر لجعله رسم الصفحة',
+  'pages.now': 'الآن',
+  'pages.restored': 'أُعيد رسم سابق إلى "{name}"',
+
+  'cover.retry': 'إعادة المحاولة',
+  'cover.retrying': 'جارٍ إعادة المحاولة…',
+  'cover.fontsDownloaded': 'نُزّلت الخطوط',
+  'cover.fontsStillMissing': 'لم تُنزَّل بعد: {list}',
+  'cover.noFile': 'لا ملف',
+};

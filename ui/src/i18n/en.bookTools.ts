@@ -1,0 +1,28 @@
+// English texts of the book screen's header actions, the tools of a design card
+// (outside editing, the full prompt, earlier drawings, the not-drawn mark) and
+// the cover's font retry.
+import type { Catalogue } from './types';
+
+export const enBookTools = {
+  'book.aiLog': 'AI log',
+
+  'pages.notDrawn': 'Not drawn yet',
+  'pages.editingElsewhere': 'Editing elsewhere — save it and this updates',
+  'pages.fullPromptHoverTitle':
+    'The full prompt — subject, style, art-mode rules and print size, exactly as an image model would receive it',
+  'pages.earlierDrawings': {
+    one: '{count} earlier drawing — nothing is ever written over; click to see them and switch the active one',
+    other: '{count} earlier drawings — nothing is ever written over; click to see them and switch the active one',
+  },
+  'pages.noEarlier': 'No earlier drawings are still in the book folder.',
+  'pages.versionCurrent': 'This is the drawing in the book now',
+  'pages.versionRestore': "Click to make this the page's drawing",
+  'pages.now': 'now',
+  'pages.restored': 'Put an earlier drawing back on "{name}"',
+
+  'cover.retry': 'Retry',
+  'cover.retrying': 'Retrying…',
+  'cover.fontsDownloaded': 'Fonts downloaded',
+  'cover.fontsStillMissing': 'Still not downloaded: {list}',
+  'cover.noFile': 'no file',
+} satisfies Catalogue;
