@@ -1,6 +1,6 @@
 // The small set of controls every screen is built from.
-import { useId, useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
-import { ChevronDown, ChevronUp, ClipboardPaste, Copy, Info, LoaderCircle, TriangleAlert } from 'lucide-react';
+import { createContext, useContext, useId, useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
+import { ClipboardPaste, Copy, Info, LoaderCircle, Minus, Plus, TriangleAlert } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
 import { copyText } from '../lib/files';
@@ -55,14 +55,28 @@ export function Section(props: { title?: ReactNode; hint?: ReactNode; right?: Re
   );
 }
 
+// The id of the label of the field row a control sits in: a control given no name
+// of its own is named by that label, so that every field is announced by what the
+// row shows beside it.
+const FieldLabel = createContext<string | undefined>(undefined);
+
+/** The id to name a control by when it has no `aria-label` of its own. */
+function useFieldLabel(ownName: string | undefined): string | undefined {
+  const id = useContext(FieldLabel);
+  return ownName ? undefined : id;
+}
+
 export function FieldRow(props: { label: ReactNode; hint?: ReactNode; children: ReactNode; wide?: boolean }) {
+  const id = useId();
   return (
     <div className={`field-row${props.wide ? ' wide' : ''}`}>
       <div className="field-label">
-        <div>{props.label}</div>
+        <div id={id}>{props.label}</div>
         {props.hint && <div className="hint">{props.hint}</div>}
       </div>
-      <div className="field-control">{props.children}</div>
+      <div className="field-control">
+        <FieldLabel.Provider value={id}>{props.children}</FieldLabel.Provider>
+      </div>
     </div>
   );
 }
@@ -155,10 +169,12 @@ export function TextInput(props: {
   maxLength?: number;
   disabled?: boolean;
   ariaLabel?: string;
+  /** User text by default: laid out in the direction of its own first letters. */
   dir?: 'ltr' | 'rtl' | 'auto';
 }) {
   const listId = useId();
   const committed = useRef(false);
+  const labelledBy = useFieldLabel(props.ariaLabel);
   const hasSuggestions = (props.suggestions?.length ?? 0) > 0;
   return (
     <>
@@ -169,7 +185,8 @@ export function TextInput(props: {
         maxLength={props.maxLength}
         disabled={props.disabled}
         aria-label={props.ariaLabel}
-        dir={props.dir}
+        aria-labelledby={labelledBy}
+        dir={props.dir ?? 'auto'}
         list={hasSuggestions ? listId : undefined}
         onChange={(e) => {
           committed.current = false;
@@ -211,6 +228,7 @@ export function NumberInput(props: {
   disabled?: boolean;
 }) {
   const [edit, setEdit] = useState<string | null>(null);
+  const labelledBy = useFieldLabel(props.ariaLabel);
   // Enter commits and then leaves the field, whose blur runs in the same drawing: the
   // ref lets that second commit see the edit text already taken.
   const pending = useRef<string | null>(null);
@@ -233,6 +251,7 @@ export function NumberInput(props: {
         value={edit ?? (props.value === null ? '' : String(props.value))}
         placeholder={props.placeholder}
         aria-label={props.ariaLabel}
+        aria-labelledby={labelledBy}
         disabled={props.disabled}
         onChange={(e) => change(e.target.value)}
         onBlur={commit}
@@ -258,6 +277,7 @@ export function TextArea(props: {
   readOnly?: boolean;
   ariaLabel?: string;
 }) {
+  const labelledBy = useFieldLabel(props.ariaLabel);
   return (
     <textarea
       className="input textarea"
@@ -265,7 +285,9 @@ export function TextArea(props: {
       placeholder={props.placeholder}
       rows={props.rows ?? 4}
       readOnly={props.readOnly}
+      dir="auto"
       aria-label={props.ariaLabel}
+      aria-labelledby={labelledBy}
       onChange={(e) => props.onChange(e.target.value)}
     />
   );
@@ -296,6 +318,7 @@ export function Select<V extends string>(props: {
   disabled?: boolean;
   ariaLabel?: string;
 }) {
+  const labelledBy = useFieldLabel(props.ariaLabel);
   const loose = props.options.filter((o) => !o.group);
   const groups: string[] = [];
   for (const o of props.options) if (o.group && !groups.includes(o.group)) groups.push(o.group);
@@ -306,6 +329,7 @@ export function Select<V extends string>(props: {
       value={props.value}
       disabled={props.disabled}
       aria-label={props.ariaLabel}
+      aria-labelledby={labelledBy}
       onChange={(e) => {
         const chosen = props.options.find((o) => o.value === e.target.value);
         if (chosen) props.onChange(chosen.value);
@@ -372,6 +396,7 @@ export function StepSlider(props: {
   disabled?: boolean;
 }) {
   const t = useT();
+  const labelId = useId();
   const { value, min, max, step, disabled } = props;
   const track = useRef<HTMLDivElement>(null);
   const drag = useRef<{ pointer: number; x: number; value: number; width: number } | null>(null);
@@ -414,7 +439,7 @@ export function StepSlider(props: {
   return (
     <div className="step-slider">
       <div className="step-slider-head">
-        <span>{props.label}</span>
+        <span id={labelId}>{props.label}</span>
         <span className="num">{shown}</span>
       </div>
       {props.hint && <div className="hint">{props.hint}</div>}
@@ -427,11 +452,12 @@ export function StepSlider(props: {
           disabled={disabled || value <= min}
           onClick={() => props.onChange(fix(value - step))}
         >
-          <ChevronDown size={14} />
+          <Minus size={14} aria-hidden />
         </button>
         <div
           className="slider"
           role="slider"
+          aria-labelledby={labelId}
           tabIndex={disabled ? -1 : 0}
           aria-valuemin={min}
           aria-valuemax={max}
@@ -461,15 +487,22 @@ export function StepSlider(props: {
           disabled={disabled || value >= max}
           onClick={() => props.onChange(fix(value + step))}
         >
-          <ChevronUp size={14} />
+          <Plus size={14} aria-hidden />
         </button>
       </div>
     </div>
   );
 }
 
-export function ColourField(props: { value: string | null; onChange: (value: string | null) => void; allowAuto?: boolean }) {
+export function ColourField(props: {
+  value: string | null;
+  onChange: (value: string | null) => void;
+  allowAuto?: boolean;
+  /** The colour's name, for a field outside a field row. */
+  ariaLabel?: string;
+}) {
   const t = useT();
+  const labelledBy = useFieldLabel(props.ariaLabel);
   const [edit, setEdit] = useState<string | null>(null);
   const [dialog, setDialog] = useState(false);
   const shown = props.value ?? '#ffffff';
@@ -495,6 +528,9 @@ export function ColourField(props: { value: string | null; onChange: (value: str
       />
       <input
         className="input colour-text"
+        dir="ltr"
+        aria-label={props.ariaLabel ?? (labelledBy ? undefined : t('common.colourCode'))}
+        aria-labelledby={labelledBy}
         disabled={props.value === null}
         value={props.value === null ? 'sampled' : (edit ?? shown)}
         onChange={(e) => {
