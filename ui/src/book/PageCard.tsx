@@ -129,6 +129,21 @@ export function PageCard(props: {
             <div className="page-placeholder" style={{ aspectRatio: `${preview.trim.width} / ${preview.trim.height}` }} />
           )}
         </button>
+        {props.drawing && <span className="card-overlay">{t('pages.drawing')}</span>}
+        <div className="hover-bar">
+          <button
+            type="button"
+            className="icon-btn"
+            aria-label={t('pages.copySubjectTitle')}
+            title={t('pages.copySubjectTitle')}
+            onClick={() => void copySubject()}
+          >
+            {copied ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
+          </button>
+        </div>
+      </div>
+      {/* Below the picture, not over it: nothing covers the art, its page number or each other. */}
+      <div className="card-meta">
         <div className="badges">
           {props.badges.map((b) => (
             <span key={b.key} className={`badge badge-${b.tone}`} title={t(b.title)}>
@@ -143,28 +158,19 @@ export function PageCard(props: {
             <span className={`status-chip chip-${status}`}>{t(`status.${status}`)}</span>
           )}
         </span>
-        {props.drawing && <span className="card-overlay">{t('pages.drawing')}</span>}
-        <div className="hover-bar">
-          <button
-            type="button"
-            className="icon-btn"
-            aria-label={t('pages.copySubjectTitle')}
-            title={t('pages.copySubjectTitle')}
-            onClick={() => void copySubject()}
-          >
-            {copied ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
-          </button>
-        </div>
       </div>
+      {/* A row of its own, so the whole name fits; a longer one still shows on hover. */}
+      <input
+        className="input page-name"
+        aria-label={t('pages.pageName')}
+        title={page.name}
+        dir="auto"
+        value={page.name}
+        onChange={(e) => props.onRename(e.target.value)}
+      />
       <div className="card-bar">
         {props.handle}
-        <input
-          className="input page-name"
-          aria-label={t('pages.pageName')}
-          dir="auto"
-          value={page.name}
-          onChange={(e) => props.onRename(e.target.value)}
-        />
+        <span className="grow" />
         {drawn && (
           <button
             type="button"
