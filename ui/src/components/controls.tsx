@@ -1,5 +1,15 @@
 // The small set of controls every screen is built from.
-import { createContext, useContext, useId, useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
+import {
+  createContext,
+  useContext,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type PointerEvent,
+  type ReactNode,
+} from 'react';
 import { ClipboardPaste, Copy, Info, LoaderCircle, Minus, Plus, TriangleAlert } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
@@ -355,7 +365,12 @@ export function Select<V extends string>(props: {
   );
 }
 
-/** A row of choices; `value` may name none of them, and `onChange` answers the chosen option's own value. */
+/**
+ * A row of choices; `value` may name none of them, and `onChange` answers the chosen
+ * option's own value. The row never wraps: where its place is narrower than the row,
+ * the same choices show as a drop-down. A hidden copy of the row keeps its natural
+ * width measured, so the choice between the two never swings back and forth.
+ */
 export function Segmented<V extends string>(props: {
   value: string;
   onChange: (value: V) => void;
@@ -363,22 +378,55 @@ export function Segmented<V extends string>(props: {
   disabled?: boolean;
   /** "ltr" for choices that stand for places left to right whatever the language. */
   dir?: 'ltr';
+  ariaLabel?: string;
 }) {
+  const place = useRef<HTMLDivElement>(null);
+  const measure = useRef<HTMLDivElement>(null);
+  const [narrow, setNarrow] = useState(false);
+  useLayoutEffect(() => {
+    const room = place.current;
+    const natural = measure.current;
+    if (!room || !natural) return;
+    const fit = () => setNarrow(natural.scrollWidth > room.clientWidth + 0.5);
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(room);
+    observer.observe(natural);
+    return () => observer.disconnect();
+  }, []);
+  const chosen = props.options.some((o) => o.value === props.value);
   return (
-    <div className="segmented" role="group" dir={props.dir}>
-      {props.options.map((o) => (
-        <button
-          key={o.value}
-          type="button"
-          className={o.value === props.value ? 'selected' : ''}
-          aria-pressed={o.value === props.value}
-          title={o.title}
+    <div className="segmented-place" ref={place}>
+      <div className="segmented segmented-measure" dir={props.dir} ref={measure} aria-hidden>
+        {props.options.map((o) => (
+          <span key={o.value}>{o.label}</span>
+        ))}
+      </div>
+      {narrow ? (
+        <Select
+          value={(chosen ? props.value : '') as V}
+          options={chosen ? props.options : [{ value: '' as V, label: '—' }, ...props.options]}
           disabled={props.disabled}
-          onClick={() => props.onChange(o.value)}
-        >
-          {o.label}
-        </button>
-      ))}
+          ariaLabel={props.ariaLabel}
+          onChange={(v) => v !== '' && props.onChange(v)}
+        />
+      ) : (
+        <div className="segmented" role="group" aria-label={props.ariaLabel} dir={props.dir}>
+          {props.options.map((o) => (
+            <button
+              key={o.value}
+              type="button"
+              className={o.value === props.value ? 'selected' : ''}
+              aria-pressed={o.value === props.value}
+              title={o.title}
+              disabled={props.disabled}
+              onClick={() => props.onChange(o.value)}
+            >
+              {o.label}
+            </button>
+          ))}
+        </div>
+      )}
     </div>
   );
 }
