@@ -383,11 +383,18 @@ export function Segmented<V extends string>(props: {
   const place = useRef<HTMLDivElement>(null);
   const measure = useRef<HTMLDivElement>(null);
   const [narrow, setNarrow] = useState(false);
+  // Outside a field row the drop-down is named by its choices.
+  const inFieldRow = useContext(FieldLabel) !== undefined;
   useLayoutEffect(() => {
-    const room = place.current;
+    const room = place.current?.parentElement;
     const natural = measure.current;
     if (!room || !natural) return;
-    const fit = () => setNarrow(natural.scrollWidth > room.clientWidth + 0.5);
+    // The room is the container's: in a row of controls the place itself is only as wide as what it shows.
+    const fit = () => {
+      const style = getComputedStyle(room);
+      const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      setNarrow(natural.scrollWidth > width + 0.5);
+    };
     fit();
     const observer = new ResizeObserver(fit);
     observer.observe(room);
@@ -395,6 +402,7 @@ export function Segmented<V extends string>(props: {
     return () => observer.disconnect();
   }, []);
   const chosen = props.options.some((o) => o.value === props.value);
+  const selectName = props.ariaLabel ?? (inFieldRow ? undefined : props.options.map((o) => o.label).join(' / '));
   return (
     <div className="segmented-place" ref={place}>
       <div className="segmented segmented-measure" dir={props.dir} ref={measure} aria-hidden>
@@ -407,7 +415,7 @@ export function Segmented<V extends string>(props: {
           value={(chosen ? props.value : '') as V}
           options={chosen ? props.options : [{ value: '' as V, label: '—' }, ...props.options]}
           disabled={props.disabled}
-          ariaLabel={props.ariaLabel}
+          ariaLabel={selectName}
           onChange={(v) => v !== '' && props.onChange(v)}
         />
       ) : (
