@@ -81,6 +81,13 @@ for (const lang of ["en", "ar"]) {
           found.push(...(await layoutFaults(page)).map((f) => `${tab}: ${f}`));
           await screenshot(page, `forms-${tab}-${lang}-${viewport.width}.png`);
         }
+        // User text keeps its own direction: English typed in the Arabic interface starts at the left.
+        if (lang === "ar") {
+          const title = page.locator(".cover-tab textarea").first();
+          await openBookTab(page, book, "cover", ".cover-tab");
+          await title.fill("A barn owl at dusk");
+          assert.equal(await title.evaluate((el) => getComputedStyle(el).direction), "ltr");
+        }
         // The design cards: whole page names, and the remove confirmation inside its card.
         await openBookTab(page, book, "pages", ".designs-tab");
         const card = page.locator(".page-card").first();

@@ -179,6 +179,7 @@ export default function BookScreen(props: {
         {renaming ? (
           <input
             className="input book-title-input"
+            dir="auto"
             aria-label={t('book.rename')}
             autoFocus
             value={book.name}

@@ -367,7 +367,7 @@ export function Select<V extends string>(props: {
 
 /**
  * A row of choices; `value` may name none of them, and `onChange` answers the chosen
- * option's own value. The row never wraps: where its place is narrower than the row,
+ * option's own value. The row never wraps: where its container is narrower than the row,
  * the same choices show as a drop-down. A hidden copy of the row keeps its natural
  * width measured, so the choice between the two never swings back and forth.
  */
