@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
+#include <utility>
 
 namespace folvyn::shell {
 
@@ -36,6 +37,9 @@ std::filesystem::path app_data_dir(const shell_core::AppConfig& config)
 namespace {
 
 using GBytesPtr = CPtr<GBytes, g_bytes_unref>;
+
+// How long a closing window waits for the page's last saves.
+constexpr guint close_wait_ms = 10000;
 
 void finish_with_stream(
     WebKitURISchemeRequest* request, const shell_core::HttpAnswer& head, GInputStream* stream, gint64 length)
@@ -182,6 +186,8 @@ private:
     }
 
     void create_window();
+    void close_after_saving();
+    void finish_closing();
     void set_window_icon();
     void register_schemes(WebKitWebContext* context);
     void answer_app_scheme(WebKitURISchemeRequest* request);
@@ -205,6 +211,7 @@ private:
     std::vector<shell_core::PathRule> m_asset_rules;
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
+    bool m_closing = false;
     // Delivers command messages off the main thread, one at a time, so a
     // command that waits (for a busy catalog, say) never freezes the window.
     std::unique_ptr<app::SerialThread> m_commands;
@@ -294,16 +301,76 @@ void GtkApp::create_window()
     m_window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     gtk_window_set_title(GTK_WINDOW(m_window), std::string(config.title).c_str());
     gtk_window_set_role(GTK_WINDOW(m_window), std::string(config.label).c_str());
-    gtk_window_set_default_size(GTK_WINDOW(m_window), config.width, config.height);
+    GdkRectangle area{};
+    if (GdkDisplay* display = gdk_display_get_default()) {
+        GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+        if (!monitor && gdk_display_get_n_monitors(display) > 0)
+            monitor = gdk_display_get_monitor(display, 0);
+        if (monitor)
+            gdk_monitor_get_workarea(monitor, &area);
+    }
+    shell_core::WindowSize size = shell_core::first_window_size(config, area.width, area.height);
+    gtk_window_set_default_size(GTK_WINDOW(m_window), size.width, size.height);
+    if (size.fills_area) // the frame is not part of the default size: only maximising fits it too
+        gtk_window_maximize(GTK_WINDOW(m_window));
     gtk_widget_set_size_request(GTK_WIDGET(m_view), config.min_width, config.min_height);
     gtk_container_add(GTK_CONTAINER(m_window), GTK_WIDGET(m_view));
     paint_background(m_window, m_view, config.background);
+    g_signal_connect(m_window, "delete-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            static_cast<GtkApp*>(self)->close_after_saving();
+            return TRUE;
+        }),
+        this);
     g_signal_connect(m_window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
 
     set_window_icon();
     m_desktop = std::make_unique<GtkDesktop>(GTK_WINDOW(m_window));
     m_services = std::make_unique<shell_core::ShellServices>(*m_desktop, resolve_open_rules(app_data));
     gtk_widget_show_all(m_window);
+}
+
+// Asked to close, the window first lets the page send the edits that wait
+// for their save and waits for the back end's answers, so the last moment of
+// typing is not lost; a page that does not answer in time does not keep the
+// window open. Asking again while it waits changes nothing.
+void GtkApp::close_after_saving()
+{
+    if (m_closing)
+        return;
+    m_closing = true;
+    // Whichever comes first, the page's answer or the time-out, closes the
+    // window; the process ends with it.
+    g_timeout_add(
+        close_wait_ms,
+        [](gpointer self) -> gboolean {
+            static_cast<GtkApp*>(self)->finish_closing();
+            return G_SOURCE_REMOVE;
+        },
+        this);
+    webkit_web_view_call_async_javascript_function(m_view,
+        "if (typeof window.__folvynFlush === 'function') await window.__folvynFlush();", -1, nullptr, nullptr,
+        nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer self) {
+            GError* error = nullptr;
+            if (JSCValue* value =
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                g_object_unref(value);
+            else if (error) {
+                std::fprintf(stderr, "the page could not save before closing: %s\n", error->message);
+                g_error_free(error);
+            }
+            static_cast<GtkApp*>(self)->finish_closing();
+        },
+        this);
+}
+
+void GtkApp::finish_closing()
+{
+    if (!m_window)
+        return;
+    GtkWidget* window = std::exchange(m_window, nullptr);
+    gtk_widget_destroy(window);
 }
 
 // The window's icon is the interface's own emblem, when the table has it.

@@ -18,6 +18,19 @@ struct WindowConfig {
     std::string_view background = "#09090b";
 };
 
+// The size a first window opens at on a screen whose work area (the screen
+// less its panels) is `area_width` x `area_height`: the configured size where
+// it fits, else the work area, so that no part of the window (the Jobs
+// button at its top end) starts off the screen. Never below the minimum
+// size, which the window cannot be made smaller than anyway; an unknown
+// area (0 or less) leaves the configured size.
+struct WindowSize {
+    int width = 0;
+    int height = 0;
+    bool fills_area = false; // the configured size did not fit: the window is best maximised
+};
+WindowSize first_window_size(const WindowConfig& config, int area_width, int area_height);
+
 // The version set by project() in the top CMakeLists.txt.
 std::string_view program_version();
 

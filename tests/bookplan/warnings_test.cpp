@@ -84,8 +84,8 @@ TEST(PlanWarnings, EachCheckWithItsText)
              "page."}},
         {{{"setup", {{"artMode", "color"}}}, {"style", "pastel"}}, {}},
         {{{"pages", elements}},
-            {"Element names the app does not know, so it cannot check their build: gizmo, thing1, thing2, thing3, "
-             "thing4, thing5."}},
+            {"The app does not recognise these page elements, so it adds no drawing guidance for them: gizmo, "
+             "thing1, thing2, thing3, thing4, thing5."}},
         {{{"mood", 1}},
             {"mood: unknown key; the app ignores it. Check the plan contract if you intended this setting."}},
     };

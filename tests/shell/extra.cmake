@@ -36,3 +36,8 @@ set_tests_properties(shell_two_hosts PROPERTIES TIMEOUT 120)
 add_test(NAME shell_window_busy_catalog
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_busy.sh $<TARGET_FILE:window_probe>)
 set_tests_properties(shell_window_busy_catalog PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+# Closing the real window waits for the page's last save; the first window
+# fits a screen smaller than its usual size.
+add_test(NAME shell_window_close
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_close.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
+set_tests_properties(shell_window_close PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)

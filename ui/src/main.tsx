@@ -9,10 +9,12 @@ import { loadPlatformInfo } from './api/client';
 import { ToastProvider } from './components/toast';
 import { AppRoot } from './screens/AppRoot';
 import { installFocusGuard } from './components/modal';
+import { installLeaveFlush } from './lib/pendingSaves';
 
 const lang = readStoredLang(() => window.localStorage);
 setCurrentLanguage(lang);
 applyDocumentLanguage(document, lang);
+installLeaveFlush();
 
 async function start(): Promise<void> {
   const platform = await loadPlatformInfo();

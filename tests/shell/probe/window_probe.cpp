@@ -19,6 +19,13 @@
 //     once the page has started, it opens the book as the remembered screen;
 //     when the book's first page thumbnail has been answered, the window is
 //     saved there as PNG and "page_preview <ok>" is printed.
+//   window_probe close <book id>
+//     opens the book as "book" does; once its thumbnail is answered, the
+//     page types into the book's name and the window is asked to close at
+//     once, well inside the autosave's delay; the window closes by itself.
+//   window_probe size
+//     once the page has started, prints "size <width>x<height>" of the
+//     window and quits.
 
 #include "lib.hpp"
 
@@ -161,19 +168,59 @@ void run_script(const char* script, const char* label)
         nullptr);
 }
 
+// Renames the open book as typing does, through the field's own input event.
+constexpr const char* rename_script = R"JS(
+  document.querySelector(".book-title").click();
+  await new Promise((resolve) => setTimeout(resolve, 100));
+  const input = document.querySelector(".book-title-input");
+  const setValue = Object.getOwnPropertyDescriptor(HTMLInputElement.prototype, "value").set;
+  setValue.call(input, input.value + " Closed");
+  input.dispatchEvent(new Event("input", { bubbles: true }));
+  return "typed";
+)JS";
+
+GtkWindow* find_window()
+{
+    GtkWidget* view = GTK_WIDGET(find_view());
+    return view ? GTK_WINDOW(gtk_widget_get_toplevel(view)) : nullptr;
+}
+
+// Types into the book's name, then asks the window to close as its close button does.
+void rename_and_close()
+{
+    webkit_web_view_call_async_javascript_function(
+        find_view(), rename_script, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (!value) {
+                std::fprintf(stderr, "the page's script failed: %s\n", error ? error->message : "unknown");
+                quit(1);
+            }
+            g_object_unref(value);
+            std::printf("typed\n");
+            std::fflush(stdout);
+            gtk_window_close(find_window());
+        },
+        nullptr);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
-    if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key" && !(mode == "book" && argc >= 4)) {
+    if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key" && !(mode == "book" && argc >= 4) &&
+        !(mode == "close" && argc >= 3) && mode != "size") {
         std::fprintf(stderr,
             "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key "
-            "<picture> | window_probe book <id> <picture.png>\n");
+            "<picture> | window_probe book <id> <picture.png> | window_probe close <id> | window_probe size\n");
         return 2;
     }
     std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
-    if (mode == "book") {
+    bool opens_book = mode == "book" || mode == "close";
+    if (opens_book) {
         std::string screen = "{\"kind\":\"project\",\"id\":" +
             [&] {
                 std::string quoted;
@@ -184,7 +231,8 @@ int main(int argc, char** argv)
         std::string stored;
         append_json_string(stored, screen);
         g_open_book_script = "window.localStorage.setItem(\"quelb.screen\", " + stored + "); window.location.reload();";
-        g_picture = argv[3];
+        if (mode == "book")
+            g_picture = argv[3];
     }
     auto opened = std::make_shared<std::atomic<bool>>(false);
     if (mode == "answer" && argc > 3)
@@ -202,26 +250,36 @@ int main(int argc, char** argv)
     auto seen = std::make_shared<std::atomic<bool>>(false);
     auto on_command_thread = [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); };
     run(
-        [dispatcher, watched, mode, seen, opened](app::App& app, app::CommandMessage message) {
+        [dispatcher, watched, mode, opens_book, seen, opened](app::App& app, app::CommandMessage message) {
             if (message.name == "probe_emit") {
                 app.emit("agent-step", "{\"probe\":true}");
                 app::respond_ok(message, "null");
                 return;
             }
-            if (mode == "book" && message.name == "platform_info" && !opened->exchange(true)) {
+            if (opens_book && message.name == "platform_info" && !opened->exchange(true)) {
                 shell::post_to_main([] {
                     webkit_web_view_evaluate_javascript(
                         find_view(), g_open_book_script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
                 });
-            } else if (mode == "book" && message.name == "page_preview" && !seen->exchange(true)) {
+            } else if (opens_book && message.name == "page_preview" && !seen->exchange(true)) {
                 auto reply = message.reply;
-                message.reply = std::make_shared<app::ReplyChannel>([reply](app::Reply answer) {
+                message.reply = std::make_shared<app::ReplyChannel>([reply, mode](app::Reply answer) {
                     std::printf("page_preview %s\n", answer.ok ? "ok" : "failed");
                     std::fflush(stdout);
                     reply->send(answer);
-                    shell::post_to_main([] { save_picture_and_quit(); });
+                    if (mode == "close")
+                        shell::post_to_main([] { rename_and_close(); });
+                    else
+                        shell::post_to_main([] { save_picture_and_quit(); });
                 });
-            } else if (mode != "book" && message.name == watched && !seen->exchange(true)) {
+            } else if (mode == "size" && message.name == watched && !seen->exchange(true)) {
+                shell::post_to_main([] {
+                    int width = 0, height = 0;
+                    gtk_window_get_size(find_window(), &width, &height);
+                    std::printf("size %dx%d\n", width, height);
+                    quit(0);
+                });
+            } else if (!opens_book && message.name == watched && !seen->exchange(true)) {
                 if (mode == "busy") {
                     shell::post_to_main([] { run_script(busy_script, "busy"); });
                 } else if (mode == "key") {

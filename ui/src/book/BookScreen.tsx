@@ -1,7 +1,21 @@
 // The book screen's frame: the header with undo and redo and the print facts,
 // the tabs column, artwork measuring, and the open tab.
-import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
-import { ArrowLeft, Ellipsis, FolderOpen, Images, LoaderCircle, Redo2, Undo2 } from 'lucide-react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import {
+  ArrowLeft,
+  BookImage,
+  Contrast,
+  Ellipsis,
+  FileDown,
+  FolderOpen,
+  Frame,
+  Images,
+  LoaderCircle,
+  Palette,
+  Redo2,
+  Ruler,
+  Undo2,
+} from 'lucide-react';
 import { api, errorText } from '../api/client';
 import { listenEvent } from '../api/bridge';
 import { useT } from '../i18n/language';
@@ -32,6 +46,16 @@ const StyleTab = lazy(() => import('./tabs/StyleTab'));
 /** The tabs whose bodies exist, in their order. */
 export const bookTabs = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'] as const;
 export type BookTab = (typeof bookTabs)[number];
+// Each tab its own picture, so that a narrow strip of tabs still tells them apart.
+const tabIcons: Record<BookTab, ReactNode> = {
+  pages: <Images size={16} aria-hidden />,
+  styles: <Palette size={16} aria-hidden />,
+  layout: <Ruler size={16} aria-hidden />,
+  border: <Frame size={16} aria-hidden />,
+  mono: <Contrast size={16} aria-hidden />,
+  cover: <BookImage size={16} aria-hidden />,
+  export: <FileDown size={16} aria-hidden />,
+};
 const allTabIds = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'];
 
 export const tabStorageKey = (id: string) => `quelb.tab.${id}`;
@@ -92,6 +116,14 @@ export default function BookScreen(props: {
   const book = store.project;
 
   useEffect(() => storageSet(tabStorageKey(id), tab), [id, tab]);
+  // The control that opened the book is gone with the home screen: once the book
+  // shows, the keyboard starts on its open tab instead of the page body.
+  const loaded = book !== null;
+  const tabsNav = useRef<HTMLElement>(null);
+  useEffect(() => {
+    const active = document.activeElement;
+    if (loaded && (!active || active === document.body)) tabsNav.current?.querySelector<HTMLElement>('[aria-current="page"]')?.focus();
+  }, [loaded]);
   useEffect(() => {
     if (store.failed) onClose();
   }, [store.failed, onClose]);
@@ -152,6 +184,7 @@ export default function BookScreen(props: {
         {renaming ? (
           <input
             className="input book-title-input"
+            dir="auto"
             aria-label={t('book.rename')}
             autoFocus
             value={book.name}
@@ -225,7 +258,7 @@ export default function BookScreen(props: {
         </div>
       )}
       <div className="book-body">
-        <nav className="book-tabs" aria-label={t('book.actions')}>
+        <nav className="book-tabs" ref={tabsNav} aria-label={t('book.actions')}>
           {bookTabs.map((id) => (
             <button
               key={id}
@@ -234,7 +267,7 @@ export default function BookScreen(props: {
               aria-current={tab === id ? 'page' : undefined}
               onClick={() => setTab(id)}
             >
-              <Images size={16} aria-hidden />
+              {tabIcons[id]}
               <span>{t(`book.tab.${id}`)}</span>
               {id === 'pages' && pages.length > 0 && <span className="tab-count">{pages.length}</span>}
             </button>

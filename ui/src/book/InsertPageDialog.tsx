@@ -101,7 +101,14 @@ export function InsertPageDialog(props: {
         )}
         {kind === 'copyright' && (
           <FieldRow label={t('insertPage.text')} hint={t('insertPage.textHint')} wide>
-            <textarea className="input" rows={9} aria-label={t('insertPage.text')} value={text} onChange={(e) => setText(e.target.value)} />
+            <textarea
+              className="input"
+              dir="auto"
+              rows={9}
+              aria-label={t('insertPage.text')}
+              value={text}
+              onChange={(e) => setText(e.target.value)}
+            />
           </FieldRow>
         )}
         {kind === 'blank' && <p className="hint">{t('insertPage.blankHint')}</p>}

@@ -135,20 +135,6 @@ export function PageCard(props: {
             <div className="page-placeholder" style={{ aspectRatio: `${preview.trim.width} / ${preview.trim.height}` }} />
           )}
         </button>
-        <div className="badges">
-          {props.badges.map((b) => (
-            <span key={b.key} className={`badge badge-${b.tone}`} title={t(b.title)}>
-              {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}
-            </span>
-          ))}
-        </div>
-        <span className="side-chip">
-          {status === 'unreviewed' ? (
-            t(side === 'right' ? 'pages.recto' : 'pages.verso')
-          ) : (
-            <span className={`status-chip chip-${status}`}>{t(`status.${status}`)}</span>
-          )}
-        </span>
         {!drawn && !props.drawing && (
           <span className="not-drawn-mark">
             <span>{t('pages.notDrawn')}</span>
@@ -169,16 +155,36 @@ export function PageCard(props: {
           <CardPromptCopy bookId={props.store.id} pageId={page.id} />
         </div>
       </div>
+      {/* Below the picture, not over it: nothing covers the art, its page number or each other. */}
+      <div className="card-meta">
+        <div className="badges">
+          {props.badges.map((b) => (
+            <span key={b.key} className={`badge badge-${b.tone}`} title={t(b.title)}>
+              {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}
+            </span>
+          ))}
+        </div>
+        <span className="side-chip">
+          {status === 'unreviewed' ? (
+            t(side === 'right' ? 'pages.recto' : 'pages.verso')
+          ) : (
+            <span className={`status-chip chip-${status}`}>{t(`status.${status}`)}</span>
+          )}
+        </span>
+      </div>
       {historyOpen && earlier > 0 && <EarlierDrawingsStrip store={props.store} page={page} />}
+      {/* A row of its own, so the whole name fits; a longer one still shows on hover. */}
+      <input
+        className="input page-name"
+        aria-label={t('pages.pageName')}
+        title={page.name}
+        dir="auto"
+        value={page.name}
+        onChange={(e) => props.onRename(e.target.value)}
+      />
       <div className="card-bar">
         {props.handle}
-        <input
-          className="input page-name"
-          aria-label={t('pages.pageName')}
-          dir="auto"
-          value={page.name}
-          onChange={(e) => props.onRename(e.target.value)}
-        />
+        <span className="grow" />
         {earlier > 0 && <EarlierDrawingsButton count={earlier} open={historyOpen} onToggle={() => setHistoryOpen(!historyOpen)} />}
         {drawn && (
           <button

@@ -4,6 +4,7 @@ import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
 import { BookDocumentStore, type StoreBackend } from './store';
 import { saveFailure } from './saveRefusal';
+import { flushWhenLeaving } from '../lib/pendingSaves';
 
 const backend: StoreBackend = {
   load: (id) => api.loadProject(id),
@@ -21,7 +22,11 @@ export function useBookStore(id: string): BookDocumentStore {
   useStoreState(store);
   useEffect(() => {
     void store.open();
-    return () => void store.close();
+    const stopFlushing = flushWhenLeaving(() => store.flush());
+    return () => {
+      stopFlushing();
+      void store.close();
+    };
   }, [store]);
   return store;
 }

@@ -1,6 +1,16 @@
 // The small set of controls every screen is built from.
-import { useId, useRef, useState, type KeyboardEvent, type PointerEvent, type ReactNode } from 'react';
-import { ChevronDown, ChevronUp, ClipboardPaste, Copy, Info, LoaderCircle, TriangleAlert } from 'lucide-react';
+import {
+  createContext,
+  useContext,
+  useId,
+  useLayoutEffect,
+  useRef,
+  useState,
+  type KeyboardEvent,
+  type PointerEvent,
+  type ReactNode,
+} from 'react';
+import { ClipboardPaste, Copy, Info, LoaderCircle, Minus, Plus, TriangleAlert } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
 import { copyText } from '../lib/files';
@@ -55,14 +65,28 @@ export function Section(props: { title?: ReactNode; hint?: ReactNode; right?: Re
   );
 }
 
+// The id of the label of the field row a control sits in: a control given no name
+// of its own is named by that label, so that every field is announced by what the
+// row shows beside it.
+const FieldLabel = createContext<string | undefined>(undefined);
+
+/** The id to name a control by when it has no `aria-label` of its own. */
+function useFieldLabel(ownName: string | undefined): string | undefined {
+  const id = useContext(FieldLabel);
+  return ownName ? undefined : id;
+}
+
 export function FieldRow(props: { label: ReactNode; hint?: ReactNode; children: ReactNode; wide?: boolean }) {
+  const id = useId();
   return (
     <div className={`field-row${props.wide ? ' wide' : ''}`}>
       <div className="field-label">
-        <div>{props.label}</div>
+        <div id={id}>{props.label}</div>
         {props.hint && <div className="hint">{props.hint}</div>}
       </div>
-      <div className="field-control">{props.children}</div>
+      <div className="field-control">
+        <FieldLabel.Provider value={id}>{props.children}</FieldLabel.Provider>
+      </div>
     </div>
   );
 }
@@ -155,10 +179,12 @@ export function TextInput(props: {
   maxLength?: number;
   disabled?: boolean;
   ariaLabel?: string;
+  /** User text by default: laid out in the direction of its own first letters. */
   dir?: 'ltr' | 'rtl' | 'auto';
 }) {
   const listId = useId();
   const committed = useRef(false);
+  const labelledBy = useFieldLabel(props.ariaLabel);
   const hasSuggestions = (props.suggestions?.length ?? 0) > 0;
   return (
     <>
@@ -169,7 +195,8 @@ export function TextInput(props: {
         maxLength={props.maxLength}
         disabled={props.disabled}
         aria-label={props.ariaLabel}
-        dir={props.dir}
+        aria-labelledby={labelledBy}
+        dir={props.dir ?? 'auto'}
         list={hasSuggestions ? listId : undefined}
         onChange={(e) => {
           committed.current = false;
@@ -211,6 +238,7 @@ export function NumberInput(props: {
   disabled?: boolean;
 }) {
   const [edit, setEdit] = useState<string | null>(null);
+  const labelledBy = useFieldLabel(props.ariaLabel);
   // Enter commits and then leaves the field, whose blur runs in the same drawing: the
   // ref lets that second commit see the edit text already taken.
   const pending = useRef<string | null>(null);
@@ -233,6 +261,7 @@ export function NumberInput(props: {
         value={edit ?? (props.value === null ? '' : String(props.value))}
         placeholder={props.placeholder}
         aria-label={props.ariaLabel}
+        aria-labelledby={labelledBy}
         disabled={props.disabled}
         onChange={(e) => change(e.target.value)}
         onBlur={commit}
@@ -258,6 +287,7 @@ export function TextArea(props: {
   readOnly?: boolean;
   ariaLabel?: string;
 }) {
+  const labelledBy = useFieldLabel(props.ariaLabel);
   return (
     <textarea
       className="input textarea"
@@ -265,7 +295,9 @@ export function TextArea(props: {
       placeholder={props.placeholder}
       rows={props.rows ?? 4}
       readOnly={props.readOnly}
+      dir="auto"
       aria-label={props.ariaLabel}
+      aria-labelledby={labelledBy}
       onChange={(e) => props.onChange(e.target.value)}
     />
   );
@@ -296,6 +328,7 @@ export function Select<V extends string>(props: {
   disabled?: boolean;
   ariaLabel?: string;
 }) {
+  const labelledBy = useFieldLabel(props.ariaLabel);
   const loose = props.options.filter((o) => !o.group);
   const groups: string[] = [];
   for (const o of props.options) if (o.group && !groups.includes(o.group)) groups.push(o.group);
@@ -306,6 +339,7 @@ export function Select<V extends string>(props: {
       value={props.value}
       disabled={props.disabled}
       aria-label={props.ariaLabel}
+      aria-labelledby={labelledBy}
       onChange={(e) => {
         const chosen = props.options.find((o) => o.value === e.target.value);
         if (chosen) props.onChange(chosen.value);
@@ -331,7 +365,12 @@ export function Select<V extends string>(props: {
   );
 }
 
-/** A row of choices; `value` may name none of them, and `onChange` answers the chosen option's own value. */
+/**
+ * A row of choices; `value` may name none of them, and `onChange` answers the chosen
+ * option's own value. The row never wraps: where its container is narrower than the row,
+ * the same choices show as a drop-down. A hidden copy of the row keeps its natural
+ * width measured, so the choice between the two never swings back and forth.
+ */
 export function Segmented<V extends string>(props: {
   value: string;
   onChange: (value: V) => void;
@@ -339,22 +378,63 @@ export function Segmented<V extends string>(props: {
   disabled?: boolean;
   /** "ltr" for choices that stand for places left to right whatever the language. */
   dir?: 'ltr';
+  ariaLabel?: string;
 }) {
+  const place = useRef<HTMLDivElement>(null);
+  const measure = useRef<HTMLDivElement>(null);
+  const [narrow, setNarrow] = useState(false);
+  // Outside a field row the drop-down is named by its choices.
+  const inFieldRow = useContext(FieldLabel) !== undefined;
+  useLayoutEffect(() => {
+    const room = place.current?.parentElement;
+    const natural = measure.current;
+    if (!room || !natural) return;
+    // The room is the container's: in a row of controls the place itself is only as wide as what it shows.
+    const fit = () => {
+      const style = getComputedStyle(room);
+      const width = room.clientWidth - parseFloat(style.paddingLeft) - parseFloat(style.paddingRight);
+      setNarrow(natural.scrollWidth > width + 0.5);
+    };
+    fit();
+    const observer = new ResizeObserver(fit);
+    observer.observe(room);
+    observer.observe(natural);
+    return () => observer.disconnect();
+  }, []);
+  const chosen = props.options.some((o) => o.value === props.value);
+  const selectName = props.ariaLabel ?? (inFieldRow ? undefined : props.options.map((o) => o.label).join(' / '));
   return (
-    <div className="segmented" role="group" dir={props.dir}>
-      {props.options.map((o) => (
-        <button
-          key={o.value}
-          type="button"
-          className={o.value === props.value ? 'selected' : ''}
-          aria-pressed={o.value === props.value}
-          title={o.title}
+    <div className="segmented-place" ref={place}>
+      <div className="segmented segmented-measure" dir={props.dir} ref={measure} aria-hidden>
+        {props.options.map((o) => (
+          <span key={o.value}>{o.label}</span>
+        ))}
+      </div>
+      {narrow ? (
+        <Select
+          value={(chosen ? props.value : '') as V}
+          options={chosen ? props.options : [{ value: '' as V, label: '—' }, ...props.options]}
           disabled={props.disabled}
-          onClick={() => props.onChange(o.value)}
-        >
-          {o.label}
-        </button>
-      ))}
+          ariaLabel={selectName}
+          onChange={(v) => v !== '' && props.onChange(v)}
+        />
+      ) : (
+        <div className="segmented" role="group" aria-label={props.ariaLabel} dir={props.dir}>
+          {props.options.map((o) => (
+            <button
+              key={o.value}
+              type="button"
+              className={o.value === props.value ? 'selected' : ''}
+              aria-pressed={o.value === props.value}
+              title={o.title}
+              disabled={props.disabled}
+              onClick={() => props.onChange(o.value)}
+            >
+              {o.label}
+            </button>
+          ))}
+        </div>
+      )}
     </div>
   );
 }
@@ -372,6 +452,7 @@ export function StepSlider(props: {
   disabled?: boolean;
 }) {
   const t = useT();
+  const labelId = useId();
   const { value, min, max, step, disabled } = props;
   const track = useRef<HTMLDivElement>(null);
   const drag = useRef<{ pointer: number; x: number; value: number; width: number } | null>(null);
@@ -414,7 +495,7 @@ export function StepSlider(props: {
   return (
     <div className="step-slider">
       <div className="step-slider-head">
-        <span>{props.label}</span>
+        <span id={labelId}>{props.label}</span>
         <span className="num">{shown}</span>
       </div>
       {props.hint && <div className="hint">{props.hint}</div>}
@@ -427,11 +508,12 @@ export function StepSlider(props: {
           disabled={disabled || value <= min}
           onClick={() => props.onChange(fix(value - step))}
         >
-          <ChevronDown size={14} />
+          <Minus size={14} aria-hidden />
         </button>
         <div
           className="slider"
           role="slider"
+          aria-labelledby={labelId}
           tabIndex={disabled ? -1 : 0}
           aria-valuemin={min}
           aria-valuemax={max}
@@ -461,15 +543,22 @@ export function StepSlider(props: {
           disabled={disabled || value >= max}
           onClick={() => props.onChange(fix(value + step))}
         >
-          <ChevronUp size={14} />
+          <Plus size={14} aria-hidden />
         </button>
       </div>
     </div>
   );
 }
 
-export function ColourField(props: { value: string | null; onChange: (value: string | null) => void; allowAuto?: boolean }) {
+export function ColourField(props: {
+  value: string | null;
+  onChange: (value: string | null) => void;
+  allowAuto?: boolean;
+  /** The colour's name, for a field outside a field row. */
+  ariaLabel?: string;
+}) {
   const t = useT();
+  const labelledBy = useFieldLabel(props.ariaLabel);
   const [edit, setEdit] = useState<string | null>(null);
   const [dialog, setDialog] = useState(false);
   const shown = props.value ?? '#ffffff';
@@ -495,6 +584,9 @@ export function ColourField(props: { value: string | null; onChange: (value: str
       />
       <input
         className="input colour-text"
+        dir="ltr"
+        aria-label={props.ariaLabel ?? (labelledBy ? undefined : t('common.colourCode'))}
+        aria-labelledby={labelledBy}
         disabled={props.value === null}
         value={props.value === null ? 'sampled' : (edit ?? shown)}
         onChange={(e) => {

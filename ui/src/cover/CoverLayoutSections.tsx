@@ -75,7 +75,13 @@ export function CoverSpineSection(props: { cover: CoverSpec; info: CoverInfo | n
     <Section title={t('cover.spineAndBack')}>
       <FieldRow
         label={t('cover.spineColour')}
-        hint={props.info?.spineColor ? t('cover.spineColourHintNow', { color: props.info.spineColor }) : t('cover.spineColourHint')}
+        hint={
+          cover.spineColor
+            ? t('cover.spineColourHintChosen')
+            : props.info?.spineColor
+              ? t('cover.spineColourHintNow', { color: props.info.spineColor })
+              : t('cover.spineColourHint')
+        }
       >
         <ColourField allowAuto value={cover.spineColor ?? null} onChange={(v) => patchCover((c) => void (c.spineColor = v))} />
       </FieldRow>

@@ -202,6 +202,7 @@ export function GoogleFontSearch(props: {
         <div className="stack font-search">
           <input
             className="input"
+            dir="auto"
             autoFocus
             aria-label={t('font.searchAria')}
             placeholder={t('font.searchPlaceholder')}

@@ -97,6 +97,7 @@ export const arCover: Catalogue = {
   'cover.spineColour': 'لون الكعب',
   'cover.spineColourHint': 'التلقائي يأخذ اللون من حافة رسم الأمام المجاورة للكعب.',
   'cover.spineColourHintNow': 'التلقائي يأخذ اللون من حافة رسم الأمام المجاورة للكعب — حاليًا {color}.',
+  'cover.spineColourHintChosen': 'يُملأ الكعب باللون الذي اخترته؛ أما التلقائي فيأخذه من حافة رسم الأمام المجاورة للكعب.',
   'cover.backPanel': 'لوحة الخلف',
   'cover.backPanelHint': 'بلا صورة خلفية تكون اللوحة لونًا مسطحًا.',
   'cover.backImage': 'صورة',

@@ -33,6 +33,7 @@ export const ar: Catalogue = {
   'common.working': 'جارٍ العمل',
   'common.auto': 'تلقائي',
   'common.pickColour': 'اختر لونًا',
+  'common.colourCode': 'رمز اللون',
   'common.increaseStep': 'زيادة خطوة واحدة',
   'common.decreaseStep': 'إنقاص خطوة واحدة',
 

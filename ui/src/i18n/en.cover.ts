@@ -101,6 +101,8 @@ export const enCover = {
   'cover.spineColour': 'Spine colour',
   'cover.spineColourHint': 'Auto samples the front artwork’s spine-side edge.',
   'cover.spineColourHintNow': 'Auto samples the front artwork’s spine-side edge — currently {color}.',
+  'cover.spineColourHintChosen':
+    'The spine is filled with the colour you chose; Auto would take it from the front artwork’s spine-side edge.',
   'cover.backPanel': 'Back panel',
   'cover.backPanelHint': 'With no back image the panel is a flat colour.',
   'cover.backImage': 'Image',

@@ -32,6 +32,7 @@ export const en = {
   'common.working': 'Working',
   'common.auto': 'Auto',
   'common.pickColour': 'Pick a colour',
+  'common.colourCode': 'Colour code',
   'common.increaseStep': 'Increase one step',
   'common.decreaseStep': 'Decrease one step',
 

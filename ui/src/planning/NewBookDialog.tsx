@@ -252,6 +252,7 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
               <div className="row">
                 <input
                   className="input"
+                  dir="auto"
                   aria-label={t('newBook.audience')}
                   value={brief.audience}
                   placeholder={t('newBook.audiencePlaceholder')}

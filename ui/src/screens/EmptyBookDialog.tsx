@@ -175,6 +175,7 @@ export function EmptyBookDialog(props: {
         <FieldRow label={t('emptyBook.title')}>
           <input
             className="input"
+            dir="auto"
             aria-label={t('emptyBook.title')}
             value={form.title}
             placeholder={t('emptyBook.titlePlaceholder')}

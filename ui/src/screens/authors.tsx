@@ -120,6 +120,7 @@ export function AuthorPicker(props: {
     >
       <input
         className="input"
+        dir="auto"
         role="combobox"
         aria-label={t('newBook.author')}
         aria-expanded={showList}
@@ -258,6 +259,7 @@ function AuthorsSheet({ onClose }: { onClose: () => void }) {
           <input
             id="new-author"
             className="input"
+            dir="auto"
             value={name}
             placeholder={t('authors.placeholder')}
             onChange={(e) => setName(clipAuthorName(e.target.value))}
@@ -317,6 +319,7 @@ function AuthorRow({ author }: { author: Author }) {
         {t('authors.name')}
         <input
           className="input"
+          dir="auto"
           value={name}
           aria-label={t('authors.nameFor', { name: author.name })}
           onChange={(e) => setName(clipAuthorName(e.target.value))}

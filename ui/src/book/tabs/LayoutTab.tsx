@@ -139,7 +139,7 @@ export function LayoutTab(props: { store: BookDocumentStore; onOpenBook: (id: st
           />
         </FieldRow>
         <FieldRow label={t('layout.widthHeight')} hint={t('layout.widthHeightHint')}>
-          <span className="row">
+          <span className="row nowrap">
             <NumberInput
               value={trim.width}
               min={3}

@@ -88,16 +88,20 @@ export function PageTitleStyleEditor({ store }: { store: BookDocumentStore }) {
               onChange={(v) => v !== null && update((s) => void (s.spaceBelowIn = v))}
             />
           </FieldRow>
-          <ColourField value={entry.color || '#000000'} onChange={(c) => update((s) => void (s.color = c ?? '#000000'))} />
-          <Select
-            value={entry.align}
-            options={[
-              { value: 'left', label: t('font.left') },
-              { value: 'center', label: t('font.centre') },
-              { value: 'right', label: t('font.right') },
-            ]}
-            onChange={(a) => update((s) => void (s.align = a))}
-          />
+          <FieldRow label={t('coverText.colour')}>
+            <ColourField value={entry.color || '#000000'} onChange={(c) => update((s) => void (s.color = c ?? '#000000'))} />
+          </FieldRow>
+          <FieldRow label={t('coverText.align')}>
+            <Select
+              value={entry.align}
+              options={[
+                { value: 'left', label: t('font.left') },
+                { value: 'center', label: t('font.centre') },
+                { value: 'right', label: t('font.right') },
+              ]}
+              onChange={(a) => update((s) => void (s.align = a))}
+            />
+          </FieldRow>
           <FieldRow label={t('font.caps')}>
             <Switch checked={entry.uppercase} label={t('font.caps')} onChange={(on) => update((s) => void (s.uppercase = on))} />
           </FieldRow>

@@ -1,0 +1,73 @@
+// The road of docs/getting-started.md, walked as a new user walks it: pictures
+// imported into a new book, a front cover picture, the interior PDF, and the
+// settings where the AI keys go. Each stop is photographed at 1000 x 680 as a
+// small JPEG, into artifacts/ on every run and into docs/images/ when
+// FOLVYN_DOC_SHOTS=1 (`npm run doc-shots`), which refreshes the page's pictures.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { mkdir } from "node:fs/promises";
+import path from "node:path";
+import { fileURLToPath } from "node:url";
+import { artifacts, eventually, invoke, withApp } from "../lib/ui.mjs";
+import { writePictures } from "../lib/pictures.mjs";
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const target = process.env.FOLVYN_DOC_SHOTS === "1" ? path.join(here, "..", "..", "docs", "images") : artifacts;
+
+// Real clip art where Debian's openclipart-png is installed; drawn squares elsewhere.
+const clipArt = "/usr/share/openclipart/png/animals";
+const artNames = ["armadillo_architetto_fra_01.png", "bison_leif_lodahl_01.png", "emperor_penguin_ralf_ste_01.png", "dragon_head_nicu_buculei_01.png"];
+
+async function pictures(home) {
+  const real = artNames.map((name) => path.join(clipArt, name));
+  if (real.every((file) => existsSync(file))) return real;
+  return writePictures(path.join(home, "pictures"), ["Armadillo", "Bison", "Penguin", "Dragon"]);
+}
+
+async function shot(page, name) {
+  await mkdir(target, { recursive: true });
+  await page.waitForTimeout(400);
+  await page.screenshot({ path: path.join(target, name), type: "jpeg", quality: 70 });
+}
+
+test("the getting-started road: pictures to a book, its cover, its interior PDF, and the keys", { timeout: 180000 }, () =>
+  withApp({ viewport: { width: 1000, height: 680 } }, async ({ host, page, errors }) => {
+    const book = await invoke(page, "create_project", { name: "Animal Friends", authorId: null });
+    await page.reload();
+    await page.locator(".book-rows").waitFor();
+    await shot(page, "start-home.jpg");
+
+    // Pictures become pages through the Import pages button and the file dialog.
+    await page.locator(".book-rows").getByText("Animal Friends").click();
+    await page.locator(".designs-tab").waitFor();
+    await host.queueDialogAnswers([await pictures(host.home)]);
+    await page.getByRole("button", { name: "Import pages" }).first().click();
+    await eventually(async () => (await page.locator(".page-card").count()) === 4, 20000, "four design cards");
+    await eventually(async () => (await page.locator(".page-card img").count()) === 4, 20000, "four thumbnails");
+    await shot(page, "start-designs.jpg");
+
+    // The cover: a picture for the front panel.
+    await page.getByRole("button", { name: "Cover" }).click();
+    await page.locator(".cover-tab").waitFor();
+    const [front] = await pictures(host.home);
+    await host.queueDialogAnswers([[front]]);
+    await page.locator('.cover-panel-card[data-slot="front"]').getByRole("button", { name: "Select image" }).click();
+    await page.getByText("Front cover set").waitFor();
+    await shot(page, "start-cover.jpg");
+
+    // The interior PDF from the Export tab.
+    await page.getByRole("button", { name: "Export" }).click();
+    await page.getByRole("button", { name: "Generate interior" }).click();
+    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: 60000 });
+    await shot(page, "start-export.jpg");
+    const stored = await invoke(page, "load_project", { id: book.id });
+    assert.equal(stored.pages.length, 4);
+
+    // The keys: Settings, from the home screen.
+    await page.getByRole("button", { name: "Back to books" }).click();
+    await page.getByRole("button", { name: "Settings" }).click();
+    await page.getByText("API keys").first().waitFor();
+    await shot(page, "start-settings.jpg");
+    assert.deepEqual(errors, []);
+  }));
