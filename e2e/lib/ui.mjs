@@ -109,3 +109,14 @@ export async function eventually(check, timeoutMs = 15000, what = "condition") {
     await new Promise((r) => setTimeout(r, 100));
   }
 }
+
+/**
+ * Picks `label` from a row of choices, shown as buttons or, where the row has no
+ * room, as a drop-down holding the same choices.
+ */
+export async function choose(page, label) {
+  const button = page.getByRole("button", { name: label, exact: true });
+  if (await button.count()) return button.first().click();
+  const select = page.locator("select").filter({ has: page.locator("option", { hasText: label }) });
+  await select.first().selectOption({ label });
+}

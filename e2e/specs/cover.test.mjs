@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
 import path from "node:path";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { choose, eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
@@ -42,7 +42,7 @@ test("sets a picture, types the lettering, moves the title by pointer and keys, 
     await page.locator(".cover-sheet .cover-area img").first().waitFor();
 
     // Typeset lettering takes the back end's default layers in one edit.
-    await page.getByRole("button", { name: "By the app" }).click();
+    await choose(page, "By the app");
     await eventually(async () => ((await stored(page, book)).cover.texts ?? []).length > 0, 5000, "the default layers");
     const before = titleOf(await stored(page, book));
     const hit = page.locator(`.cover-hit[data-layer="${before.id}"]`);
@@ -81,10 +81,10 @@ test("sets a picture, types the lettering, moves the title by pointer and keys, 
     await eventually(async () => titleOf(await stored(page, book)).y === Math.max(0, dragged.y - 5), 5000, "five steps up");
 
     // Layout and spine colour.
-    await page.getByRole("button", { name: "Front only" }).click();
+    await choose(page, "Front only");
     await eventually(async () => (await stored(page, book)).cover.layout === "front", 5000, "front only");
     await page.getByText("Spine and back").waitFor({ state: "detached" });
-    await page.getByRole("button", { name: "Full wrap" }).click();
+    await choose(page, "Full wrap");
     await eventually(async () => (await stored(page, book)).cover.layout === "full-wrap", 5000, "full wrap again");
     const spine = page.locator(".card", { hasText: "Spine and back" }).locator(".field-row", { hasText: "Spine colour" });
     await spine.getByRole("button", { name: "Auto" }).click();
@@ -141,7 +141,7 @@ test("searches the web fonts of a stand-in service and keeps one for a text laye
       const { page, errors } = app;
       const book = await coverBook(app, 4);
       await openCover(page, book);
-      await page.getByRole("button", { name: "By the app" }).click();
+      await choose(page, "By the app");
       await page.getByRole("button", { name: /^Title / }).click();
       await page.getByRole("button", { name: "Search all Google Fonts…" }).click();
       const dialog = page.getByRole("dialog", { name: "Google Fonts" });

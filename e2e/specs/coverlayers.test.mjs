@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { eventually, failCommand, focused, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { choose, eventually, failCommand, focused, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
@@ -17,7 +17,7 @@ async function typesetBook({ host, page }) {
   const paths = await writePictures(path.join(host.home, "pages"), ["One", "Two"]);
   [book] = await invoke(page, "add_pages", { id: book.id, paths });
   await openBookTab(page, book, "cover", ".cover-tab");
-  await page.getByRole("button", { name: "By the app" }).click();
+  await choose(page, "By the app");
   await eventually(async () => ((await stored(page, book)).cover.texts ?? []).length > 0, 5000, "the default layers");
   return book;
 }

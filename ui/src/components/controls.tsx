@@ -407,7 +407,9 @@ export function Segmented<V extends string>(props: {
     <div className="segmented-place" ref={place}>
       <div className="segmented segmented-measure" dir={props.dir} ref={measure} aria-hidden>
         {props.options.map((o) => (
-          <span key={o.value}>{o.label}</span>
+          <span key={o.value} className={o.value === props.value ? 'selected' : ''}>
+            {o.label}
+          </span>
         ))}
       </div>
       {narrow ? (

@@ -1,6 +1,6 @@
 // The root view: one screen at a time, the jobs sheet over every screen, the
 // remembered book and the back action.
-import { lazy, startTransition, Suspense, useCallback, useEffect, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
 import { useBackStep } from '../components/backStack';
 import { storageGet, storageRemove, storageSet } from '../lib/storage';
 import { BooksHome } from './BooksHome';
@@ -35,11 +35,9 @@ export function AppRoot() {
 
   useBackStep(backKey(screen), () => setScreen(screen.kind === 'styles' ? screen.back : home));
 
-  // A transition: the screen before stays until the book screen's code is in,
-  // instead of an empty frame in between.
   const openBook = useCallback((id: string) => {
     setLastBook(id);
-    startTransition(() => setScreen({ kind: 'project', id }));
+    setScreen({ kind: 'project', id });
   }, []);
   const goHome = useCallback(() => setScreen(home), []);
 
