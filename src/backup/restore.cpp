@@ -10,6 +10,7 @@
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
+#include "bookzip/work_folders.hpp"
 
 namespace folvyn::backup {
 
@@ -72,7 +73,7 @@ RestoreResult restore_from_backup_folder(
     if (!state.folder)
         throw Error("choose the backup folder first");
     const fs::path folder(*state.folder);
-    const fs::path work = app_data / "backup-restore";
+    const fs::path work = app_data / bookzip::restore_folder_name;
     RestoreResult result;
     for (const std::string& name : files) {
         try {

@@ -11,6 +11,7 @@
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
+#include "bookzip/work_folders.hpp"
 
 #include <mutex>
 
@@ -117,7 +118,7 @@ model::Project make_grayscale_copy(const app::TaskContext& context, std::string_
 
     std::string new_id = uuid_v4();
     make_grayscale(copy, new_id);
-    fs::path work = context.projects / (".copy-" + new_id);
+    fs::path work = context.projects / (std::string(copy_work_prefix) + new_id);
     struct Cleanup {
         fs::path path;
         ~Cleanup() { remove_temp_folder(path); }

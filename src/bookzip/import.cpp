@@ -21,6 +21,7 @@
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
+#include "bookzip/work_folders.hpp"
 
 #include <set>
 #include <unordered_set>
@@ -214,7 +215,7 @@ model::Project import_book_archive(const fs::path& projects, const fs::path& arc
     store::open_catalog(projects);
     store::create_folder(projects);
     std::string fresh_id = uuid_v4();
-    fs::path work_path = projects / (".import-" + fresh_id);
+    fs::path work_path = projects / (std::string(import_work_prefix) + fresh_id);
     std::error_code error;
     if (!fs::create_directory(work_path, error))
         throw_with_cause("cannot create " + work_path.string(),
@@ -316,14 +317,14 @@ std::vector<model::Project> import_library_zip(
 
 model::Project import_book_zip_blocking(const fs::path& projects, const fs::path& app_data, std::string_view location)
 {
-    PickedFileGuard picked(read_picked_file(location, app_data / "imports", max_archive_bytes));
+    PickedFileGuard picked(read_picked_file(location, app_data / imports_folder_name, max_archive_bytes));
     return import_book_archive(projects, picked.path(), KeepIds::no);
 }
 
 std::vector<model::Project> import_zip_blocking(
     const fs::path& projects, const fs::path& app_data, std::string_view location)
 {
-    fs::path imports = app_data / "imports";
+    fs::path imports = app_data / imports_folder_name;
     PickedFileGuard picked(read_picked_file(location, imports, max_archive_bytes));
     return import_library_zip(projects, picked.path(), imports, KeepIds::no);
 }
