@@ -5,11 +5,11 @@
 #include "base/ids.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
-#include "bookzip/work_folders.hpp"
 
 #include <cstdio>
 #include <thread>

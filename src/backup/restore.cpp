@@ -6,11 +6,11 @@
 #include "bookzip/export.hpp"
 #include "bookzip/import.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
-#include "bookzip/work_folders.hpp"
 
 namespace folvyn::backup {
 

@@ -6,12 +6,12 @@
 #include "base/unicode.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "frontmatter/copyright.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
-#include "bookzip/work_folders.hpp"
 
 #include <mutex>
 

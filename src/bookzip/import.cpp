@@ -10,6 +10,7 @@
 #include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
 #include "bookzip/picked.hpp"
+#include "bookzip/work_folders.hpp"
 #include "bookzip/zip.hpp"
 #include "imgops/decode.hpp"
 #include "model/project_text_reader.hpp"
@@ -21,7 +22,6 @@
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
-#include "bookzip/work_folders.hpp"
 
 #include <set>
 #include <unordered_set>

@@ -5,10 +5,10 @@
 #include "base/ids.hpp"
 #include "json/json_text.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "bookzip/zip.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
-#include "bookzip/work_folders.hpp"
 
 namespace folvyn::bookzip {
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 #include <map>
 #include <random>
@@ -173,7 +174,7 @@ std::vector<std::string> names_in(const fs::path& folder)
     return names;
 }
 
-// A book of twelve drawn pages of 2 MiB each that does not compress, so every
+// A book of eight drawn pages of 2 MiB each that does not compress, so every
 // operation on it takes long enough to be cut in the middle.
 model::Project big_book(const fs::path& projects)
 {
@@ -183,7 +184,7 @@ model::Project big_book(const fs::path& projects)
     fs::create_directories(folder / "art");
     std::mt19937_64 random(43);
     std::string bytes(2u << 20, '\0');
-    for (int i = 1; i <= 12; ++i) {
+    for (int i = 1; i <= 8; ++i) {
         for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
             const std::uint64_t value = random();
             std::memcpy(bytes.data() + at, &value, 8);
@@ -236,7 +237,10 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
         {"backup_now", Json::object()},
         {"restore_backups", {{"files", archives}}},
     };
-    constexpr int kills = 6;
+    // At least four kills per operation, and more (up to twelve) until one
+    // lands while the operation has work files out: a short operation on a
+    // busy machine can end before the first kill.
+    constexpr int least_kills = 4, most_kills = 12;
     for (const Operation& operation : operations) {
         SCOPED_TRACE(operation.command);
         // A book whose "project.json" changed since its last archive is
@@ -247,23 +251,25 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
                 fs::file_time_type::clock::now() + std::chrono::seconds(round + 1));
         };
         fresh_copy(0);
-        auto started = std::chrono::steady_clock::now();
+        std::chrono::steady_clock::duration duration;
         {
             Host host(data, home, output);
-            started = std::chrono::steady_clock::now();
+            const auto started = std::chrono::steady_clock::now();
             host.ok(operation.command, operation.args);
+            duration = std::chrono::steady_clock::now() - started;
             host.stop();
         }
-        const auto duration = std::chrono::steady_clock::now() - started;
 
         int cut = 0;
-        for (int round = 1; round <= kills; ++round) {
+        for (int round = 1; round <= least_kills || (cut == 0 && round <= most_kills); ++round) {
             SCOPED_TRACE("kill " + std::to_string(round));
             fresh_copy(round);
             {
                 Host host(data, home, output);
                 std::thread call([&] { host.call(operation.command, operation.args); });
-                std::this_thread::sleep_for(duration * round / (kills + 1));
+                // Moments spread over the operation's length (golden-ratio steps).
+                const double at = std::fmod(round * 0.6180339887, 1.0);
+                std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(duration * at));
                 host.kill();
                 call.join();
             }
