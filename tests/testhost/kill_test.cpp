@@ -273,7 +273,13 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
                 host.kill();
                 call.join();
             }
-            cut += changes(sizes_before, data_sizes(data, books_before)).empty() ? 0 : 1;
+            const bool left = !changes(sizes_before, data_sizes(data, books_before)).empty();
+            cut += left ? 1 : 0;
+            // A kill that came after the end (a new book) or before the start
+            // moves the next ones earlier or later.
+            if (!left)
+                duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    duration * (book_folders(data / "projects").size() > books_before.size() ? 0.6 : 1.5));
             Host host(data, home, output);
             EXPECT_EQ(changes(sizes_before, data_sizes(data, books_before)), std::vector<std::string>{});
             if (operation.command == "backup_now") {
