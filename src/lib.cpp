@@ -4,6 +4,7 @@
 #include "backup/backup.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "bookzip/work_folders.hpp"
 #include "commands/dispatcher.hpp"
 #include "fonts/fonts.hpp"
 #include "jobs/jobs.hpp"
@@ -30,9 +31,12 @@ namespace {
 
 // Writes cut short by a crash leave hidden temporaries beside their targets:
 // the files of the data folder, the books' folders and the folders in them.
-// Only safe while this process holds the folder's lock.
+// Imports, grayscale copies, backups and restores killed half-way leave their
+// work folders and copies. Only safe while this process holds the folder's
+// lock.
 void clean_interrupted_writes(const app::Store& store)
 {
+    bookzip::clean_work_leftovers(store.app_data, store.projects);
     clean_stale_temporaries(store.app_data);
     std::error_code error;
     for (fs::directory_iterator book(store.projects, error), end; !error && book != end; book.increment(error)) {

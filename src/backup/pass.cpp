@@ -5,6 +5,7 @@
 #include "base/ids.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
@@ -54,7 +55,7 @@ BackupEntry archive_book(const fs::path& projects, const fs::path& app_data, con
     std::uint64_t modified = platform::project_json_modified_ms(projects, id);
     model::Project project = store::load_book(projects, id);
     std::string name = bookzip::backup_zip_name(project);
-    fs::path staging = app_data / "backup-staging";
+    fs::path staging = app_data / bookzip::staging_folder_name;
     store::create_folder(staging);
     // A name of its own, so the library export staging the same book at the
     // same moment never writes over this file.
@@ -154,6 +155,9 @@ BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bo
                 throw;
             }
             probed = true;
+            // Archive copies a killed pass left half-made, also of books
+            // renamed or deleted since, whose own next copy never comes.
+            clean_stale_temporaries(folder);
         }
         std::string old_file = entry ? entry->file : std::string();
         try {

@@ -6,6 +6,7 @@
 #include "bookzip/export.hpp"
 #include "bookzip/import.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
@@ -72,7 +73,7 @@ RestoreResult restore_from_backup_folder(
     if (!state.folder)
         throw Error("choose the backup folder first");
     const fs::path folder(*state.folder);
-    const fs::path work = app_data / "backup-restore";
+    const fs::path work = app_data / bookzip::restore_folder_name;
     RestoreResult result;
     for (const std::string& name : files) {
         try {

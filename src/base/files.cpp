@@ -12,6 +12,7 @@
 #include <random>
 #include <tuple>
 #include <utility>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,9 +75,12 @@ void write_all(int fd, const std::uint8_t* data, size_t size, const fs::path& pa
     }
 }
 
-// The temporary sibling of a target: hidden, with a random part so that two
-// writers of one target never share it and a name planted in advance is not
-// ours. clean_stale_temporaries recognises exactly this form.
+// The temporary sibling of a target: hidden, marked as ours, with a random
+// part so that two writers of one target never share it. While it is written
+// its writer holds an flock on it, so a sibling nobody holds is a leftover
+// of a writer that died. remove_stale_temporary recognises exactly this form.
+constexpr std::string_view temporary_mark = ".folvyn-";
+constexpr std::string_view temporary_suffix = ".tmp";
 constexpr std::size_t temporary_random_digits = 16;
 constexpr std::size_t temporary_name_room = 200; // keeps the name within NAME_MAX
 constexpr std::size_t copy_chunk_bytes = 1 << 16;
@@ -97,10 +101,68 @@ std::string random_hex(std::size_t digits)
     return text;
 }
 
+// What every temporary of this target's name begins with.
+std::string temporary_prefix(const fs::path& target)
+{
+    return "." + target.filename().string().substr(0, temporary_name_room) + std::string(temporary_mark);
+}
+
 fs::path temporary_sibling(const fs::path& target)
 {
-    std::string name = target.filename().string().substr(0, temporary_name_room);
-    return target.parent_path() / ("." + name + "." + random_hex(temporary_random_digits) + ".tmp");
+    return target.parent_path() /
+        (temporary_prefix(target) + random_hex(temporary_random_digits) + std::string(temporary_suffix));
+}
+
+bool same_file(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Marks a new temporary as in use. Answers false when a cleaner took the
+// file in the moment between its creation and the lock (it is gone or going):
+// the writer starts again under a new name. A file system without flock
+// cannot mark the file; it is written unmarked and never counted stale.
+bool hold_temporary(int fd, const fs::path& temporary)
+{
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
+        return errno != EWOULDBLOCK && errno != EINTR;
+    struct stat opened { }, named { };
+    return ::fstat(fd, &opened) == 0 && ::lstat(temporary.c_str(), &named) == 0 && same_file(opened, named);
+}
+
+// Removes the file when it is a temporary sibling that no writer holds any
+// more (its writer was killed): a regular file, not a link, whose flock can be
+// taken. Never fails; answers whether it was removed.
+bool remove_stale_temporary(const fs::path& path)
+{
+    if (!is_stale_temporary_name(path.filename().string()))
+        return false;
+    // Opened without following a link and without waiting on a pipe: only a
+    // regular file can be ours.
+    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    struct stat opened { }, named { };
+    if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
+        return false;
+    // A writer still at work holds the lock; where no lock can be taken
+    // nobody can tell, and the file stays.
+    if (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0)
+        return false;
+    if (::lstat(path.c_str(), &named) != 0 || !same_file(opened, named))
+        return false;
+    return ::unlink(path.c_str()) == 0;
+}
+
+// Removes the stale siblings of this one target; answers how many.
+std::size_t clean_stale_temporaries_of(const fs::path& target)
+{
+    const std::string prefix = temporary_prefix(target);
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    std::size_t removed = 0;
+    std::error_code error;
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (name.size() == prefix.size() + temporary_random_digits + temporary_suffix.size() &&
+            name.starts_with(prefix))
+            removed += remove_stale_temporary(it->path()) ? 1 : 0;
+    }
+    return removed;
 }
 
 // Creates the temporary file itself: never an existing file, never through a link.
@@ -110,10 +172,13 @@ std::pair<fs::path, int> create_temporary(const fs::path& target, unsigned mode)
     for (int attempt = 0;; ++attempt) {
         fs::path tmp = temporary_sibling(target);
         int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0)
+        if (fd >= 0 && hold_temporary(fd, tmp))
             return {tmp, fd};
-        if (errno != EEXIST || attempt + 1 == attempts)
-            fail_errno("cannot write " + target.string() + " through " + tmp.string(), errno);
+        const int error = fd >= 0 ? EEXIST : errno;
+        if (fd >= 0)
+            ::close(fd);
+        if (error != EEXIST || attempt + 1 == attempts)
+            fail_errno("cannot write " + target.string() + " through " + tmp.string(), error);
     }
 }
 
@@ -133,6 +198,9 @@ void sync_folder(const fs::path& folder, const fs::path& target)
 AtomicFile::AtomicFile(fs::path target, unsigned mode)
     : m_target(std::move(target))
 {
+    // What an earlier writer of this target left when it was killed goes now:
+    // nothing else would ever remove it beside a file the user chose.
+    clean_stale_temporaries_of(m_target);
     std::tie(m_temporary, m_fd) = create_temporary(m_target, mode);
     // The mode asked for, not the one the umask left: secrets stay 0600.
     if (::fchmod(m_fd, mode) != 0) {
@@ -171,6 +239,9 @@ void AtomicFile::commit()
     try {
         if (::fsync(m_fd) != 0)
             fail_errno("cannot write " + m_target.string(), errno);
+        // The duplicate shares the flock, so the sibling stays held (never
+        // taken for a killed writer's) until it has become the target.
+        Fd held(::dup(m_fd));
         if (::close(std::exchange(m_fd, -1)) != 0)
             fail_errno("cannot write " + m_target.string(), errno);
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
@@ -292,14 +363,13 @@ std::string read_utf8_file_text(const fs::path& path, std::uintmax_t max_bytes)
 
 bool is_stale_temporary_name(std::string_view name)
 {
-    constexpr std::string_view suffix = ".tmp";
-    if (name.size() < 1 + 1 + 1 + temporary_random_digits + suffix.size() || name.front() != '.' ||
-        !name.ends_with(suffix))
+    const std::size_t tail = temporary_mark.size() + temporary_random_digits + temporary_suffix.size();
+    if (name.size() < 2 + tail || name.front() != '.' || !name.ends_with(temporary_suffix))
         return false;
-    std::string_view stem = name.substr(0, name.size() - suffix.size());
-    std::string_view digits = stem.substr(stem.size() - temporary_random_digits);
-    if (stem[stem.size() - temporary_random_digits - 1] != '.')
+    std::string_view marked = name.substr(name.size() - tail);
+    if (!marked.starts_with(temporary_mark))
         return false;
+    std::string_view digits = marked.substr(temporary_mark.size(), temporary_random_digits);
     return digits.find_first_not_of("0123456789abcdef") == std::string_view::npos;
 }
 
@@ -307,17 +377,8 @@ std::size_t clean_stale_temporaries(const fs::path& folder)
 {
     std::size_t removed = 0;
     std::error_code error;
-    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        std::error_code status_error;
-        // A link named like a temporary is removed as the link; nothing is followed.
-        fs::file_type type = it->symlink_status(status_error).type();
-        if (status_error || (type != fs::file_type::regular && type != fs::file_type::symlink))
-            continue;
-        if (!is_stale_temporary_name(it->path().filename().string()))
-            continue;
-        std::error_code remove_error;
-        removed += fs::remove(it->path(), remove_error) ? 1 : 0;
-    }
+    for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        removed += remove_stale_temporary(it->path()) ? 1 : 0;
     return removed;
 }
 

@@ -21,14 +21,14 @@ bool is_plain_file_name(std::string_view name);
 fs::path join_plain_name(const fs::path& folder, std::string_view name);
 
 // The one way a file is replaced. Bytes go to a new hidden sibling
-// ".<name>.<16 hex digits>.tmp" (created exclusively, never through a link,
-// with exactly the mode given); commit() flushes it to disk, renames it over
-// the target and flushes the folder, so readers see the old file or the new
-// one, never half of one, and a crash cannot bring the old one back. Until
-// commit() succeeds the target is untouched: a file destroyed without it, or
-// whose commit fails, removes its sibling. Concurrent writers of one target
-// each use their own sibling; the last rename wins. Errors name the target
-// (the sibling too when it cannot be created). Not thread-safe.
+// ".<name>.folvyn-<16 hex digits>.tmp" (exclusive, never through a link, with
+// exactly the mode given, flocked by its writer), after the siblings of the
+// same target that no writer holds (a killed writer's) are removed. commit()
+// flushes it, renames it over the target and flushes the folder: readers see
+// the old file or the new one, never half, and a crash cannot bring the old
+// one back. Until then the target is untouched; a file destroyed without it,
+// or whose commit fails, removes its sibling. Concurrent writers of one target
+// each use their own; the last rename wins. Errors name the target. Not thread-safe.
 class AtomicFile {
 public:
     explicit AtomicFile(fs::path target, unsigned mode = 0644);
@@ -63,13 +63,13 @@ void write_file_atomic(const fs::path& target, std::string_view text, unsigned m
 // read <source>" or the writer's error.
 void copy_file_atomic(const fs::path& source, const fs::path& target);
 
-// Whether a file name has the form of write_file_atomic's temporary sibling.
+// Whether a file name has the form of AtomicFile's temporary sibling.
 bool is_stale_temporary_name(std::string_view name);
 
-// Removes the temporaries that an interrupted write_file_atomic left in this
-// folder (not below it). Only safe while no other writer uses the folder: the
-// program calls it at start, holding the data folder's lock. Failures are
-// skipped; returns how many were removed.
+// Removes the temporaries that killed writers left in this folder (not below
+// it): regular files of that form that no writer holds, so a writer at work
+// keeps its own. Never follows a link. Failures are skipped; returns how many
+// were removed.
 std::size_t clean_stale_temporaries(const fs::path& folder);
 
 // Appends text to the file (created with mode 0644 when missing) in one

@@ -6,6 +6,7 @@
 #include "base/unicode.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "frontmatter/copyright.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
@@ -117,7 +118,7 @@ model::Project make_grayscale_copy(const app::TaskContext& context, std::string_
 
     std::string new_id = uuid_v4();
     make_grayscale(copy, new_id);
-    fs::path work = context.projects / (".copy-" + new_id);
+    fs::path work = context.projects / (std::string(copy_work_prefix) + new_id);
     struct Cleanup {
         fs::path path;
         ~Cleanup() { remove_temp_folder(path); }

@@ -12,6 +12,7 @@
 #include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
 #include "bookzip/picked.hpp"
+#include "bookzip/work_folders.hpp"
 #include "bookzip/zip.hpp"
 #include "imgops/decode.hpp"
 #include "model/project_text_reader.hpp"
@@ -427,7 +428,7 @@ model::Project import_book(const fs::path& projects, const fs::path& archive, Ke
     check_unpacked_size(directory, wanted, projects, allowance);
 
     std::string fresh_id = uuid_v4();
-    fs::path work_path = projects / (".import-" + fresh_id);
+    fs::path work_path = projects / (std::string(import_work_prefix) + fresh_id);
     std::error_code error;
     if (!fs::create_directory(work_path, error))
         throw_with_cause("cannot create " + work_path.string(),
@@ -539,14 +540,14 @@ std::vector<model::Project> import_library_zip(
 
 model::Project import_book_zip_blocking(const fs::path& projects, const fs::path& app_data, std::string_view location)
 {
-    PickedFileGuard picked(read_picked_file(location, app_data / "imports", max_archive_bytes));
+    PickedFileGuard picked(read_picked_file(location, app_data / imports_folder_name, max_archive_bytes));
     return import_book_archive(projects, picked.path(), KeepIds::no);
 }
 
 std::vector<model::Project> import_zip_blocking(
     const fs::path& projects, const fs::path& app_data, std::string_view location)
 {
-    fs::path imports = app_data / "imports";
+    fs::path imports = app_data / imports_folder_name;
     PickedFileGuard picked(read_picked_file(location, imports, max_archive_bytes));
     return import_library_zip(projects, picked.path(), imports, KeepIds::no);
 }

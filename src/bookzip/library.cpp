@@ -5,6 +5,7 @@
 #include "base/ids.hpp"
 #include "json/json_text.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/work_folders.hpp"
 #include "bookzip/zip.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
@@ -59,7 +60,7 @@ void write_library_file(const fs::path& target, const fs::path& projects, const 
 
 std::uint64_t write_library_zip(const fs::path& app_data, const fs::path& projects, std::string_view location)
 {
-    fs::path staging = app_data / "backup-staging";
+    fs::path staging = app_data / staging_folder_name;
     bool url = is_url_location(location);
     fs::path target = url ? staging / "all-books.zip" : fs::path(std::string(location));
     std::vector<store::ProjectSummary> books = list_catalog_books(projects);

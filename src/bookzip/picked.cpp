@@ -5,6 +5,7 @@
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/paths.hpp"
+#include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
 #include "store/folders.hpp"
 
@@ -123,7 +124,65 @@ fs::path copy_regular_file(const fs::path& path, const fs::path& folder, std::ui
     return copy;
 }
 
+// The folder's identity, or nothing when it cannot be examined.
+std::optional<std::pair<dev_t, ino_t>> folder_identity(const fs::path& folder)
+{
+    struct stat info { };
+    if (::stat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return std::nullopt;
+    return std::pair{info.st_dev, info.st_ino};
+}
+
+// Whether the path, relative to the projects folder, lies inside a book's
+// "out" folder: "<book id>/out/<at least one more name>".
+bool inside_out_folder(const fs::path& relative)
+{
+    std::vector<std::string> names;
+    for (const fs::path& part : relative)
+        names.push_back(part.string());
+    return names.size() >= 3 && platform::is_valid_book_id(names[0]) && names[1] == "out";
+}
+
 } // namespace
+
+void check_save_location(std::string_view location, const fs::path& app_data)
+{
+    const std::string_view chosen = trim_white_space(location);
+    if (chosen.empty())
+        return;
+    fs::path path;
+    if (is_url_location(chosen)) {
+        try {
+            path = local_path_of_url(chosen);
+        } catch (const std::exception&) {
+            return; // not a file location: refused where it is written
+        }
+    } else {
+        path = fs::path(std::string(chosen));
+    }
+    std::error_code error;
+    fs::path resolved = fs::absolute(path, error);
+    if (error)
+        return;
+    // Links of the part that exists are followed; the rest is made plain.
+    fs::path canonical = fs::weakly_canonical(resolved, error);
+    resolved = error ? resolved.lexically_normal() : canonical;
+
+    const auto data = folder_identity(app_data);
+    const auto projects = folder_identity(app_data / "projects");
+    if (!data)
+        return;
+    for (fs::path folder = resolved;; folder = folder.parent_path()) {
+        const auto identity = folder_identity(folder);
+        if (identity && identity == projects && inside_out_folder(resolved.lexically_relative(folder)))
+            return;
+        if (identity && (identity == data || identity == projects))
+            throw Error("Choose a location outside Folvyn's data folder (" + app_data.string() +
+                "): saving there could overwrite the program's own files");
+        if (folder == folder.parent_path())
+            return;
+    }
+}
 
 std::string_view extension_from_signature(std::span<const std::uint8_t> head)
 {

@@ -62,6 +62,16 @@ struct PickedBytes {
 };
 PickedBytes read_picked_file_bytes(std::string_view location, const std::filesystem::path& imports);
 
+// Refuses a location the user chose to write to (a file, or the backup
+// folder) when it lies inside the application-data folder, where it could
+// overwrite the settings, the catalog, the job table or a book's files. The
+// one place there that takes it is a book's "out" folder, where the exports
+// go anyway. Links and ".." are resolved first, and folders are compared by
+// identity, so no other name for the data folder gets through. A "file:" URL
+// is judged by its path; a blank location or another URL passes, for the
+// caller's own refusal.
+void check_save_location(std::string_view location, const std::filesystem::path& app_data);
+
 // Writes the text to a chosen location (a plain path, or a URL through a
 // temporary file); answers the location's display text. "no location chosen"
 // for a blank location.

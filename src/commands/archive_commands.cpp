@@ -34,6 +34,7 @@ std::string set_backup_folder(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     std::string folder = app::string_arg(message, "folder");
     std::optional<std::string> name = app::optional_string_arg(message, "name");
+    bookzip::check_save_location(folder, state->app_data);
     return backup::backup_status_json(backup::set_backup_folder(state->projects, state->app_data, folder, name));
 }
 
@@ -53,6 +54,7 @@ std::string restore_backups(App& app, const CommandMessage& message)
 // Answers the written archive's location.
 std::string export_book_zip(const LongRun& run, const BookZipArgs& args)
 {
+    bookzip::check_save_location(args.path, run.context.app_data);
     return bookzip::export_book_zip_blocking(run.context.projects, args.id, args.path);
 }
 
@@ -60,6 +62,7 @@ std::string export_all_books(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     std::string path = app::string_arg(message, "path");
+    bookzip::check_save_location(path, state->app_data);
     return std::to_string(bookzip::write_library_zip(state->app_data, state->projects, path));
 }
 

@@ -15,6 +15,7 @@
 #include "jobs/executor.hpp"
 #include "json/record_value_writer.hpp"
 #include "app/task_context.hpp"
+#include "bookzip/picked.hpp"
 #include "clipimage/clipimage.hpp"
 #include "commands/replies.hpp"
 #include "lettering/cover_text_json.hpp"
@@ -171,17 +172,20 @@ std::string cover_text_defaults(App&, const CommandMessage& message)
 
 exports::ExportResult export_cover(const LongRun& run, const ExportArgs& args)
 {
+    bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     return exports::export_cover_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path);
 }
 
 // Answers the written file's path.
 std::string export_cover_png(const LongRun& run, const ExportArgs& args)
 {
+    bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     return exports::export_cover_png_blocking(run.context.projects, args.id, args.out_path);
 }
 
 exports::EbookCoverResult export_ebook_cover(const LongRun& run, const ExportArgs& args)
 {
+    bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     return exports::export_ebook_cover_blocking(run.context.projects, args.id, args.out_path);
 }
 

@@ -1,6 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "app/task_context.hpp"
+#include "bookzip/picked.hpp"
 #include "json/json_text.hpp"
 #include "json/record_value_writer.hpp"
 #include "commands/dispatcher.hpp"
@@ -16,6 +17,7 @@ namespace {
 // Progress goes out as "export-progress" of kind "interior" (the table's row).
 exports::ExportResult export_interior(const LongRun& run, const InteriorExportArgs& args)
 {
+    bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     return exports::export_interior_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path,
         args.skip_undrawn.value_or(false), run.context.progress);
 }
@@ -23,6 +25,7 @@ exports::ExportResult export_interior(const LongRun& run, const InteriorExportAr
 // Progress goes out as "export-progress" of kind "ebook".
 exports::ExportResult export_ebook_pdf(const LongRun& run, const ExportArgs& args)
 {
+    bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     return exports::export_ebook_pdf_blocking(run.context.projects, args.id, args.out_path, run.context.progress);
 }
 

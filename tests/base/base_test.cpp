@@ -231,7 +231,7 @@ TEST(Files, AtomicWriteNeverFollowsPlantedLinks)
     test::TempDir dir;
     write_file_atomic(dir / "victim", std::string_view("keep"));
     fs::create_symlink(dir / "victim", dir / "settings.json.tmp");
-    fs::create_symlink(dir / "victim", dir / ".settings.json.0000000000000000.tmp");
+    fs::create_symlink(dir / "victim", dir / ".settings.json.folvyn-0000000000000000.tmp");
     std::vector<std::thread> writers;
     for (int i = 0; i < 8; ++i)
         writers.emplace_back([&, i] {
@@ -246,6 +246,9 @@ TEST(Files, AtomicWriteNeverFollowsPlantedLinks)
     EXPECT_EQ(folder_names(dir.path()).size(), 4u); // victim, the two links, settings.json
 }
 
+// A sibling is stale only when nobody holds it: a writer killed half-way
+// leaves one, a writer at work never loses its own. Only our form of name,
+// only regular files.
 TEST(Files, StaleTemporariesAreRecognisedAndCleaned)
 {
     struct Case {
@@ -254,14 +257,15 @@ TEST(Files, StaleTemporariesAreRecognisedAndCleaned)
     };
     test::TempDir dir;
     const std::initializer_list<Case> cases{
-        {".settings.json.0123456789abcdef.tmp", true},
-        {".project.json.fedcba9876543210.tmp", true},
-        {"..0123456789abcdef.tmp", false}, // no name
-        {".settings.json.0123456789ABCDEF.tmp", false}, // not our digits
-        {".settings.json.0123456789abcde.tmp", false}, // one digit short
-        {"settings.json.0123456789abcdef.tmp", false}, // not hidden
+        {".settings.json.folvyn-0123456789abcdef.tmp", true},
+        {".project.json.folvyn-fedcba9876543210.tmp", true},
+        {".folvyn-0123456789abcdef.tmp", false}, // no name
+        {".settings.json.folvyn-0123456789ABCDEF.tmp", false}, // not our digits
+        {".settings.json.folvyn-0123456789abcde.tmp", false}, // one digit short
+        {"settings.json.folvyn-0123456789abcdef.tmp", false}, // not hidden
+        {".settings.json.0123456789abcdef.tmp", false}, // no mark: someone else's
+        {".report.pdf.tmp.a8Xk2Q", false}, // another program's
         {"project.json.tmp", false},
-        {"notes.tmp", false},
         {".tmp", false},
     };
     for (const Case& c : cases) {
@@ -269,12 +273,32 @@ TEST(Files, StaleTemporariesAreRecognisedAndCleaned)
         EXPECT_EQ(is_stale_temporary_name(c.name), c.stale);
         write_file_atomic(dir / std::string(c.name), std::string_view("x"));
     }
-    fs::create_directory(dir / ".art.0123456789abcdef.tmp"); // a folder is never ours
-    // A name written by the writer itself is recognised; nothing else in the folder is touched.
-    EXPECT_EQ(clean_stale_temporaries(dir.path()), 2u);
+    fs::create_directory(dir / ".art.folvyn-0123456789abcdef.tmp"); // a folder is never ours
+    write_file_atomic(dir / "victim", std::string_view("keep"));
+    fs::create_symlink(dir / "victim", dir / ".victim.folvyn-0123456789abcdef.tmp"); // nor is a link
+    {
+        // A writer at work: its sibling is held and stays.
+        AtomicFile busy(dir / "busy.pdf");
+        busy.write(std::string_view("half"));
+        EXPECT_EQ(clean_stale_temporaries(dir.path()), 2u);
+        write_file_atomic(dir / "busy.pdf", std::string_view("another writer"));
+        busy.commit();
+    }
     for (const Case& c : cases)
         EXPECT_EQ(fs::exists(dir / std::string(c.name)), !c.stale) << c.name;
-    EXPECT_TRUE(fs::is_directory(dir / ".art.0123456789abcdef.tmp"));
+    EXPECT_TRUE(fs::is_directory(dir / ".art.folvyn-0123456789abcdef.tmp"));
+    EXPECT_TRUE(fs::is_symlink(dir / ".victim.folvyn-0123456789abcdef.tmp"));
+    EXPECT_EQ(read_file_text(dir / "busy.pdf"), "half");
+
+    // The next write of a target removes what a killed writer of that target
+    // left, and nothing of another target.
+    for (const char* name : {".book.pdf.folvyn-00000000000000aa.tmp", ".book.pdf.folvyn-00000000000000bb.tmp",
+             ".book.pdf.x.folvyn-00000000000000cc.tmp"})
+        write_file_atomic(dir / name, std::string_view("left by a kill"));
+    write_file_atomic(dir / "book.pdf", std::string_view("whole"));
+    EXPECT_FALSE(fs::exists(dir / ".book.pdf.folvyn-00000000000000aa.tmp"));
+    EXPECT_FALSE(fs::exists(dir / ".book.pdf.folvyn-00000000000000bb.tmp"));
+    EXPECT_TRUE(fs::exists(dir / ".book.pdf.x.folvyn-00000000000000cc.tmp"));
 }
 
 TEST(Unicode, CaseTrimCount)

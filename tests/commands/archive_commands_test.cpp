@@ -1,6 +1,7 @@
 #include "app/state.hpp"
 #include "backup/state.hpp"
 #include "base/files.hpp"
+#include "bookzip/picked.hpp"
 #include "commands/harness.hpp"
 #include "support/temp_dir.hpp"
 
@@ -8,6 +9,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 using namespace folvyn;
@@ -90,6 +92,91 @@ TEST_F(ArchiveCommands, ExportImportAndDeleteRemovesTheBackup)
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     EXPECT_TRUE(forgotten);
+}
+
+// Every file below the folder with its bytes, for "nothing was touched".
+std::map<std::string, std::string> snapshot(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        if (entry.is_regular_file())
+            files[fs::relative(entry.path(), folder).string()] = read_file_text(entry.path());
+    }
+    return files;
+}
+
+// Every command that writes where the user chose refuses a place inside the
+// data folder, however it is named, before it writes anything: the settings
+// with the keys, the catalog, the job table, a book's document or art.
+TEST_F(ArchiveCommands, SaveLocationsInsideTheDataFolderAreRefused)
+{
+    const fs::path app = m_state->app_data;
+    const std::string id = ok("create_project", {{"name", "Mine"}})["id"];
+    const std::string other = ok("create_project", {{"name", "Other"}})["id"];
+    const fs::path book = m_state->projects / id;
+    write_file_atomic(app / "settings.json", std::string_view(R"({"openaiKey":"sk-keep"})"), 0600);
+    write_file_atomic(app / "jobs.sqlite3", std::string_view("job table"));
+    fs::create_directories(book / "art");
+    write_file_atomic(book / "art" / "page-1.png", std::string_view("art"));
+    fs::create_directories(m_dir.path() / "home");
+    fs::create_symlink(app, m_dir.path() / "home" / "linked");
+    fs::remove_all(book / "out");
+    fs::create_symlink(book / "art", book / "out");
+    const auto before = snapshot(app);
+
+    const std::vector<fs::path> locations{
+        app / "settings.json",
+        m_state->projects / ".library.sqlite3",
+        m_state->projects / other / "project.json",
+        app / "jobs.sqlite3",
+        book / "art" / "page-1.png",
+        app / "backup-staging" / "all-books.zip",
+        app,
+        m_dir.path() / "home" / "linked" / "settings.json", // through a link
+        m_dir.path() / "home" / ".." / "app" / "settings.json",
+        book / "out" / "page-1.png", // "out" is a link to "art"
+        book / "out" / ".." / ".." / other / "project.json",
+    };
+    const std::vector<std::pair<std::string, std::string>> commands{
+        {"export_book_zip", "path"},
+        {"export_all_books", "path"},
+        {"export_interior", "outPath"},
+        {"export_ebook_pdf", "outPath"},
+        {"export_cover", "outPath"},
+        {"export_cover_png", "outPath"},
+        {"export_ebook_cover", "outPath"},
+        {"save_text_file", "target"},
+        {"set_backup_folder", "folder"},
+    };
+    const std::string refusal =
+        "Choose a location outside Folvyn's data folder (" + app.string() + "): saving there could overwrite the "
+        "program's own files";
+    for (const fs::path& location : locations) {
+        for (const std::string& form : {location.string(), "file://" + location.string()}) {
+            for (const auto& [command, key] : commands) {
+                SCOPED_TRACE(command + " " + form);
+                Json args{{key, form}};
+                if (command == "save_text_file")
+                    args["text"] = "x";
+                else if (command != "export_all_books" && command != "set_backup_folder")
+                    args["id"] = id;
+                EXPECT_EQ(error(command, args), refusal);
+            }
+        }
+    }
+    EXPECT_EQ(snapshot(app), before);
+    EXPECT_EQ(read_file_text(app / "settings.json"), R"({"openaiKey":"sk-keep"})");
+    EXPECT_FALSE(fs::exists(app / "backup.json"));
+
+    // A book's own "out" folder takes exports, as it does when no place is chosen.
+    fs::remove(book / "out");
+    for (const fs::path& allowed : {book / "out" / "mine.zip", m_state->projects / other / "out" / "x" / "mine.zip",
+             m_dir.path() / "home" / "mine.zip"}) {
+        SCOPED_TRACE(allowed.string());
+        EXPECT_EQ(ok("export_book_zip", {{"id", id}, {"path", allowed.string()}}), allowed.string());
+    }
+    for (const std::string& passes : {"", "  ", "https://example.com/x.zip"})
+        EXPECT_NO_THROW(bookzip::check_save_location(passes, app));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
 #include "json/json_text.hpp"
+#include "app/state.hpp"
 #include "commands/harness.hpp"
 #include "support/temp_dir.hpp"
 
@@ -22,6 +23,16 @@ std::string read_all(const fs::path& path)
     return out.str();
 }
 
+// A harness whose data folder lies beside, not around, the saved files.
+void manage_store(Harness& harness, const test::TempDir& dir)
+{
+    auto store = std::make_shared<app::Store>();
+    store->app_data = dir.path() / "app";
+    store->projects = store->app_data / "projects";
+    fs::create_directories(store->projects);
+    harness.app().manage(store);
+}
+
 Harness::Answer save(Harness& harness, const std::string& target, const std::string& text)
 {
     return harness.call("save_text_file", json_compact(Json{{"target", target}, {"text", text}}));
@@ -31,6 +42,7 @@ TEST(SaveTextFile, WritesTheTextAndCreatesMissingFolders)
 {
     test::TempDir dir;
     Harness harness;
+    manage_store(harness, dir);
     fs::path target = dir.path() / "new" / "deeper" / "skill.md";
     const std::string text = "# Skill\n\n  indented — ünïcode\r\nlast line without a break";
     Harness::Answer answer = save(harness, "  " + target.string() + "\n", text);
@@ -47,6 +59,7 @@ TEST(SaveTextFile, RefusesBlankAndUnwritableTargets)
 {
     test::TempDir dir;
     Harness harness;
+    manage_store(harness, dir);
     for (const char* blank : {"", "   ", "\t\n"})
         EXPECT_EQ(save(harness, blank, "text").error(), "no location chosen") << '"' << blank << '"';
 

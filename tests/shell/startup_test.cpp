@@ -281,7 +281,10 @@ TEST(StartUp, OneInstancePerDataFolder)
     fs::path app_data = dir / "data";
     auto first = std::make_unique<Start>(app_data);
     write_file_atomic(app_data / "settings.json", std::string_view(R"({"openaiKey":"sk-test-key"})"), 0600);
-    write_file_atomic(app_data / "projects" / ".project.json.0123456789abcdef.tmp", std::string_view("in flight"));
+    write_file_atomic(app_data / "projects" / ".project.json.folvyn-0123456789abcdef.tmp", std::string_view("in flight"));
+    fs::create_directories(app_data / "projects" / ".import-0b5e0ff4-55c1-4d7e-9a3a-2f6f1f6f0c11");
+    write_file_atomic(app_data / "projects" / ".import-0b5e0ff4-55c1-4d7e-9a3a-2f6f1f6f0c11" / "project.json",
+        std::string_view("an import in flight"));
     const auto before = snapshot(app_data);
 
     auto second = std::make_unique<app::App>();
@@ -303,23 +306,41 @@ TEST(StartUp, OneInstancePerDataFolder)
     EXPECT_EQ(read_file_text(app_data / "settings.json"), R"({"openaiKey":"sk-test-key"})");
 }
 
-TEST(StartUp, StaleTemporariesAreCleaned)
+// What writes and operations killed half-way left is removed at the next
+// start; names of other forms, and what a link points at, stay.
+TEST(StartUp, CrashLeftoversAreCleaned)
 {
     test::TempDir dir;
     fs::path app_data = dir / "data";
     {
         Start first(app_data);
     }
+    const std::string uuid = "0b5e0ff4-55c1-4d7e-9a3a-2f6f1f6f0c11";
+    const fs::path projects = app_data / "projects";
     const std::vector<fs::path> stale{
-        app_data / ".settings.json.0123456789abcdef.tmp",
-        app_data / "projects" / "book-1" / ".project.json.0123456789abcdef.tmp",
-        app_data / "projects" / "book-1" / "art" / ".page.png.fedcba9876543210.tmp",
+        app_data / ".settings.json.folvyn-0123456789abcdef.tmp",
+        projects / "book-1" / ".project.json.folvyn-0123456789abcdef.tmp",
+        projects / "book-1" / "art" / ".page.png.folvyn-fedcba9876543210.tmp",
+        projects / (".import-" + uuid) / "art" / "page-1.png",
+        projects / ".copy-book-2" / "project.json",
+        app_data / "imports" / (uuid + ".png"),
+        app_data / "backup-staging" / (uuid + "-trip__book-1.zip"),
+        app_data / "backup-staging" / ("." + uuid + "-trip__book-1.zip.folvyn-0123456789abcdef.tmp"),
+        app_data / "backup-staging" / "all-books.zip",
+        app_data / "backup-restore" / (uuid + ".zip"),
     };
     const std::vector<fs::path> kept{
-        app_data / "settings.json", app_data / "projects" / "book-1" / "project.json",
-        app_data / "projects" / "book-1" / "art" / "page.png",
-        app_data / "projects" / "book-1" / "art" / "old" /
-            ".page.png.fedcba9876543210.tmp", // deeper than any write goes
+        app_data / "settings.json",
+        projects / "book-1" / "project.json",
+        projects / "book-1" / "art" / "page.png",
+        projects / "book-1" / "art" / "old" / ".page.png.folvyn-fedcba9876543210.tmp", // deeper than any write goes
+        app_data / ".settings.json.0123456789abcdef.tmp", // not our form of name
+        projects / ".import-not-a-uuid" / "x",
+        projects / ".copy-not an id" / "x",
+        app_data / "imports" / "notes.txt",
+        app_data / "backup-staging" / "notes.zip",
+        app_data / "backup-restore" / (uuid + "-x.zip"),
+        dir / "outside" / "kept.png",
     };
     for (const auto& path : stale) {
         fs::create_directories(path.parent_path());
@@ -329,9 +350,17 @@ TEST(StartUp, StaleTemporariesAreCleaned)
         fs::create_directories(path.parent_path());
         write_file_atomic(path, std::string_view("whole"));
     }
+    // A link under a work folder's name is not our folder: the link and what it points at stay.
+    const fs::path link = projects / ".import-1b5e0ff4-55c1-4d7e-9a3a-2f6f1f6f0c11";
+    fs::create_directory_symlink(dir / "outside", link);
     Start second(app_data);
     for (const auto& path : stale)
         EXPECT_FALSE(fs::exists(path)) << path;
+    EXPECT_FALSE(fs::exists(projects / (".import-" + uuid)));
+    EXPECT_FALSE(fs::exists(projects / ".copy-book-2"));
     for (const auto& path : kept)
         EXPECT_TRUE(fs::exists(path)) << path;
+    EXPECT_TRUE(fs::is_symlink(link));
+    for (const char* folder : {"imports", "backup-staging", "backup-restore"})
+        EXPECT_TRUE(fs::is_directory(app_data / folder)) << folder;
 }

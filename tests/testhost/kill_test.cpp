@@ -1,0 +1,296 @@
+// The program killed at moments spread over its long file operations: after
+// the next start the data folder holds what it held before, plus any book the
+// operation finished, and nothing it wrote half-way; the backup folder holds
+// no half-copied archive once the next pass has run.
+#include "authors/new_book.hpp"
+#include "base/files.hpp"
+#include "json/json_text.hpp"
+#include "platform/book_paths.hpp"
+#include "store/books.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <csignal>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <map>
+#include <random>
+#include <set>
+#include <thread>
+
+extern char** environ;
+
+using namespace folvyn;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+// One run of the test host on a data folder, as a process of its own.
+class Host {
+public:
+    Host(const fs::path& app_data, const fs::path& home, const fs::path& output)
+    {
+        fs::remove(output);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const std::string data = app_data.string(), home_text = home.string();
+        const char* argv[] = {FOLVYN_TESTHOST, "--app-data", data.c_str(), "--home", home_text.c_str(), nullptr};
+        const int spawned = posix_spawn(&m_pid, FOLVYN_TESTHOST, &actions, nullptr, const_cast<char**>(argv), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        if (spawned != 0)
+            throw std::runtime_error("cannot start the test host");
+        // The first line is the address with the run's token, printed once the
+        // start-up (and its clean-up) is done.
+        for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
+            std::string text;
+            try {
+                text = read_file_text(output);
+            } catch (const std::exception&) {
+            }
+            if (auto end = text.find('\n'); end != std::string::npos) {
+                const std::string url = text.substr(0, end);
+                const auto colon = url.rfind(':'), slash = url.find('/', colon);
+                m_port = std::stoi(url.substr(colon + 1, slash - colon - 1));
+                m_token = url.substr(url.find("token=") + 6);
+                // Serving: only from then on does a stop signal end the host.
+                httplib::Client client("127.0.0.1", m_port);
+                while (!client.Get("/__test/record", httplib::Headers{{"X-Folvyn-Token", m_token}}))
+                    std::this_thread::sleep_for(10ms);
+                return;
+            }
+            std::this_thread::sleep_for(10ms);
+        }
+        kill();
+        throw std::runtime_error("the test host did not start");
+    }
+    ~Host()
+    {
+        if (m_pid > 0)
+            kill();
+    }
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+
+    // The command's reply envelope; an empty object when the host went away.
+    Json call(const std::string& name, const Json& args = Json::object()) const
+    {
+        httplib::Client client("127.0.0.1", m_port);
+        client.set_read_timeout(300s);
+        auto response = client.Post("/__folvyn/invoke/" + name, httplib::Headers{{"X-Folvyn-Token", m_token}},
+            json_compact(args), "application/json");
+        return response ? Json::parse(response->body) : Json::object();
+    }
+    Json ok(const std::string& name, const Json& args = Json::object()) const
+    {
+        Json envelope = call(name, args);
+        EXPECT_EQ(envelope.value("ok", false), true) << name << ": " << envelope.dump();
+        return envelope.value("value", Json());
+    }
+
+    void kill() { end(SIGKILL); }
+    void stop() { end(SIGTERM); }
+
+private:
+    void end(int signal)
+    {
+        ::kill(m_pid, signal);
+        int status = 0;
+        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
+        m_pid = -1;
+    }
+
+    pid_t m_pid = -1;
+    int m_port = 0;
+    std::string m_token;
+};
+
+// Every file below the data folder with its size, leaving out what changes
+// on every run (the SQLite files, "backup.json", the lock) and the folders of
+// books that did not exist in `before` (a finished operation's book: renamed
+// into place whole, with its "project.json").
+using Sizes = std::map<std::string, std::uintmax_t>;
+Sizes data_sizes(const fs::path& app_data, const std::set<std::string>& books_before)
+{
+    Sizes sizes;
+    const fs::path projects = app_data / "projects";
+    for (auto it = fs::recursive_directory_iterator(app_data); it != fs::recursive_directory_iterator(); ++it) {
+        const fs::path& path = it->path();
+        const std::string name = path.filename().string();
+        if (it->is_directory() && path.parent_path() == projects && platform::is_valid_book_id(name) &&
+            !books_before.contains(name) && fs::exists(path / "project.json")) {
+            it.disable_recursion_pending();
+            continue;
+        }
+        if (!it->is_regular_file() || it->is_symlink())
+            continue;
+        if (name.find(".sqlite3") != std::string::npos || name == "backup.json" || name == "instance.lock")
+            continue;
+        sizes[fs::relative(path, app_data).string()] = it->file_size();
+    }
+    return sizes;
+}
+
+// The files that differ from `before`: added or grown ones, and missing ones.
+std::vector<std::string> changes(const Sizes& before, const Sizes& after)
+{
+    std::vector<std::string> changed;
+    for (const auto& [path, size] : after) {
+        auto found = before.find(path);
+        if (found == before.end() || found->second != size)
+            changed.push_back(path + " (" + std::to_string(size) + " bytes)");
+    }
+    for (const auto& [path, size] : before) {
+        if (!after.contains(path))
+            changed.push_back(path + " (gone)");
+    }
+    return changed;
+}
+
+std::set<std::string> book_folders(const fs::path& projects)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(projects))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+std::vector<std::string> names_in(const fs::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A book of eight drawn pages of 2 MiB each that does not compress, so every
+// operation on it takes long enough to be cut in the middle.
+model::Project big_book(const fs::path& projects)
+{
+    fs::create_directories(projects);
+    model::Project book = authors::create_new_book(projects, "Kill Test", std::nullopt);
+    const fs::path folder = platform::project_dir(projects, book.id);
+    fs::create_directories(folder / "art");
+    std::mt19937_64 random(43);
+    std::string bytes(2u << 20, '\0');
+    for (int i = 1; i <= 8; ++i) {
+        for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) {
+            const std::uint64_t value = random();
+            std::memcpy(bytes.data() + at, &value, 8);
+        }
+        const std::string file = "page-" + std::to_string(i) + ".png";
+        write_file_atomic(folder / "art" / file, bytes);
+        model::Page page;
+        page.id = "p" + std::to_string(i);
+        page.file = file;
+        book.pages.push_back(page);
+    }
+    store::persist_project(projects, book);
+    return book;
+}
+
+void copy_folder(const fs::path& from, const fs::path& to)
+{
+    fs::remove_all(to);
+    fs::copy(from, to, fs::copy_options::recursive);
+}
+
+} // namespace
+
+TEST(KilledOperations, LeaveNothingAfterTheNextStart)
+{
+    test::TempDir dir;
+    const fs::path base = dir / "base", data = dir / "data", home = dir / "home", output = dir / "host-output";
+    const fs::path backups = home / "backups", archive = home / "book.zip";
+    fs::create_directories(home);
+    const model::Project book = big_book(base / "projects");
+    {
+        Host host(base, home, output);
+        host.ok("set_backup_folder", {{"folder", backups.string()}, {"name", nullptr}});
+        host.ok("backup_now");
+        host.ok("export_book_zip", {{"id", book.id}, {"path", archive.string()}});
+        host.stop();
+    }
+    const std::vector<std::string> archives = names_in(backups);
+    ASSERT_EQ(archives.size(), 1u);
+    const std::set<std::string> books_before = book_folders(base / "projects");
+    const Sizes sizes_before = data_sizes(base, books_before);
+
+    struct Operation {
+        std::string command;
+        Json args;
+    };
+    const std::vector<Operation> operations{
+        {"import_book_zip", {{"path", archive.string()}}},
+        {"copy_book_grayscale", {{"id", book.id}}},
+        {"backup_now", Json::object()},
+        {"restore_backups", {{"files", archives}}},
+    };
+    // At least four kills per operation, and more (up to twelve) until one
+    // lands while the operation has work files out: a short operation on a
+    // busy machine can end before the first kill.
+    constexpr int least_kills = 4, most_kills = 12;
+    for (const Operation& operation : operations) {
+        SCOPED_TRACE(operation.command);
+        // A book whose "project.json" changed since its last archive is
+        // archived again by the next pass.
+        const auto fresh_copy = [&](int round) {
+            copy_folder(base, data);
+            fs::last_write_time(platform::project_dir(data / "projects", book.id) / "project.json",
+                fs::file_time_type::clock::now() + std::chrono::seconds(round + 1));
+        };
+        fresh_copy(0);
+        std::chrono::steady_clock::duration duration;
+        {
+            Host host(data, home, output);
+            const auto started = std::chrono::steady_clock::now();
+            host.ok(operation.command, operation.args);
+            duration = std::chrono::steady_clock::now() - started;
+            host.stop();
+        }
+
+        int cut = 0;
+        for (int round = 1; round <= least_kills || (cut == 0 && round <= most_kills); ++round) {
+            SCOPED_TRACE("kill " + std::to_string(round));
+            fresh_copy(round);
+            {
+                Host host(data, home, output);
+                std::thread call([&] { host.call(operation.command, operation.args); });
+                // Moments spread over the operation's length (golden-ratio steps).
+                const double at = std::fmod(round * 0.6180339887, 1.0);
+                std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(duration * at));
+                host.kill();
+                call.join();
+            }
+            const bool left = !changes(sizes_before, data_sizes(data, books_before)).empty();
+            cut += left ? 1 : 0;
+            // A kill that came after the end (a new book) or before the start
+            // moves the next ones earlier or later.
+            if (!left)
+                duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                    duration * (book_folders(data / "projects").size() > books_before.size() ? 0.6 : 1.5));
+            Host host(data, home, output);
+            EXPECT_EQ(changes(sizes_before, data_sizes(data, books_before)), std::vector<std::string>{});
+            if (operation.command == "backup_now") {
+                // Beside the user's files, the next write of the same archive
+                // removes what the killed copy left, and the next probe its file.
+                host.ok("backup_now");
+                EXPECT_EQ(names_in(backups), archives);
+            }
+            host.stop();
+        }
+        // The kills did land while the operation had work files out.
+        EXPECT_GT(cut, 0);
+    }
+}
