@@ -162,7 +162,13 @@ double print_cost_usd(std::uint32_t pages, model::Paper paper)
 
 double min_list_price(double cost) { return std::ceil(cost / royalty_share * 100) / 100; }
 
-PrintReport kdp_print_report(const model::Project& project)
+void add_preflight(PrintReport& report, PreflightWarning warning)
+{
+    report.warnings.push_back(warning.text);
+    report.preflight.push_back(std::move(warning));
+}
+
+PrintReport kdp_print_report(const model::Project& project, const PictureFacts& pictures)
 {
     PrintReport report;
     report.cover = cover::cover_size(project);
@@ -191,6 +197,9 @@ PrintReport kdp_print_report(const model::Project& project)
     if (project.border.enabled && recto.y > project.border.inset_in)
         report.warnings.push_back("Border inset " + fixed(project.border.inset_in, 3) + " in sits inside KDP's " +
             fixed(recto.y, 3) + " in outer margin — the frame may be trimmed off.");
+    for (PreflightWarning& warning : picture_preflight(project, pictures))
+        add_preflight(report, std::move(warning));
+    report.cover_resolutions = panel_resolutions(pictures);
     return report;
 }
 
