@@ -84,6 +84,7 @@ export default function BookScreen(props: {
   const store = useBookStore(id);
   const [tab, setTab] = useState<BookTab>(() => storedTab(storageGet(tabStorageKey(id))));
   const [renaming, setRenaming] = useState(false);
+  const [pageToOpen, setPageToOpen] = useState<string | null>(null);
   const progress = useMetrics(store);
   const book = store.project;
 
@@ -229,7 +230,7 @@ export default function BookScreen(props: {
           {tab === 'pages' && (
             <>
               <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
-              <DesignsTab store={store} onSettings={props.onSettings} />
+              <DesignsTab store={store} onSettings={props.onSettings} openPageId={pageToOpen} onPageOpened={() => setPageToOpen(null)} />
             </>
           )}
           {tab === 'styles' && (
@@ -245,7 +246,15 @@ export default function BookScreen(props: {
           {tab === 'layout' && <LayoutTab store={store} onOpenBook={(made) => props.onOpenBook?.(made)} />}
           {tab === 'border' && <BorderTab store={store} />}
           {tab === 'mono' && <MonochromeTab store={store} />}
-          {tab === 'export' && <ExportTab store={store} />}
+          {tab === 'export' && (
+            <ExportTab
+              store={store}
+              onOpenPage={(pageId) => {
+                setPageToOpen(pageId);
+                setTab('pages');
+              }}
+            />
+          )}
         </main>
       </div>
     </div>

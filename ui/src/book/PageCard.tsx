@@ -15,6 +15,8 @@ import { artVersion, thumbnailSize, usePageThumbnail, type PicturesMap } from '.
 import { isStaleOutline } from './pages';
 import { previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
+import { weakPages } from './tabs/preflightModel';
+import { resolutionNote } from '../lib/printResolution';
 
 type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
 
@@ -103,6 +105,7 @@ export function PageCard(props: {
   const status = page.status ?? 'unreviewed';
   const side = pageSide(book, index);
   const drawn = isDrawn(page);
+  const ppi = weakPages(props.store.geometry).get(page.id);
   return (
     <div ref={ref} className={`page-card status-${status}${props.selected ? ' selected' : ''}`}>
       <div className="card-top">
@@ -135,6 +138,14 @@ export function PageCard(props: {
               {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}
             </span>
           ))}
+          {ppi !== undefined && (
+            <span
+              className={`badge ppi-chip ${resolutionNote(ppi) === 'low' ? 'badge-low' : 'badge-warn'}`}
+              title={t('preflight.chipTitle', { ppi: Math.round(ppi) })}
+            >
+              {t('preflight.chip', { ppi: Math.round(ppi) })}
+            </span>
+          )}
         </div>
         <span className="side-chip">
           {status === 'unreviewed' ? (
