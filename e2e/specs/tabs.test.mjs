@@ -16,8 +16,7 @@ async function fixtureBook({ host, page }, name, names) {
   const made = await invoke(page, "create_project", { name, authorId: null });
   const paths = await writePictures(path.join(host.home, "fixture"), names);
   const [book, errors] = await invoke(page, "add_pages", { id: made.id, paths });
-  assert.equal(book.pages.length, names.length, errors.join("
-")); // the rest are print notes
+  assert.equal(book.pages.length, names.length, errors.join("\n")); // the rest are print notes
   return book;
 }
 
