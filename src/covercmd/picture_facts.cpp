@@ -8,7 +8,9 @@
 #include "prompts/page_prompt.hpp"
 
 #include <algorithm>
-#include <cstdlib>
+#include <map>
+#include <mutex>
+#include <system_error>
 
 namespace folvyn::covercmd {
 
@@ -32,6 +34,35 @@ bool carries_colour(const imgops::RgbImage& image)
     return coloured * colour_share > count;
 }
 
+// The report is asked for after every save, so a picture's verdict is kept
+// while its file keeps its time and size: a book of many pages is decoded
+// once, not on every edit.
+bool art_carries_colour(const std::filesystem::path& path)
+{
+    struct Seen {
+        std::filesystem::file_time_type time;
+        std::uintmax_t size = 0;
+        bool colour = false;
+    };
+    static std::mutex lock;
+    static std::map<std::filesystem::path, Seen> seen;
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    const std::uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
+    if (!error) {
+        const std::lock_guard guard(lock);
+        const auto found = seen.find(path);
+        if (found != seen.end() && found->second.time == time && found->second.size == size)
+            return found->second.colour;
+    }
+    const bool colour = carries_colour(imgops::load_thumbnail_cached(path, imgops::Color{255, 255, 255}));
+    if (!error) {
+        const std::lock_guard guard(lock);
+        seen.insert_or_assign(path, Seen{time, size, colour});
+    }
+    return colour;
+}
+
 std::optional<kdp::PlacedPicture> page_picture(const model::Project& project, const model::Page& page,
     const std::filesystem::path& book_folder, double title_block_in)
 {
@@ -50,7 +81,7 @@ std::optional<kdp::PlacedPicture> page_picture(const model::Project& project, co
         }
         // Reading colour costs a decode, so only where the ink would lose it.
         if (kdp::colour_turns_grey(project, page))
-            placed.colour = carries_colour(imgops::load_thumbnail_cached(path, imgops::Color{255, 255, 255}));
+            placed.colour = art_carries_colour(path);
     } catch (const std::exception&) {
         return std::nullopt;
     }
