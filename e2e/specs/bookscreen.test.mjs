@@ -14,7 +14,7 @@ async function fixtureBook({ host, page }, names, pdf = {}) {
   if (names.length === 0) return saved;
   const paths = await writePictures(path.join(host.home, "fixture"), names);
   const [book, errors] = await invoke(page, "add_pages", { id: saved.id, paths });
-  assert.deepEqual(errors, []);
+  assert.equal(book.pages.length, names.length, errors.join("\n")); // the rest are print notes
   return book;
 }
 

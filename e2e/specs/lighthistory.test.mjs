@@ -12,7 +12,7 @@ async function bookWith({ host, page }, names) {
   const made = await invoke(page, "create_project", { name: "History Book", authorId: null });
   const paths = await writePictures(path.join(host.home, "fixture"), names);
   const [book, errors] = await invoke(page, "add_pages", { id: made.id, paths });
-  assert.deepEqual(errors, []);
+  assert.equal(book.pages.length, names.length, errors.join("\n")); // the rest are print notes
   return book;
 }
 

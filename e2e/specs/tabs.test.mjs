@@ -16,7 +16,7 @@ async function fixtureBook({ host, page }, name, names) {
   const made = await invoke(page, "create_project", { name, authorId: null });
   const paths = await writePictures(path.join(host.home, "fixture"), names);
   const [book, errors] = await invoke(page, "add_pages", { id: made.id, paths });
-  assert.deepEqual(errors, []);
+  assert.equal(book.pages.length, names.length, errors.join("\n")); // the rest are print notes
   return book;
 }
 
@@ -34,7 +34,7 @@ test("exports the interior as a job until up to date; a layout change makes it o
     const { page, errors } = app;
     const book = await fixtureBook(app, "Ocean Friends", ["Owl", "Fox", "Hare"]);
     await openTab(page, book, "export");
-    await page.getByText("3 pages ready").waitFor();
+    await page.getByText("3 of 3 designs below 300 ppi").waitFor();
     const interior = page.locator('.export-status[data-kind="interior"]');
     await page.getByRole("button", { name: "Generate interior" }).click();
     await page.locator(".toast", { hasText: /^Interior PDF written — \d+ pages, / }).waitFor({ timeout: 60000 });

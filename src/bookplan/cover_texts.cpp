@@ -79,7 +79,12 @@ CoverText default_cover_text(TextRole role, TextSlot slot, std::span<const Cover
     const bool front = slot == TextSlot::front;
     constexpr std::string_view your_words = "Your words";
     if (spine) {
-        place(layer, {50, 50, 84, 100, TextAnchor::center}, TextSize::fit());
+        // Along the spine the title reads first and the author after it at
+        // the far end, each in its own stretch, so the two never overprint.
+        const Box box = role == TextRole::title ? Box{50, 4, 58, 100, TextAnchor::top}
+            : role == TextRole::author          ? Box{50, 96, 30, 100, TextAnchor::bottom}
+                                                : Box{50, 50, 84, 100, TextAnchor::center};
+        place(layer, box, TextSize::fit());
         if (role != TextRole::title && role != TextRole::author)
             layer.text = your_words;
         return layer;

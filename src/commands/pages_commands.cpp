@@ -4,7 +4,9 @@
 #include "bookzip/export.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "covercmd/picture_facts.hpp"
 #include "json/record_text_writer.hpp"
+#include "kdp/preflight.hpp"
 #include "base/unicode.hpp"
 #include "model/project_arguments.hpp"
 #include "model/project_value_reader.hpp"
@@ -163,9 +165,15 @@ std::string add_pages(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string id = app::string_arg(message, "id");
     const std::vector<std::string> paths = app::string_list_arg(message, "paths");
-    auto [book, warnings] =
+    pages::AddedPages result =
         pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, id, paths);
-    return to_json_compact(PairReply{std::move(book), std::move(warnings)});
+    // Imported pictures are often too small for print: say so while the
+    // user still remembers where they came from. New pages have no title.
+    const kdp::PictureFacts facts = covercmd::read_picture_facts(
+        result.book, platform::project_dir(state->projects, id), {}, std::move(result.added));
+    for (const kdp::PreflightWarning& warning : kdp::picture_preflight(result.book, facts))
+        result.warnings.push_back(warning.text);
+    return to_json_compact(PairReply{std::move(result.book), std::move(result.warnings)});
 }
 
 } // namespace

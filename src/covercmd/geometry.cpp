@@ -4,11 +4,14 @@
 #include "json/record_text_writer.hpp"
 #include "base/unicode.hpp"
 #include "covercmd/geometry_fields.hpp"
+#include "covercmd/picture_facts.hpp"
 #include "fonts/fonts.hpp"
 #include "lettering/typeset.hpp"
 #include "model/fields.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
+
+#include <cmath>
 
 namespace folvyn::covercmd {
 
@@ -52,18 +55,39 @@ std::map<std::string, textout::TitleLayout> fit_titles(
     return layouts;
 }
 
+// Words printed over other words are a fault of the print, not a matter of
+// taste: each overlap the typesetter found is a strong preflight warning.
+void add_overlap_warnings(const lettering::TypesetLettering& lettering, kdp::PrintReport& report)
+{
+    for (const lettering::TypesetLayer& layer : lettering.layers) {
+        for (const lettering::LayerIssue& issue : layer.issues) {
+            if (issue.kind != lettering::IssueKind::overlap)
+                continue;
+            kdp::add_preflight(report, {kdp::PreflightKind::lettering_overlap, kdp::PreflightSeverity::strong, {},
+                                           {{layer.slot, std::nan("")}},
+                                           issue.message + ": the words would print over each other."});
+        }
+    }
+}
+
 } // namespace
 
 GeometryReport geometry_blocking(const std::filesystem::path& projects, std::string_view id)
 {
     const model::Project project = store::load_book(projects, id);
     GeometryReport geometry;
-    geometry.report = kdp::kdp_print_report(project);
     const std::filesystem::path book_folder = platform::project_dir(projects, id);
-    geometry.title_layouts = fit_titles(project, book_folder, geometry.report.warnings);
+    std::vector<std::string> title_warnings;
+    geometry.title_layouts = fit_titles(project, book_folder, title_warnings);
+    std::map<std::string, double> title_blocks;
+    for (const auto& [page_id, layout] : geometry.title_layouts)
+        title_blocks.emplace(page_id, layout.block_height_in);
+    geometry.report = kdp::kdp_print_report(project, read_picture_facts(project, book_folder, title_blocks));
+    geometry.report.warnings.insert(geometry.report.warnings.end(), title_warnings.begin(), title_warnings.end());
     if (project.cover.include_title && project.cover.lettering.mode == model::LetteringMode::typeset) {
         try {
             geometry.cover_texts = lettering::typeset_cover_lettering(project, book_folder, true);
+            add_overlap_warnings(*geometry.cover_texts, geometry.report);
         } catch (const std::exception& e) {
             geometry.report.warnings.push_back("Cover lettering: " + error_chain_text(e));
         }

@@ -3,12 +3,14 @@
 // The paperback print report: the figures that printing a book depends on
 // (interior page count, margins and live areas, the full-wrap cover size and
 // panels, the barcode zone, the print cost and the lowest list prices) and
-// the preflight warnings. A pure function of the document: it reads no
-// files, changes nothing and never fails; every problem is a warning.
+// the preflight warnings. A pure function of the document and of the
+// picture facts its caller read (kdp/preflight.hpp): it reads no files,
+// changes nothing and never fails; every problem is a warning.
 
 #include "json/record.hpp"
 #include "cover/geometry.hpp"
 #include "kdp/print_cost.hpp"
+#include "kdp/preflight.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
@@ -39,10 +41,16 @@ struct PrintReport {
     double print_cost_usd = 0;
     double min_list_usd = 0;
     double colour_min_list_usd = 0;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings; // every preflight sentence, the pictures' included
+    std::vector<PreflightWarning> preflight; // the pictures' and the lettering's, with what they concern
+    std::vector<PanelResolution> cover_resolutions;
 };
 
-PrintReport kdp_print_report(const model::Project& project);
+// Without picture facts the pictures' checks find nothing.
+PrintReport kdp_print_report(const model::Project& project, const PictureFacts& pictures = {});
+
+// Appends a warning to both the structured list and the sentences.
+void add_preflight(PrintReport& report, PreflightWarning warning);
 
 } // namespace folvyn::kdp
 
@@ -110,6 +118,8 @@ struct RecordInfo<kdp::PrintReport> {
         field("minListUsd", &kdp::PrintReport::min_list_usd).nullable_float(),
         field("colourMinListUsd", &kdp::PrintReport::colour_min_list_usd).nullable_float(),
         field("warnings", &kdp::PrintReport::warnings),
+        field("preflight", &kdp::PrintReport::preflight),
+        field("coverResolutions", &kdp::PrintReport::cover_resolutions),
     };
 };
 

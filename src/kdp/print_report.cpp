@@ -119,7 +119,13 @@ void page_warnings(const model::Project& project, std::vector<std::string>& warn
 
 } // namespace
 
-PrintReport kdp_print_report(const model::Project& project)
+void add_preflight(PrintReport& report, PreflightWarning warning)
+{
+    report.warnings.push_back(warning.text);
+    report.preflight.push_back(std::move(warning));
+}
+
+PrintReport kdp_print_report(const model::Project& project, const PictureFacts& pictures)
 {
     PrintReport report;
     report.cover = cover::cover_size(project);
@@ -149,6 +155,9 @@ PrintReport kdp_print_report(const model::Project& project)
     if (project.border.enabled && recto.y > project.border.inset_in)
         report.warnings.push_back("Border inset " + fixed(project.border.inset_in, 3) + " in sits inside KDP's " +
             fixed(recto.y, 3) + " in outer margin — the frame may be trimmed off.");
+    for (PreflightWarning& warning : picture_preflight(project, pictures))
+        add_preflight(report, std::move(warning));
+    report.cover_resolutions = panel_resolutions(pictures);
     return report;
 }
 

@@ -74,7 +74,7 @@ struct CoverSpec {
     std::optional<std::string> spine_color;
     std::optional<double> safe_in;
     std::string background = "#ffffff";
-    bool fill_panels = true;
+    bool fill_panels = false; // a picture keeps its shape unless the user asks for stretching
     bool full_bleed_panels = true;
     SampleGrid samples;
 

@@ -35,11 +35,12 @@ std::string page_name_of(const bookzip::PickedFile& picked)
 
 } // namespace
 
-std::pair<model::Project, std::vector<std::string>> add_pages(const std::filesystem::path& projects,
+AddedPages add_pages(const std::filesystem::path& projects,
     const std::filesystem::path& imports, std::mutex& edit_lock, std::string_view id,
     const std::vector<std::string>& locations)
 {
     std::vector<std::string> warnings;
+    std::set<std::string> added;
     model::Project saved = pageart::edit_book_locked(projects, edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
             for (const std::string& location : locations) {
@@ -61,10 +62,11 @@ std::pair<model::Project, std::vector<std::string>> add_pages(const std::filesys
                     warnings.push_back(shown + ": " + e.what());
                     continue;
                 }
+                added.insert(page.id);
                 book.pages.push_back(std::move(page));
             }
         });
-    return {std::move(saved), std::move(warnings)};
+    return {std::move(saved), std::move(warnings), std::move(added)};
 }
 
 } // namespace folvyn::pages

@@ -5,6 +5,7 @@
 // memory and report the files they make unneeded through FileChanges, which
 // the caller settles after its save (pageart::edit_book does both).
 
+#include "kdp/preflight.hpp"
 #include "model/project.hpp"
 #include "pageart/pageart.hpp"
 
@@ -81,7 +82,12 @@ model::Project choose_page_candidate(const std::filesystem::path& projects, std:
 // Each picked image file becomes a new artwork page at the end of the book;
 // unusable locations become warnings. Holds the lock around the whole
 // change; a copy made before a failed save is removed.
-std::pair<model::Project, std::vector<std::string>> add_pages(const std::filesystem::path& projects,
+struct AddedPages {
+    model::Project book;
+    std::vector<std::string> warnings;
+    std::set<std::string> added; // the new pages' ids
+};
+AddedPages add_pages(const std::filesystem::path& projects,
     const std::filesystem::path& imports, std::mutex& edit_lock, std::string_view id,
     const std::vector<std::string>& locations);
 
@@ -100,13 +106,9 @@ struct PageVersionRow {
     bool operator==(const PageVersionRow&) const = default;
 };
 
-// The print resolution of a w x h drawing in an area of the given inches:
-// the width ratio, or for the live area the larger of both ratios; 0 when
-// any of them is 0.
-double drawing_dpi(std::uint32_t width, std::uint32_t height, double area_width_in, double area_height_in, bool frame);
-// "low resolution for KDP" below 200, "upscaled to 300 DPI on export" below
-// 300, none otherwise (and for 0).
-std::optional<std::string> resolution_verdict(double dpi);
+// The lightbox's note for a print resolution: "low resolution for KDP"
+// below 200 ppi, "upscaled to 300 DPI on export" below 300, none otherwise.
+std::optional<std::string> resolution_verdict(kdp::ResolutionGrade grade);
 
 // The page's current drawing (when it has one) and its history, in stored
 // order, each with its print resolution. Throws "page not found".

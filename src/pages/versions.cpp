@@ -78,23 +78,16 @@ double title_band_in(const model::Project& book, const model::Page& page, const 
 
 } // namespace
 
-double drawing_dpi(std::uint32_t width, std::uint32_t height, double area_width_in, double area_height_in, bool frame)
+std::optional<std::string> resolution_verdict(kdp::ResolutionGrade grade)
 {
-    if (width == 0 || height == 0 || !(area_width_in > 0) || !(area_height_in > 0))
-        return 0;
-    const double across = width / area_width_in;
-    if (frame)
-        return across;
-    const double larger = std::max(across, height / area_height_in);
-    return std::isnan(larger) ? across : larger;
-}
-
-std::optional<std::string> resolution_verdict(double dpi)
-{
-    if (dpi > 0 && dpi < 200)
+    switch (grade) {
+    case kdp::ResolutionGrade::low:
         return "low resolution for KDP";
-    if (dpi >= 200 && dpi < 300)
+    case kdp::ResolutionGrade::upscaled:
         return "upscaled to 300 DPI on export";
+    case kdp::ResolutionGrade::fine:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -106,19 +99,17 @@ std::vector<PageVersionRow> list_page_versions(
     const model::Page* page = model::find_page(book, page_id);
     if (!page)
         throw Error("page not found");
-    const prompts::ArtArea area = prompts::art_area_inches(book, *page);
-    const double art_height = std::max(area.height_in - title_band_in(book, *page, folder), 0.5);
-    const bool frame = area.name == "frame";
+    const kdp::PlacedPicture box = prompts::page_art_box(book, *page, title_band_in(book, *page, folder));
 
     std::vector<PageVersionRow> rows;
     auto add = [&](PageVersionRow row) {
-        const double dpi = drawing_dpi(row.width, row.height, area.width_in, art_height, frame);
-        row.resolution = resolution_verdict(dpi);
-        const double rounded = std::round(dpi);
-        row.dpi = rounded >= double(std::numeric_limits<std::uint32_t>::max())
-            ? std::numeric_limits<std::uint32_t>::max()
-            : rounded > 0 ? std::uint32_t(rounded)
-                          : 0;
+        if (const auto r = kdp::print_resolution(row.width, row.height, box.box_width_in, box.box_height_in, box.fit)) {
+            row.resolution = resolution_verdict(r->grade);
+            const double rounded = std::round(r->ppi);
+            row.dpi = rounded >= double(std::numeric_limits<std::uint32_t>::max())
+                ? std::numeric_limits<std::uint32_t>::max()
+                : std::uint32_t(rounded);
+        }
         const std::optional<std::filesystem::path> path = art_path_or_none(folder, row.file);
         if (path && regular_file_exists(*path))
             row.path = path->string();

@@ -173,6 +173,17 @@ ArtArea art_area_inches(const model::Project& project, const model::Page& page)
     return area;
 }
 
+kdp::PlacedPicture page_art_box(const model::Project& project, const model::Page& page, double title_block_in)
+{
+    const ArtArea area = art_area_inches(project, page);
+    const bool titled = title_block_in > 0;
+    kdp::PlacedPicture placed;
+    placed.box_width_in = area.width_in;
+    placed.box_height_in = titled ? std::max(area.height_in - title_block_in, min_area_side_in) : area.height_in;
+    placed.fit = area.name == "frame" && !titled ? kdp::ArtFit::width : kdp::ArtFit::contain;
+    return placed;
+}
+
 std::uint32_t picture_side_px(double inches)
 {
     double n = std::round(inches * picture_dpi / pixel_grid);

@@ -6,6 +6,7 @@
 // compose_page_prompt lays out the page title first.
 
 #include "json/record.hpp"
+#include "kdp/preflight.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
@@ -46,6 +47,11 @@ struct AspectPhrase {
 };
 
 ArtArea art_area_inches(const model::Project& project, const model::Page& page);
+
+// The box a page's art prints in (no picture size yet) and how the art
+// fills it: framed art without a title fills the frame's width, anything
+// else fits whole below its title (title_block_in, 0 without one).
+kdp::PlacedPicture page_art_box(const model::Project& project, const model::Page& page, double title_block_in);
 
 // A picture side in inches to pixels: 300 dpi on a 16-pixel grid (halves away
 // from zero), held within 256 and 3840.

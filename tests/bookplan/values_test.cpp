@@ -105,6 +105,12 @@ TEST(CoverTextDefaults, RoleSlotBoxesIdsAndStacking)
     EXPECT_EQ(spine_tagline.text, "Your words");
     EXPECT_EQ((std::array{spine_tagline.w, spine_tagline.h}), (std::array{84.0, 100.0}));
     EXPECT_TRUE(spine_tagline.size.is_fit());
+    // Along the spine the title's stretch (anchored at its start) ends before
+    // the author's (anchored at its end) begins.
+    const CoverText spine_author = default_cover_text(TextRole::author, TextSlot::spine, std::vector{spine_title});
+    EXPECT_EQ(spine_title.anchor, TextAnchor::top);
+    EXPECT_EQ(spine_author.anchor, TextAnchor::bottom);
+    EXPECT_LT(spine_title.y + spine_title.w, spine_author.y - spine_author.w);
 }
 
 TEST(CoverTextRepair, IdsFontsColoursRangesAndStacking)

@@ -150,6 +150,56 @@ TEST_F(CoverCommands, GeometryTypesetsTheCoverLettering)
     EXPECT_NE(report["barcode"], Json());
 }
 
+TEST_F(CoverCommands, GeometryPreflightsThePicturesAtTheirPlacedSize)
+{
+    model::Project book = book_with_pages(3);
+    book.paper = model::Paper::white;
+    const fs::path art = folder() / "art";
+    fs::create_directories(art);
+    // 800 px across the default live area prints near 100 ppi, in colour;
+    // the grey one at 2400 px is sharp; the third page has no art.
+    write_file_atomic(art / "p1.png", test::solid_png(800, 1000, {200, 40, 40}));
+    write_file_atomic(art / "p2.png", test::solid_png(2400, 3000, {90, 90, 90}));
+    book.pages[0].file = "p1.png";
+    book.pages[1].file = "p2.png";
+    fs::create_directories(folder() / "cover");
+    write_file_atomic(folder() / "cover" / "front.png", test::solid_png(713, 733, {30, 90, 200}));
+    book.cover.front = "front.png";
+    book.cover.lettering.mode = model::LetteringMode::drawn;
+    save(book);
+
+    Json report = ok("geometry", {{"id", "book-1"}});
+    const Json& preflight = report["preflight"];
+    ASSERT_EQ(preflight.size(), 3u) << preflight.dump();
+    EXPECT_EQ(preflight[0]["kind"], "resolution");
+    EXPECT_EQ(preflight[0]["severity"], "strong");
+    ASSERT_EQ(preflight[0]["pages"].size(), 1u);
+    EXPECT_EQ(preflight[0]["pages"][0]["id"], "p1");
+    // Unframed art fits whole in the live area.
+    const Json& live = report["liveBoxRecto"];
+    EXPECT_DOUBLE_EQ(preflight[0]["pages"][0]["ppi"].get<double>(),
+        std::max(800 / live[2].get<double>(), 1000 / live[3].get<double>()));
+    EXPECT_EQ(preflight[1]["panels"][0]["panel"], "front");
+    EXPECT_EQ(preflight[2]["kind"], "colour-art");
+    EXPECT_EQ(preflight[2]["pages"][0]["id"], "p1");
+    ASSERT_EQ(report["coverResolutions"].size(), 1u);
+    // Kept whole by default, in the front panel with its bleed.
+    const double panel_w = report["panels"]["front"]["width"].get<double>() / 300;
+    const double panel_h = report["panels"]["front"]["height"].get<double>() / 300;
+    EXPECT_DOUBLE_EQ(report["coverResolutions"][0]["ppi"].get<double>(), std::max(713 / panel_w, 733 / panel_h));
+    for (const Json& warning : preflight)
+        EXPECT_EQ(std::count(report["warnings"].begin(), report["warnings"].end(), warning["text"]), 1);
+
+    // Stretched, the picture prints at the softer of its two scales.
+    book.cover.fill_panels = true;
+    book.paper = model::Paper::premium_color;
+    save(book);
+    report = ok("geometry", {{"id", "book-1"}});
+    EXPECT_DOUBLE_EQ(report["coverResolutions"][0]["ppi"].get<double>(), std::min(713 / panel_w, 733 / panel_h));
+    for (const Json& warning : report["preflight"])
+        EXPECT_NE(warning["kind"], "colour-art"); // colour paper prints colour
+}
+
 TEST_F(CoverCommands, GeometryOfAnUnknownBookFails)
 {
     EXPECT_FALSE(error("geometry", {{"id", "nope"}}).empty());

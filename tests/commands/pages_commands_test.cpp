@@ -294,8 +294,13 @@ TEST_F(PageCommands, ImportWarnsAndNamesCopies)
     EXPECT_EQ(reply[0]["pages"][2]["file"], "bare.png");
     EXPECT_TRUE(reply[0]["pages"][0].value("metrics", Json()).is_null());
     EXPECT_EQ(read_file_bytes(art("bare.png")), read_file_bytes(bare));
-    ASSERT_EQ(reply[1].size(), 1u);
+    ASSERT_EQ(reply[1].size(), 2u) << reply[1].dump();
     EXPECT_EQ(reply[1][0], text + ": cannot read " + text + " (unsupported or corrupt image)");
+    // After the files that could not be used, what the new pages will print like.
+    EXPECT_EQ(reply[1][1].get<std::string>().rfind(
+                  "3 pages print below 200 ppi and will look soft or blocky: \u201cLion\u201d (", 0),
+        0u)
+        << reply[1][1];
     EXPECT_EQ(ok("add_pages", book_args({{"paths", Json::array()}}))[1], Json::array());
 }
 
@@ -519,32 +524,12 @@ TEST_F(PageCommands, ArtStampPathAndAssets)
         error("page_art_path", book_args({{"pageId", "blank-replacement"}})), "this page has no artwork to edit yet");
 }
 
-TEST(PageVersionResolution, RatioByAreaKindAndVerdictBeforeRounding)
+// The ratio itself is the print report's (tests/kdp); the history names its grades.
+TEST(PageVersionResolution, VerdictByGrade)
 {
-    struct Case {
-        std::uint32_t w, h;
-        double area_w, area_h;
-        bool frame;
-        double dpi;
-    };
-    for (const Case& c : std::vector<Case>{
-             {100, 400, 1, 1, false, 400}, // the live area takes the larger ratio
-             {100, 400, 1, 1, true, 100}, // the frame the width ratio alone
-             {0, 400, 1, 1, false, 0},
-             {100, 0, 1, 1, true, 0},
-             {100, 100, 0, 1, true, 0},
-         }) {
-        EXPECT_EQ(pages::drawing_dpi(c.w, c.h, c.area_w, c.area_h, c.frame), c.dpi) << c.w << "x" << c.h;
-    }
-    struct Verdict {
-        double dpi;
-        std::optional<std::string> text;
-    };
-    for (const Verdict& v :
-        std::vector<Verdict>{{0, std::nullopt}, {1, "low resolution for KDP"}, {199.9, "low resolution for KDP"},
-            {200, "upscaled to 300 DPI on export"}, {299.9, "upscaled to 300 DPI on export"}, {300, std::nullopt}}) {
-        EXPECT_EQ(pages::resolution_verdict(v.dpi), v.text) << v.dpi;
-    }
+    EXPECT_EQ(pages::resolution_verdict(kdp::ResolutionGrade::low), "low resolution for KDP");
+    EXPECT_EQ(pages::resolution_verdict(kdp::ResolutionGrade::upscaled), "upscaled to 300 DPI on export");
+    EXPECT_EQ(pages::resolution_verdict(kdp::ResolutionGrade::fine), std::nullopt);
 }
 
 TEST_F(PageCommands, VersionsListTheCurrentDrawingThenItsHistory)

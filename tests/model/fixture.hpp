@@ -93,6 +93,7 @@ inline Project fixture_book()
     book.trash.push_back({trashed, 2, "2026-01-06T00:00:00Z"});
 
     book.cover.layout = CoverLayout::front;
+    book.cover.fill_panels = true; // stretching, which is not the default
     book.cover.extent = CoverExtent::safe;
     book.cover.front = "front.png";
     book.cover.front_prompt = "Sea";

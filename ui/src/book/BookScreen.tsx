@@ -112,6 +112,7 @@ export default function BookScreen(props: {
   const [renaming, setRenaming] = useState(false);
   const [aiLogOpen, setAiLogOpen] = useState(false);
   const [actionsOpen, setActionsOpen] = useState(false);
+  const [pageToOpen, setPageToOpen] = useState<string | null>(null);
   const progress = useMetrics(store);
   const book = store.project;
 
@@ -278,7 +279,7 @@ export default function BookScreen(props: {
           {tab === 'pages' && (
             <>
               <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
-              <DesignsTab store={store} onSettings={props.onSettings} />
+              <DesignsTab store={store} onSettings={props.onSettings} openPageId={pageToOpen} onPageOpened={() => setPageToOpen(null)} />
             </>
           )}
           {tab === 'styles' && (
@@ -294,7 +295,15 @@ export default function BookScreen(props: {
           {tab === 'layout' && <LayoutTab store={store} onOpenBook={(made) => props.onOpenBook?.(made)} />}
           {tab === 'border' && <BorderTab store={store} />}
           {tab === 'mono' && <MonochromeTab store={store} />}
-          {tab === 'export' && <ExportTab store={store} />}
+          {tab === 'export' && (
+            <ExportTab
+              store={store}
+              onOpenPage={(pageId) => {
+                setPageToOpen(pageId);
+                setTab('pages');
+              }}
+            />
+          )}
         </main>
       </div>
     </div>

@@ -40,7 +40,13 @@ import { useImportPages } from './designs/useImportPages';
 import { usePageCommands } from './designs/usePageCommands';
 import { useEditWatch } from './lightbox/OutsideEdit';
 
-export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () => void }) {
+export function DesignsTab(props: {
+  store: BookDocumentStore;
+  onSettings?: () => void;
+  /** A page to open in the lightbox, asked for from another tab. */
+  openPageId?: string | null;
+  onPageOpened?: () => void;
+}) {
   const t = useT();
   const toast = useToast();
   const { store } = props;
@@ -101,6 +107,16 @@ export function DesignsTab(props: { store: BookDocumentStore; onSettings?: () =>
     if (page.kind === 'copyright') setCopyrightPage(page);
     else if (page.kind !== 'blank') setOpenIndex(index);
   };
+
+  const { openPageId, onPageOpened } = props;
+  useEffect(() => {
+    if (!openPageId) return;
+    const index = pages.findIndex((p) => p.id === openPageId);
+    if (index >= 0) openPage(index);
+    onPageOpened?.();
+    // Only a new request opens a page; the page list changing does not.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [openPageId]);
 
   const staleCount = pages.filter((p) => isStaleOutline(book, p)).length;
   const untraced = book.artMode === 'monochrome' && pages.some((p) => isTraceable(p) && !p.monoProcessed);

@@ -17,6 +17,8 @@ import { previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
 import type { EditWatchHandle } from './lightbox/OutsideEdit';
 import { CardEditButton, CardPromptCopy, EarlierDrawingsButton, EarlierDrawingsStrip } from './card/CardTools';
+import { weakPages } from './tabs/preflightModel';
+import { resolutionNote } from '../lib/printResolution';
 
 type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
 
@@ -109,6 +111,7 @@ export function PageCard(props: {
   const drawn = isDrawn(page);
   const earlier = page.history?.length ?? 0;
   const editingElsewhere = props.editWatch.watching.includes(page.id);
+  const ppi = weakPages(props.store.geometry).get(page.id);
   return (
     <div ref={ref} className={`page-card status-${status}${props.selected ? ' selected' : ''}${drawn ? '' : ' undrawn'}`}>
       <div className="card-top">
@@ -163,6 +166,14 @@ export function PageCard(props: {
               {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}
             </span>
           ))}
+          {ppi !== undefined && (
+            <span
+              className={`badge ppi-chip ${resolutionNote(ppi) === 'low' ? 'badge-low' : 'badge-warn'}`}
+              title={t('preflight.chipTitle', { ppi: Math.round(ppi) })}
+            >
+              {t('preflight.chip', { ppi: Math.round(ppi) })}
+            </span>
+          )}
         </div>
         <span className="side-chip">
           {status === 'unreviewed' ? (

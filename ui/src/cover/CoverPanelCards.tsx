@@ -11,10 +11,14 @@ import type { BookDocumentStore } from '../book/store';
 import { LayoutGuideButton } from './LayoutGuideButton';
 import { isFullWrap, isTypeset, type CoverSpec } from './coverModel';
 import type { Slot, usePictureActions } from './usePictureActions';
+import { coverPpi } from '../book/tabs/preflightModel';
+import { resolutionNote } from '../lib/printResolution';
 
 function CoverPanelCard(props: {
   slot: Slot;
   file: string | null | undefined;
+  /** The picture's print resolution in its panel, when known. */
+  ppi: number | null;
   busy: boolean;
   disabled: boolean;
   getPrompt: () => Promise<string>;
@@ -54,6 +58,11 @@ function CoverPanelCard(props: {
           </Button>
         </>
       )}
+      {props.file && props.ppi !== null && (
+        <span className={`hint panel-ppi${resolutionNote(props.ppi) ? ' amber' : ''}`}>
+          {t('preflight.panelPpi', { ppi: Math.round(props.ppi) })}
+        </span>
+      )}
       {props.guide}
     </div>
   );
@@ -78,6 +87,7 @@ export function CoverPanelCards(props: {
           key={slot}
           slot={slot}
           file={cover[slot]}
+          ppi={coverPpi(store.geometry, slot)}
           busy={busySlot === slot}
           disabled={locked}
           getPrompt={async () => {

@@ -97,7 +97,7 @@ export const arTabs: Catalogue = {
   'export.heading': 'التصدير والنشر',
   'export.subheading': 'جهّز ملفات الطباعة ونسخة الكتاب الإلكتروني وقائمة KDP.',
   'export.designsUnfinished': { other: '{count} تصميم غير مكتمل' },
-  'export.pagesReady': { other: '{count} صفحة جاهزة' },
+  'export.pagesReady': { other: '{count} تصميم جاهز' },
   'export.frontReady': 'الغلاف الأمامي جاهز',
   'export.frontNeeded': 'الغلاف الأمامي مطلوب',
   'export.beforeUpload': 'قبل الرفع',

@@ -11,6 +11,7 @@ import { arCoverDraw } from './ar.coverDraw';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arBookTools } from './ar.bookTools';
 import { arTabs } from './ar.tabs';
+import { arPreflight } from './ar.preflight';
 import { arFeedback } from './ar.feedback';
 import { arSkills } from './ar.skills';
 
@@ -125,7 +126,7 @@ export const ar: Catalogue = {
   'books.grayscale': ' (رمادي)',
   'books.unassignedAuthor': 'مؤلف غير محدد',
   'books.trim': '{width} × {height} بوصة',
-  'books.pageCounts': '{generated} مرسومة / {total} صفحة إجمالًا',
+  'books.pageCounts': '{generated} مرسومة / {total} تصميم',
   'books.needWork': {
     zero: 'لا صفحات تحتاج عملًا',
     one: 'صفحة واحدة تحتاج عملًا',
@@ -173,6 +174,7 @@ export const ar: Catalogue = {
   ...arLightboxHistory,
   ...arBookTools,
   ...arTabs,
+  ...arPreflight,
   ...arFeedback,
 
   'authors.bookCount': {
@@ -223,19 +225,19 @@ export const ar: Catalogue = {
   'emptyBook.noneImported': 'تعذّر استيراد أي صورة: {error}',
   'emptyBook.someFailed': 'تعذّر استيراد {failed} من {total} صورة: {error}',
   'emptyBook.createdWithPages': {
-    one: 'تم إنشاء "{name}" بصفحة واحدة',
-    two: 'تم إنشاء "{name}" بصفحتين',
-    few: 'تم إنشاء "{name}" بـ {count} صفحات',
-    many: 'تم إنشاء "{name}" بـ {count} صفحة',
-    other: 'تم إنشاء "{name}" بـ {count} صفحة',
+    one: 'تم إنشاء "{name}" بتصميم واحد',
+    two: 'تم إنشاء "{name}" بتصميمين',
+    few: 'تم إنشاء "{name}" بـ {count} تصاميم',
+    many: 'تم إنشاء "{name}" بـ {count} تصميمًا',
+    other: 'تم إنشاء "{name}" بـ {count} تصميم',
   },
   'emptyBook.createdNoPages': 'تم إنشاء "{name}" — أضف الصور من تبويب التصاميم',
   'emptyBook.createWithPages': {
-    one: 'أنشئ الكتاب بصفحة واحدة',
-    two: 'أنشئ الكتاب بصفحتين',
-    few: 'أنشئ الكتاب بـ {count} صفحات',
-    many: 'أنشئ الكتاب بـ {count} صفحة',
-    other: 'أنشئ الكتاب بـ {count} صفحة',
+    one: 'أنشئ الكتاب بتصميم واحد',
+    two: 'أنشئ الكتاب بتصميمين',
+    few: 'أنشئ الكتاب بـ {count} تصاميم',
+    many: 'أنشئ الكتاب بـ {count} تصميمًا',
+    other: 'أنشئ الكتاب بـ {count} تصميم',
   },
   'emptyBook.createNoPages': 'أنشئ الكتاب بلا صفحات الآن؛ استورد الصور من تبويب التصاميم',
   'emptyBook.stepFailed': 'أُنشئ الكتاب "{name}"، لكن تعذّر {step}: {error}. اضغط «إنشاء الكتاب» مرة أخرى لإكماله.',

@@ -103,7 +103,7 @@ export const enTabs = {
   'export.heading': 'Export & publish',
   'export.subheading': 'Prepare your print files, ebook edition and KDP listing.',
   'export.designsUnfinished': { one: '{count} design unfinished', other: '{count} designs unfinished' },
-  'export.pagesReady': { one: '{count} page ready', other: '{count} pages ready' },
+  'export.pagesReady': { one: '{count} design ready', other: '{count} designs ready' },
   'export.frontReady': 'Front cover ready',
   'export.frontNeeded': 'Front cover needed',
   'export.beforeUpload': 'Before you upload',

@@ -10,6 +10,7 @@ import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enBookTools } from './en.bookTools';
 import { enTabs } from './en.tabs';
+import { enPreflight } from './en.preflight';
 import { enFeedback } from './en.feedback';
 import { enSkills } from './en.skills';
 
@@ -117,7 +118,7 @@ export const en = {
   'books.grayscale': ' (grayscale)',
   'books.unassignedAuthor': 'Unassigned author',
   'books.trim': '{width} × {height} in',
-  'books.pageCounts': '{generated} generated / {total} total pages',
+  'books.pageCounts': '{generated} drawn / {total} designs',
   'books.needWork': { one: '{count} needs work', other: '{count} need work' },
   'books.unreviewed': '{count} unreviewed',
   'books.allDone': 'All done',
@@ -145,6 +146,7 @@ export const en = {
   ...enLightboxHistory,
   ...enBookTools,
   ...enTabs,
+  ...enPreflight,
   ...enFeedback,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
@@ -181,9 +183,9 @@ export const en = {
   'emptyBook.needTitle': 'Give the book a title',
   'emptyBook.noneImported': 'None of the pictures could be imported: {error}',
   'emptyBook.someFailed': '{failed} of {total} pictures could not be imported: {error}',
-  'emptyBook.createdWithPages': { one: 'Created "{name}" with {count} page', other: 'Created "{name}" with {count} pages' },
+  'emptyBook.createdWithPages': { one: 'Created "{name}" with {count} design', other: 'Created "{name}" with {count} designs' },
   'emptyBook.createdNoPages': 'Created "{name}" — add pictures on the Designs tab',
-  'emptyBook.createWithPages': { one: 'Create the book with {count} page', other: 'Create the book with {count} pages' },
+  'emptyBook.createWithPages': { one: 'Create the book with {count} design', other: 'Create the book with {count} designs' },
   'emptyBook.createNoPages': 'Create the book with no pages yet; import pictures on the Designs tab',
   'emptyBook.stepFailed': 'The book "{name}" was made, but {step} failed: {error}. Press Create book again to finish it.',
   'emptyBook.step.setup': 'saving its print setup',

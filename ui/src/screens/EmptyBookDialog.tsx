@@ -21,6 +21,7 @@ import { pickImages } from '../lib/files';
 import { pagesOf } from '../preview/model';
 import { traceImportedPages } from '../book/traceImported';
 import { AuthorPicker } from './authors';
+import { importWarnings } from '../book/tabs/preflightModel';
 
 interface Form {
   title: string;
@@ -110,13 +111,15 @@ export function EmptyBookDialog(props: {
       setPending(book);
       if (form.pictures.length > 0) {
         step = 'pictures';
-        const [saved, failed] = await api.addPages(book.id, form.pictures);
+        const [saved, warnings] = await api.addPages(book.id, form.pictures);
         book = saved;
         // The book and its pages are made: a trace that cannot be queued is told, not a failed step.
         await traceImportedPages(
           saved,
           pagesOf(saved).map((p) => p.id),
         ).catch((e) => toast.error(errorText(e)));
+        const { failed, notes } = importWarnings(form.pictures.length, saved.pages?.length ?? 0, warnings);
+        for (const note of notes) toast.warn(note);
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)
           toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error: failed[0] }));

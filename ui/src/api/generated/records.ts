@@ -359,6 +359,8 @@ export type PrintReport = {
   minListUsd: number | null;
   colourMinListUsd: number | null;
   warnings: string[];
+  preflight: PreflightWarning[];
+  coverResolutions: PanelResolution[];
 };
 
 export type PixelRect = {
@@ -391,6 +393,33 @@ export type CoverPanels = {
   frontTrim: PixelRect;
   frontSafe: PixelRect;
   spineSafe: PixelRect;
+};
+
+export type PreflightWarning = {
+  kind: PreflightKind;
+  severity: PreflightSeverity;
+  pages: PreflightPage[];
+  panels: PreflightPanel[];
+  text: string;
+};
+
+export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap';
+
+export type PreflightSeverity = 'warning' | 'strong';
+
+export type PreflightPage = {
+  id: string;
+  ppi: number | null;
+};
+
+export type PreflightPanel = {
+  panel: TextSlot;
+  ppi: number | null;
+};
+
+export type PanelResolution = {
+  panel: CoverSide;
+  ppi: number | null;
 };
 
 /** A page title fitted above its artwork. */
@@ -940,7 +969,7 @@ export const defaults: {
       "spineColor": null,
       "safeIn": null,
       "background": "#ffffff",
-      "fillPanels": true,
+      "fillPanels": false,
       "fullBleedPanels": true,
       "samples": {
         "enabled": false,
@@ -1039,7 +1068,9 @@ export const defaults: {
     "printCostUsd": 0.0,
     "minListUsd": 0.0,
     "colourMinListUsd": 0.0,
-    "warnings": []
+    "warnings": [],
+    "preflight": [],
+    "coverResolutions": []
   },
   Page: {
     "kind": "artwork",
@@ -1149,7 +1180,7 @@ export const defaults: {
     "spineColor": null,
     "safeIn": null,
     "background": "#ffffff",
-    "fillPanels": true,
+    "fillPanels": false,
     "fullBleedPanels": true,
     "samples": {
       "enabled": false,

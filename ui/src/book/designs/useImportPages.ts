@@ -9,6 +9,7 @@ import type { SettingsView } from '../../lib/settingsView';
 import { pagesOf, type Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
 import { traceImportedPages } from '../traceImported';
+import { importWarnings } from '../tabs/preflightModel';
 
 export interface DescribeProgress {
   done: number;
@@ -59,11 +60,13 @@ export function useImportPages(store: BookDocumentStore, pages: Page[], settings
     try {
       const before = new Set(pages.map((p) => p.id));
       await store.flush();
-      const [doc, errors] = await api.addPages(store.id, paths);
+      const [doc, warnings] = await api.addPages(store.id, paths);
       await store.replace(doc);
-      if (errors.length > 0) toast.error(t('pages.importFailed', { count: errors.length, error: errors[0] }));
-      else toast.ok(t('pages.imported', { count: paths.length }));
       const fresh = pagesOf(doc).filter((p) => !before.has(p.id));
+      const { failed, notes } = importWarnings(paths.length, fresh.length, warnings);
+      if (failed.length > 0) toast.error(t('pages.importFailed', { count: failed.length, error: failed[0] }));
+      else toast.ok(t('pages.imported', { count: paths.length }));
+      for (const note of notes) toast.warn(note);
       await traceImportedPages(
         doc,
         fresh.map((p) => p.id),

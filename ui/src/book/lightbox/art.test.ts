@@ -3,7 +3,7 @@ import type { ComposedPrompt } from '../../api/commands';
 import type { ElementKind } from '../../api/generated/records';
 import { pageOf } from '../../api/testRecords';
 import type { Page } from '../../preview/model';
-import { candidateNumber, doneReferences, drawBlocker, drawingChecks, printResolution, removeTexts } from './art';
+import { candidateNumber, doneReferences, drawBlocker, drawingChecks, pageArtFit, removeTexts } from './art';
 
 describe('lightbox art rules', () => {
   it.each([
@@ -28,14 +28,10 @@ describe('lightbox art rules', () => {
   });
 
   it.each([
-    [2400, 3000, 8, 10, true, { dpi: 300, note: null }],
-    [1500, 3000, 8, 10, true, { dpi: 188, note: 'low' }],
-    [2000, 2000, 8, 8, true, { dpi: 250, note: 'upscaled' }],
-    [2400, 1200, 8, 2, false, { dpi: 600, note: null }],
-    [0, 100, 8, 10, true, null],
-  ] as const)('printResolution(%d, %d, %d, %d, frame %s)', (w, h, W, H, frame, expected) =>
-    expect(printResolution(w, h, W, H, frame)).toEqual(expected),
-  );
+    ['frame', false, 'width'],
+    ['frame', true, 'contain'],
+    ['live-area', false, 'contain'],
+  ] as const)('pageArtFit(%s, titled %s)', (target, titled, fit) => expect(pageArtFit(target, titled)).toBe(fit));
 
   it.each<[ElementKind[], Pick<Page, 'elements' | 'complexity'>, ReturnType<typeof drawingChecks>]>([
     [[], {}, null],

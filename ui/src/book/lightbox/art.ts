@@ -2,6 +2,7 @@
 import type { ComposedPrompt } from '../../api/commands';
 import type { MessageKey } from '../../i18n/en';
 import { isDrawn, type Page } from '../../preview/model';
+import type { ArtFit } from '../../lib/printResolution';
 
 export const maxStyleReferences = 6;
 
@@ -26,12 +27,8 @@ export function doneReferences(pages: readonly Page[], pageId: string): string[]
     .map((p) => p.id);
 }
 
-/** The artwork's print resolution in the target, with its note; null when a size is unknown. */
-export function printResolution(w: number, h: number, W: number, H: number, frame: boolean) {
-  if (!(w > 0 && h > 0 && W > 0 && H > 0)) return null;
-  const d = frame ? w / W : Math.max(w / W, h / H);
-  return { dpi: Math.round(d), note: d < 200 ? ('low' as const) : d < 300 ? ('upscaled' as const) : null };
-}
+/** How a page's art fills its print target: framed art without a title fills the frame's width, the rest fits whole. */
+export const pageArtFit = (target: string, titled: boolean): ArtFit => (target === 'frame' && !titled ? 'width' : 'contain');
 
 /** The drawing-checks line: the elements the prompt checks, or null when it checks none. */
 export function drawingChecks(composed: ComposedPrompt | null, page: Pick<Page, 'elements' | 'complexity'>) {

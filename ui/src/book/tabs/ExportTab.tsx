@@ -27,6 +27,9 @@ import {
   type ExportStatusRecord,
 } from './exportModel';
 import { EbookPanel } from './EbookPanel';
+import { PreflightList } from './PreflightList';
+import { coverPpi, weakPages } from './preflightModel';
+import { storePpi } from '../../lib/printResolution';
 import './tabs.css';
 
 const fixed = (v: number | null, digits: number) => (v !== null && Number.isFinite(v) ? v.toFixed(digits) : '—');
@@ -71,7 +74,7 @@ export function ExportStatusCard(props: { record: ExportStatusRecord; kind: 'int
   );
 }
 
-export function ExportTab(props: { store: BookDocumentStore }) {
+export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (pageId: string) => void }) {
   const t = useT();
   const toast = useToast();
   const { store } = props;
@@ -105,7 +108,9 @@ export function ExportTab(props: { store: BookDocumentStore }) {
   const undrawn = undrawnOf(book);
   const geometry = store.geometry;
   const coverFacts = geometry?.cover ?? null;
-  const warnings = geometry?.warnings ?? [];
+  const weak = weakPages(geometry);
+  const frontPpi = coverPpi(geometry, 'front');
+  const frontWeak = frontPpi !== null && frontPpi < storePpi;
   const cover = book.cover;
   const hasFront = Boolean(cover.front);
   const trim = trimOf(book);
@@ -195,24 +200,22 @@ export function ExportTab(props: { store: BookDocumentStore }) {
         <div className="row">
           {undrawn.undrawn > 0 ? (
             <span className="badge badge-amber">{t('export.designsUnfinished', { count: undrawn.undrawn })}</span>
+          ) : weak.size > 0 ? (
+            <span className="badge badge-amber">{t('preflight.weakDesigns', { count: weak.size, total: pages.length })}</span>
           ) : (
             <span className="badge badge-green">{t('export.pagesReady', { count: pages.length })}</span>
           )}
-          <span className={`badge ${hasFront ? 'badge-green' : 'badge-grey'}`}>
-            {t(hasFront ? 'export.frontReady' : 'export.frontNeeded')}
-          </span>
+          {hasFront && frontWeak ? (
+            <span className="badge badge-amber">{t('preflight.frontWeak', { ppi: Math.round(frontPpi) })}</span>
+          ) : (
+            <span className={`badge ${hasFront ? 'badge-green' : 'badge-grey'}`}>
+              {t(hasFront ? 'export.frontReady' : 'export.frontNeeded')}
+            </span>
+          )}
         </div>
       </header>
 
-      {warnings.length > 0 && (
-        <Section title={t('export.beforeUpload')} hint={t('export.beforeUploadHint')}>
-          {warnings.map((w, i) => (
-            <Notice key={i} kind="warn">
-              {w}
-            </Notice>
-          ))}
-        </Section>
-      )}
+      <PreflightList report={geometry} pages={pages} onOpenPage={props.onOpenPage} />
 
       <section className="export-region" aria-label={t('export.paperbackFiles')}>
         <h3>{t('export.paperback')}</h3>

@@ -1,0 +1,178 @@
+#include "kdp/preflight.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace folvyn::kdp {
+
+namespace {
+
+// A long list names this many pages and counts the rest.
+constexpr std::size_t named_pages = 8;
+
+bool black_ink(model::Paper paper) { return paper == model::Paper::white || paper == model::Paper::cream; }
+
+std::string whole(double ppi) { return std::to_string(static_cast<long long>(std::round(ppi))); }
+
+std::string quoted_page(const model::Page& page) { return "\u201c" + page.name + "\u201d"; }
+
+// "“Owl” (84 ppi), “Cat” (120 ppi) and 3 more"
+std::string page_list(const std::vector<const model::Page*>& pages, const std::vector<double>& ppi)
+{
+    std::string out;
+    const std::size_t shown = std::min(pages.size(), named_pages);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i != 0)
+            out += ", ";
+        out += quoted_page(*pages[i]);
+        if (i < ppi.size())
+            out += " (" + whole(ppi[i]) + " ppi)";
+    }
+    if (pages.size() > shown)
+        out += " and " + std::to_string(pages.size() - shown) + " more";
+    return out;
+}
+
+// Page counts take the verb's number: "1 page prints", "3 pages print".
+std::string pages_verb(std::size_t count, std::string_view one, std::string_view many)
+{
+    return counted_pages(count) + " " + std::string(count == 1 ? one : many);
+}
+
+struct Weak {
+    std::vector<const model::Page*> pages;
+    std::vector<double> ppi;
+};
+
+void add_resolution_group(const Weak& weak, PreflightSeverity severity, std::vector<PreflightWarning>& out)
+{
+    if (weak.pages.empty())
+        return;
+    PreflightWarning warning{PreflightKind::resolution, severity, {}, {}, {}};
+    for (std::size_t i = 0; i < weak.pages.size(); ++i)
+        warning.pages.push_back({weak.pages[i]->id, weak.ppi[i]});
+    const std::size_t n = weak.pages.size();
+    warning.text = severity == PreflightSeverity::strong
+        ? pages_verb(n, "prints", "print") + " below 200 ppi and will look soft or blocky: " +
+            page_list(weak.pages, weak.ppi) + "."
+        : pages_verb(n, "prints", "print") + " below the store's 300 ppi: " + page_list(weak.pages, weak.ppi) + ".";
+    out.push_back(std::move(warning));
+}
+
+void add_cover_picture(std::string_view name, model::CoverSide side, const std::optional<PlacedPicture>& picture,
+    std::vector<PreflightWarning>& out)
+{
+    if (!picture)
+        return;
+    const std::optional<PrintResolution> r = print_resolution(
+        picture->width_px, picture->height_px, picture->box_width_in, picture->box_height_in, picture->fit);
+    if (!r || r->grade == ResolutionGrade::fine)
+        return;
+    const bool low = r->grade == ResolutionGrade::low;
+    const model::TextSlot panel = side == model::CoverSide::front ? model::TextSlot::front : model::TextSlot::back;
+    out.push_back({PreflightKind::resolution, low ? PreflightSeverity::strong : PreflightSeverity::warning, {},
+        {{panel, r->ppi}},
+        "The " + std::string(name) + " cover picture prints at " + whole(r->ppi) + " ppi" +
+            (low ? ", below 200 ppi, and will look soft or blocky." : ", below the store's 300 ppi.")});
+}
+
+} // namespace
+
+std::optional<PrintResolution> print_resolution(
+    std::uint32_t width_px, std::uint32_t height_px, double box_width_in, double box_height_in, ArtFit fit)
+{
+    if (width_px == 0 || height_px == 0 || !(box_width_in > 0) || !(box_height_in > 0))
+        return std::nullopt;
+    const double across = width_px / box_width_in;
+    const double down = height_px / box_height_in;
+    double ppi = across;
+    if (fit == ArtFit::contain)
+        ppi = std::max(across, down); // the tighter side sets the scale
+    else if (fit == ArtFit::stretch)
+        ppi = std::min(across, down); // the side stretched most prints softest
+    if (!std::isfinite(ppi))
+        return std::nullopt;
+    return PrintResolution{ppi, resolution_grade(ppi)};
+}
+
+ResolutionGrade resolution_grade(double ppi)
+{
+    if (ppi < soft_ppi)
+        return ResolutionGrade::low;
+    return ppi < store_ppi ? ResolutionGrade::upscaled : ResolutionGrade::fine;
+}
+
+bool colour_turns_grey(const model::Project& project, const model::Page& page)
+{
+    if (!black_ink(project.paper))
+        return false;
+    switch (project.art_mode) {
+    case model::ArtMode::grayscale:
+        return false;
+    case model::ArtMode::monochrome:
+        // A traced page prints its trace; an untraced or skipped one its art.
+        if (page.mono_processed && !page.mono_skip)
+            return false;
+        break;
+    case model::ArtMode::line_art:
+    case model::ArtMode::color:
+        break;
+    }
+    return !project.pdf.grayscale_interior;
+}
+
+std::string counted_pages(std::size_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
+
+std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts)
+{
+    Weak low;
+    Weak upscaled;
+    std::vector<const model::Page*> coloured;
+    for (const model::Page& page : project.pages) {
+        const auto found = facts.pages.find(page.id);
+        if (found == facts.pages.end())
+            continue;
+        const PlacedPicture& art = found->second;
+        if (const auto r = print_resolution(art.width_px, art.height_px, art.box_width_in, art.box_height_in, art.fit)) {
+            Weak* group = r->grade == ResolutionGrade::low ? &low : r->grade == ResolutionGrade::upscaled ? &upscaled : nullptr;
+            if (group) {
+                group->pages.push_back(&page);
+                group->ppi.push_back(r->ppi);
+            }
+        }
+        if (art.colour && colour_turns_grey(project, page))
+            coloured.push_back(&page);
+    }
+
+    std::vector<PreflightWarning> out;
+    add_resolution_group(low, PreflightSeverity::strong, out);
+    add_resolution_group(upscaled, PreflightSeverity::warning, out);
+    add_cover_picture("front", model::CoverSide::front, facts.front, out);
+    add_cover_picture("back", model::CoverSide::back, facts.back, out);
+    if (!coloured.empty()) {
+        PreflightWarning note{PreflightKind::colour_art, PreflightSeverity::warning, {}, {}, {}};
+        for (const model::Page* page : coloured)
+            note.pages.push_back({page->id, std::nan("")});
+        note.text = pages_verb(coloured.size(), "has", "have") +
+            " colour art in a black-ink interior and will print in grey: " + page_list(coloured, {}) + ".";
+        out.push_back(std::move(note));
+    }
+    return out;
+}
+
+std::vector<PanelResolution> panel_resolutions(const PictureFacts& facts)
+{
+    std::vector<PanelResolution> out;
+    auto add = [&](model::CoverSide side, const std::optional<PlacedPicture>& picture) {
+        if (!picture)
+            return;
+        if (const auto r = print_resolution(
+                picture->width_px, picture->height_px, picture->box_width_in, picture->box_height_in, picture->fit))
+            out.push_back({side, r->ppi});
+    };
+    add(model::CoverSide::front, facts.front);
+    add(model::CoverSide::back, facts.back);
+    return out;
+}
+
+} // namespace folvyn::kdp

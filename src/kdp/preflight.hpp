@@ -1,0 +1,165 @@
+#pragma once
+
+// The preflight of a book's pictures: how sharply each page's art and each
+// cover picture prints at its placed size, and colour art that a black-ink
+// interior turns grey. A pure function of the document and of the picture
+// facts its caller reads from the book folder; it never fails.
+
+#include "json/enum_text.hpp"
+#include "json/record.hpp"
+#include "model/project.hpp"
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace folvyn::kdp {
+
+// What the store asks of every picture, and below what a print looks soft.
+inline constexpr double store_ppi = 300;
+inline constexpr double soft_ppi = 200;
+
+// How a picture fills its box. `width`: scaled to the box's width (framed
+// pages); `contain`: whole inside the box, keeping its shape; `stretch`:
+// scaled to the box's width and height each on its own.
+enum class ArtFit : std::uint8_t { width, contain, stretch };
+
+// `upscaled`: from 200 up to 300 ppi; `low`: below 200.
+enum class ResolutionGrade : std::uint8_t { fine, upscaled, low };
+
+struct PrintResolution {
+    double ppi = 0;
+    ResolutionGrade grade = ResolutionGrade::fine;
+    bool operator==(const PrintResolution&) const = default;
+};
+
+// The pixels per inch a w x h picture prints at in a box of the given
+// inches, taken along its weaker axis; none when any size is not above 0.
+std::optional<PrintResolution> print_resolution(
+    std::uint32_t width_px, std::uint32_t height_px, double box_width_in, double box_height_in, ArtFit fit);
+
+ResolutionGrade resolution_grade(double ppi);
+
+// A picture as it is placed: what the report cannot read from the document.
+struct PlacedPicture {
+    std::uint32_t width_px = 0;
+    std::uint32_t height_px = 0;
+    double box_width_in = 0;
+    double box_height_in = 0;
+    ArtFit fit = ArtFit::contain;
+    bool colour = false; // it carries colour (read only where it matters)
+};
+
+// By page id, for the pages whose art could be measured; the cover panels'
+// pictures when chosen and readable.
+struct PictureFacts {
+    std::map<std::string, PlacedPicture> pages;
+    std::optional<PlacedPicture> front;
+    std::optional<PlacedPicture> back;
+};
+
+enum class PreflightKind : std::uint8_t { resolution, colour_art, lettering_overlap };
+// `strong`: the print will visibly suffer (below 200 ppi, overprinted words).
+enum class PreflightSeverity : std::uint8_t { warning, strong };
+
+// A page the warning names; `ppi` is not a number unless it is about resolution.
+struct PreflightPage {
+    std::string id;
+    double ppi = 0;
+    bool operator==(const PreflightPage&) const = default;
+};
+
+struct PreflightPanel {
+    model::TextSlot panel = model::TextSlot::front;
+    double ppi = 0;
+    bool operator==(const PreflightPanel&) const = default;
+};
+
+// One problem, said once: its kind, how bad it is, the pages and cover
+// panels it concerns (pages in book order) and the sentence for it.
+struct PreflightWarning {
+    PreflightKind kind = PreflightKind::resolution;
+    PreflightSeverity severity = PreflightSeverity::warning;
+    std::vector<PreflightPage> pages;
+    std::vector<PreflightPanel> panels;
+    std::string text;
+    bool operator==(const PreflightWarning&) const = default;
+};
+
+// The effective resolution of each chosen cover picture, fine ones too.
+struct PanelResolution {
+    model::CoverSide panel = model::CoverSide::front;
+    double ppi = 0;
+    bool operator==(const PanelResolution&) const = default;
+};
+
+// Whether the page's own colours would reach a black-ink press that prints
+// them grey: black-ink paper, no grey interior or grey art mode, and no
+// trace printed in the art's place.
+bool colour_turns_grey(const model::Project& project, const model::Page& page);
+
+// Resolution warnings (below 200 ppi first, then below 300), the cover
+// pictures' and the colour-art note for a black-ink interior, in that order.
+std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts);
+
+std::vector<PanelResolution> panel_resolutions(const PictureFacts& facts);
+
+// "1 page" or "3 pages".
+std::string counted_pages(std::size_t count);
+
+} // namespace folvyn::kdp
+
+namespace folvyn {
+
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<kdp::PreflightKind>{
+    "resolution", "colour-art", "lettering-overlap"};
+template <>
+inline constexpr std::array<std::string_view, 2> enum_texts<kdp::PreflightSeverity>{"warning", "strong"};
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<kdp::ArtFit>{"width", "contain", "stretch"};
+template <>
+inline constexpr std::array<std::string_view, 3> enum_texts<kdp::ResolutionGrade>{"fine", "upscaled", "low"};
+
+template <>
+struct RecordInfo<kdp::PreflightPage> {
+    static constexpr std::string_view name = "PreflightPage";
+    static constexpr auto fields = std::tuple{
+        field("id", &kdp::PreflightPage::id),
+        field("ppi", &kdp::PreflightPage::ppi).nullable_float(),
+    };
+};
+
+template <>
+struct RecordInfo<kdp::PreflightPanel> {
+    static constexpr std::string_view name = "PreflightPanel";
+    static constexpr auto fields = std::tuple{
+        field("panel", &kdp::PreflightPanel::panel),
+        field("ppi", &kdp::PreflightPanel::ppi).nullable_float(),
+    };
+};
+
+template <>
+struct RecordInfo<kdp::PreflightWarning> {
+    static constexpr std::string_view name = "PreflightWarning";
+    static constexpr auto fields = std::tuple{
+        field("kind", &kdp::PreflightWarning::kind),
+        field("severity", &kdp::PreflightWarning::severity),
+        field("pages", &kdp::PreflightWarning::pages),
+        field("panels", &kdp::PreflightWarning::panels),
+        field("text", &kdp::PreflightWarning::text),
+    };
+};
+
+template <>
+struct RecordInfo<kdp::PanelResolution> {
+    static constexpr std::string_view name = "PanelResolution";
+    static constexpr auto fields = std::tuple{
+        field("panel", &kdp::PanelResolution::panel),
+        field("ppi", &kdp::PanelResolution::ppi).nullable_float(),
+    };
+};
+
+} // namespace folvyn

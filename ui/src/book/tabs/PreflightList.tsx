@@ -1,0 +1,67 @@
+// The Export tab's "Before you upload" list: the print report's preflight
+// warnings, each said once, the pages named as links into the lightbox.
+import { Fragment } from 'react';
+import type { GeometryReport, PreflightWarning } from '../../api/generated/records';
+import { Notice, Section } from '../../components/controls';
+import { useT } from '../../i18n/language';
+import type { Page } from '../../preview/model';
+import { otherWarnings, preflightLead, preflightOf } from './preflightModel';
+
+function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[]; onOpenPage: (id: string) => void }) {
+  const t = useT();
+  const { warning } = props;
+  const lead = preflightLead(warning);
+  const names = new Map(props.pages.map((p) => [p.id, p.name]));
+  const strong = warning.severity === 'strong';
+  if (lead === null) return <span>{warning.text}</span>;
+  if (warning.pages.length === 0) {
+    const panel = warning.panels[0];
+    return (
+      <span>
+        {t(lead, { panel: t(`cover.slotLower.${panel?.panel === 'back' ? 'back' : 'front'}`), ppi: Math.round(panel?.ppi ?? 0) })}
+      </span>
+    );
+  }
+  return (
+    <span>
+      {strong && <strong>{t('preflight.strong')} · </strong>}
+      {t(lead, { count: warning.pages.length })}{' '}
+      {warning.pages.map((page, i) => {
+        const name = names.get(page.id) ?? page.id;
+        return (
+          <Fragment key={page.id}>
+            {i > 0 && ', '}
+            <button type="button" className="link" title={t('preflight.openPage', { name })} onClick={() => props.onOpenPage(page.id)}>
+              {page.ppi !== null ? t('preflight.pageLink', { name, ppi: Math.round(page.ppi) }) : name}
+            </button>
+          </Fragment>
+        );
+      })}
+    </span>
+  );
+}
+
+export function PreflightList(props: { report: GeometryReport | null; pages: readonly Page[]; onOpenPage: (id: string) => void }) {
+  const t = useT();
+  const structured = preflightOf(props.report);
+  const plain = otherWarnings(props.report);
+  if (structured.length === 0 && plain.length === 0) return null;
+  return (
+    <Section title={t('export.beforeUpload')} hint={t('export.beforeUploadHint')}>
+      <div className="preflight-list">
+        {structured.map((w, i) => (
+          <div key={`p${i}`} className={`preflight-item severity-${w.severity}`} data-kind={w.kind}>
+            <Notice kind="warn">
+              <PreflightItem warning={w} pages={props.pages} onOpenPage={props.onOpenPage} />
+            </Notice>
+          </div>
+        ))}
+        {plain.map((w, i) => (
+          <Notice key={`w${i}`} kind="warn">
+            {w}
+          </Notice>
+        ))}
+      </div>
+    </Section>
+  );
+}

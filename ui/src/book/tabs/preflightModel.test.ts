@@ -1,0 +1,68 @@
+import { describe, expect, it } from 'vitest';
+import type { PreflightWarning } from '../../api/generated/records';
+import { coverPpi, importWarnings, otherWarnings, preflightLead, weakPages } from './preflightModel';
+
+const low: PreflightWarning = {
+  kind: 'resolution',
+  severity: 'strong',
+  pages: [
+    { id: 'owl', ppi: 84.2 },
+    { id: 'fox', ppi: 120 },
+  ],
+  panels: [],
+  text: '2 pages print below 200 ppi and will look soft or blocky: “Owl” (84 ppi), “Fox” (120 ppi).',
+};
+const colour: PreflightWarning = {
+  kind: 'colour-art',
+  severity: 'warning',
+  pages: [{ id: 'owl', ppi: null }],
+  panels: [],
+  text: '1 page has colour art in a black-ink interior and will print in grey: “Owl”.',
+};
+const front: PreflightWarning = {
+  kind: 'resolution',
+  severity: 'warning',
+  pages: [],
+  panels: [{ panel: 'front', ppi: 250 }],
+  text: "The front cover picture prints at 250 ppi, below the store's 300 ppi.",
+};
+const report = {
+  warnings: ['Odd interior page count — KDP prints on sheets, so an even count is safer.', low.text, colour.text, front.text],
+  preflight: [low, colour, front],
+  coverResolutions: [{ panel: 'front' as const, ppi: 250 }],
+};
+
+describe('the print preflight on the screens', () => {
+  it('says each problem once: sentences a structured warning carries are not repeated', () => {
+    expect(otherWarnings(report)).toEqual([report.warnings[0]]);
+    expect(otherWarnings(null)).toEqual([]);
+  });
+
+  it('knows the resolution of weak pages only, and of each cover picture', () => {
+    expect([...weakPages(report)]).toEqual([
+      ['owl', 84.2],
+      ['fox', 120],
+    ]);
+    expect(coverPpi(report, 'front')).toBe(250);
+    expect(coverPpi(report, 'back')).toBeNull();
+  });
+
+  it.each([
+    [low, 'preflight.pagesLow'],
+    [{ ...low, severity: 'warning' as const }, 'preflight.pagesUpscaled'],
+    [colour, 'preflight.colourArt'],
+    [front, 'preflight.coverUpscaled'],
+    [{ ...front, severity: 'strong' as const }, 'preflight.coverLow'],
+    [{ ...front, kind: 'lettering-overlap' as const }, null],
+  ])('leads %# with its own sentence', (warning, key) => expect(preflightLead(warning)).toBe(key));
+
+  it.each([
+    // picked, added, warnings → failed, notes
+    [3, 3, ['3 pages print below 200 ppi'], [], ['3 pages print below 200 ppi']],
+    [3, 2, ['c.png: cannot read', '2 pages print below 200 ppi'], ['c.png: cannot read'], ['2 pages print below 200 ppi']],
+    [2, 0, ['a: x', 'b: y'], ['a: x', 'b: y'], []],
+    [2, 2, [], [], []],
+  ])('splits the import warnings of %d picked, %d added', (picked, added, warnings, failed, notes) =>
+    expect(importWarnings(picked, added, warnings)).toEqual({ failed, notes }),
+  );
+});

@@ -1,0 +1,28 @@
+// English texts of the print preflight: the Export tab's list, the design
+// cards' resolution chip and the cover panels' resolution line.
+import type { Catalogue } from './types';
+
+export const enPreflight = {
+  'preflight.pagesLow': {
+    one: '{count} page prints below 200 ppi and will look soft or blocky:',
+    other: '{count} pages print below 200 ppi and will look soft or blocky:',
+  },
+  'preflight.pagesUpscaled': {
+    one: "{count} page prints below the store's 300 ppi:",
+    other: "{count} pages print below the store's 300 ppi:",
+  },
+  'preflight.colourArt': {
+    one: '{count} page has colour art in a black-ink interior and will print in grey:',
+    other: '{count} pages have colour art in a black-ink interior and will print in grey:',
+  },
+  'preflight.coverLow': 'The {panel} picture prints at {ppi} ppi, below 200 ppi, and will look soft or blocky.',
+  'preflight.coverUpscaled': "The {panel} picture prints at {ppi} ppi, below the store's 300 ppi.",
+  'preflight.pageLink': '{name} ({ppi} ppi)',
+  'preflight.openPage': 'Open “{name}” in the lightbox',
+  'preflight.chip': '{ppi} ppi',
+  'preflight.chipTitle': 'Prints at {ppi} ppi; the store asks for 300 ppi',
+  'preflight.panelPpi': 'Prints at {ppi} ppi (the store asks for 300)',
+  'preflight.strong': 'Fix before printing',
+  'preflight.weakDesigns': { one: '{count} of {total} designs below 300 ppi', other: '{count} of {total} designs below 300 ppi' },
+  'preflight.frontWeak': 'Front cover at {ppi} ppi',
+} satisfies Catalogue;
