@@ -151,8 +151,8 @@ void want_incoming(std::vector<Unpack>& wanted, const Directory& directory, cons
         wanted.push_back({*index, std::string(incoming_folder) + "/" + path});
 }
 
-void want_named(std::vector<Unpack>& wanted, const Directory& directory, std::string_view folder,
-    const std::string& name)
+void want_named(
+    std::vector<Unpack>& wanted, const Directory& directory, std::string_view folder, const std::string& name)
 {
     if (name.empty())
         return;
@@ -237,8 +237,7 @@ struct LibraryAllowance {
 // Refuses what would fill the disk before a byte is written: a file that
 // unpacks to far more than it packs, more than the library's allowance, or
 // more than the disk holds.
-void check_unpacked_size(
-    const Directory& directory, const std::vector<Unpack>& wanted, const fs::path& projects,
+void check_unpacked_size(const Directory& directory, const std::vector<Unpack>& wanted, const fs::path& projects,
     LibraryAllowance* allowance)
 {
     std::set<std::uint64_t> counted;
@@ -259,8 +258,8 @@ void check_unpacked_size(
     check_free_space(projects, total);
 }
 
-void unpack_entries(const ZipReader& reader, const Directory& directory, const std::vector<Unpack>& wanted,
-    const fs::path& work)
+void unpack_entries(
+    const ZipReader& reader, const Directory& directory, const std::vector<Unpack>& wanted, const fs::path& work)
 {
     for (const Unpack& file : wanted) {
         const ZipEntryInfo& entry = directory.entries[file.index];
@@ -349,7 +348,8 @@ void place_manifest_pictures(const fs::path& work, const Manifest& manifest, mod
             } catch (...) {
                 rethrow_with_context("Invalid image for page " + std::to_string(image.page));
             }
-            project.pages[image.page - 1].file = import_asset_file(work / "art", picture, page_picture_name(image.page));
+            project.pages[image.page - 1].file =
+                import_asset_file(work / "art", picture, page_picture_name(image.page));
         }
         if (manifest.front)
             project.cover.front = import_asset_file(work / "cover", readable_picture(work, *manifest.front));

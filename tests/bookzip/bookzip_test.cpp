@@ -200,7 +200,8 @@ TEST(BookArchive, ImportKeepsOnlyTheFilesOfTheBook)
         {"art/stray.png", "stray"}, {"cover/front.png", "front"}, {"cover/back.png", "back"}, {"mono/p1.png", "trace"},
         {"mono/p9.png", "trace of no page"}, {"fonts/Lato-400.ttf", "font"}, {"fonts/catalog.json", "{}"},
         {"fonts/empty.ttf", ""}, {"fonts/a/b/c.ttf", "too deep"}, {"references/ref.jpg", "ref"},
-        {"references/bell\x07.jpg", "control"}, {"references/deep/x.jpg", "deep"}, {"other/x.png", "x"}};
+        {"references/tab\t.jpg", "control"}, {"references/next\xC2\x85.jpg", "control"},
+        {"references/deep/x.jpg", "deep"}, {"other/x.png", "x"}};
     std::string chain;
     for (int i = 0; i < 30; ++i)
         chain += "d/";
@@ -291,8 +292,7 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
     // A document of the given members (after "id"), with one page "a.png".
     auto book = [&](const std::string& members, std::vector<RawEntry> more = {}) {
         std::vector<RawEntry> entries{{"book.json", manifest},
-            {"project.json", R"({"id":"x","pages":[{"id":"p","file":"a.png"}])" + members + "}"},
-            {"art/a.png", "a"}};
+            {"project.json", R"({"id":"x","pages":[{"id":"p","file":"a.png"}])" + members + "}"}, {"art/a.png", "a"}};
         entries.insert(entries.end(), more.begin(), more.end());
         return entries;
     };
@@ -304,8 +304,8 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
     // not once the document is saved with every page's defaults.
     std::string swollen = R"({"id":"x","pages":[)";
     for (int i = 0; i < 1'500; ++i)
-        swollen += std::string(i ? "," : "") + R"({"id":"p)" + std::to_string(i) + R"(","prompt":")" + std::string(5'000, 'a') +
-            R"("})";
+        swollen += std::string(i ? "," : "") + R"({"id":"p)" + std::to_string(i) + R"(","prompt":")" +
+            std::string(5'540, 'a') + R"("})";
     swollen += "]}";
     struct Case {
         std::string label;
@@ -356,8 +356,7 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
             "Book name must be 500 characters or fewer"},
         {"control character in the name", book(R"(,"name":"Bell\u0007")"),
             "Book name cannot contain control characters"},
-        {"C1 control in the subtitle", book(R"(,"subtitle":"a\u0085b")"),
-            "Subtitle cannot contain control characters"},
+        {"C1 control in the subtitle", book(R"(,"subtitle":"a\u0085b")"), "Subtitle cannot contain control characters"},
         {"trim of 1e308", book(R"(,"trim":{"width":1e308,"height":11})"),
             "The trim size 1e+308 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
         {"trim of -8.5 x 0", book(R"(,"trim":{"width":-8.5,"height":0})"),
@@ -372,9 +371,9 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
             book(R"(,"trash":[{"page":{"id":"t","history":[{"file":"../../../../canary.png"}]},"index":0,)"
                  R"("removedAt":""}])"),
             "Unsafe archive path: ../../../../canary.png"},
-        {"page picture that unpacks over 100 times", {{"book.json", manifest},
-            {"project.json", R"({"id":"x","pages":[{"id":"p","file":"a.png"}]})"},
-            {"art/a.png", std::string(20'000, 'a'), 2'100'000}},
+        {"page picture that unpacks over 100 times",
+            {{"book.json", manifest}, {"project.json", R"({"id":"x","pages":[{"id":"p","file":"a.png"}]})"},
+                {"art/a.png", std::string(20'000, 'a'), 2'100'000}},
             "Archive is too compressed: art/a.png would unpack to over 100 times its packed size"},
         {"plan trim too large to print",
             {{"book.json", plan_manifest("")},

@@ -613,12 +613,16 @@ TEST_F(PageCommands, RestoreDocumentPutsAnEarlierBookBackAndKeepsEveryDrawing)
     };
     const std::vector<Refused> refused{
         {"history outside the book",
-            [](Json& d) { d["pages"][0]["history"] = {{{"file", "../../../../canary.png"}}}; },
+            [](Json& d) {
+                d["pages"][0]["history"] = {{{"file", "../../../../canary.png"}}};
+            },
             "that document cannot be restored: Unsafe archive path: ../../../../canary.png"},
         {"candidate in a folder", [](Json& d) { d["pages"][0]["candidates"] = {"art/x.png"}; },
             "that document cannot be restored: Expected an asset filename: art/x.png"},
         {"cover version ending in a dot",
-            [](Json& d) { d["cover"]["versions"] = {{{"slot", "front"}, {"file", "x."}, {"at", ""}}}; },
+            [](Json& d) {
+                d["cover"]["versions"] = {{{"slot", "front"}, {"file", "x."}, {"at", ""}}};
+            },
             "that document cannot be restored: Unsafe archive path: x."},
         {"page id that is a path", [](Json& d) { d["pages"][0]["id"] = "../p"; },
             "that document cannot be restored: Unsafe archive path: ../p"},

@@ -194,4 +194,3 @@ TEST(WebFontCatalogue, TooLargeIsRefused)
     EXPECT_TRUE(fetched.starts_with("cannot reach the Google Fonts catalogue: ")) << fetched;
     EXPECT_FALSE(fs::exists(book.cached));
 }
-

@@ -348,8 +348,9 @@ TEST(Books, BookNamesHaveALimit)
         q.name = c.name;
         q.subtitle = c.subtitle;
         EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), q); }), c.error);
-        if (c.error != "(no error)")
+        if (c.error != "(no error)") {
             EXPECT_EQ(store::load_book(lib.projects(), "book"), before);
+        }
     }
     // A book made before the rule still enters the catalog as it was stored.
     const fs::path legacy = lib.projects() / "legacy";
