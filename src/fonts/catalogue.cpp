@@ -156,10 +156,11 @@ std::optional<Families> read_family_list(JsonTextReader& reader)
 }
 
 // The families of a catalogue text in one pass, without building the whole
-// JSON tree: a catalogue weighs tens of times its text as a tree. The
+// JSON tree (a catalogue weighs tens of times its text as a tree); none when
+// it has no family list. The
 // service prefixes its JSON with a guard line; the object starts at the
 // first '{'.
-std::shared_ptr<const Families> parse_catalogue(std::string_view text)
+std::optional<Families> parse_catalogue(std::string_view text)
 {
     std::size_t brace = text.find('{');
     std::string_view json = brace == std::string_view::npos ? text : text.substr(brace);
@@ -181,6 +182,11 @@ std::shared_ptr<const Families> parse_catalogue(std::string_view text)
     } catch (...) {
         rethrow_with_context("the font catalogue is not JSON");
     }
+    return families;
+}
+
+std::shared_ptr<const Families> with_family_list(std::optional<Families> families)
+{
     if (!families)
         throw Error("the font catalogue has no family list");
     return std::make_shared<const Families>(std::move(*families));
@@ -238,7 +244,7 @@ std::shared_ptr<const Families> cached_catalogue(const fs::path& file)
     } catch (...) {
         rethrow_with_context("cannot read the cached font catalogue");
     }
-    std::shared_ptr<const Families> families = parse_catalogue(text);
+    std::shared_ptr<const Families> families = with_family_list(parse_catalogue(text));
     remember(file, stamp, families);
     return families;
 }
@@ -248,9 +254,10 @@ std::shared_ptr<const Families> fetched_catalogue(const fs::path& folder, const 
     const std::string text = download_catalogue();
     // Parsed before it is stored: a reply that is not JSON is not kept
     // for a day, and the next search asks the service again.
-    std::shared_ptr<const Families> families = parse_catalogue(text);
+    std::optional<Families> parsed = parse_catalogue(text);
     fs::create_directories(folder);
     write_file_atomic(file, text);
+    std::shared_ptr<const Families> families = with_family_list(std::move(parsed));
     remember(file, stamp_of(file), families);
     return families;
 }

@@ -143,8 +143,7 @@ TEST(WebFontCatalogue, Failures)
     // the JSON library's tag.
     write_file_atomic(book.cached, std::string_view(R"({"familyMetadataList": [)"));
     EXPECT_EQ(failure_text([&] { load_web_font_catalogue(book.book, ""); }),
-        "the font catalogue is not JSON: parse error at line 1, column 25: syntax error while parsing value - "
-        "unexpected end of input; expected '[', '{', or a literal");
+        "the font catalogue is not JSON: EOF while parsing a list at line 1 column 24");
     EXPECT_EQ(service.count("/metadata/fonts"), 4u);
 }
 
