@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
-import { bookTotal, eventually, focused, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { bookTotal, choose, eventually, focused, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
@@ -16,7 +16,7 @@ async function bookWith({ host, page }, name, pictures, extra = {}) {
   const made = await invoke(page, "create_project", { name, authorId: null });
   const paths = await writePictures(path.join(host.home, "fixture", name), pictures);
   const [book, errors] = await invoke(page, "add_pages", { id: made.id, paths });
-  assert.deepEqual(errors, []);
+  assert.equal(book.pages.length, pictures.length, errors.join("\n")); // the rest are print notes
   return invoke(page, "save_project", { project: { ...book, ...extra } });
 }
 
@@ -273,7 +273,7 @@ test("Retry asks again for cover fonts that were not downloaded and says what is
         project: { ...made, cover: { ...made.cover, includeTitle: true, lettering: { ...made.cover.lettering, mode: "drawn" } } },
       });
       await openBookTab(page, book, "cover", ".cover-tab");
-      await page.getByRole("button", { name: "By the app" }).click();
+      await choose(page, "By the app");
       await eventually(async () => ((await stored(page, book)).cover.texts ?? []).length > 0, 5000, "the default layers");
       const typeset = await stored(page, book);
       const texts = typeset.cover.texts.map((t) => (t.role === "title" ? { ...t, font: "Quillberry", weight: 400, customFont: true } : t));

@@ -186,7 +186,7 @@ test("the folded prompts name the title face and the author; the author is chose
     await page.getByText("Copied").first().waitFor();
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "a lighthouse in fog");
 
-    const picker = page.locator(".cover-tab").getByRole("combobox");
+    const picker = page.locator(".cover-tab").getByRole("combobox", { name: "Author" });
     await picker.click();
     await page.getByRole("option", { name: /Mira Holt/ }).click();
     await eventually(async () => {

@@ -110,6 +110,7 @@ TEST(RenderCover, FrontLayoutStretchesToTheWholeCover)
     model::Project p = book();
     p.cover.layout = model::CoverLayout::front;
     p.cover.front = "front.png";
+    p.cover.fill_panels = true;
     const RenderedCover out = render_cover(p, dir.path());
     EXPECT_EQ(out.image, imgops::solid_rgb_image(out.image.width, out.image.height, {1, 2, 3}));
 }
@@ -282,12 +283,14 @@ imgops::RgbImage quartered(std::uint32_t w, std::uint32_t h, imgops::Color a, im
     return image;
 }
 
-// A small book: 2 x 2.5 in, its front picture "front.png".
+// A small book: 2 x 2.5 in, its front picture "front.png" stretched to its
+// panel, as these goldens were drawn.
 model::Project small_book(std::size_t pages)
 {
     model::Project p = book(pages);
     p.trim = {2, 2.5};
     p.cover.front = "front.png";
+    p.cover.fill_panels = true;
     return p;
 }
 

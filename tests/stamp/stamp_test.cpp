@@ -157,7 +157,7 @@ TEST(CoverStamp, GoldenTextAndWhatCounts)
     book.cover.samples.pages = {"p2", "zz", "p2", "p1"};
     const std::string text = stamp::cover_stamp_text(book);
     EXPECT_TRUE(text.starts_with("cover/v6-floating-numbers;8.500000;11.000000;White;2;FullWrap;front.png;-;Image;-;-;"
-                                 "#ffffff;true;false;Safe;default;92;texts;[{"))
+                                 "#ffffff;false;false;Safe;default;92;texts;[{"))
         << text;
     EXPECT_NE(text.find("]|Forest Friends||;"), std::string::npos) << text;
     EXPECT_TRUE(text.ends_with("|p2;owl.png;false;-;0.900000;-;|p1;fox.png;true;-;-;-;")) << text;
