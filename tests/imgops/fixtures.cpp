@@ -73,7 +73,7 @@ Bytes make_png(const PngSpec& spec)
         : spec.color_type == 4                        ? 2
                                                       : 4;
     const std::size_t row_bytes = (spec.width * channels * spec.bit_depth + 7) / 8;
-    // Filtered as the PNG specification writes it, byte by byte, with the
+    // Each row filtered byte by byte as a PNG writer does it, with the
     // left neighbour one pixel back and zero outside the picture.
     const std::size_t bpp = spec.bit_depth == 8 ? channels : 1;
     auto raw = [&](std::size_t y, std::size_t i) -> int { return spec.raw[y * row_bytes + i]; };

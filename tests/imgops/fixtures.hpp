@@ -36,7 +36,7 @@ struct PngSpec {
 // zlib data that inflates to `size` zero bytes (small: zeros compress ~1000:1).
 Bytes deflate_zeros(std::size_t size);
 
-// A PNG with the spec's filter on every row.
+// A PNG whose every row uses the filter that `spec.filter` names.
 Bytes make_png(const PngSpec& spec);
 // Signature, IHDR, a tiny IDAT and IEND: a header that promises pixels it lacks.
 Bytes make_png_header_only(std::uint32_t width, std::uint32_t height, std::uint8_t bit_depth, std::uint8_t color_type);
