@@ -31,7 +31,8 @@ test("queues three undrawn pages with their cost, and stops the run", async () =
       const list = (Array.isArray(jobs) ? jobs : jobs.jobs).filter((j) => j.projectId === project.id);
       assert.equal(list.length, 3);
       assert.ok(list.some((j) => j.status === "cancelled"), "the waiting jobs were cancelled");
-      assert.ok(images.requests.length <= 1, "no page started after the stop");
+      // Drawings run two at a time, so at most the first two reached the server.
+      assert.ok(images.requests.length <= 2, "no page started after the stop");
     });
   } finally {
     await images.close();
