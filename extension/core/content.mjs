@@ -257,7 +257,7 @@ export function contentAction(args) {
           const h = [...document.querySelectorAll("h1, h2, h3, h4, h5, h6")].find((x) => norm(x.textContent) === "ISBN");
           return h?.closest("section") ?? h?.parentElement ?? null;
         };
-        const assigned = () => /\b97[89]\d{10}\b/.test((section()?.textContent ?? "").replace(/-/g, ""));
+        const assigned = () => /(?<!\d)97[89]\d{10}(?!\d)/.test((section()?.textContent ?? "").replace(/-/g, ""));
         if (!assigned()) {
           button("Assign ISBN", section() ?? document).click();
           const dialog = await waitFor(
