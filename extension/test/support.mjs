@@ -196,7 +196,13 @@ export async function handoffEndpoint({ session, bundleBytes, onSession, onBundl
     },
     pageUrl: `http://127.0.0.1:${port}/vellora-helper/`,
     handoffUrl: `http://127.0.0.1:${port}/vellora-helper/#${token}`,
-    close: () => new Promise((resolve) => (server.listening ? server.close(() => resolve()) : resolve())),
+    // Chromium may hold a speculative connection open; it must not keep the stand-in waiting.
+    close: () =>
+      new Promise((resolve) => {
+        if (!server.listening) return resolve();
+        server.close(() => resolve());
+        server.closeAllConnections();
+      }),
   };
 }
 
