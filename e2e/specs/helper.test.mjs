@@ -22,9 +22,9 @@ async function eventually(probe, what, ms = 90000) {
   }
 }
 
-async function world({ site: siteOptions = {}, prep = preparation() } = {}, body) {
+async function world({ site: siteOptions = {}, prep = preparation(), book } = {}, body) {
   const site = await kdpSite(siteOptions);
-  const b = bundle();
+  const b = bundle(book ? { changes: { book: (m) => ({ ...m, ...book }) } } : {});
   const transfer = session(prep);
   const endpoint = await handoffEndpoint({ session: transfer, bundleBytes: b.bytes });
   const browser = await launchHelperBrowser(site);
@@ -143,13 +143,23 @@ test("a run whose service worker was stopped is shown interrupted and resumes wi
     assert.equal(site.log.filter((l) => l.action === "details").length, 1, "Details saved once");
   }));
 
-test("a KDP page that changed stops the run with a clear sentence before anything is filled in", () =>
-  world({ site: { changed: ["keywords"] } }, async ({ site, endpoint, browser, page }) => {
-    await page.goto(endpoint.handoffUrl);
-    const run = await ended(browser);
-    assert.equal(run.status, "needs-attention");
-    assert.equal(run.message, "KDP control changed or is missing: #data-print-book-keywords-6");
-    assert.match(page.url(), /\/en_US\/title-setup\/paperback\/new\/details$/);
-    assert.equal(await page.locator("#data-print-book-title").inputValue(), "", "nothing was typed");
-    assert.deepEqual(site.log, [], "nothing was saved, uploaded or published");
-  }));
+test("a changed KDP page, or a description with markup KDP must not get, stops the run before anything is filled in", async () => {
+  const cases = [
+    [{ site: { changed: ["keywords"] } }, "KDP control changed or is missing: #data-print-book-keywords-6"],
+    [
+      { book: { description: '<p>Calm scenes <a href="https://example.org">here</a><img src="x" onerror="document.title=1"></p>' } },
+      "Description contains unsupported HTML. Use plain text or basic formatting without attributes.",
+    ],
+  ];
+  for (const [options, message] of cases) {
+    await world(options, async ({ site, endpoint, browser, page }) => {
+      await page.goto(endpoint.handoffUrl);
+      const run = await ended(browser);
+      assert.deepEqual([run.status, run.message], ["needs-attention", message]);
+      assert.match(page.url(), /\/en_US\/title-setup\/paperback\/new\/details$/);
+      assert.equal(await page.locator("#data-print-book-title").inputValue(), "", "nothing was typed");
+      assert.equal(await page.title(), "Paperback Details", "the markup never ran");
+      assert.deepEqual(site.log, [], "nothing was saved, uploaded or published");
+    });
+  }
+});
