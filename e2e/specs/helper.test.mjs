@@ -45,7 +45,7 @@ const ended = (browser) =>
     return run && run.status !== "running" ? run : null;
   }, "the run to end");
 
-test("a handed-over book is filled in up to Pricing, nothing is published, and the same transfer is refused again", () =>
+test("a handed-over book is filled in up to Pricing with nothing published; the same transfer is refused, the same book resent goes back to its draft", () =>
   world({}, async ({ site, b, transfer, endpoint, browser, page }) => {
     await page.goto(endpoint.handoffUrl);
     const run = await ended(browser);
@@ -93,6 +93,33 @@ test("a handed-over book is filled in up to Pricing, nothing is published, and t
       assert.equal(second.url(), again.pageUrl, "the refused tab stays on the hand-off page");
     } finally {
       await again.close();
+    }
+
+    // The same book sent again with a changed answer goes back to its own draft's
+    // Details, may replace that draft's files, and creates nothing new.
+    const changed = await handoffEndpoint({ session: session(preparation({ finish: "glossy" })), bundleBytes: b.bytes });
+    try {
+      const third = await browser.context.newPage();
+      await third.goto(changed.handoffUrl);
+      await eventually(async () => third.url().endsWith(`/en_US/title-setup/paperback/${draftId}/details`) || null, "the bound draft's Details");
+      const rerun = await eventually(async () => {
+        const r = await runNow(browser);
+        return r.id !== run.id && r.status !== "running" ? r : null;
+      }, "the second run");
+      assert.equal(rerun.status, "pricing-ready", rerun.message);
+      assert.equal(rerun.draftId, draftId);
+      assert.equal(site.drafts.size, 1);
+      assert.equal(draft.content.matte, false, "the new finish is applied");
+      assert.equal(site.log.filter((l) => l.action === "upload").length, 2, "the same PDFs are not uploaded again");
+      const recovery = await browser.context.newPage();
+      await recovery.goto(`chrome-extension://${browser.extensionId}/popup.html`);
+      const replace = await recovery.evaluate(async () => {
+        const { loadImportedBook } = await import("./core/storage.mjs");
+        return (await loadImportedBook()).preparation.replaceFiles;
+      });
+      assert.equal(replace, true);
+    } finally {
+      await changed.close();
     }
   }));
 
