@@ -27,7 +27,8 @@ let running = false;
 let run = null;
 let fingerprint = null;
 
-const requestedTab = Number(new URLSearchParams(location.search).get("tab"));
+const tabParam = new URLSearchParams(location.search).get("tab");
+const requestedTab = tabParam !== null && /^\d+$/.test(tabParam) ? Number(tabParam) : null;
 const send = (message) => chrome.runtime.sendMessage(message);
 const say = (id, text) => ($(id).textContent = text);
 
@@ -264,7 +265,7 @@ $("category-reset").addEventListener("click", () => {
 async function kdpTabs() {
   const tabs = await chrome.tabs.query({ url: `${KDP_ORIGIN}/*` });
   const select = $("kdp-tabs");
-  const keep = select.value || (Number.isInteger(requestedTab) ? String(requestedTab) : "");
+  const keep = select.value || (requestedTab !== null ? String(requestedTab) : "");
   select.replaceChildren();
   option(select, "", "Choose the KDP tab");
   for (const t of tabs) option(select, String(t.id), t.title || t.url);
