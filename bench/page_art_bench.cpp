@@ -1,7 +1,7 @@
 // Page art throughput at print resolution (2550 x 3300, 8.4 Mpx): tracing
 // line art into monochrome outlines (synthetic shapes, and real clip art
 // enlarged to the page as a publisher's small pictures are, traced alone
-// and from its file to the written trace), and composing a framed, titled and
+// and by the whole tracing job), and composing a framed, titled and
 // numbered 8.5 x 11 in interior page (with and without decoding its art
 // file). Time per page is the benchmark's time. The baseline is the one
 // Lanczos3 resample of the art that every composed page needs: compare the
@@ -11,6 +11,9 @@
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
 #include "mono/mono.hpp"
+#include "pageart/pageart.hpp"
+#include "platform/book_paths.hpp"
+#include "store/books.hpp"
 #include "textout/page_raster.hpp"
 #include "textout/textout.hpp"
 
@@ -19,6 +22,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <unistd.h>
 
 using namespace folvyn;
@@ -107,27 +111,35 @@ void BM_TraceRealArt(benchmark::State& state)
 }
 BENCHMARK(BM_TraceRealArt)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The tracing job's own work: the artwork file decoded, traced, encoded and
-// written as the page's trace.
-void BM_TraceRealArtFromFile(benchmark::State& state)
+// The whole tracing job as the job queue runs it: the book loaded, the
+// artwork file decoded, traced, the trace written, the page's metrics
+// measured and the book saved. CPU time is the figure to read: other
+// work on the machine stretches the wall time.
+void BM_TraceJob(benchmark::State& state)
 {
-    const std::filesystem::path folder =
+    const std::filesystem::path projects =
         std::filesystem::temp_directory_path() / ("folvyn-trace-bench-" + std::to_string(getpid()));
-    std::filesystem::create_directories(folder / "art");
-    const std::vector<std::uint8_t> png = imgops::encode_png(real_art_page(std::size_t(state.range(0))));
-    std::ofstream(folder / "art" / "page.png", std::ios::binary)
-        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
-    state.SetLabel(real_art_names[state.range(0)]);
-    model::Project project;
+    model::Project book = model::default_project();
+    book.id = "bench";
+    book.name = "Bench";
     model::Page page;
     page.id = "p1";
     page.name = "Art";
     page.file = "page.png";
+    book.pages.push_back(page);
+    const std::filesystem::path folder = platform::project_dir(projects, book.id);
+    std::filesystem::create_directories(folder / "art");
+    const std::vector<std::uint8_t> png = imgops::encode_png(real_art_page(std::size_t(state.range(0))));
+    std::ofstream(folder / "art" / "page.png", std::ios::binary)
+        .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+    store::persist_project(projects, book);
+    state.SetLabel(real_art_names[state.range(0)]);
+    std::mutex edit_lock;
     for (auto _ : state)
-        benchmark::DoNotOptimize(mono::make_mono_for_page(project, folder, page));
-    std::filesystem::remove_all(folder);
+        benchmark::DoNotOptimize(pageart::process_monochrome_page(projects, edit_lock, book.id, page.id));
+    std::filesystem::remove_all(projects);
 }
-BENCHMARK(BM_TraceRealArtFromFile)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_TraceJob)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
 
 // A book folder in the temp folder with the line-art page as its artwork.
 struct BenchBook {

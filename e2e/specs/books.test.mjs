@@ -17,6 +17,32 @@ async function openEmptyBookDialog(page) {
   return dialog;
 }
 
+// Every frame drawn between "Create book" and the book screen shows a screen with something on it:
+// the home screen, "Loading book…" or the book. An empty frame is the dark background alone, the
+// black flash a new book used to open with while the book screen's code was still being fetched.
+test("creating a book never shows an empty screen on the way to the book", () =>
+  withApp({}, async ({ page, errors }) => {
+    const dialog = await openEmptyBookDialog(page);
+    await dialog.getByRole("textbox", { name: "Title" }).fill("Night Owls");
+    await page.evaluate(() => {
+      const seen = (window.__frames = { drawn: 0, empty: 0 });
+      const tick = () => {
+        const screen = document.querySelector(".app-root > .screen");
+        const shown = screen !== null && screen.getBoundingClientRect().height > 0 && screen.textContent.trim() !== "";
+        seen.drawn += 1;
+        if (!shown) seen.empty += 1;
+        if (!document.querySelector(".book-screen .book-title")) requestAnimationFrame(tick);
+      };
+      requestAnimationFrame(tick);
+    });
+    await dialog.getByRole("button", { name: "Create book" }).click();
+    await page.locator(".book-title", { hasText: "Night Owls" }).waitFor();
+    const frames = await page.evaluate(() => window.__frames);
+    assert.ok(frames.drawn > 1, `frames were sampled: ${frames.drawn}`);
+    assert.equal(frames.empty, 0, `${frames.empty} of ${frames.drawn} frames showed an empty screen`);
+    assert.deepEqual(errors, []);
+  }));
+
 test("creates an empty book from its dialog and opens it", () =>
   withApp({}, async ({ page }) => {
     const dialog = await openEmptyBookDialog(page);

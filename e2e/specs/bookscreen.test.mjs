@@ -126,7 +126,7 @@ test("moves a design with the keyboard keeping its back page, removes a page and
     await eventually(async () => (await storedNames(page, book)).join() === "Bee,Cat,Ant,Ant back", 5000, "a second step");
     assert.equal(await page.getByRole("button", { name: "Undo", exact: true }).getAttribute("title"), "Undo: reordered pages");
 
-    const bee = cards(page).filter({ has: page.locator('input[value="Bee"]') });
+    const bee = cards(page).filter({ has: page.locator('.page-name[title="Bee"]') });
     await bee.getByRole("button", { name: "Remove page" }).click();
     await bee.getByRole("button", { name: "Confirm remove" }).click();
     const toast = page.locator(".toast", { hasText: 'Removed "Bee"' });

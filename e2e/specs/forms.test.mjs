@@ -91,12 +91,19 @@ for (const lang of ["en", "ar"]) {
         // The design cards: whole page names, and the remove confirmation inside its card.
         await openBookTab(page, book, "pages", ".designs-tab");
         const card = page.locator(".page-card").first();
+        // A long name wraps onto more lines and shows whole, and is there in full on hover and to a screen reader.
+        const longName = "Giraffe at the waterhole in the early evening light, with two zebras 03";
+        const nameField = card.getByRole("textbox", { name: lang === "en" ? "Page name" : "اسم الصفحة" });
+        await nameField.fill(longName);
+        assert.equal(await nameField.getAttribute("title"), longName);
+        assert.ok((await nameField.evaluate((el) => el.clientHeight)) > (await nameField.evaluate((el) => parseFloat(getComputedStyle(el).lineHeight))) * 1.5);
         await card.getByRole("button", { name: lang === "en" ? "Remove page" : "إزالة الصفحة" }).click();
         found.push(
           ...(await page.evaluate(() => {
             const faults = [];
             for (const name of document.querySelectorAll(".page-name"))
-              if (name.scrollWidth > name.clientWidth + 1) faults.push(`designs: a page name is cut: ${name.value}`);
+              if (name.scrollWidth > name.clientWidth + 1 || name.scrollHeight > name.clientHeight + 1)
+                faults.push(`designs: a page name is cut: ${name.value}`);
             for (const card of document.querySelectorAll(".page-card")) {
               const c = card.getBoundingClientRect();
               for (const b of card.querySelectorAll(".card-bar button")) {

@@ -58,7 +58,10 @@ test("the print target and the artwork's print resolution, and the status switch
     const target = await invoke(page, "compose_prompt", { id: book.id, pageId: book.pages[0].id });
     const W = target.widthIn;
     const H = target.heightIn;
-    // Sharp fills the target at 300 DPI or a hair more; Soft only at 150.
+    // Sharp fills the target at 300 DPI or a hair more; Soft only at 150. The whitespace trim is off:
+    // with it, only the block in the middle of each picture would print, at half these figures.
+    const untrimmed = await invoke(page, "load_project", { id: book.id });
+    await invoke(page, "save_project", { project: { ...untrimmed, pdf: { ...untrimmed.pdf, trimWhitespace: false } } });
     const folder = path.join(host.home, "sized");
     await mkdir(folder, { recursive: true });
     const sized = [

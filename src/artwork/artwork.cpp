@@ -22,7 +22,6 @@ using imgops::read_image_dimensions;
 
 namespace {
 
-constexpr std::uint32_t measure_longest_side = 1500;
 constexpr std::size_t safe_name_max = 80;
 
 // Names made safe for a file: ASCII letters, digits, '-', '.' and '_' stay,
@@ -154,13 +153,13 @@ model::PageMetrics measure_page_metrics(
         const ImageSize size = read_image_dimensions(art);
         metrics.width = size.width;
         metrics.height = size.height;
-        metrics.ink = ink_box(load_image_scaled(art, bg, measure_longest_side), bg);
+        metrics.ink = shrunk_ink_box(load_image_scaled(art, bg), bg, metrics_longest_side);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
     try {
         metrics.mono_ink =
-            ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg, measure_longest_side), bg);
+            shrunk_ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg), bg, metrics_longest_side);
     } catch (const std::exception&) {
         // A missing or unreadable trace only means there is no trace to measure.
     }

@@ -20,6 +20,11 @@ namespace folvyn::artwork {
 
 inline constexpr std::size_t page_history_limit = 30;
 
+// Ink boxes are measured on copies of the pictures shrunk (Lanczos3) to at
+// most this many pixels on their longer side: a speck or two of stray ink
+// in a large scan fades below the ink tolerance there.
+inline constexpr std::uint32_t metrics_longest_side = 1500;
+
 // The first of "STEM.png", "STEM-2.png", "STEM-3.png", ... with nothing at
 // folder/name (an unreadable path counts as free). Returns the bare name;
 // the folder is not created.
@@ -45,8 +50,8 @@ void remove_file_quiet(const std::filesystem::path& path) noexcept;
 std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, std::string_view page_id);
 
 // Full size from the artwork's header; ink boxes of the artwork and of its
-// monochrome trace (when readable) measured on copies at most 1500 px on
-// their longer side against the background colour text. Fails with
+// monochrome trace (when readable) measured on copies at most
+// metrics_longest_side px on their longer side against the background colour text. Fails with
 // `page "NAME" has no artwork yet`, or with the decoder's error under the
 // context `page "NAME"`.
 model::PageMetrics measure_page_metrics(

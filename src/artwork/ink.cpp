@@ -1,6 +1,10 @@
 #include "artwork/ink.hpp"
 
+#include "imgops/decode.hpp"
+#include "imgops/resize.hpp"
+
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 namespace folvyn::artwork {
@@ -10,23 +14,25 @@ using imgops::RgbImage;
 
 namespace {
 
-inline bool inked(const std::uint8_t* p, Color bg)
+// N is the bytes per pixel: 3 for RgbImage, 1 for GreyImage, whose pixel
+// is the RGB pixel with all three channels equal.
+template <unsigned N>
+inline bool inked(const std::uint8_t* p, Color bg, int tolerance = ink_tolerance)
 {
-    return std::abs(int(p[0]) - bg.r) > ink_tolerance || std::abs(int(p[1]) - bg.g) > ink_tolerance ||
-        std::abs(int(p[2]) - bg.b) > ink_tolerance;
+    const int r = p[0], g = p[N == 1 ? 0 : 1], b = p[N == 1 ? 0 : 2];
+    return std::abs(r - bg.r) > tolerance || std::abs(g - bg.g) > tolerance || std::abs(b - bg.b) > tolerance;
 }
 
-} // namespace
-
-std::optional<PixelRect> ink_pixel_rect(const RgbImage& image, Color background)
+template <unsigned N, typename Image>
+std::optional<PixelRect> ink_rect_of(const Image& image, Color background, int tolerance = ink_tolerance)
 {
     std::uint32_t left = image.width, right = 0, top = image.height, bottom = 0;
     bool any = false;
     for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.width * 3;
+        const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.width * N;
         std::uint32_t first = image.width;
         for (std::uint32_t x = 0; x < image.width; ++x) {
-            if (inked(row + std::size_t(x) * 3, background)) {
+            if (inked<N>(row + std::size_t(x) * N, background, tolerance)) {
                 first = x;
                 break;
             }
@@ -35,7 +41,7 @@ std::optional<PixelRect> ink_pixel_rect(const RgbImage& image, Color background)
             continue;
         std::uint32_t last = first;
         for (std::uint32_t x = image.width; x-- > std::max(first, right);) {
-            if (inked(row + std::size_t(x) * 3, background)) {
+            if (inked<N>(row + std::size_t(x) * N, background, tolerance)) {
                 last = x;
                 break;
             }
@@ -51,13 +57,109 @@ std::optional<PixelRect> ink_pixel_rect(const RgbImage& image, Color background)
     return PixelRect{left, top, right - left + 1, bottom - top + 1};
 }
 
-InkBox ink_box(const RgbImage& image, Color background)
+// Rows or columns of shrunk pixels made at a time while looking for the
+// ink's edges.
+constexpr std::uint32_t strip = 16;
+
+// The ink box of the picture shrunk (Lanczos3) to `target`, found from the
+// edges inwards: only the shrunk rows and columns up to the first inked
+// ones are made. A shrunk pixel strays from the background by at most the
+// filter's gains times the largest stray among its inputs (plus rounding),
+// so inputs that stray less can ink none, and the search starts where the
+// first input that could lies.
+template <unsigned N, typename Image>
+InkBox shrunk_box(const Image& image, Color bg, imgops::ImageSize target)
 {
-    const std::optional<PixelRect> rect = ink_pixel_rect(image, background);
+    const imgops::Resampler shrink(
+        image.pixels, image.width, image.height, N, target.width, target.height, imgops::ResizeFilter::lanczos3);
+    const double across = shrink.across_gain(), down = shrink.down_gain();
+    // Inked: over ink_tolerance after two roundings of up to one level each.
+    const double quiet = (double(ink_tolerance) - 1 - down) / (down * across);
+    const std::optional<PixelRect> loud = ink_rect_of<N>(image, bg, int(std::floor(std::max(quiet, -1.0))));
+    if (!loud)
+        return {0, 0, 1, 1};
+    const auto [x0, x1] = shrink.columns_reading(loud->left, loud->left + loud->width);
+    const auto [y0, y1] = shrink.rows_reading(loud->top, loud->top + loud->height);
+    // The first inked row (column) of a strip, from its start or its end.
+    const auto inked_line = [&](std::int64_t x, std::int64_t y, std::int64_t w, std::int64_t h, bool rows,
+                                bool from_end) -> std::optional<std::uint32_t> {
+        const std::vector<std::uint8_t> px = shrink.region({x, y, w, h});
+        const auto lines = std::uint32_t(rows ? h : w), across_line = std::uint32_t(rows ? w : h);
+        for (std::uint32_t i = 0; i < lines; ++i) {
+            const std::uint32_t line = from_end ? lines - 1 - i : i;
+            for (std::uint32_t j = 0; j < across_line; ++j) {
+                const std::size_t at = rows ? std::size_t(line) * w + j : std::size_t(j) * w + line;
+                if (inked<N>(px.data() + at * N, bg))
+                    return line;
+            }
+        }
+        return std::nullopt;
+    };
+    std::optional<std::uint32_t> ink_top, ink_bottom, ink_left, ink_right;
+    for (std::uint32_t y = y0; y < y1 && !ink_top; y += strip) {
+        const std::uint32_t h = std::min(strip, y1 - y);
+        if (const auto line = inked_line(x0, y, x1 - x0, h, true, false))
+            ink_top = y + *line;
+    }
+    if (!ink_top)
+        return {0, 0, 1, 1};
+    for (std::uint32_t y = y1; !ink_bottom; y -= std::min(strip, y - *ink_top)) {
+        const std::uint32_t h = std::min(strip, y - *ink_top);
+        if (const auto line = inked_line(x0, y - h, x1 - x0, h, true, true))
+            ink_bottom = y - h + *line;
+    }
+    const std::uint32_t rows = *ink_bottom - *ink_top + 1;
+    for (std::uint32_t x = x0; !ink_left; x += strip) {
+        const std::uint32_t w = std::min(strip, x1 - x);
+        if (const auto line = inked_line(x, *ink_top, w, rows, false, false))
+            ink_left = x + *line;
+    }
+    for (std::uint32_t x = x1; !ink_right; x -= std::min(strip, x - *ink_left)) {
+        const std::uint32_t w = std::min(strip, x - *ink_left);
+        if (const auto line = inked_line(x - w, *ink_top, w, rows, false, true))
+            ink_right = x - w + *line;
+    }
+    const float w = float(target.width), h = float(target.height);
+    return {float(*ink_left) / w, float(*ink_top) / h, float(*ink_right - *ink_left + 1) / w, float(rows) / h};
+}
+
+template <typename Image>
+InkBox box_of(const Image& image, const std::optional<PixelRect>& rect)
+{
     if (!rect)
         return {0, 0, 1, 1};
     const float w = float(image.width), h = float(image.height);
     return {float(rect->left) / w, float(rect->top) / h, float(rect->width) / w, float(rect->height) / h};
+}
+
+} // namespace
+
+std::optional<PixelRect> ink_pixel_rect(const RgbImage& image, Color background)
+{
+    return ink_rect_of<3>(image, background);
+}
+
+InkBox ink_box(const RgbImage& image, Color background) { return box_of(image, ink_pixel_rect(image, background)); }
+
+InkBox ink_box(const imgops::GreyImage& image, Color background)
+{
+    return box_of(image, ink_rect_of<1>(image, background));
+}
+
+InkBox shrunk_ink_box(const RgbImage& image, Color background, std::uint32_t longest_side)
+{
+    const imgops::ImageSize target = imgops::shrunk_size({image.width, image.height}, longest_side);
+    if (target == imgops::ImageSize{image.width, image.height})
+        return ink_box(image, background);
+    return shrunk_box<3>(image, background, target);
+}
+
+InkBox shrunk_ink_box(const imgops::GreyImage& image, Color background, std::uint32_t longest_side)
+{
+    const imgops::ImageSize target = imgops::shrunk_size({image.width, image.height}, longest_side);
+    if (target == imgops::ImageSize{image.width, image.height})
+        return ink_box(image, background);
+    return shrunk_box<1>(image, background, target);
 }
 
 } // namespace folvyn::artwork

@@ -28,5 +28,13 @@ std::optional<PixelRect> ink_pixel_rect(const imgops::RgbImage& image, imgops::C
 
 // ink_pixel_rect as fractions of the image size; (0, 0, 1, 1) when nothing is inked.
 InkBox ink_box(const imgops::RgbImage& image, imgops::Color background);
+// The same for a grey picture: the box its RGB form would give.
+InkBox ink_box(const imgops::GreyImage& image, imgops::Color background);
+
+// ink_box of the picture shrunk (Lanczos3, as imgops::shrunk_size gives)
+// so its longer side is at most longest_side, the same box to the bit,
+// worked out without shrinking the whole picture.
+InkBox shrunk_ink_box(const imgops::RgbImage& image, imgops::Color background, std::uint32_t longest_side);
+InkBox shrunk_ink_box(const imgops::GreyImage& image, imgops::Color background, std::uint32_t longest_side);
 
 } // namespace folvyn::artwork

@@ -74,6 +74,7 @@ std::optional<kdp::PlacedPicture> page_picture(const model::Project& project, co
         if (page.metrics && page.metrics->width > 0 && page.metrics->height > 0) {
             placed.width_px = page.metrics->width;
             placed.height_px = page.metrics->height;
+            placed.ink = kdp::page_art_ink(project, page);
         } else {
             const imgops::ImageSize size = imgops::read_image_dimensions(path);
             placed.width_px = size.width;

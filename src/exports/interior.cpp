@@ -117,19 +117,35 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
         textout::check_raster_size(sw, sh, 3);
         const imgops::RgbImage scaled =
             sw == art.width && sh == art.height ? art : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
-        const std::int64_t spare_x = bw > sw ? (bw - sw) / 2 : 0;
-        const std::int64_t spare_y = bh > sh ? (bh - sh) / 2 : 0;
-        imgops::paste(raster, scaled, std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0))) + spare_x,
-            std::int64_t(to_pixels(std::max(c.y * print_dpi, 0.0))) + spare_y);
+        // Trimmed, placed by its ink as the page preview draws it; paper pushed past the live area is cut there.
+        const textout::InkOffsets at = project.pdf.trim_whitespace
+            ? textout::ink_centred_offsets(scaled, bw, bh, f.background)
+            : textout::InkOffsets{bw > sw ? (bw - sw) / 2 : 0, bh > sh ? (bh - sh) / 2 : 0};
+        const auto bx = std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0)));
+        const auto by = std::int64_t(to_pixels(std::max(c.y * print_dpi, 0.0)));
+        imgops::paste(raster, scaled, bx + at.x, by + at.y, imgops::PixelBox{bx, by, bw, bh});
         out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
         out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
         out.placement = whole;
         return out;
     }
-    const double s = std::min(c.width * 72 / aw, c.height * 72 / ah);
-    const double pw = aw * s, ph = ah * s;
-    out.picture = pdfout::cap_image_dpi(std::move(art), pw / 72, f.dpi_cap);
-    out.placement = {(c.width * 72 - pw) / 2 + c.x * 72, (c.height * 72 - ph) / 2 + c.y * 72, pw, ph};
+    if (!project.pdf.trim_whitespace) {
+        const double s = std::min(c.width * 72 / aw, c.height * 72 / ah);
+        const double pw = aw * s, ph = ah * s;
+        out.picture = pdfout::cap_image_dpi(std::move(art), pw / 72, f.dpi_cap);
+        out.placement = {(c.width * 72 - pw) / 2 + c.x * 72, (c.height * 72 - ph) / 2 + c.y * 72, pw, ph};
+        return out;
+    }
+    // Trimmed, fitted whole with its ink centred; only the part inside the live area is placed.
+    const textout::InkCentredArt fit = textout::ink_centred_fit(art, c.width * 72, c.height * 72, f.background);
+    if (fit.visible.x != 0 || fit.visible.y != 0 || fit.visible.width != art.width || fit.visible.height != art.height) {
+        imgops::RgbImage part = imgops::solid_rgb_image(
+            std::uint32_t(std::max<std::int64_t>(fit.visible.width, 1)), std::uint32_t(std::max<std::int64_t>(fit.visible.height, 1)), f.background);
+        imgops::paste(part, art, -fit.visible.x, -fit.visible.y);
+        art = std::move(part);
+    }
+    out.picture = pdfout::cap_image_dpi(std::move(art), fit.width / 72, f.dpi_cap);
+    out.placement = {c.x * 72 + fit.x, c.y * 72 + (c.height * 72 - fit.y - fit.height), fit.width, fit.height};
     return out;
 }
 

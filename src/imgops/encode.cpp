@@ -170,25 +170,25 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-} // namespace
-
-std::vector<std::uint8_t> encode_png_in_place(RgbImage& image)
+// Up-filtered rows deflated at the fastest level, in the pixels' own memory.
+std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std::uint32_t width,
+    std::uint32_t height, std::uint32_t channels, std::uint8_t color_type)
 {
     try {
-        const std::size_t row_bytes = std::size_t(image.width) * 3;
-        if (image.width == 0 || image.height == 0 || image.width > 0x7FFFFFFF / 3 || image.height > 0x7FFFFFFF)
-            throw Error("a PNG must be 1 to 2^31 - 1 px on each side, not " + std::to_string(image.width) + " x " +
-                std::to_string(image.height));
-        if (image.pixels.size() != row_bytes * image.height)
+        const std::size_t row_bytes = std::size_t(width) * channels;
+        if (width == 0 || height == 0 || width > 0x7FFFFFFF / channels || height > 0x7FFFFFFF)
+            throw Error("a PNG must be 1 to 2^31 - 1 px on each side, not " + std::to_string(width) + " x " +
+                std::to_string(height));
+        if (pixels.size() != row_bytes * height)
             throw Error("pixel data does not match the image size");
         // Row y, with its filter byte first, goes to (row_bytes + 1) * y: the
         // rows are filtered from the last to the first and each from its end,
         // so nothing is overwritten before it is read (the row above still
         // holds its pixels when a row takes their differences).
-        const std::size_t filtered = (row_bytes + 1) * image.height;
-        image.pixels.resize(filtered);
-        std::uint8_t* data = image.pixels.data();
-        for (std::uint32_t y = image.height; y-- > 0;) {
+        const std::size_t filtered = (row_bytes + 1) * height;
+        pixels.resize(filtered);
+        std::uint8_t* data = pixels.data();
+        for (std::uint32_t y = height; y-- > 0;) {
             const std::uint8_t* row = data + row_bytes * y;
             std::uint8_t* out = data + (row_bytes + 1) * y + 1;
             if (y == 0) {
@@ -210,9 +210,9 @@ std::vector<std::uint8_t> encode_png_in_place(RgbImage& image)
         if (size == 0)
             throw Error("the deflate compressor failed");
         std::vector<std::uint8_t> header;
-        put_u32(header, image.width);
-        put_u32(header, image.height);
-        header.insert(header.end(), {8, PNG_COLOR_TYPE_RGB, 0, 0, 0});
+        put_u32(header, width);
+        put_u32(header, height);
+        header.insert(header.end(), {8, color_type, 0, 0, 0});
         std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         out.reserve(size + 64);
         put_chunk(out, "IHDR", header);
@@ -222,6 +222,18 @@ std::vector<std::uint8_t> encode_png_in_place(RgbImage& image)
     } catch (...) {
         rethrow_with_context("png encode failed");
     }
+}
+
+} // namespace
+
+std::vector<std::uint8_t> encode_png_in_place(RgbImage& image)
+{
+    return encode_in_place(image.pixels, image.width, image.height, 3, PNG_COLOR_TYPE_RGB);
+}
+
+std::vector<std::uint8_t> encode_png_in_place(GreyImage& image)
+{
+    return encode_in_place(image.pixels, image.width, image.height, 1, PNG_COLOR_TYPE_GRAY);
 }
 
 std::vector<std::uint8_t> encode_png(const RgbImage& image)

@@ -18,6 +18,9 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image);
 // the picture's own memory, whose pixels are left in no particular state.
 // For a caller that is done with the picture. Fails as encode_png does.
 std::vector<std::uint8_t> encode_png_in_place(RgbImage& image);
+// The same as an 8-bit grey PNG (colour type 0): a third of the bytes to
+// filter and compress.
+std::vector<std::uint8_t> encode_png_in_place(GreyImage& image);
 
 // A baseline JFIF JPEG with 1x1 sampling on all three components, the
 // standard quantisation tables scaled for the quality (clamped to 1..100)

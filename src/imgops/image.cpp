@@ -102,6 +102,24 @@ RgbImage solid_rgb_image(std::uint32_t width, std::uint32_t height, Color color)
     return image;
 }
 
+std::optional<GreyImage> take_grey(RgbImage& image)
+{
+    const std::size_t count = std::size_t(image.width) * image.height;
+    std::uint8_t* p = image.pixels.data();
+    if (image.pixels.size() != count * 3)
+        return std::nullopt;
+    for (std::size_t i = 0; i < count * 3; i += 3)
+        if (p[i] != p[i + 1] || p[i] != p[i + 2])
+            return std::nullopt;
+    // Pixel i moves from 3i to i: forwards, nothing is overwritten before it is read.
+    for (std::size_t i = 0; i < count; ++i)
+        p[i] = p[i * 3];
+    GreyImage grey{image.width, image.height, std::move(image.pixels)};
+    grey.pixels.resize(count);
+    image = RgbImage{};
+    return grey;
+}
+
 void paste(RgbImage& dst, const RgbImage& src, std::int64_t x, std::int64_t y, const PixelBox& within)
 {
     const std::int64_t x0 = std::max({x, within.x, std::int64_t(0)});

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -32,6 +33,19 @@ struct RgbImage {
     }
     bool operator==(const RgbImage&) const = default;
 };
+
+// An 8-bit grey raster: rows from the top, one byte per pixel, no padding.
+struct GreyImage {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::vector<std::uint8_t> pixels;
+    bool operator==(const GreyImage&) const = default;
+};
+
+// The picture as grey when every pixel's red, green and blue are equal,
+// made in the picture's own memory (the picture is left empty); none, the
+// picture untouched, otherwise.
+std::optional<GreyImage> take_grey(RgbImage& image);
 
 // The limits on every raster whose size comes from outside: a picture file,
 // or a document (a trim size, a page count). A side over the limit, or pixel

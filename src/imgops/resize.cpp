@@ -300,6 +300,110 @@ std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::
     return out;
 }
 
+namespace {
+
+// The part of a table for outputs [begin, end); weights keep their stride.
+Coefficients slice(const Coefficients& c, std::uint32_t begin, std::uint32_t end)
+{
+    Coefficients out;
+    out.taps = c.taps;
+    out.first.assign(c.first.begin() + begin, c.first.begin() + end);
+    out.count.assign(c.count.begin() + begin, c.count.begin() + end);
+    out.weights.assign(c.weights.begin() + std::ptrdiff_t(begin) * c.taps, c.weights.begin() + std::ptrdiff_t(end) * c.taps);
+    return out;
+}
+
+// Output i is input i with the weight 1: the values pass unchanged, as
+// they do where resize_pixels keeps a side.
+Coefficients identity(std::uint32_t size)
+{
+    Coefficients c;
+    c.taps = 1;
+    c.first.resize(size);
+    for (std::uint32_t i = 0; i < size; ++i)
+        c.first[i] = i;
+    c.count.assign(size, 1);
+    c.weights.assign(size, 1 << precision_bits);
+    return c;
+}
+
+std::pair<std::uint32_t, std::uint32_t> outputs_reading(const Coefficients& c, std::uint32_t begin, std::uint32_t end)
+{
+    std::uint32_t first = std::uint32_t(c.first.size()), last = 0;
+    for (std::uint32_t i = 0; i < c.first.size(); ++i) {
+        if (c.first[i] < end && c.first[i] + c.count[i] > begin) {
+            first = std::min(first, i);
+            last = i + 1;
+        }
+    }
+    return first < last ? std::pair{first, last} : std::pair{0u, 0u};
+}
+
+double gain(const Coefficients& c)
+{
+    double most = 0;
+    for (std::size_t i = 0; i < c.first.size(); ++i) {
+        double sum = 0;
+        for (std::uint32_t k = 0; k < c.count[i]; ++k)
+            sum += std::abs(double(c.weights[i * c.taps + k]));
+        most = std::max(most, sum / double(1 << precision_bits));
+    }
+    return most;
+}
+
+} // namespace
+
+struct Resampler::Tables {
+    Coefficients across;
+    Coefficients down;
+};
+
+Resampler::Resampler(std::span<const std::uint8_t> src, std::uint32_t src_width, std::uint32_t src_height,
+    std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height, ResizeFilter filter)
+    : m_src(src), m_src_width(src_width), m_channels(channels), m_tables(std::make_unique<Tables>())
+{
+    if (channels < 1 || channels > 4)
+        throw Error("resampling needs 1 to 4 channels");
+    if (src_width == 0 || src_height == 0 || dst_width == 0 || dst_height == 0)
+        throw Error("cannot resample an empty image");
+    if (src.size() < checked_raster_bytes(src_width, src_height, channels))
+        throw Error("pixel data is shorter than the image size");
+    checked_raster_bytes(dst_width, dst_height, channels);
+    m_tables->across = dst_width != src_width ? make_coefficients(src_width, dst_width, filter) : identity(dst_width);
+    m_tables->down = dst_height != src_height ? make_coefficients(src_height, dst_height, filter) : identity(dst_height);
+}
+
+Resampler::~Resampler() = default;
+
+std::vector<std::uint8_t> Resampler::region(const PixelBox& box) const
+{
+    const auto x = std::uint32_t(box.x), y = std::uint32_t(box.y);
+    const auto w = std::uint32_t(box.width), h = std::uint32_t(box.height);
+    if (box.x < 0 || box.y < 0 || box.width <= 0 || box.height <= 0 || x + std::uint64_t(w) > m_tables->across.first.size() ||
+        y + std::uint64_t(h) > m_tables->down.first.size())
+        throw Error("the region lies outside the resampled picture");
+    const Coefficients across = slice(m_tables->across, x, x + w);
+    const Coefficients down = slice(m_tables->down, y, y + h);
+    std::vector<std::uint8_t> out(std::size_t(w) * h * m_channels);
+    const ResizeJob job{m_src.data(), m_src_width, m_channels, w, &across, down, out.data(), std::size_t(w) * m_channels};
+    resize_rows(job, 0, h);
+    return out;
+}
+
+std::pair<std::uint32_t, std::uint32_t> Resampler::columns_reading(std::uint32_t begin, std::uint32_t end) const
+{
+    return outputs_reading(m_tables->across, begin, end);
+}
+
+std::pair<std::uint32_t, std::uint32_t> Resampler::rows_reading(std::uint32_t begin, std::uint32_t end) const
+{
+    return outputs_reading(m_tables->down, begin, end);
+}
+
+double Resampler::across_gain() const { return gain(m_tables->across); }
+
+double Resampler::down_gain() const { return gain(m_tables->down); }
+
 RgbImage resize_rgb(const RgbImage& image, std::uint32_t width, std::uint32_t height, ResizeFilter filter)
 {
     RgbImage out;

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <utility>
 #include <span>
 #include <vector>
 
@@ -28,6 +30,41 @@ std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::
 void resize_pixels_into(std::span<const std::uint8_t> src, std::uint32_t src_width, std::uint32_t src_height,
     std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height, ResizeFilter filter, std::uint8_t* dst,
     std::size_t dst_stride);
+
+// A resampling prepared once whose result is made a rectangle at a time:
+// each rectangle holds exactly the pixels resize_pixels gives there. For a
+// caller that needs a few rows or columns of a large resampling.
+class Resampler {
+public:
+    // Throws as resize_pixels does. `src` must outlive the Resampler.
+    Resampler(std::span<const std::uint8_t> src, std::uint32_t src_width, std::uint32_t src_height,
+        std::uint32_t channels, std::uint32_t dst_width, std::uint32_t dst_height, ResizeFilter filter);
+    ~Resampler();
+    Resampler(const Resampler&) = delete;
+    Resampler& operator=(const Resampler&) = delete;
+
+    // Output columns [left, left + width) of rows [top, top + height), which
+    // must lie inside the output: rows of width x channels bytes.
+    std::vector<std::uint8_t> region(const PixelBox& box) const;
+
+    // The output columns (rows) whose inputs include any of the input
+    // columns (rows) [begin, end), as [first, end); empty when none do.
+    std::pair<std::uint32_t, std::uint32_t> columns_reading(std::uint32_t begin, std::uint32_t end) const;
+    std::pair<std::uint32_t, std::uint32_t> rows_reading(std::uint32_t begin, std::uint32_t end) const;
+
+    // The largest sum of absolute weights of an output column (row): an
+    // output strays from a uniform input by at most this times the largest
+    // stray of its inputs, plus rounding.
+    double across_gain() const;
+    double down_gain() const;
+
+private:
+    struct Tables;
+    std::span<const std::uint8_t> m_src;
+    std::uint32_t m_src_width;
+    std::uint32_t m_channels;
+    std::unique_ptr<Tables> m_tables;
+};
 
 RgbImage resize_rgb(const RgbImage& image, std::uint32_t width, std::uint32_t height, ResizeFilter filter);
 

@@ -78,19 +78,51 @@ void add_cover_picture(std::string_view name, model::CoverSide side, const std::
 
 } // namespace
 
-std::optional<PrintResolution> print_resolution(
-    std::uint32_t width_px, std::uint32_t height_px, double box_width_in, double box_height_in, ArtFit fit)
+std::optional<PrintResolution> print_resolution(std::uint32_t width_px, std::uint32_t height_px, double box_width_in,
+    double box_height_in, ArtFit fit, const ArtInk& ink)
 {
     if (width_px == 0 || height_px == 0 || !(box_width_in > 0) || !(box_height_in > 0))
         return std::nullopt;
-    const double across = width_px / box_width_in;
-    const double down = height_px / box_height_in;
-    double ppi = across;
-    if (fit == ArtFit::contain)
-        ppi = std::max(across, down); // the tighter side sets the scale
-    else if (fit == ArtFit::stretch)
-        ppi = std::min(across, down); // the side stretched most prints softest
-    if (!std::isfinite(ppi))
+    const model::InkBox picture{0, 0, 1, 1};
+    const model::InkBox box = ink.ink.value_or(picture);
+    // The whitespace trim: the ink box alone, or the ink box's smallest margin off every side.
+    const model::InkBox cropped = ink.trim ? box : picture;
+    const double margin = std::max(
+        {std::min({double(box.x), double(box.y), 1.0 - box.x - box.width, 1.0 - box.y - box.height}), 0.0});
+    const model::InkBox even = ink.trim ? model::InkBox{float(margin), float(margin), float(1 - 2 * margin),
+                                              float(1 - 2 * margin)}
+                                        : picture;
+    const auto across = [&](const model::InkBox& crop) { return crop.width * width_px / box_width_in; };
+    const auto down = [&](const model::InkBox& crop) { return crop.height * height_px / box_height_in; };
+    // Fitted whole, the tighter side sets the scale.
+    const auto fitted = [&](const model::InkBox& crop) { return std::max(across(crop), down(crop)); };
+    double ppi = 0;
+    switch (fit) {
+    case ArtFit::width: {
+        ppi = across(even);
+        if (ink.ink) {
+            // Filled and centred: does the fill push the ink past the top or bottom?
+            const double scale = box_width_in / (even.width * width_px);
+            const double height = double(height_px) * scale;
+            const double top = box_height_in / 2 - (even.y + even.height / 2) * height;
+            const double slack = 1.0 / 600; // half a 300-dpi pixel is rounding, not a cut
+            if (height > box_height_in &&
+                (top + box.y * height < -slack || top + (box.y + box.height) * height > box_height_in + slack))
+                ppi = fitted(cropped);
+        }
+        break;
+    }
+    case ArtFit::contain:
+        ppi = fitted(cropped);
+        break;
+    case ArtFit::whole:
+        ppi = fitted(even);
+        break;
+    case ArtFit::stretch:
+        ppi = std::min(across(picture), down(picture)); // the side stretched most prints softest
+        break;
+    }
+    if (!std::isfinite(ppi) || !(ppi > 0))
         return std::nullopt;
     return PrintResolution{ppi, resolution_grade(ppi)};
 }
@@ -121,6 +153,18 @@ bool colour_turns_grey(const model::Project& project, const model::Page& page)
     return !project.pdf.grayscale_interior;
 }
 
+ArtInk page_art_ink(const model::Project& project, const model::Page& page)
+{
+    ArtInk out;
+    out.trim = project.pdf.trim_whitespace;
+    if (!page.metrics)
+        return out;
+    const bool traced =
+        project.art_mode == model::ArtMode::monochrome && page.mono_processed && !page.mono_skip;
+    out.ink = traced && page.metrics->mono_ink ? *page.metrics->mono_ink : page.metrics->ink;
+    return out;
+}
+
 std::string counted_pages(std::size_t count) { return std::to_string(count) + (count == 1 ? " page" : " pages"); }
 
 std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts)
@@ -133,7 +177,8 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
         if (found == facts.pages.end())
             continue;
         const PlacedPicture& art = found->second;
-        if (const auto r = print_resolution(art.width_px, art.height_px, art.box_width_in, art.box_height_in, art.fit)) {
+        if (const auto r = print_resolution(
+                art.width_px, art.height_px, art.box_width_in, art.box_height_in, art.fit, art.ink)) {
             Weak* group = r->grade == ResolutionGrade::low ? &low : r->grade == ResolutionGrade::upscaled ? &upscaled : nullptr;
             if (group) {
                 group->pages.push_back(&page);

@@ -22,9 +22,22 @@ inline constexpr double store_ppi = 300;
 inline constexpr double soft_ppi = 200;
 
 // How a picture fills its box. `width`: scaled to the box's width (framed
-// pages); `contain`: whole inside the box, keeping its shape; `stretch`:
-// scaled to the box's width and height each on its own.
-enum class ArtFit : std::uint8_t { width, contain, stretch };
+// pages without a title), unless that would cut into its ink, when it is
+// fitted whole as below a title; `contain`: whole inside the box, keeping
+// its shape (below a title, cover panels); `whole`: the same for a page
+// without a frame or a title; `stretch`: scaled to the box's width and
+// height each on its own.
+enum class ArtFit : std::uint8_t { width, contain, stretch, whole };
+
+// What of a page's picture is placed: with `trim` (the book's whitespace
+// trim) and a measured ink box, `contain` and the fallback of `width` place
+// the ink box alone, and `whole` and the fill of `width` the picture less
+// the ink box's smallest margin on every side. Without an ink box the whole
+// picture is placed and `width` always fills.
+struct ArtInk {
+    std::optional<model::InkBox> ink; // fractions of the picture
+    bool trim = false;
+};
 
 // `upscaled`: from 200 up to 300 ppi; `low`: below 200.
 enum class ResolutionGrade : std::uint8_t { fine, upscaled, low };
@@ -37,8 +50,8 @@ struct PrintResolution {
 
 // The pixels per inch a w x h picture prints at in a box of the given
 // inches, taken along its weaker axis; none when any size is not above 0.
-std::optional<PrintResolution> print_resolution(
-    std::uint32_t width_px, std::uint32_t height_px, double box_width_in, double box_height_in, ArtFit fit);
+std::optional<PrintResolution> print_resolution(std::uint32_t width_px, std::uint32_t height_px, double box_width_in,
+    double box_height_in, ArtFit fit, const ArtInk& ink = {});
 
 ResolutionGrade resolution_grade(double ppi);
 
@@ -50,6 +63,7 @@ struct PlacedPicture {
     double box_height_in = 0;
     ArtFit fit = ArtFit::contain;
     bool colour = false; // it carries colour (read only where it matters)
+    ArtInk ink;
 };
 
 // By page id, for the pages whose art could be measured; the cover panels'
@@ -100,6 +114,11 @@ struct PanelResolution {
 // trace printed in the art's place.
 bool colour_turns_grey(const model::Project& project, const model::Page& page);
 
+// What the page's art is placed by: the ink box of what prints (its trace
+// in a monochrome book, once traced) from its metrics, and the book's
+// whitespace trim.
+ArtInk page_art_ink(const model::Project& project, const model::Page& page);
+
 // Resolution warnings (below 200 ppi first, then below 300), the cover
 // pictures' and the colour-art note for a black-ink interior, in that order.
 std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts);
@@ -119,7 +138,7 @@ inline constexpr std::array<std::string_view, 3> enum_texts<kdp::PreflightKind>{
 template <>
 inline constexpr std::array<std::string_view, 2> enum_texts<kdp::PreflightSeverity>{"warning", "strong"};
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<kdp::ArtFit>{"width", "contain", "stretch"};
+inline constexpr std::array<std::string_view, 4> enum_texts<kdp::ArtFit>{"width", "contain", "stretch", "whole"};
 template <>
 inline constexpr std::array<std::string_view, 3> enum_texts<kdp::ResolutionGrade>{"fine", "upscaled", "low"};
 

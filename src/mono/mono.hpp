@@ -47,12 +47,20 @@ MonoResult make_mono_art(imgops::RgbImage picture, const model::MonoOptions& opt
 // The page's own options when it has them, else the book's.
 model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page);
 
+struct PageTrace {
+    MonoSummary summary;
+    // What artwork::measure_page_metrics would read from the artwork and
+    // the written trace, measured from the pictures already in memory.
+    model::PageMetrics metrics;
+};
+
 // Traces the page's artwork and writes the result to mono_art_path for the
-// page id (creating the "mono" folder), replacing an earlier trace. Fails
-// with `page "NAME" has no artwork to trace yet`, with the decoder's error
-// under the context `page "NAME"`, or with the write's error; nothing is
-// written before the trace has succeeded.
-MonoSummary make_mono_for_page(
+// page id (creating the "mono" folder), replacing an earlier trace: as an
+// 8-bit grey PNG when the trace has no colour, else RGB. The artwork is
+// decoded once. Fails with `page "NAME" has no artwork to trace yet`, with
+// the decoder's error under the context `page "NAME"`, or with the write's
+// error; nothing is written before the trace has succeeded.
+PageTrace make_mono_for_page(
     const model::Project& project, const std::filesystem::path& book_folder, const model::Page& page);
 
 // PNG bytes of the picture, first shrunk (triangle filter) so its longer

@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "json/json_text.hpp"
 #include "artwork/artwork.hpp"
+#include "artwork/ink.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
@@ -35,19 +36,23 @@ model::MonoOptions effective_mono_options(const model::Project& project, const m
     return page.mono ? *page.mono : project.mono;
 }
 
-MonoSummary make_mono_for_page(
+PageTrace make_mono_for_page(
     const model::Project& project, const std::filesystem::path& book_folder, const model::Page& page)
 {
     if (trimmed(page.file).empty())
         throw Error(quoted_page(page) + " has no artwork to trace yet");
     const imgops::Color paper = imgops::parse_hex_color(project.pdf.background);
     imgops::RgbImage art;
+    PageTrace out;
     try {
         const std::filesystem::path file = join_plain_name(book_folder / "art", page.file);
         // Refused from the header, before the pixels are decoded.
         const imgops::ImageSize size = imgops::read_image_dimensions(file);
         check_trace_size(size.width, size.height);
         art = imgops::load_image_scaled(file, paper);
+        out.metrics.width = art.width;
+        out.metrics.height = art.height;
+        out.metrics.ink = artwork::shrunk_ink_box(art, paper, artwork::metrics_longest_side);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
@@ -57,15 +62,25 @@ MonoSummary make_mono_for_page(
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
+    out.summary = result.summary;
     // Only the pixels of a trace are ever read, never its file's bytes, so
-    // it skips the adaptive encoder's filter search and zlib.
-    const std::vector<std::uint8_t> png = imgops::encode_png_in_place(result.picture);
+    // it skips the adaptive encoder's filter search and zlib. A trace on
+    // white paper with grey tints is grey throughout: a third of the bytes.
+    std::vector<std::uint8_t> png;
+    if (std::optional<imgops::GreyImage> grey = imgops::take_grey(result.picture)) {
+        out.metrics.mono_ink = artwork::shrunk_ink_box(*grey, paper, artwork::metrics_longest_side);
+        png = imgops::encode_png_in_place(*grey);
+        result.picture.pixels = std::move(grey->pixels);
+    } else {
+        out.metrics.mono_ink = artwork::shrunk_ink_box(result.picture, paper, artwork::metrics_longest_side);
+        png = imgops::encode_png_in_place(result.picture);
+    }
     // The thread's next decode fills this memory instead of fresh pages.
     imgops::give_back_pixels(std::move(result.picture.pixels));
     const std::filesystem::path target = artwork::mono_art_path(book_folder, page.id);
     std::filesystem::create_directories(target.parent_path());
     write_file_atomic(target, png);
-    return result.summary;
+    return out;
 }
 
 std::vector<std::uint8_t> encode_png_preview(const imgops::RgbImage& picture, std::uint32_t longest_side)

@@ -46,14 +46,10 @@ std::pair<model::Project, mono::MonoSummary> process_monochrome_page(
     if (!traceable(*traced))
         throw Error("page \"" + traced->name + "\" is not set to be traced");
     const model::MonoOptions options = mono::effective_mono_options(traced_book, *traced);
-    const mono::MonoSummary summary = mono::make_mono_for_page(traced_book, folder, *traced);
+    mono::PageTrace trace = mono::make_mono_for_page(traced_book, folder, *traced);
     traced->mono_processed = true;
     traced->mono_traced_with = options;
-    try {
-        traced->metrics = artwork::measure_page_metrics(traced_book.pdf.background, folder, *traced);
-    } catch (const std::exception&) {
-        // The page keeps the metrics it had.
-    }
+    traced->metrics = trace.metrics;
 
     std::lock_guard lock(edit_lock);
     model::Project fresh = store::load_book(projects, id);
@@ -75,7 +71,7 @@ std::pair<model::Project, mono::MonoSummary> process_monochrome_page(
     page->metrics = traced->metrics;
     fresh.art_mode = model::ArtMode::monochrome;
     store::persist_project(projects, fresh);
-    return {std::move(fresh), summary};
+    return {std::move(fresh), trace.summary};
 }
 
 model::Project refresh_page_art(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
@@ -94,7 +90,7 @@ model::Project refresh_page_art(const std::filesystem::path& projects, std::mute
                 const model::MonoOptions options = mono::effective_mono_options(book, *page);
                 try {
                     // Replaces the old trace in place.
-                    mono::make_mono_for_page(book, folder, *page);
+                    page->metrics = mono::make_mono_for_page(book, folder, *page).metrics;
                     page->mono_processed = true;
                     page->mono_traced_with = options;
                 } catch (const std::exception& e) {
@@ -102,9 +98,10 @@ model::Project refresh_page_art(const std::filesystem::path& projects, std::mute
                         note("Could not trace \"" + page->name + "\" again: " + error_chain_text(e));
                 }
             }
-            if (!page->mono_processed)
+            if (!page->mono_processed) {
                 files.trace_unneeded(page->id);
-            page->metrics = measure_or_none(book, folder, *page);
+                page->metrics = measure_or_none(book, folder, *page);
+            }
         });
 }
 

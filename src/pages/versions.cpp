@@ -103,7 +103,10 @@ std::vector<PageVersionRow> list_page_versions(
 
     std::vector<PageVersionRow> rows;
     auto add = [&](PageVersionRow row) {
-        if (const auto r = kdp::print_resolution(row.width, row.height, box.box_width_in, box.box_height_in, box.fit)) {
+        // Only the drawing in the book now has a measured ink box.
+        const kdp::ArtInk ink = row.current ? kdp::page_art_ink(book, *page) : kdp::ArtInk{std::nullopt, book.pdf.trim_whitespace};
+        if (const auto r =
+                kdp::print_resolution(row.width, row.height, box.box_width_in, box.box_height_in, box.fit, ink)) {
             row.resolution = resolution_verdict(r->grade);
             const double rounded = std::round(r->ppi);
             row.dpi = rounded >= double(std::numeric_limits<std::uint32_t>::max())

@@ -180,7 +180,7 @@ kdp::PlacedPicture page_art_box(const model::Project& project, const model::Page
     kdp::PlacedPicture placed;
     placed.box_width_in = area.width_in;
     placed.box_height_in = titled ? std::max(area.height_in - title_block_in, min_area_side_in) : area.height_in;
-    placed.fit = area.name == "frame" && !titled ? kdp::ArtFit::width : kdp::ArtFit::contain;
+    placed.fit = titled ? kdp::ArtFit::contain : area.name == "frame" ? kdp::ArtFit::width : kdp::ArtFit::whole;
     return placed;
 }
 

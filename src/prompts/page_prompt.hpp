@@ -49,8 +49,9 @@ struct AspectPhrase {
 ArtArea art_area_inches(const model::Project& project, const model::Page& page);
 
 // The box a page's art prints in (no picture size yet) and how the art
-// fills it: framed art without a title fills the frame's width, anything
-// else fits whole below its title (title_block_in, 0 without one).
+// fills it: framed art without a title fills the frame's width (unless that
+// cuts its ink), art below a title (title_block_in, 0 without one) and art
+// on a page with neither fits whole.
 kdp::PlacedPicture page_art_box(const model::Project& project, const model::Page& page, double title_block_in);
 
 // A picture side in inches to pixels: 300 dpi on a 16-pixel grid (halves away

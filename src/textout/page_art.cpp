@@ -172,6 +172,50 @@ FittedArt fitted_art(const imgops::RgbImage& source, std::uint32_t box_width, st
 
 } // namespace detail
 
+namespace {
+
+// Half of a length, rounded towards minus infinity.
+std::int64_t floor_half(std::int64_t n) { return n >= 0 ? n / 2 : -((-n + 1) / 2); }
+
+artwork::PixelRect ink_or_whole(const imgops::RgbImage& picture, imgops::Color background)
+{
+    return artwork::ink_pixel_rect(picture, background).value_or(artwork::PixelRect{0, 0, picture.width, picture.height});
+}
+
+} // namespace
+
+InkOffsets ink_centred_offsets(
+    const imgops::RgbImage& picture, std::uint32_t box_width, std::uint32_t box_height, imgops::Color background)
+{
+    const artwork::PixelRect ink = ink_or_whole(picture, background);
+    const auto centred = [](std::uint32_t box, std::uint32_t start, std::uint32_t length) {
+        return floor_half(std::int64_t(box) - std::int64_t(length)) - std::int64_t(start);
+    };
+    return {centred(box_width, ink.left, ink.width), centred(box_height, ink.top, ink.height)};
+}
+
+InkCentredArt ink_centred_fit(const imgops::RgbImage& art, double box_width, double box_height, imgops::Color background)
+{
+    InkCentredArt out;
+    if (art.width == 0 || art.height == 0 || !(box_width > 0) || !(box_height > 0))
+        return out;
+    const artwork::PixelRect ink = ink_or_whole(art, background);
+    const double s = std::min(box_width / art.width, box_height / art.height);
+    const double left = box_width / 2 - (ink.left + ink.width / 2.0) * s;
+    const double top = box_height / 2 - (ink.top + ink.height / 2.0) * s;
+    // Whole pixels of the picture that reach into the box.
+    const auto first = [&](double edge) { return std::max(std::floor(edge / s + 1e-9), 0.0); };
+    const double x0 = first(-left), y0 = first(-top);
+    const double x1 = std::min(std::ceil((box_width - left) / s - 1e-9), double(art.width));
+    const double y1 = std::min(std::ceil((box_height - top) / s - 1e-9), double(art.height));
+    out.visible = {std::int64_t(x0), std::int64_t(y0), std::int64_t(x1 - x0), std::int64_t(y1 - y0)};
+    out.x = left + x0 * s;
+    out.y = top + y0 * s;
+    out.width = (x1 - x0) * s;
+    out.height = (y1 - y0) * s;
+    return out;
+}
+
 imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box_width, std::uint32_t box_height,
     imgops::Color background, bool trim, double zoom)
 {

@@ -43,7 +43,8 @@ imgops::RgbImage load_art(const model::Project& project, const std::filesystem::
     }
 }
 
-// The art centred in the live area at the largest size that fits.
+// The art at the largest size that fits whole in the live area, centred
+// there by its ink when whitespace is trimmed.
 imgops::RgbImage art_in_live_area(const model::Project& project, const imgops::RgbImage& source,
     page_numbers::PageSide side, const page_numbers::PagePixelSize& size, imgops::Color background)
 {
@@ -56,9 +57,13 @@ imgops::RgbImage art_in_live_area(const model::Project& project, const imgops::R
     const imgops::RgbImage scaled = detail::resized(art, std::max(page_numbers::to_pixels(art.width * s), 1u),
         std::max(page_numbers::to_pixels(art.height * s), 1u));
     imgops::RgbImage page = imgops::solid_rgb_image(size.width, size.height, background);
-    const std::int64_t dx = box_w > scaled.width ? (box_w - scaled.width) / 2 : 0;
-    const std::int64_t dy = box_h > scaled.height ? (box_h - scaled.height) / 2 : 0;
-    imgops::paste(page, scaled, page_numbers::to_pixels(c.x * r) + dx, page_numbers::to_pixels(c.y * r) + dy);
+    // Trimmed art is placed by its ink; untrimmed art keeps its picture's composition.
+    const InkOffsets at = project.pdf.trim_whitespace
+        ? ink_centred_offsets(scaled, box_w, box_h, background)
+        : InkOffsets{box_w > scaled.width ? (box_w - scaled.width) / 2 : 0,
+              box_h > scaled.height ? (box_h - scaled.height) / 2 : 0};
+    const std::int64_t x = page_numbers::to_pixels(c.x * r), y = page_numbers::to_pixels(c.y * r);
+    imgops::paste(page, scaled, x + at.x, y + at.y, imgops::PixelBox{x, y, box_w, box_h});
     return page;
 }
 

@@ -33,6 +33,31 @@ imgops::RgbImage load_page_artwork(model::ArtMode art_mode, std::uint8_t ink_dar
 // Removes the same fraction of every side so the ink stays centred.
 imgops::RgbImage trim_uniform_margins(const imgops::RgbImage& image, imgops::Color background);
 
+// Offsets in a box that put the centre of the picture's ink box (of the
+// picture itself when it has no ink) at the box's centre, halves rounded
+// down: art whose ink sits off-centre in its picture (an eagle drawn in the
+// top half) is placed by what prints, not by its paper.
+struct InkOffsets {
+    std::int64_t x = 0;
+    std::int64_t y = 0;
+};
+InkOffsets ink_centred_offsets(
+    const imgops::RgbImage& picture, std::uint32_t box_width, std::uint32_t box_height, imgops::Color background);
+
+// The art fitted whole in a box of any unit with its ink box centred, as a
+// page without frame or title places it when it is not drawn into a raster:
+// the part of the picture inside the box (in its pixels) and where that
+// part lies (in the box's units, from its top-left corner).
+struct InkCentredArt {
+    imgops::PixelBox visible;
+    double x = 0;
+    double y = 0;
+    double width = 0;
+    double height = 0;
+};
+InkCentredArt ink_centred_fit(
+    const imgops::RgbImage& art, double box_width, double box_height, imgops::Color background);
+
 // The art scaled to fit box_width x box_height (times zoom), centred both
 // ways on a background box; cropped to its ink first with `trim`.
 imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box_width, std::uint32_t box_height,

@@ -4,12 +4,15 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/time.hpp"
+#include "imgops/decode.hpp"
+#include "imgops/resize.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace folvyn;
 using namespace folvyn::artwork;
@@ -232,4 +235,74 @@ TEST(InkBox, BoundsAndTolerance)
     set(7, 15, {0, 0, 0});
     EXPECT_EQ(ink_pixel_rect(image, white), (PixelRect{2, 3, 6, 13}));
     EXPECT_EQ(ink_box(image, white), (InkBox{0.2f, 0.15f, 0.6f, 0.65f}));
+}
+
+// The box found from the edges inwards is the box of the whole shrunk copy,
+// to the bit: specks that fade in the shrinking, faint noise everywhere,
+// ink at the very edges, a coloured background and one channel of ink, and
+// a light wash that stays ink, and the grey form of the same picture.
+TEST(InkBox, ShrunkWithoutShrinkingTheWhole)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t width, height;
+        Color background;
+        std::function<Color(std::uint32_t, std::uint32_t)> pixel;
+    };
+    const Color cream{250, 244, 228};
+    const auto hash = [](std::uint32_t x, std::uint32_t y) { return (x * 7919u + y * 104729u) % 9973u; };
+    const std::vector<Case> cases = {
+        {"blob and specks", 300, 240, white,
+            [&](std::uint32_t x, std::uint32_t y) {
+                if (x > 100 && x < 180 && y > 60 && y < 200)
+                    return Color{20, 20, 20};
+                return hash(x, y) < 20 ? Color{0, 0, 0} : white;
+            }},
+        {"faint noise all over", 260, 310, white,
+            [&](std::uint32_t x, std::uint32_t y) {
+                const auto v = std::uint8_t(255 - hash(x, y) % 11);
+                return (x - 40) * (x - 40) + (y - 250) * (y - 250) < 300 ? Color{90, 90, 90} : Color{v, v, v};
+            }},
+        {"ink at the corners", 211, 333, white,
+            [&](std::uint32_t x, std::uint32_t y) {
+                return (x < 2 && y < 2) || (x > 208 && y > 330) ? Color{0, 0, 0} : white;
+            }},
+        {"lines on cream", 400, 150, cream,
+            [&](std::uint32_t x, std::uint32_t y) {
+                return x % 97 == 0 || y == 149 ? Color{250, 244, 100} : cream;
+            }},
+        {"light wash beside dark ink", 280, 280, white,
+            [&](std::uint32_t x, std::uint32_t y) {
+                if (x > 120 && x < 160 && y > 120 && y < 160)
+                    return Color{0, 0, 0};
+                return x < 30 && y > 10 && y < 40 ? Color{238, 238, 238} : white;
+            }},
+        {"only faint", 320, 200, white,
+            [&](std::uint32_t x, std::uint32_t y) {
+                const auto v = std::uint8_t(255 - hash(x, y) % 9);
+                return Color{v, v, v};
+            }},
+        {"paper only", 500, 120, white, [&](std::uint32_t, std::uint32_t) { return white; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbImage image = solid_rgb_image(c.width, c.height, white);
+        for (std::uint32_t y = 0; y < c.height; ++y)
+            for (std::uint32_t x = 0; x < c.width; ++x) {
+                const Color p = c.pixel(x, y);
+                std::uint8_t* at = image.pixels.data() + (std::size_t(y) * c.width + x) * 3;
+                at[0] = p.r;
+                at[1] = p.g;
+                at[2] = p.b;
+            }
+        for (const std::uint32_t longest : {100u, 173u, 10'000u}) {
+            SCOPED_TRACE(longest);
+            const ImageSize small = shrunk_size({c.width, c.height}, longest);
+            const InkBox expected = ink_box(resize_rgb(image, small.width, small.height, ResizeFilter::lanczos3), c.background);
+            EXPECT_EQ(shrunk_ink_box(image, c.background, longest), expected);
+            RgbImage copy = image;
+            if (std::optional<GreyImage> grey = take_grey(copy))
+                EXPECT_EQ(shrunk_ink_box(*grey, c.background, longest), expected);
+        }
+    }
 }

@@ -1040,6 +1040,30 @@ TEST(EncodePng, InPlaceEncodingReadsBackTheSamePixels)
     EXPECT_EQ(error_of([&] { encode_png_in_place(empty); }).rfind("png encode failed: ", 0), 0u);
 }
 
+// A picture whose pixels are all grey becomes a grey picture in its own
+// memory and a grey PNG (colour type 0) that decodes to the same RGB pixels;
+// one coloured pixel, even the last, leaves the picture as it was.
+TEST(EncodePng, GreyPicturesTakeAThirdOfTheBytes)
+{
+    RgbImage image = pattern(61, 37);
+    for (std::size_t i = 0; i < image.pixels.size(); i += 3)
+        image.pixels[i + 1] = image.pixels[i + 2] = image.pixels[i];
+    RgbImage coloured = image;
+    coloured.pixels.back() ^= 1;
+    const RgbImage kept = coloured;
+    EXPECT_FALSE(take_grey(coloured).has_value());
+    EXPECT_EQ(coloured, kept);
+
+    RgbImage consumed = image;
+    std::optional<GreyImage> grey = take_grey(consumed);
+    ASSERT_TRUE(grey.has_value());
+    EXPECT_TRUE(consumed.pixels.empty());
+    ASSERT_EQ(grey->pixels.size(), 61u * 37u);
+    const Bytes png = encode_png_in_place(*grey);
+    EXPECT_EQ(png[25], 0); // IHDR colour type: grey
+    EXPECT_EQ(decode_image_limited(png, white), image);
+}
+
 TEST(EncodePng, EmptyImageFails)
 {
     EXPECT_EQ(error_of([] { encode_png(RgbImage{}); }).rfind("png encode failed: ", 0), 0u);

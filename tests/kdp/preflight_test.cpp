@@ -27,8 +27,16 @@ TEST(PrintResolution, SharedTableWithTheInterface)
         SCOPED_TRACE(c.at("name").get<std::string>());
         const auto fit = from_text<ArtFit>(c.at("fit").get<std::string>());
         ASSERT_TRUE(fit);
+        ArtInk ink;
+        if (c.contains("ink")) {
+            const Json& box = c.at("ink");
+            ink.ink = model::InkBox{box.at("x").get<float>(), box.at("y").get<float>(), box.at("width").get<float>(),
+                box.at("height").get<float>()};
+        }
+        ink.trim = c.value("trim", false);
         const std::optional<PrintResolution> r = print_resolution(c.at("width").get<std::uint32_t>(),
-            c.at("height").get<std::uint32_t>(), c.at("boxWidth").get<double>(), c.at("boxHeight").get<double>(), *fit);
+            c.at("height").get<std::uint32_t>(), c.at("boxWidth").get<double>(), c.at("boxHeight").get<double>(), *fit,
+            ink);
         if (c.at("ppi").is_null()) {
             EXPECT_FALSE(r);
             continue;

@@ -1,5 +1,6 @@
 #include "mono/mono.hpp"
 
+#include "artwork/artwork.hpp"
 #include "base/ids.hpp"
 #include "imgops/resize.hpp"
 #include "json/record_text_writer.hpp"
@@ -291,10 +292,48 @@ TEST(MonoForPage, WritesTheTraceOrFails)
     fill_where(art, [](double x, double y) { return x > 10 && x < 50 && y > 10 && y < 50; });
     test::write_png(book.path() / "art" / "cat.png", art);
     page.mono = solid_options();
-    const mono::MonoSummary s = mono::make_mono_for_page(project, book.path(), page);
-    EXPECT_EQ(s.outlined_shapes, 1u);
+    const mono::PageTrace traced = mono::make_mono_for_page(project, book.path(), page);
+    EXPECT_EQ(traced.summary.outlined_shapes, 1u);
     const RgbImage trace = imgops::load_image_scaled(book.path() / "mono" / "p-1.png", paper);
     EXPECT_EQ(trace, mono::make_mono_art(art, solid_options(), paper).picture);
+    EXPECT_EQ(traced.metrics, artwork::measure_page_metrics("#ffffff", book.path(), page));
+}
+
+// The trace is written grey when it has no colour, RGB when its tint has;
+// the metrics measured on the way are those measured from the files, also
+// for art large enough to be measured on a shrunk copy.
+TEST(MonoForPage, GreyOrColourFileAndTheSameMetrics)
+{
+    test::TempDir book;
+    RgbImage art = canvas(1700, 420);
+    fill_where(art, [](double x, double y) { return std::hypot(x - 1200, y - 250) < 120 || (x > 300 && x < 306); });
+    test::write_png(book.path() / "art" / "owl.png", art);
+    model::Project project;
+    model::Page page;
+    page.id = "p1";
+    page.name = "Owl";
+    page.file = "owl.png";
+    const auto png_colour_type = [&] {
+        std::ifstream file(artwork::mono_art_path(book.path(), page.id), std::ios::binary);
+        char head[26] = {};
+        file.read(head, sizeof head);
+        return int(head[25]);
+    };
+    for (const auto& [fill, colour_type] : {std::pair{"#e4e4e4", 0}, std::pair{"#e4e4e7", 2}}) {
+        SCOPED_TRACE(fill);
+        model::MonoOptions options;
+        options.fill = fill;
+        options.pattern = model::MonoPattern::solid;
+        page.mono = options;
+        const mono::PageTrace traced = mono::make_mono_for_page(project, book.path(), page);
+        EXPECT_EQ(png_colour_type(), colour_type);
+        EXPECT_EQ(imgops::load_image_scaled(artwork::mono_art_path(book.path(), page.id), paper),
+            mono::make_mono_art(art, options, paper).picture);
+        const model::PageMetrics measured = artwork::measure_page_metrics("#ffffff", book.path(), page);
+        EXPECT_EQ(traced.metrics, measured);
+        ASSERT_TRUE(traced.metrics.mono_ink.has_value());
+        EXPECT_LT(traced.metrics.ink.x, 0.2f);
+    }
 }
 
 // Public-domain clip art (tests/mono/data) enlarged to a 100-dpi letter page

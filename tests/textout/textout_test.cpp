@@ -454,6 +454,29 @@ TEST(RenderFramedArt, FillNeverCutsInk)
     }
 }
 
+// Without a frame or a title the art is fitted whole in the live area. With
+// the whitespace trim it is placed by its ink: an eagle in the top half of
+// its picture prints in the middle, and the paper that this pushes past the
+// live area is cut there. Untrimmed, the picture keeps its composition.
+TEST(PageRaster, UntitledArtIsPlacedByItsInk)
+{
+    FixtureBook book;
+    test::write_png(book.dir.path() / "art" / "eagle.png", test::block_picture(200, 400, 40, 0, 160, 120, black));
+    book.project.pages[0].file = "eagle.png";
+    const auto live = page_numbers::page_content_rect(book.project, page_numbers::page_side_of(book.project, "p1"));
+    const double scale = 440.0 / book.project.trim.height;
+    const double middle = (live.y + live.height / 2) * scale;
+    for (const bool trim : {true, false}) {
+        SCOPED_TRACE(trim);
+        book.project.pdf.trim_whitespace = trim;
+        const auto ink = inked_bounds(book.render(0));
+        EXPECT_NEAR((ink[0] + ink[2]) / 2.0, (live.x + live.width / 2) * scale, 1.5);
+        // Untrimmed, the ink is the top 30 % of a picture that fills the live area's height.
+        const double untrimmed = live.y * scale + 0.15 * live.height * scale;
+        EXPECT_NEAR((ink[1] + ink[3]) / 2.0, trim ? middle : untrimmed, 1.5);
+    }
+}
+
 TEST(PageRaster, ArtTitleTextsAndGrey)
 {
     FixtureBook book;

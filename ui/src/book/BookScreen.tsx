@@ -1,6 +1,7 @@
 // The book screen's frame: the header with undo and redo and the print facts,
 // the tabs column, artwork measuring, and the open tab.
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { BookLoading } from './BookLoading';
 import {
   ArrowLeft,
   BookImage,
@@ -161,14 +162,7 @@ export default function BookScreen(props: {
     }
   }, [id, toast]);
 
-  if (!book) {
-    return (
-      <div className="screen center">
-        <LoaderCircle className="spin" size={20} aria-hidden />
-        <span>{t('book.loading')}</span>
-      </div>
-    );
-  }
+  if (!book) return <BookLoading />;
   const pdf = pdfOf(book);
   const trim = trimOf(book);
   const geometry = store.geometry;

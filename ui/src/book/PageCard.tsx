@@ -1,6 +1,6 @@
 // One design in the pages grid: its preview (a small picture from the back end,
 // fetched once the card is on screen), badges, status and name.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Check, ClipboardPaste, Copy, Frame, Trash2 } from 'lucide-react';
 import { copyText } from '../lib/files';
 import { useToast } from '../components/toast';
@@ -184,15 +184,7 @@ export function PageCard(props: {
         </span>
       </div>
       {historyOpen && earlier > 0 && <EarlierDrawingsStrip store={props.store} page={page} />}
-      {/* A row of its own, so the whole name fits; a longer one still shows on hover. */}
-      <input
-        className="input page-name"
-        aria-label={t('pages.pageName')}
-        title={page.name}
-        dir="auto"
-        value={page.name}
-        onChange={(e) => props.onRename(e.target.value)}
-      />
+      <PageNameField name={page.name} label={t('pages.pageName')} onRename={props.onRename} />
       <div className="card-bar">
         {props.handle}
         <span className="grow" />
@@ -230,5 +222,48 @@ export function PageCard(props: {
         </Button>
       </div>
     </div>
+  );
+}
+
+/**
+ * The page's name on a row of its own, wrapped onto as many lines as it needs so the whole name
+ * shows (a field of one line cut "Giraffe at the waterhole 03" to its start). A name has no line
+ * breaks: Enter inserts none and pasted ones become spaces.
+ */
+function PageNameField(props: { name: string; label: string; onRename: (name: string) => void }) {
+  const ref = useRef<HTMLTextAreaElement>(null);
+  useLayoutEffect(() => {
+    const field = ref.current;
+    if (!field) return;
+    const fit = () => {
+      field.style.height = 'auto';
+      field.style.height = `${field.scrollHeight + field.offsetHeight - field.clientHeight}px`;
+    };
+    fit();
+    // A narrower card wraps the name again; only a change of width refits, so the refit's own
+    // change of height never calls it back.
+    let width = field.clientWidth;
+    const observer = new ResizeObserver(() => {
+      if (field.clientWidth === width) return;
+      width = field.clientWidth;
+      fit();
+    });
+    observer.observe(field);
+    return () => observer.disconnect();
+  }, [props.name]);
+  return (
+    <textarea
+      ref={ref}
+      rows={1}
+      className="input page-name"
+      aria-label={props.label}
+      title={props.name}
+      dir="auto"
+      value={props.name}
+      onKeyDown={(e) => {
+        if (e.key === 'Enter') e.preventDefault();
+      }}
+      onChange={(e) => props.onRename(e.target.value.replace(/[\r\n]+/g, ' '))}
+    />
   );
 }

@@ -1,5 +1,6 @@
 import { readFileSync } from 'node:fs';
 import { describe, expect, it } from 'vitest';
+import type { InkBox } from '../api/generated/records';
 import { printResolution, type ArtFit } from './printResolution';
 
 interface Case {
@@ -9,6 +10,8 @@ interface Case {
   boxWidth: number;
   boxHeight: number;
   fit: ArtFit;
+  ink?: InkBox;
+  trim?: boolean;
   ppi: number | null;
   grade?: 'fine' | 'upscaled' | 'low';
 }
@@ -18,7 +21,7 @@ const table: { cases: Case[] } = JSON.parse(
 
 describe('the print resolution shared with the back end', () => {
   it.each(table.cases.map((c) => [c.name, c] as const))('%s', (_, c) => {
-    const r = printResolution(c.width, c.height, c.boxWidth, c.boxHeight, c.fit);
+    const r = printResolution(c.width, c.height, c.boxWidth, c.boxHeight, c.fit, { ink: c.ink, trim: c.trim });
     if (c.ppi === null) {
       expect(r).toBeNull();
       return;

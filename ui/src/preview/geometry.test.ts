@@ -88,6 +88,14 @@ describe('symmetricInkCrop and artPlacement', () => {
     const inkLeft = centred.leftIn + 0.25 * centred.widthIn;
     expect(inkLeft + (0.4 * centred.widthIn) / 2).toBeCloseTo(2);
     expect(centred.topIn + (0.31 / 2) * centred.heightIn).toBeCloseTo(2.5);
+    // Without a frame or title, trimmed art is fitted after the even trim and placed by its ink;
+    // untrimmed art keeps its picture's composition, and so does art below a title.
+    const loose = artPlacement(eagle, false, true, 4, 5, 1, 'contain', false)!;
+    expect(loose.leftIn + (0.25 + 0.2) * loose.widthIn).toBeCloseTo(2);
+    expect(loose.topIn + (0.31 / 2) * loose.heightIn).toBeCloseTo(2.5);
+    const kept = artPlacement(eagle, false, false, 4, 5, 1, 'contain', false)!;
+    expect(kept.heightIn).toBeCloseTo(5);
+    expect(kept.topIn).toBeCloseTo(0);
     // Blank margins alone are cut as before.
     const margins = { width: 1000, height: 2000, ink: { x: 0.1, y: 0.3, width: 0.8, height: 0.4 } };
     expect(artPlacement(margins, false, false, 4, 6, 1, 'width', false)!.widthIn).toBeCloseTo(4);
@@ -131,9 +139,9 @@ describe('pagePlacement', () => {
     expect(10 - frame!.y - frame!.height).toBeCloseTo(0.5);
   });
 
-  it('without a frame the window is the live box, unclipped, and a page without metrics has no placed picture', () => {
+  it('without a frame the window is the live box, clipped as the PDF is, and a page without metrics has no placed picture', () => {
     const result = pagePlacement(trim, defaultBorder, [0.5, 0.5, 7, 9], undefined, false, true, 0);
-    expect(result).toMatchObject({ clip: false, frame: null, img: null, radius: '0' });
+    expect(result).toMatchObject({ clip: true, frame: null, img: null, radius: '0' });
     expect(result.box).toEqual({ left: 6.25, top: 5, width: 87.5, height: 90 });
   });
 });

@@ -54,6 +54,8 @@ const cutSlackIn = 1 / 600;
  * The whole picture's rectangle relative to the artwork window, or null without usable metrics.
  * The crop is centred in the window. Filling the width ('width') never cuts into the ink at top or
  * bottom: art that would lose ink is contained whole instead, cropped to its ink as under a title.
+ * Trimmed art fitted whole without a frame or title is placed by its ink box, not its picture box: an
+ * eagle drawn in the top half of its picture sits in the middle of the window, as the PDF prints it.
  */
 export function artPlacement(
   metrics: PageMetrics | null | undefined,
@@ -69,25 +71,26 @@ export function artPlacement(
   const pw = metrics.width;
   const ph = metrics.height;
   const ink = (mono && metrics.monoInk) || metrics.ink || wholePicture;
-  const place = (crop: InkBox, contain: boolean): ArtRect => {
+  /** Scaled to fit (or fill the width with) `crop`, with the centre of `centre` at the window's centre. */
+  const place = (crop: InkBox, contain: boolean, centre: InkBox = crop): ArtRect => {
     const cw = Math.max(crop.width, 0.0001) * pw;
     const ch = Math.max(crop.height, 0.0001) * ph;
     const s = contain ? Math.min((boxW * zoom) / cw, (boxH * zoom) / ch) : (boxW * zoom) / cw;
     return {
-      leftIn: boxW / 2 - (crop.x + crop.width / 2) * pw * s,
-      topIn: boxH / 2 - (crop.y + crop.height / 2) * ph * s,
+      leftIn: boxW / 2 - (centre.x + centre.width / 2) * pw * s,
+      topIn: boxH / 2 - (centre.y + centre.height / 2) * ph * s,
       widthIn: pw * s,
       heightIn: ph * s,
     };
   };
   const wholeFit = trimWhitespace ? ink : wholePicture;
   const symmetric = trimWhitespace ? symmetricInkCrop(ink) : wholePicture;
-  if (fit === 'contain') return place(titleBody ? wholeFit : symmetric, true);
+  if (fit === 'contain') return titleBody ? place(wholeFit, true) : place(symmetric, true, trimWhitespace ? ink : symmetric);
   const filled = place(symmetric, false);
   const inkTop = filled.topIn + ink.y * filled.heightIn;
   const inkBottom = filled.topIn + (ink.y + ink.height) * filled.heightIn;
   const cut = filled.heightIn > boxH && (inkTop < -cutSlackIn || inkBottom > boxH + cutSlackIn);
-  return cut ? place(wholeFit, true) : filled;
+  return cut ? place(wholeFit, true, ink) : filled;
 }
 
 /** The book's border with this page's own switch, zoom and colour where it sets them. */
@@ -192,6 +195,8 @@ export function pagePlacement(
     [x, y] = [L[0], L[1]];
     w = Math.max(L[2], minExtent);
     h = Math.max(L[3], minExtent);
+    // Art placed by its ink may reach past the live area with its paper; the PDF cuts it there.
+    clip = true;
   }
   const band = Math.min(titleReserveIn ?? 0, Math.max(0, h - minExtent));
   const titled = band > 0;

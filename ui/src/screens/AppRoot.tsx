@@ -1,13 +1,19 @@
 // The root view: one screen at a time, the jobs sheet over every screen, the
 // remembered book and the back action.
 import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
+import { BookLoading } from '../book/BookLoading';
 import { useBackStep } from '../components/backStack';
 import { storageGet, storageRemove, storageSet } from '../lib/storage';
 import { BooksHome } from './BooksHome';
 import { JobsSheet } from './JobsSheet';
 import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type Screen } from './screens';
 
-const BookScreen = lazy(() => import('../book/BookScreen'));
+// The book screen's code is fetched as soon as the app starts, not when the
+// first book opens: waiting for it left the window an empty dark screen for a
+// moment after "Create" (the black flash). Until it is there, the book shows
+// the same "Loading book…" screen it shows while its document loads.
+const loadBookScreen = () => import('../book/BookScreen');
+const BookScreen = lazy(loadBookScreen);
 
 const home: Screen = { kind: 'projects' };
 const SettingsScreen = lazy(() => import('./settings/SettingsScreen'));
@@ -33,6 +39,10 @@ export function AppRoot() {
     else storageSet(screenStorageKey, text);
   }, [screen]);
 
+  useEffect(() => {
+    void loadBookScreen();
+  }, []);
+
   useBackStep(backKey(screen), () => setScreen(screen.kind === 'styles' ? screen.back : home));
 
   const openBook = useCallback((id: string) => {
@@ -52,7 +62,7 @@ export function AppRoot() {
           <StylesScreen onClose={() => setScreen(screen.back)} />
         </Suspense>
       ) : screen.kind === 'project' ? (
-        <Suspense fallback={null}>
+        <Suspense fallback={<BookLoading />}>
           <BookScreen
             key={screen.id}
             id={screen.id}

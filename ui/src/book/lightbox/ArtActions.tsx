@@ -372,7 +372,7 @@ export function ArtActions(props: {
         />
       )}
 
-      {composed && <PrintTarget composed={composed} page={page} />}
+      {composed && <PrintTarget book={props.book} composed={composed} page={page} />}
 
       <RemoveConfirm
         open={confirmRemove}

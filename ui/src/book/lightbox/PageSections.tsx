@@ -9,7 +9,7 @@ import type { MessageKey } from '../../i18n/en';
 import { Button, Segmented, TextArea } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
 import type { Page, PageStatus } from '../../preview/model';
-import { drawingChecks, pageArtFit, removeTexts } from './art';
+import { drawingChecks, pageArtFit, pageArtInk, removeTexts } from './art';
 import { printResolution } from '../../lib/printResolution';
 
 export function PageTitleSection(props: { book: Project; page: Page; onChange: (title: string) => void }) {
@@ -103,15 +103,17 @@ export function StatusTools(props: {
   );
 }
 
-export function PrintTarget(props: { composed: ComposedPrompt; page: Page }) {
+export function PrintTarget(props: { book: Project; composed: ComposedPrompt; page: Page }) {
   const t = useT();
-  const { composed, page } = props;
+  const { book, composed, page } = props;
   const frame = composed.target === 'frame';
   const fit = pageArtFit(composed.target, (page.title ?? '').trim() !== '');
   const inches = { width: (composed.widthIn ?? 0).toFixed(2), height: (composed.heightIn ?? 0).toFixed(2) };
   const metrics = page.metrics;
   const resolution =
-    page.file && metrics ? printResolution(metrics.width, metrics.height, composed.widthIn ?? 0, composed.heightIn ?? 0, fit) : null;
+    page.file && metrics
+      ? printResolution(metrics.width, metrics.height, composed.widthIn ?? 0, composed.heightIn ?? 0, fit, pageArtInk(book, page))
+      : null;
   return (
     <section className="print-target">
       <p className="hint">

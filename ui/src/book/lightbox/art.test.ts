@@ -30,7 +30,8 @@ describe('lightbox art rules', () => {
   it.each([
     ['frame', false, 'width'],
     ['frame', true, 'contain'],
-    ['live-area', false, 'contain'],
+    ['live-area', false, 'whole'],
+    ['live-area', true, 'contain'],
   ] as const)('pageArtFit(%s, titled %s)', (target, titled, fit) => expect(pageArtFit(target, titled)).toBe(fit));
 
   it.each<[ElementKind[], Pick<Page, 'elements' | 'complexity'>, ReturnType<typeof drawingChecks>]>([

@@ -1,8 +1,9 @@
 // The rules behind the lightbox's prompt and artwork actions.
 import type { ComposedPrompt } from '../../api/commands';
 import type { MessageKey } from '../../i18n/en';
-import { isDrawn, type Page } from '../../preview/model';
-import type { ArtFit } from '../../lib/printResolution';
+import type { Project } from '../../api/types';
+import { isDrawn, pdfOf, type Page } from '../../preview/model';
+import type { ArtFit, ArtInk } from '../../lib/printResolution';
 
 export const maxStyleReferences = 6;
 
@@ -27,8 +28,18 @@ export function doneReferences(pages: readonly Page[], pageId: string): string[]
     .map((p) => p.id);
 }
 
-/** How a page's art fills its print target: framed art without a title fills the frame's width, the rest fits whole. */
-export const pageArtFit = (target: string, titled: boolean): ArtFit => (target === 'frame' && !titled ? 'width' : 'contain');
+/**
+ * How a page's art fills its print target: framed art without a title fills the frame's width
+ * (unless that cuts its ink), art below a title and art on a page with neither fit whole.
+ */
+export const pageArtFit = (target: string, titled: boolean): ArtFit => (titled ? 'contain' : target === 'frame' ? 'width' : 'whole');
+
+/** What the page's art is placed by: the ink box of what prints (its trace once traced) and the whitespace trim. */
+export function pageArtInk(book: Project, page: Page): ArtInk {
+  const metrics = page.metrics;
+  const traced = book.artMode === 'monochrome' && page.monoProcessed && !page.monoSkip;
+  return { ink: (traced && metrics?.monoInk) || metrics?.ink || null, trim: pdfOf(book).trimWhitespace };
+}
 
 /** The drawing-checks line: the elements the prompt checks, or null when it checks none. */
 export function drawingChecks(composed: ComposedPrompt | null, page: Pick<Page, 'elements' | 'complexity'>) {
