@@ -48,7 +48,7 @@ std::string_view date_part(std::string_view stamp)
     return stamp.substr(0, 10);
 }
 
-std::string quoted(std::string_view text) { return "\"" + std::string(text) + "\""; }
+std::string in_quotes(std::string_view text) { return "\"" + std::string(text) + "\""; }
 
 std::string normalised(std::string_view text) { return to_lower_full(trim_white_space(text)); }
 
@@ -76,7 +76,7 @@ const SearchReport* pick_search(const IdeaReport& report, std::string_view query
 std::string research_brief_text(const SearchReport& search, const std::vector<ProductReport>& products)
 {
     std::string out = "Live Amazon check on " + search.domain + ", searching "
-        + std::string(scope_words[static_cast<std::size_t>(search.scope)]) + " for " + quoted(search.query) + " in "
+        + std::string(scope_words[static_cast<std::size_t>(search.scope)]) + " for " + in_quotes(search.query) + " in "
         + std::string(sort_words[static_cast<std::size_t>(search.sort)]) + ". " + std::to_string(search.pages_read)
         + (search.pages_read == 1 ? " page" : " pages") + " read, " + std::to_string(search.hits.size())
         + " listings, on " + std::string(date_part(search.fetched_at)) + ".\n\n";
@@ -124,14 +124,14 @@ std::string research_brief_text(const SearchReport& search, const std::vector<Pr
             break;
         if (described++ == 0)
             out += "\nHow these books describe themselves:\n";
-        out += "  - " + quoted(trim_white_space(product.title)) + " \u2014 "
+        out += "  - " + in_quotes(trim_white_space(product.title)) + " \u2014 "
             + first_characters(description, description_characters) + '\n';
     }
 
     if (!search.themes.empty()) {
         out += "\nPhrases these titles keep using (how many titles use each):\n  ";
         for (std::size_t i = 0; i < search.themes.size(); ++i) {
-            out += (i == 0 ? "" : ", ") + quoted(search.themes[i].phrase) + " x"
+            out += (i == 0 ? "" : ", ") + in_quotes(search.themes[i].phrase) + " x"
                 + std::to_string(search.themes[i].count);
         }
         out += '\n';

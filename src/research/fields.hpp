@@ -11,6 +11,7 @@
 #include "json/record.hpp"
 #include "json/record_rules.hpp"
 #include "research/records.hpp"
+#include "settings/fields.hpp"
 
 #include <array>
 #include <string_view>
@@ -160,15 +161,6 @@ struct RecordInfo<research::Step> {
         field("args", &research::Step::args),
         field("outcome", &research::Step::outcome),
         field("ok", &research::Step::ok),
-    };
-};
-
-template <>
-struct RecordInfo<research::Usage> {
-    static constexpr std::string_view name = "Usage";
-    static constexpr auto fields = std::tuple{
-        field("inputTokens", &research::Usage::input_tokens),
-        field("outputTokens", &research::Usage::output_tokens),
     };
 };
 

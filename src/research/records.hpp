@@ -6,6 +6,8 @@
 // record owns its texts and lists. Their JSON forms are described once in
 // research/fields.hpp.
 
+#include "settings/ai_log.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -148,12 +150,8 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-struct Usage {
-    std::uint64_t input_tokens = 0;
-    std::uint64_t output_tokens = 0;
-
-    bool operator==(const Usage&) const = default;
-};
+// Token counts, the same record as the AI call log's.
+using Usage = settings::Usage;
 
 // What one research-agent run found and proposes.
 struct IdeaReport {
