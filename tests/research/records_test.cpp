@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <limits>
 
 using namespace folvyn;
 using namespace folvyn::research;
@@ -64,6 +65,15 @@ TEST(ResearchRecords, SavedRecordsMatchTheirGoldensAndReadBackEqual)
         R"("medianReviews":0,"fewestReviews":0,"weakRivals":0,"medianRating":0.0},"blocked":false,"note":"",)"
         R"("fetchedAt":""})");
     EXPECT_EQ(research_from_text(research_file_text(empty)), empty);
+
+    // A figure that is not finite is written as 0, so the record still reads.
+    SearchReport odd;
+    odd.hits.resize(1);
+    odd.hits[0].price = std::numeric_limits<double>::infinity();
+    odd.summary.median_rating = std::numeric_limits<double>::quiet_NaN();
+    const auto back = std::get<SearchReport>(research_from_text(research_file_text(odd)));
+    EXPECT_EQ(back.hits[0].price, 0.0);
+    EXPECT_EQ(back.summary.median_rating, 0.0);
 }
 
 TEST(ResearchRecords, SavedTextReadsTaggedOlderAndDamagedForms)
