@@ -17,6 +17,7 @@
 #include "pages/fields.hpp"
 #include "bookplan/idea.hpp"
 #include "prompts/page_prompt.hpp"
+#include "research/fields.hpp"
 #include "settings/fields.hpp"
 #include "settingsview/fields.hpp"
 #include "textout/textout.hpp"
@@ -63,7 +64,9 @@ void name_enumerations(TypeScriptDeclarations& ts)
         .name<settings::TextSource>("TextSource")
         .name<settings::ChatApp>("ChatApp")
         .name<settings::ModelKind>("ModelKind")
-        .name<settings::Billing>("Billing");
+        .name<settings::Billing>("Billing")
+        .name<research::Scope>("ResearchScope")
+        .name<research::Sort>("ResearchSort");
     // "Settings" alone would read as the program's settings.
     ts.name<model::Settings>("Publishing");
 }
@@ -78,6 +81,11 @@ void give_forms(TypeScriptDeclarations& ts)
     ts.form<jobs::CindralProvider>("CindralProvider",
         quoted(jobs::cindral_provider_text(jobs::CindralProvider::chatgpt)) + " | " +
             quoted(jobs::cindral_provider_text(jobs::CindralProvider::gemini)));
+}
+
+std::string_view research_kind(bool search)
+{
+    return search ? JsonCodec<research::Research>::search_kind : JsonCodec<research::Research>::ideas_kind;
 }
 
 std::string job_status_union()
@@ -131,6 +139,14 @@ std::string records_typescript()
 
     ts.declare<chrome::BrowserStatus>("The first profile's browser as the browser commands see it after their action.")
         .declare<chrome::TabPeek>("The working tab's address, title, whole-page picture and first 4000 characters of text.");
+    ts.declare<research::SearchReport>("One Amazon search as read.")
+        .declare<research::ProductReport>("One Amazon product page as read.")
+        .declare<research::IdeaReport>("What one research-agent run found and proposes.")
+        .declare<research::IdeaRun>("A saved research-agent run.")
+        .declare<research::ResearchItem>("A row of the research list; `kind` \"damaged\" for a file that does not read.")
+        .verbatim("/** A saved research record, as `load_research` answers it. */\n"
+                  "export type Research = ({ kind: " + quoted(research_kind(true)) + " } & SearchReport) | ({ kind: " +
+                  quoted(research_kind(false)) + " } & IdeaRun);\n");
 
     ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
 

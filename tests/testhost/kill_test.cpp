@@ -8,6 +8,7 @@
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
 #include "support/temp_dir.hpp"
+#include "host_process.hpp"
 
 #include <gtest/gtest.h>
 #include <httplib.h>
@@ -34,86 +35,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-// One run of the test host on a data folder, as a process of its own.
-class Host {
-public:
-    Host(const fs::path& app_data, const fs::path& home, const fs::path& output)
-    {
-        fs::remove(output);
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const std::string data = app_data.string(), home_text = home.string();
-        const char* argv[] = {FOLVYN_TESTHOST, "--app-data", data.c_str(), "--home", home_text.c_str(), nullptr};
-        const int spawned = posix_spawn(&m_pid, FOLVYN_TESTHOST, &actions, nullptr, const_cast<char**>(argv), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        if (spawned != 0)
-            throw std::runtime_error("cannot start the test host");
-        // The first line is the address with the run's token, printed once the
-        // start-up (and its clean-up) is done.
-        for (auto until = std::chrono::steady_clock::now() + 60s; std::chrono::steady_clock::now() < until;) {
-            std::string text;
-            try {
-                text = read_file_text(output);
-            } catch (const std::exception&) {
-            }
-            if (auto end = text.find('\n'); end != std::string::npos) {
-                const std::string url = text.substr(0, end);
-                const auto colon = url.rfind(':'), slash = url.find('/', colon);
-                m_port = std::stoi(url.substr(colon + 1, slash - colon - 1));
-                m_token = url.substr(url.find("token=") + 6);
-                // Serving: only from then on does a stop signal end the host.
-                httplib::Client client("127.0.0.1", m_port);
-                while (!client.Get("/__test/record", httplib::Headers{{"X-Folvyn-Token", m_token}}))
-                    std::this_thread::sleep_for(10ms);
-                return;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        kill();
-        throw std::runtime_error("the test host did not start");
-    }
-    ~Host()
-    {
-        if (m_pid > 0)
-            kill();
-    }
-    Host(const Host&) = delete;
-    Host& operator=(const Host&) = delete;
-
-    // The command's reply envelope; an empty object when the host went away.
-    Json call(const std::string& name, const Json& args = Json::object()) const
-    {
-        httplib::Client client("127.0.0.1", m_port);
-        client.set_read_timeout(300s);
-        auto response = client.Post("/__folvyn/invoke/" + name, httplib::Headers{{"X-Folvyn-Token", m_token}},
-            json_compact(args), "application/json");
-        return response ? Json::parse(response->body) : Json::object();
-    }
-    Json ok(const std::string& name, const Json& args = Json::object()) const
-    {
-        Json envelope = call(name, args);
-        EXPECT_EQ(envelope.value("ok", false), true) << name << ": " << envelope.dump();
-        return envelope.value("value", Json());
-    }
-
-    void kill() { end(SIGKILL); }
-    void stop() { end(SIGTERM); }
-
-private:
-    void end(int signal)
-    {
-        ::kill(m_pid, signal);
-        int status = 0;
-        while (::waitpid(m_pid, &status, 0) < 0 && errno == EINTR) { }
-        m_pid = -1;
-    }
-
-    pid_t m_pid = -1;
-    int m_port = 0;
-    std::string m_token;
-};
 
 // Every file below the data folder with its size, leaving out what changes
 // on every run (the SQLite files, "backup.json", the lock) and the folders of
@@ -216,7 +137,7 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
     fs::create_directories(home);
     const model::Project book = big_book(base / "projects");
     {
-        Host host(base, home, output);
+        test::Host host(base, home, output);
         host.ok("set_backup_folder", {{"folder", backups.string()}, {"name", nullptr}});
         host.ok("backup_now");
         host.ok("export_book_zip", {{"id", book.id}, {"path", archive.string()}});
@@ -253,7 +174,7 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
         fresh_copy(0);
         std::chrono::steady_clock::duration duration;
         {
-            Host host(data, home, output);
+            test::Host host(data, home, output);
             const auto started = std::chrono::steady_clock::now();
             host.ok(operation.command, operation.args);
             duration = std::chrono::steady_clock::now() - started;
@@ -265,7 +186,7 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
             SCOPED_TRACE("kill " + std::to_string(round));
             fresh_copy(round);
             {
-                Host host(data, home, output);
+                test::Host host(data, home, output);
                 std::thread call([&] { host.call(operation.command, operation.args); });
                 // Moments spread over the operation's length (golden-ratio steps).
                 const double at = std::fmod(round * 0.6180339887, 1.0);
@@ -280,7 +201,7 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
             if (!left)
                 duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
                     duration * (book_folders(data / "projects").size() > books_before.size() ? 0.6 : 1.5));
-            Host host(data, home, output);
+            test::Host host(data, home, output);
             EXPECT_EQ(changes(sizes_before, data_sizes(data, books_before)), std::vector<std::string>{});
             if (operation.command == "backup_now") {
                 // Beside the user's files, the next write of the same archive

@@ -5,15 +5,18 @@ import { invoke } from './bridge';
 import { listenJobEvent } from './events';
 import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
-import type { ArgsOf, CommandName, FontRequest, JsonObject, JsonValue, Powers, ReplyOf } from './commands';
+import type { ArgsOf, CommandName, FontRequest, JsonObject, Powers, ReplyOf } from './commands';
 import type {
   BrowserWindowMode,
   CoverSide,
   CoverSpec,
   CoverText,
+  IdeaReport,
   IdeaSpec,
   PageKind,
   Prices,
+  ProductReport,
+  SearchReport,
   SettingsPatch,
   Style,
   TextRole,
@@ -170,12 +173,12 @@ export const api = {
   stopBookAgent: () => callCommand('stop_book_agent', {}),
   suggestBookIdeas: (niche: string) => callCommand('suggest_book_ideas', { niche }),
   stopResearch: () => callCommand('stop_research', {}),
-  researchBrief: (report: JsonObject, details: JsonValue) => callCommand('research_brief', { report, details }),
-  ideaBrief: (report: JsonObject, query: string) => callCommand('idea_brief', { report, query }),
+  researchBrief: (report: SearchReport, details: ProductReport[]) => callCommand('research_brief', { report, details }),
+  ideaBrief: (report: IdeaReport, query: string) => callCommand('idea_brief', { report, query }),
   ideaReferences: (report: JsonObject) => callCommand('idea_references', { report }),
   fetchReferences: (asin: string, urls: string[]) => callCommand('fetch_references', { asin, urls }),
   referenceFolder: (asin: string) => callCommand('reference_folder', { asin }),
-  saveResearch: (report: JsonObject) => callCommand('save_research', { report }),
+  saveResearch: (report: SearchReport) => callCommand('save_research', { report }),
   listResearch: () => callCommand('list_research', {}),
   loadResearch: (id: string) => callCommand('load_research', { id }),
   deleteResearch: (id: string) => callCommand('delete_research', { id }),

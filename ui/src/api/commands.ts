@@ -22,11 +22,16 @@ import type {
   ExportStatus,
   FontFile,
   GeometryReport,
+  IdeaReport,
   IdeaSpec,
   PageAssetEntry,
   PageKind,
   PageVersionRow,
   Prices,
+  ProductReport,
+  Research,
+  ResearchItem,
+  SearchReport,
   SettingsPatch,
   SettingsView,
   Style,
@@ -49,8 +54,13 @@ export type {
   ExportStatus,
   FontFile,
   GeometryReport,
+  IdeaReport,
   IdeaSpec,
   Prices,
+  ProductReport,
+  Research,
+  ResearchItem,
+  SearchReport,
   SettingsPatch,
   SettingsView,
   Style,
@@ -121,8 +131,6 @@ export interface AgentSession {
   contextWindow: number;
   model: string;
 }
-
-export type ResearchItem = JsonObject & { id: string; savedAt?: string };
 
 export interface WebFontEntry {
   family: string;
@@ -222,15 +230,15 @@ export interface CommandTable {
   stop_book_agent: { args: Record<string, never>; reply: null };
   suggest_book_ideas: { args: { niche: string }; reply: JsonObject };
   stop_research: { args: Record<string, never>; reply: null };
-  research_brief: { args: { report: JsonObject; details: JsonValue }; reply: string };
-  idea_brief: { args: { report: JsonObject; query: string }; reply: string };
+  research_brief: { args: { report: SearchReport; details: ProductReport[] }; reply: string };
+  idea_brief: { args: { report: IdeaReport; query: string }; reply: string };
   idea_references: { args: { report: JsonObject }; reply: JsonValue[] };
   fetch_references: { args: { asin: string; urls: string[] }; reply: string[] };
   reference_folder: { args: { asin: string }; reply: string };
-  save_research: { args: { report: JsonObject }; reply: JsonObject };
+  save_research: { args: { report: SearchReport }; reply: ResearchItem[] };
   list_research: { args: Record<string, never>; reply: ResearchItem[] };
-  load_research: { args: { id: string }; reply: JsonObject };
-  delete_research: { args: { id: string }; reply: null };
+  load_research: { args: { id: string }; reply: Research };
+  delete_research: { args: { id: string }; reply: ResearchItem[] };
   insert_page: {
     args: { id: string; kind: PageKind; beforePageId: string | null; copyrightText: string };
     reply: Project;
