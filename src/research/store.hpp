@@ -1,0 +1,65 @@
+#pragma once
+
+// Saved research: one file "<id>.json" per record in the folder "research"
+// of the application-data folder, holding the record's pretty text. The
+// folder has no index: its files are the records. Ids are 1 to 96 ASCII
+// letters, digits and "-", checked before any path is made from them.
+// Nothing is locked; writers of different ids touch different files.
+
+#include "research/records.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::research {
+
+// Files larger than this are not read: a stray huge file in the research
+// folder cannot exhaust memory. A run's record stays far below it.
+inline constexpr std::uintmax_t max_record_bytes = 32u << 20;
+
+std::filesystem::path research_folder(const std::filesystem::path& app_data);
+
+// The record file of an id; "invalid research id" for an id outside the
+// rule. Touches nothing on disk.
+std::filesystem::path research_file_path(const std::filesystem::path& app_data, std::string_view id);
+
+// The id a search is saved under: "s-", the slug of its query, its scope word
+// and its sort word, so saving the same search again replaces it.
+std::string search_record_id(const SearchReport& search);
+
+// The id an agent run is saved under: "r-", the 14 digits of `timestamp`,
+// "-" and the slug of the trimmed niche ("open" for none), with "-2", "-3"
+// ... appended while a record of that id exists, so a run never replaces
+// another.
+std::string idea_run_record_id(
+    const std::filesystem::path& app_data, std::string_view niche, std::string_view timestamp);
+
+// Saves a record under an id (replacing one of the same id) through a
+// temporary file and a rename, so a reader sees the old record or the new
+// one, never half of one. Creates the folder when missing.
+void write_research_record(const std::filesystem::path& app_data, std::string_view id, const Research& record);
+
+// The saved record of an id: "no saved research at <path>" when there is no
+// such file, "saved research <id> is corrupt" (with the reader's error as
+// its cause) when it does not read.
+Research load_research_record(const std::filesystem::path& app_data, std::string_view id);
+
+// Removes a record; a record already gone is no error. "cannot delete
+// <path>" when it cannot be removed.
+void delete_research_record(const std::filesystem::path& app_data, std::string_view id);
+
+// One row per ".json" file of the folder, newest first; an empty list when
+// the folder is missing. A file that does not read (or is larger than
+// max_record_bytes) is listed as a "damaged" row under its name, last, and
+// left where it is. Fails only when the folder cannot be listed.
+std::vector<ResearchItem> research_list_rows(const std::filesystem::path& app_data);
+
+// The folder of a listing's reference pictures: "inspiration/<ASIN>" in the
+// application-data folder; "invalid ASIN" unless the ASIN is 1 to 14 ASCII
+// letters and digits. Touches nothing on disk.
+std::filesystem::path reference_dir_for_asin(const std::filesystem::path& app_data, std::string_view asin);
+
+} // namespace folvyn::research

@@ -1,0 +1,161 @@
+#include "base/files.hpp"
+#include "research/store.hpp"
+#include "samples.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <functional>
+
+using namespace folvyn;
+using namespace folvyn::research;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string error_of(const std::function<void()>& act)
+{
+    try {
+        act();
+    } catch (const std::exception& error) {
+        return error.what();
+    }
+    return "(no error)";
+}
+
+class ResearchStore : public testing::Test {
+protected:
+    fs::path app() const { return m_dir.path() / "app"; }
+    fs::path folder() const { return app() / "research"; }
+
+    std::string ids() const
+    {
+        std::string out;
+        for (const ResearchItem& row : research_list_rows(app()))
+            out += (out.empty() ? "" : " ") + row.id;
+        return out;
+    }
+
+    folvyn::test::TempDir m_dir;
+};
+
+} // namespace
+
+TEST_F(ResearchStore, IdsOutsideTheRuleAreRefusedBeforeAnythingIsTouched)
+{
+    EXPECT_EQ(research_file_path(app(), std::string(96, 'a')), folder() / (std::string(96, 'a') + ".json"));
+    EXPECT_EQ(research_file_path(app(), "---"), folder() / "---.json");
+    EXPECT_EQ(research_file_path(app(), "s-Cats-2-books-rel"), folder() / "s-Cats-2-books-rel.json");
+    for (const std::string id :
+        {std::string(97, 'a'), std::string(), std::string("a_b"), std::string("a b"), std::string("a.b"),
+            std::string(".."), std::string("../x"), std::string("a/b"), std::string("caf\u00E9"), std::string("a\nb")}) {
+        EXPECT_EQ(error_of([&] { write_research_record(app(), id, samples::sample_search()); }), "invalid research id")
+            << id;
+        EXPECT_EQ(error_of([&] { load_research_record(app(), id); }), "invalid research id") << id;
+        EXPECT_EQ(error_of([&] { delete_research_record(app(), id); }), "invalid research id") << id;
+    }
+    EXPECT_FALSE(fs::exists(app()));
+}
+
+TEST_F(ResearchStore, IdsOfSearchesAndRuns)
+{
+    SearchReport search;
+    search.query = "  Dinosaur Coloring-Book!! ";
+    search.sort = Sort::best_selling;
+    EXPECT_EQ(search_record_id(search), "s-dinosaur-coloring-book-books-top");
+    search.query = "\u00E9\u00E9";
+    search.scope = Scope::kindle;
+    search.sort = Sort::price_high;
+    EXPECT_EQ(search_record_id(search), "s-untitled-kindle-dear");
+
+    const std::string stamp = "2026-12-14T09:40:00Z";
+    EXPECT_EQ(idea_run_record_id(app(), "  ", stamp), "r-20261214094000-open");
+    write_research_record(app(), "r-20261214094000-big-cats", samples::sample_run());
+    write_research_record(app(), "r-20261214094000-big-cats-2", samples::sample_run());
+    EXPECT_EQ(idea_run_record_id(app(), " Big cats ", stamp), "r-20261214094000-big-cats-3");
+}
+
+TEST_F(ResearchStore, WritesReplaceWholeFilesThatReadBack)
+{
+    const SearchReport first = samples::sample_search();
+    write_research_record(app(), "s-dino", first);
+    const std::string text = read_file_text(folder() / "s-dino.json");
+    EXPECT_TRUE(text.starts_with("{\n  \"kind\": \"search\",\n  \"query\": \"dinosaur coloring book\",\n")) << text;
+    EXPECT_TRUE(text.ends_with("\n}"));
+
+    SearchReport second = first;
+    second.query = "second";
+    write_research_record(app(), "s-dino", second);
+    write_research_record(app(), "r-run", samples::sample_run());
+    EXPECT_EQ(load_research_record(app(), "s-dino"), Research(second));
+    EXPECT_EQ(load_research_record(app(), "r-run"), Research(samples::sample_run()));
+    EXPECT_TRUE(read_file_text(folder() / "r-run.json").starts_with("{\n  \"kind\": \"ideas\",\n"));
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder()))
+        names.push_back(entry.path().filename().string());
+    std::ranges::sort(names);
+    EXPECT_EQ(names, (std::vector<std::string>{"r-run.json", "s-dino.json"})); // no temporary stays behind
+}
+
+TEST_F(ResearchStore, ListIsNewestFirstAndShowsDamagedFilesLastWithoutTouchingThem)
+{
+    EXPECT_TRUE(research_list_rows(app()).empty()); // no folder yet
+
+    SearchReport older = samples::sample_search();
+    older.fetched_at = "2026-12-01T00:00:00Z";
+    write_research_record(app(), "s-older", older);
+    write_research_record(app(), "s-newer", samples::sample_search());
+    write_research_record(app(), "r-run", samples::sample_run());
+    write_file_atomic(folder() / "broken.json", std::string("{\"kind\":\"search\",\"pagesRead\":-1}"));
+    write_file_atomic(folder() / "s-newer.json.tmp", std::string("{}"));
+    write_file_atomic(folder() / "notes.txt", std::string("{}"));
+    fs::create_directories(folder() / "folder.json" / "inside");
+    fs::create_symlink(folder() / "s-older.json", folder() / "link.json");
+    {
+        // Larger than any record may be; only its size is looked at.
+        std::ofstream huge(folder() / "huge.json", std::ios::binary);
+        huge.seekp(static_cast<std::streamoff>(max_record_bytes));
+        huge.put('}');
+    }
+
+    const std::vector<ResearchItem> rows = research_list_rows(app());
+    ASSERT_EQ(rows.size(), 5u) << ids();
+    EXPECT_EQ(rows[0].id, "r-run");
+    EXPECT_EQ(rows[1].id, "s-newer");
+    EXPECT_EQ(rows[2].id, "s-older");
+    std::vector<std::string> damaged = {rows[3].id, rows[4].id};
+    std::ranges::sort(damaged);
+    EXPECT_EQ(damaged, (std::vector<std::string>{"broken", "huge"}));
+    for (const ResearchItem& row : {rows[3], rows[4]}) {
+        EXPECT_EQ(row.kind, "damaged");
+        EXPECT_EQ(row.label, row.id);
+        EXPECT_EQ(row.saved_at, "");
+    }
+    const ResearchItem& broken = rows[3].id == "broken" ? rows[3] : rows[4];
+    EXPECT_EQ(broken.detail, "invalid value: integer `-1`, expected u32 at line 1 column 31");
+    EXPECT_TRUE(fs::exists(folder() / "broken.json"));
+    EXPECT_TRUE(fs::exists(folder() / "huge.json"));
+
+    EXPECT_EQ(error_of([&] { load_research_record(app(), "broken"); }), "saved research broken is corrupt");
+    EXPECT_EQ(error_of([&] { load_research_record(app(), "huge"); }), "saved research huge is too large to open");
+    EXPECT_EQ(error_of([&] { load_research_record(app(), "gone"); }),
+        "no saved research at " + (folder() / "gone.json").string());
+
+    delete_research_record(app(), "broken");
+    delete_research_record(app(), "broken"); // already gone
+    EXPECT_FALSE(fs::exists(folder() / "broken.json"));
+    EXPECT_EQ(error_of([&] { delete_research_record(app(), "folder"); }),
+        "cannot delete " + (folder() / "folder.json").string());
+}
+
+TEST_F(ResearchStore, ReferenceFoldersAreNamedByCheckedAsins)
+{
+    EXPECT_EQ(reference_dir_for_asin(app(), "B0Cx12"), app() / "inspiration" / "B0Cx12");
+    EXPECT_EQ(reference_dir_for_asin(app(), std::string(14, '9')), app() / "inspiration" / std::string(14, '9'));
+    for (const std::string asin : {std::string(), std::string(15, 'A'), std::string("B0-1"), std::string(".."),
+             std::string("a/b"), std::string("B0 1"), std::string("\u00C9")})
+        EXPECT_EQ(error_of([&] { reference_dir_for_asin(app(), asin); }), "invalid ASIN") << asin;
+    EXPECT_FALSE(fs::exists(app()));
+}
