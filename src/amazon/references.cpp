@@ -7,6 +7,7 @@
 #include "imgops/codecs.hpp"
 #include "imgops/decode.hpp"
 #include "json/record_text_writer.hpp"
+#include "research/store.hpp"
 
 #include <chrono>
 #include <cstdio>
@@ -21,11 +22,6 @@ constexpr std::string_view https_prefix = "https://";
 constexpr std::chrono::seconds download_time_out{45};
 // Redirects are followed by hand so that each hop passes the address rules.
 constexpr int max_redirects = 10;
-
-bool is_ascii_alnum(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
 
 // The extension a saved picture takes from its address.
 std::string extension_of_address(std::string_view address)
@@ -124,17 +120,6 @@ std::string two_digits(std::size_t position)
 
 } // namespace
 
-std::filesystem::path reference_dir_for_asin(const std::filesystem::path& app_data, std::string_view asin)
-{
-    if (asin.empty() || asin.size() > 14)
-        throw Error("invalid ASIN");
-    for (char c : asin) {
-        if (!is_ascii_alnum(c))
-            throw Error("invalid ASIN");
-    }
-    return app_data / "inspiration" / std::string(asin);
-}
-
 bool is_listing_image_address(std::string_view address)
 {
     if (!address.starts_with(https_prefix))
@@ -159,7 +144,7 @@ bool is_listing_image_address(std::string_view address)
 std::vector<ReferenceImage> download_reference_images(const std::filesystem::path& app_data, std::string_view asin,
     std::span<const std::string> addresses, std::string_view kind, const net::ClientOptions& client_options)
 {
-    const std::filesystem::path folder = reference_dir_for_asin(app_data, asin);
+    const std::filesystem::path folder = research::reference_dir_for_asin(app_data, asin);
     std::error_code code;
     std::filesystem::create_directories(folder, code);
     if (code || path_type(folder) != PathType::folder)

@@ -35,17 +35,13 @@ inline constexpr std::uint64_t max_reference_bytes = 20u << 20;
 // are a few thousand pixels, and the planner decodes what is kept here.
 inline constexpr std::uint32_t max_reference_side = 10'000;
 
-// "<app data>/inspiration/<asin>"; fails with "invalid ASIN" unless the ASIN
-// is 1 to 14 ASCII letters or digits. Touches nothing on disk.
-std::filesystem::path reference_dir_for_asin(const std::filesystem::path& app_data, std::string_view asin);
-
 // Whether an address may be fetched: "https://", a host of lower-case letters,
 // digits, '-' and '.' that ends in an image-host suffix (no port, no user
 // part), and "/images/I/" after the scheme.
 bool is_listing_image_address(std::string_view address);
 
 // Downloads the first 24 addresses one after another into the ASIN's folder.
-// An address that is refused, fails, answers outside 2xx, redirects off the
+// The folder is research::reference_dir_for_asin's. An address that is refused, fails, answers outside 2xx, redirects off the
 // image hosts, is too large or is not a PNG, JPEG or WebP picture within the
 // side limit is skipped; its position is not reused. A non-empty file already
 // at the target name is kept without a request. Files are written through a

@@ -97,14 +97,6 @@ TEST(ReferenceImages, AddressRules)
         EXPECT_EQ(is_listing_image_address(c.address), c.allowed) << c.address;
 }
 
-TEST(ReferenceImages, FolderOfAnAsin)
-{
-    EXPECT_EQ(reference_dir_for_asin("/data", "B0XQ7KZ2LM"), std::filesystem::path("/data/inspiration/B0XQ7KZ2LM"));
-    EXPECT_EQ(reference_dir_for_asin("/data", "picked"), std::filesystem::path("/data/inspiration/picked"));
-    for (const char* asin : {"", "B0XQ7KZ2LM12345", "B0-XQ7KZ2", "B0 XQ", "..", "Bé"})
-        EXPECT_EQ(error_of([&] { reference_dir_for_asin("/data", asin); }), "invalid ASIN") << asin;
-}
-
 TEST(ReferenceImages, DownloadsOnlyWholePicturesFromTheImageHosts)
 {
     ImageHosts hosts;
