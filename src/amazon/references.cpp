@@ -181,6 +181,35 @@ std::vector<ReferenceImage> download_reference_images(const std::filesystem::pat
     return saved;
 }
 
+std::vector<ReferenceImage> idea_reference_images(const std::filesystem::path& app_data,
+    const std::vector<research::ProductReport>& products, const net::ClientOptions& client)
+{
+    constexpr std::size_t max_covers = 2;
+    constexpr std::size_t enough_pages = 6;
+    constexpr std::size_t max_pictures = 8;
+    std::vector<ReferenceImage> covers;
+    std::vector<ReferenceImage> pages;
+    // A listing that gives nothing is passed over: the others still help.
+    const auto gather = [&](std::vector<ReferenceImage>& into, const research::ProductReport& product,
+                            std::span<const std::string> addresses, std::string_view kind) {
+        try {
+            for (ReferenceImage& image : download_reference_images(app_data, product.asin, addresses, kind, client))
+                into.push_back(std::move(image));
+        } catch (const std::exception&) {
+        }
+    };
+    for (const research::ProductReport& product : products) {
+        if (covers.size() < max_covers && !product.cover_image.empty())
+            gather(covers, product, std::span(&product.cover_image, 1), "cover");
+        if (pages.size() < enough_pages && !product.images.empty())
+            gather(pages, product, std::span(product.images).first(std::min<std::size_t>(2, product.images.size())), "page");
+    }
+    covers.resize(std::min(covers.size(), max_covers));
+    pages.resize(std::min(pages.size(), max_pictures - covers.size()));
+    covers.insert(covers.end(), std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
+    return covers;
+}
+
 std::string serialize_reference_list(const std::vector<ReferenceImage>& list)
 {
     return to_json_compact(list);

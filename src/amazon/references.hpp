@@ -5,6 +5,7 @@
 
 #include "json/record.hpp"
 #include "net/http.hpp"
+#include "research/records.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -51,6 +52,13 @@ bool is_listing_image_address(std::string_view address);
 // loopback stand-ins).
 std::vector<ReferenceImage> download_reference_images(const std::filesystem::path& app_data, std::string_view asin,
     std::span<const std::string> addresses, std::string_view kind, const net::ClientOptions& client = {});
+
+// The reference pictures of an agent run's listings: the cover of each
+// product until 2 covers are saved, and its first two gallery pictures until
+// 6 are held; a product whose download fails adds nothing. At most 2 covers,
+// then pages up to 8 pictures in all.
+std::vector<ReferenceImage> idea_reference_images(const std::filesystem::path& app_data,
+    const std::vector<research::ProductReport>& products, const net::ClientOptions& client = {});
 
 // The compact JSON array of the list: "path", "bytes", "source", "kind".
 std::string serialize_reference_list(const std::vector<ReferenceImage>& list);

@@ -4,7 +4,7 @@
 #include "base/files.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
-#include "tls_standin.hpp"
+#include "support/tls_standin.hpp"
 
 #include <gtest/gtest.h>
 
@@ -172,4 +172,52 @@ TEST(ReferenceImages, ListIsCompactJsonInFieldOrder)
     EXPECT_EQ(serialize_reference_list({{"/a/B1-page-01.png", 12, "https://m.media-amazon.com/images/I/x.png", "page"}}),
         R"([{"path":"/a/B1-page-01.png","bytes":12,"source":"https://m.media-amazon.com/images/I/x.png","kind":"page"}])");
     EXPECT_EQ(serialize_reference_list({}), "[]");
+}
+
+namespace {
+
+research::ProductReport listing(std::string asin, std::string cover, std::vector<std::string> images)
+{
+    research::ProductReport product;
+    product.asin = std::move(asin);
+    product.cover_image = std::move(cover);
+    product.images = std::move(images);
+    return product;
+}
+
+std::vector<std::string> file_names(const std::vector<ReferenceImage>& images)
+{
+    std::vector<std::string> names;
+    for (const auto& image : images)
+        names.push_back(std::filesystem::path(image.path).filename().string());
+    return names;
+}
+
+} // namespace
+
+TEST(ReferenceImages, IdeaListingsGiveTwoCoversThenPages)
+{
+    ImageHosts hosts;
+    test::TempDir app;
+    const std::string base = "https://m.media-amazon.com/images/I/";
+    const std::vector<std::string> three = {base + "photo.jpg", base + "cover.png", base + "photo.webp"};
+    const auto both = idea_reference_images(app.path(),
+        {listing("B0AAA11111", base + "cover.png", three), listing("B0-BAD", base + "cover.png", three),
+            listing("B0BBB22222", base + "missing.png", three), listing("B0CCC33333", base + "cover.png", three),
+            listing("B0DDD44444", base + "cover.png", three)},
+        hosts.client);
+    EXPECT_EQ(file_names(both),
+        (std::vector<std::string>{"B0AAA11111-cover-01.png", "B0CCC33333-cover-01.png", "B0AAA11111-page-01.jpg",
+            "B0AAA11111-page-02.png", "B0BBB22222-page-01.jpg", "B0BBB22222-page-02.png", "B0CCC33333-page-01.jpg",
+            "B0CCC33333-page-02.png"}));
+    EXPECT_EQ(both[0].kind, "cover");
+    EXPECT_EQ(both[2].kind, "page");
+
+    // Without covers: pages until 6 are held, so a one-picture listing lets the next add two.
+    const auto pages = idea_reference_images(app.path(),
+        {listing("B1AAA11111", "", three), listing("B1BBB22222", "", {base + "photo.jpg"}), listing("B1CCC33333", "", three),
+            listing("B1DDD44444", "", three), listing("B1EEE55555", "", three)},
+        hosts.client);
+    EXPECT_EQ(pages.size(), 7u);
+    EXPECT_TRUE(idea_reference_images(app.path(), {}, hosts.client).empty());
 }
