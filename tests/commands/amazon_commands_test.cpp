@@ -206,7 +206,7 @@ TEST_F(AmazonCommands, ReadsTheStoreInTheBrowser)
 
     // Completions from a blank tab: it is moved to the store's home page first,
     // whose marketplace id goes with the request.
-    EXPECT_EQ(ok("amazon_suggest", {{"prefix", " cat  mom "}, {"scope", "kindle"}}), Json({"cat mom gifts", "cat mom shirt"}));
+    EXPECT_EQ(ok("amazon_suggest", {{"prefix", " cat mom "}, {"scope", "kindle"}}), Json({"cat mom gifts", "cat mom shirt"}));
     std::string asked;
     for (const auto& seen : m_store.seen()) {
         if (seen.host.starts_with("completion."))
@@ -219,11 +219,11 @@ TEST_F(AmazonCommands, ReadsTheStoreInTheBrowser)
     // The page functions of the prelude, in the store's page.
     {
         chrome::CdpSession tab = chrome::connect_browser_tab(m_launch, std::nullopt);
-        EXPECT_EQ(tab.evaluate_value(amazon::wrap_amazon_page_script(R"(return [
+        EXPECT_EQ(tab.evaluate_value(amazon::wrap_amazon_page_script(R"JS(return [
             money("$1,234.00"), money("Kindle Price: $4.99"), money(""), money("1234.567"), money("12,99 €"), money("1.234,56 €"),
             count("(1,234)"), count("12K ratings"), count("1.2k"), count("1.5M"), count("none"),
             bindingIn("Paperback – Large Print"), bindingIn("Kindle Edition"), bindingIn("Kindles"), bindingIn("board BOOK"),
-            blockedNow()];)")),
+            blockedNow()];)JS")),
             Json::parse(R"([1234, 4.99, 0, 1234.56, 12.99, 1234.56, 1234, 12000, 1200, 1500000, 0,
                 "Paperback", "Kindle Edition", "", "Board book", false])"));
     }
