@@ -1,6 +1,7 @@
 #include "bridge_types/bridge_types.hpp"
 
 #include "backup/backup.hpp"
+#include "chrome/records.hpp"
 #include "json/record_typescript.hpp"
 #include "covercmd/cover_texts.hpp"
 #include "covercmd/geometry_fields.hpp"
@@ -127,6 +128,9 @@ std::string records_typescript()
         .declare<settings::AiTotals>()
         .declare<backup::BackupStatus>()
         .declare<bookplan::IdeaSpec>("The brief a book is planned from.");
+
+    ts.declare<chrome::BrowserStatus>("The first profile's browser as the browser commands see it after their action.")
+        .declare<chrome::TabPeek>("The working tab's address, title, whole-page picture and first 4000 characters of text.");
 
     ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
 

@@ -14,6 +14,7 @@
 #include <boost/beast/websocket/stream.hpp>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -52,6 +53,7 @@ struct CdpSession::Connection {
     websocket::stream<beast::tcp_stream> socket{context};
     bool reading = false;
     std::optional<beast::error_code> read_result;
+    std::string outgoing;
     bool ended = false;
 
     ~Connection()
@@ -114,24 +116,25 @@ struct CdpSession::Connection {
     }
 
     // Writes one text message; throws the reason as text when it cannot.
-    void send_text(const std::string& text, Clock::time_point deadline)
+    void send_text(std::string text, Clock::time_point deadline)
     {
         if (ended)
             throw Error("the connection has ended");
-        std::optional<beast::error_code> result;
+        // The bytes and the result outlive this call when it gives up before the write does.
+        outgoing = std::move(text);
+        auto result = std::make_shared<std::optional<beast::error_code>>();
         socket.text(true);
-        socket.async_write(asio::buffer(text), [&result](beast::error_code error, std::size_t) { result = error; });
-        if (!run_until([&result] { return result.has_value(); }, deadline)) {
+        socket.async_write(asio::buffer(outgoing), [result](beast::error_code error, std::size_t) { *result = error; });
+        if (!run_until([&result] { return result->has_value(); }, deadline)) {
             // A half-written frame cannot be taken back: the stream is done.
             ended = true;
             beast::error_code ignored;
             beast::get_lowest_layer(socket).socket().close(ignored);
-            run_until([&result] { return result.has_value(); }, Clock::now() + std::chrono::seconds(1));
             throw Error("the message could not be written in time");
         }
-        if (*result) {
+        if (**result) {
             ended = true;
-            throw Error(result->message());
+            throw Error((*result)->message());
         }
     }
 };
@@ -155,14 +158,15 @@ CdpSession CdpSession::connect(std::string_view address, SessionLimits limits)
 
 namespace {
 
+// Runs one step of the opening; its handler may outlive a step that timed out.
 template <class Operation>
 beast::error_code run_step(CdpSession::Connection& connection, Clock::time_point deadline, Operation start)
 {
-    std::optional<beast::error_code> result;
-    start([&result](beast::error_code error, auto&&...) { result = error; });
-    if (!connection.run_until([&result] { return result.has_value(); }, deadline))
+    auto result = std::make_shared<std::optional<beast::error_code>>();
+    start([result](beast::error_code error, auto&&...) { *result = error; });
+    if (!connection.run_until([&result] { return result->has_value(); }, deadline))
         return beast::error::timeout;
-    return *result;
+    return **result;
 }
 
 void open_connection(CdpSession::Connection& connection, std::string_view address, std::chrono::milliseconds limit)
@@ -177,25 +181,22 @@ void open_connection(CdpSession::Connection& connection, std::string_view addres
     auto deadline = Clock::now() + limit;
 
     asio::ip::tcp::resolver resolver(connection.context);
-    asio::ip::tcp::resolver::results_type endpoints;
-    std::optional<beast::error_code> resolved;
-    resolver.async_resolve(parts->host, port,
-        [&](beast::error_code error, asio::ip::tcp::resolver::results_type results) {
-            resolved = error;
-            endpoints = std::move(results);
-        });
-    if (!connection.run_until([&resolved] { return resolved.has_value(); }, deadline)) {
+    auto endpoints = std::make_shared<asio::ip::tcp::resolver::results_type>();
+    if (auto error = run_step(connection, deadline, [&](auto handler) {
+            resolver.async_resolve(parts->host, port,
+                [endpoints, handler](beast::error_code error, asio::ip::tcp::resolver::results_type results) {
+                    *endpoints = std::move(results);
+                    handler(error);
+                });
+        })) {
         resolver.cancel();
-        connection.run_until([&resolved] { return resolved.has_value(); }, Clock::now() + std::chrono::seconds(1));
-        throw Error("looking up " + parts->host + " timed out");
+        throw Error(error == beast::error::timeout ? "looking up " + parts->host + " timed out" : error.message());
     }
-    if (*resolved)
-        throw Error(resolved->message());
 
     auto& stream = beast::get_lowest_layer(connection.socket);
     stream.expires_at(deadline);
     if (auto error = run_step(connection, deadline + std::chrono::seconds(1),
-            [&](auto handler) { stream.async_connect(endpoints, handler); }))
+            [&](auto handler) { stream.async_connect(*endpoints, handler); }))
         throw Error(error == beast::error::timeout ? "the connection timed out" : error.message());
 
     connection.socket.read_message_max(max_message_bytes);

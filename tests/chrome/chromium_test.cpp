@@ -2,7 +2,7 @@
 // every step in order, so the suite starts chromium once.
 
 #include "base/ids.hpp"
-#include "browser_fixture.hpp"
+#include "support/headless_chromium.hpp"
 #include "chrome/endpoints.hpp"
 #include "chrome/find_browser.hpp"
 #include "chrome/launch.hpp"

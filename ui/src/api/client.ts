@@ -7,6 +7,7 @@ import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
 import type { ArgsOf, CommandName, FontRequest, JsonObject, JsonValue, Powers, ReplyOf } from './commands';
 import type {
+  BrowserWindowMode,
   CoverSide,
   CoverSpec,
   CoverText,
@@ -134,7 +135,7 @@ export const api = {
   chromeOpen: (url: string | null = null) => callCommand('chrome_open', { url }),
   chromeQuit: () => callCommand('chrome_quit', {}),
   chromePeek: () => callCommand('chrome_peek', {}),
-  chromeWindow: (mode: string) => callCommand('chrome_window', { mode }),
+  chromeWindow: (mode: BrowserWindowMode) => callCommand('chrome_window', { mode }),
   chatAsk: (prompt: string, wantImage: boolean) => callCommand('chat_ask', { prompt, wantImage }),
   generatePageViaChat: (id: string, pageId: string) => callCommand('generate_page_via_chat', { id, pageId }),
   choosePageCandidate: (id: string, pageId: string, file: string) => callCommand('choose_page_candidate', { id, pageId, file }),

@@ -8,6 +8,8 @@ import type {
   AiLogEntry,
   AiTotals,
   BackupStatus,
+  BrowserStatus,
+  BrowserWindowMode,
   ComposedPrompt,
   CoverFont,
   CoverInfo,
@@ -28,6 +30,7 @@ import type {
   SettingsPatch,
   SettingsView,
   Style,
+  TabPeek,
   TextRole,
   TextSlot,
   TextStyle,
@@ -37,6 +40,7 @@ export type {
   AiLogEntry,
   AiTotals,
   BackupStatus,
+  BrowserStatus,
   ComposedPrompt,
   CoverFont,
   CoverInfo,
@@ -50,6 +54,7 @@ export type {
   SettingsPatch,
   SettingsView,
   Style,
+  TabPeek,
 } from './generated/records';
 /**
  * A cover picture of the history, as CoverTab reads it: it takes a slot of none
@@ -182,11 +187,11 @@ export interface CommandTable {
   fix_kdp_categories: { args: { id: string }; reply: Project };
   cindral_status: { args: Record<string, never>; reply: JsonObject };
   list_models: { args: { provider: string }; reply: JsonValue[] };
-  chrome_status: { args: Record<string, never>; reply: JsonObject };
-  chrome_open: { args: { url: string | null }; reply: JsonValue };
-  chrome_quit: { args: Record<string, never>; reply: null };
-  chrome_peek: { args: Record<string, never>; reply: JsonValue };
-  chrome_window: { args: { mode: string }; reply: null };
+  chrome_status: { args: Record<string, never>; reply: BrowserStatus };
+  chrome_open: { args: { url: string | null }; reply: BrowserStatus };
+  chrome_quit: { args: Record<string, never>; reply: BrowserStatus };
+  chrome_peek: { args: Record<string, never>; reply: TabPeek };
+  chrome_window: { args: { mode: BrowserWindowMode }; reply: BrowserStatus };
   chat_ask: { args: { prompt: string; wantImage: boolean }; reply: JsonObject };
   generate_page_via_chat: { args: { id: string; pageId: string }; reply: Project };
   choose_page_candidate: { args: { id: string; pageId: string; file: string }; reply: Project };

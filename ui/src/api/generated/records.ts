@@ -797,6 +797,33 @@ export type IdeaSpec = {
   coverReferences: number;
 };
 
+/** The first profile's browser as the browser commands see it after their action. */
+export type BrowserStatus = {
+  running: boolean;
+  version: string;
+  binary: string;
+  port: number;
+  profile: string;
+  tabs: Target[];
+  domain: string;
+};
+
+export type Target = {
+  id: string;
+  title: string;
+  url: string;
+  type: string;
+  webSocketDebuggerUrl: string;
+};
+
+/** The working tab's address, title, whole-page picture and first 4000 characters of text. */
+export type TabPeek = {
+  url: string;
+  title: string;
+  image: string;
+  text: string;
+};
+
 /** A job's row as the job list answers it. */
 export type Job = {
   id: string;

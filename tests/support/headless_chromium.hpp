@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
+#include <filesystem>
 #include <cstdint>
 #include <fstream>
 #include <optional>
@@ -80,11 +82,14 @@ inline bool group_alive(pid_t group)
 
 class HeadlessChromium {
 public:
-    HeadlessChromium()
+    // `switches` are added to the wrapper's command line (e.g. a host
+    // resolver rule that sends a store's name to a loopback stand-in).
+    explicit HeadlessChromium(const std::string& switches = "")
     {
         m_wrapper = m_folder / "chromium-headless";
         std::ofstream(m_wrapper) << "#!/bin/sh\nexec /usr/bin/chromium --headless=new --no-sandbox --disable-gpu "
-                                    "--disable-dev-shm-usage \"$@\"\n";
+                                    "--disable-dev-shm-usage "
+                                 << switches << " \"$@\"\n";
         ::chmod(m_wrapper.c_str(), 0755);
         m_launch.browser_path = m_wrapper.string();
         m_launch.folder = m_folder / "app-data" / "browser-profile";

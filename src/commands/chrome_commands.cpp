@@ -1,0 +1,180 @@
+// The browser commands: watch and steer the first profile's browser. Every
+// command reads the settings afresh and keeps nothing between calls; each
+// DevTools connection lives for one call.
+
+#include "amazon/store_host.hpp"
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+#include "chrome/endpoints.hpp"
+#include "chrome/find_browser.hpp"
+#include "chrome/launch.hpp"
+#include "chrome/records.hpp"
+#include "chrome/tab.hpp"
+#include "chrome/window.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "json/enum_text.hpp"
+#include "json/record_text_writer.hpp"
+#include "json/record_value_reader.hpp"
+#include "settings/browser_launch.hpp"
+#include "settings/fields.hpp"
+#include "settings/settings.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+constexpr std::size_t peek_text_characters = 4000;
+
+struct Browser {
+    settings::AppSettings settings;
+    settings::BrowserLaunch launch;
+};
+
+// The settings and the first profile's launch; a settings failure answers
+// its own message alone.
+Browser first_profile(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    Browser browser;
+    try {
+        browser.settings = settings::read_settings(state->app_data);
+    } catch (const std::exception& e) {
+        throw Error(e.what());
+    }
+    browser.launch = settings::browser_launch_config(browser.settings, state->app_data, 0);
+    return browser;
+}
+
+// What the browser shows now; never starts it, never fails.
+chrome::BrowserStatus browser_status(const Browser& browser)
+{
+    chrome::BrowserStatus status;
+    try {
+        status.version = chrome::browser_version(browser.launch.port);
+    } catch (const Error&) {
+    }
+    if (!status.version.empty()) {
+        try {
+            status.tabs = chrome::list_browser_targets(browser.launch.port);
+        } catch (const Error&) {
+        }
+    }
+    try {
+        status.binary = to_valid_utf8(chrome::find_browser_executable(browser.settings.browser_path).string());
+    } catch (const Error&) {
+    }
+    status.running = !status.version.empty();
+    status.port = browser.launch.port;
+    status.profile = to_valid_utf8(browser.launch.folder.string());
+    status.domain = amazon::amazon_store_host(browser.settings.amazon_domain);
+    return status;
+}
+
+std::string answer_status(App& app, const CommandMessage& message)
+{
+    return to_json_compact(browser_status(first_profile(app, message)));
+}
+
+// Runs a step whose failure answers its whole error chain as one sentence.
+template <class Step>
+void whole_sentence(Step step)
+{
+    try {
+        step();
+    } catch (const Error& e) {
+        throw Error(error_chain_text(e));
+    }
+}
+
+std::string chrome_status(App& app, const CommandMessage& message) { return answer_status(app, message); }
+
+std::string chrome_open(App& app, const CommandMessage& message)
+{
+    auto url = app::optional_string_arg(message, "url");
+    Browser browser = first_profile(app, message);
+    whole_sentence([&] { chrome::launch_browser(browser.launch); });
+    if (url && (url->starts_with("https://") || url->starts_with("http://"))) {
+        try {
+            chrome::connect_browser_tab(browser.launch, *url);
+        } catch (const Error&) {
+            // The browser runs and shows what it could; the status says the rest.
+        }
+    }
+    return to_json_compact(browser_status(browser));
+}
+
+std::string chrome_window(App& app, const CommandMessage& message)
+{
+    auto mode = app::record_arg(
+        message, "mode", [](const Json& value) { return from_json_value<settings::BrowserWindowMode>(value); });
+    Browser browser = first_profile(app, message);
+    whole_sentence([&] { chrome::set_browser_window_state(browser.launch, mode); });
+    return to_json_compact(browser_status(browser));
+}
+
+std::string text_or_empty(chrome::CdpSession& tab, std::string_view expression)
+{
+    try {
+        return tab.evaluate(expression);
+    } catch (const Error&) {
+        return {};
+    }
+}
+
+std::string chrome_peek(App& app, const CommandMessage& message)
+{
+    Browser browser = first_profile(app, message);
+    std::optional<chrome::CdpSession> tab;
+    whole_sentence([&] { tab.emplace(chrome::connect_browser_tab(browser.launch, std::nullopt)); });
+    chrome::TabPeek peek;
+    peek.url = text_or_empty(*tab, "location.href");
+    peek.title = text_or_empty(*tab, "document.title");
+    peek.text = first_characters(text_or_empty(*tab, "document.body ? document.body.innerText : ''"), peek_text_characters);
+    try {
+        peek.image = "data:image/png;base64," + tab->screenshot_base64(true);
+    } catch (const Error&) {
+    }
+    return to_json_compact(peek);
+}
+
+// Asks the running browser to close through its browser-wide debugger. The
+// reply is not awaited, so the status may still show it running.
+std::string chrome_quit(App& app, const CommandMessage& message)
+{
+    Browser browser = first_profile(app, message);
+    std::optional<chrome::BrowserEndpoint> endpoint;
+    try {
+        endpoint = chrome::read_browser_endpoint(browser.launch.port);
+    } catch (const chrome::ForeignAnswer&) {
+        throw;
+    } catch (const Error&) {
+        // Nothing answers: there is nothing to close.
+    }
+    if (endpoint) {
+        if (endpoint->web_socket_debugger_url.empty())
+            throw Error("the browser did not offer a way to close it");
+        try {
+            auto session = chrome::CdpSession::connect(endpoint->web_socket_debugger_url);
+            session.send("Browser.close");
+        } catch (const Error& e) {
+            throw Error(e.what());
+        }
+    }
+    return to_json_compact(browser_status(browser));
+}
+
+} // namespace
+
+void register_chrome_commands(Dispatcher& dispatcher)
+{
+    dispatcher.add("chrome_status", Kind::task, chrome_status);
+    dispatcher.add("chrome_open", Kind::task, chrome_open);
+    dispatcher.add("chrome_window", Kind::task, chrome_window);
+    dispatcher.add("chrome_peek", Kind::task, chrome_peek);
+    dispatcher.add("chrome_quit", Kind::task, chrome_quit);
+}
+
+} // namespace folvyn::commands
