@@ -7,7 +7,7 @@
 #include "amazon/search.hpp"
 #include "app/state.hpp"
 #include "base/files.hpp"
-#include "chrome/browser_fixture.hpp"
+#include "support/headless_chromium.hpp"
 #include "chrome/tab.hpp"
 #include "commands/harness.hpp"
 #include "json/json_parse.hpp"
