@@ -1,5 +1,6 @@
 #include "amazon/page_scripts.hpp"
 
+#include "chrome/session.hpp"
 #include "json/json_text.hpp"
 
 namespace folvyn::amazon {
@@ -242,49 +243,30 @@ return {
 
 namespace {
 
-constexpr std::string_view completion_template = R"JS(
-try {
-  const query = __PREFIX__;
-  const alias = __ALIAS__;
-  const mid = (typeof ue_mid === "string" && ue_mid) ? ue_mid : "ATVPDKIKX0DER";
-  const address = __ORIGIN__ + "/api/2017/suggestions?limit=12&prefix=" + encodeURIComponent(query) +
-    "&alias=" + alias + "&site-variant=desktop&client-info=amazon-search-ui&mid=" + encodeURIComponent(mid) +
-    "&fresh=0&suggestion-type=KEYWORD";
-  const response = await fetch(address, { credentials: "include" });
-  if (!response.ok) return [];
-  const body = await response.json();
-  const entries = Array.isArray(body && body.suggestions) ? body.suggestions : [];
-  return entries.map((e) => (e && typeof e.value === "string") ? e.value : "").filter((v) => v).slice(0, 12);
-} catch (e) {
-  return [];
-}
-)JS";
-
-void replace_once(std::string& text, std::string_view placeholder, std::string_view value)
-{
-    const std::size_t at = text.find(placeholder);
-    if (at != std::string::npos)
-        text.replace(at, placeholder.size(), value);
-}
-
-std::string js_string(std::string_view value)
-{
-    std::string out;
-    append_json_string(out, value);
-    return out;
-}
+// Asks the completion service from the page, with the page's cookies and its
+// marketplace id; any failure gives no texts.
+constexpr std::string_view completion_function = R"JS(async (origin, query, alias) => {
+  try {
+    const mid = (typeof ue_mid === "string" && ue_mid) ? ue_mid : "ATVPDKIKX0DER";
+    const address = origin + "/api/2017/suggestions?limit=12&prefix=" + encodeURIComponent(query) +
+      "&alias=" + alias + "&site-variant=desktop&client-info=amazon-search-ui&mid=" + encodeURIComponent(mid) +
+      "&fresh=0&suggestion-type=KEYWORD";
+    const response = await fetch(address, { credentials: "include" });
+    if (!response.ok) return [];
+    const body = await response.json();
+    const entries = Array.isArray(body && body.suggestions) ? body.suggestions : [];
+    return entries.map((e) => (e && typeof e.value === "string") ? e.value : "").filter((v) => v).slice(0, 12);
+  } catch (e) {
+    return [];
+  }
+})JS";
 
 } // namespace
 
 std::string completion_script(std::string_view query, std::string_view alias)
 {
-    // The values go in after the template is fixed, one placeholder at a
-    // time: a query that itself holds "__ALIAS__" stays inside its string.
-    std::string script(completion_template);
-    replace_once(script, "__ORIGIN__", js_string(completion_service_origin));
-    replace_once(script, "__ALIAS__", js_string(alias));
-    replace_once(script, "__PREFIX__", js_string(query));
-    return script;
+    return "return await " + chrome::script_call(completion_function,
+        {Json(std::string(completion_service_origin)), Json(std::string(query)), Json(std::string(alias))}) + ";";
 }
 
 } // namespace folvyn::amazon

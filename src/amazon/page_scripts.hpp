@@ -23,9 +23,10 @@ extern const std::string_view search_page_script;
 // Reads one product page: {blocked, note, title, author, ..., images, image}.
 extern const std::string_view product_page_script;
 
-// The completion request for one query in one index ("aps", "stripbooks",
-// "digital-text"); answers a list of texts. Both values enter the script as
-// JSON string literals, so no query text can change what the script does.
+// The script body (for wrap_amazon_page_script) of the completion request
+// for one query in one index ("aps", "stripbooks", "digital-text"); it
+// answers a list of texts. The values enter as arguments written as JSON
+// (chrome::script_call), so no query text can change what the script does.
 std::string completion_script(std::string_view query, std::string_view alias);
 
 } // namespace folvyn::amazon

@@ -16,6 +16,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -215,6 +216,14 @@ TEST_F(AmazonCommands, ReadsTheStoreInTheBrowser)
     EXPECT_EQ(asked,
         "/api/2017/suggestions?limit=12&prefix=cat%20mom&alias=digital-text&site-variant=desktop"
         "&client-info=amazon-search-ui&mid=A1PA6795UKMFR9&fresh=0&suggestion-type=KEYWORD");
+
+    // A prefix that looks like script reaches the service as text.
+    EXPECT_EQ(ok("amazon_suggest", {{"prefix", R"(x"); throw 1; (")"}, {"scope", "all"}}),
+        Json({"cat mom gifts", "Cat Mom", "cat mom shirt"}));
+    const auto seen = m_store.seen();
+    EXPECT_TRUE(std::ranges::any_of(seen, [](const auto& s) {
+        return s.target.find("prefix=x%22)%3B%20throw%201%3B%20(%22&alias=aps&") != std::string::npos;
+    }));
 
     // The page functions of the prelude, in the store's page.
     {
