@@ -315,25 +315,6 @@ void rethrow_with_key_masked(std::string_view key)
     rethrow_with_secrets_masked(secrets);
 }
 
-std::string percent_encode(std::string_view text)
-{
-    static constexpr char digits[] = "0123456789ABCDEF";
-    std::string out;
-    for (char c : text) {
-        auto u = static_cast<unsigned char>(c);
-        if (std::isalnum(u) && u < 0x80)
-            out += c;
-        else if (c == '-' || c == '.' || c == '_' || c == '~')
-            out += c;
-        else {
-            out += '%';
-            out += digits[u >> 4];
-            out += digits[u & 15];
-        }
-    }
-    return out;
-}
-
 std::string mask_key(std::string_view text, std::string_view key)
 {
     const std::string secrets[] = {std::string(key)};

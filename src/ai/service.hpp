@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error.hpp"
+#include "base/url.hpp"
 #include "json/json_text.hpp"
 #include "net/http.hpp"
 #include "settings/ai_log.hpp"
@@ -96,7 +97,7 @@ Json exchange(const AiClient& client, const net::Request& request, AiProvider pr
     std::string_view key);
 
 // Every byte outside the URL's unreserved set as %XX (model ids in paths).
-std::string percent_encode(std::string_view text);
+using folvyn::percent_encode;
 // The text with every run of at least 12 characters (or the whole key when it
 // is shorter) that also occurs in the key replaced by "[hidden key]".
 std::string mask_key(std::string_view text, std::string_view key);

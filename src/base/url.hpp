@@ -23,6 +23,11 @@ struct UrlParts {
 // "mailto:" and "tel:" style addresses, when it has no scheme).
 std::optional<UrlParts> parse_url(std::string_view text);
 
+// Every byte outside RFC 3986's unreserved set (ASCII letters, digits, "-",
+// ".", "_", "~") as "%" and two upper-case hexadecimal digits: a text made
+// safe for one path segment or query value.
+std::string percent_encode(std::string_view text);
+
 // RFC 3986 percent-decoding; a '%' not followed by two hex digits stays as it is.
 std::string percent_decode(std::string_view text);
 

@@ -26,6 +26,7 @@ void register_topic_commands(Dispatcher& dispatcher);
 void register_reference_commands(Dispatcher& dispatcher);
 void register_planning_commands(Dispatcher& dispatcher);
 void register_sharing_commands(Dispatcher& dispatcher);
+void register_amazon_commands(Dispatcher& dispatcher);
 void register_chrome_commands(Dispatcher& dispatcher);
 void register_research_commands(Dispatcher& dispatcher);
 

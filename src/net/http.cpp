@@ -127,6 +127,16 @@ Response HttpClient::send(const Request& request) const
         set(h, CURLOPT_PROXY, "");
     if (m_options.ca_file)
         set(h, CURLOPT_CAINFO, m_options.ca_file->c_str());
+    Slist connect_to;
+    for (const std::string& rule : m_options.connect_to) {
+        curl_slist* next = curl_slist_append(connect_to.get(), rule.c_str());
+        if (!next)
+            throw Error("cannot build the connection rules");
+        connect_to.release();
+        connect_to.reset(next);
+    }
+    if (connect_to)
+        set(h, CURLOPT_CONNECT_TO, connect_to.get());
     set(h, CURLOPT_ACCEPT_ENCODING, ""); // every encoding libcurl can decode
     set(h, CURLOPT_WRITEFUNCTION, on_body);
     set(h, CURLOPT_WRITEDATA, &transfer);

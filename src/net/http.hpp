@@ -56,6 +56,11 @@ public:
 struct ClientOptions {
     // A CA bundle to trust instead of the system's (loopback stand-ins in tests).
     std::optional<std::string> ca_file;
+    // Where to connect instead, per "HOST:PORT:CONNECT-TO-HOST:CONNECT-TO-PORT"
+    // (libcurl's connect-to form): the address, the TLS name check and the
+    // Host header stay those of the URL, so a loopback stand-in can answer
+    // for a named host in tests.
+    std::vector<std::string> connect_to;
 };
 
 // A blocking HTTP(S) client over libcurl. Any status is a Response; only
