@@ -1,0 +1,1 @@
+#include "assistant_tools/catalogue.hpp"
