@@ -2,9 +2,11 @@
 
 // What the assistant's turn hands the model before its first round: the
 // book overview, the system instruction built around it, and the recent
-// conversation as chat entries.
+// conversation as chat entries (the conversation itself comes from
+// assistant::load_session).
 
 #include "ai/chat.hpp"
+#include "assistant/records.hpp"
 #include "assistant_tools/catalogue.hpp"
 #include "json/json_text.hpp"
 #include "model/project.hpp"
@@ -28,11 +30,6 @@ Json book_overview_text(
 // The whole system instruction for one message, ending with the overview as
 // indented JSON. Never fails.
 std::string power_paragraphs(const Json& overview, const Powers& powers, const settings::AppSettings& settings);
-
-// The stored conversation with the asked-for id, or a new empty one titled
-// "New chat" when it cannot be read. Writes nothing.
-assistant::Session load_session(
-    const std::filesystem::path& projects, std::string_view book_id, std::string_view session_id);
 
 // The last 24 messages as chat entries: each cut to 3000 characters, blank
 // ones skipped, starting with a user entry, neighbours of one kind merged.

@@ -8,7 +8,7 @@
 
 #include "ai/chat.hpp"
 #include "app/task_context.hpp"
-#include "json/enum_text.hpp"
+#include "assistant/records.hpp"
 #include "json/json_text.hpp"
 #include "json/record.hpp"
 
@@ -18,11 +18,9 @@
 
 namespace folvyn::assistant_tools {
 
-enum class ToolEffect {
-    read, // only reads
-    write, // changes the book document
-    costly, // calls a paid or slow outside service, and may change the book
-};
+// read: only reads; write: changes the book document; costly: calls a paid
+// or slow outside service, and may change the book as well.
+using ToolEffect = assistant::ToolEffect;
 
 // The assistant panel's switches. In JSON an absent key counts as on; a list
 // of up to three booleans (look, draw, browse) is read too.
@@ -80,9 +78,6 @@ ToolResult run_book_tool(
 } // namespace folvyn::assistant_tools
 
 namespace folvyn {
-
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<assistant_tools::ToolEffect>{"read", "write", "costly"};
 
 template <>
 struct RecordInfo<assistant_tools::Powers> {
