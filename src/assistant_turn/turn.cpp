@@ -39,19 +39,6 @@ constexpr std::string_view needs_provider_text =
     "calls. Switch Text to AI provider in Settings.";
 constexpr std::size_t outcome_chars = 200;
 
-ToolEffect step_effect(assistant_tools::ToolEffect effect)
-{
-    switch (effect) {
-    case assistant_tools::ToolEffect::read:
-        return ToolEffect::read;
-    case assistant_tools::ToolEffect::write:
-        return ToolEffect::write;
-    case assistant_tools::ToolEffect::costly:
-        break;
-    }
-    return ToolEffect::costly;
-}
-
 void emit_book_agent_step(const std::shared_ptr<app::Window>& window, const Step& step)
 {
     if (!window)
@@ -158,7 +145,7 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
     step.thinking = thinking;
     step.tool = call.name;
     step.args = json_compact(call.args);
-    step.effect = step_effect(assistant_tools::tool_effect(m_tools, call.name));
+    step.effect = assistant_tools::tool_effect(m_tools, call.name);
     ai::ToolResult result{call.id, call.name, {}};
 
     if (m_calls > max_tool_calls || stopped()) {
