@@ -7,6 +7,8 @@
 
 #include "assistant_tools/catalogue.hpp"
 
+#include <array>
+#include <cmath>
 #include <string_view>
 
 namespace folvyn::assistant_tools {
@@ -17,6 +19,14 @@ struct ToolCall {
     const app::TaskContext& context;
     const Powers& powers;
 };
+
+// The settings update_settings may change, in the order its refusal lists
+// them; the overview shows the same keys.
+inline constexpr std::array<std::string_view, 15> settable_keys{"name", "subtitle", "trim", "paper", "artMode",
+    "inkDarkness", "pageCountOverride", "pdf", "border", "style", "textStyles", "mono", "cover", "export", "listing"};
+
+// A figure for the model; one that is not finite is written as null.
+inline Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 // Sends a progress note through the context's sink, when it has one.
 void send_note(const app::TaskContext& context, std::string_view note);

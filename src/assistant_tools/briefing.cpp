@@ -1,6 +1,7 @@
 #include "assistant_tools/briefing.hpp"
 
 #include "assistant/sessions.hpp"
+#include "base/join.hpp"
 #include "base/unicode.hpp"
 #include "cover/geometry.hpp"
 #include "fontnames/fontnames.hpp"
@@ -13,7 +14,8 @@ namespace folvyn::assistant_tools {
 namespace {
 
 // The system instruction; {1} to {8} are filled in by power_paragraphs.
-constexpr std::string_view instruction_template = R"~(You are the book assistant inside Folvyn, a desktop app that turns artwork into the two
+constexpr std::string_view instruction_template =
+    R"~(You are the book assistant inside Folvyn, a desktop app that turns artwork into the two
 print-ready PDFs Amazon KDP wants: a full-wrap cover and an interior. You are working with the user
 on ONE book, and your tools change it directly — everything you do is something they could have done
 by hand on a tab, so nothing you do is a mystery to them.
@@ -166,13 +168,8 @@ std::string_view draw_text(const Powers& powers, const settings::AppSettings& se
 
 std::string overused_faces()
 {
-    std::string faces;
-    for (std::string_view face : fontnames::overused_fonts()) {
-        if (!faces.empty())
-            faces += ", ";
-        faces += face;
-    }
-    return faces;
+    const auto faces = fontnames::overused_fonts();
+    return join_texts(std::vector<std::string>(faces.begin(), faces.end()), ", ");
 }
 
 std::string overview_json(const Json& overview)

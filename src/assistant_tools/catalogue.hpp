@@ -51,7 +51,8 @@ struct ToolResult {
 Json page_ref_schema();
 
 // A book tool (never drives the browser).
-ToolDescriptor book_tool_descriptor(std::string_view name, ToolEffect effect, std::string_view description, Json parameters);
+ToolDescriptor book_tool_descriptor(
+    std::string_view name, ToolEffect effect, std::string_view description, Json parameters);
 
 // The catalogue for the switches, in catalogue order: the fourteen fixed
 // tools, then the looking tools (look), the drawing tools (draw) and the
@@ -72,8 +73,8 @@ std::vector<ai::ToolDescriptor> provider_tools(const std::vector<ToolDescriptor>
 // message and causes unchanged). Waits for drawings, restores and vision
 // requests; reads context.stop only in draw_pages. Changes saved before a
 // later failure of the same call stay saved.
-ToolResult run_book_tool(
-    Json arguments, std::string_view book_id, std::string_view name, const app::TaskContext& context, const Powers& powers);
+ToolResult run_book_tool(Json arguments, std::string_view book_id, std::string_view name,
+    const app::TaskContext& context, const Powers& powers);
 
 } // namespace folvyn::assistant_tools
 

@@ -23,7 +23,8 @@ constexpr std::string_view stopped_note = "The user stopped this. Do not start i
 constexpr std::string_view look_first_note =
     "Look at what came back with look_at_pages before drawing any more — that is the whole reason to draw one page "
     "first.";
-constexpr std::string_view cannot_see_note = "You cannot see the images. Ask the user how they look before drawing more.";
+constexpr std::string_view cannot_see_note =
+    "You cannot see the images. Ask the user how they look before drawing more.";
 constexpr std::string_view no_front_text =
     "there is no front cover yet and cover.matchFront is on, so the back would have nothing to match. Draw the front "
     "first, or turn matchFront off.";
@@ -93,8 +94,8 @@ ToolResult draw_pages_arm(ToolCall call)
             stopped.push_back(entry.name);
             continue;
         }
-        send_note(context,
-            "Drawing " + entry.name + " (" + std::to_string(i + 1) + " of " + std::to_string(batch) + ")");
+        send_note(
+            context, "Drawing " + entry.name + " (" + std::to_string(i + 1) + " of " + std::to_string(batch) + ")");
         try {
             art::generate_page_art(context, call.book_id, entry.id);
             drawn.push_back(entry.name);
@@ -107,9 +108,11 @@ ToolResult draw_pages_arm(ToolCall call)
     }
 
     const model::Project after = store::load_book(context.projects, call.book_id);
-    const auto undrawn = std::count_if(
-        after.pages.begin(), after.pages.end(), [](const model::Page& page) { return blank(page.file); });
-    const std::string_view note = !stopped.empty() ? stopped_note : call.powers.look ? look_first_note : cannot_see_note;
+    const auto undrawn =
+        std::count_if(after.pages.begin(), after.pages.end(), [](const model::Page& page) { return blank(page.file); });
+    const std::string_view note = !stopped.empty() ? stopped_note
+        : call.powers.look                         ? look_first_note
+                                                   : cannot_see_note;
     std::vector<std::string> changes;
     for (const std::string& name : drawn)
         changes.push_back("drew " + name);

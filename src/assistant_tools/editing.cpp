@@ -2,6 +2,7 @@
 
 #include "assistant/edits.hpp"
 #include "assistant_tools/args.hpp"
+#include "base/join.hpp"
 #include "kdp/kdp.hpp"
 #include "model/project.hpp"
 #include "pages/pages.hpp"
@@ -9,16 +10,11 @@
 #include "settings/styles.hpp"
 #include "store/books.hpp"
 
-#include <array>
-#include <cmath>
+#include <algorithm>
 
 namespace folvyn::assistant_tools {
 
 namespace {
-
-// The keys update_settings may set, in the order its refusal lists them.
-constexpr std::array<std::string_view, 15> settable_keys{"name", "subtitle", "trim", "paper", "artMode",
-    "inkDarkness", "pageCountOverride", "pdf", "border", "style", "textStyles", "mono", "cover", "export", "listing"};
 
 struct ReservedField {
     std::string_view object;
@@ -34,20 +30,7 @@ constexpr std::array<ReservedField, 4> reserved_fields{{
     {"style", "preset", "the preset id is set by applying a style, not by hand — use apply_style"},
 }};
 
-Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
-
 Json notes_value(const std::vector<std::string>& notes) { return Json(notes); }
-
-std::string joined(std::span<const std::string_view> texts)
-{
-    std::string text;
-    for (std::string_view each : texts) {
-        if (!text.empty())
-            text += ", ";
-        text += each;
-    }
-    return text;
-}
 
 // Refuses, before the book is touched, a key outside the settable ones
 // (the first in key order) and then a reserved field.
@@ -57,7 +40,8 @@ void check_settings_keys(const Json& settings)
         throw Error("`settings` must be an object of the fields to change");
     for (const auto& [key, value] : settings.items()) {
         if (std::find(settable_keys.begin(), settable_keys.end(), key) == settable_keys.end())
-            throw Error(key + " is not a setting this tool can change. Settable: " + joined(settable_keys));
+            throw Error(key + " is not a setting this tool can change. Settable: " +
+                join_texts(std::vector<std::string>(settable_keys.begin(), settable_keys.end()), ", "));
     }
     for (const ReservedField& reserved : reserved_fields) {
         const auto object = settings.find(reserved.object);
@@ -71,20 +55,17 @@ void check_settings_keys(const Json& settings)
 Json print_facts(const model::Project& book)
 {
     const kdp::PrintReport report = kdp::kdp_print_report(book);
-    return Json{{"interiorPageCount", report.interior_page_count}, {"minListUsd", number(report.min_list_usd)},
-        {"printCostUsd", number(report.print_cost_usd)}, {"spineIn", number(report.cover.spine_in)},
+    return Json{{"interiorPageCount", report.interior_page_count}, {"minListUsd", finite_or_null(report.min_list_usd)},
+        {"printCostUsd", finite_or_null(report.print_cost_usd)}, {"spineIn", finite_or_null(report.cover.spine_in)},
         {"warnings", report.warnings}};
 }
 
 std::string style_choices(const std::vector<settings::Style>& styles)
 {
-    std::string text;
-    for (const settings::Style& style : styles) {
-        if (!text.empty())
-            text += ", ";
-        text += style.id + " (" + style.name + ")";
-    }
-    return text;
+    std::vector<std::string> choices;
+    for (const settings::Style& style : styles)
+        choices.push_back(style.id + " (" + style.name + ")");
+    return join_texts(choices, ", ");
 }
 
 } // namespace

@@ -70,8 +70,8 @@ void send_note(const app::TaskContext& context, std::string_view note)
         context.note(note);
 }
 
-ToolResult run_book_tool(
-    Json arguments, std::string_view book_id, std::string_view name, const app::TaskContext& context, const Powers& powers)
+ToolResult run_book_tool(Json arguments, std::string_view book_id, std::string_view name,
+    const app::TaskContext& context, const Powers& powers)
 {
     for (const ArmRow& row : arms) {
         if (row.name != name)

@@ -3,6 +3,7 @@
 #include "ai/vision.hpp"
 #include "assistant/edits.hpp"
 #include "assistant_tools/args.hpp"
+#include "base/join.hpp"
 #include "base/unicode.hpp"
 #include "model/project.hpp"
 #include "platform/book_paths.hpp"
@@ -36,16 +37,7 @@ constexpr std::string_view printed_judging =
     "Judge them as printed artwork: whether the rendering and level of detail match across pages, whether the tones "
     "or colours will print cleanly, and whether anything is malformed or accidentally fused.";
 
-std::string joined(const std::vector<std::string>& texts)
-{
-    std::string text;
-    for (const std::string& each : texts) {
-        if (!text.empty())
-            text += ", ";
-        text += each;
-    }
-    return text;
-}
+std::string joined(const std::vector<std::string>& texts) { return join_texts(texts, ", "); }
 
 struct Looked {
     std::vector<std::string> seen;
@@ -81,9 +73,10 @@ Looked gather_pictures(const model::Project& book, const std::filesystem::path& 
 std::string vision_prompt(const Looked& looked, bool colouring, std::string_view question)
 {
     return "You are looking at " + std::to_string(looked.pictures.size()) + " interior page(s) from " +
-        (colouring ? "a print book of artwork to be coloured in" : "a print book") + ", in the order named: " +
-        joined(looked.seen) + ".\n\nAnswer this question about them:\n\n" + std::string(question) + "\n\n" +
-        std::string(grounding_text) + std::string(colouring ? colouring_judging : printed_judging) +
+        (colouring ? "a print book of artwork to be coloured in" : "a print book") +
+        ", in the order named: " + joined(looked.seen) + ".\n\nAnswer this question about them:\n\n" +
+        std::string(question) + "\n\n" + std::string(grounding_text) +
+        std::string(colouring ? colouring_judging : printed_judging) +
         " No preamble; answer in a few short paragraphs or bullets.";
 }
 
@@ -123,7 +116,8 @@ ToolResult look_at_pages_arm(ToolCall call)
             text += " (" + joined(looked.not_seen) + ")";
         throw Error(text);
     }
-    send_note(context, "Looking at " +
+    send_note(context,
+        "Looking at " +
             (looked.pictures.size() == 1 ? looked.seen.front() : std::to_string(looked.pictures.size()) + " pages"));
     const settings::AppSettings settings = settings::read_settings(context.app_data);
     const settings::Prices prices = prices_or_default(context.app_data);
@@ -139,7 +133,8 @@ ToolResult look_at_pages_arm(ToolCall call)
         book_name = fresh.name;
     } catch (const std::exception&) {
     }
-    settings::AiLogEntry entry = settings::new_ai_log_entry(settings::ModelKind::vision, settings.vision_provider, model);
+    settings::AiLogEntry entry =
+        settings::new_ai_log_entry(settings::ModelKind::vision, settings.vision_provider, model);
     entry.book_id = std::string(call.book_id);
     entry.book_name = book_name;
     entry.page_name = joined(looked.seen);
@@ -156,7 +151,8 @@ ToolResult look_at_pages_arm(ToolCall call)
     }
     entry.ms = reply.ms;
     entry.usage = {reply.usage.input_tokens, reply.usage.output_tokens};
-    entry.cost_usd = settings::text_call_cost(prices.models, model, reply.usage.input_tokens, reply.usage.output_tokens);
+    entry.cost_usd =
+        settings::text_call_cost(prices.models, model, reply.usage.input_tokens, reply.usage.output_tokens);
     settings::append_ai_log(context.app_data, entry);
     return {Json{{"answer", reply.text}, {"couldNotSee", looked.not_seen}, {"lookedAt", looked.seen},
                 {"note", look_note}, {"question", question}},

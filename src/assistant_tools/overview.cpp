@@ -11,19 +11,11 @@
 #include "prompts/page_prompt.hpp"
 #include "store/books.hpp"
 
-#include <array>
-#include <cmath>
 #include <optional>
 
 namespace folvyn::assistant_tools {
 
 namespace {
-
-// The settings the assistant may change, as the document writes them.
-constexpr std::array<std::string_view, 15> settable_keys{"name", "subtitle", "trim", "paper", "artMode",
-    "inkDarkness", "pageCountOverride", "pdf", "border", "style", "textStyles", "mono", "cover", "export", "listing"};
-
-Json number(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 bool blank(std::string_view text) { return trim_white_space(text).empty(); }
 
@@ -41,16 +33,16 @@ Json settings_of(const model::Project& book)
 Json geometry_of(const kdp::PrintReport& report)
 {
     return Json{
-        {"colourMinListUsd", number(report.colour_min_list_usd)},
-        {"coverHeightIn", number(report.cover.height_in)},
-        {"coverWidthIn", number(report.cover.width_in)},
+        {"colourMinListUsd", finite_or_null(report.colour_min_list_usd)},
+        {"coverHeightIn", finite_or_null(report.cover.height_in)},
+        {"coverWidthIn", finite_or_null(report.cover.width_in)},
         {"designCount", report.design_count},
-        {"gutterIn", number(report.gutter_in)},
+        {"gutterIn", finite_or_null(report.gutter_in)},
         {"interiorPageCount", report.interior_page_count},
-        {"minListUsd", number(report.min_list_usd)},
-        {"outerMarginIn", number(report.outer_margin_in)},
-        {"printCostUsd", number(report.print_cost_usd)},
-        {"spineIn", number(report.cover.spine_in)},
+        {"minListUsd", finite_or_null(report.min_list_usd)},
+        {"outerMarginIn", finite_or_null(report.outer_margin_in)},
+        {"printCostUsd", finite_or_null(report.print_cost_usd)},
+        {"spineIn", finite_or_null(report.cover.spine_in)},
         {"warnings", report.warnings},
     };
 }
@@ -71,8 +63,8 @@ void add_art_target(Json& overview, const std::filesystem::path& projects, const
 {
     try {
         const prompts::ComposedPrompt prompt = first_page_prompt(projects, book);
-        overview["artTarget"] = Json{{"box", prompt.target}, {"heightIn", number(prompt.height_in)},
-            {"heightPx", prompt.height_px}, {"widthIn", number(prompt.width_in)}, {"widthPx", prompt.width_px}};
+        overview["artTarget"] = Json{{"box", prompt.target}, {"heightIn", finite_or_null(prompt.height_in)},
+            {"heightPx", prompt.height_px}, {"widthIn", finite_or_null(prompt.width_in)}, {"widthPx", prompt.width_px}};
         overview["artTargetError"] = nullptr;
     } catch (const std::exception& error) {
         overview["artTarget"] = nullptr;

@@ -61,8 +61,8 @@ ToolResult search_fonts_arm(ToolCall call)
 
 ToolResult cost_estimate_arm(ToolCall call)
 {
-    Json value = to_json_value(settings::estimate_book_cost(
-        call.context.projects, call.context.app_data, call.book_id, page_picture_size));
+    Json value = to_json_value(
+        settings::estimate_book_cost(call.context.projects, call.context.app_data, call.book_id, page_picture_size));
     const settings::AppSettings settings = assistant::app_settings_or_default(call.context.app_data);
     const bool billed = settings.image_source == settings::ImageSource::provider;
     value["billedPerImage"] = billed;

@@ -199,7 +199,8 @@ void review_style_and_elements(const BookPlan& plan, std::vector<std::string>& w
             names += ", ";
         names += unknown[i];
     }
-    warnings.push_back("The app does not recognise these page elements, so it adds no drawing guidance for them: " + names + ".");
+    warnings.push_back(
+        "The app does not recognise these page elements, so it adds no drawing guidance for them: " + names + ".");
 }
 
 } // namespace

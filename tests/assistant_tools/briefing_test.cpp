@@ -30,7 +30,7 @@ TEST(Briefing, InstructionMatchesGolden)
     EXPECT_TRUE(text.ends_with("\n}"));
     EXPECT_NE(text.find("(Fredoka, Luckiest Guy, "), std::string::npos);
     EXPECT_NE(text.find(", Knewave).\n"), std::string::npos);
-    EXPECT_NE(text.find(". Text (you) comes from: gpt-5.1.\n") , std::string::npos);
+    EXPECT_NE(text.find(". Text (you) comes from: gpt-5.1.\n"), std::string::npos);
 }
 
 TEST(Briefing, SwitchesAndSourcesPickTheParagraphs)
@@ -44,11 +44,13 @@ TEST(Briefing, SwitchesAndSourcesPickTheParagraphs)
     for (const Case& c : std::initializer_list<Case>{
              {{false, false, false}, settings::ImageSource::provider, std::nullopt,
                  {"Seeing: OFF — you cannot see", "Drawing: OFF — you have no drawing tools",
-                     "Browsing: OFF — you cannot look at Amazon", "Images come from: a billed image API. Text (you) "
-                                                                  "comes from: gemini-3.1-pro-preview."}},
+                     "Browsing: OFF — you cannot look at Amazon",
+                     "Images come from: a billed image API. Text (you) "
+                     "comes from: gemini-3.1-pro-preview."}},
              {{true, true, true}, settings::ImageSource::provider, settings::AiProvider::open_ai,
-                 {"Seeing: ON — you have EYES.", "Drawing: ON — you may call draw_pages and refine_page. They spend "
-                                                 "real money",
+                 {"Seeing: ON — you have EYES.",
+                     "Drawing: ON — you may call draw_pages and refine_page. They spend "
+                     "real money",
                      "Browsing: ON — you may search Amazon", "Text (you) comes from: gpt-5.1."}},
              {{false, true, false}, settings::ImageSource::chat_app, std::nullopt,
                  {"Drawing: ON — you may call draw_pages and refine_page. They cost no money on this setup",
@@ -127,7 +129,8 @@ TEST(Briefing, HistoryKeepsTheLast24MessagesCutTo3000Characters)
     std::string greek;
     for (int i = 0; i < 3000; ++i)
         greek += "λ";
-    const Stored cut = entries_of(history_for_model(messages_of({{"user", std::string(5000, 'x')}, {"assistant", greek}})));
+    const Stored cut =
+        entries_of(history_for_model(messages_of({{"user", std::string(5000, 'x')}, {"assistant", greek}})));
     EXPECT_EQ(cut[0].second, std::string(3000, 'x'));
     EXPECT_EQ(cut[1].second, greek);
 }

@@ -119,8 +119,8 @@ TEST(Schemas, UseOnlyTheKeywordsProvidersAccept)
 TEST(Schemas, SettingsSchemaDescribesTheDocumentAtTheSamePaths)
 {
     const Json schema = book_settings_schema();
-    const std::vector<std::string> top{"artMode", "border", "cover", "export", "inkDarkness", "listing", "mono",
-        "name", "pageCountOverride", "paper", "pdf", "style", "subtitle", "textStyles", "trim"};
+    const std::vector<std::string> top{"artMode", "border", "cover", "export", "inkDarkness", "listing", "mono", "name",
+        "pageCountOverride", "paper", "pdf", "style", "subtitle", "textStyles", "trim"};
     std::vector<std::string> keys;
     for (const auto& [key, value] : schema["properties"].items())
         keys.push_back(key);

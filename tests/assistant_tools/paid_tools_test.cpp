@@ -58,8 +58,8 @@ TEST_F(PaidTools, LookAtPagesSendsEveryPictureInOneLoggedRequest)
     ProviderStandIn api;
     give_art("p1", "lion.png", patterned_png(2048, 1024, 1));
     give_art("p3", "whale.png", huge_header_png);
-    EXPECT_EQ(refusal("look_at_pages", R"({"pages":["1"],"question":"  "})"),
-        "say what you want to know about the pages");
+    EXPECT_EQ(
+        refusal("look_at_pages", R"({"pages":["1"],"question":"  "})"), "say what you want to know about the pages");
     EXPECT_EQ(refusal("look_at_pages", R"({"pages":["Cub","3"],"question":"q"})"),
         "none of those pages have artwork to look at yet (Cub, )");
     EXPECT_TRUE(api.seen().empty());
@@ -202,8 +202,8 @@ TEST_F(PaidTools, CoverAndRefine)
     EXPECT_EQ(refusal("refine_page", R"({"page":"1","instruction":" \n"})"), "say what to change about the page");
     give_art("p1", "lion.png", patterned_png(64, 64, 1));
     api.reply(gemini_picture(patterned_png(64, 64, 4)));
-    const ToolResult refined = call("refine_page", R"({"page":"Lion","instruction":" give the lion a tail "})",
-        {false, true, false});
+    const ToolResult refined =
+        call("refine_page", R"({"page":"Lion","instruction":" give the lion a tail "})", {false, true, false});
     EXPECT_EQ(refined.value["instruction"], "give the lion a tail");
     EXPECT_EQ(refined.value["refined"], "Lion");
     EXPECT_TRUE(refined.value["note"].get<std::string>().starts_with("You cannot see the result."));

@@ -98,7 +98,8 @@ TEST_F(Tools, ArgumentsAreReadIntoTheirRecordsFirst)
              {"draw_pages", R"({"limit":2.0})", "draw_pages arguments: invalid type: floating point `2"},
              {"update_settings", "{}", "update_settings arguments: missing field `settings`"},
              {"draw_cover", R"({"slot":"spine"})", "draw_cover arguments: unknown variant `spine`"},
-             {"restore_page_version", R"({"file":1,"page":2})", "restore_page_version arguments: invalid type: integer `1`"},
+             {"restore_page_version", R"({"file":1,"page":2})",
+                 "restore_page_version arguments: invalid type: integer `1`"},
              {"restore_page_version", "{}", "restore_page_version arguments: missing field `page`"},
              {"look_at_pages", "{}", "look_at_pages arguments: missing field `pages`"},
              {"update_pages", R"({"updates":[{"name":"x"}]})", "update_pages arguments: missing field `page`"},
@@ -132,7 +133,12 @@ TEST_F(Tools, PageReferences)
         std::string_view page; // or the refusal
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"p2", "Cub"}, {"2", "Cub"}, {"+2", "Cub"}, {"002", "Cub"}, {"CUB", "Cub"}, {"  Cub \t", "Cub"},
+             {"p2", "Cub"},
+             {"2", "Cub"},
+             {"+2", "Cub"},
+             {"002", "Cub"},
+             {"CUB", "Cub"},
+             {"  Cub \t", "Cub"},
              {"3", "Twelve"}, // an id before a position
              {"P2", "no page called \"P2\" — use the id or the page number from book_overview"},
              {"0", "there is no page 0 — this book has 7 page(s)"},
@@ -200,14 +206,15 @@ TEST_F(Tools, OverviewOfTheBook)
     std::vector<std::string> keys;
     for (const auto& [key, value] : overview.items())
         keys.push_back(key);
-    EXPECT_EQ(keys, (std::vector<std::string>{
-                        "artTarget", "artTargetError", "book", "geometry", "pages", "progress", "sources"}));
+    EXPECT_EQ(keys,
+        (std::vector<std::string>{"artTarget", "artTargetError", "book", "geometry", "pages", "progress", "sources"}));
     EXPECT_EQ(overview["book"].size(), 15u);
     EXPECT_EQ(overview["book"]["pageCountOverride"], nullptr);
     EXPECT_EQ(overview["artTarget"]["widthPx"], prompt_of("p1").width_px);
     EXPECT_EQ(overview["artTargetError"], nullptr);
-    EXPECT_EQ(overview["progress"], Json::parse(R"({"drawn":0,"needsRefinement":0,"pages":3,"reviewed":1,)"
-                                                R"("undrawn":3,"withoutPrompt":1})"));
+    EXPECT_EQ(overview["progress"],
+        Json::parse(R"({"drawn":0,"needsRefinement":0,"pages":3,"reviewed":1,)"
+                    R"("undrawn":3,"withoutPrompt":1})"));
     EXPECT_EQ(overview["pages"][1]["hasArt"], false);
     EXPECT_EQ(overview["pages"][1]["borderEnabled"], false);
     EXPECT_EQ(overview["pages"][0]["borderEnabled"], nullptr);
@@ -254,14 +261,14 @@ TEST_F(Tools, SettingsToolRefusesBeforeTouchingTheBook)
              {R"({"trim":"big"})", "those settings do not fit the project document"},
          }) {
         SCOPED_TRACE(c.settings);
-        EXPECT_TRUE(refusal("update_settings", "{\"settings\":" + std::string(c.settings) + "}")
-                        .starts_with(c.expected));
+        EXPECT_TRUE(
+            refusal("update_settings", "{\"settings\":" + std::string(c.settings) + "}").starts_with(c.expected));
     }
     EXPECT_EQ(stored_text(), before);
 
     const bool pad = book().pdf.pad_to_even;
-    const ToolResult changed = call("update_settings",
-        Json{{"settings", {{"pdf", {{"padToEven", !pad}}}, {"name", "Sea Life"}}}}.dump());
+    const ToolResult changed =
+        call("update_settings", Json{{"settings", {{"pdf", {{"padToEven", !pad}}}, {"name", "Sea Life"}}}}.dump());
     EXPECT_EQ(changed.value["changed"], Json(changed.changes));
     ASSERT_EQ(changed.changes.size(), 2u);
     EXPECT_TRUE(changed.changes[0].starts_with("name: "));
@@ -299,8 +306,8 @@ TEST_F(Tools, PageListTools)
     EXPECT_EQ(order.value["order"][0], (Json{{"n", 1}, {"name", "Seal"}}));
     EXPECT_EQ(order.value["order"].size(), 5u);
 
-    EXPECT_EQ(refusal("replace_blank_after", R"({"page":"Cub"})"),
-        "There is no automatic blank after this page to replace");
+    EXPECT_EQ(
+        refusal("replace_blank_after", R"({"page":"Cub"})"), "There is no automatic blank after this page to replace");
     change_book([](model::Project& b) { b.pdf.blank_page_between = true; });
     const ToolResult back = call("replace_blank_after", R"({"page":"Cub"})");
     EXPECT_EQ(back.value["name"], "Back of Cub");
@@ -329,8 +336,9 @@ TEST_F(Tools, RestoreAndApplyStyle)
     EXPECT_EQ(refusal("restore_page_version", R"({"page":"1","file":"lion-old.png"})"),
         "that drawing is not one this page has had");
 
-    settings::write_styles(app_data(), {{"papercut", "Papercut", "layered paper", model::ArtMode::monochrome},
-                                           {"bold", "Bold and easy", "thick lines", model::ArtMode::line_art}});
+    settings::write_styles(app_data(),
+        {{"papercut", "Papercut", "layered paper", model::ArtMode::monochrome},
+            {"bold", "Bold and easy", "thick lines", model::ArtMode::line_art}});
     EXPECT_TRUE(refusal("apply_style", R"({"styleId":"Papercut"})")
                     .starts_with("no style with id Papercut. Available: papercut (Papercut), bold (Bold and easy), "));
     const ToolResult applied = call("apply_style", R"({"styleId":" papercut "})");
