@@ -16,7 +16,7 @@ namespace folvyn {
 template <>
 struct RecordInfo<assistant::Step> {
     using S = assistant::Step;
-    static constexpr std::string_view name = "Step";
+    static constexpr std::string_view name = "AgentStep";
     static constexpr auto fields = std::tuple{
         field("round", &S::round),
         field("thinking", &S::thinking),
@@ -32,7 +32,7 @@ struct RecordInfo<assistant::Step> {
 template <>
 struct RecordInfo<assistant::Message> {
     using M = assistant::Message;
-    static constexpr std::string_view name = "Message";
+    static constexpr std::string_view name = "AgentMessage";
     static constexpr auto fields = std::tuple{
         field("id", &M::id),
         field("role", &M::role),
@@ -52,7 +52,7 @@ struct RecordInfo<assistant::Message> {
 template <>
 struct RecordInfo<assistant::Session> {
     using S = assistant::Session;
-    static constexpr std::string_view name = "Session";
+    static constexpr std::string_view name = "AgentConversation";
     static constexpr auto fields = std::tuple{
         field("id", &S::id),
         field("title", &S::title),
@@ -65,7 +65,7 @@ struct RecordInfo<assistant::Session> {
 template <>
 struct RecordInfo<assistant::SessionSummary> {
     using S = assistant::SessionSummary;
-    static constexpr std::string_view name = "SessionSummary";
+    static constexpr std::string_view name = "AgentSessionSummary";
     static constexpr auto fields = std::tuple{
         field("id", &S::id),
         field("title", &S::title),
@@ -78,7 +78,7 @@ struct RecordInfo<assistant::SessionSummary> {
 template <>
 struct RecordInfo<assistant::SessionHistory> {
     using S = assistant::SessionHistory;
-    static constexpr std::string_view name = "SessionHistory";
+    static constexpr std::string_view name = "AgentSession";
     static constexpr auto fields = std::tuple{
         field("id", &S::id),
         field("title", &S::title),

@@ -131,7 +131,7 @@ private:
 
 ai::ChatReply Turn::request(const std::vector<ai::ToolDescriptor>& tools)
 {
-    ai::ChatReply reply = ai::chat_with_tools(m_settings, m_system, m_conversation, tools);
+    ai::ChatReply reply = ai::chat_with_tools(m_settings, m_system, m_conversation, tools, "The assistant's request");
     m_usage.input_tokens += reply.usage.input_tokens;
     m_usage.output_tokens += reply.usage.output_tokens;
     return reply;

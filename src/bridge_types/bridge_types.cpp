@@ -1,5 +1,6 @@
 #include "bridge_types/bridge_types.hpp"
 
+#include "assistant/fields.hpp"
 #include "backup/backup.hpp"
 #include "json/record_typescript.hpp"
 #include "covercmd/cover_texts.hpp"
@@ -62,7 +63,8 @@ void name_enumerations(TypeScriptDeclarations& ts)
         .name<settings::TextSource>("TextSource")
         .name<settings::ChatApp>("ChatApp")
         .name<settings::ModelKind>("ModelKind")
-        .name<settings::Billing>("Billing");
+        .name<settings::Billing>("Billing")
+        .name<assistant::ToolEffect>("ToolEffect");
     // "Settings" alone would read as the program's settings.
     ts.name<model::Settings>("Publishing");
 }
@@ -127,6 +129,9 @@ std::string records_typescript()
         .declare<settings::AiTotals>()
         .declare<backup::BackupStatus>()
         .declare<bookplan::IdeaSpec>("The brief a book is planned from.");
+
+    ts.declare<assistant::SessionSummary>("A row of a book's assistant conversations.")
+        .declare<assistant::SessionHistory>("An assistant conversation with the text model it talks to.");
 
     ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
 

@@ -238,6 +238,7 @@ TEST_F(Turn, StopRefusesTheRestAndAFailedClosingRequestIsStillSaved)
             {"book_overview", Json::object()}}))
         .reply(500, R"({"error":{"message":"the closing request broke"}})");
     const std::string error = test::error_of([&] { chat("Lighter ink"); });
+    EXPECT_EQ(error.rfind("The assistant's request failed (500", 0), 0u) << error;
     EXPECT_NE(error.find("the closing request broke"), std::string::npos) << error;
     EXPECT_FALSE(store.agent_stop->load()) << "the turn clears the stop flag when it ends";
 
@@ -260,6 +261,21 @@ TEST_F(Turn, StopRefusesTheRestAndAFailedClosingRequestIsStillSaved)
     EXPECT_EQ(store::load_book(store.projects, id).ink_darkness, 100);
     ASSERT_EQ(log().size(), 1u);
     EXPECT_FALSE(log()[0].ok);
+}
+
+TEST_F(Turn, AFailedRoundKeepsTheTurnWithItsStepsSoFar)
+{
+    provider.reply(openai_calls({{"update_settings", {{"settings", {{"subtitle", "Purrs"}}}}}}))
+        .reply(429, R"({"error":{"message":"slow down"}})");
+    const std::string error = test::error_of([&] { chat("Add a subtitle"); });
+    const assistant::Session session = assistant::load_session(store.projects, id, "s1");
+    ASSERT_EQ(session.messages.size(), 2u);
+    const assistant::Message& saved = session.messages[1];
+    EXPECT_EQ(saved.error, error);
+    EXPECT_EQ(saved.rounds, 2u);
+    EXPECT_EQ(saved.steps.size(), 1u);
+    EXPECT_TRUE(saved.can_undo);
+    EXPECT_EQ(store::load_book(store.projects, id).subtitle, "Purrs") << "what the tools changed stays";
 }
 
 TEST_F(Turn, FailuresBeforeTheFirstRequest)

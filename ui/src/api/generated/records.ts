@@ -797,6 +797,54 @@ export type IdeaSpec = {
   coverReferences: number;
 };
 
+/** A row of a book's assistant conversations. */
+export type AgentSessionSummary = {
+  id: string;
+  title: string;
+  updatedAt: string;
+  messages: number;
+  contextTokens: number;
+};
+
+/** An assistant conversation with the text model it talks to. */
+export type AgentSession = {
+  id: string;
+  title: string;
+  createdAt: string;
+  updatedAt: string;
+  messages: AgentMessage[];
+  contextWindow: number;
+  model: string;
+};
+
+export type AgentMessage = {
+  id: string;
+  role: string;
+  text: string;
+  at: string;
+  steps: AgentStep[];
+  changed: string[];
+  usage: Usage;
+  contextTokens: number;
+  ms: number;
+  rounds: number;
+  canUndo: boolean;
+  error: string;
+};
+
+export type AgentStep = {
+  round: number;
+  thinking: string;
+  tool: string;
+  args: string;
+  outcome: string;
+  ok: boolean;
+  effect: ToolEffect;
+  changed: string[];
+};
+
+export type ToolEffect = 'read' | 'write' | 'costly';
+
 /** A job's row as the job list answers it. */
 export type Job = {
   id: string;
