@@ -253,7 +253,7 @@ std::string gemini_generate_url(std::string_view model)
 }
 
 ChatReply chat_with_tools(const settings::AppSettings& settings, std::string_view system,
-    const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools)
+    const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools, std::string_view label)
 {
     const AiProvider provider = text_provider(settings);
     const std::string key = provider_key(settings, provider);
@@ -265,14 +265,14 @@ ChatReply chat_with_tools(const settings::AppSettings& settings, std::string_vie
     if (provider == AiProvider::open_ai) {
         net::Request request = ai_request(client, "POST", api_base(provider) + "/v1/chat/completions", provider, key);
         with_json_body(request, openai_chat_body(settings.openai_text_model, system, conversation, tools));
-        Json reply = exchange(client, request, provider, "Researching", key);
+        Json reply = exchange(client, request, provider, label, key);
         out.reply = read_openai_chat_reply(reply);
         out.usage = parse_usage(reply);
     } else {
         net::Request request =
             ai_request(client, "POST", gemini_generate_url(settings.gemini_text_model), provider, key);
         with_json_body(request, gemini_chat_body(system, conversation, tools));
-        Json reply = exchange(client, request, provider, "Researching", key);
+        Json reply = exchange(client, request, provider, label, key);
         out.reply = read_gemini_chat_reply(reply);
         out.usage = parse_usage(reply);
     }

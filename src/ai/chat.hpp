@@ -81,8 +81,10 @@ std::string provider_key(const settings::AppSettings& settings, AiProvider provi
 // The Gemini generateContent address for a model (the id percent-encoded).
 std::string gemini_generate_url(std::string_view model);
 
-// One exchange; 240-second time-out; errors carry the label "Researching".
+// One exchange; 240-second time-out; a refused request's error begins with
+// the label ("Researching failed (500 ...)").
 ChatReply chat_with_tools(const settings::AppSettings& settings, std::string_view system,
-    const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools);
+    const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools,
+    std::string_view label = "Researching");
 
 } // namespace folvyn::ai

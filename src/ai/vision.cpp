@@ -22,7 +22,6 @@ using reply::string_at;
 constexpr std::uint32_t vision_time_out_seconds = 300;
 constexpr std::uint32_t text_time_out_seconds = 120;
 constexpr std::uint32_t describe_time_out_seconds = 120;
-constexpr std::uint32_t describe_longest_side = 1024;
 
 // choices[0].message.content when it is a string.
 std::string openai_message_text(const Json& reply)
@@ -156,6 +155,16 @@ TextReply provider_text_request(
     return text_reply(exchange(client, request, provider, "Planning the book", key), provider, start);
 }
 
+ImageAttachment vision_picture(const std::filesystem::path& path)
+{
+    const imgops::ImageSize size = imgops::read_image_dimensions(path);
+    if (std::uint64_t{size.width} * size.height > max_vision_picture_pixels) {
+        throw Error("the picture is " + std::to_string(size.width) + "\u00d7" + std::to_string(size.height) +
+            " pixels, too large to send to the vision model");
+    }
+    return {imgops::encode_png(imgops::load_image_scaled(path, imgops::white, vision_longest_side)), "image/png"};
+}
+
 model::Project describe_page_art(const app::TaskContext& context, std::string_view book_id, std::string_view page_id)
 {
     settings::AiLogEntry entry;
@@ -169,8 +178,7 @@ model::Project describe_page_art(const app::TaskContext& context, std::string_vi
             throw Error("page not found");
         if (trim_white_space(page->file).empty())
             throw Error("this page has no artwork to read");
-        const std::vector<std::uint8_t> png = imgops::encode_png(
-            imgops::load_image_scaled(folder / "art" / page->file, imgops::white, describe_longest_side));
+        const std::vector<std::uint8_t> png = vision_picture(folder / "art" / page->file).bytes;
         const settings::AppSettings settings = settings::read_settings(context.app_data);
         settings::Prices prices;
         try {

@@ -6,6 +6,7 @@
 #include "settings/settings.hpp"
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,18 @@ struct TextAndImages {
     std::vector<std::vector<std::uint8_t>> images;
     std::uint64_t ms = 0;
 };
+
+// The largest picture a vision request reads, judged from the file's header
+// before anything is decoded: a page drawing is far below it, and decoding a
+// larger one only to shrink it to 1024 pixels wastes memory and time.
+inline constexpr std::uint64_t max_vision_picture_pixels = 64'000'000;
+inline constexpr std::uint32_t vision_longest_side = 1024;
+
+// A picture file as vision requests send it: flattened on white, shrunk
+// (Lanczos3) to at most 1024 pixels on its longer side, as PNG. Throws "the
+// picture is W×H pixels, too large to send to the vision model" for one
+// over max_vision_picture_pixels, and the decoder's errors.
+ImageAttachment vision_picture(const std::filesystem::path& path);
 
 // The model a text request goes to, as callers write it into the AI log.
 std::string text_model_label(const settings::AppSettings& settings);

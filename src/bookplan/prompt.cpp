@@ -101,22 +101,6 @@ std::string element_list()
     return join_texts(items, ", ");
 }
 
-// One line per typography preset with the curated fonts of its group.
-std::string font_list()
-{
-    std::vector<std::string> lines;
-    for (const fontnames::TypographyPreset& preset : fontnames::typography_presets()) {
-        std::vector<std::string> fonts;
-        for (const fontnames::CuratedFont& font : fontnames::curated_fonts()) {
-            if (font.group == preset.key)
-                fonts.push_back(std::string(font.family) + " (" + std::string(font.use_for) + ")");
-        }
-        lines.push_back("    - " + std::string(preset.label) + " (small lines in " + std::string(preset.text_family) +
-            "): " + join_texts(fonts, "; "));
-    }
-    return join_texts(lines, "\n");
-}
-
 std::string sample_list(const std::vector<std::uint32_t>& positions)
 {
     std::vector<std::string> parts;
@@ -291,7 +275,7 @@ std::string body(const IdeaSpec& spec)
             "outline, shadow or glow only when requested), rotation (-15 to 15 degrees, for a badge), and shape "
             "(none, circle, tag or ribbon behind a badge) with shapeColor. The font is one family from this list, "
             "chosen for this book's personality:") +
-        "\n" + font_list() + "\n" +
+        "\n" + fontnames::typeface_guide() + "\n" +
         wrapped("Never use a font outside the list, and never one of these overused faces (" +
             join_texts(std::vector<std::string>(avoided_cover_faces().begin(), avoided_cover_faces().end()), ", ") +
             "). Add a spine line only where the book suits one: KDP prints spine text only from " +

@@ -16,12 +16,6 @@ namespace {
 
 constexpr std::size_t listed_element_names = 6;
 
-constexpr std::array<std::string_view, 36> avoided_faces{"Fredoka", "Luckiest Guy", "Baloo 2", "Titan One",
-    "Lilita One", "Chewy", "Bebas Neue", "Anton", "Playfair Display", "Dancing Script", "Great Vibes", "Kaushan Script",
-    "Alfa Slab One", "Pacifico", "Lobster", "Poppins", "Montserrat", "Bangers", "Amatic SC", "Sacramento",
-    "Abril Fatface", "Cinzel", "Cinzel Decorative", "Creepster", "Nosifer", "Permanent Marker", "Quicksand", "Nunito",
-    "Comfortaa", "Righteous", "Bungee", "Oleo Script", "Satisfy", "Cookie", "Shrikhand", "Knewave"};
-
 constexpr std::array<std::string_view, 3> barcode_words{"barcode", "bar code", "isbn"};
 constexpr std::array<std::string_view, 6> placeholder_words{
     "blank box", "empty box", "white rectangle", "banner for the title", "space for the title", "placeholder"};
@@ -165,7 +159,7 @@ void review_cover_fonts(const BookPlan& plan, std::vector<std::string>& warnings
         const std::string face(trim_white_space(font->get_ref<const std::string&>()));
         if (face.empty())
             continue;
-        const bool avoided = std::any_of(avoided_faces.begin(), avoided_faces.end(),
+        const bool avoided = std::any_of(fontnames::overused_fonts().begin(), fontnames::overused_fonts().end(),
             [&](std::string_view avoided_face) { return ascii_equal_ignoring_case(avoided_face, face); });
         if (avoided) {
             warnings.push_back("Cover font \"" + face + "\" is one of the faces every KDP cover already uses.");
@@ -205,12 +199,13 @@ void review_style_and_elements(const BookPlan& plan, std::vector<std::string>& w
             names += ", ";
         names += unknown[i];
     }
-    warnings.push_back("The app does not recognise these page elements, so it adds no drawing guidance for them: " + names + ".");
+    warnings.push_back(
+        "The app does not recognise these page elements, so it adds no drawing guidance for them: " + names + ".");
 }
 
 } // namespace
 
-std::span<const std::string_view> avoided_cover_faces() { return avoided_faces; }
+std::span<const std::string_view> avoided_cover_faces() { return fontnames::overused_fonts(); }
 
 std::vector<std::string> plan_warnings(const BookPlan& plan, bool blank_page_between)
 {

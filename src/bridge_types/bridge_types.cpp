@@ -1,5 +1,6 @@
 #include "bridge_types/bridge_types.hpp"
 
+#include "assistant/fields.hpp"
 #include "backup/backup.hpp"
 #include "chrome/records.hpp"
 #include "json/record_typescript.hpp"
@@ -67,6 +68,7 @@ void name_enumerations(TypeScriptDeclarations& ts)
         .name<settings::Billing>("Billing")
         .name<research::Scope>("ResearchScope")
         .name<research::Sort>("ResearchSort");
+        .name<assistant::ToolEffect>("ToolEffect");
     // "Settings" alone would read as the program's settings.
     ts.name<model::Settings>("Publishing");
 }
@@ -147,6 +149,8 @@ std::string records_typescript()
         .verbatim("/** A saved research record, as `load_research` answers it. */\n"
                   "export type Research = ({ kind: " + quoted(research_kind(true)) + " } & SearchReport) | ({ kind: " +
                   quoted(research_kind(false)) + " } & IdeaRun);\n");
+    ts.declare<assistant::SessionSummary>("A row of a book's assistant conversations.")
+        .declare<assistant::SessionHistory>("An assistant conversation with the text model it talks to.");
 
     ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
 

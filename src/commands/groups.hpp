@@ -29,5 +29,6 @@ void register_sharing_commands(Dispatcher& dispatcher);
 void register_amazon_commands(Dispatcher& dispatcher);
 void register_chrome_commands(Dispatcher& dispatcher);
 void register_research_commands(Dispatcher& dispatcher);
+void register_assistant_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

@@ -30,6 +30,7 @@ Dispatcher build_dispatcher()
     register_amazon_commands(dispatcher);
     register_chrome_commands(dispatcher);
     register_research_commands(dispatcher);
+    register_assistant_commands(dispatcher);
     return dispatcher;
 }
 

@@ -108,6 +108,12 @@ constexpr std::array<TypographyPreset, 8> presets{{
 
 constexpr std::size_t default_preset_index = 3; // "bold"
 
+constexpr std::array<std::string_view, 36> overused{"Fredoka", "Luckiest Guy", "Baloo 2", "Titan One", "Lilita One",
+    "Chewy", "Bebas Neue", "Anton", "Playfair Display", "Dancing Script", "Great Vibes", "Kaushan Script",
+    "Alfa Slab One", "Pacifico", "Lobster", "Poppins", "Montserrat", "Bangers", "Amatic SC", "Sacramento",
+    "Abril Fatface", "Cinzel", "Cinzel Decorative", "Creepster", "Nosifer", "Permanent Marker", "Quicksand", "Nunito",
+    "Comfortaa", "Righteous", "Bungee", "Oleo Script", "Satisfy", "Cookie", "Shrikhand", "Knewave"};
+
 } // namespace
 
 std::span<const CuratedFont> curated_fonts() { return curated; }
@@ -115,6 +121,35 @@ std::span<const CuratedFont> curated_fonts() { return curated; }
 const CuratedFont& default_curated_font() { return curated[default_index]; }
 
 std::span<const TypographyPreset> typography_presets() { return presets; }
+
+std::span<const std::string_view> overused_fonts() { return overused; }
+
+std::string typeface_guide()
+{
+    std::string guide;
+    for (const TypographyPreset& preset : presets) {
+        if (!guide.empty())
+            guide += '\n';
+        guide += "    - ";
+        guide += preset.label;
+        guide += " (small lines in ";
+        guide += preset.text_family;
+        guide += "): ";
+        bool first = true;
+        for (const CuratedFont& font : curated_fonts()) {
+            if (font.group != preset.key)
+                continue;
+            if (!first)
+                guide += "; ";
+            first = false;
+            guide += font.family;
+            guide += " (";
+            guide += font.use_for;
+            guide += ')';
+        }
+    }
+    return guide;
+}
 
 const TypographyPreset& typography_preset(std::string_view key)
 {

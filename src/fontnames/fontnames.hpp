@@ -82,6 +82,15 @@ struct PresetTextFont {
 // The text family of the first preset whose text family has the name's key.
 std::optional<PresetTextFont> preset_text_font(std::string_view name);
 
+// The 36 families every KDP cover already uses, which cover prompts and the
+// assistant tell the model never to pick.
+std::span<const std::string_view> overused_fonts();
+
+// One line per preset, in preset order: "    - <label> (small lines in
+// <text family>): " and the preset's curated families with what each suits,
+// joined by "; ". Lines joined by a line break, none after the last.
+std::string typeface_guide();
+
 // A preset text family at its preset's weight, else the curated choice with
 // its weight, caps flag and note.
 ResolvedFont resolve_font(std::string_view name);

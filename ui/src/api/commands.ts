@@ -5,6 +5,9 @@ import type { Job, JobRequest } from './jobs';
 import type { Author, Project, ProjectPage } from './types';
 import type { PlatformInfo } from './client';
 import type {
+  AgentMessage,
+  AgentSession,
+  AgentSessionSummary,
   AiLogEntry,
   AiTotals,
   BackupStatus,
@@ -114,23 +117,7 @@ export interface Powers {
   browse: boolean;
 }
 
-export interface AgentSessionSummary {
-  id: string;
-  title: string;
-  updatedAt: string;
-  messages: number;
-  contextTokens: number;
-}
-
-export interface AgentSession {
-  id: string;
-  title: string;
-  createdAt: string;
-  updatedAt: string;
-  messages: JsonObject[];
-  contextWindow: number;
-  model: string;
-}
+export type { AgentMessage, AgentSession, AgentSessionSummary };
 
 export interface WebFontEntry {
   family: string;
@@ -225,7 +212,10 @@ export interface CommandTable {
   book_agent_new_session: { args: { id: string }; reply: AgentSession };
   book_agent_rename_session: { args: { id: string; sessionId: string; title: string }; reply: AgentSessionSummary[] };
   book_agent_delete_session: { args: { id: string; sessionId: string }; reply: AgentSessionSummary[] };
-  book_agent_chat: { args: { id: string; sessionId: string; message: string; powers: Powers }; reply: JsonObject };
+  book_agent_chat: {
+    args: { id: string; sessionId: string; message: string; powers: Powers };
+    reply: { message: AgentMessage; project: Project; contextWindow: number };
+  };
   book_agent_undo: { args: { id: string; sessionId: string; messageId: string }; reply: Project };
   stop_book_agent: { args: Record<string, never>; reply: null };
   suggest_book_ideas: { args: { niche: string }; reply: JsonObject };

@@ -797,147 +797,53 @@ export type IdeaSpec = {
   coverReferences: number;
 };
 
-/** One Amazon search as read. */
-export type SearchReport = {
-  query: string;
-  scope: ResearchScope;
-  sort: ResearchSort;
-  domain: string;
-  url: string;
-  pagesRead: number;
-  hits: Hit[];
-  suggestions: string[];
-  themes: Theme[];
-  summary: Summary;
-  blocked: boolean;
-  note: string;
-  fetchedAt: string;
-};
-
-export type ResearchScope = 'all' | 'books' | 'kindle';
-
-export type ResearchSort = 'relevance' | 'best-selling' | 'newest-arrivals' | 'price-low' | 'price-high' | 'rating';
-
-export type Hit = {
-  asin: string;
-  position: number;
+/** A row of a book's assistant conversations. */
+export type AgentSessionSummary = {
+  id: string;
   title: string;
-  author: string;
-  binding: string;
-  published: string;
-  priceText: string;
-  price: number;
-  rating: number;
-  reviews: number;
-  image: string;
-  sponsored: boolean;
-  badge: string;
-  url: string;
+  updatedAt: string;
+  messages: number;
+  contextTokens: number;
 };
 
-export type Theme = {
-  phrase: string;
-  count: number;
-};
-
-export type Summary = {
-  organic: number;
-  sponsored: number;
-  medianPrice: number;
-  medianReviews: number;
-  fewestReviews: number;
-  weakRivals: number;
-  medianRating: number;
-};
-
-/** One Amazon product page as read. */
-export type ProductReport = {
-  asin: string;
-  url: string;
+/** An assistant conversation with the text model it talks to. */
+export type AgentSession = {
+  id: string;
   title: string;
-  author: string;
-  binding: string;
-  priceText: string;
-  price: number;
-  rating: number;
-  reviews: number;
-  printLength: number;
-  publicationDate: string;
-  publisher: string;
-  ranks: Rank[];
-  details: Detail[];
-  description: string;
-  coverImage: string;
-  images: string[];
-  blocked: boolean;
-  note: string;
-  fetchedAt: string;
+  createdAt: string;
+  updatedAt: string;
+  messages: AgentMessage[];
+  contextWindow: number;
+  model: string;
 };
 
-export type Rank = {
-  rank: number;
-  category: string;
-};
-
-export type Detail = {
-  label: string;
-  value: string;
-};
-
-/** What one research-agent run found and proposes. */
-export type IdeaReport = {
-  ideas: BookIdea[];
-  notes: string;
-  steps: Step[];
-  rounds: number;
+export type AgentMessage = {
+  id: string;
+  role: string;
+  text: string;
+  at: string;
+  steps: AgentStep[];
+  changed: string[];
   usage: Usage;
+  contextTokens: number;
   ms: number;
-  searches: SearchReport[];
-  products: ProductReport[];
+  rounds: number;
+  canUndo: boolean;
+  error: string;
 };
 
-export type BookIdea = {
-  topic: string;
-  title: string;
-  subtitle: string;
-  audience: string;
-  designCount: number;
-  why: string;
-  evidence: string;
-  query: string;
-  risk: string;
-};
-
-export type Step = {
+export type AgentStep = {
   round: number;
   thinking: string;
   tool: string;
   args: string;
   outcome: string;
   ok: boolean;
+  effect: ToolEffect;
+  changed: string[];
 };
 
-/** A saved research-agent run. */
-export type IdeaRun = {
-  niche: string;
-  domain: string;
-  report: IdeaReport;
-  fetchedAt: string;
-};
-
-/** A row of the research list; `kind` "damaged" for a file that does not read. */
-export type ResearchItem = {
-  id: string;
-  kind: string;
-  label: string;
-  domain: string;
-  qualifier: string;
-  detail: string;
-  savedAt: string;
-};
-
-/** A saved research record, as `load_research` answers it. */
-export type Research = ({ kind: 'search' } & SearchReport) | ({ kind: 'ideas' } & IdeaRun);
+export type ToolEffect = 'read' | 'write' | 'costly';
 
 /** A job's row as the job list answers it. */
 export type Job = {

@@ -1,0 +1,99 @@
+#include "assistant/undo.hpp"
+
+#include "assistant/sessions.hpp"
+#include "base/error.hpp"
+#include "base/files.hpp"
+#include "model/project_text_reader.hpp"
+#include "pageart/pageart.hpp"
+#include "pages/pages.hpp"
+#include "store/books.hpp"
+
+#include <algorithm>
+#include <mutex>
+#include <system_error>
+
+namespace folvyn::assistant {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::size_t kept_snapshots = 20;
+constexpr std::string_view undone_mark = "— undone";
+
+void prune_snapshots(const fs::path& folder)
+{
+    std::error_code code;
+    fs::directory_iterator entries(folder, code);
+    if (code)
+        return;
+    std::vector<std::pair<fs::file_time_type, fs::path>> files;
+    for (auto it = entries; it != fs::directory_iterator(); it.increment(code)) {
+        if (code)
+            break;
+        std::error_code time_code;
+        const fs::file_time_type time = it->last_write_time(time_code);
+        if (!time_code)
+            files.emplace_back(time, it->path());
+    }
+    if (files.size() <= kept_snapshots)
+        return;
+    std::sort(files.begin(), files.end());
+    for (std::size_t i = 0; i + kept_snapshots < files.size(); ++i) {
+        std::error_code ignored;
+        fs::remove(files[i].second, ignored);
+    }
+}
+
+} // namespace
+
+void take_undo_snapshot(const fs::path& projects, std::string_view book_id, std::string_view message_id)
+{
+    const fs::path path = undo_snapshot_path(projects, book_id, message_id);
+    // The catalog's document, not the "project.json" mirror: a mirror that
+    // lags behind its row would make the undo restore an older book.
+    const model::Project book = store::load_book(projects, book_id);
+    fs::create_directories(path.parent_path());
+    write_file_atomic(path, store::project_pretty_text(book));
+    prune_snapshots(path.parent_path());
+}
+
+model::Project undo_book_agent_message(
+    const app::Store& store, std::string_view book_id, std::string_view session_id, std::string_view message_id)
+{
+    const fs::path path = undo_snapshot_path(store.projects, book_id, message_id);
+    std::string text;
+    try {
+        text = read_file_text(path);
+    } catch (...) {
+        rethrow_with_context("there is no saved snapshot for that message any more");
+    }
+    model::Project stored;
+    try {
+        stored = model::project_from_json_text(text);
+    } catch (...) {
+        rethrow_with_context("that snapshot cannot be read");
+    }
+    std::lock_guard lock(*store.edit_lock);
+    model::Project restored = pageart::edit_book(store.projects, book_id,
+        [&](model::Project& book, const fs::path& folder, pageart::FileChanges& files) {
+            book = pages::restore_undo_snapshot(std::move(stored), book, folder, false, files);
+        });
+    std::error_code ignored;
+    fs::remove(path, ignored);
+    try {
+        Session session = load_session(store.projects, book_id, session_id);
+        for (Message& message : session.messages) {
+            if (message.id == message_id) {
+                message.can_undo = false;
+                message.changed.emplace_back(undone_mark);
+            }
+        }
+        write_session(store.projects, book_id, session);
+    } catch (const std::exception&) {
+        // The book is back; only the mark in the conversation is missing.
+    }
+    return restored;
+}
+
+} // namespace folvyn::assistant

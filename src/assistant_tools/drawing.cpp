@@ -1,0 +1,161 @@
+#include "assistant_tools/arms.hpp"
+
+#include "art/art.hpp"
+#include "assistant/edits.hpp"
+#include "assistant_tools/args.hpp"
+#include "base/unicode.hpp"
+#include "store/books.hpp"
+
+#include <algorithm>
+
+namespace folvyn::assistant_tools {
+
+namespace {
+
+// The most pages one draw_pages call draws: it bounds how long a call runs
+// and how much it can spend.
+constexpr std::uint64_t max_drawn_per_call = 12;
+
+constexpr std::string_view nothing_to_draw_text =
+    "nothing to draw: every page either already has artwork or has no prompt yet. Name the pages explicitly to "
+    "redraw them.";
+constexpr std::string_view stopped_note = "The user stopped this. Do not start it again; say what got drawn and wait.";
+constexpr std::string_view look_first_note =
+    "Look at what came back with look_at_pages before drawing any more — that is the whole reason to draw one page "
+    "first.";
+constexpr std::string_view cannot_see_note =
+    "You cannot see the images. Ask the user how they look before drawing more.";
+constexpr std::string_view no_front_text =
+    "there is no front cover yet and cover.matchFront is on, so the back would have nothing to match. Draw the front "
+    "first, or turn matchFront off.";
+constexpr std::string_view no_front_prompt_text =
+    "cover.frontPrompt is empty. Set it with update_settings first — say what the front cover shows — then draw.";
+constexpr std::string_view offer_back_note =
+    "The front is drawn. The back is still empty: offer to draw it now, while the front is fresh, so it can be "
+    "matched to it. You cannot see the cover — ask the user how the front looks before spending on the back.";
+constexpr std::string_view cover_note =
+    "You cannot see the cover. Ask the user how it looks; the earlier picture is still in the cover history on the "
+    "Cover tab if this one is worse.";
+constexpr std::string_view refine_look_note =
+    "Now look at the page with look_at_pages and check the change actually landed — a refine can come back as a "
+    "fresh drawing of the same subject, which is a failure even though it returned a picture. Say what you see.";
+constexpr std::string_view refine_blind_note =
+    "You cannot see the result. Ask the user whether it fixed the problem, and whether the drawing is otherwise "
+    "unchanged.";
+
+struct Selected {
+    std::string id;
+    std::string name;
+};
+
+bool blank(std::string_view text) { return trim_white_space(text).empty(); }
+
+std::vector<Selected> draw_selection(const model::Project& book, const DrawArg& arg)
+{
+    std::vector<Selected> selection;
+    if (!arg.pages) {
+        for (const model::Page& page : book.pages) {
+            if (blank(page.file) && !blank(page.prompt))
+                selection.push_back({page.id, page.name});
+        }
+        return selection;
+    }
+    for (const std::string& reference : *arg.pages) {
+        const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, reference)];
+        selection.push_back({page.id, page.name});
+    }
+    return selection;
+}
+
+std::size_t batch_size(const DrawArg& arg)
+{
+    if (!arg.limit)
+        return max_drawn_per_call;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(*arg.limit, 1, max_drawn_per_call));
+}
+
+} // namespace
+
+ToolResult draw_pages_arm(ToolCall call)
+{
+    const DrawArg arg = read_tool_args<DrawArg>("draw_pages", std::move(call.arguments));
+    const app::TaskContext& context = call.context;
+    const std::vector<Selected> selection = draw_selection(store::load_book(context.projects, call.book_id), arg);
+    if (selection.empty())
+        throw Error(std::string(nothing_to_draw_text));
+    const std::size_t batch = std::min(batch_size(arg), selection.size());
+
+    std::vector<std::string> drawn;
+    Json failed = Json::array();
+    std::vector<std::string> stopped;
+    for (std::size_t i = 0; i < batch; ++i) {
+        const Selected& entry = selection[i];
+        if (context.stopped()) {
+            stopped.push_back(entry.name);
+            continue;
+        }
+        send_note(
+            context, "Drawing " + entry.name + " (" + std::to_string(i + 1) + " of " + std::to_string(batch) + ")");
+        try {
+            art::generate_page_art(context, call.book_id, entry.id);
+            drawn.push_back(entry.name);
+        } catch (const std::exception& error) {
+            if (context.stopped())
+                stopped.push_back(entry.name);
+            else
+                failed.push_back(Json{{"error", error_chain_text(error)}, {"page", entry.name}});
+        }
+    }
+
+    const model::Project after = store::load_book(context.projects, call.book_id);
+    const auto undrawn =
+        std::count_if(after.pages.begin(), after.pages.end(), [](const model::Page& page) { return blank(page.file); });
+    const std::string_view note = !stopped.empty() ? stopped_note
+        : call.powers.look                         ? look_first_note
+                                                   : cannot_see_note;
+    std::vector<std::string> changes;
+    for (const std::string& name : drawn)
+        changes.push_back("drew " + name);
+    return {Json{{"drawn", drawn}, {"failed", std::move(failed)}, {"leftInThisRequest", selection.size() - batch},
+                {"note", note}, {"stillUndrawn", undrawn}, {"stoppedBeforeDrawing", stopped}},
+        std::move(changes)};
+}
+
+ToolResult draw_cover_arm(ToolCall call)
+{
+    const CoverArg arg = read_tool_args<CoverArg>("draw_cover", std::move(call.arguments));
+    const app::TaskContext& context = call.context;
+    const model::Project book = store::load_book(context.projects, call.book_id);
+    const bool front = arg.slot == model::CoverSide::front;
+    if (!front && !book.cover.front && book.cover.match_front)
+        throw Error(std::string(no_front_text));
+    if (front && blank(book.cover.front_prompt))
+        throw Error(std::string(no_front_prompt_text));
+    const std::string panel = front ? "front cover" : "back cover";
+    send_note(context, "Drawing the " + panel);
+    art::generate_cover_art(context, call.book_id, arg.slot);
+
+    const model::Project after = store::load_book(context.projects, call.book_id);
+    const bool offer_back = front && !after.cover.back && after.cover.layout == model::CoverLayout::full_wrap;
+    return {Json{{"backSet", after.cover.back.has_value()}, {"drew", front ? "Front cover" : "Back cover"},
+                {"frontSet", after.cover.front.has_value()}, {"matchedFront", !front && after.cover.match_front},
+                {"note", offer_back ? offer_back_note : cover_note}},
+        {"drew the " + panel}};
+}
+
+ToolResult refine_page_arm(ToolCall call)
+{
+    const RefineArg arg = read_tool_args<RefineArg>("refine_page", std::move(call.arguments));
+    const std::string instruction(trim_white_space(arg.instruction));
+    if (instruction.empty())
+        throw Error("say what to change about the page");
+    const model::Project book = store::load_book(call.context.projects, call.book_id);
+    const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
+    send_note(call.context, "Refining " + page.name);
+    art::refine_page_art(call.context, call.book_id, page.id, instruction, {});
+    return {Json{{"instruction", instruction}, {"note", call.powers.look ? refine_look_note : refine_blind_note},
+                {"refined", page.name}},
+        {"refined " + page.name + ": " + instruction}};
+}
+
+} // namespace folvyn::assistant_tools

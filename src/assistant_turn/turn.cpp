@@ -1,0 +1,429 @@
+#include "assistant_turn/turn.hpp"
+
+#include "ai/chat.hpp"
+#include "app/task_context.hpp"
+#include "assistant/fields.hpp"
+#include "assistant/sessions.hpp"
+#include "assistant/undo.hpp"
+#include "assistant_tools/briefing.hpp"
+#include "base/error.hpp"
+#include "base/ids.hpp"
+#include "base/time.hpp"
+#include "base/unicode.hpp"
+#include "json/record_text_writer.hpp"
+#include "settings/ai_log.hpp"
+#include "settings/prices.hpp"
+#include "settings/settings.hpp"
+#include "store/books.hpp"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+
+namespace folvyn::assistant_turn {
+
+namespace {
+
+using assistant::Message;
+using assistant::Step;
+using assistant::ToolEffect;
+
+constexpr std::string_view closing_notice =
+    "\n\n[No more tool calls are available in this message. Answer now: say what you did and what is left.]";
+constexpr std::string_view truncated_notice = "\n\n[truncated — call a narrower tool if you need the rest]";
+constexpr std::string_view stopped_turn_text = "The user stopped this turn. Call no more tools. Say what you did and stop.";
+constexpr std::string_view budget_text =
+    "Tool budget spent (24 calls in one message). Call no more tools; report what you have done so far.";
+constexpr std::string_view needs_provider_text =
+    "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
+    "calls. Switch Text to AI provider in Settings.";
+constexpr std::size_t outcome_chars = 200;
+
+void emit_book_agent_step(const std::shared_ptr<app::Window>& window, const Step& step)
+{
+    if (!window)
+        return;
+    try {
+        window->emit("book-agent-step", to_json_compact(step));
+    } catch (...) {
+        // A step the window misses does not stop the turn.
+    }
+}
+
+double number_member(const Json& value, std::string_view key)
+{
+    if (!value.is_object())
+        return 0;
+    auto found = value.find(key);
+    return found != value.end() && found->is_number() ? found->get<double>() : 0;
+}
+
+std::string whole_number(double value)
+{
+    return std::to_string(static_cast<long long>(std::llround(value)));
+}
+
+std::string fixed(double value, int decimals)
+{
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+    return buffer;
+}
+
+std::string notes_outcome(const std::vector<std::string>& notes)
+{
+    std::string joined;
+    for (std::size_t i = 0; i < notes.size(); ++i)
+        joined += (i ? "; " : "") + notes[i];
+    return first_characters(joined, outcome_chars);
+}
+
+// What one turn carries from round to round.
+class Turn {
+public:
+    Turn(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
+        const assistant_tools::Powers& powers)
+        : m_store(store)
+        , m_window(std::move(window))
+        , m_book_id(book_id)
+        , m_powers(powers)
+        , m_context(app::task_context(store, m_window))
+    {
+    }
+
+    TurnReply run(std::string_view session_id, std::string_view text);
+
+private:
+    [[noreturn]] void fail(const std::string& text)
+    {
+        settings::log_ai_failure(m_store.app_data, m_log, text);
+        m_store.agent_stop->store(false);
+        throw Error(text);
+    }
+
+    bool stopped() const { return m_store.agent_stop->load(); }
+    ai::ChatReply request(const std::vector<ai::ToolDescriptor>& tools);
+    ai::ToolResult call_tool(const ai::ToolCall& call, const std::string& thinking);
+    Message assistant_message(std::string text, std::string error) const;
+    void save_failed_turn(const std::string& error);
+
+    const app::Store& m_store;
+    std::shared_ptr<app::Window> m_window;
+    std::string m_book_id;
+    assistant_tools::Powers m_powers;
+    app::TaskContext m_context;
+    settings::AppSettings m_settings;
+    settings::AiLogEntry m_log;
+    std::vector<assistant_tools::ToolDescriptor> m_tools;
+    std::string m_system;
+    std::vector<ai::ChatTurn> m_conversation;
+    assistant::Session m_session;
+    Message m_user;
+    std::string m_assistant_id;
+    std::chrono::steady_clock::time_point m_start;
+    std::uint32_t m_rounds = 0;
+    std::uint32_t m_calls = 0;
+    bool m_snapshot = false;
+    settings::Usage m_usage;
+    std::uint64_t m_context_tokens = 0;
+    std::vector<Step> m_steps;
+};
+
+ai::ChatReply Turn::request(const std::vector<ai::ToolDescriptor>& tools)
+{
+    ai::ChatReply reply = ai::chat_with_tools(m_settings, m_system, m_conversation, tools, "The assistant's request");
+    m_usage.input_tokens += reply.usage.input_tokens;
+    m_usage.output_tokens += reply.usage.output_tokens;
+    return reply;
+}
+
+ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thinking)
+{
+    ++m_calls;
+    Step step;
+    step.round = m_rounds;
+    step.thinking = thinking;
+    step.tool = call.name;
+    step.args = json_compact(call.args);
+    step.effect = assistant_tools::tool_effect(m_tools, call.name);
+    ai::ToolResult result{call.id, call.name, {}};
+
+    if (m_calls > max_tool_calls || stopped()) {
+        const bool stop = stopped();
+        step.outcome = stop ? "stopped" : "budget spent";
+        result.content = std::string(stop ? stopped_turn_text : budget_text);
+        emit_book_agent_step(m_window, step);
+        m_steps.push_back(std::move(step));
+        return result;
+    }
+
+    emit_book_agent_step(m_window, step);
+    if (step.effect != ToolEffect::read && !m_snapshot) {
+        try {
+            assistant::take_undo_snapshot(m_store.projects, m_book_id, m_assistant_id);
+            m_snapshot = true;
+        } catch (const std::exception&) {
+            // Tried again before the next changing tool of this turn.
+        }
+    }
+    try {
+        assistant_tools::ToolResult outcome =
+            assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers);
+        step.ok = true;
+        step.changed = std::move(outcome.changes);
+        step.outcome = step.changed.empty() ? tool_summary(call.name, outcome.value) : notes_outcome(step.changed);
+        result.content = tool_result_text(outcome.value);
+    } catch (const std::exception& error) {
+        const std::string text = error_chain_text(error);
+        if (stopped()) {
+            step.outcome = "stopped";
+            result.content = "The user stopped this while it was running (" + text +
+                "). Call no more tools. Say what had already been done and stop.";
+        } else {
+            step.outcome = text;
+            result.content = "ERROR: " + text;
+        }
+    }
+    emit_book_agent_step(m_window, step);
+    m_steps.push_back(std::move(step));
+    return result;
+}
+
+Message Turn::assistant_message(std::string text, std::string error) const
+{
+    Message message;
+    message.id = m_assistant_id;
+    message.role = "assistant";
+    message.text = std::move(text);
+    message.at = utc_now();
+    message.steps = m_steps;
+    for (const Step& step : m_steps)
+        message.changed.insert(message.changed.end(), step.changed.begin(), step.changed.end());
+    message.usage = m_usage;
+    message.context_tokens = m_context_tokens;
+    const auto elapsed = std::chrono::steady_clock::now() - m_start;
+    message.ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+    message.rounds = m_rounds;
+    message.can_undo = m_snapshot;
+    message.error = std::move(error);
+    return message;
+}
+
+void append_turn(assistant::Session& session, Message user, Message reply)
+{
+    if (session.messages.empty() || trim_white_space(session.title).empty() || session.title == "New chat")
+        session.title = assistant::session_title_from_message(user.text);
+    session.messages.push_back(std::move(user));
+    session.messages.push_back(std::move(reply));
+}
+
+// A failed request still leaves the turn in its conversation, so that what
+// its tools changed can be undone from there.
+void Turn::save_failed_turn(const std::string& error)
+{
+    append_turn(m_session, m_user, assistant_message("", error));
+    try {
+        assistant::write_session(m_store.projects, m_book_id, m_session);
+    } catch (const std::exception&) {
+    }
+}
+
+TurnReply Turn::run(std::string_view session_id, std::string_view text)
+{
+    try {
+        m_settings = settings::read_settings(m_store.app_data);
+    } catch (const std::exception& error) {
+        throw Error(error.what());
+    }
+    settings::Prices prices;
+    try {
+        prices = settings::read_prices(m_store.app_data);
+    } catch (const std::exception&) {
+        prices = settings::default_prices();
+    }
+    const std::string model = assistant::text_model_name(m_settings);
+    m_log = settings::new_ai_log_entry(settings::ModelKind::text, ai::text_provider(m_settings), model);
+    m_log.book_id = m_book_id;
+    try {
+        m_log.book_name = store::load_book(m_store.projects, m_book_id).name;
+    } catch (const std::exception&) {
+    }
+    const std::string message(trim_white_space(text));
+    m_log.prompt = "assistant: " + message;
+    m_store.agent_stop->store(false);
+    if (message.empty())
+        fail("type something to ask");
+    try {
+        m_settings = settings::read_settings(m_store.app_data);
+    } catch (const std::exception& error) {
+        fail(error_chain_text(error));
+    }
+    if (m_settings.text_source != settings::TextSource::provider)
+        fail(std::string(needs_provider_text));
+    model::Project book;
+    try {
+        book = store::load_book(m_store.projects, m_book_id);
+    } catch (const std::exception& error) {
+        fail(error_chain_text(error));
+    }
+    m_tools = assistant_tools::book_tool_definitions(m_powers);
+    const std::vector<ai::ToolDescriptor> offered = assistant_tools::provider_tools(m_tools);
+    m_system = assistant_tools::power_paragraphs(
+        assistant_tools::book_overview_text(m_store.projects, m_store.app_data, book), m_powers, m_settings);
+    m_session = assistant::load_session(m_store.projects, m_book_id, session_id);
+    m_conversation = assistant_tools::history_for_model(m_session.messages);
+    assistant_tools::push_chat_message(m_conversation, ai::UserText{message});
+
+    m_start = std::chrono::steady_clock::now();
+    m_assistant_id = uuid_v4();
+    m_user.id = uuid_v4();
+    m_user.role = "user";
+    m_user.text = message;
+    m_user.at = utc_now();
+
+    std::string answer;
+    bool closing = false;
+    while (!closing) {
+        ++m_rounds;
+        ai::ChatReply reply;
+        try {
+            reply = request(offered);
+        } catch (const std::exception& error) {
+            const std::string failure = error_chain_text(error);
+            save_failed_turn(failure);
+            fail(failure);
+        }
+        m_context_tokens = std::max(m_context_tokens, reply.usage.input_tokens);
+        auto* calls = std::get_if<ai::ToolCallTurn>(&reply.reply);
+        if (!calls) {
+            answer = std::get<std::string>(reply.reply);
+            break;
+        }
+        m_conversation.push_back(*calls);
+        ai::ToolResults results;
+        for (const ai::ToolCall& call : calls->calls)
+            results.results.push_back(call_tool(call, calls->text));
+        closing = m_rounds >= max_tool_rounds || stopped();
+        if (closing && !results.results.empty())
+            results.results.back().content += closing_notice;
+        m_conversation.push_back(std::move(results));
+    }
+    if (closing) {
+        try {
+            ai::ChatReply reply = request({});
+            if (auto* final_text = std::get_if<std::string>(&reply.reply))
+                answer = *final_text;
+            else
+                answer = std::get<ai::ToolCallTurn>(reply.reply).text;
+        } catch (const std::exception& error) {
+            const std::string failure = error_chain_text(error);
+            save_failed_turn(failure);
+            fail(failure);
+        }
+    }
+
+    Message reply = assistant_message(std::move(answer), "");
+    append_turn(m_session, m_user, reply);
+    try {
+        assistant::write_session(m_store.projects, m_book_id, m_session);
+    } catch (const std::exception& error) {
+        fail(error_chain_text(error));
+    }
+    TurnReply out;
+    try {
+        out.book = store::load_book(m_store.projects, m_book_id);
+    } catch (const std::exception& error) {
+        fail(error_chain_text(error));
+    }
+    out.context_window = assistant::context_window_for_model(model);
+    m_store.agent_stop->store(false);
+    m_log.ms = reply.ms;
+    m_log.usage = reply.usage;
+    m_log.cost_usd = settings::text_call_cost(prices.models, model, m_usage.input_tokens, m_usage.output_tokens);
+    settings::append_ai_log(m_store.app_data, m_log);
+    out.message = std::move(reply);
+    return out;
+}
+
+} // namespace
+
+std::string tool_result_text(const Json& value)
+{
+    std::string text = json_compact(value);
+    if (text.size() <= max_tool_result_bytes)
+        return text;
+    std::size_t cut = max_tool_result_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text + std::string(truncated_notice);
+}
+
+std::string tool_summary(std::string_view tool, const Json& value)
+{
+    if (tool == "book_overview") {
+        const Json progress = value.is_object() ? value.value("progress", Json::object()) : Json::object();
+        return whole_number(number_member(progress, "pages")) + " pages, " + whole_number(number_member(progress, "drawn")) +
+            " drawn";
+    }
+    if (tool == "page_prompt") {
+        const Json page = value.is_object() ? value.value("page", Json()) : Json();
+        const Json composed = value.is_object() ? value.value("composed", Json()) : Json();
+        return (page.is_string() ? page.get<std::string>() : "") + " — " +
+            std::to_string(composed.is_string() ? composed.get_ref<const std::string&>().size() : 0) +
+            " chars of composed prompt";
+    }
+    if (tool == "cost_estimate") {
+        return whole_number(number_member(value, "remaining")) + " undrawn at $" +
+            fixed(number_member(value, "perImageUsd"), 3) + " each — $" + fixed(number_member(value, "totalUsd"), 2);
+    }
+    if (tool == "style_library") {
+        const Json styles = value.is_object() ? value.value("styles", Json()) : Json();
+        return std::to_string(styles.is_array() ? styles.size() : 0) + " saved styles";
+    }
+    if (tool == "look_at_pages") {
+        std::string looked;
+        const Json pages = value.is_object() ? value.value("lookedAt", Json()) : Json();
+        if (pages.is_array()) {
+            for (const Json& page : pages) {
+                if (page.is_string())
+                    looked += (looked.empty() ? "" : ", ") + page.get<std::string>();
+            }
+        }
+        return "looked at " + looked;
+    }
+    if (value.is_object()) {
+        auto hits = value.find("hits");
+        if (hits != value.end() && hits->is_array())
+            return std::to_string(hits->size()) + " listings";
+    }
+    return "done";
+}
+
+std::string tool_descriptors_to_value(const std::vector<assistant_tools::ToolDescriptor>& tools)
+{
+    std::string out = "[";
+    for (std::size_t i = 0; i < tools.size(); ++i) {
+        const assistant_tools::ToolDescriptor& tool = tools[i];
+        out += i ? ",{" : "{";
+        out += "\"name\":";
+        append_json_string(out, tool.name);
+        out += ",\"description\":";
+        append_json_string(out, tool.description);
+        out += ",\"parameters\":";
+        append_json_compact(out, tool.parameters);
+        out += tool.uses_browser ? ",\"usesBrowser\":true" : ",\"usesBrowser\":false";
+        out += ",\"effect\":\"";
+        out += to_text(tool.effect);
+        out += "\"}";
+    }
+    return out + "]";
+}
+
+TurnReply book_agent_chat(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
+    std::string_view session_id, std::string_view message, const assistant_tools::Powers& powers)
+{
+    return Turn(store, std::move(window), book_id, powers).run(session_id, message);
+}
+
+} // namespace folvyn::assistant_turn

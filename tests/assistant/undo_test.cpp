@@ -1,0 +1,144 @@
+#include "assistant/undo.hpp"
+
+#include "assistant/edits.hpp"
+#include "assistant/sessions.hpp"
+#include "base/files.hpp"
+#include "library.hpp"
+#include "model/value_writer.hpp"
+#include "support/errors.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace folvyn;
+using namespace folvyn::assistant;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The document without the save stamp, which every save renews.
+Json unstamped(const model::Project& book)
+{
+    Json value = model::project_to_value(book);
+    value.erase("updatedAt");
+    return value;
+}
+
+void make_file(const fs::path& path)
+{
+    fs::create_directories(path.parent_path());
+    write_file_atomic(path, "picture bytes");
+}
+
+} // namespace
+
+TEST(Undo, SnapshotIsTheCatalogsDocumentEvenWhenTheMirrorLags)
+{
+    test::AgentLibrary lib;
+    const model::Project book = lib.add_book(2);
+    write_file_atomic(lib.folder() / "project.json", R"({"name":"an older mirror"})");
+    take_undo_snapshot(lib.store.projects, lib.id, "m1");
+    EXPECT_EQ(read_file_text(undo_snapshot_path(lib.store.projects, lib.id, "m1")),
+        store::project_pretty_text(lib.load()));
+}
+
+TEST(Undo, RestoresSettingsPagesAndCoverAndKeepsEveryDrawing)
+{
+    test::AgentLibrary lib;
+    model::Project book = lib.add_book(3);
+    book.pages[0].file = "a.png";
+    book.cover.front = "front-a.png";
+    make_file(lib.folder() / "art" / "a.png");
+    make_file(lib.folder() / "cover" / "front-a.png");
+    store::persist_project(lib.store.projects, book);
+    const Json before = unstamped(lib.load());
+
+    Session session = new_session("s1");
+    Message message;
+    message.id = "m1";
+    message.role = "assistant";
+    message.can_undo = true;
+    message.changed = {"trim.width: 8.5 → 6.0"};
+    session.messages.push_back(message);
+    write_session(lib.store.projects, lib.id, session);
+    take_undo_snapshot(lib.store.projects, lib.id, "m1");
+
+    // The turn: settings, pages added and removed, a page redrawn, a new front.
+    update_settings_tool(lib.context(), lib.id, Json::parse(R"({"trim":{"width":6},"subtitle":"New"})"));
+    add_pages_tool(lib.context(), lib.id, 1, build_new_pages(std::vector<NewPage>{{"Added"}}));
+    remove_pages_tool(lib.context(), lib.id, std::vector<std::string>{"p3"}, lib.folder());
+    model::Project changed = lib.load();
+    make_file(lib.folder() / "art" / "b.png");
+    make_file(lib.folder() / "cover" / "front-b.png");
+    model::Page& redrawn = changed.pages[1];
+    ASSERT_EQ(redrawn.id, "p1");
+    redrawn.history.insert(redrawn.history.begin(), {"a.png", "2030-01-01T00:00:00Z", "redrawn", 10, 10});
+    redrawn.file = "b.png";
+    changed.cover.front = "front-b.png";
+    store::persist_project(lib.store.projects, changed);
+
+    const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
+    EXPECT_EQ(restored, lib.load());
+    Json expected = before;
+    Json actual = unstamped(restored);
+    // Every drawing stays reachable: the new page drawing is the page's art
+    // with the old one in its history, the new front is the front with the
+    // old one among the cover versions, the added page is in the trash.
+    EXPECT_EQ(restored.pages[0].file, "b.png");
+    ASSERT_EQ(restored.pages[0].history.size(), 1u);
+    EXPECT_EQ(restored.pages[0].history[0].file, "a.png");
+    EXPECT_EQ(restored.cover.front, "front-a.png");
+    ASSERT_EQ(restored.cover.versions.size(), 1u);
+    EXPECT_EQ(restored.cover.versions[0].file, "front-b.png");
+    ASSERT_EQ(restored.trash.size(), 1u);
+    EXPECT_EQ(restored.trash[0].page.name, "Added");
+    EXPECT_EQ(restored.trash[0].index, 0u);
+    // Apart from those, the book is the snapshot's.
+    for (Json* doc : {&expected, &actual}) {
+        (*doc)["pages"][0].erase("file");
+        (*doc)["pages"][0].erase("history");
+        (*doc)["cover"].erase("versions");
+        doc->erase("trash");
+    }
+    EXPECT_EQ(actual, expected);
+
+    const Session marked = load_session(lib.store.projects, lib.id, "s1");
+    EXPECT_FALSE(marked.messages[0].can_undo);
+    EXPECT_EQ(marked.messages[0].changed, (std::vector<std::string>{"trim.width: 8.5 → 6.0", "— undone"}));
+    EXPECT_EQ(test::error_of([&] { undo_book_agent_message(lib.store, lib.id, "s1", "m1"); })
+                  .rfind("there is no saved snapshot for that message any more: ", 0),
+        0u);
+}
+
+TEST(Undo, SettingsOnlyTurnComesBackExactlyAndUnknownMessagesStillRestore)
+{
+    test::AgentLibrary lib;
+    lib.add_book(2);
+    const Json before = unstamped(lib.load());
+    take_undo_snapshot(lib.store.projects, lib.id, "m7");
+    update_settings_tool(lib.context(), lib.id, Json::parse(R"({"listing":{"keywords":["x"]},"inkDarkness":50})"));
+    undo_book_agent_message(lib.store, lib.id, "no-such-session", "m7");
+    EXPECT_EQ(unstamped(lib.load()), before);
+
+    write_file_atomic(undo_snapshot_path(lib.store.projects, lib.id, "bad"), "{");
+    EXPECT_EQ(test::error_of([&] { undo_book_agent_message(lib.store, lib.id, "s", "bad"); }).rfind(
+                  "that snapshot cannot be read: ", 0),
+        0u);
+}
+
+TEST(Undo, KeepsTheTwentyNewestSnapshots)
+{
+    test::AgentLibrary lib;
+    lib.add_book(1);
+    const fs::path folder = undo_snapshot_path(lib.store.projects, lib.id, "x").parent_path();
+    fs::create_directories(folder);
+    const auto old = fs::file_time_type::clock::now() - std::chrono::hours(1);
+    for (int i = 0; i < 25; ++i) {
+        write_file_atomic(folder / ("old-" + std::to_string(i) + ".json"), "{}");
+        fs::last_write_time(folder / ("old-" + std::to_string(i) + ".json"), old + std::chrono::seconds(i));
+    }
+    take_undo_snapshot(lib.store.projects, lib.id, "newest");
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 20);
+    EXPECT_TRUE(fs::exists(folder / "newest.json"));
+    EXPECT_FALSE(fs::exists(folder / "old-5.json"));
+    EXPECT_TRUE(fs::exists(folder / "old-6.json"));
+}

@@ -1,0 +1,306 @@
+#include "assistant_turn/turn.hpp"
+
+#include "ai/provider_standin.hpp"
+#include "assistant/fields.hpp"
+#include "assistant/sessions.hpp"
+#include "assistant/undo.hpp"
+#include "base/files.hpp"
+#include "json/record_text_reader.hpp"
+#include "model/value_writer.hpp"
+#include "settings/ai_log.hpp"
+#include "store/books.hpp"
+#include "support/errors.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+using namespace folvyn;
+using assistant::Step;
+using assistant_turn::book_agent_chat;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Keeps the steps the turn announces; can act on each one.
+class StepWindow : public app::Window {
+public:
+    std::function<void(const Step&)> on_step;
+    std::vector<Step> steps;
+    void emit(std::string_view event, std::string json) override
+    {
+        if (event != "book-agent-step")
+            return;
+        steps.push_back(from_json_text<Step>(json));
+        if (on_step)
+            on_step(steps.back());
+    }
+};
+
+Json openai_calls(const std::vector<std::pair<std::string, Json>>& calls, std::string text = "")
+{
+    Json list = Json::array();
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        list.push_back({{"id", "call-" + std::to_string(i)}, {"type", "function"},
+            {"function", {{"name", calls[i].first}, {"arguments", json_compact(calls[i].second)}}}});
+    }
+    return {{"choices", {{{"message", {{"role", "assistant"}, {"content", text}, {"tool_calls", list}}}}}},
+        {"usage", {{"prompt_tokens", 100}, {"completion_tokens", 10}}}};
+}
+
+Json openai_text(const std::string& text)
+{
+    return {{"choices", {{{"message", {{"role", "assistant"}, {"content", text}}}}}},
+        {"usage", {{"prompt_tokens", 50}, {"completion_tokens", 5}}}};
+}
+
+Json gemini_calls(const std::vector<std::pair<std::string, Json>>& calls)
+{
+    Json parts = Json::array();
+    for (const auto& [name, args] : calls)
+        parts.push_back({{"functionCall", {{"name", name}, {"args", args}}}});
+    return {{"candidates", {{{"content", {{"role", "model"}, {"parts", parts}}}}}},
+        {"usageMetadata", {{"promptTokenCount", 70}, {"candidatesTokenCount", 7}}}};
+}
+
+Json gemini_text(const std::string& text)
+{
+    return {{"candidates", {{{"content", {{"role", "model"}, {"parts", {{{"text", text}}}}}}}}},
+        {"usageMetadata", {{"promptTokenCount", 30}, {"candidatesTokenCount", 3}}}};
+}
+
+// The tool results of a request, as the model read them (OpenAI form).
+std::vector<std::string> tool_results(const Json& body)
+{
+    std::vector<std::string> out;
+    for (const Json& message : body["messages"]) {
+        if (message["role"] == "tool")
+            out.push_back(message["content"].get<std::string>());
+    }
+    return out;
+}
+
+class Turn : public testing::Test {
+protected:
+    test::TempDir dir;
+    app::Store store;
+    std::shared_ptr<StepWindow> window = std::make_shared<StepWindow>();
+    test::ProviderStandIn provider;
+    std::string id = "book-1";
+    assistant_tools::Powers powers{false, false, false};
+
+    Turn()
+    {
+        store.app_data = dir.path();
+        store.projects = dir / "projects";
+        use(settings::AiProvider::open_ai);
+        model::Project book = model::default_project();
+        book.id = id;
+        book.name = "Cats";
+        for (int i = 1; i <= 3; ++i) {
+            model::Page page;
+            page.id = "p" + std::to_string(i);
+            page.name = "Page " + std::to_string(i);
+            page.prompt = "a cat";
+            book.pages.push_back(page);
+        }
+        fs::create_directories(store.projects / id);
+        store::persist_project(store.projects, book);
+    }
+
+    void use(settings::AiProvider which, settings::TextSource source = settings::TextSource::provider)
+    {
+        settings::AppSettings s = test::keyed_settings(which);
+        s.openai_text_model = "gpt-5";
+        s.text_source = source;
+        settings::write_settings(store.app_data, s);
+    }
+
+    assistant_turn::TurnReply chat(const std::string& text, const std::string& session = "s1")
+    {
+        return book_agent_chat(store, window, id, session, text, powers);
+    }
+
+    Json unstamped_book() const
+    {
+        Json value = model::project_to_value(store::load_book(store.projects, id));
+        value.erase("updatedAt");
+        return value;
+    }
+
+    std::vector<settings::AiLogEntry> log() const { return settings::read_ai_log(store.app_data, 100); }
+};
+
+} // namespace
+
+TEST_F(Turn, ToolRoundsEditTheBookAndTheTurnIsSavedAndUndone)
+{
+    const Json before = unstamped_book();
+    provider.reply(openai_calls({{"book_overview", Json::object()},
+                                    {"update_settings", {{"settings", {{"trim", {{"width", 6}}}}}}}},
+                       "Narrowing the trim."))
+        .reply(openai_calls({{"remove_pages", {{"pages", {"Unicorns"}}}}, {"no_such_tool", Json::object()}}))
+        .reply(openai_text("The trim is now 6 inches wide."));
+
+    const assistant_turn::TurnReply reply = chat("  Make the book 6 inches wide\nplease ");
+    const assistant::Message& message = reply.message;
+    EXPECT_EQ(message.text, "The trim is now 6 inches wide.");
+    EXPECT_EQ(message.rounds, 3u);
+    EXPECT_TRUE(message.can_undo);
+    EXPECT_EQ(message.usage.input_tokens, 250u);
+    EXPECT_EQ(message.context_tokens, 100u);
+    EXPECT_EQ(reply.context_window, 400'000u);
+    EXPECT_EQ(reply.book.trim.width, 6);
+    ASSERT_EQ(message.steps.size(), 4u);
+    EXPECT_EQ(message.steps[0].effect, assistant::ToolEffect::read);
+    EXPECT_EQ(message.steps[0].outcome, "3 pages, 0 drawn");
+    EXPECT_EQ(message.steps[1].thinking, "Narrowing the trim.");
+    EXPECT_EQ(message.steps[1].effect, assistant::ToolEffect::write);
+    EXPECT_EQ(message.steps[1].outcome.rfind("trim.width: 8.5 → 6.0", 0), 0u);
+    EXPECT_EQ(message.changed, message.steps[1].changed);
+    EXPECT_FALSE(message.steps[2].ok);
+    EXPECT_EQ(message.steps[2].round, 2u);
+    EXPECT_EQ(message.steps[3].effect, assistant::ToolEffect::read) << "an unknown tool counts as reading";
+    EXPECT_EQ(window->steps.size(), 8u) << "each call that runs is announced before and after";
+
+    // The model read each result, errors as "ERROR: " texts.
+    const std::vector<std::string> results = tool_results(provider.seen()[2].json());
+    ASSERT_EQ(results.size(), 4u);
+    EXPECT_EQ(results[2], "ERROR: no page called \"Unicorns\" — use the id or the page number from book_overview");
+    EXPECT_EQ(results[3].rfind("ERROR: ", 0), 0u);
+
+    // Stored, listed and titled from the message.
+    const assistant::Session session = assistant::load_session(store.projects, id, "s1");
+    ASSERT_EQ(session.messages.size(), 2u);
+    EXPECT_EQ(session.messages[0].text, "Make the book 6 inches wide\nplease");
+    EXPECT_EQ(session.messages[1], message);
+    EXPECT_EQ(assistant::list_sessions(store.projects, id)[0].title, "Make the book 6 inches wide…");
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_TRUE(log()[0].ok);
+    EXPECT_EQ(log()[0].prompt, "assistant: Make the book 6 inches wide\nplease");
+
+    assistant::undo_book_agent_message(store, id, "s1", message.id);
+    EXPECT_EQ(unstamped_book(), before);
+}
+
+TEST_F(Turn, GeminiTurnWithOnlyReadingTakesNoSnapshot)
+{
+    use(settings::AiProvider::gemini);
+    provider.reply(gemini_calls({{"book_overview", Json::object()}})).reply(gemini_text("Three pages."));
+    const assistant::Message message = chat("How many pages?").message;
+    EXPECT_EQ(message.text, "Three pages.");
+    EXPECT_EQ(message.rounds, 2u);
+    EXPECT_FALSE(message.can_undo);
+    EXPECT_FALSE(fs::exists(store.projects / id / "agent" / "undo"));
+    EXPECT_EQ(provider.seen()[1].json()["contents"].size(), 3u);
+
+    provider.reply(gemini_text("Hello."));
+    const assistant::Message plain = chat("Hi").message;
+    EXPECT_EQ(plain.rounds, 1u);
+    EXPECT_TRUE(plain.steps.empty());
+}
+
+TEST_F(Turn, RoundsAndCallsAreCapped)
+{
+    for (int round = 0; round < 10; ++round) {
+        provider.reply(openai_calls(
+            {{"book_overview", Json::object()}, {"book_overview", Json::object()}, {"book_overview", Json::object()}}));
+    }
+    provider.reply(openai_text("Done looking."));
+    const assistant::Message message = chat("Look a lot").message;
+    EXPECT_EQ(message.rounds, 10u);
+    EXPECT_EQ(message.text, "Done looking.");
+    ASSERT_EQ(message.steps.size(), 30u);
+    EXPECT_TRUE(message.steps[23].ok);
+    for (std::size_t i = 24; i < 30; ++i) {
+        EXPECT_EQ(message.steps[i].outcome, "budget spent");
+        EXPECT_FALSE(message.steps[i].ok);
+    }
+    const auto seen = provider.seen();
+    ASSERT_EQ(seen.size(), 11u);
+    EXPECT_TRUE(seen[9].json().contains("tools"));
+    EXPECT_FALSE(seen[10].json().contains("tools"));
+    const std::vector<std::string> results = tool_results(seen[10].json());
+    EXPECT_EQ(results[29],
+        "Tool budget spent (24 calls in one message). Call no more tools; report what you have done so far."
+        "\n\n[No more tool calls are available in this message. Answer now: say what you did and what is left.]");
+}
+
+TEST_F(Turn, StopRefusesTheRestAndAFailedClosingRequestIsStillSaved)
+{
+    window->on_step = [&](const Step& step) {
+        if (step.ok)
+            store.agent_stop->store(true);
+    };
+    provider
+        .reply(openai_calls({{"update_settings", {{"settings", {{"inkDarkness", 50}}}}},
+            {"book_overview", Json::object()}}))
+        .reply(500, R"({"error":{"message":"the closing request broke"}})");
+    const std::string error = test::error_of([&] { chat("Lighter ink"); });
+    EXPECT_EQ(error.rfind("The assistant's request failed (500", 0), 0u) << error;
+    EXPECT_NE(error.find("the closing request broke"), std::string::npos) << error;
+    EXPECT_FALSE(store.agent_stop->load()) << "the turn clears the stop flag when it ends";
+
+    const std::vector<std::string> results = tool_results(provider.seen()[1].json());
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[1],
+        "The user stopped this turn. Call no more tools. Say what you did and stop."
+        "\n\n[No more tool calls are available in this message. Answer now: say what you did and what is left.]");
+
+    const assistant::Session session = assistant::load_session(store.projects, id, "s1");
+    ASSERT_EQ(session.messages.size(), 2u);
+    const assistant::Message& saved = session.messages[1];
+    EXPECT_EQ(saved.text, "");
+    EXPECT_EQ(saved.error, error);
+    EXPECT_TRUE(saved.can_undo);
+    ASSERT_EQ(saved.steps.size(), 2u);
+    EXPECT_EQ(saved.steps[1].outcome, "stopped");
+    EXPECT_EQ(store::load_book(store.projects, id).ink_darkness, 50);
+    assistant::undo_book_agent_message(store, id, "s1", saved.id);
+    EXPECT_EQ(store::load_book(store.projects, id).ink_darkness, 100);
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_FALSE(log()[0].ok);
+}
+
+TEST_F(Turn, AFailedRoundKeepsTheTurnWithItsStepsSoFar)
+{
+    provider.reply(openai_calls({{"update_settings", {{"settings", {{"subtitle", "Purrs"}}}}}}))
+        .reply(429, R"({"error":{"message":"slow down"}})");
+    const std::string error = test::error_of([&] { chat("Add a subtitle"); });
+    const assistant::Session session = assistant::load_session(store.projects, id, "s1");
+    ASSERT_EQ(session.messages.size(), 2u);
+    const assistant::Message& saved = session.messages[1];
+    EXPECT_EQ(saved.error, error);
+    EXPECT_EQ(saved.rounds, 2u);
+    EXPECT_EQ(saved.steps.size(), 1u);
+    EXPECT_TRUE(saved.can_undo);
+    EXPECT_EQ(store::load_book(store.projects, id).subtitle, "Purrs") << "what the tools changed stays";
+}
+
+TEST_F(Turn, FailuresBeforeTheFirstRequest)
+{
+    EXPECT_EQ(test::error_of([&] { chat(" \n "); }), "type something to ask");
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_FALSE(log()[0].ok);
+    EXPECT_FALSE(fs::exists(store.projects / id / "agent"));
+
+    use(settings::AiProvider::open_ai, settings::TextSource::claude_code);
+    EXPECT_EQ(test::error_of([&] { chat("hi"); }),
+        "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
+        "calls. Switch Text to AI provider in Settings.");
+    EXPECT_TRUE(provider.seen().empty());
+}
+
+TEST(ToolResults, CutAtTwelveThousandBytesOnACharacterBoundary)
+{
+    const std::string notice = "\n\n[truncated — call a narrower tool if you need the rest]";
+    // A JSON string of n bytes in all: the quotes take two.
+    const auto text_of = [](std::size_t bytes) { return Json(std::string(bytes - 2, 'a')); };
+    EXPECT_EQ(assistant_turn::tool_result_text(text_of(12'000)).size(), 12'000u);
+    const std::string cut = assistant_turn::tool_result_text(text_of(12'001));
+    EXPECT_EQ(cut, json_compact(text_of(12'001)).substr(0, 12'000) + notice);
+    // "é" takes bytes 12,000 and 12,001 (counted from 1): it goes whole.
+    const Json straddling(std::string(11'998, 'a') + "é" + std::string(10, 'a'));
+    EXPECT_EQ(assistant_turn::tool_result_text(straddling), json_compact(straddling).substr(0, 11'999) + notice);
+}

@@ -1,0 +1,125 @@
+#include "ai/provider_standin.hpp"
+#include "app/state.hpp"
+#include "commands/harness.hpp"
+#include "json/json_parse.hpp"
+#include "settings/settings.hpp"
+#include "support/temp_dir.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using namespace folvyn;
+using folvyn::commands::Harness;
+namespace fs = std::filesystem;
+
+namespace {
+
+class AssistantCommands : public testing::Test {
+protected:
+    AssistantCommands()
+    {
+        m_state->app_data = m_dir.path();
+        m_state->projects = m_dir.path() / "projects";
+        m_harness.app().manage(m_state);
+        m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
+    }
+
+    Json ok(const std::string& command, const Json& args = Json::object())
+    {
+        Harness::Answer answer = m_harness.call(command, json_compact(args));
+        EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
+        return answer.ok ? parse_json_value(answer.json) : Json();
+    }
+
+    std::string error(const std::string& command, const Json& args = Json::object())
+    {
+        Harness::Answer answer = m_harness.call(command, json_compact(args));
+        EXPECT_FALSE(answer.ok) << command << " succeeded: " << answer.json;
+        return answer.error();
+    }
+
+    test::TempDir m_dir;
+    std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
+    Harness m_harness;
+    std::string m_book;
+};
+
+Json without_stamp(Json book)
+{
+    book.erase("updatedAt");
+    return book;
+}
+
+} // namespace
+
+TEST_F(AssistantCommands, ATurnEditsTheBookIsListedAndIsUndoneExactly)
+{
+    test::ProviderStandIn provider;
+    settings::AppSettings keyed = test::keyed_settings(settings::AiProvider::open_ai);
+    settings::write_settings(m_state->app_data, keyed);
+    const Json before = without_stamp(ok("load_project", {{"id", m_book}}));
+    const Json session = ok("book_agent_new_session", {{"id", m_book}});
+    EXPECT_EQ(session["title"], "New chat");
+    EXPECT_EQ(session["messages"], Json::array());
+    const std::string session_id = session["id"];
+
+    const Json call = {{"id", "c1"}, {"type", "function"},
+        {"function", {{"name", "add_pages"}, {"arguments", R"({"pages":[{"name":"Owl","prompt":"an owl"}],"at":1})"}}}};
+    provider.reply(Json{{"choices", {{{"message", {{"role", "assistant"}, {"content", ""}, {"tool_calls", {call}}}}}}}});
+    provider.reply(Json{{"choices", {{{"message", {{"role", "assistant"}, {"content", "Added an owl page."}}}}}}});
+    const Json reply = ok("book_agent_chat",
+        {{"id", m_book}, {"sessionId", session_id}, {"message", "Add an owl page first"}, {"powers", Json::object()}});
+    EXPECT_EQ(reply["message"]["text"], "Added an owl page.");
+    EXPECT_EQ(reply["message"]["canUndo"], true);
+    EXPECT_EQ(reply["project"]["pages"][0]["name"], "Owl");
+    EXPECT_EQ(reply["contextWindow"],
+        ok("book_agent_history", {{"id", m_book}, {"sessionId", session_id}})["contextWindow"]);
+    const auto steps = m_harness.window().events();
+    EXPECT_EQ(std::count_if(steps.begin(), steps.end(), [](const auto& e) { return e.name == "book-agent-step"; }), 2);
+
+    const Json rows = ok("book_agent_sessions", {{"id", m_book}});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["title"], "Add an owl page first");
+    EXPECT_EQ(rows[0]["messages"], 2);
+    EXPECT_EQ(ok("book_agent_history", {{"id", m_book}, {"sessionId", session_id}})["messages"][1], reply["message"]);
+
+    const Json undone = ok("book_agent_undo",
+        {{"id", m_book}, {"sessionId", session_id}, {"messageId", reply["message"]["id"]}});
+    Json restored = without_stamp(undone);
+    ASSERT_EQ(restored["trash"].size(), 1u) << "the added page waits in the trash";
+    restored.erase("trash");
+    EXPECT_EQ(restored, before);
+    EXPECT_EQ(ok("book_agent_history", {{"id", m_book}, {"sessionId", session_id}})["messages"][1]["canUndo"], false);
+}
+
+TEST_F(AssistantCommands, ConversationCommandsAndTheToolList)
+{
+    const Json all = ok("book_agent_tools", {{"powers", Json::object()}});
+    EXPECT_GT(all.size(), 14u) << "an empty object switches every power on";
+    EXPECT_EQ(all[0].begin().key(), "description") << "a Json object sorts; the text keeps the declared order";
+    const Harness::Answer text = m_harness.call("book_agent_tools", R"({"powers":[false,false,false]})");
+    EXPECT_EQ(parse_json_value(text.json).size(), 14u);
+    EXPECT_EQ(text.json.rfind(R"([{"name":"book_overview","description":)", 0), 0u);
+    EXPECT_NE(error("book_agent_tools", {{"powers", {true, true, true, true}}}).find("powers"), std::string::npos);
+
+    EXPECT_EQ(ok("book_agent_sessions", {{"id", "../x"}}), Json::array());
+    const Json fresh = ok("book_agent_history", {{"id", m_book}, {"sessionId", "nothing-here"}});
+    EXPECT_EQ(fresh["title"], "New chat");
+    EXPECT_EQ(fresh["model"], "gemini-3.1-pro-preview");
+    EXPECT_EQ(fresh["contextWindow"], 1'048'576);
+
+    const Json renamed = ok("book_agent_rename_session", {{"id", m_book}, {"sessionId", "chat-1"}, {"title", " Cats "}});
+    ASSERT_EQ(renamed.size(), 1u);
+    EXPECT_EQ(renamed[0]["id"], "chat-1");
+    EXPECT_EQ(renamed[0]["title"], "Cats");
+    EXPECT_EQ(error("book_agent_rename_session", {{"id", m_book}, {"sessionId", "a/b"}, {"title", "x"}}),
+        "invalid conversation id");
+    EXPECT_EQ(ok("book_agent_delete_session", {{"id", m_book}, {"sessionId", "chat-1"}}), Json::array());
+    EXPECT_EQ(error("book_agent_new_session", {{"id", "../x"}}), "invalid project id");
+    EXPECT_EQ(error("book_agent_undo", {{"id", m_book}, {"sessionId", "s"}, {"messageId", "m"}})
+                  .rfind("there is no saved snapshot for that message any more: ", 0),
+        0u);
+    EXPECT_EQ(ok("stop_book_agent"), Json());
+    EXPECT_TRUE(m_state->agent_stop->load());
+}
