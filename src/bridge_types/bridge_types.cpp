@@ -67,7 +67,7 @@ void name_enumerations(TypeScriptDeclarations& ts)
         .name<settings::ModelKind>("ModelKind")
         .name<settings::Billing>("Billing")
         .name<research::Scope>("ResearchScope")
-        .name<research::Sort>("ResearchSort");
+        .name<research::Sort>("ResearchSort")
         .name<assistant::ToolEffect>("ToolEffect");
     // "Settings" alone would read as the program's settings.
     ts.name<model::Settings>("Publishing");
