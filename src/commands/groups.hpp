@@ -26,5 +26,6 @@ void register_topic_commands(Dispatcher& dispatcher);
 void register_reference_commands(Dispatcher& dispatcher);
 void register_planning_commands(Dispatcher& dispatcher);
 void register_sharing_commands(Dispatcher& dispatcher);
+void register_publishing_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

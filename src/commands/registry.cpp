@@ -27,6 +27,7 @@ Dispatcher build_dispatcher()
     register_reference_commands(dispatcher);
     register_planning_commands(dispatcher);
     register_sharing_commands(dispatcher);
+    register_publishing_commands(dispatcher);
     return dispatcher;
 }
 
