@@ -1,0 +1,192 @@
+// The browser helper extension in Debian's Chromium: a book handed over by a
+// stand-in of the program's loopback endpoint is filled into stand-in KDP
+// pages, stopping at Pricing or publishing once, resuming after the service
+// worker was stopped, failing cleanly on a changed page, and refusing a
+// second hand-off of the same transfer.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { launchHelperBrowser } from "../lib/helperbrowser.mjs";
+import { kdpSite } from "../lib/kdpsite.mjs";
+import { bundle, handoffEndpoint, preparation, session } from "../../extension/test/support.mjs";
+
+const direct = { completion: "publish-directly", amazonComPrice: "9.99", worldwideRights: true, acceptTerms: true, authorizePublish: true };
+
+async function eventually(probe, what, ms = 90000) {
+  const end = Date.now() + ms;
+  let last;
+  for (;;) {
+    last = await probe().catch((e) => ({ failed: e.message }));
+    if (last && !last.failed) return last;
+    if (Date.now() > end) throw new Error(`waiting for ${what}: ${JSON.stringify(last)}`);
+    await new Promise((r) => setTimeout(r, 250));
+  }
+}
+
+async function world({ site: siteOptions = {}, prep = preparation(), book } = {}, body) {
+  const site = await kdpSite(siteOptions);
+  const b = bundle(book ? { changes: { book: (m) => ({ ...m, ...book }) } } : {});
+  const transfer = session(prep);
+  const endpoint = await handoffEndpoint({ session: transfer, bundleBytes: b.bytes });
+  const browser = await launchHelperBrowser(site);
+  try {
+    const page = await browser.context.newPage();
+    await body({ site, b, transfer, endpoint, browser, page });
+  } finally {
+    await browser.close();
+    await endpoint.close();
+    await site.close();
+  }
+}
+
+const runNow = async (browser) => (await browser.journal()).publishingRun;
+const ended = (browser) =>
+  eventually(async () => {
+    const run = await runNow(browser);
+    return run && run.status !== "running" ? run : null;
+  }, "the run to end");
+
+test("a handed-over book is filled in up to Pricing with nothing published; the same transfer is refused, the same book resent goes back to its draft", () =>
+  world({}, async ({ site, b, transfer, endpoint, browser, page }) => {
+    await page.goto(endpoint.handoffUrl);
+    const run = await ended(browser);
+    assert.equal(run.status, "pricing-ready", run.message);
+    assert.equal(run.message, "Content saved and print preview approved. KDP is on Pricing; nothing has been published.");
+    assert.equal(endpoint.received, true);
+
+    assert.equal(site.drafts.size, 1);
+    const [draftId, draft] = [...site.drafts][0];
+    assert.equal(run.draftId, draftId);
+    assert.equal(page.url(), `https://kdp.amazon.com/en_US/print-setup/paperback/${draftId}/pricing`);
+    const d = draft.details;
+    assert.deepEqual(
+      [d.title, d.authorLast, d.keywords, d.marketplace, d.language, d.description],
+      ["Garden Dreams", "Ada Inkwell", b.manifest.book.keywords, "us", "english", b.manifest.book.description],
+    );
+    assert.deepEqual(draft.categories, ["1007"]);
+    for (const kind of ["interior", "cover"]) {
+      const f = b.manifest.files[kind];
+      assert.deepEqual(draft.uploads[kind], { name: `${kind}-${f.sha256.slice(0, 12)}.pdf`, sha256: f.sha256, bytes: f.bytes, processed: true });
+    }
+    assert.deepEqual(
+      [draft.content.trim, draft.content.ink, draft.content.matte, draft.content.bleed, draft.content.ai, draft.content.accurate],
+      ["8.5 x 11 in (21.59 x 27.94 cm)", "ink-paper-BW_WHITE", true, false, "yes", true],
+    );
+    assert.deepEqual(draft.content.aiRows, [
+      ["None", ""],
+      ["One or a few AI-generated images, with minimal or no editing", "ChatGPT"],
+      ["None", ""],
+    ]);
+    assert.equal(draft.isbn, "9798000000017");
+    assert.equal(draft.approved, true);
+    assert.deepEqual(draft.publishes, []);
+    assert.equal(site.log.filter((l) => l.action === "upload").length, 2);
+
+    const again = await handoffEndpoint({ session: transfer, bundleBytes: b.bytes });
+    try {
+      const second = await browser.context.newPage();
+      await second.goto(again.handoffUrl);
+      assert.equal(new URL(second.url()).hash, "", "the token leaves the address bar");
+      const status = second.locator("#handoff-status");
+      await eventually(async () => (await status.textContent()) === "This app transfer has already been received. Open the current KDP tab.", "the refusal");
+      assert.equal(await second.locator("body").getAttribute("data-state"), "error");
+      assert.equal(again.received, false);
+      assert.equal(second.url(), again.pageUrl, "the refused tab stays on the hand-off page");
+    } finally {
+      await again.close();
+    }
+
+    // The same book sent again with a changed answer goes back to its own draft's
+    // Details, may replace that draft's files, and creates nothing new.
+    const changed = await handoffEndpoint({ session: session(preparation({ finish: "glossy" })), bundleBytes: b.bytes });
+    try {
+      const third = await browser.context.newPage();
+      await third.goto(changed.handoffUrl);
+      await eventually(async () => third.url().endsWith(`/en_US/title-setup/paperback/${draftId}/details`) || null, "the bound draft's Details");
+      const rerun = await eventually(async () => {
+        const r = await runNow(browser);
+        return r.id !== run.id && r.status !== "running" ? r : null;
+      }, "the second run");
+      assert.equal(rerun.status, "pricing-ready", rerun.message);
+      assert.equal(rerun.draftId, draftId);
+      assert.equal(site.drafts.size, 1);
+      assert.equal(draft.content.matte, false, "the new finish is applied");
+      assert.equal(site.log.filter((l) => l.action === "upload").length, 2, "the same PDFs are not uploaded again");
+      const recovery = await browser.context.newPage();
+      await recovery.goto(`chrome-extension://${browser.extensionId}/popup.html`);
+      const replace = await recovery.evaluate(async () => {
+        const { loadImportedBook } = await import("./core/storage.mjs");
+        return (await loadImportedBook()).preparation.replaceFiles;
+      });
+      assert.equal(replace, true);
+    } finally {
+      await changed.close();
+    }
+  }));
+
+test("direct publication presses Publish once, and a second run on the draft presses nothing", () =>
+  world({ prep: preparation(direct) }, async ({ site, endpoint, browser, page }) => {
+    await page.goto(endpoint.handoffUrl);
+    const run = await ended(browser);
+    assert.equal(run.status, "submitted", run.message);
+    assert.equal(run.message, "KDP confirmed submission for review. This does not mean the book is live yet.");
+    const [draftId, draft] = [...site.drafts][0];
+    assert.deepEqual(draft.publishes, [{ price: "9.99" }]);
+    const receipt = (await browser.journal())[`submission:${draftId}`];
+    assert.equal(receipt.status, "confirmed");
+    assert.equal(receipt.price, "9.99");
+
+    const tabId = await (await browser.worker()).evaluate(async () => (await chrome.tabs.query({ url: "https://kdp.amazon.com/*" }))[0].id);
+    const recovery = await browser.context.newPage();
+    await recovery.goto(`chrome-extension://${browser.extensionId}/prepare.html?tab=${tabId}`);
+    const reply = await recovery.evaluate((id) => chrome.runtime.sendMessage({ type: "prepare-book", tabId: id }), tabId);
+    assert.deepEqual(reply, { ok: true, status: "submitted", message: "KDP submission is already confirmed for this draft." });
+    assert.equal(draft.publishes.length, 1);
+  }));
+
+test("a run whose service worker was stopped is shown interrupted and resumes without uploading twice", () =>
+  world({ site: { holdProcessing: true } }, async ({ site, endpoint, browser, page }) => {
+    await page.goto(endpoint.handoffUrl);
+    await eventually(async () => (await runNow(browser))?.message?.startsWith("KDP is uploading or processing the PDFs.") || null, "the uploads");
+    await browser.stopWorker();
+    site.release();
+    // The progress panel on the KDP page asks again within 3 seconds and wakes a new worker.
+    const interrupted = await eventually(async () => {
+      const run = await runNow(browser);
+      return run?.status === "interrupted" ? run : null;
+    }, "the interrupted run");
+    assert.equal(interrupted.message, "The run was interrupted. Inspect KDP, then choose Resume.");
+
+    const tabId = await (await browser.worker()).evaluate(async () => (await chrome.tabs.query({ url: "https://kdp.amazon.com/*" }))[0].id);
+    const recovery = await browser.context.newPage();
+    await recovery.goto(`chrome-extension://${browser.extensionId}/prepare.html?tab=${tabId}`);
+    const start = recovery.getByRole("button", { name: "Prepare in KDP" });
+    await eventually(async () => (await start.isEnabled()) || null, "Prepare in KDP");
+    await start.click();
+    const run = await ended(browser);
+    assert.equal(run.status, "pricing-ready", run.message);
+    assert.equal(run.draftId, interrupted.draftId, "the same draft");
+    assert.equal(site.drafts.size, 1);
+    assert.equal(site.log.filter((l) => l.action === "upload").length, 2, "each PDF uploaded once");
+    assert.equal(site.log.filter((l) => l.action === "details").length, 1, "Details saved once");
+  }));
+
+test("a changed KDP page, or a description with markup KDP must not get, stops the run before anything is filled in", async () => {
+  const cases = [
+    [{ site: { changed: ["keywords"] } }, "KDP control changed or is missing: #data-print-book-keywords-6"],
+    [
+      { book: { description: '<p>Calm scenes <a href="https://example.org">here</a><img src="x" onerror="document.title=1"></p>' } },
+      "Description contains unsupported HTML. Use plain text or basic formatting without attributes.",
+    ],
+  ];
+  for (const [options, message] of cases) {
+    await world(options, async ({ site, endpoint, browser, page }) => {
+      await page.goto(endpoint.handoffUrl);
+      const run = await ended(browser);
+      assert.deepEqual([run.status, run.message], ["needs-attention", message]);
+      assert.match(page.url(), /\/en_US\/title-setup\/paperback\/new\/details$/);
+      assert.equal(await page.locator("#data-print-book-title").inputValue(), "", "nothing was typed");
+      assert.equal(await page.title(), "Paperback Details", "the markup never ran");
+      assert.deepEqual(site.log, [], "nothing was saved, uploaded or published");
+    });
+  }
+});

@@ -1,0 +1,101 @@
+// The run journal in the extension's local storage, KDP's addresses, the book
+// fingerprint and the Publish receipts. The journal survives the service
+// worker's suspension and the browser's restart; a receipt is written before
+// Publish is pressed and never removed, so a draft is never submitted twice.
+
+export const KDP_ORIGIN = "https://kdp.amazon.com";
+export const BOOKSHELF_PATH = "/en_US/bookshelf";
+export const CREATE_PATH = "/action/dualbookshelf.createnew/create";
+
+const DRAFT = /^\/en_US\/(title|print)-setup\/paperback\/([^/]+)\/(details|content|pricing)$/;
+
+/** {id, stage, path} of a paperback draft address on KDP, else null. */
+export function draftFromUrl(url) {
+  let u;
+  try {
+    u = new URL(url);
+  } catch {
+    return null;
+  }
+  if (u.origin !== KDP_ORIGIN) return null;
+  const m = DRAFT.exec(u.pathname);
+  if (!m) return null;
+  const [, kind, raw, stage] = m;
+  if ((stage === "details") !== (kind === "title")) return null;
+  let id;
+  try {
+    id = decodeURIComponent(raw);
+  } catch {
+    return null;
+  }
+  return { id, stage, path: u.pathname };
+}
+
+export function stagePath(draftId, stage) {
+  const id = encodeURIComponent(draftId);
+  return stage === "details" ? `/en_US/title-setup/paperback/${id}/details` : `/en_US/print-setup/paperback/${id}/${stage}`;
+}
+
+const FINGERPRINT_KEYS = [
+  "authorFirst", "authorLast", "language", "rights", "adultContent", "lowContent", "largePrint",
+  "isbnChoice", "isbn", "imprint", "finish", "aiGenerated", "aiDisclosure", "categoryOverrides",
+];
+
+/** Same fingerprint: the same book with the same answers. */
+export async function bookFingerprint(manifest, preparation) {
+  const picked = {};
+  for (const key of FINGERPRINT_KEYS) if (preparation?.[key] !== undefined) picked[key] = preparation[key];
+  const bytes = new TextEncoder().encode(JSON.stringify({ manifest, preparation: picked }));
+  const digest = new Uint8Array(await crypto.subtle.digest("SHA-256", bytes));
+  return Array.from(digest, (b) => b.toString(16).padStart(2, "0")).join("");
+}
+
+const local = () => globalThis.chrome.storage.local;
+
+export async function loadRun(area = local()) {
+  const { publishingRun } = await area.get("publishingRun");
+  return publishingRun ?? null;
+}
+
+export async function loadProjectRun(projectId, area = local()) {
+  const key = `projectRun:${projectId}`;
+  return (await area.get(key))[key] ?? null;
+}
+
+/** Stamps the record and writes it, its book's copy and the latest result in one write. */
+export async function saveRun(record, area = local()) {
+  const run = { ...record, updatedAt: Date.now() };
+  const items = {
+    publishingRun: run,
+    detailsResult: { bundleHash: run.bundleHash, status: run.status, message: run.message },
+  };
+  if (run.projectId) items[`projectRun:${run.projectId}`] = run;
+  await area.set(items);
+  return run;
+}
+
+export async function submissionFor(draftId, area = local()) {
+  if (!draftId || draftId === "new") return null;
+  const key = `submission:${draftId}`;
+  return (await area.get(key))[key] ?? null;
+}
+
+export async function beginSubmission(draftId, { fingerprint, title, price }, area = local()) {
+  const receipt = { draftId, fingerprint, title, price, startedAt: Date.now(), status: "pending", confirmedAt: null };
+  await area.set({ [`submission:${draftId}`]: receipt });
+  return receipt;
+}
+
+export async function confirmSubmission(draftId, area = local()) {
+  const receipt = await submissionFor(draftId, area);
+  if (!receipt) return null;
+  const confirmed = { ...receipt, status: "confirmed", confirmedAt: Date.now() };
+  await area.set({ [`submission:${draftId}`]: confirmed });
+  return confirmed;
+}
+
+/** Where a hand-off goes: changed answers or files always revisit Details. */
+export function handoffStage(boundRun, fingerprint) {
+  if (!boundRun || boundRun.fingerprint !== fingerprint) return "details";
+  return boundRun.stage === "details" || boundRun.stage === "content" ? boundRun.stage : "content";
+}

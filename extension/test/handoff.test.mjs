@@ -1,0 +1,117 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import { acknowledgeAppBook, receiveAppBook } from "../core/handoff.mjs";
+import { bundle, handoffEndpoint, preparation, session } from "./support.mjs";
+
+async function withEndpoint(options, body) {
+  const endpoint = await handoffEndpoint(options);
+  try {
+    return await body(endpoint);
+  } finally {
+    await endpoint.close();
+  }
+}
+
+test("receives the session and the bundle with the token, then acknowledges once", async () => {
+  const b = bundle();
+  const s = session(preparation());
+  await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
+    const got = await receiveAppBook(e.pageUrl, e.token);
+    assert.equal(got.session.sessionId, s.sessionId);
+    assert.deepEqual(got.book.manifest, b.manifest);
+    assert.equal(got.book.projectId, "book-1");
+    assert.deepEqual(got.plan.categories.map((c) => c.nodeId), ["1007"]);
+    for (const r of e.requests) assert.equal(r.headers.authorization, `Bearer ${e.token}`);
+    assert.equal(e.requests.some((r) => r.headers.cookie), false);
+    await acknowledgeAppBook(e.pageUrl, e.token);
+    assert.equal(e.received, true);
+    // One-time: the endpoint is gone after the receipt.
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token), {
+      message: "Could not connect to Folvyn to receive the book details. Keep the app open, then start a new transfer from the app.",
+    });
+  });
+});
+
+test("only the loopback hand-off page and a well-formed token are accepted", async () => {
+  const token = "a".repeat(64);
+  const cases = [
+    ["https://127.0.0.1:4000/vellora-helper/", token],
+    ["http://localhost:4000/vellora-helper/", token],
+    ["http://127.0.0.1/vellora-helper/", token],
+    ["http://127.0.0.1:4000/vellora-helper/x", token],
+    ["http://127.0.0.1:4000/vellora-helper/", "A".repeat(64)],
+    ["http://127.0.0.1:4000/vellora-helper/", "a".repeat(63)],
+  ];
+  for (const [url, t] of cases) {
+    await assert.rejects(receiveAppBook(url, t), { message: "Invalid app transfer. Start again from the app." }, url);
+  }
+});
+
+test("refused, oversized, unsized, cut-off and redirected transfers fail with their sentence", async () => {
+  const b = bundle();
+  const s = session(preparation());
+  const refused = "The app transfer expired or was refused. Start again from the app.";
+  await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
+    await assert.rejects(receiveAppBook(e.pageUrl, "b".repeat(64)), { message: refused });
+  });
+  await withEndpoint({ session: { ...s, padding: "x".repeat(65536) }, bundleBytes: b.bytes }, async (e) => {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token), { message: "Invalid app transfer size." });
+  });
+  const unsized = (req, res, bytes) => {
+    res.writeHead(200, { "Content-Type": "application/json" });
+    res.end(bytes);
+  };
+  await withEndpoint({ session: s, bundleBytes: b.bytes, onSession: unsized }, async (e) => {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token), { message: "Invalid app transfer size." });
+  });
+  const cutOff = (req, res, bytes) => {
+    res.writeHead(200, { "Content-Type": "application/zip", "Content-Length": bytes.length });
+    res.write(Buffer.from(bytes.subarray(0, 100)));
+    setTimeout(() => res.destroy(), 50);
+  };
+  await withEndpoint({ session: s, bundleBytes: b.bytes, onBundle: cutOff }, async (e) => {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token), {
+      message: "The connection to Folvyn stopped during the transfer. Keep the app open and start again from the app.",
+    });
+  });
+
+  // A redirect is not followed: the other server never sees the token.
+  const elsewhere = [];
+  const other = http.createServer((req, res) => {
+    elsewhere.push(req.headers);
+    res.end();
+  });
+  await new Promise((r) => other.listen(0, "127.0.0.1", r));
+  const redirect = (req, res) => {
+    res.writeHead(302, { Location: `http://127.0.0.1:${other.address().port}/bundle`, "Content-Length": 0 });
+    res.end();
+  };
+  try {
+    await withEndpoint({ session: s, bundleBytes: b.bytes, onBundle: redirect }, async (e) => {
+      await assert.rejects(receiveAppBook(e.pageUrl, e.token), {
+        message: "Could not connect to Folvyn to receive the book files. Keep the app open, then start a new transfer from the app.",
+      });
+    });
+    assert.equal(elsewhere.length, 0);
+  } finally {
+    await new Promise((r) => other.close(r));
+  }
+});
+
+test("the session and the book are checked before anything is kept", async () => {
+  const unsupported = "Unsupported app transfer. Update the app and helper together.";
+  const cases = [
+    [session(preparation(), { version: 2 }), bundle(), unsupported],
+    [session(preparation(), { projectId: "../book" }), bundle(), unsupported],
+    [session(preparation(), { sessionId: "X".repeat(36) }), bundle(), unsupported],
+    [session(preparation({ language: "English" })), bundle(), "Choose the book language."],
+    [session(preparation()), bundle({ changes: { unresolvedCategories: ["Children's Books > Dragons"] } }), "Choose current categories in the app before starting KDP."],
+    [session(preparation()), bundle({ changes: { categories: [] } }), "Choose current categories in the app before starting KDP."],
+  ];
+  for (const [s, b, message] of cases) {
+    await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
+      await assert.rejects(receiveAppBook(e.pageUrl, e.token), { message });
+    });
+  }
+});
