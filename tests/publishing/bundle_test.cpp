@@ -4,7 +4,7 @@
 #include "jobs/jobs_fixture.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
-#include "support/pictures.hpp"
+#include "publishing/finished_book.hpp"
 
 #include <gtest/gtest.h>
 
@@ -38,37 +38,8 @@ std::string file_text(const fs::path& path)
 // A finished 24-page paperback "b1" with a drawn front cover.
 class Bundle : public test::QueueTest {
 protected:
-    model::Project finished_book()
-    {
-        model::Project project = model::default_project();
-        project.id = "b1";
-        project.name = "Sea Life Colouring";
-        project.author = "Ann Example";
-        project.subtitle = "Waves & whales";
-        project.listing.description = "Twenty-four pages of sea creatures.";
-        project.listing.keywords = {"ocean", "whales", "colouring"};
-        project.listing.categories = {
-            "Books / Arts & Photography / Architecture / Criticism", "Children's Books > Animals > Dinosaurs"};
-        project.pdf.blank_page_between = false;
-        project.pdf.blank_after_last = false;
-        project.pdf.pad_to_even = false;
-        project.cover.lettering.mode = model::LetteringMode::drawn;
-        project.cover.front = "front.png";
-        for (int i = 1; i <= 24; ++i) {
-            model::Page page;
-            page.id = "p" + std::to_string(i);
-            page.name = "Page " + std::to_string(i);
-            page.file = "art.png";
-            project.pages.push_back(page);
-        }
-        return project;
-    }
-    void save(model::Project project)
-    {
-        test::write_png(folder() / "art" / "art.png", test::block_picture(40, 50, 5, 5, 30, 40, {0, 0, 0}));
-        test::write_png(folder() / "cover" / "front.png", imgops::solid_rgb_image(60, 80, {30, 90, 160}));
-        store::persist_project(store->projects, project);
-    }
+    model::Project finished_book() { return test::finished_book(); }
+    void save(const model::Project& project) { test::save_finished_book(store->projects, project); }
     fs::path folder() { return store->projects / "b1"; }
     fs::path out_archive() { return folder() / "out" / "sea-life-colouring-publishing.zip"; }
     std::vector<std::string> labels()
