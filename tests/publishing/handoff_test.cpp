@@ -278,6 +278,8 @@ TEST_F(Handoff, TheHelperFetchesSessionAndBundleAndTheReceiptEndsIt)
 
     EXPECT_EQ(helper_request(at, "POST /vellora-helper/received").substr(0, 23), "HTTP/1.1 204 No Content");
     EXPECT_TRUE(wait_no_handoff_files());
+    for (int i = 0; i < 100 && test::can_connect(at.port); ++i)
+        std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(test::can_connect(at.port));
 }
 
