@@ -229,6 +229,8 @@ void open_publishing_browser(const fs::path& browser, const std::string& address
     posix_spawn_file_actions_init(&actions);
     for (int fd = 0; fd <= 2; ++fd)
         posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    // No descriptor of ours (the catalog, a hand-off's socket) goes along.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A session of its own, so the browser outlives the program and no
