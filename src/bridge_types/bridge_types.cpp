@@ -19,6 +19,8 @@
 #include "bookplan/idea.hpp"
 #include "prompts/page_prompt.hpp"
 #include "research/fields.hpp"
+#include "publishing/bundle.hpp"
+#include "publishing/handoff.hpp"
 #include "settings/fields.hpp"
 #include "settingsview/fields.hpp"
 #include "textout/textout.hpp"
@@ -128,7 +130,10 @@ std::string records_typescript()
         .declare<pages::PageVersionRow>("A drawing of a page's history with its print resolution.")
         .declare<pageart::PageAssetEntry>()
         .declare<prompts::ComposedPrompt>()
-        .declare<fonts::FontFile>("A font file fetched (or not) for a family and weight.");
+        .declare<fonts::FontFile>("A font file fetched (or not) for a family and weight.")
+        .declare<publishing::BundleResult>("The publishing bundle saved where the user chose.")
+        .declare<publishing::AiDisclosureRow>("One row of the store's AI disclosure.")
+        .declare<publishing::AiDisclosure>("The AI disclosure a hand-off gives the store for a book.");
 
     ts.declare<settingsview::SettingsView>("What the settings screen sees: no keys, only whether each is set.")
         .declare<settingsview::SettingsPatch>("The settings a user changed; an absent or null key keeps its value.")

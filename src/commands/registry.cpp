@@ -31,6 +31,7 @@ Dispatcher build_dispatcher()
     register_chrome_commands(dispatcher);
     register_research_commands(dispatcher);
     register_assistant_commands(dispatcher);
+    register_publishing_commands(dispatcher);
     return dispatcher;
 }
 

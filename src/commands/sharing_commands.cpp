@@ -1,9 +1,14 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
+#include "base/error.hpp"
 #include "json/json_text.hpp"
 #include "bookzip/picked.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "publishing/share_files.hpp"
+#include "shell_core/clipboard.hpp"
+
+#include <filesystem>
 
 namespace folvyn::commands {
 
@@ -22,11 +27,27 @@ std::string save_text_file(App& app, const CommandMessage& message)
     return out;
 }
 
+// Puts a skill, and on request its reference files, on the clipboard as a
+// file list, so that it can be pasted into a chat app as attachments.
+std::string copy_file_to_clipboard(App& app, const CommandMessage& message)
+{
+    const std::string name = app::string_arg(message, "name");
+    const std::string text = app::string_arg(message, "text");
+    const bool include_references = app::optional_bool_arg(message, "includeReferences").value_or(false);
+    auto clipboard = app.try_state<shell_core::Clipboard>();
+    if (!clipboard)
+        throw Error("the clipboard is not available");
+    clipboard->set_files(
+        publishing::write_skill_files(std::filesystem::temp_directory_path(), name, text, include_references));
+    return "null";
+}
+
 } // namespace
 
 void register_sharing_commands(Dispatcher& dispatcher)
 {
     dispatcher.add("save_text_file", Kind::task, save_text_file);
+    dispatcher.add("copy_file_to_clipboard", Kind::task, copy_file_to_clipboard);
 }
 
 } // namespace folvyn::commands

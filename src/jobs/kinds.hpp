@@ -39,7 +39,7 @@ inline constexpr std::array<JobKind, 17> job_kinds{{
     {"copy_book_grayscale", "Create grayscale copy"},
     {"import_book_zip", "Import book ZIP"},
     {"export_book_zip", "Export book ZIP"},
-    {"prepare_kdp_bundle", "Prepare KDP publishing bundle"},
+    {"prepare_kdp_bundle", "Prepare KDP publishing bundle", false, "publishing"},
     {"fix_kdp_categories", "Fix KDP categories"},
     {"generate_book_plan", "Plan book"},
     {"plan_book_via_chat", "Plan book"},

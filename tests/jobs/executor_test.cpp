@@ -63,7 +63,7 @@ TEST(JobKinds, EveryKindWithABodyIsAlsoADirectTaskCommand)
         EXPECT_FALSE(dispatcher.is_synchronous(kind.command));
         long_commands += dispatcher.contains(kind.command) ? 1 : 0;
     }
-    EXPECT_EQ(long_commands, job_kinds.size() - 1); // prepare_kdp_bundle has no body yet
+    EXPECT_EQ(long_commands, job_kinds.size());
 }
 
 // The arguments of a long command, as its argument record reads them in a

@@ -8,11 +8,13 @@ import type {
   AgentMessage,
   AgentSession,
   AgentSessionSummary,
+  AiDisclosure,
   AiLogEntry,
   AiTotals,
   BackupStatus,
   BrowserStatus,
   BrowserWindowMode,
+  BundleResult,
   ComposedPrompt,
   CoverFont,
   CoverInfo,
@@ -45,10 +47,12 @@ import type {
 } from './generated/records';
 
 export type {
+  AiDisclosure,
   AiLogEntry,
   AiTotals,
   BackupStatus,
   BrowserStatus,
+  BundleResult,
   ComposedPrompt,
   CoverFont,
   CoverInfo,
@@ -278,8 +282,9 @@ export interface CommandTable {
   save_text_file: { args: { target: string; text: string }; reply: string };
   prepare_vellora_helper_folder: { args: Record<string, never>; reply: string };
   save_vellora_helper: { args: { target: string }; reply: string };
-  start_kdp_publishing: { args: { id: string; authorized: boolean }; reply: JsonValue };
-  prepare_kdp_bundle: { args: { id: string; path: string }; reply: JsonValue };
+  start_kdp_publishing: { args: { id: string; authorized: boolean }; reply: null };
+  kdp_ai_disclosure: { args: { id: string }; reply: AiDisclosure };
+  prepare_kdp_bundle: { args: { id: string; path: string }; reply: BundleResult };
   copy_file_to_clipboard: { args: { name: string; text: string; includeReferences: boolean }; reply: null };
   share_skill_with_chatgpt: { args: { text: string; app: string; name?: string; includeReferences: boolean }; reply: string };
   backup_status: { args: Record<string, never>; reply: BackupStatus };

@@ -619,6 +619,28 @@ export type FontFile = {
   error?: string | null;
 };
 
+/** The publishing bundle saved where the user chose. */
+export type BundleResult = {
+  path: string;
+  bytes: number;
+  pageCount: number;
+  warnings: string[];
+};
+
+/** One row of the store's AI disclosure. */
+export type AiDisclosureRow = {
+  extent: string;
+  tools: string;
+};
+
+/** The AI disclosure a hand-off gives the store for a book. */
+export type AiDisclosure = {
+  aiGenerated: boolean;
+  text: AiDisclosureRow;
+  images: AiDisclosureRow;
+  translations: AiDisclosureRow;
+};
+
 /** What the settings screen sees: no keys, only whether each is set. */
 export type SettingsView = {
   geminiKeySet: boolean;

@@ -1,0 +1,341 @@
+#include "publishing/endpoint.hpp"
+
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+
+#include <openssl/crypto.h>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+#include <system_error>
+#include <thread>
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace folvyn::publishing {
+
+namespace {
+
+constexpr std::string_view page_path = "/vellora-helper/";
+constexpr std::string_view extension_origin = "chrome-extension://";
+constexpr std::size_t extension_origin_size = 51; // the prefix and a 32-letter extension id
+
+[[noreturn]] void throw_system(std::string_view what)
+{
+    throw Error(std::string(what) + ": " + std::system_category().message(errno));
+}
+
+bool same_ascii_name(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+// The trimmed value of the first header of this name.
+std::optional<std::string_view> first_header(const RequestHead& head, std::string_view name)
+{
+    for (const auto& [key, value] : head.headers) {
+        if (same_ascii_name(key, name))
+            return trim_white_space(value);
+    }
+    return std::nullopt;
+}
+
+bool token_matches(std::optional<std::string_view> authorization, std::string_view token)
+{
+    if (!authorization || token.empty())
+        return false;
+    const std::string expected = "Bearer " + std::string(token);
+    // The length of a bearer value is no secret; its bytes are compared in
+    // constant time so that timing tells nothing about the token.
+    return authorization->size() == expected.size()
+        && CRYPTO_memcmp(authorization->data(), expected.data(), expected.size()) == 0;
+}
+
+std::chrono::milliseconds left_until(Clock::time_point deadline)
+{
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
+// Waits for the socket to be ready for `events` before the deadline.
+bool wait_ready(int fd, short events, Clock::time_point deadline)
+{
+    for (;;) {
+        const auto left = left_until(deadline);
+        if (left.count() == 0)
+            return false;
+        pollfd entry{fd, events, 0};
+        const int n = ::poll(&entry, 1, static_cast<int>(left.count()));
+        if (n > 0)
+            return true;
+        if (n < 0 && errno != EINTR)
+            return false;
+    }
+}
+
+// Reads the head one byte at a time, so nothing past it is consumed. None
+// when the peer fails or the deadline passes before the head is complete.
+std::optional<std::string> read_head(int fd, Clock::time_point deadline)
+{
+    std::string head;
+    while (head.size() < max_request_head && !head.ends_with("\r\n\r\n")) {
+        if (!wait_ready(fd, POLLIN, deadline))
+            return std::nullopt;
+        char byte = 0;
+        const ssize_t n = ::recv(fd, &byte, 1, 0);
+        if (n == 0)
+            break; // the peer closed its side: judge what came
+        if (n < 0) {
+            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
+                continue;
+            return std::nullopt;
+        }
+        head.push_back(byte);
+    }
+    return head;
+}
+
+bool send_all(int fd, std::string_view bytes, Clock::time_point deadline)
+{
+    while (!bytes.empty()) {
+        if (!wait_ready(fd, POLLOUT, deadline))
+            return false;
+        const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
+            continue;
+        if (n <= 0)
+            return false;
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+bool send_empty(int fd, std::string_view status, Clock::time_point deadline)
+{
+    return send_all(fd, response_head(status, "text/plain", 0), deadline);
+}
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+bool send_bundle(int fd, const fs::path& bundle, Clock::time_point deadline)
+{
+    Descriptor file{::open(bundle.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
+    struct stat info {};
+    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (!send_all(fd, response_head("200 OK", "application/zip", static_cast<std::uint64_t>(info.st_size)), deadline))
+        return false;
+    std::array<char, 8192> piece{};
+    for (;;) {
+        const ssize_t n = ::read(file.fd, piece.data(), piece.size());
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            return true;
+        if (!send_all(fd, std::string_view(piece.data(), static_cast<std::size_t>(n)), deadline))
+            return false;
+    }
+}
+
+void serve_connection(int fd, HandoffServer& server, SpentRoutes& spent)
+{
+    const Clock::time_point accepted = Clock::now();
+    const std::optional<std::string> head = read_head(fd, accepted + server.times.head);
+    if (!head)
+        return;
+    const Clock::time_point deadline = accepted + server.times.connection;
+    switch (route_request(*head, server.listener.host(), server.token, spent)) {
+    case Route::close:
+        return;
+    case Route::bad_request:
+        send_empty(fd, "400 Bad Request", deadline);
+        return;
+    case Route::forbidden:
+        send_empty(fd, "403 Forbidden", deadline);
+        return;
+    case Route::not_found:
+        send_empty(fd, "404 Not Found", deadline);
+        return;
+    case Route::page:
+        send_all(fd, response_head("200 OK", "text/html; charset=utf-8", server.page.size()) + server.page, deadline);
+        return;
+    case Route::session:
+        spent.session = true;
+        send_all(fd, response_head("200 OK", "application/json", server.session.size()) + server.session, deadline);
+        return;
+    case Route::bundle:
+        spent.bundle = true;
+        send_bundle(fd, server.bundle, deadline);
+        return;
+    case Route::receipt:
+        if (send_empty(fd, "204 No Content", deadline))
+            server.stop->store(true);
+        return;
+    }
+}
+
+} // namespace
+
+Listener::Listener()
+{
+    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (m_fd < 0)
+        throw_system("cannot open the hand-off socket");
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    socklen_t size = sizeof address;
+    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 128) != 0
+        || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+        const int saved = errno;
+        ::close(m_fd);
+        errno = saved;
+        throw_system("cannot listen on 127.0.0.1");
+    }
+    m_port = ntohs(address.sin_port);
+}
+
+Listener::~Listener()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+Listener::Listener(Listener&& other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_port(other.m_port)
+{
+}
+
+std::string Listener::host() const { return "127.0.0.1:" + std::to_string(m_port); }
+
+RequestHead parse_request_head(std::string_view head)
+{
+    RequestHead parsed;
+    bool first = true;
+    std::size_t start = 0;
+    while (start <= head.size()) {
+        std::size_t end = head.find("\r\n", start);
+        if (end == std::string_view::npos)
+            end = head.size();
+        const std::string_view line = head.substr(start, end - start);
+        start = end + 2;
+        if (first) {
+            first = false;
+            std::string word;
+            for (std::size_t at = 0; at < line.size();) {
+                const char32_t c = next_code_point(line, at);
+                if (is_white_space(c)) {
+                    if (!word.empty())
+                        parsed.request_line.push_back(std::move(word));
+                    word.clear();
+                } else {
+                    append_utf8(word, c);
+                }
+            }
+            if (!word.empty())
+                parsed.request_line.push_back(std::move(word));
+            continue;
+        }
+        if (line.empty())
+            break;
+        const std::size_t colon = line.find(':');
+        if (colon != std::string_view::npos)
+            parsed.headers.emplace_back(std::string(line.substr(0, colon)), std::string(line.substr(colon + 1)));
+    }
+    return parsed;
+}
+
+Route route_request(std::string_view head, std::string_view host, std::string_view token, const SpentRoutes& spent)
+{
+    if (!is_valid_utf8(head))
+        return Route::close;
+    const RequestHead parsed = parse_request_head(head);
+    if (head.size() < 4 || !head.ends_with("\r\n\r\n") || parsed.request_line.size() != 3 || parsed.headers.empty())
+        return Route::bad_request;
+    if (first_header(parsed, "Host") != host)
+        return Route::bad_request;
+    const std::string& method = parsed.request_line[0];
+    const std::string& target = parsed.request_line[1];
+    if (method == "GET" && target == page_path)
+        return Route::page;
+    if (auto origin = first_header(parsed, "Origin");
+        origin && (origin->size() != extension_origin_size || !origin->starts_with(extension_origin)))
+        return Route::forbidden;
+    if (!token_matches(first_header(parsed, "Authorization"), token))
+        return Route::forbidden;
+    if (method == "POST" && target == "/vellora-helper/received")
+        return Route::receipt;
+    if (method == "GET" && target == "/vellora-helper/session")
+        return spent.session ? Route::forbidden : Route::session;
+    if (method == "GET" && target == "/vellora-helper/bundle")
+        return spent.bundle ? Route::forbidden : Route::bundle;
+    return Route::not_found;
+}
+
+std::string response_head(std::string_view status, std::string_view content_type, std::uint64_t length)
+{
+    std::string head = "HTTP/1.1 " + std::string(status) + "\r\n";
+    head += "Content-Type: " + std::string(content_type) + "\r\n";
+    head += "Content-Length: " + std::to_string(length) + "\r\n";
+    head += "Cache-Control: no-store\r\n"
+            "Referrer-Policy: no-referrer\r\n"
+            "X-Content-Type-Options: nosniff\r\n"
+            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'\r\n"
+            "Connection: close\r\n"
+            "\r\n";
+    return head;
+}
+
+void serve_handoff(HandoffServer server)
+{
+    const Clock::time_point deadline = Clock::now() + server.times.lifetime;
+    SpentRoutes spent;
+    while (!server.stop->load() && Clock::now() < deadline) {
+        pollfd entry{server.listener.descriptor(), POLLIN, 0};
+        const auto wait = std::min(server.times.idle_poll, left_until(deadline));
+        const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
+        if (ready < 0 && errno != EINTR)
+            break;
+        if (ready <= 0)
+            continue;
+        Descriptor connection{::accept4(server.listener.descriptor(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)};
+        if (connection.fd < 0) {
+            if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
+                continue;
+            break;
+        }
+        serve_connection(connection.fd, server, spent);
+    }
+    std::error_code ignored;
+    fs::remove(server.bundle, ignored);
+}
+
+} // namespace folvyn::publishing

@@ -1,0 +1,294 @@
+#include "publishing/handoff.hpp"
+
+#include "base/error.hpp"
+#include "base/ids.hpp"
+#include "base/unicode.hpp"
+#include "chrome/find_browser.hpp"
+#include "helper/helper.hpp"
+#include "json/json_parse.hpp"
+#include "platform/book_paths.hpp"
+#include "settings/ai_log.hpp"
+#include "settings/settings.hpp"
+#include "store/books.hpp"
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <mutex>
+#include <set>
+#include <system_error>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace folvyn::publishing {
+
+namespace {
+
+constexpr std::string_view none = "None";
+constexpr std::size_t few_images = 3;
+
+// The stop flag of the newest endpoint; a new hand-off stops the one before.
+std::mutex active_mutex;
+std::shared_ptr<std::atomic<bool>> active_stop;
+
+bool starts_with_any(std::string_view text, std::initializer_list<std::string_view> prefixes)
+{
+    return std::ranges::any_of(prefixes, [&](std::string_view p) { return text.starts_with(p); });
+}
+
+// The recorded notes of a drawing the program made ("generated",
+// "generated from the front", "refined: ...").
+bool drawn_by_ai(std::string_view how) { return starts_with_any(how, {"generated", "refined"}); }
+
+std::string joined_tools(const std::vector<std::string>& tools)
+{
+    std::string text;
+    for (const std::string& tool : tools) {
+        const std::string next = text.empty() ? tool : text + ", " + tool;
+        if (code_point_count(next) > 100) // the store's limit for this answer
+            break;
+        text = next;
+    }
+    return text.empty() ? "ChatGPT" : text;
+}
+
+std::vector<std::string> tools_of(const std::vector<AiToolUse>& uses, bool image)
+{
+    std::vector<std::string> tools;
+    for (const AiToolUse& use : uses) {
+        if (use.image == image && std::ranges::find(tools, use.tool) == tools.end())
+            tools.push_back(use.tool);
+    }
+    return tools;
+}
+
+bool has_page_text(const model::Project& project)
+{
+    return std::ranges::any_of(project.pages, [](const model::Page& page) {
+        return page.has_text || std::ranges::any_of(page.texts, [](const model::PageText& t) {
+            return !trim_white_space(t.text).empty();
+        });
+    });
+}
+
+bool valid_price(std::string_view price)
+{
+    const std::size_t dot = price.find('.');
+    const std::string_view whole = price.substr(0, dot);
+    const std::string_view fraction = dot == std::string_view::npos ? std::string_view() : price.substr(dot + 1);
+    auto digits = [](std::string_view s) { return !s.empty() && std::ranges::all_of(s, [](char c) { return c >= '0' && c <= '9'; }); };
+    if (whole.size() > 4 || !digits(whole))
+        return false;
+    if (dot != std::string_view::npos && (fraction.size() > 2 || !digits(fraction)))
+        return false;
+    return std::ranges::any_of(price, [](char c) { return c >= '1' && c <= '9'; });
+}
+
+bool known_language(std::string_view language)
+{
+    const Json list = parse_json_value(helper::helper_file("languages.json"));
+    if (!list.is_array())
+        throw Error("languages");
+    return std::ranges::any_of(list, [&](const Json& entry) {
+        auto value = entry.is_object() ? entry.find("value") : entry.end();
+        return entry.is_object() && value != entry.end() && value->is_string()
+            && value->get_ref<const std::string&>() == language;
+    });
+}
+
+Json disclosure_row(const AiDisclosureRow& row) { return Json{{"extent", row.extent}, {"tools", row.tools}}; }
+
+std::string tool_of_log_entry(const settings::AiLogEntry& entry)
+{
+    const std::string& model = entry.model;
+    if (model == "ChatGPT" || model == "Dola")
+        return model;
+    if (model.starts_with("cindral"))
+        return model.find("gemini") != std::string::npos ? "Gemini" : "ChatGPT";
+    return entry.provider == settings::AiProvider::open_ai ? "ChatGPT" : "Gemini";
+}
+
+} // namespace
+
+AiDisclosure derive_ai_disclosure(const model::Project& project, const std::vector<AiToolUse>& uses)
+{
+    std::set<std::string> drawn_pages;
+    for (const model::Page& page : project.pages) {
+        if (trim_white_space(page.file).empty())
+            continue;
+        const bool recorded = std::ranges::any_of(page.history, [](const auto& v) { return drawn_by_ai(v.how); });
+        const bool logged = std::ranges::any_of(
+            uses, [&](const AiToolUse& use) { return use.image && use.page_id == page.id; });
+        if (recorded || logged)
+            drawn_pages.insert(page.id);
+    }
+    std::size_t drawn = drawn_pages.size();
+    for (const std::optional<std::string>& panel : {project.cover.front, project.cover.back}) {
+        if (panel && std::ranges::any_of(project.cover.versions, [&](const model::CoverVersion& v) {
+                return v.file == *panel && drawn_by_ai(v.how);
+            }))
+            ++drawn;
+    }
+
+    AiDisclosure disclosure;
+    disclosure.translations = {std::string(none), ""};
+    if (drawn == 0)
+        disclosure.images = {std::string(none), ""};
+    else
+        disclosure.images = {drawn <= few_images ? "One or a few AI-generated images, with minimal or no editing"
+                                                 : "Many AI-generated images, with minimal or no editing",
+            joined_tools(tools_of(uses, true))};
+    if (has_page_text(project))
+        disclosure.text = {"Some sections, with minimal or no editing", joined_tools(tools_of(uses, false))};
+    else
+        disclosure.text = {std::string(none), ""};
+    disclosure.ai_generated = disclosure.text.extent != none || disclosure.images.extent != none;
+    return disclosure;
+}
+
+std::vector<AiToolUse> logged_ai_uses(const fs::path& app_data, std::string_view book_id)
+{
+    std::vector<AiToolUse> uses;
+    for (const settings::AiLogEntry& entry : settings::read_ai_log(app_data, settings::no_ai_log_limit)) {
+        if (!entry.ok || entry.book_id != book_id || entry.kind == settings::ModelKind::vision)
+            continue;
+        uses.push_back({entry.kind == settings::ModelKind::image, entry.page_id, tool_of_log_entry(entry)});
+    }
+    return uses;
+}
+
+Json handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure)
+{
+    const model::Settings& publishing = project.publishing;
+    if (trim_white_space(project.author).empty() || code_point_count(project.author) > 100)
+        throw Error("Enter the author or pen name");
+    if (!known_language(publishing.language))
+        throw Error("Choose the language");
+    if (publishing.finish != "matte" && publishing.finish != "glossy")
+        throw Error("Choose cover finish");
+    if (publishing.completion != "stop-at-pricing" && publishing.completion != "publish-directly")
+        throw Error("Choose how to finish");
+    bool direct = false;
+    if (publishing.completion == "publish-directly") {
+        if (!valid_price(publishing.amazon_com_price))
+            throw Error("Enter a positive Amazon.com price with up to two decimal places");
+        if (!publishing.worldwide_rights || !authorized)
+            throw Error("Confirm worldwide rights and authorize publication at this price");
+        direct = true;
+    }
+    return Json{
+        {"acceptTerms", direct},
+        {"adultContent", false},
+        {"aiDisclosure",
+            {{"images", disclosure_row(disclosure.images)}, {"text", disclosure_row(disclosure.text)},
+                {"translations", disclosure_row(disclosure.translations)}}},
+        {"aiGenerated", disclosure.ai_generated},
+        {"amazonComPrice", publishing.amazon_com_price},
+        {"authorFirst", ""},
+        {"authorLast", project.author},
+        {"authorizePublish", direct},
+        {"completion", publishing.completion},
+        {"finish", publishing.finish},
+        {"isbnChoice", publishing.low_content ? "none" : "free"},
+        {"language", publishing.language},
+        {"largePrint", publishing.large_print},
+        {"lowContent", publishing.low_content},
+        {"replaceFiles", false},
+        {"rights", "owned"},
+        {"worldwideRights", publishing.worldwide_rights},
+    };
+}
+
+std::string handoff_session(const model::Project& project, const Json& preparation)
+{
+    return json_compact(Json{{"format", "vellora-app-handoff"}, {"preparation", preparation},
+        {"projectId", project.id}, {"sessionId", uuid_v4()}, {"version", 1}});
+}
+
+std::string handoff_token()
+{
+    std::string token;
+    for (int i = 0; i < 2; ++i) {
+        std::string id = uuid_v4();
+        std::erase(id, '-');
+        token += id;
+    }
+    return token;
+}
+
+void open_publishing_browser(const fs::path& browser, const std::string& address)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (int fd = 0; fd <= 2; ++fd)
+        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    // No descriptor of ours (the catalog, a hand-off's socket) goes along.
+    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A session of its own, so the browser outlives the program and no
+    // terminal signal of ours reaches it.
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
+    std::string program = browser.string();
+    std::string new_tab = "--new-tab";
+    std::string target = address;
+    char* argv[] = {program.data(), new_tab.data(), target.data(), nullptr};
+    pid_t child = 0;
+    const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    if (failed != 0)
+        throw_with_cause("Could not open the publishing browser", std::system_category().message(failed));
+    // Reap the child whenever it ends, without making anyone wait for it.
+    std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+}
+
+void start_publishing_handoff(const HandoffRequest& request)
+{
+    fs::path browser;
+    try {
+        browser = chrome::find_browser_executable(settings::read_settings(request.app_data).browser_path);
+    } catch (...) {
+        rethrow_with_context("Desktop publishing requires Microsoft Edge or Google Chrome. Install one and add "
+                             "Vellora Helper using Set up browser helper, then try again.");
+    }
+    const model::Project project = store::load_book(request.projects, request.id);
+    const AiDisclosure disclosure = derive_ai_disclosure(project, logged_ai_uses(request.app_data, project.id));
+    const Json preparation = handoff_preparation(project, request.authorized, disclosure);
+    require_current_categories(project.listing.categories);
+
+    const fs::path book_folder = platform::project_dir(request.projects, request.id);
+    const fs::path bundle = book_folder / "out" / (".handoff-" + uuid_v4() + ".zip");
+    pack_publishing_bundle(project, book_folder, bundle, request.progress);
+
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    try {
+        HandoffServer server{Listener(), handoff_token(), bundle, handoff_session(project, preparation),
+            std::string(helper::helper_file("handoff.html")), stop, request.times};
+        const std::string address = "http://" + server.listener.host() + "/vellora-helper/#" + server.token;
+        {
+            std::lock_guard lock(active_mutex);
+            if (active_stop)
+                active_stop->store(true);
+            active_stop = stop;
+        }
+        std::thread(serve_handoff, std::move(server)).detach();
+        request.open_browser(browser, address);
+    } catch (...) {
+        // Nothing will fetch the bundle: the endpoint, when it started,
+        // stops and deletes it; otherwise it goes here.
+        stop->store(true);
+        std::error_code ignored;
+        fs::remove(bundle, ignored);
+        throw;
+    }
+}
+
+} // namespace folvyn::publishing

@@ -1,0 +1,112 @@
+#pragma once
+
+// The publishing hand-off: a finished book checked, packed into a one-time
+// bundle in its "out" folder and offered to the browser helper through the
+// loopback endpoint (publishing/endpoint.hpp), with the browser opened on
+// the hand-off page. The token travels only in the page address's fragment
+// and in memory.
+
+#include "json/json_text.hpp"
+#include "model/project.hpp"
+#include "publishing/bundle.hpp"
+#include "publishing/endpoint.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::publishing {
+
+// One row of the store's AI disclosure: how much of the work an AI made and
+// with which tools.
+struct AiDisclosureRow {
+    std::string extent;
+    std::string tools;
+
+    bool operator==(const AiDisclosureRow&) const = default;
+};
+
+struct AiDisclosure {
+    bool ai_generated = false;
+    AiDisclosureRow text;
+    AiDisclosureRow images;
+    AiDisclosureRow translations;
+
+    bool operator==(const AiDisclosure&) const = default;
+};
+
+// What the program's records say about how one drawing or text was made.
+struct AiToolUse {
+    bool image = false; // else text
+    std::string page_id; // empty: not a page (the cover, a plan, an assistant turn)
+    std::string tool; // the product name shown to the store
+};
+
+// The disclosure the records of a book support: its pictures made by the
+// program's drawing (the pages' and the cover's recorded sources, and the
+// drawings the AI log holds for the book) and whether it holds page text.
+// Pictures the user brought are not disclosed; page text is disclosed as
+// AI-written, since the program does not record who typed it.
+AiDisclosure derive_ai_disclosure(const model::Project& project, const std::vector<AiToolUse>& uses);
+
+// The uses of AI the log of the application-data folder holds for a book.
+std::vector<AiToolUse> logged_ai_uses(const std::filesystem::path& app_data, std::string_view book_id);
+
+// The publishing answers handed to the helper, checked as the hand-off
+// checks them ("Enter the author or pen name", "Choose the language", ...).
+Json handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure);
+
+// {format, preparation, projectId, sessionId, version}, compact.
+std::string handoff_session(const model::Project& project, const Json& preparation);
+
+// 64 lower-case hex digits from the system's random source.
+std::string handoff_token();
+
+// Starts a program with its arguments, not waited for, its standard
+// streams on /dev/null. Throws "Could not open the publishing browser" with
+// the system's error.
+using BrowserOpener = std::function<void(const std::filesystem::path& browser, const std::string& address)>;
+void open_publishing_browser(const std::filesystem::path& browser, const std::string& address);
+
+struct HandoffRequest {
+    std::filesystem::path projects;
+    std::filesystem::path app_data;
+    std::string id;
+    bool authorized = false;
+    BundleProgress progress;
+    BrowserOpener open_browser = open_publishing_browser;
+    EndpointTimes times;
+};
+
+// The whole hand-off; returns once the browser has been started and the
+// endpoint serves on a thread of its own. Starting a hand-off stops the
+// endpoint of the one before. A failure after the bundle was written
+// removes it again.
+void start_publishing_handoff(const HandoffRequest& request);
+
+} // namespace folvyn::publishing
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<publishing::AiDisclosureRow> {
+    using R = publishing::AiDisclosureRow;
+    static constexpr std::string_view name = "AiDisclosureRow";
+    static constexpr auto fields = std::tuple{field("extent", &R::extent), field("tools", &R::tools)};
+};
+
+template <>
+struct RecordInfo<publishing::AiDisclosure> {
+    using R = publishing::AiDisclosure;
+    static constexpr std::string_view name = "AiDisclosure";
+    static constexpr auto fields = std::tuple{
+        field("aiGenerated", &R::ai_generated),
+        field("text", &R::text),
+        field("images", &R::images),
+        field("translations", &R::translations),
+    };
+};
+
+} // namespace folvyn

@@ -1,0 +1,3 @@
+target_link_libraries(publishing_test PRIVATE folvyn_commands folvyn_jobs)
+target_compile_definitions(publishing_test PRIVATE FOLVYN_HELPER_PACK="$<TARGET_FILE:helper_pack>")
+add_dependencies(publishing_test helper_pack)
