@@ -819,6 +819,175 @@ export type IdeaSpec = {
   coverReferences: number;
 };
 
+/** The first profile's browser as the browser commands see it after their action. */
+export type BrowserStatus = {
+  running: boolean;
+  version: string;
+  binary: string;
+  port: number;
+  profile: string;
+  tabs: Target[];
+  domain: string;
+};
+
+export type Target = {
+  id: string;
+  title: string;
+  url: string;
+  type: string;
+  webSocketDebuggerUrl: string;
+};
+
+/** The working tab's address, title, whole-page picture and first 4000 characters of text. */
+export type TabPeek = {
+  url: string;
+  title: string;
+  image: string;
+  text: string;
+};
+
+/** One Amazon search as read. */
+export type SearchReport = {
+  query: string;
+  scope: ResearchScope;
+  sort: ResearchSort;
+  domain: string;
+  url: string;
+  pagesRead: number;
+  hits: Hit[];
+  suggestions: string[];
+  themes: Theme[];
+  summary: Summary;
+  blocked: boolean;
+  note: string;
+  fetchedAt: string;
+};
+
+export type ResearchScope = 'all' | 'books' | 'kindle';
+
+export type ResearchSort = 'relevance' | 'best-selling' | 'newest-arrivals' | 'price-low' | 'price-high' | 'rating';
+
+export type Hit = {
+  asin: string;
+  position: number;
+  title: string;
+  author: string;
+  binding: string;
+  published: string;
+  priceText: string;
+  price: number;
+  rating: number;
+  reviews: number;
+  image: string;
+  sponsored: boolean;
+  badge: string;
+  url: string;
+};
+
+export type Theme = {
+  phrase: string;
+  count: number;
+};
+
+export type Summary = {
+  organic: number;
+  sponsored: number;
+  medianPrice: number;
+  medianReviews: number;
+  fewestReviews: number;
+  weakRivals: number;
+  medianRating: number;
+};
+
+/** One Amazon product page as read. */
+export type ProductReport = {
+  asin: string;
+  url: string;
+  title: string;
+  author: string;
+  binding: string;
+  priceText: string;
+  price: number;
+  rating: number;
+  reviews: number;
+  printLength: number;
+  publicationDate: string;
+  publisher: string;
+  ranks: Rank[];
+  details: Detail[];
+  description: string;
+  coverImage: string;
+  images: string[];
+  blocked: boolean;
+  note: string;
+  fetchedAt: string;
+};
+
+export type Rank = {
+  rank: number;
+  category: string;
+};
+
+export type Detail = {
+  label: string;
+  value: string;
+};
+
+/** What one research-agent run found and proposes. */
+export type IdeaReport = {
+  ideas: BookIdea[];
+  notes: string;
+  steps: Step[];
+  rounds: number;
+  usage: Usage;
+  ms: number;
+  searches: SearchReport[];
+  products: ProductReport[];
+};
+
+export type BookIdea = {
+  topic: string;
+  title: string;
+  subtitle: string;
+  audience: string;
+  designCount: number;
+  why: string;
+  evidence: string;
+  query: string;
+  risk: string;
+};
+
+export type Step = {
+  round: number;
+  thinking: string;
+  tool: string;
+  args: string;
+  outcome: string;
+  ok: boolean;
+};
+
+/** A saved research-agent run. */
+export type IdeaRun = {
+  niche: string;
+  domain: string;
+  report: IdeaReport;
+  fetchedAt: string;
+};
+
+/** A row of the research list; `kind` "damaged" for a file that does not read. */
+export type ResearchItem = {
+  id: string;
+  kind: string;
+  label: string;
+  domain: string;
+  qualifier: string;
+  detail: string;
+  savedAt: string;
+};
+
+/** A saved research record, as `load_research` answers it. */
+export type Research = ({ kind: 'search' } & SearchReport) | ({ kind: 'ideas' } & IdeaRun);
+
 /** A row of a book's assistant conversations. */
 export type AgentSessionSummary = {
   id: string;
