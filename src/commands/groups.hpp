@@ -27,5 +27,6 @@ void register_reference_commands(Dispatcher& dispatcher);
 void register_planning_commands(Dispatcher& dispatcher);
 void register_sharing_commands(Dispatcher& dispatcher);
 void register_chrome_commands(Dispatcher& dispatcher);
+void register_chat_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

@@ -28,6 +28,7 @@ Dispatcher build_dispatcher()
     register_planning_commands(dispatcher);
     register_sharing_commands(dispatcher);
     register_chrome_commands(dispatcher);
+    register_chat_commands(dispatcher);
     return dispatcher;
 }
 
