@@ -53,6 +53,7 @@ struct CdpSession::Connection {
     websocket::stream<beast::tcp_stream> socket{context};
     bool reading = false;
     std::optional<beast::error_code> read_result;
+    std::string outgoing;
     bool ended = false;
 
     ~Connection()
@@ -115,14 +116,15 @@ struct CdpSession::Connection {
     }
 
     // Writes one text message; throws the reason as text when it cannot.
-    void send_text(const std::string& text, Clock::time_point deadline)
+    void send_text(std::string text, Clock::time_point deadline)
     {
         if (ended)
             throw Error("the connection has ended");
-        // Shared with the handler, which may run after this call has given up.
+        // The bytes and the result outlive this call when it gives up before the write does.
+        outgoing = std::move(text);
         auto result = std::make_shared<std::optional<beast::error_code>>();
         socket.text(true);
-        socket.async_write(asio::buffer(text), [result](beast::error_code error, std::size_t) { *result = error; });
+        socket.async_write(asio::buffer(outgoing), [result](beast::error_code error, std::size_t) { *result = error; });
         if (!run_until([&result] { return result->has_value(); }, deadline)) {
             // A half-written frame cannot be taken back: the stream is done.
             ended = true;

@@ -78,24 +78,13 @@ std::string answer_status(App& app, const CommandMessage& message)
     return to_json_compact(browser_status(first_profile(app, message)));
 }
 
-// Runs a step whose failure answers its whole error chain as one sentence.
-template <class Step>
-void whole_sentence(Step step)
-{
-    try {
-        step();
-    } catch (const Error& e) {
-        throw Error(error_chain_text(e));
-    }
-}
-
 std::string chrome_status(App& app, const CommandMessage& message) { return answer_status(app, message); }
 
 std::string chrome_open(App& app, const CommandMessage& message)
 {
     auto url = app::optional_string_arg(message, "url");
     Browser browser = first_profile(app, message);
-    whole_sentence([&] { chrome::launch_browser(browser.launch); });
+    chrome::launch_browser(browser.launch);
     if (url && (url->starts_with("https://") || url->starts_with("http://"))) {
         try {
             chrome::connect_browser_tab(browser.launch, *url);
@@ -111,7 +100,7 @@ std::string chrome_window(App& app, const CommandMessage& message)
     auto mode = app::record_arg(
         message, "mode", [](const Json& value) { return from_json_value<settings::BrowserWindowMode>(value); });
     Browser browser = first_profile(app, message);
-    whole_sentence([&] { chrome::set_browser_window_state(browser.launch, mode); });
+    chrome::set_browser_window_state(browser.launch, mode);
     return to_json_compact(browser_status(browser));
 }
 
@@ -127,14 +116,13 @@ std::string text_or_empty(chrome::CdpSession& tab, std::string_view expression)
 std::string chrome_peek(App& app, const CommandMessage& message)
 {
     Browser browser = first_profile(app, message);
-    std::optional<chrome::CdpSession> tab;
-    whole_sentence([&] { tab.emplace(chrome::connect_browser_tab(browser.launch, std::nullopt)); });
+    auto tab = chrome::connect_browser_tab(browser.launch, std::nullopt);
     chrome::TabPeek peek;
-    peek.url = text_or_empty(*tab, "location.href");
-    peek.title = text_or_empty(*tab, "document.title");
-    peek.text = first_characters(text_or_empty(*tab, "document.body ? document.body.innerText : ''"), peek_text_characters);
+    peek.url = text_or_empty(tab, "location.href");
+    peek.title = text_or_empty(tab, "document.title");
+    peek.text = first_characters(text_or_empty(tab, "document.body ? document.body.innerText : ''"), peek_text_characters);
     try {
-        peek.image = "data:image/png;base64," + tab->screenshot_base64(true);
+        peek.image = "data:image/png;base64," + tab.screenshot_base64(true);
     } catch (const Error&) {
     }
     return to_json_compact(peek);

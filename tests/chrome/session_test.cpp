@@ -111,8 +111,14 @@ TEST(CdpSession, AMessageOverTheLimitFailsTheCallAndASmallerOneArrivesWhole)
     test::WsStandIn browser(test::WsStandIn::upgraded([](Peer& peer) {
         Json command = test::read_command(peer);
         test::say(peer, reply_to(command, {{"result", std::string(10u << 20, 'a')}}));
-        command = test::read_command(peer);
-        test::say(peer, reply_to(command, {{"result", std::string(65u << 20, 'b')}}));
+        test::read_command(peer);
+        // The head of an unmasked text frame announcing 65 MiB (RFC 6455
+        // section 5.2): refused from its length, before any payload is read.
+        const std::uint64_t length = 65u << 20;
+        std::string head{'\x81', '\x7f'};
+        for (int shift = 56; shift >= 0; shift -= 8)
+            head += static_cast<char>((length >> shift) & 0xFF);
+        test::asio::write(peer.next_layer(), test::asio::buffer(head + std::string(4096, 'b')));
         test::drain(peer.next_layer());
     }));
     auto session = CdpSession::connect(browser.url());
