@@ -1,6 +1,7 @@
 // The chat-app commands: one question to the chat app, signing in by hand,
 // the profiles and whether each is signed in, and the selectors learned for
-// chat pages. Every command reads the settings afresh and keeps nothing.
+// chat pages. Every command reads the settings afresh and keeps nothing; the
+// dispatcher answers a failure with its whole chain of causes.
 
 #include "app/args.hpp"
 #include "app/state.hpp"
@@ -68,13 +69,9 @@ std::string chat_ask(App& app, const CommandMessage& message)
     request.launch = settings::browser_launch_config(chat.settings, chat.app_data, 0);
     request.app = chat.where.app;
     request.expect_images = want_image;
-    try {
-        const ai::TextAndImages reply = art::run_chat_app_request(request);
-        return to_json_compact(chatapp::ChatAnswer{std::string(chatapp::app_display_name(chat.where.app)), reply.text,
-            static_cast<std::uint32_t>(reply.images.size()), reply.ms});
-    } catch (const std::exception& e) {
-        throw Error(error_chain_text(e));
-    }
+    const ai::TextAndImages reply = art::run_chat_app_request(request);
+    return to_json_compact(chatapp::ChatAnswer{std::string(chatapp::app_display_name(chat.where.app)), reply.text,
+        static_cast<std::uint32_t>(reply.images.size()), reply.ms});
 }
 
 std::string chat_sign_in(App& app, const CommandMessage& message)
@@ -83,12 +80,8 @@ std::string chat_sign_in(App& app, const CommandMessage& message)
     const Chat chat = chat_setup(app, message);
     const std::uint8_t index = std::min<std::uint8_t>(wanted, profile_count(chat.settings) - 1);
     const settings::BrowserLaunch launch = settings::browser_launch_config(chat.settings, chat.app_data, index);
-    try {
-        chrome::connect_browser_tab(launch, chat.where.address);
-        chrome::set_browser_window_state(launch, settings::BrowserWindowMode::normal);
-    } catch (const std::exception& e) {
-        throw Error(error_chain_text(e));
-    }
+    chrome::connect_browser_tab(launch, chat.where.address);
+    chrome::set_browser_window_state(launch, settings::BrowserWindowMode::normal);
     return "null";
 }
 
