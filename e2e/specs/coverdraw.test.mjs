@@ -97,17 +97,17 @@ test("stops a front-then-back run from the tab opened again, without an error", 
   }
 });
 
-test("a chat-app source is offered without a key, and its refusal is the error shown", () =>
+test("a chat-app source is offered without a key, and the browser's failure is the error shown", () =>
   withApp({}, async (app) => {
     const { page } = app;
-    await invoke(page, "save_settings", { patch: { imageSource: "chat-app" } });
+    await invoke(page, "save_settings", { patch: { imageSource: "chat-app", browserPath: "/nonexistent/browser" } });
     const book = await coverBook(app, { frontPrompt: "a whale" });
     await openCover(page, book);
     await page.getByText("A chat app gives back its own idea of the size", { exact: false }).waitFor();
     await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
     const toast = page.locator(".toast-error");
     await toast.waitFor({ timeout: 30000 });
-    assert.match(await toast.innerText(), /drawing through the chat app needs the browser chat-app driver/);
+    assert.match(await toast.innerText(), /no browser at \/nonexistent\/browser/);
     await page.getByRole("button", { name: "Generate front", exact: true }).first().waitFor();
     assert.equal((await stored(page, book)).cover.front ?? null, null);
   }));

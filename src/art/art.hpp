@@ -34,6 +34,7 @@ struct ChatRequest {
     std::string prompt;
     std::vector<std::filesystem::path> attachments; // in order; empty for a plain question
     std::filesystem::path app_data;
+    std::filesystem::path projects; // attachments come only from here or app_data
     settings::AppSettings settings;
     const std::atomic<bool>* stop = nullptr;
     settings::BrowserLaunch launch;
@@ -45,15 +46,10 @@ struct ChatRequest {
 // its answer. The returned pictures may include copies of the attachments.
 using ChatAppDriver = std::function<ai::TextAndImages(const ChatRequest& request)>;
 
-// Installs the driver (an empty function removes it). Thread-safe.
+// Installs the driver (an empty function removes it). Thread-safe. The
+// program installs the browser driver (chatapp) when it builds its commands;
+// tests install their own.
 void set_chat_app_driver(ChatAppDriver driver);
-bool chat_app_driver_installed();
-
-// The chat-app routes refuse to start, before anything is logged, while no
-// driver is installed: "drawing through the chat app needs the browser
-// chat-app driver, which this build does not have — choose the provider API
-// or Cindral as the image source in Settings".
-void require_chat_app_driver();
 
 // Asks the installed driver.
 ai::TextAndImages ask_chat_app(const ChatRequest& request);

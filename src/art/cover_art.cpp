@@ -134,13 +134,13 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
         break;
     }
     case settings::ImageSource::chat_app: {
-        require_chat_app_driver();
         ChatRequest request;
         request.launch = next_browser_launch(settings, context.app_data, detail::profile_counter(context));
         request.address = plan.where.address;
         request.prompt = plan.prompt.text;
         request.attachments = plan.references;
         request.app_data = context.app_data;
+        request.projects = context.projects;
         request.settings = settings;
         request.stop = context.stop.get();
         request.app = plan.where.app;

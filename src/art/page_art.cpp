@@ -164,7 +164,6 @@ model::Project generate_page_art_via_chat(
         PagePlan plan = plan_page(context, id, page_id);
         return std::pair{std::move(plan), settings::read_settings(context.app_data)};
     });
-    require_chat_app_driver();
     const ChatAddress where = chat_address_for_book(settings, plan.book.chat_project);
     ChatRequest request;
     request.launch = next_browser_launch(settings, context.app_data, detail::profile_counter(context));
@@ -172,6 +171,7 @@ model::Project generate_page_art_via_chat(
     request.address = where.address;
     request.prompt = plan.prompt.text;
     request.app_data = context.app_data;
+    request.projects = context.projects;
     request.settings = settings;
     request.stop = context.stop.get();
     request.app = where.app;

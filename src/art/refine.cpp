@@ -292,13 +292,13 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
     std::vector<std::uint8_t> picture;
     switch (plan.settings.image_source) {
     case settings::ImageSource::chat_app: {
-        require_chat_app_driver();
         ChatRequest request;
         request.launch = next_browser_launch(plan.settings, context.app_data, detail::profile_counter(context));
         request.address = plan.where.address;
         request.prompt = refine_instruction_text(instruction, width, height, plan.refine);
         request.attachments = sent;
         request.app_data = context.app_data;
+        request.projects = context.projects;
         request.settings = plan.settings;
         request.stop = context.stop.get();
         request.app = plan.where.app;

@@ -13,10 +13,6 @@ namespace folvyn::art {
 
 namespace {
 
-constexpr const char* missing_driver_text =
-    "drawing through the chat app needs the browser chat-app driver, which this build does not have \u2014 choose "
-    "the provider API or Cindral as the image source in Settings";
-
 std::mutex& driver_mutex()
 {
     static std::mutex mutex;
@@ -58,19 +54,11 @@ void set_chat_app_driver(ChatAppDriver driver)
     driver_slot() = std::move(driver);
 }
 
-bool chat_app_driver_installed() { return static_cast<bool>(current_driver()); }
-
-void require_chat_app_driver()
-{
-    if (!chat_app_driver_installed())
-        throw Error(missing_driver_text);
-}
-
 ai::TextAndImages ask_chat_app(const ChatRequest& request)
 {
     ChatAppDriver driver = current_driver();
     if (!driver)
-        throw Error(missing_driver_text);
+        throw Error("the chat-app driver is not installed");
     return driver(request);
 }
 

@@ -31,5 +31,6 @@ void register_chrome_commands(Dispatcher& dispatcher);
 void register_research_commands(Dispatcher& dispatcher);
 void register_assistant_commands(Dispatcher& dispatcher);
 void register_publishing_commands(Dispatcher& dispatcher);
+void register_chat_commands(Dispatcher& dispatcher);
 
 } // namespace folvyn::commands

@@ -21,14 +21,11 @@ namespace {
 
 // Planning always talks to ChatGPT: a configured ChatGPT address (a
 // project's, say) is honoured, another app's is not. The browser driver is
-// the one the chat-app drawing routes use; without it nothing is asked or
-// logged.
-planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data, std::shared_ptr<std::atomic<bool>> stop)
+// the one the chat-app drawing routes use; the job's stop flag ends its waits.
+planning::ChatPlanAsk chat_app_driver(
+    const std::filesystem::path& projects, const std::filesystem::path& app_data, std::shared_ptr<std::atomic<bool>> stop)
 {
-    if (!art::chat_app_driver_installed())
-        throw Error("planning through the chat app needs the browser chat-app driver, which this build does not "
-                    "have \u2014 use Plan with AI, or paste the chat app's reply as a plan");
-    return [app_data, stop](const planning::ChatPlanQuestion& question) {
+    return [projects, app_data, stop](const planning::ChatPlanQuestion& question) {
         const art::ChatAddress chosen = art::chat_app_address(question.settings);
         art::ChatRequest request;
         request.address =
@@ -36,6 +33,7 @@ planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& app_data, std
         request.prompt = question.prompt;
         request.attachments = question.attachments;
         request.app_data = app_data;
+        request.projects = projects;
         request.settings = question.settings;
         request.launch = settings::browser_launch_config(question.settings, app_data, 0);
         request.app = settings::ChatApp::chat_gpt;
@@ -54,7 +52,7 @@ bookplan::ProjectWithWarnings generate_book_plan(const LongRun& run, const PlanA
 
 bookplan::ProjectWithWarnings plan_book_via_chat(const LongRun& run, const PlanArgs& args)
 {
-    const planning::ChatPlanAsk ask = chat_app_driver(run.context.app_data, run.context.stop);
+    const planning::ChatPlanAsk ask = chat_app_driver(run.context.projects, run.context.app_data, run.context.stop);
     return planning::plan_book_via_chat(
         run.context.projects, run.context.app_data, args.spec, args.style_id, ask, run.context.edit_lock.get());
 }

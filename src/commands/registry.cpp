@@ -32,6 +32,7 @@ Dispatcher build_dispatcher()
     register_research_commands(dispatcher);
     register_assistant_commands(dispatcher);
     register_publishing_commands(dispatcher);
+    register_chat_commands(dispatcher);
     return dispatcher;
 }
 

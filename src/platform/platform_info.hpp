@@ -11,7 +11,7 @@ namespace folvyn::platform {
 struct PlatformInfo {
     std::string os = "linux";
     bool mobile = false;
-    bool browser = true;
+    bool browser = true; // platform_info sets it from whether a browser is found
     bool local_cli = true;
     bool reveal = true;
     bool pick_to_save = false;

@@ -272,8 +272,6 @@ TEST_F(ArtJobs, ADirectPageDrawingHonoursTheNamedRelayProvider)
 TEST_F(ArtJobs, CommandsAndJobArguments)
 {
     set_settings([](settings::AppSettings&) {});
-    const std::string missing = call("generate_page_via_chat", {{"id", "b"}, {"pageId", "p1"}}).error();
-    EXPECT_NE(missing.find("chat-app driver"), std::string::npos) << missing;
     // The context pages may be left out, directly as in a job: none are sent.
     EXPECT_EQ(call("refine_page_image", {{"id", "b"}, {"pageId", "p1"}, {"instruction", "x"}}).error(),
         "this page has no artwork yet \u2014 draw it first, then refine it");

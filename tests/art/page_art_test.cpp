@@ -202,11 +202,6 @@ TEST_F(PageArt, ChatDrawings)
         s.openai_key.clear();
         s.gemini_key.clear();
     });
-    // No driver in this build: a clear refusal, nothing logged.
-    const std::string missing = error_of([&] { art::generate_page_art(context(), "b", "p1"); });
-    EXPECT_NE(missing.find("chat-app driver"), std::string::npos) << missing;
-    EXPECT_TRUE(log().empty());
-
     FakeChatApp chat({patterned_png(64, 64, 5), patterned_png(64, 64, 6)});
     model::Project drawn = art::generate_page_art(context(), "b", "p1");
     EXPECT_EQ(model::find_page(drawn, "p1")->candidates, (std::vector<std::string>{"lion.png", "lion-2.png"}));

@@ -53,9 +53,6 @@ TEST_F(PlanningCommands, AnswerTheBookWithItsWarningsOrTheirError)
 
     EXPECT_EQ(call("create_book_from_json", {{"spec", Json::object()}, {"json", "no plan here"}}).error(),
         "no JSON object found in the reply");
-    EXPECT_TRUE(call("plan_book_via_chat", {{"spec", Json::object()}})
-                    .error()
-                    .starts_with("planning through the chat app needs the browser chat-app driver"));
     EXPECT_TRUE(log().empty());
 }
 

@@ -1,0 +1,71 @@
+#pragma once
+
+// The chat-app driver: types a prompt (with pictures) into a chat web app in
+// the program's own browser, sends it, waits for the answer and brings back
+// its text and the pictures it drew.
+
+#include "ai/vision.hpp"
+#include "art/art.hpp"
+#include "chatapp/page.hpp"
+#include "chrome/session.hpp"
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace folvyn::chatapp {
+
+// Fills the composer with the prompt (set as the value of a plain text box,
+// inserted into a rich editor, typed key by key when the send control does
+// not come alive) and checks that the text arrived.
+FillOut type_prompt(chrome::CdpSession& session, std::string_view prompt, const ChatTimings& timings);
+// Whether the send control became usable within the limit; never throws.
+bool wait_until_send_live(chrome::CdpSession& session, std::chrono::milliseconds limit, const ChatTimings& timings);
+
+// Presses send (and Enter as a second way in) until the message counts as
+// sent: the composer emptied, a reply is streaming, or the conversation grew.
+void send_prompt(chrome::CdpSession& session, settings::ChatApp app, bool with_pictures, const ChatTimings& timings);
+
+// What the page showed just before sending.
+struct Baseline {
+    std::vector<std::string> keys;
+    std::string reply;
+};
+// Until a reply streams, a new picture shows or the reply text changed since
+// the baseline (a quick reply can start and end between two polls, and some
+// apps show no stop control at all).
+void wait_for_answer_start(chrome::CdpSession& session, settings::ChatApp app, const Baseline& baseline, StopFlag stop,
+    const ChatTimings& timings);
+// Until the answer has rested for the quiet period; the final state.
+StateOut wait_for_answer_end(chrome::CdpSession& session, settings::ChatApp app, const Baseline& baseline,
+    bool want_picture, StopFlag stop, const ChatTimings& timings);
+
+// The new pictures of the final state as files: fetched inside the page,
+// sized from their header before they are decoded, decoded, and kept when
+// their smaller side reaches min_image.
+std::vector<std::vector<std::uint8_t>> capture_pictures(chrome::CdpSession& session, settings::ChatApp app,
+    const StateOut& state, const std::vector<std::string>& baseline, std::uint32_t min_image, StopFlag stop,
+    const ChatTimings& timings);
+
+// The files a chat may be given: regular files inside the application-data
+// folder or the books folder (links resolved) whose first bytes are a
+// picture's. Throws a sentence naming the first file that is not.
+void check_attachable(const std::vector<std::filesystem::path>& files, const std::filesystem::path& app_data,
+    const std::filesystem::path& projects);
+
+// Hands the pictures to the composer's file input and waits until the
+// composer shows them uploaded; gives the attachment baseline.
+AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
+    const std::vector<std::filesystem::path>& pictures, StopFlag stop, const ChatTimings& timings);
+void confirm_pictures_attached(
+    chrome::CdpSession& session, settings::ChatApp app, std::size_t count, const AttachOut& baseline);
+
+// One whole request. Calls on the same browser profile take turns, so two
+// never type into or read the same tab at once.
+ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings = {});
+
+// Makes ask_chat_app the driver of the chat-app routes of drawing and planning.
+void install_chat_app_driver();
+
+} // namespace folvyn::chatapp

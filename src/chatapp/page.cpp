@@ -1,0 +1,317 @@
+#include "chatapp/page.hpp"
+
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+#include "json/json_text.hpp"
+
+#include <thread>
+
+namespace folvyn::chatapp {
+
+namespace {
+
+constexpr std::string_view prelude = R"JS(const __vis = (e) => { if (!e) return null; const r = e.getBoundingClientRect(); return (r.width > 8 && r.height > 4) ? e : null; };
+const __pick = (list) => { for (const s of (list || [])) { for (const e of document.querySelectorAll(s)) { if (__vis(e)) return e; } } return null; };)JS";
+
+constexpr std::string_view file_cards = R"JS(const chatImageFiles = (doc, host) => { const out = []; if (host !== 'chatgpt.com') return out; for (const b of doc.querySelectorAll("[data-message-author-role='assistant'] button[data-file-citation-primary-file-id]")) { const id = b.getAttribute('data-file-citation-primary-file-id') || ''; const name = (b.getAttribute('aria-label') || b.getAttribute('title') || '').trim(); if (!/^file_[a-zA-Z0-9_-]+$/.test(id) || !/\.(png|jpe?g|webp)$/i.test(name)) continue; if (!out.some((x) => x.key === id)) out.push({src: 'vlra-file:' + id, key: id}); } return out; };)JS";
+
+Json parse_answer(std::string_view script, const std::string& answer)
+{
+    try {
+        return Json::parse(answer);
+    } catch (const std::exception&) {
+        rethrow_with_context("unreadable reply from `" + script_label(script) + "`: " + answer);
+    }
+}
+
+std::string evaluate_wrapped(chrome::CdpSession& session, std::string_view script)
+{
+    try {
+        return session.evaluate(wrap_script(script));
+    } catch (const std::exception&) {
+        rethrow_with_context("page script `" + script_label(script) + "` failed");
+    }
+}
+
+// Reads the answer of `script` with `read`, which throws on a missing
+// required key or a wrong type.
+template <typename Read>
+auto run_reader(chrome::CdpSession& session, std::string_view script, Read read)
+{
+    const std::string answer = evaluate_wrapped(session, script);
+    const Json value = parse_answer(script, answer);
+    try {
+        if (!value.is_object())
+            throw Error("the answer is not an object");
+        return read(value);
+    } catch (const std::exception&) {
+        rethrow_with_context("unreadable reply from `" + script_label(script) + "`: " + answer);
+    }
+}
+
+bool required_bool(const Json& value, const char* key)
+{
+    auto it = value.find(key);
+    if (it == value.end() || !it->is_boolean())
+        throw Error(std::string(key) + " is missing or not true/false");
+    return it->get<bool>();
+}
+
+std::string optional_text(const Json& value, const char* key)
+{
+    auto it = value.find(key);
+    if (it == value.end())
+        return {};
+    if (!it->is_string())
+        throw Error(std::string(key) + " is not a text");
+    return it->get<std::string>();
+}
+
+std::uint64_t optional_count(const Json& value, const char* key)
+{
+    auto it = value.find(key);
+    if (it == value.end())
+        return 0;
+    if (!it->is_number_unsigned())
+        throw Error(std::string(key) + " is not a count");
+    return it->get<std::uint64_t>();
+}
+
+SendOut send_out_from(const Json& value) { return {required_bool(value, "ok"), optional_text(value, "why")}; }
+
+StateOut state_out_from(const Json& value)
+{
+    StateOut out;
+    out.streaming = required_bool(value, "streaming");
+    if (auto it = value.find("images"); it != value.end()) {
+        if (!it->is_array())
+            throw Error("images is not a list");
+        for (const Json& entry : *it) {
+            if (!entry.is_object())
+                throw Error("an image is not an object");
+            auto src = entry.find("src");
+            if (src == entry.end() || !src->is_string())
+                throw Error("an image has no src");
+            out.images.push_back({src->get<std::string>(), optional_text(entry, "key")});
+        }
+    }
+    out.reply = optional_text(value, "reply");
+    return out;
+}
+
+std::string display_name(settings::ChatApp app) { return std::string(app_display_name(app)); }
+
+} // namespace
+
+void step_pause(StopFlag stop, const ChatTimings& timings)
+{
+    if (stop && stop->load())
+        throw Error("stopped");
+    std::this_thread::sleep_for(timings.poll);
+    if (stop && stop->load())
+        throw Error("stopped");
+}
+
+std::string script_label(std::string_view script)
+{
+    std::string_view line = script.substr(0, script.find('\n'));
+    if (script.empty())
+        return "script";
+    return std::string(line.substr(0, 48));
+}
+
+std::string wrap_script(std::string_view script)
+{
+    std::string out = "(() => {";
+    out += prelude;
+    out += '\n';
+    out += file_cards;
+    out += "\nreturn ";
+    out += script;
+    out += ";})()";
+    return out;
+}
+
+Json run_page_script(chrome::CdpSession& session, std::string_view script)
+{
+    return run_reader(session, script, [](const Json& value) { return value; });
+}
+
+SendOut read_send_out(std::string_view answer) { return send_out_from(Json::parse(answer)); }
+StateOut read_state_out(std::string_view answer) { return state_out_from(Json::parse(answer)); }
+
+SendOut run_step_script(chrome::CdpSession& session, std::string_view script)
+{
+    return run_reader(session, script, send_out_from);
+}
+
+FindOut run_probe_script(chrome::CdpSession& session)
+{
+    return run_reader(session, scripts::probe, [](const Json& value) {
+        return FindOut{required_bool(value, "found"), optional_text(value, "text")};
+    });
+}
+
+AttachOut read_attachment_state(chrome::CdpSession& session)
+{
+    return run_reader(session, scripts::attachments, [](const Json& value) {
+        AttachOut out;
+        out.files = optional_count(value, "files");
+        if (auto it = value.find("names"); it != value.end()) {
+            for (const Json& name : *it)
+                out.names.push_back(name.get<std::string>());
+        }
+        out.chips = optional_count(value, "chips");
+        return out;
+    });
+}
+
+StateOut read_chat_state(chrome::CdpSession& session) { return run_reader(session, scripts::chat_state, state_out_from); }
+
+std::int64_t count_turns(chrome::CdpSession& session)
+{
+    return run_reader(session, scripts::turns, [](const Json& value) {
+        auto it = value.find("n");
+        if (it == value.end() || !it->is_number_integer())
+            throw Error("n is missing");
+        return it->get<std::int64_t>();
+    });
+}
+
+FillOut run_fill_script(chrome::CdpSession& session, std::string_view script)
+{
+    return run_reader(session, script, [](const Json& value) {
+        return FillOut{required_bool(value, "ok"), optional_text(value, "why"), optional_count(value, "len")};
+    });
+}
+
+void install_bootstrap(chrome::CdpSession& session, const Selectors& selectors, std::string_view prompt)
+{
+    std::string text = "window.__vlra = { sel: " + selectors_json(selectors) + ", prompt: ";
+    append_json_string(text, prompt);
+    text += ", url: \"\" };\n";
+    text += "try { window.alert = function () {}; window.confirm = function () { return true; }; window.prompt = "
+            "function () { return null; }; } catch (e) {}\nnull";
+    session.evaluate_value(text);
+}
+
+std::string missing_composer_text(settings::ChatApp app, std::string_view page_text, std::string_view address)
+{
+    std::string lower(page_text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string diagnosis;
+    if (lower.find("log in") != std::string::npos || lower.find("sign up") != std::string::npos)
+        diagnosis = "Sign in to it in the research browser first \u2014 the app never types a password for you.";
+    else if (page_text.find("Verify you are human") != std::string_view::npos
+        || page_text.find("Just a moment") != std::string_view::npos)
+        diagnosis = "The site is showing a bot check. Bring the browser window on screen and clear it by hand.";
+    else
+        diagnosis = "The page loaded but no message box was found, which usually means the site changed its layout.";
+    return display_name(app) + " did not offer a place to type. " + diagnosis + "\n  at " + std::string(address)
+        + "\n  page said: " + first_characters(page_text, 240);
+}
+
+std::optional<std::string> site_code_failure(const std::vector<std::string>& errors)
+{
+    for (const std::string& message : errors) {
+        if (message.find("ChunkLoadError") == std::string::npos && message.find("Loading chunk") == std::string::npos
+            && message.find("Loading CSS chunk") == std::string::npos)
+            continue;
+        std::string name = "one of its scripts";
+        std::size_t start = 0;
+        while (start <= message.size()) {
+            std::size_t end = message.find_first_of("/ )", start);
+            if (end == std::string::npos)
+                end = message.size();
+            std::string_view piece = std::string_view(message).substr(start, end - start);
+            if (piece.size() > 3 && piece.ends_with(".js")) {
+                name = std::string(piece);
+                break;
+            }
+            start = end + 1;
+        }
+        return "the site's own code did not load: " + name + " failed to arrive from its CDN (" + message
+            + "). That is not something this app can retry its way past \u2014 the page is missing the script that "
+              "enables sending, so it fails the same way for a person typing by hand. Check whether the site's CDN "
+              "is reachable on this network.";
+    }
+    return std::nullopt;
+}
+
+std::vector<std::string> new_picture_keys(const std::vector<Shot>& shots, const std::vector<std::string>& baseline)
+{
+    std::vector<std::string> out;
+    for (const Shot& shot : shots) {
+        if (std::find(baseline.begin(), baseline.end(), shot.key) == baseline.end())
+            out.push_back(shot.key);
+    }
+    return out;
+}
+
+std::vector<std::string> new_picture_sources(const std::vector<Shot>& shots, const std::vector<std::string>& baseline)
+{
+    std::vector<std::string> out;
+    for (const Shot& shot : shots) {
+        if (std::find(baseline.begin(), baseline.end(), shot.key) == baseline.end())
+            out.push_back(shot.src);
+    }
+    return out;
+}
+
+namespace scripts {
+
+const std::string_view probe =
+    R"JS((() => { const c = __pick(window.__vlra.sel.composer); return JSON.stringify({found: !!c, text: document.body ? (document.body.innerText || '').slice(0, 400) : ''}); })())JS";
+
+const std::string_view focus =
+    R"JS((() => { const c = __pick(window.__vlra.sel.composer); if (!c) return JSON.stringify({ok: false, why: 'no composer'}); c.focus(); return JSON.stringify({ok: true, why: (c.tagName === 'TEXTAREA' || c.tagName === 'INPUT') ? 'plain' : 'rich'}); })())JS";
+
+const std::string_view set_value =
+    R"JS((() => { const c = __pick(window.__vlra.sel.composer); if (!c) return JSON.stringify({ok: false, why: 'no composer'}); const proto = c.tagName === 'TEXTAREA' ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype; Object.getOwnPropertyDescriptor(proto, 'value').set.call(c, window.__vlra.prompt); c.dispatchEvent(new Event('input', {bubbles: true})); return JSON.stringify({ok: true, why: ''}); })())JS";
+
+std::string type_check(std::chrono::milliseconds limit)
+{
+    return R"JS((async () => { const c = __pick(window.__vlra.sel.composer); if (!c) return JSON.stringify({ok: false, why: 'no composer', len: 0}); const read = () => (c.value !== undefined && c.value !== null) ? String(c.value) : (c.innerText || ''); const wanted = window.__vlra.prompt.trim().length; const until = Date.now() + )JS"
+        + std::to_string(limit.count())
+        + R"JS(; while (Date.now() < until) { const t = read().trim(); if ((wanted === 0 && t.length === 0) || (wanted > 0 && t.length >= wanted)) break; await new Promise((r) => { setTimeout(r, 50); requestAnimationFrame(() => r()); }); } const t = read(); const n = t.trim().length; return JSON.stringify({ok: (wanted === 0 && n === 0) || (wanted > 0 && n > 0), why: '', len: t.length}); })())JS";
+}
+
+const std::string_view send_live =
+    R"JS((() => { const b = __pick(window.__vlra.sel.send); if (!b) return JSON.stringify({ok: false, why: 'no send button'}); return JSON.stringify({ok: !b.disabled && b.getAttribute('aria-disabled') !== 'true', why: ''}); })())JS";
+
+const std::string_view attachments =
+    R"JS((() => { const marked = document.querySelectorAll("input[data-vlra-attach='1']"); const inputs = marked.length ? marked : document.querySelectorAll("input[type='file']"); let files = 0; let names = []; for (const i of inputs) { const n = i.files ? i.files.length : 0; if (n > files) { files = n; names = Array.from(i.files).map((f) => f.name); } } const seen = new Set(); for (const s of (window.__vlra.sel.attachment || [])) { let found; try { found = document.querySelectorAll(s); } catch (e) { continue; } for (const e of found) { const src = e.currentSrc || e.src || ''; if (src) { if (!src.startsWith('http')) seen.add(src); continue; } const label = e.getAttribute('aria-label') || e.getAttribute('title') || ''; if (!label) continue; seen.add('label:' + label); const m = label.match(/[:\s]([^:\\/]+\.(png|jpe?g|webp|gif|bmp|tiff?))\s*$/i); if (m) { const name = m[1].trim(); if (!names.includes(name)) names.push(name); } } } return JSON.stringify({files, names, chips: seen.size}); })())JS";
+
+const std::string_view chat_state =
+    R"JS((() => { const S = window.__vlra.sel; const images = chatImageFiles(document, location.hostname); const drop = /^(x-)?(expires?|signature|sig|ts|rcl|rk3s|rrcfp|token|se)$/i; for (const s of (S.image || [])) { for (const img of document.querySelectorAll(s)) { if (!img.complete && img.getAttribute('loading') === 'lazy') { img.setAttribute('loading', 'eager'); try { img.decode().catch(() => {}); } catch (e) {} } const src = img.currentSrc || img.src || ''; if (!src || src.startsWith('data:image/svg')) continue; if (!img.complete) { img.setAttribute('loading', 'eager'); try { img.decode().catch(() => {}); } catch (e) {} } if (img.complete && img.naturalWidth > 0 && img.naturalWidth < S.min_image) continue; const lower = src.toLowerCase(); if ((S.exclude || []).some((x) => lower.includes(x))) continue; let key; try { const u = new URL(src, location.href); for (const name of Array.from(u.searchParams.keys())) { if (drop.test(name)) u.searchParams.delete(name); } let path = u.pathname; const cut = path.indexOf('~tplv-'); if (cut >= 0) path = path.slice(0, cut); const q = u.searchParams.toString(); key = u.origin + path + (q ? '?' + q : ''); } catch (e) { key = src.split('?')[0]; } if (!images.some((x) => x.key === key)) images.push({src, key}); } } let reply = ''; if ((S.reply || []).length) { const all = document.querySelectorAll(S.reply.join(',')); if (all.length) reply = (all[all.length - 1].innerText || '').slice(0, 64000); } return JSON.stringify({streaming: !!__pick(S.stop), images, reply}); })())JS";
+
+const std::string_view turns =
+    R"JS((() => { const u = document.querySelectorAll("[data-message-author-role='user']").length; if (u) return JSON.stringify({n: u}); const a = document.querySelectorAll('[data-message-author-role]').length; return JSON.stringify({n: a ? a : -1}); })())JS";
+
+const std::string_view banner =
+    R"JS((() => { const c = Array.from(document.querySelectorAll("button,[role='button'],a[role='button']")).filter((e) => __vis(e)); for (const label of (window.__vlra.sel.dismiss || [])) { for (const e of c) { if ((e.innerText || e.textContent || '').trim().toLowerCase() === label) { e.click(); return JSON.stringify({ok: true, why: label}); } } } return JSON.stringify({ok: false, why: ''}); })())JS";
+
+const std::string_view escape =
+    R"JS((() => { for (const t of [document, document.body]) { if (t) t.dispatchEvent(new KeyboardEvent('keydown', {key: 'Escape', bubbles: true})); } return JSON.stringify({ok: true}); })())JS";
+
+const std::string_view send_click =
+    R"JS((() => { const b = __pick(window.__vlra.sel.send); if (!b) return JSON.stringify({ok: false, why: 'no send button'}); if (b.disabled || b.getAttribute('aria-disabled') === 'true') return JSON.stringify({ok: false, why: 'the send button is disabled - the prompt did not register'}); b.click(); return JSON.stringify({ok: true}); })())JS";
+
+const std::string_view composer_empty =
+    R"JS((() => { const c = __pick(window.__vlra.sel.composer); const t = c ? ((c.value !== undefined && c.value !== null) ? String(c.value) : (c.innerText || '')) : ''; return JSON.stringify({ok: t.trim().length === 0, why: '', len: t.length}); })())JS";
+
+const std::string_view error_capture =
+    R"JS((() => { if (window.__vlraErr) return; window.__vlraErr = []; const add = (v) => { if (window.__vlraErr.length < 40) window.__vlraErr.push(String(v).slice(0, 300)); }; window.addEventListener('error', (e) => add(e.message || (e.error && e.error.message) || 'error'), true); window.addEventListener('unhandledrejection', (e) => add((e.reason && e.reason.message) || e.reason || 'rejection')); })())JS";
+
+const std::string_view error_read = R"JS((() => JSON.stringify(window.__vlraErr || []))())JS";
+
+const std::string_view image_mode =
+    R"JS((() => { const S = window.__vlra.sel; if (!(S.modes || []).length) return JSON.stringify({ok: true, why: 'no mode needed'}); const c = __pick(S.composer); if (c && S.mode_ready) { const hint = (c.getAttribute('placeholder') || c.getAttribute('data-placeholder') || c.getAttribute('aria-label') || c.innerText || '').toLowerCase(); if (hint.includes(S.mode_ready.toLowerCase())) return JSON.stringify({ok: true, why: 'already on'}); } const cands = Array.from(document.querySelectorAll("button,[role='button'],label,a,div,span,li")).filter((e) => __vis(e)); for (const label of S.modes) { const hits = cands.filter((e) => { const t = (e.innerText || '').trim().toLowerCase(); return t === label || (t.startsWith(label) && t.length <= label.length + 4); }); if (hits.length) { const area = (e) => { const r = e.getBoundingClientRect(); return r.width * r.height; }; hits.sort((a, b) => area(a) - area(b)); hits[0].click(); return JSON.stringify({ok: true, why: label}); } } return JSON.stringify({ok: false, why: 'mode control not found'}); })())JS";
+
+const std::string_view fetch =
+    R"JS((async () => { const r = await fetch(window.__vlra.url, {credentials: 'include'}); if (!r.ok) throw new Error('HTTP ' + r.status); const bytes = new Uint8Array(await r.arrayBuffer()); let s = ''; for (let i = 0; i < bytes.length; i += 0x8000) s += String.fromCharCode.apply(null, bytes.subarray(i, i + 0x8000)); return btoa(s); })())JS";
+
+} // namespace scripts
+
+} // namespace folvyn::chatapp

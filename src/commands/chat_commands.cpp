@@ -1,0 +1,166 @@
+// The chat-app commands: one question to the chat app, signing in by hand,
+// the profiles and whether each is signed in, and the selectors learned for
+// chat pages. Every command reads the settings afresh and keeps nothing; the
+// dispatcher answers a failure with its whole chain of causes.
+
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "art/art.hpp"
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+#include "chatapp/driver.hpp"
+#include "chatapp/page.hpp"
+#include "chatapp/records.hpp"
+#include "chatapp/selectors.hpp"
+#include "chrome/endpoints.hpp"
+#include "chrome/tab.hpp"
+#include "chrome/window.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "json/record_text_writer.hpp"
+#include "settings/browser_launch.hpp"
+#include "settings/settings.hpp"
+
+#include <algorithm>
+#include <thread>
+
+namespace folvyn::commands {
+
+namespace {
+
+constexpr auto sign_in_check = std::chrono::seconds(12);
+
+struct Chat {
+    std::filesystem::path app_data;
+    settings::AppSettings settings;
+    art::ChatAddress where;
+};
+
+// A settings failure answers its own message alone.
+Chat chat_setup(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    Chat chat;
+    chat.app_data = state->app_data;
+    try {
+        chat.settings = settings::read_settings(state->app_data);
+    } catch (const std::exception& e) {
+        throw Error(e.what());
+    }
+    chat.where = art::chat_app_address(chat.settings);
+    return chat;
+}
+
+std::uint8_t profile_count(const settings::AppSettings& settings)
+{
+    return std::clamp<std::uint8_t>(settings.browser_profiles, 1, 8);
+}
+
+std::string chat_ask(App& app, const CommandMessage& message)
+{
+    const std::string prompt(trim_white_space(app::string_arg(message, "prompt")));
+    const bool want_image = app::bool_arg(message, "wantImage");
+    const Chat chat = chat_setup(app, message);
+    art::ChatRequest request;
+    request.address = chat.where.address;
+    request.prompt = prompt;
+    request.app_data = chat.app_data;
+    request.settings = chat.settings;
+    request.launch = settings::browser_launch_config(chat.settings, chat.app_data, 0);
+    request.app = chat.where.app;
+    request.expect_images = want_image;
+    const ai::TextAndImages reply = art::run_chat_app_request(request);
+    return to_json_compact(chatapp::ChatAnswer{std::string(chatapp::app_display_name(chat.where.app)), reply.text,
+        static_cast<std::uint32_t>(reply.images.size()), reply.ms});
+}
+
+std::string chat_sign_in(App& app, const CommandMessage& message)
+{
+    const std::uint8_t wanted = app::u8_arg(message, "index");
+    const Chat chat = chat_setup(app, message);
+    const std::uint8_t index = std::min<std::uint8_t>(wanted, profile_count(chat.settings) - 1);
+    const settings::BrowserLaunch launch = settings::browser_launch_config(chat.settings, chat.app_data, index);
+    chrome::connect_browser_tab(launch, chat.where.address);
+    chrome::set_browser_window_state(launch, settings::BrowserWindowMode::normal);
+    return "null";
+}
+
+chatapp::ChatProfile check_profile(const Chat& chat, std::uint8_t index)
+{
+    const settings::BrowserLaunch launch = settings::browser_launch_config(chat.settings, chat.app_data, index);
+    chatapp::ChatProfile profile;
+    profile.index = index;
+    profile.port = launch.port;
+    profile.folder = to_valid_utf8(launch.folder.string());
+    try {
+        profile.running = !chrome::browser_version(launch.port).empty();
+    } catch (const std::exception&) {
+        profile.running = false;
+    }
+    try {
+        chrome::CdpSession session =
+            chrome::activate_tab(launch, chatapp::chat_app_host(chat.where.address), chat.where.address);
+        const chatapp::Selectors selectors = chatapp::builtin_selectors(chat.where.app);
+        const auto deadline = std::chrono::steady_clock::now() + sign_in_check;
+        while (true) {
+            chatapp::install_bootstrap(session, selectors, "");
+            try {
+                chatapp::run_step_script(session, chatapp::scripts::banner);
+                if (chatapp::run_probe_script(session).found) {
+                    profile.signed_in = true;
+                    break;
+                }
+            } catch (const std::exception&) {
+                // A failed banner or probe counts as not signed in yet.
+            }
+            if (std::chrono::steady_clock::now() >= deadline)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(750));
+        }
+    } catch (const std::exception& e) {
+        profile.signed_in = false;
+        profile.problem = error_chain_text(e);
+    }
+    return profile;
+}
+
+std::string chat_profiles(App& app, const CommandMessage& message)
+{
+    const Chat chat = chat_setup(app, message);
+    std::vector<chatapp::ChatProfile> profiles;
+    for (std::uint8_t i = 0; i < profile_count(chat.settings); ++i)
+        profiles.push_back(check_profile(chat, i));
+    return to_json_compact(profiles);
+}
+
+std::string learned_selectors(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    return to_json_compact(chatapp::learned_selectors_list(state->app_data));
+}
+
+std::string forget_selectors(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string host = app::string_arg(message, "host");
+    try {
+        chatapp::update_learned_selectors(state->app_data, [&](chatapp::LearnedMap& map) { map.erase(host); });
+    } catch (const std::exception& e) {
+        throw Error(e.what());
+    }
+    return to_json_compact(chatapp::learned_selectors_list(state->app_data));
+}
+
+} // namespace
+
+void register_chat_commands(Dispatcher& dispatcher)
+{
+    chatapp::install_chat_app_driver();
+    dispatcher.add("chat_ask", Kind::task, chat_ask);
+    dispatcher.add("chat_sign_in", Kind::task, chat_sign_in);
+    dispatcher.add("chat_profiles", Kind::task, chat_profiles);
+    dispatcher.add("learned_selectors", Kind::task, learned_selectors);
+    dispatcher.add("forget_selectors", Kind::task, forget_selectors);
+}
+
+} // namespace folvyn::commands
