@@ -39,10 +39,12 @@ async function world({ site: siteOptions = {}, prep = preparation(), book } = {}
 }
 
 const runNow = async (browser) => (await browser.journal()).publishingRun;
-const ended = (browser) =>
+// The run once it has stopped running; `past` is a status it has already left
+// (a resumed run is still "interrupted" until the worker takes the click).
+const ended = (browser, past = null) =>
   eventually(async () => {
     const run = await runNow(browser);
-    return run && run.status !== "running" ? run : null;
+    return run && run.status !== "running" && run.status !== past ? run : null;
   }, "the run to end");
 
 test("a handed-over book is filled in up to Pricing with nothing published; the same transfer is refused, the same book resent goes back to its draft", () =>
@@ -162,7 +164,7 @@ test("a run whose service worker was stopped is shown interrupted and resumes wi
     const start = recovery.getByRole("button", { name: "Prepare in KDP" });
     await eventually(async () => (await start.isEnabled()) || null, "Prepare in KDP");
     await start.click();
-    const run = await ended(browser);
+    const run = await ended(browser, "interrupted");
     assert.equal(run.status, "pricing-ready", run.message);
     assert.equal(run.draftId, interrupted.draftId, "the same draft");
     assert.equal(site.drafts.size, 1);
