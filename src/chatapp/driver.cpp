@@ -22,7 +22,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-std::string name_of(settings::ChatApp app) { return std::string(app_display_name(app)); }
+std::string name_of(settings::ChatApp app) { return std::string(art::chat_app_name(app)); }
 
 void plain_pause(std::chrono::milliseconds how_long) { std::this_thread::sleep_for(how_long); }
 

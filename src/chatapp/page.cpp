@@ -1,5 +1,6 @@
 #include "chatapp/page.hpp"
 
+#include "art/art.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
 #include "json/json_text.hpp"
@@ -99,7 +100,7 @@ StateOut state_out_from(const Json& value)
     return out;
 }
 
-std::string display_name(settings::ChatApp app) { return std::string(app_display_name(app)); }
+std::string display_name(settings::ChatApp app) { return std::string(art::chat_app_name(app)); }
 
 } // namespace
 

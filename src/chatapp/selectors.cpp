@@ -120,19 +120,6 @@ std::mutex& learned_file_mutex()
 
 } // namespace
 
-std::string_view app_display_name(settings::ChatApp app)
-{
-    switch (app) {
-    case settings::ChatApp::chat_gpt:
-        return "ChatGPT";
-    case settings::ChatApp::dola:
-        return "Dola";
-    case settings::ChatApp::custom:
-        break;
-    }
-    return "the chat app";
-}
-
 std::string chat_app_host(std::string_view address)
 {
     std::string_view rest = address;

@@ -35,9 +35,6 @@ struct Selectors {
 // The host ChatGPT's page is served from; its file cards are read only there.
 inline constexpr std::string_view chatgpt_host = "chatgpt.com";
 
-// "ChatGPT", "Dola" or "the chat app".
-std::string_view app_display_name(settings::ChatApp app);
-
 // The host of a chat address without leading "www." (repeatedly); case,
 // port and anything before the first "/" after the host are kept.
 std::string chat_app_host(std::string_view address);

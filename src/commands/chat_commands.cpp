@@ -70,7 +70,7 @@ std::string chat_ask(App& app, const CommandMessage& message)
     request.app = chat.where.app;
     request.expect_images = want_image;
     const ai::TextAndImages reply = art::run_chat_app_request(request);
-    return to_json_compact(chatapp::ChatAnswer{std::string(chatapp::app_display_name(chat.where.app)), reply.text,
+    return to_json_compact(chatapp::ChatAnswer{std::string(art::chat_app_name(chat.where.app)), reply.text,
         static_cast<std::uint32_t>(reply.images.size()), reply.ms});
 }
 
