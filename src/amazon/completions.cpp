@@ -1,6 +1,7 @@
 #include "amazon/completions.hpp"
 
 #include "amazon/page_scripts.hpp"
+#include "amazon/search.hpp"
 #include "amazon/store_host.hpp"
 #include "base/unicode.hpp"
 #include "chrome/session.hpp"
@@ -43,19 +44,6 @@ std::vector<std::string> split_words(std::string_view text)
 
 } // namespace
 
-std::string_view completion_alias(research::Scope scope)
-{
-    switch (scope) {
-    case research::Scope::all:
-        return "aps";
-    case research::Scope::kindle:
-        return "digital-text";
-    case research::Scope::books:
-        break;
-    }
-    return "stripbooks";
-}
-
 std::vector<std::string> merge_completions(
     std::string_view prefix, const std::function<std::vector<std::string>(const std::string& query)>& ask)
 {
@@ -85,7 +73,7 @@ std::vector<std::string> fetch_search_completions(chrome::CdpSession& tab, std::
 {
     return merge_completions(prefix, [&](const std::string& query) -> std::vector<std::string> {
         try {
-            const Json value = tab.evaluate_value(wrap_amazon_page_script(completion_script(query, completion_alias(scope))));
+            const Json value = tab.evaluate_value(wrap_amazon_page_script(completion_script(query, scope_index(scope))));
             std::vector<std::string> texts;
             if (!value.is_array())
                 return {};

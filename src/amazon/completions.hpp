@@ -20,9 +20,6 @@ namespace folvyn::amazon {
 
 inline constexpr std::size_t max_completions = 12;
 
-// The completion index of a scope: "aps", "stripbooks" or "digital-text".
-std::string_view completion_alias(research::Scope scope);
-
 // Asks for the whole prefix, then, while at most 5 texts were gathered and
 // the query has 3 or more words, again without its last word. Leaves out
 // texts equal to the prefix and repeats (ASCII case ignored); at most 12.

@@ -33,19 +33,6 @@ constexpr std::string_view theme_stop_words[] = {"a", "an", "the", "and", "or", 
     "includes", "including", "featuring", "perfect", "great", "best", "new", "book", "books", "page", "pages", "age",
     "ages", "more"};
 
-std::string_view index_word(research::Scope scope)
-{
-    switch (scope) {
-    case research::Scope::all:
-        return "aps";
-    case research::Scope::kindle:
-        return "digital-text";
-    case research::Scope::books:
-        break;
-    }
-    return "stripbooks";
-}
-
 std::string_view sort_key(research::Sort sort)
 {
     switch (sort) {
@@ -101,11 +88,24 @@ double round_to(double value, double scale)
 
 } // namespace
 
+std::string_view scope_index(research::Scope scope)
+{
+    switch (scope) {
+    case research::Scope::all:
+        return "aps";
+    case research::Scope::kindle:
+        return "digital-text";
+    case research::Scope::books:
+        break;
+    }
+    return "stripbooks";
+}
+
 std::string search_page_url(
     std::string_view domain, std::string_view query, research::Scope scope, research::Sort sort, std::uint32_t page)
 {
     std::string url = "https://" + amazon_store_host(domain) + "/s?k=" + percent_encode(trim_white_space(query)) + "&i=";
-    url += index_word(scope);
+    url += scope_index(scope);
     if (const std::string_view key = sort_key(sort); !key.empty())
         url += "&s=" + std::string(key);
     if (page > 1)

@@ -23,6 +23,10 @@ inline constexpr std::string_view blocked_search_note =
 // "https://<store host>/s?k=<query>&i=<index>[&s=<sort key>][&page=<n>]":
 // the query trimmed and percent-encoded; page 1 has no "&page=", higher
 // numbers are written at most 20.
+// The store's index of a scope, for searches and completions alike: "aps",
+// "stripbooks" or "digital-text".
+std::string_view scope_index(research::Scope scope);
+
 std::string search_page_url(
     std::string_view domain, std::string_view query, research::Scope scope, research::Sort sort, std::uint32_t page);
 
