@@ -1,37 +1,20 @@
 #include "exports/cover.hpp"
+
+#include "base/files.hpp"
 #include "imgops/decode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
+#include "support/pdf_check.hpp"
 #include "support/pictures.hpp"
 
 #include <gtest/gtest.h>
-
-#include <cstdio>
-#include <fstream>
 
 using namespace folvyn;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string shell(const std::string& command)
-{
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
-}
-
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // Books "c1" with a front picture; the cover exports run through the commands.
 class CoverExports : public test::QueueTest {
@@ -68,16 +51,16 @@ TEST_F(CoverExports, CoverPdfFillsTheWrapAndRecordsItsFingerprint)
     EXPECT_NE(answer.json.find(",\"widthIn\":17.475,\"heightIn\":11.25,\"warnings\":[]}"), std::string::npos)
         << answer.json;
 
-    const std::string check = shell("qpdf --check '" + pdf.string() + "'");
+    const std::string check = test::command_output("qpdf --check '" + pdf.string() + "'");
     EXPECT_NE(check.find("No syntax or stream encoding errors found"), std::string::npos) << check;
-    const std::string info = shell("pdfinfo '" + pdf.string() + "'");
+    const std::string info = test::command_output("pdfinfo '" + pdf.string() + "'");
     EXPECT_NE(info.find("1258.2 x 810 pts"), std::string::npos) << info;
     ASSERT_EQ(
-        shell("pdftoppm -r 20 -png -singlefile '" + pdf.string() + "' '" + (folder() / "look").string() + "'"), "");
+        test::command_output("pdftoppm -r 20 -png -singlefile '" + pdf.string() + "' '" + (folder() / "look").string() + "'"), "");
     const imgops::ImageSize look = imgops::read_image_dimensions(folder() / "look.png");
     EXPECT_EQ(look, (imgops::ImageSize{350, 225}));
 
-    const std::string bytes = file_text(pdf);
+    const std::string bytes = read_file_text(pdf);
     std::size_t last = 0;
     for (const char* object : {"3 0 obj", "4 0 obj", "5 0 obj", "2 0 obj", "1 0 obj"}) {
         const std::size_t at = bytes.find(object);
@@ -103,7 +86,7 @@ TEST_F(CoverExports, CoverPdfOfTheFrontLayoutAndItsFailures)
     const fs::path chosen = m_dir.path() / "new" / "folder" / "cover.pdf";
     Json result = call_ok("export_cover", {{"id", "c1"}, {"outPath", chosen.string()}});
     EXPECT_EQ(result["path"], chosen.string());
-    EXPECT_NE(file_text(chosen).find("/MediaBox [0 0 612 792]"), std::string::npos);
+    EXPECT_NE(read_file_text(chosen).find("/MediaBox [0 0 612 792]"), std::string::npos);
     EXPECT_EQ(store::load_book(store->projects, "c1").last_cover->path, chosen.string());
 
     model::Project bare = store::load_book(store->projects, "c1");
@@ -121,11 +104,11 @@ TEST_F(CoverExports, CoverPngIsTheRasterAndIsCopiedToPlainPaths)
     const fs::path out = folder() / "out" / "summer-cats-cover.png";
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", "  "}}), out.string());
     EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{2550, 3300}));
-    EXPECT_EQ(file_text(out).find("pHYs"), std::string::npos);
+    EXPECT_EQ(read_file_text(out).find("pHYs"), std::string::npos);
 
     const fs::path plain = m_dir.path() / "cover copy.png";
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", plain.string()}}), plain.string());
-    EXPECT_EQ(file_text(plain), file_text(out));
+    EXPECT_EQ(read_file_text(plain), read_file_text(out));
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", out.string()}}), out.string());
     EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{2550, 3300})) << "copying onto itself";
 

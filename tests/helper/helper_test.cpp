@@ -1,6 +1,8 @@
 #include "helper/helper.hpp"
 #include "helper/packer/crx3.hpp"
 
+#include "base/files.hpp"
+#include "support/pdf_check.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,6 @@
 #include <sys/wait.h>
 
 #include <chrono>
-#include <cstdio>
 #include <fstream>
 #include <regex>
 #include <thread>
@@ -25,23 +26,6 @@ extern char** environ;
 
 namespace {
 
-std::string shell(const std::string& command)
-{
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
-}
-
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void write(const fs::path& path, std::string_view bytes)
 {
     fs::create_directories(path.parent_path());
@@ -52,7 +36,7 @@ void write(const fs::path& path, std::string_view bytes)
 std::vector<std::string> zip_listing(const fs::path& archive)
 {
     std::vector<std::string> rows;
-    const std::string text = shell("zipinfo " + archive.string());
+    const std::string text = test::command_output("zipinfo " + archive.string());
     const std::regex row(R"(\n[-d]\S+\s+\S+\s+\S+\s+\d+\s+\S+\s+(\S+)\s+80-Jan-01 00:00\s+(\S+))");
     for (auto it = std::sregex_iterator(text.begin(), text.end(), row); it != std::sregex_iterator(); ++it)
         rows.push_back((*it)[2].str() + " " + (*it)[1].str());
@@ -69,8 +53,8 @@ std::string openssl_verdict(const helper::Crx3Parts& parts, const fs::path& work
     for (int i = 0; i < 4; ++i)
         signed_bytes.push_back(static_cast<char>((size >> (8 * i)) & 0xff));
     write(work / "signed", signed_bytes + parts.signed_data + parts.archive);
-    shell("openssl pkey -pubin -inform DER -in " + (work / "key.der").string() + " -out " + (work / "key.pem").string());
-    return shell("openssl dgst -sha256 -verify " + (work / "key.pem").string() + " -signature " +
+    test::command_output("openssl pkey -pubin -inform DER -in " + (work / "key.der").string() + " -out " + (work / "key.pem").string());
+    return test::command_output("openssl dgst -sha256 -verify " + (work / "key.pem").string() + " -signature " +
         (work / "signature").string() + " " + (work / "signed").string());
 }
 
@@ -86,7 +70,7 @@ fs::path fixture_extension(const fs::path& folder, const std::string& extra_mani
 
 std::string pack(const fs::path& key, const fs::path& folder, const fs::path& out)
 {
-    return shell(std::string(FOLVYN_HELPER_PACK) + " " + key.string() + " " + folder.string() + " " + out.string() +
+    return test::command_output(std::string(FOLVYN_HELPER_PACK) + " " + key.string() + " " + folder.string() + " " + out.string() +
         " bg.js core/x.mjs manifest.json");
 }
 
@@ -155,12 +139,12 @@ TEST(HelperPacker, SignedPackageOfTheFolderWithAKeyMadeOnce)
     struct stat info {};
     ASSERT_EQ(::stat(key.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    const std::string first_key = file_text(key);
+    const std::string first_key = read_file_text(key);
     ASSERT_EQ(pack(key, folder, dir / "b.crx"), "");
-    EXPECT_EQ(file_text(key), first_key) << "an existing key is used, not replaced";
-    EXPECT_EQ(file_text(dir / "a.crx"), file_text(dir / "b.crx")) << "the same files and key give the same bytes";
+    EXPECT_EQ(read_file_text(key), first_key) << "an existing key is used, not replaced";
+    EXPECT_EQ(read_file_text(dir / "a.crx"), read_file_text(dir / "b.crx")) << "the same files and key give the same bytes";
 
-    const std::string package = file_text(dir / "a.crx");
+    const std::string package = read_file_text(dir / "a.crx");
     ASSERT_GE(package.size(), 12u + 581u);
     EXPECT_EQ(package.substr(0, 12), std::string("Cr24\x03\0\0\0\x45\x02\0\0", 12)); // version 3, header 581
     const helper::Crx3Parts parts = helper::read_crx3(package);
@@ -188,7 +172,7 @@ TEST(HelperPacker, ChromiumAgreesOnTheHeaderAndTheId)
     const fs::path folder = fixture_extension(dir / "ext");
     const fs::path key = dir / "helper.pem";
     ASSERT_EQ(pack(key, folder, dir / "ours.crx"), "");
-    const helper::Crx3Parts ours = helper::read_crx3(file_text(dir / "ours.crx"));
+    const helper::Crx3Parts ours = helper::read_crx3(read_file_text(dir / "ours.crx"));
 
     // Chromium packs the same folder with the same key: the same public key
     // and CRX id in its header.
@@ -197,7 +181,7 @@ TEST(HelperPacker, ChromiumAgreesOnTheHeaderAndTheId)
             "--pack-extension-key=" + key.string()});
         ASSERT_TRUE(packer.wait(60s));
     }
-    const helper::Crx3Parts theirs = helper::read_crx3(file_text(dir / "ext.crx"));
+    const helper::Crx3Parts theirs = helper::read_crx3(read_file_text(dir / "ext.crx"));
     EXPECT_EQ(theirs.public_key, ours.public_key);
     EXPECT_EQ(theirs.crx_id, ours.crx_id);
 
@@ -205,7 +189,7 @@ TEST(HelperPacker, ChromiumAgreesOnTheHeaderAndTheId)
     const std::string id = helper::extension_id_of_public_key(ours.public_key);
     write(dir / "check.der", ours.public_key);
     const fs::path keyed = fixture_extension(
-        dir / "keyed", " \"key\": \"" + shell("base64 -w0 " + (dir / "check.der").string()) + "\",");
+        dir / "keyed", " \"key\": \"" + test::command_output("base64 -w0 " + (dir / "check.der").string()) + "\",");
     const fs::path profile = dir / "profile-load";
     Chromium browser({"--user-data-dir=" + profile.string(), "--remote-debugging-port=0",
         "--disable-extensions-except=" + keyed.string(), "--load-extension=" + keyed.string(), "about:blank"});
@@ -214,9 +198,9 @@ TEST(HelperPacker, ChromiumAgreesOnTheHeaderAndTheId)
     for (int i = 0; i < 300 && targets.find("chrome-extension://") == std::string::npos; ++i) {
         std::this_thread::sleep_for(100ms);
         if (port.empty() && fs::exists(profile / "DevToolsActivePort"))
-            port = file_text(profile / "DevToolsActivePort").substr(0, file_text(profile / "DevToolsActivePort").find('\n'));
+            port = read_file_text(profile / "DevToolsActivePort").substr(0, read_file_text(profile / "DevToolsActivePort").find('\n'));
         if (!port.empty())
-            targets = shell("curl -s http://127.0.0.1:" + port + "/json/list");
+            targets = test::command_output("curl -s http://127.0.0.1:" + port + "/json/list");
     }
     EXPECT_NE(targets.find("chrome-extension://" + id + "/bg.js"), std::string::npos) << targets;
 }
@@ -242,6 +226,6 @@ TEST(HelperPackage, TheCarriedPackageHoldsTheFileTable)
     EXPECT_EQ(listing[12], "core/ stor");
     EXPECT_EQ(listing[24], "core/storage.mjs defX");
     for (const helper::HelperFile& file : files)
-        EXPECT_EQ(shell("unzip -p " + (dir / "archive.zip").string() + " " + std::string(file.name)), file.bytes)
+        EXPECT_EQ(test::command_output("unzip -p " + (dir / "archive.zip").string() + " " + std::string(file.name)), file.bytes)
             << file.name;
 }

@@ -1,14 +1,15 @@
 #include "publishing/bundle.hpp"
 
+#include "base/files.hpp"
 #include "base/ids.hpp"
 #include "jobs/jobs_fixture.hpp"
+#include "publishing/finished_book.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
-#include "publishing/finished_book.hpp"
+#include "support/pdf_check.hpp"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <fstream>
 #include <regex>
 
@@ -17,23 +18,6 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 namespace {
-
-std::string shell(const std::string& command)
-{
-    std::string out;
-    std::FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe))
-        out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    return status == 0 ? out : "exit " + std::to_string(status) + ": " + out;
-}
-
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // A finished 24-page paperback "b1" with a drawn front cover.
 class Bundle : public test::QueueTest {
@@ -88,10 +72,10 @@ TEST_F(Bundle, CommandPacksManifestAndPdfsStoredAndCopiesThem)
     EXPECT_EQ(result["warnings"],
         Json::array({"Enter the author or pen name in the app before starting KDP.",
             "Some saved category paths need a current KDP placement. Review them in the app."}));
-    EXPECT_EQ(file_text(target), file_text(out_archive()));
+    EXPECT_EQ(read_file_text(target), read_file_text(out_archive()));
 
     // Three stored entries in this order, all dated 1980-01-01 00:00.
-    const std::string listing = shell("zipinfo " + target.string());
+    const std::string listing = test::command_output("zipinfo " + target.string());
     const std::regex entry(R"(\n-\S+\s+\S+\s+\S+\s+\d+\s+\S+\s+(\S+)\s+(\S+)\s+(\S+)\s+(\S+))");
     std::vector<std::string> names;
     for (auto it = std::sregex_iterator(listing.begin(), listing.end(), entry); it != std::sregex_iterator(); ++it) {
@@ -103,9 +87,9 @@ TEST_F(Bundle, CommandPacksManifestAndPdfsStoredAndCopiesThem)
 
     // The manifest against its golden, with the files' sizes and digests
     // checked against the packed PDFs themselves.
-    std::string manifest = shell("unzip -p " + target.string() + " publishing.json");
+    std::string manifest = test::command_output("unzip -p " + target.string() + " publishing.json");
     for (const std::string name : {"interior", "cover"}) {
-        const std::string pdf = shell("unzip -p " + target.string() + " " + name + ".pdf");
+        const std::string pdf = test::command_output("unzip -p " + target.string() + " " + name + ".pdf");
         ASSERT_TRUE(pdf.starts_with("%PDF-"));
         const std::string entry_text = "{\"bytes\":" + std::to_string(pdf.size()) + ",\"name\":\"" + name +
             ".pdf\",\"sha256\":\"" + hex_lower(sha256(pdf)) + "\"}";
@@ -118,7 +102,7 @@ TEST_F(Bundle, CommandPacksManifestAndPdfsStoredAndCopiesThem)
     const auto at = manifest.find("\"coverWidthIn\":" + cover_width_text);
     ASSERT_NE(at, std::string::npos);
     manifest.replace(at, 15 + cover_width_text.size(), "\"coverWidthIn\":\"<width>\"");
-    EXPECT_EQ(manifest, file_text(FOLVYN_TEST_DATA "/publishing.golden.json"));
+    EXPECT_EQ(manifest, read_file_text(FOLVYN_TEST_DATA "/publishing.golden.json"));
     EXPECT_GT(cover_width, 17.0); // both panels and the spine
 
     std::vector<std::string> steps = labels();
@@ -143,8 +127,8 @@ TEST_F(Bundle, CurrentExportsAreReusedAndStaleOnesRenderedAgain)
     EXPECT_TRUE(has_label("Reusing the current interior PDF"));
     EXPECT_TRUE(has_label("Reusing the current cover PDF"));
     EXPECT_FALSE(has_label("Preparing the matching full-wrap cover"));
-    const std::string reused = shell("unzip -p " + target.string() + " interior.pdf");
-    EXPECT_EQ(reused, file_text(store::load_book(store->projects, "b1").last_interior->path));
+    const std::string reused = test::command_output("unzip -p " + target.string() + " interior.pdf");
+    EXPECT_EQ(reused, read_file_text(store::load_book(store->projects, "b1").last_interior->path));
 
     // A truncated interior and a cover whose book changed since are made afresh.
     model::Project project = store::load_book(store->projects, "b1");

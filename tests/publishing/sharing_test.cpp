@@ -1,3 +1,4 @@
+#include "base/files.hpp"
 #include "bookplan/plan.hpp"
 #include "categories/categories.hpp"
 #include "helper/helper.hpp"
@@ -15,12 +16,6 @@ using namespace folvyn;
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string file_text(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 // The commands with an in-memory clipboard and the temporary folder moved
 // into the test's own.
@@ -72,13 +67,13 @@ TEST_F(Sharing, SkillFilesGoOnTheClipboardInOrder)
 
     EXPECT_EQ(call_ok("copy_file_to_clipboard", {{"name", "My Book: Plan.md"}, {"text", "  # Plan\n"}}), nullptr);
     EXPECT_EQ(clipboard->files(), (std::vector<fs::path>{shared() / "My-Book--Plan.md"}));
-    EXPECT_EQ(file_text(shared() / "My-Book--Plan.md"), "  # Plan\n");
+    EXPECT_EQ(read_file_text(shared() / "My-Book--Plan.md"), "  # Plan\n");
 
     call_ok("copy_file_to_clipboard", {{"name", "skill.md"}, {"text", "# Skill"}, {"includeReferences", true}});
     EXPECT_EQ(clipboard->files(), (std::vector<fs::path>{shared() / "skill.md",
                                       shared() / "kdp-categories-paperback.json", shared() / "book-plan.schema.json"}));
-    EXPECT_EQ(file_text(shared() / "kdp-categories-paperback.json"), categories::category_catalog_text());
-    EXPECT_EQ(file_text(shared() / "book-plan.schema.json"), bookplan::book_plan_schema_text());
+    EXPECT_EQ(read_file_text(shared() / "kdp-categories-paperback.json"), categories::category_catalog_text());
+    EXPECT_EQ(read_file_text(shared() / "book-plan.schema.json"), bookplan::book_plan_schema_text());
 
     fs::remove(shared() / "kdp-categories-paperback.json");
     EXPECT_EQ(call("copy_file_to_clipboard",
@@ -103,9 +98,9 @@ TEST_F(Sharing, SharedFilesStayInAPrivateFolderAndFollowNoLinks)
     fs::remove(shared() / "a.md");
     fs::create_symlink(victim, shared() / "a.md");
     call_ok("copy_file_to_clipboard", {{"name", "a.md"}, {"text", "second"}});
-    EXPECT_EQ(file_text(victim), "keep");
+    EXPECT_EQ(read_file_text(victim), "keep");
     EXPECT_FALSE(fs::is_symlink(shared() / "a.md"));
-    EXPECT_EQ(file_text(shared() / "a.md"), "second");
+    EXPECT_EQ(read_file_text(shared() / "a.md"), "second");
 
     // A folder of that name that others may write to, or a link, is refused.
     fs::permissions(shared(), fs::perms::owner_all | fs::perms::others_all);
@@ -129,8 +124,8 @@ TEST_F(Sharing, HelperPackageIsSavedWhereChosen)
 
     const fs::path file = chosen / "helper.crx";
     EXPECT_EQ(call_ok("save_vellora_helper", {{"target", " " + file.string() + " "}}), file.string());
-    EXPECT_EQ(file_text(file), helper::helper_package());
-    EXPECT_TRUE(file_text(file).starts_with("Cr24"));
+    EXPECT_EQ(read_file_text(file), helper::helper_package());
+    EXPECT_TRUE(read_file_text(file).starts_with("Cr24"));
 
     const fs::path missing = chosen / "no" / "helper.crx";
     EXPECT_EQ(call("save_vellora_helper", {{"target", missing.string()}}).error(),
@@ -140,7 +135,7 @@ TEST_F(Sharing, HelperPackageIsSavedWhereChosen)
     const fs::path by_address = chosen / "by address.crx";
     EXPECT_EQ(call_ok("save_vellora_helper", {{"target", "file://" + (chosen / "by%20address.crx").string()}}),
         by_address.string());
-    EXPECT_EQ(file_text(by_address), helper::helper_package());
+    EXPECT_EQ(read_file_text(by_address), helper::helper_package());
     for (const auto& entry : fs::directory_iterator(temporary()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("vellora-helper-")) << entry.path();
 }
@@ -151,9 +146,9 @@ TEST_F(Sharing, HelperFolderHoldsTheFileTable)
     fs::create_directories(folder);
     std::ofstream(folder / "mine.txt") << "the user's";
     EXPECT_EQ(call_ok("prepare_vellora_helper_folder", Json::object()), folder.string());
-    EXPECT_EQ(file_text(folder / "manifest.json"), helper::helper_file("manifest.json"));
+    EXPECT_EQ(read_file_text(folder / "manifest.json"), helper::helper_file("manifest.json"));
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "core"), fs::directory_iterator()), 12);
-    EXPECT_EQ(file_text(folder / "mine.txt"), "the user's");
+    EXPECT_EQ(read_file_text(folder / "mine.txt"), "the user's");
 
     fs::remove_all(folder);
     std::ofstream(folder.parent_path() / "vellora-helper") << "a file in the way";
