@@ -1,6 +1,6 @@
 #include "ai/provider_standin.hpp"
 #include "app/state.hpp"
-#include "commands/harness.hpp"
+#include "commands/command_fixture.hpp"
 #include "json/json_parse.hpp"
 #include "settings/settings.hpp"
 #include "support/temp_dir.hpp"
@@ -15,33 +15,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class AssistantCommands : public testing::Test {
+class AssistantCommands : public test::CommandTest {
 protected:
     AssistantCommands()
     {
-        m_state->app_data = m_dir.path();
-        m_state->projects = m_dir.path() / "projects";
-        m_harness.app().manage(m_state);
         m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
     }
 
-    Json ok(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
-        return answer.ok ? parse_json_value(answer.json) : Json();
-    }
-
-    std::string error(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_FALSE(answer.ok) << command << " succeeded: " << answer.json;
-        return answer.error();
-    }
-
-    test::TempDir m_dir;
-    std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
-    Harness m_harness;
     std::string m_book;
 };
 

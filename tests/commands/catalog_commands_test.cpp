@@ -1,7 +1,7 @@
 #include "app/state.hpp"
 #include "base/files.hpp"
 #include "base/sqlite.hpp"
-#include "commands/harness.hpp"
+#include "commands/command_fixture.hpp"
 #include "store/books.hpp"
 #include "support/temp_dir.hpp"
 
@@ -17,31 +17,13 @@ namespace fs = std::filesystem;
 namespace {
 
 // The real dispatcher with a Store whose folders lie in a temporary folder.
-class Library : public testing::Test {
+class Library : public test::CommandTest {
 protected:
     Library()
     {
-        m_state->app_data = m_dir.path();
-        m_state->projects = m_dir.path() / "projects";
-        m_harness.app().manage(m_state);
     }
 
-    fs::path projects() const { return m_state->projects; }
     app::Store& state() { return *m_state; }
-
-    Json ok(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
-        return answer.ok ? Json::parse(answer.json) : Json();
-    }
-
-    std::string error(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_FALSE(answer.ok) << command << " succeeded: " << answer.json;
-        return answer.error();
-    }
 
     void add_folder(const std::string& id, const Json& document) const
     {
@@ -67,11 +49,6 @@ protected:
 
     Json mirror(const std::string& id) const { return Json::parse(read_file_text(projects() / id / "project.json")); }
 
-    Harness m_harness;
-
-private:
-    test::TempDir m_dir;
-    std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
 };
 
 std::string ids_of(const Json& items)

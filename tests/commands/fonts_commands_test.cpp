@@ -1,8 +1,8 @@
 #include "app/state.hpp"
 #include "base/files.hpp"
-#include "json/json_text.hpp"
-#include "commands/harness.hpp"
+#include "commands/command_fixture.hpp"
 #include "fonts/fonts.hpp"
+#include "json/json_text.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -14,13 +14,11 @@ namespace {
 
 // The real dispatcher with a Store in a temporary folder, and a web-font
 // service that cannot be reached, so only built-in and kept fonts resolve.
-class FontCommands : public testing::Test {
+class FontCommands : public test::CommandTest {
 protected:
     FontCommands()
     {
         m_state->app_data = m_dir.path() / "data";
-        m_state->projects = m_dir.path() / "projects";
-        m_harness.app().manage(m_state);
         fonts::set_font_service({"https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt});
         fonts::clear_font_failure_memory();
     }
@@ -30,22 +28,7 @@ protected:
         fonts::clear_font_failure_memory();
     }
 
-    fs::path projects() const { return m_state->projects; }
     fs::path library() const { return projects() / ".font-library"; }
-
-    Json ok(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
-        return answer.ok ? Json::parse(answer.json) : Json();
-    }
-
-    std::string error(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_FALSE(answer.ok) << command << ": " << answer.json;
-        return answer.error();
-    }
 
     void keep(const std::string& family, std::uint32_t weight, const std::string& record_name = "")
     {
@@ -55,10 +38,6 @@ protected:
                 library() / record_name);
     }
 
-private:
-    test::TempDir m_dir;
-    std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
-    Harness m_harness;
 };
 
 Json cover_with(Json texts)

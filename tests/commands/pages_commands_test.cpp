@@ -2,8 +2,8 @@
 #include "artwork/artwork.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "commands/command_fixture.hpp"
 #include "json/json_parse.hpp"
-#include "commands/harness.hpp"
 #include "imgops/encode.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
@@ -25,7 +25,6 @@
 #include <thread>
 
 using namespace folvyn;
-using folvyn::commands::Harness;
 namespace fs = std::filesystem;
 
 namespace {
@@ -47,28 +46,11 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>
     return {be32(16), be32(20)};
 }
 
-class PageCommands : public testing::Test {
+class PageCommands : public test::CommandTest {
 protected:
     PageCommands()
     {
-        m_state->app_data = m_dir.path();
-        m_state->projects = m_dir.path() / "projects";
-        m_harness.app().manage(m_state);
         m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
-    }
-
-    Json ok(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
-        return answer.ok ? parse_json_value(answer.json) : Json();
-    }
-
-    std::string error(const std::string& command, const Json& args = Json::object())
-    {
-        Harness::Answer answer = m_harness.call(command, json_compact(args));
-        EXPECT_FALSE(answer.ok) << command << " succeeded: " << answer.json;
-        return answer.error();
     }
 
     Json book_args(Json more = Json::object())
@@ -138,9 +120,6 @@ protected:
         return pageart::book_names_file(book, name);
     }
 
-    Harness m_harness;
-    test::TempDir m_dir;
-    std::shared_ptr<app::Store> m_state = std::make_shared<app::Store>();
     std::string m_book;
 };
 
