@@ -106,8 +106,13 @@ TEST_F(RetryChain, ResumedChainRuns)
     start_workers();
     EXPECT_EQ(wait_status(chain[2]["id"], "cancelled"), "cancelled");
     // The same request without the fault: the stored request is what runs.
-    queue->db.exec("UPDATE jobs SET request=json_remove(request,'$.args.fail') WHERE id='" +
-        chain[0]["id"].get<std::string>() + "'");
+    // The workers share this connection, and a claim that finds nothing to
+    // start rolls its transaction back: the edit waits for the lock.
+    {
+        std::lock_guard connection(queue->connection_lock);
+        queue->db.exec("UPDATE jobs SET request=json_remove(request,'$.args.fail') WHERE id='" +
+            chain[0]["id"].get<std::string>() + "'");
+    }
     EXPECT_EQ(call_ok("retry_job", {{"id", chain[0]["id"]}}), nullptr);
     EXPECT_EQ(wait_status(chain[2]["id"], "completed"), "completed");
     EXPECT_EQ(probe->started_tags(), (std::vector<std::string>{"a", "a", "b", "c"}));
