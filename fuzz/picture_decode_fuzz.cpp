@@ -26,21 +26,10 @@ constexpr DecodeLimits limits{1024, 4u << 20};
 std::optional<detail::HeaderInfo> header_of(std::span<const std::uint8_t> bytes)
 {
     try {
-        switch (format) {
-        case ImageFormat::png:
-            return detail::png_header(bytes, limits);
-        case ImageFormat::jpeg:
-            return detail::jpeg_header(bytes, limits);
-        case ImageFormat::webp:
-            return detail::webp_header(bytes, limits);
-        case ImageFormat::tiff:
-            return detail::tiff_header(bytes, limits);
-        case ImageFormat::bmp:
-            return detail::bmp_header(bytes, limits);
-        }
+        return detail::header_for(format, bytes, limits);
     } catch (const folvyn::Error&) {
+        return std::nullopt;
     }
-    return std::nullopt;
 }
 
 std::size_t sample_bytes(SampleType sample)

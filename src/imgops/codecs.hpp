@@ -62,4 +62,7 @@ DecodedPicture tiff_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
 HeaderInfo bmp_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 DecodedPicture bmp_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 
+// The header reader of the given format.
+HeaderInfo header_for(ImageFormat format, std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+
 } // namespace folvyn::imgops::detail

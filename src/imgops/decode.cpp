@@ -27,23 +27,6 @@ constexpr std::uint64_t max_file_bytes = 1ull << 30;
 // whole file is read.
 constexpr std::size_t header_probe_bytes = 256 * 1024;
 
-detail::HeaderInfo header_for(ImageFormat format, std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
-{
-    switch (format) {
-    case ImageFormat::png:
-        return detail::png_header(bytes, limits);
-    case ImageFormat::jpeg:
-        return detail::jpeg_header(bytes, limits);
-    case ImageFormat::webp:
-        return detail::webp_header(bytes, limits);
-    case ImageFormat::tiff:
-        return detail::tiff_header(bytes, limits);
-    case ImageFormat::bmp:
-        return detail::bmp_header(bytes, limits);
-    }
-    throw Error("unsupported image format");
-}
-
 std::uint64_t file_size(std::FILE* file)
 {
     struct stat info { };
@@ -312,7 +295,7 @@ ImageSize read_image_dimensions(const std::filesystem::path& path)
         const ImageFormat format = require_format(image);
         std::vector<std::uint8_t> bytes = read_from_start(image, header_probe_bytes);
         try {
-            const detail::HeaderInfo header = header_for(format, bytes, image.limits);
+            const detail::HeaderInfo header = detail::header_for(format, bytes, image.limits);
             return {header.width, header.height};
         } catch (const Error&) {
             // A header cut off by the probe's end: try again with the whole file.
@@ -320,7 +303,7 @@ ImageSize read_image_dimensions(const std::filesystem::path& path)
                 throw;
         }
         bytes = read_whole(image);
-        const detail::HeaderInfo header = header_for(format, bytes, image.limits);
+        const detail::HeaderInfo header = detail::header_for(format, bytes, image.limits);
         return {header.width, header.height};
     } catch (...) {
         rethrow_with_context("cannot read " + path.string() + " (unsupported or corrupt image)");
@@ -412,3 +395,24 @@ RgbImage flatten_on_background(DecodedPicture&& picture, Color background)
 }
 
 } // namespace folvyn::imgops
+
+namespace folvyn::imgops::detail {
+
+HeaderInfo header_for(ImageFormat format, std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+{
+    switch (format) {
+    case ImageFormat::png:
+        return png_header(bytes, limits);
+    case ImageFormat::jpeg:
+        return jpeg_header(bytes, limits);
+    case ImageFormat::webp:
+        return webp_header(bytes, limits);
+    case ImageFormat::tiff:
+        return tiff_header(bytes, limits);
+    case ImageFormat::bmp:
+        return bmp_header(bytes, limits);
+    }
+    throw Error("unsupported image format");
+}
+
+} // namespace folvyn::imgops::detail
