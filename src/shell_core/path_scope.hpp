@@ -24,7 +24,7 @@ struct UserFolders {
 };
 
 // Paths the interface may open with the system: "$APPDATA/projects/**",
-// "$DESKTOP/**", "$DOCUMENT/**", "$DOWNLOAD/**", "$HOME/**". Entries whose
+// "$APPDATA/browser-helper/**", "$DESKTOP/**", "$DOCUMENT/**", "$DOWNLOAD/**", "$HOME/**". Entries whose
 // folder is unknown (empty) are left out.
 std::vector<PathRule> open_path_rules(const UserFolders& folders);
 
