@@ -253,9 +253,9 @@ export function KdpPublishDialog(props: { store: BookDocumentStore }) {
             <label className="publish-field">
               <span className="publish-label">{t('kdpPublish.language')}</span>
               <select className="input select" value={answers.language} onChange={(e) => setAnswers({ language: e.target.value })}>
-                {kdpLanguages.map(([value, label]) => (
+                {kdpLanguages.map(({ value, text }) => (
                   <option key={value} value={value}>
-                    {label}
+                    {text}
                   </option>
                 ))}
               </select>

@@ -8,6 +8,7 @@ import type { Listing, Publishing } from '../../api/generated/records';
 import type { SettingsView } from '../../lib/settingsView';
 import { searchCategories, type CategoryRecord } from '../../data/planData';
 import type { MessageKey } from '../../i18n/en';
+import languages from '../../../../extension/languages.json';
 
 /** KDP's listing limits, as the back end's bundle also enforces them. */
 export const listingLimits = { description: 4000, keywordSlots: 7, keywordChars: 50, categories: 3 } as const;
@@ -142,48 +143,8 @@ export function disclosedRows(disclosure: AiDisclosure): { row: 'text' | 'images
 /** A step text split at "**": pieces at odd positions are bold. */
 export const boldPieces = (text: string) => text.split('**').map((piece, i) => ({ piece, bold: i % 2 === 1 }));
 
-/** The stored values and labels of the book languages KDP offers, in the order offered. */
-export const kdpLanguages: readonly (readonly [string, string])[] = [
-  ['english', 'English'],
-  ['german', 'German'],
-  ['french', 'French'],
-  ['spanish', 'Spanish'],
-  ['italian', 'Italian'],
-  ['portuguese', 'Portuguese'],
-  ['dutch', 'Dutch'],
-  ['japanese', 'Japanese'],
-  ['afrikaans', 'Afrikaans'],
-  ['alsatian', 'Alsatian'],
-  ['basque', 'Basque'],
-  ['norwegian_bokmal', 'Bokmål Norwegian'],
-  ['breton', 'Breton'],
-  ['catalan', 'Catalan'],
-  ['cornish', 'Cornish'],
-  ['corsican', 'Corsican'],
-  ['danish', 'Danish'],
-  ['eastern_frisian', 'Eastern Frisian'],
-  ['finnish', 'Finnish'],
-  ['frisian', 'Frisian'],
-  ['galician', 'Galician'],
-  ['hebrew', 'Hebrew'],
-  ['icelandic', 'Icelandic'],
-  ['irish', 'Irish'],
-  ['latin', 'Latin'],
-  ['luxembourgish', 'Luxembourgish'],
-  ['manx', 'Manx'],
-  ['northern_frisian', 'Northern Frisian'],
-  ['norwegian', 'Norwegian'],
-  ['norwegian_nynorsk', 'Nynorsk Norwegian'],
-  ['polish', 'Polish'],
-  ['provencal', 'Provençal'],
-  ['romansh', 'Romansh'],
-  ['scots', 'Scots'],
-  ['scots_gaelic', 'Scottish Gaelic'],
-  ['swedish', 'Swedish'],
-  ['ukrainian', 'Ukrainian'],
-  ['welsh', 'Welsh'],
-  ['yiddish', 'Yiddish'],
-];
+/** The book languages KDP offers, in the order offered: the helper's own list, which the hand-off also checks. */
+export const kdpLanguages: readonly { value: string; text: string }[] = languages;
 
 /** The browsers' own extensions pages. */
 export const extensionsPages = { edge: 'edge://extensions', chrome: 'chrome://extensions' } as const;
