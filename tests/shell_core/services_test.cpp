@@ -119,7 +119,8 @@ TEST_F(Services, OpenPathReachesTheHelperFolderOnly)
     const fs::path data = dir.path() / "data";
     fs::create_directories(data / "browser-helper" / "vellora-helper");
     write_file_atomic(data / "settings.json", std::string_view("{}"));
-    ShellServices outside(desktop, open_path_rules({data, home / "Desktop", home / "Documents", home / "Downloads", home}));
+    ShellServices outside(
+        desktop, open_path_rules({data, home / "Desktop", home / "Documents", home / "Downloads", home}));
     const auto open = [&](const fs::path& path) {
         app::Reply reply;
         outside.call("opener", "open_path", {{"path", path.string()}}, [&](app::Reply r) { reply = std::move(r); });
