@@ -45,8 +45,12 @@ bool strictly_below(const fs::path& inner, const fs::path& outer)
 std::vector<PathRule> open_path_rules(const UserFolders& folders)
 {
     std::vector<PathRule> rules;
-    if (!folders.app_data.empty())
+    if (!folders.app_data.empty()) {
         add_below(rules, folders.app_data / "projects");
+        // The helper's unpacked files, which the helper sheet opens for the
+        // user to select in the browser; the data folder need not be below home.
+        add_below(rules, folders.app_data / "browser-helper");
+    }
     add_below(rules, folders.desktop);
     add_below(rules, folders.documents);
     add_below(rules, folders.downloads);

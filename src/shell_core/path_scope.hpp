@@ -24,8 +24,9 @@ struct UserFolders {
 };
 
 // Paths the interface may open with the system: "$APPDATA/projects/**",
-// "$DESKTOP/**", "$DOCUMENT/**", "$DOWNLOAD/**", "$HOME/**". Entries whose
-// folder is unknown (empty) are left out.
+// "$APPDATA/browser-helper/**", "$DESKTOP/**", "$DOCUMENT/**",
+// "$DOWNLOAD/**", "$HOME/**". Entries whose folder is unknown (empty) are
+// left out.
 std::vector<PathRule> open_path_rules(const UserFolders& folders);
 
 // Paths the asset protocol serves: "$APPDATA/projects/**" and "$APPDATA/inspiration/**".

@@ -112,6 +112,25 @@ TEST_F(Services, OpenPathFollowsPathListA)
     EXPECT_EQ(desktop.revealed, std::vector<fs::path>{usb});
 }
 
+// The helper sheet opens the folder of the helper's files, also when the
+// data folder is not below home; the rest of the data folder stays closed.
+TEST_F(Services, OpenPathReachesTheHelperFolderOnly)
+{
+    const fs::path data = dir.path() / "data";
+    fs::create_directories(data / "browser-helper" / "vellora-helper");
+    write_file_atomic(data / "settings.json", std::string_view("{}"));
+    ShellServices outside(
+        desktop, open_path_rules({data, home / "Desktop", home / "Documents", home / "Downloads", home}));
+    const auto open = [&](const fs::path& path) {
+        app::Reply reply;
+        outside.call("opener", "open_path", {{"path", path.string()}}, [&](app::Reply r) { reply = std::move(r); });
+        return reply.ok;
+    };
+    EXPECT_TRUE(open(data / "browser-helper" / "vellora-helper"));
+    EXPECT_FALSE(open(data / "settings.json"));
+    EXPECT_FALSE(open(data / "browser-helper" / ".." / "settings.json"));
+}
+
 TEST_F(Services, DialogsAnswerTheirValues)
 {
     desktop.next_paths = {"/a/one.png", "/a/two.png"};

@@ -11,6 +11,7 @@ import { arCoverDraw } from './ar.coverDraw';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arBookTools } from './ar.bookTools';
 import { arTabs } from './ar.tabs';
+import { arPublishing } from './ar.publishing';
 import { arPreflight } from './ar.preflight';
 import { arFeedback } from './ar.feedback';
 import { arSkills } from './ar.skills';
@@ -174,6 +175,7 @@ export const ar: Catalogue = {
   ...arLightboxHistory,
   ...arBookTools,
   ...arTabs,
+  ...arPublishing,
   ...arPreflight,
   ...arFeedback,
 

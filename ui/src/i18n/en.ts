@@ -10,6 +10,7 @@ import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enBookTools } from './en.bookTools';
 import { enTabs } from './en.tabs';
+import { enPublishing } from './en.publishing';
 import { enPreflight } from './en.preflight';
 import { enFeedback } from './en.feedback';
 import { enSkills } from './en.skills';
@@ -146,6 +147,7 @@ export const en = {
   ...enLightboxHistory,
   ...enBookTools,
   ...enTabs,
+  ...enPublishing,
   ...enPreflight,
   ...enFeedback,
 

@@ -27,6 +27,7 @@ import {
   type ExportStatusRecord,
 } from './exportModel';
 import { EbookPanel } from './EbookPanel';
+import { ListingPanel } from '../publishing/ListingPanel';
 import { PreflightList } from './PreflightList';
 import { coverPpi, weakPages } from './preflightModel';
 import { storePpi } from '../../lib/printResolution';
@@ -329,6 +330,8 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (pageId
       </details>
 
       <EbookPanel store={store} tabBusy={local !== null} />
+
+      <ListingPanel store={store} />
 
       <Section title={t('export.backupTitle')} hint={t('export.backupHint')}>
         <div className="row">

@@ -1,0 +1,265 @@
+// The KDP listing of the Export tab and its two sheets against the real back
+// end: fields that copy on a press, the publishing sheet's checks, category
+// search and the AI disclosure the hand-off will give, a run that refreshes the
+// stale interior as a job before the browser is opened, and the helper sheet
+// writing the extension's folder and package.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { chmod, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
+import path from "node:path";
+import { eventually, failCommand, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { openBookTab } from "../lib/booktab.mjs";
+import { pngBytes } from "../lib/pictures.mjs";
+
+const general = "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General";
+// Placements the hand-off can resolve to KDP's node ids.
+const criticism = "Arts & Photography > Architecture > Criticism";
+const oldCriticism = "Books > Arts & Photography / Architecture / Criticism";
+const residential = "Arts & Photography > Architecture > Buildings > Residential";
+const toast = (page, text) => page.locator(".toast", { hasText: text });
+const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
+
+/** A finished book: 24 drawn pages, a full-wrap front cover, the listing given. */
+async function finishedBook({ host, page }, { listing, author = "Ada Inkwell", pages = {} }) {
+  const authorId = author ? (await invoke(page, "create_author", { name: author })).id : null;
+  const made = await invoke(page, "create_project", { name: "Garden Dreams", authorId });
+  const folder = path.join(host.appData, "projects", made.id);
+  await mkdir(path.join(folder, "art"), { recursive: true });
+  await writeFile(path.join(folder, "art", "art.png"), pngBytes(60, 80, [20, 20, 20]));
+  const front = path.join(host.home, "front.png");
+  await writeFile(front, pngBytes(60, 80, [30, 90, 160]));
+  await invoke(page, "save_project", {
+    project: {
+      ...made,
+      listing,
+      pdf: { ...made.pdf, blankPageBetween: false, blankAfterLast: false, padToEven: false },
+      cover: { ...made.cover, layout: "full-wrap", lettering: { ...made.cover.lettering, mode: "drawn" } },
+      pages: Array.from({ length: 24 }, (_, i) => ({ id: `p${i + 1}`, name: `Page ${i + 1}`, file: "art.png", ...(i === 0 ? pages : {}) })),
+    },
+  });
+  await invoke(page, "set_cover_image", { id: made.id, slot: "front", path: front });
+  return invoke(page, "load_project", { id: made.id });
+}
+
+/** The "browser" the hand-off starts: a script that keeps the address it was given. */
+async function recordingBrowser({ host, page }) {
+  const opened = path.join(host.home, "opened.txt");
+  const script = path.join(host.home, "browser.sh");
+  await writeFile(script, `#!/bin/sh\n[ "$1" = "--new-tab" ] && printf '%s' "$2" > '${opened}'\n`);
+  await chmod(script, 0o755);
+  await invoke(page, "save_settings", { patch: { browserPath: script } });
+  return opened;
+}
+
+test("the listing panel copies each field and the whole listing; empty slots stay inert", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    const long = "x".repeat(51);
+    const keywords = ["garden coloring book", long, "k3", "k4", "k5", "k6", "k7", "eighth keyword"];
+    const book = await finishedBook(app, {
+      listing: { description: "d".repeat(4001), keywords, categories: ["Arts & Photography > Architecture > Criticism"] },
+    });
+    await openBookTab(page, book, "export", ".listing-panel");
+    const panel = page.locator(".listing-panel");
+
+    assert.equal(await panel.locator(".listing-count", { hasText: "4001 / 4000" }).getAttribute("class"), "listing-count num amber");
+    assert.match(await panel.locator(".listing-count", { hasText: /^51$/ }).getAttribute("class"), /amber/);
+    assert.equal(await panel.getByText("eighth keyword").count(), 0, "keywords beyond the seven slots are not shown");
+
+    await panel.getByRole("button", { name: "Garden Dreams" }).click();
+    assert.equal(await clipboard(page), "Garden Dreams");
+    await panel.locator(".listing-copy[data-copied]").waitFor();
+    await panel.locator(".listing-copy[data-copied]").waitFor({ state: "detached" });
+
+    // An empty subtitle is a dimmed placeholder that copies nothing.
+    const subtitle = panel.getByRole("button", { name: "No subtitle" });
+    assert.equal(await subtitle.isDisabled(), true);
+
+    await panel.getByRole("button", { name: "Copy all" }).click();
+    await toast(page, "Listing copied").waitFor();
+    const all = (await clipboard(page)).split("\n");
+    assert.deepEqual(all.slice(0, 4), ["Title: Garden Dreams", "", "", "Description:"]);
+    assert.ok(all.includes("  8. eighth keyword"));
+    assert.equal(all.at(-1), "  Arts & Photography > Architecture > Criticism");
+    await screenshot(page, "export-listing.png");
+
+    // Without description, keywords or categories: the notice and no "Copy all".
+    await invoke(page, "save_project", { project: { ...(await invoke(page, "load_project", { id: book.id })), listing: { description: "", keywords: [], categories: [] } } });
+    await page.reload();
+    await panel.waitFor();
+    await panel.getByText("No listing yet.", { exact: false }).waitFor();
+    assert.equal(await panel.getByRole("button", { name: "Copy all" }).count(), 0);
+    assert.deepEqual(errors, []);
+  }));
+
+test("publishing checks the answers, shows the derived AI disclosure, refreshes only the stale interior and opens the browser", () =>
+  withApp({}, async (app) => {
+    const { page, host, errors } = app;
+    const opened = await recordingBrowser(app);
+    const book = await finishedBook(app, {
+      listing: { description: "Twenty-four gardens.", keywords: ["garden"], categories: [oldCriticism, "Pets > Unicorns"] },
+      pages: { hasText: true },
+    });
+    await invoke(page, "export_interior", { id: book.id, outPath: null, skipUndrawn: false });
+    await invoke(page, "export_cover", { id: book.id, outPath: null });
+    // A change only the interior shows: its PDF is out of date, the cover's is not.
+    await invoke(page, "save_project", { project: { ...(await invoke(page, "load_project", { id: book.id })), export: { ...book.export, maxDpi: 250 } } });
+
+    await openBookTab(page, book, "export", ".listing-panel");
+    await page.getByRole("button", { name: "Publish with KDP" }).click();
+    const sheet = page.getByRole("dialog", { name: "Publish your paperback" });
+    const go = sheet.getByRole("button", { name: "Prepare in KDP" });
+
+    // An older spelling counts as the current placement; the unknown path blocks.
+    await sheet.getByRole("alert").getByText("Pets > Unicorns").waitFor();
+    await sheet.getByText("set up Cindral in Settings", { exact: false }).waitFor();
+    await sheet.getByText("Replace unsupported categories before publishing.").waitFor();
+    assert.equal(await go.isDisabled(), true);
+    await sheet.getByRole("button", { name: "Remove Pets > Unicorns" }).click();
+    assert.equal(await sheet.getByRole("alert").count(), 0);
+
+    const find = sheet.getByRole("searchbox", { name: "Find a category" });
+    await find.fill("CRITICISM  architecture");
+    await sheet.getByText("1 matching placement.").waitFor();
+    assert.equal(await sheet.getByRole("button", { name: `Selected ${criticism}` }).isDisabled(), true);
+    await find.fill("residential arch");
+    await sheet.getByText("2 matching placements.").waitFor();
+    await sheet.getByRole("button", { name: `Add ${residential}` }).click();
+    await sheet.getByText("Categories (2/3)").waitFor();
+
+    // What the hand-off will disclose, read from the book's records before sending.
+    const disclosure = sheet.getByRole("group", { name: "AI disclosure" });
+    await disclosure.getByText("Texts: Some sections, with minimal or no editing", { exact: false }).waitFor();
+    assert.equal(await disclosure.getByText("Images:").count(), 0, "pictures the user brought are not disclosed");
+
+    // Direct publication wants a valid price, the rights and the agreement; an answer changed unticks it.
+    await sheet.getByRole("radio", { name: "Publish directly after validation" }).check();
+    const publish = sheet.getByRole("button", { name: "Publish on KDP" });
+    assert.equal(await publish.isDisabled(), true);
+    await sheet.getByRole("textbox", { name: "Amazon.com price (USD)" }).fill("9.999");
+    await sheet.getByRole("checkbox", { name: "I hold worldwide distribution rights." }).check();
+    const agree = sheet.getByRole("checkbox", { name: /I agree to/ });
+    await agree.check();
+    await publish.click();
+    await toast(page, "Enter a valid USD price, confirm worldwide rights, and authorize publication.").waitFor();
+    await sheet.getByLabel("Language").selectOption("german");
+    assert.equal(await agree.isChecked(), false);
+    await screenshot(page, "kdp-publish-direct.png");
+
+    await sheet.getByRole("radio", { name: "Stop at pricing" }).check();
+    assert.equal(await sheet.getByRole("textbox", { name: "Amazon.com price (USD)" }).count(), 0);
+    await go.click();
+    await sheet.getByText("Browser opened.", { exact: false }).waitFor({ timeout: 60000 });
+
+    const address = await eventually(async () => (await readFile(opened, "utf8").catch(() => "")) !== "", 10000, "the browser").then(() => readFile(opened, "utf8"));
+    assert.match(address, /^http:\/\/127\.0\.0\.1:\d+\/vellora-helper\/#[0-9a-f]{64}$/);
+    const jobs = (await invoke(page, "list_jobs", {})).filter((j) => j.projectId === book.id).map((j) => [j.command, j.status]);
+    assert.deepEqual(jobs, [["export_interior", "completed"]], "only the stale interior was exported again");
+    const stored = await invoke(page, "load_project", { id: book.id });
+    assert.deepEqual(stored.listing.categories, [oldCriticism, residential]);
+    assert.equal(stored.publishing.language, "german");
+    assert.equal(stored.publishing.completion, "stop-at-pricing");
+    assert.equal((await readdir(path.join(host.appData, "projects", book.id, "out"))).filter((n) => n.startsWith(".handoff-")).length, 1);
+    assert.deepEqual(errors, []);
+  }));
+
+test("publishing errors: no author, a refused hand-off, categories that cannot load", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await finishedBook(app, { author: null, listing: { description: "", keywords: [], categories: [general] } });
+    await openBookTab(page, book, "export", ".listing-panel");
+    await page.getByRole("button", { name: "Publish with KDP" }).click();
+    const sheet = page.getByRole("dialog", { name: "Publish your paperback" });
+    const go = sheet.getByRole("button", { name: "Prepare in KDP" });
+    await sheet.getByText("Search for a subject, then choose up to three placements.").waitFor();
+    await go.click();
+    await toast(page, "Select an author or create one.").waitFor();
+
+    // The back end's own refusal is the status line and a toast; nothing was exported.
+    const author = await invoke(page, "create_author", { name: "Bea Quill" });
+    await invoke(page, "save_project", { project: { ...(await invoke(page, "load_project", { id: book.id })), authorId: author.id, author: author.name } });
+    await invoke(page, "export_interior", { id: book.id, outPath: null, skipUndrawn: false });
+    await invoke(page, "export_cover", { id: book.id, outPath: null });
+    const restore = await failCommand(page, "start_kdp_publishing", "Could not open the publishing browser: no such file");
+    await page.reload();
+    await page.getByRole("button", { name: "Publish with KDP" }).click();
+    await go.click();
+    await sheet.getByRole("status").getByText("Could not open the publishing browser: no such file").waitFor();
+    await page.locator(".toast-error", { hasText: "Could not open the publishing browser" }).waitFor();
+    assert.deepEqual(await invoke(page, "list_jobs", {}), []);
+    await restore();
+
+    // A catalogue that does not load blocks the button with its sentence.
+    await page.route("**/kdp-categories-paperback-*.js", (route) => route.abort());
+    await page.reload();
+    await page.getByRole("button", { name: "Publish with KDP" }).click();
+    await sheet.locator(".publish-footer").getByText("Could not load categories. Close and reopen this panel to retry.").waitFor();
+    assert.equal(await go.isDisabled(), true);
+    assert.deepEqual(errors, []);
+  }));
+
+test("the helper sheet prepares the extension folder, copies its addresses and saves the package", () =>
+  withApp({}, async (app) => {
+    const { page, host, errors } = app;
+    await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
+    const book = await finishedBook(app, { listing: { description: "", keywords: [], categories: [] } });
+    await openBookTab(page, book, "export", ".listing-panel");
+    await page.getByRole("button", { name: "Set up browser helper" }).click();
+    const sheet = page.getByRole("dialog", { name: "Set up browser helper" });
+    await sheet.locator("strong", { hasText: "Microsoft Edge" }).waitFor();
+
+    // A failed preparation leaves the button and the missing path as they were.
+    const restore = await failCommand(page, "prepare_vellora_helper_folder", "No space left on device");
+    await sheet.getByRole("button", { name: "Prepare extension folder" }).click();
+    await page.locator(".toast-error", { hasText: "No space left on device" }).waitFor();
+    assert.equal(await sheet.locator(".helper-folder").count(), 0);
+    await restore();
+
+    await sheet.getByRole("button", { name: "Prepare extension folder" }).click();
+    await toast(page, "Extension folder ready.").waitFor();
+    const folder = path.join(host.appData, "browser-helper", "vellora-helper");
+    assert.equal(await sheet.locator(".helper-path").textContent(), folder);
+    assert.ok((await stat(path.join(folder, "manifest.json"))).isFile());
+    assert.ok((await host.record()).opened.some((uri) => uri.endsWith("/browser-helper/vellora-helper")), "the folder was opened");
+    await sheet.getByRole("button", { name: "Refresh extension folder" }).waitFor();
+
+    await sheet.getByRole("button", { name: "Copy Edge extensions address" }).click();
+    await toast(page, "Paste it into Edge’s address bar.").waitFor();
+    assert.equal(await clipboard(page), "edge://extensions");
+    await sheet.getByRole("button", { name: "Copy folder path" }).click();
+    assert.equal(await clipboard(page), folder);
+
+    const crx = path.join(host.home, "vellora-helper.crx");
+    await host.queueDialogAnswers([crx]);
+    await sheet.getByRole("button", { name: "Save .crx package" }).click();
+    await toast(page, `Helper package saved to ${crx}`).waitFor();
+    assert.equal((await readFile(crx)).subarray(0, 4).toString(), "Cr24");
+    await screenshot(page, "helper-sheet.png");
+
+    // The path stays when the sheet is closed and opened again.
+    await sheet.getByRole("button", { name: "Done" }).click();
+    await page.getByRole("button", { name: "Set up browser helper" }).click();
+    await sheet.locator(".helper-path").waitFor();
+    assert.deepEqual(errors, []);
+  }));
+
+test("the listing and both sheets in Arabic", () =>
+  withApp({ lang: "ar" }, async (app) => {
+    const { page, errors } = app;
+    const book = await finishedBook(app, {
+      listing: { description: "حدائق للتلوين", keywords: ["garden coloring book"], categories: ["Pets > Unicorns"] },
+    });
+    await openBookTab(page, book, "export", ".listing-panel");
+    await page.locator(".listing-panel").getByText("بيانات العرض في KDP").waitFor();
+    await screenshot(page, "export-listing-ar.png");
+    await page.getByRole("button", { name: "النشر عبر KDP" }).click();
+    const sheet = page.getByRole("dialog", { name: "انشر كتابك الورقي" });
+    await sheet.getByText("الفئات بحاجة إلى تحديث").waitFor();
+    await screenshot(page, "kdp-publish-ar.png");
+    await sheet.getByRole("button", { name: "إغلاق انشر كتابك الورقي" }).click();
+    await page.getByRole("button", { name: "إعداد مساعد المتصفح" }).click();
+    await page.getByRole("dialog", { name: "إعداد مساعد المتصفح" }).locator("strong", { hasText: "Microsoft Edge" }).waitFor();
+    await screenshot(page, "helper-sheet-ar.png");
+    assert.deepEqual(errors, []);
+  }));

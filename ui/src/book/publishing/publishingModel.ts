@@ -1,0 +1,152 @@
+// What the listing panel, the publishing sheet and the helper sheet derive from
+// the book: the listing's copy text, category paths in the catalogue's form, the
+// checks that stop a publishing run, and the step texts' bold markup.
+import type { Job } from '../../api/jobs';
+import type { AiDisclosure } from '../../api/commands';
+import type { Project } from '../../api/types';
+import type { Listing, Publishing } from '../../api/generated/records';
+import type { SettingsView } from '../../lib/settingsView';
+import { searchCategories, type CategoryRecord } from '../../data/planData';
+import type { MessageKey } from '../../i18n/en';
+import languages from '../../../../extension/languages.json';
+
+/** KDP's listing limits, as the back end's bundle also enforces them. */
+export const listingLimits = { description: 4000, keywordSlots: 7, keywordChars: 50, categories: 3 } as const;
+
+/** Results shown at most for one category search. */
+export const shownResults = 60;
+
+/** Length as the window counts it: UTF-16 code units, what a text field counts. */
+export const textLength = (text: string) => text.length;
+
+export const hasListing = (listing: Listing) => listing.description !== '' || listing.keywords.length > 0 || listing.categories.length > 0;
+
+/** The whole listing as one text, for "Copy all"; keywords beyond the slots are kept. */
+export function listingText(name: string, subtitle: string, listing: Listing): string {
+  return [
+    `Title: ${name}`,
+    subtitle ? `Subtitle: ${subtitle}` : '',
+    '',
+    'Description:',
+    listing.description,
+    '',
+    'Keywords:',
+    ...listing.keywords.map((k, i) => `  ${i + 1}. ${k}`),
+    '',
+    'Categories:',
+    ...listing.categories.map((c) => `  ${c}`),
+  ].join('\n');
+}
+
+/** The first `count` entries of a list, padded with empty slots. */
+export const slots = (list: readonly string[], count: number): string[] => Array.from({ length: count }, (_, i) => list[i] ?? '');
+
+const retiredAdultColouring = [
+  'Crafts, Hobbies & Home > Crafts & Hobbies > Coloring Books for Grown-Ups',
+  'Arts & Photography > Drawing > Coloring Books for Grown-Ups',
+  'Crafts, Hobbies & Home > Coloring Books for Grown-Ups',
+];
+const currentAdultColouring = 'Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General';
+
+/** A stored category in the catalogue's form; the bundle reads stored paths the same way. */
+export function normalCategory(stored: string): string {
+  let path = stored.split(' / ').join(' > ').trim();
+  if (path.startsWith('Books > ')) path = path.slice('Books > '.length);
+  return retiredAdultColouring.includes(path) ? currentAdultColouring : path;
+}
+
+export const selectedCategories = (listing: Listing) => listing.categories.filter((c) => c.trim() !== '');
+
+/** Selected categories the loaded catalogue does not hold; none while it is not loaded. */
+export function unsupportedCategories(selected: readonly string[], catalogue: readonly CategoryRecord[] | null): string[] {
+  if (!catalogue) return [];
+  const paths = new Set(catalogue.map((r) => r.path));
+  return selected.filter((c) => !paths.has(normalCategory(c)));
+}
+
+export interface CategoryResults {
+  matches: number;
+  shown: CategoryRecord[];
+}
+
+/** Placements holding every word of the query, the first 60 shown; null for an empty query. */
+export function categoryResults(catalogue: readonly CategoryRecord[], query: string): CategoryResults | null {
+  if (query.trim() === '') return null;
+  const matches = searchCategories(catalogue, query);
+  return { matches: matches.length, shown: matches.slice(0, shownResults) };
+}
+
+/** The selection after pressing a result: appended unless full or already there in any spelling. */
+export function withCategory(selected: readonly string[], path: string): string[] {
+  if (selected.length >= listingLimits.categories || selected.some((c) => normalCategory(c) === path)) return [...selected];
+  return [...selected, path];
+}
+
+/** The sheet's state that the checks read. */
+export interface CategoryState {
+  selected: readonly string[];
+  catalogue: readonly CategoryRecord[] | null;
+  loadError: string;
+}
+
+export type Blocking = { key: MessageKey } | { text: string } | null;
+
+/** What stops the footer button, in the order the sheet reports it. */
+export function blockingMessage(state: CategoryState): Blocking {
+  if (state.loadError) return { text: state.loadError };
+  if (!state.catalogue) return { key: 'kdpPublish.checkingCategories' };
+  if (unsupportedCategories(state.selected, state.catalogue).length > 0) return { key: 'kdpPublish.replaceUnsupported' };
+  if (state.selected.length > listingLimits.categories) return { key: 'kdpPublish.tooMany' };
+  if (state.selected.length === 0) return { key: 'kdpPublish.atLeastOne' };
+  return null;
+}
+
+/** One to four digits, optionally a point and one or two digits, above zero. */
+export const validPrice = (text: string) => /^\d{1,4}(\.\d{1,2})?$/.test(text) && Number(text) > 0;
+
+export const directPublication = (publishing: Publishing) => publishing.completion === 'publish-directly';
+
+/** The first check a publishing run fails, as the key (or the load error) of its toast; null to go on. */
+export function runRefusal(book: Project, state: CategoryState, agreed: boolean): Blocking {
+  if (!book.authorId) return { key: 'kdpPublish.selectAuthor' };
+  if (!state.catalogue) return state.loadError ? { text: state.loadError } : { key: 'kdpPublish.waitCategories' };
+  if (state.selected.length === 0) return { key: 'kdpPublish.chooseBelow' };
+  if (state.selected.length > listingLimits.categories || unsupportedCategories(state.selected, state.catalogue).length > 0)
+    return { key: 'kdpPublish.replaceMarked' };
+  const p = book.publishing;
+  if (directPublication(p) && !(agreed && p.worldwideRights && validPrice(p.amazonComPrice))) return { key: 'kdpPublish.directInvalid' };
+  return null;
+}
+
+/** Whether the relay can repair categories: a relay route is set up with a provider. */
+export function relayAvailable(view: SettingsView | null): boolean {
+  if (!view) return false;
+  const used = view.imageSource === 'cindral' || view.textSource === 'cindral' || view.cindralUrl.trim() !== '';
+  return used && view.cindralProvider.trim() !== '';
+}
+
+/** A row of `export_status`: current when it exists, is known, is not stale and is not empty. */
+export const pdfCurrent = (r: { exists: boolean; known: boolean; stale: boolean; bytes: number }) =>
+  r.exists && r.known && !r.stale && r.bytes >= 5;
+
+/** Commands whose active jobs keep the publishing sheet busy. */
+export const publishingJobCommands: ReadonlySet<string> = new Set(['export_interior', 'export_cover', 'fix_kdp_categories']);
+
+export const publishingJob = (active: readonly Job[]) => active.find((j) => publishingJobCommands.has(j.command)) ?? null;
+
+/** The disclosure's rows that claim AI work, in the store's order; empty when none does. */
+export function disclosedRows(disclosure: AiDisclosure): { row: 'text' | 'images' | 'translations'; extent: string; tools: string }[] {
+  if (!disclosure.aiGenerated) return [];
+  return (['text', 'images', 'translations'] as const).map((row) => ({ row, ...disclosure[row] })).filter((r) => r.extent !== 'None');
+}
+
+/** A step text split at "**": pieces at odd positions are bold. */
+export const boldPieces = (text: string) => text.split('**').map((piece, i) => ({ piece, bold: i % 2 === 1 }));
+
+/** The book languages KDP offers, in the order offered: the helper's own list, which the hand-off also checks. */
+export const kdpLanguages: readonly { value: string; text: string }[] = languages;
+
+/** The browsers' own extensions pages. */
+export const extensionsPages = { edge: 'edge://extensions', chrome: 'chrome://extensions' } as const;
+
+export const kdpTermsAddress = 'https://kdp.amazon.com/terms-and-conditions';
