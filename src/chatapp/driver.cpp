@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
+#include "chatapp/learn.hpp"
 #include "chrome/tab.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/sniff.hpp"
@@ -680,6 +681,7 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
     }
 
     const auto composer_deadline = Clock::now() + timings.composer;
+    bool learning_tried = false;
     while (true) {
         install_bootstrap(session, selectors, request.prompt);
         step_or_nothing(session, scripts::banner);
@@ -694,6 +696,20 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
         if (Clock::now() < composer_deadline) {
             step_pause(request.stop, timings);
             continue;
+        }
+        // A changed page is worked out once per call; the learned set is
+        // probed again at once and the deadline is not renewed.
+        if (!request.app_data.empty() && !learning_tried) {
+            learning_tried = true;
+            try {
+                selectors = learn_selectors(session, app, host, selectors, request.app_data, request.settings, request.stop);
+                continue;
+            } catch (const std::exception& e) {
+                if (request.stop && *request.stop)
+                    throw;
+                throw_with_cause("and working it out from the page failed: " + error_chain_text(e),
+                    missing_composer_text(app, probe.text, page_address(session)));
+            }
         }
         throw Error(missing_composer_text(app, probe.text, page_address(session)));
     }
