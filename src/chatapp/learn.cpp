@@ -69,13 +69,14 @@ std::string selector_learning_prompt(std::string_view app_name, std::string_view
         {"stop", "the control shown only WHILE a reply is being produced, if there is one"},
         {"image", "images that are GENERATED RESULTS, not avatars, logos or page decoration"},
         {"reply", "the element containing the assistant's reply text"},
-        {"exclude", "substrings that appear in the URL of images that are NOT results (avatars, logos, static site "
-                    "artwork)"},
+        {"exclude",
+            "substrings that appear in the URL of images that are NOT results (avatars, logos, static site "
+            "artwork)"},
     };
-    std::string prompt = "You are working out how to drive the chat web app at " + std::string(app_name)
-        + " programmatically, by CSS selector. Below is an inventory of the VISIBLE elements on the page, taken "
-          "live.\n\nReturn ONLY a JSON object, no prose and no code fence, with these keys \u2014 each an array of CSS "
-          "selectors in preference order, most specific and most stable first:\n";
+    std::string prompt = "You are working out how to drive the chat web app at " + std::string(app_name) +
+        " programmatically, by CSS selector. Below is an inventory of the VISIBLE elements on the page, taken "
+        "live.\n\nReturn ONLY a JSON object, no prose and no code fence, with these keys \u2014 each an array of CSS "
+        "selectors in preference order, most specific and most stable first:\n";
     for (const Key& key : keys) {
         std::string name(key.name);
         name.resize(10, ' ');
@@ -120,8 +121,7 @@ Selectors read_selector_proposal(std::string_view reply)
 }
 
 Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, std::string_view host,
-    const Selectors& working, const std::filesystem::path& folder, const settings::AppSettings& settings,
-    StopFlag stop)
+    const Selectors& working, const std::filesystem::path& folder, const settings::AppSettings& settings, StopFlag stop)
 {
     std::string inventory;
     try {
@@ -153,7 +153,9 @@ Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, st
 
     try {
         std::filesystem::create_directories(folder);
-        update_learned_selectors(folder, [&](LearnedMap& map) { map[std::string(host)] = Learned{utc_now(), app, learned}; });
+        update_learned_selectors(folder, [&](LearnedMap& map) {
+            map[std::string(host)] = Learned{utc_now(), app, learned};
+        });
     } catch (const std::exception&) {
         // The selectors still serve this call; the next one learns again.
     }

@@ -29,8 +29,7 @@ TEST(SelectorLearning, ProposalsAreReadAndCleaned)
         "the model did not return JSON: [[\"#c\"], [], [], [\"img.r\"], [], [\"/logo\"]]");
 
     // Eight usable composer selectors: the first six are kept.
-    read = read_selector_proposal(
-        R"({"composer": ["#a1", "", "#a2", "#a3", "#a4", "#a5", "#a6", "#a7", "#a8"]})");
+    read = read_selector_proposal(R"({"composer": ["#a1", "", "#a2", "#a3", "#a4", "#a5", "#a6", "#a7", "#a8"]})");
     EXPECT_EQ(read.composer, (Texts{"#a1", "#a2", "#a3", "#a4", "#a5", "#a6"}));
 }
 
