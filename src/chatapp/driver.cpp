@@ -672,7 +672,11 @@ OpenChat open_and_type(const art::ChatRequest& request, const ChatTimings& timin
     install_bootstrap(session, selectors, request.prompt);
     step_or_nothing(session, scripts::banner);
 
-    const SendOut mode = step_or_nothing(session, scripts::image_mode);
+    // An app without an image mode has no step to take: running the script
+    // anyway would turn a page still settling (a script that failed) into a
+    // "missing" mode control.
+    const SendOut mode =
+        selectors.modes.empty() ? SendOut{true, "no mode needed"} : step_or_nothing(session, scripts::image_mode);
     if (!mode.ok) {
         std::string labels;
         for (std::size_t i = 0; i < selectors.modes.size(); ++i)

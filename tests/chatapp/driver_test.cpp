@@ -85,7 +85,10 @@ TEST_F(ChatDriver, CancelEndsTheAnswerWait)
     slow.stop = &stop;
     std::chrono::steady_clock::time_point stopped_at;
     std::thread canceller([&] {
-        std::this_thread::sleep_for(std::chrono::seconds(8));
+        // Well into the answer wait, however long a loaded machine took to send.
+        for (int i = 0; i < 1200 && page->asked() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::this_thread::sleep_for(std::chrono::seconds(2));
         stopped_at = std::chrono::steady_clock::now();
         stop = true;
     });

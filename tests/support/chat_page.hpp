@@ -32,12 +32,10 @@ inline constexpr const char* chat_page = R"HTML(<!doctype html><html><body><main
 </form></main>
 <script>
 const scenario = new URLSearchParams(location.search).get('scenario') || '';
-const box = document.getElementById('prompt-textarea');
+const box = document.querySelector('textarea');
 const send = document.getElementById('send');
 const log = document.getElementById('log');
 const upload = document.getElementById('upload');
-if (scenario === 'signedout') { document.querySelector('main').innerHTML = '<button>Log in</button><button>Sign up</button>'; }
-if (scenario === 'changed') { box.id = 'message-input'; box.setAttribute('data-testid', 'composer-input'); document.body.appendChild(document.getElementById('f')); }
 box.addEventListener('input', () => { send.disabled = box.value.trim() === ''; });
 upload.addEventListener('change', () => {
   const chips = document.getElementById('chips');
@@ -95,10 +93,11 @@ public:
     {
         m_server.on([this](const httplib::Request& req, httplib::Response& res) {
             if (req.path != "/answer") {
-                res.set_content(chat_page, "text/html");
+                res.set_content(page_for(req.get_param_value("scenario")), "text/html");
                 return;
             }
             std::lock_guard lock(m_lock);
+            ++m_asked;
             if (m_answer)
                 res.set_content(*m_answer, "text/plain; charset=utf-8");
             else
@@ -121,8 +120,32 @@ public:
         m_answer = std::move(text);
     }
 
+    // How many prompts the page has sent.
+    int asked() const
+    {
+        std::lock_guard lock(m_lock);
+        return m_asked;
+    }
+
 private:
-    std::mutex m_lock;
+    // The markup differs from the first byte, so no probe can catch the page
+    // half changed.
+    static std::string page_for(const std::string& scenario)
+    {
+        std::string page = chat_page;
+        if (scenario == "signedout")
+            return "<!doctype html><html><body><main><button>Log in</button><button>Sign up</button></main></body></html>";
+        if (scenario == "changed") {
+            page.replace(page.find("<textarea id=\"prompt-textarea\""), 30,
+                "<textarea id=\"message-input\" data-testid=\"composer-input\"");
+            page.replace(page.find("<form"), 0, "</main>"); // the form outside <main>
+            page.replace(page.find("</form></main>"), 14, "</form>");
+        }
+        return page;
+    }
+
+    mutable std::mutex m_lock;
+    int m_asked = 0;
     std::optional<std::string> m_answer;
     TlsStandIn m_server{{"127.0.0.1"}}; // last: stops serving before the answer goes
 };
