@@ -633,17 +633,9 @@ void enter_chatgpt_project(chrome::CdpSession& session, const std::string& addre
     plain_pause(timings.poll);
 }
 
-struct OpenChat {
-    std::shared_ptr<std::mutex> profile; // before the turn, which releases it
-    std::unique_lock<std::mutex> turn;
-    Clock::time_point started;
-    Selectors selectors;
-    chrome::CdpSession session;
-};
+} // namespace
 
-// Everything up to the prompt typed into the message box; the profile's turn
-// is held for as long as the chat is.
-OpenChat open_and_type(const art::ChatRequest& request, const ChatTimings& timings)
+ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings)
 {
     const settings::ChatApp app = request.app;
     std::string address(trim_white_space(request.address));
@@ -658,15 +650,14 @@ OpenChat open_and_type(const art::ChatRequest& request, const ChatTimings& timin
     if (!request.attachments.empty())
         check_attachable(request.attachments, request.app_data, request.projects);
 
-    std::shared_ptr<std::mutex> profile = profile_lock(request.launch.folder);
-    std::unique_lock<std::mutex> turn = take_profile(*profile, request.stop);
+    const std::shared_ptr<std::mutex> profile = profile_lock(request.launch.folder);
+    const std::unique_lock<std::mutex> turn = take_profile(*profile, request.stop);
 
     const auto started = Clock::now();
     const std::string host = chat_app_host(address);
-    OpenChat chat{std::move(profile), std::move(turn), started, selectors_for_app(app, host, request.app_data),
-        chrome::activate_tab(request.launch, host, address)};
-    Selectors& selectors = chat.selectors;
-    chrome::CdpSession& session = chat.session;
+    Selectors selectors = selectors_for_app(app, host, request.app_data);
+
+    chrome::CdpSession session = chrome::activate_tab(request.launch, host, address);
     enter_chatgpt_project(session, address, timings);
     install_error_capture(session);
     install_bootstrap(session, selectors, request.prompt);
@@ -715,8 +706,7 @@ OpenChat open_and_type(const art::ChatRequest& request, const ChatTimings& timin
         if (!request.app_data.empty() && !learning_tried) {
             learning_tried = true;
             try {
-                selectors = learn_selectors(
-                    session, app, host, selectors, request.app_data, request.settings, request.stop);
+                selectors = learn_selectors(session, app, host, selectors, request.app_data, request.settings, request.stop);
                 continue;
             } catch (const std::exception& e) {
                 if (request.stop && *request.stop)
@@ -736,17 +726,6 @@ OpenChat open_and_type(const art::ChatRequest& request, const ChatTimings& timin
         throw Error(name_of(app) + " accepted only " + std::to_string(typed.len) + " of " + std::to_string(characters)
             + " characters \u2014 the prompt did not paste cleanly");
 
-    return chat;
-}
-
-} // namespace
-
-ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings)
-{
-    OpenChat chat = open_and_type(request, timings);
-    chrome::CdpSession& session = chat.session;
-    const settings::ChatApp app = request.app;
-
     AttachOut attached;
     if (!request.attachments.empty())
         attached = attach_pictures(session, app, request.attachments, request.stop, timings);
@@ -765,15 +744,10 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
     reply.text = final_state.reply;
     if (request.expect_images)
         reply.images = capture_pictures(
-            session, app, final_state, baseline.keys, chat.selectors.min_image, request.stop, timings);
+            session, app, final_state, baseline.keys, selectors.min_image, request.stop, timings);
     reply.ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - chat.started).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
     return reply;
-}
-
-void type_into_chat_app(const art::ChatRequest& request, const ChatTimings& timings)
-{
-    open_and_type(request, timings);
 }
 
 void install_chat_app_driver()

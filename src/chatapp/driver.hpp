@@ -67,10 +67,6 @@ void confirm_pictures_attached(
 // once with the text model (learn_selectors) before the call gives up.
 ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings = {});
 
-// The same request up to the prompt typed into the message box, left there
-// unsent for the user to read and send.
-void type_into_chat_app(const art::ChatRequest& request, const ChatTimings& timings = {});
-
 // Makes ask_chat_app the driver of the chat-app routes of drawing and planning.
 void install_chat_app_driver();
 

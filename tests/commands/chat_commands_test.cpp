@@ -7,7 +7,6 @@
 #include "art/art.hpp"
 #include "chatapp/driver.hpp"
 #include "chatapp/selectors.hpp"
-#include "chrome/tab.hpp"
 #include "commands/harness.hpp"
 #include "json/json_parse.hpp"
 #include "settings/ai_log.hpp"
@@ -18,8 +17,6 @@
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
-
-#include <tuple>
 
 using namespace folvyn;
 using commands::Harness;
@@ -98,63 +95,6 @@ TEST(ChatCommands, ArgumentsAndLearnedRows)
     const Json left = commands.ok("forget_selectors", {{"host", "new.test"}});
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0]["host"], "old.test");
-}
-
-TEST(ChatSharing, RefusedBeforeAnyBrowser)
-{
-    test::TempDir dir;
-    Commands commands(dir.path());
-    const std::tuple<const char*, Json, std::string> cases[] = {
-        {"share_text_with_gemini", {{"text", " \n\t"}}, "there was nothing to share"},
-        {"share_skill_with_chatgpt", {{"text", ""}, {"app", "chatgpt"}}, "there was nothing to share"},
-        {"share_skill_with_chatgpt", {{"text", "# Skill"}, {"includeReferences", true}},
-            "the category and schema references travel only as files \u2014 copy the skill to the clipboard to "
-            "attach them"},
-        {"share_skill_with_chatgpt", {{"text", "# Skill"}, {"app", "claude"}},
-            "texts are shared with ChatGPT or Gemini, not \"claude\""},
-        {"share_skill_with_chatgpt", {{"text", "# Skill"}, {"name", 3}},
-            "invalid args `name` for command `share_skill_with_chatgpt`"},
-        {"share_text_with_gemini", Json::object(), "invalid args `text` for command `share_text_with_gemini`"},
-    };
-    for (const auto& [name, args, error] : cases)
-        EXPECT_EQ(commands.error(name, args).substr(0, error.size()), error) << name << " " << args.dump();
-}
-
-// Gemini's address leads to the stand-in page; ChatGPT's is the configured one.
-TEST(ChatSharing, TextsAndSkillsAreLeftInTheMessageBox)
-{
-    if (!test::chromium_installed())
-        GTEST_SKIP() << "Debian's chromium is not installed";
-    test::ChatPageStandIn page;
-    test::HeadlessChromium browser(
-        "--ignore-certificate-errors '--host-resolver-rules=MAP gemini.google.com 127.0.0.1:" +
-        std::to_string(page.port()) + "'");
-    Commands commands(browser.app_data());
-    settings::AppSettings s = settings::default_settings();
-    s.browser_path = browser.launch().browser_path;
-    s.browser_port = browser.launch().port;
-    s.browser_window = settings::BrowserWindowMode::offscreen;
-    s.chat_url = page.address();
-    settings::write_settings(browser.app_data(), s);
-
-    // What the tab of a host holds in its message box, and how many messages were sent.
-    const auto tab = [&](const std::string& host, const std::string& address) {
-        chrome::CdpSession session = chrome::activate_tab(browser.launch(), host, address);
-        return std::pair{session.evaluate("document.querySelector('textarea').value"),
-            session.evaluate_value("document.querySelectorAll('#log > div').length").get<int>()};
-    };
-    const std::string gemini = "https://gemini.google.com/app";
-
-    EXPECT_EQ(commands.ok("share_text_with_gemini", {{"text", "Ideas for\nan owl book"}}), "gemini");
-    EXPECT_EQ(tab("gemini.google.com", gemini), std::pair(std::string("Ideas for\nan owl book"), 0));
-
-    EXPECT_EQ(commands.ok("share_skill_with_chatgpt", {{"text", "# Skill: plan colouring books"}, {"name", "plan.md"}}),
-        "chatgpt");
-    EXPECT_EQ(tab(chatapp::chat_app_host(page.address()), page.address()),
-        std::pair(std::string("# Skill: plan colouring books"), 0));
-
-    EXPECT_EQ(commands.ok("share_skill_with_chatgpt", {{"text", "# Second skill"}, {"app", "gemini"}}), "gemini");
-    EXPECT_EQ(tab("gemini.google.com", gemini).first, "# Second skill");
 }
 
 class ChatInBrowser : public testing::Test {

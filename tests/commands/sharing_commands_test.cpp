@@ -75,4 +75,29 @@ TEST(SaveTextFile, RefusesBlankAndUnwritableTargets)
     EXPECT_EQ(harness.call("save_text_file", R"({"text":"x"})").error().rfind("invalid args `target`", 0), 0u);
 }
 
+// The desktop edition opens and sends nothing: one command answers "none",
+// the other refuses, and a blank or missing text is refused first.
+TEST(ShareWithChatApps, AnsweredWithoutSharing)
+{
+    Harness harness;
+    const struct {
+        const char* command;
+        Json args;
+        bool ok;
+        std::string answer;
+    } cases[] = {
+        {"share_text_with_gemini", {{"text", "Ideas for an owl book"}}, true, R"("none")"},
+        {"share_text_with_gemini", {{"text", " \n\t"}}, false, "there was nothing to share"},
+        {"share_text_with_gemini", Json::object(), false, "invalid args `text` for command `share_text_with_gemini`"},
+        {"share_skill_with_chatgpt", {{"text", "# Skill"}, {"app", "chatgpt"}, {"includeReferences", true}}, false,
+            "sharing the skill with a chat app is available on Android"},
+        {"share_skill_with_chatgpt", {{"text", ""}}, false, "there was nothing to share"},
+    };
+    for (const auto& c : cases) {
+        const Harness::Answer answer = harness.call(c.command, json_compact(c.args));
+        EXPECT_EQ(answer.ok, c.ok) << c.command << " " << c.args.dump();
+        EXPECT_EQ(answer.ok ? answer.json : answer.error().substr(0, c.answer.size()), c.answer) << c.args.dump();
+    }
+}
+
 } // namespace

@@ -111,8 +111,6 @@ public:
         return "https://127.0.0.1:" + std::to_string(m_server.port()) + "/?scenario=" + scenario;
     }
 
-    int port() const { return m_server.port(); }
-
     // Every later reply is this text, whatever the prompt.
     void answer_with(std::string text)
     {
