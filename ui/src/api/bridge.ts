@@ -1,6 +1,8 @@
 // The shell bridge: the page's only way to the back end (window.folvyn, put in
 // place by the desktop window or the test host before any page script runs).
 
+import type { Step } from './generated/records';
+
 export type DialogFilter = { name: string; extensions: string[] };
 export type OpenDialogOptions = {
   title?: string;
@@ -55,6 +57,7 @@ export async function listenEvent<T = unknown>(name: string, handler: (payload: 
   return bridge().listen(name, (payload) => handler(payload as T));
 }
 
-export const listenAgentStep = <T>(handler: (payload: T) => void) => listenEvent('agent-step', handler);
+/** A research-agent tool call: sent running (empty outcome), then finished; once when it was not carried out. */
+export const listenAgentStep = (handler: (payload: Step) => void) => listenEvent<Step>('agent-step', handler);
 export const listenBookAgentStep = <T>(handler: (payload: T) => void) => listenEvent('book-agent-step', handler);
 export const listenBookAgentNote = <T>(handler: (payload: T) => void) => listenEvent('book-agent-note', handler);

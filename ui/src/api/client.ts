@@ -5,7 +5,7 @@ import { invoke } from './bridge';
 import { listenJobEvent } from './events';
 import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
-import type { ArgsOf, CommandName, FontRequest, JsonObject, Powers, ReplyOf } from './commands';
+import type { ArgsOf, CommandName, FontRequest, JsonObject, JsonValue, Powers, ReplyOf } from './commands';
 import type {
   BrowserWindowMode,
   CoverSide,
@@ -159,7 +159,7 @@ export const api = {
   amazonProduct: (asin: string) => callCommand('amazon_product', { asin }),
   amazonSuggest: (prefix: string, scope: string) => callCommand('amazon_suggest', { prefix, scope }),
   agentTools: () => callCommand('agent_tools', {}),
-  runAgentTool: (name: string, args: JsonObject) => callCommand('run_agent_tool', { name, args }),
+  runAgentTool: (name: string, args: JsonValue) => callCommand('run_agent_tool', { name, args }),
   bookAgentTools: (powers: Powers) => callCommand('book_agent_tools', { powers }),
   bookAgentSessions: (id: string) => callCommand('book_agent_sessions', { id }),
   bookAgentHistory: (id: string, sessionId: string) => callCommand('book_agent_history', { id, sessionId }),

@@ -76,6 +76,7 @@ export type {
   SearchReport,
   SettingsPatch,
   SettingsView,
+  Step,
   Style,
   TabPeek,
 } from './generated/records';
@@ -215,7 +216,7 @@ export interface CommandTable {
   amazon_product: { args: { asin: string }; reply: JsonObject };
   amazon_suggest: { args: { prefix: string; scope: string }; reply: string[] };
   agent_tools: { args: Record<string, never>; reply: ToolInfo[] };
-  run_agent_tool: { args: { name: string; args: JsonObject }; reply: JsonValue };
+  run_agent_tool: { args: { name: string; args: JsonValue }; reply: JsonValue };
   book_agent_tools: { args: { powers: Powers }; reply: ToolInfo[] };
   book_agent_sessions: { args: { id: string }; reply: AgentSessionSummary[] };
   book_agent_history: { args: { id: string; sessionId: string }; reply: AgentSession };
@@ -228,7 +229,7 @@ export interface CommandTable {
   };
   book_agent_undo: { args: { id: string; sessionId: string; messageId: string }; reply: Project };
   stop_book_agent: { args: Record<string, never>; reply: null };
-  suggest_book_ideas: { args: { niche: string }; reply: JsonObject };
+  suggest_book_ideas: { args: { niche: string }; reply: IdeaReport };
   stop_research: { args: Record<string, never>; reply: null };
   research_brief: { args: { report: SearchReport; details: ProductReport[] }; reply: string };
   idea_brief: { args: { report: IdeaReport; query: string }; reply: string };
