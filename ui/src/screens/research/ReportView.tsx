@@ -88,7 +88,7 @@ export function ReportView(props: {
         </Notice>
       )}
       {report.themes.length > 0 && (
-        <div className="stack-tight">
+        <div className="research-block">
           <div className="research-caption">{t('research.themesTitle')}</div>
           <div className="row">
             {report.themes.map((theme) => (
@@ -101,7 +101,7 @@ export function ReportView(props: {
         </div>
       )}
       {report.suggestions.length > 0 && (
-        <div className="stack-tight">
+        <div className="research-block">
           <div className="research-caption">{t('research.suggestionsTitle')}</div>
           <div className="row">
             {report.suggestions.map((words) => (
@@ -205,7 +205,7 @@ function HitRow(props: { hit: Hit; open: boolean; product: ProductReport | undef
       {props.open && props.product && (
         <tr className="research-detail-row">
           <td />
-          <td colSpan={5}>
+          <td colSpan={5} data-testid="listing-detail">
             <ListingDetail product={props.product} />
           </td>
         </tr>
