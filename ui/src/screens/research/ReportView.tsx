@@ -67,7 +67,12 @@ export function ReportView(props: {
         {/* "Make this book" follows here. */}
       </div>
       <div className="research-stats">
-        <StatTile emphasis label={t('research.stat.medianReviews')} value={grouped(s.medianReviews)} hint={t('research.stat.medianReviewsHint')} />
+        <StatTile
+          emphasis
+          label={t('research.stat.medianReviews')}
+          value={grouped(s.medianReviews)}
+          hint={t('research.stat.medianReviewsHint')}
+        />
         <StatTile label={t('research.stat.fewestReviews')} value={grouped(s.fewestReviews)} hint={t('research.stat.fewestReviewsHint')} />
         <StatTile label={t('research.stat.softTargets')} value={grouped(s.weakRivals)} hint={t('research.stat.softTargetsHint')} />
         <StatTile label={t('research.stat.medianPrice')} value={s.medianPrice === 0 ? '—' : formatUsd(s.medianPrice)} />
@@ -78,7 +83,10 @@ export function ReportView(props: {
           hint={t('research.stat.paidSlotsHint', { count: s.organic + s.sponsored })}
         />
       </div>
-      <p className={`research-verdict ${verdict === 'open' ? 'green' : verdict === 'hard' ? 'amber' : ''}`} data-verdict={verdict ?? 'none'}>
+      <p
+        className={`research-verdict ${verdict === 'open' ? 'green' : verdict === 'hard' ? 'amber' : ''}`}
+        data-verdict={verdict ?? 'none'}
+      >
         {verdict && `${t(`research.verdict.${verdict}`)} `}
         {t('research.orderedBy', { sort: sortLabel, caveat: t(`research.caveat.${report.sort}`) })}
       </p>
@@ -105,7 +113,14 @@ export function ReportView(props: {
           <div className="research-caption">{t('research.suggestionsTitle')}</div>
           <div className="row">
             {report.suggestions.map((words) => (
-              <button key={words} type="button" className="research-chip research-chip-button" dir="auto" disabled={busy !== null} onClick={() => props.onSuggestion(words)}>
+              <button
+                key={words}
+                type="button"
+                className="research-chip research-chip-button"
+                dir="auto"
+                disabled={busy !== null}
+                onClick={() => props.onSuggestion(words)}
+              >
                 {words}
               </button>
             ))}
@@ -166,7 +181,11 @@ function HitRow(props: { hit: Hit; open: boolean; product: ProductReport | undef
                 ))}
                 <code dir="ltr">{hit.asin}</code>
                 {hit.sponsored && <span className="research-chip">{t('research.sponsored')}</span>}
-                {hit.badge !== '' && <span className="research-chip" dir="auto">{hit.badge}</span>}
+                {hit.badge !== '' && (
+                  <span className="research-chip" dir="auto">
+                    {hit.badge}
+                  </span>
+                )}
               </div>
             </div>
           </div>
