@@ -52,6 +52,7 @@ Browser first_profile(App& app, const CommandMessage& message)
     return browser;
 }
 
+// Whether a browser still answers on the debugging port.
 bool browser_answers(std::uint16_t port)
 {
     try {
