@@ -39,6 +39,8 @@ import type {
   ProductReport,
   Research,
   ResearchItem,
+  ResearchScope,
+  ResearchSort,
   SearchReport,
   SettingsPatch,
   SettingsView,
@@ -66,6 +68,7 @@ export type {
   ExportStatus,
   FontFile,
   GeometryReport,
+  Hit,
   IdeaReport,
   IdeaSpec,
   LearnedRow,
@@ -73,6 +76,8 @@ export type {
   ProductReport,
   Research,
   ResearchItem,
+  ResearchScope,
+  ResearchSort,
   SearchReport,
   SettingsPatch,
   SettingsView,
@@ -212,8 +217,8 @@ export interface CommandTable {
   chat_sign_in: { args: { index: number }; reply: null };
   learned_selectors: { args: Record<string, never>; reply: LearnedRow[] };
   forget_selectors: { args: { host: string }; reply: LearnedRow[] };
-  amazon_search: { args: { query: string; scope: string; sort: string; pages: number }; reply: JsonObject };
-  amazon_product: { args: { asin: string }; reply: JsonObject };
+  amazon_search: { args: { query: string; scope: ResearchScope; sort: ResearchSort; pages: number }; reply: SearchReport };
+  amazon_product: { args: { asin: string }; reply: ProductReport };
   amazon_suggest: { args: { prefix: string; scope: string }; reply: string[] };
   agent_tools: { args: Record<string, never>; reply: ToolInfo[] };
   run_agent_tool: { args: { name: string; args: JsonValue }; reply: JsonValue };
