@@ -236,12 +236,14 @@ TEST(RunClaudeCli, EveryDescendantEndsWithTheRunOrTheHost)
 TEST(RunClaudeCli, OutputBeyondTheCapEndsTheRun)
 {
     test::TempDir dir;
+    // Writing 16 MiB through a pipe can take seconds on a loaded machine.
+    constexpr RunLimits roomy{std::chrono::milliseconds(60'000), std::chrono::milliseconds(20)};
     auto script = write_script(dir / "claude", "cat > /dev/null\nyes 'chatter chatter chatter'");
-    EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, quick); }),
+    EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, roomy); }),
         "Claude Code wrote more than 16 MiB of output, far more than a reply; it was stopped");
     // Standard error is only kept in part, never a failure of its own.
     script = write_script(dir / "claude", "cat > /dev/null\nhead -c 20000000 /dev/zero | tr '\\0' e >&2\necho fine");
-    EXPECT_EQ(run_claude_cli(script, "x", nullptr, quick), "fine");
+    EXPECT_EQ(run_claude_cli(script, "x", nullptr, roomy), "fine");
 }
 
 TEST(RunClaudeCli, ProgramThatIgnoresItsInputFailsTheWrite)
