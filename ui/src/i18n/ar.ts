@@ -14,6 +14,7 @@ import { arTabs } from './ar.tabs';
 import { arPreflight } from './ar.preflight';
 import { arFeedback } from './ar.feedback';
 import { arSkills } from './ar.skills';
+import { arResearchLibrary } from './ar.researchLibrary';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -259,4 +260,5 @@ export const ar: Catalogue = {
   ...arGeneration,
   ...arArt,
   ...arSkills,
+  ...arResearchLibrary,
 };

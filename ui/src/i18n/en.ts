@@ -13,6 +13,7 @@ import { enTabs } from './en.tabs';
 import { enPreflight } from './en.preflight';
 import { enFeedback } from './en.feedback';
 import { enSkills } from './en.skills';
+import { enResearchLibrary } from './en.researchLibrary';
 
 export const en = {
   'common.cancel': 'Cancel',
@@ -206,6 +207,7 @@ export const en = {
   ...enGeneration,
   ...enArt,
   ...enSkills,
+  ...enResearchLibrary,
 } satisfies Catalogue;
 
 /** Every message key; a key outside the English catalogue fails the build. */
