@@ -16,6 +16,8 @@ import type {
   PageKind,
   Prices,
   ProductReport,
+  ResearchScope,
+  ResearchSort,
   SearchReport,
   SettingsPatch,
   Style,
@@ -154,7 +156,7 @@ export const api = {
   chatSignIn: (index: number) => callCommand('chat_sign_in', { index }),
   learnedSelectors: () => callCommand('learned_selectors', {}),
   forgetSelectors: (host: string) => callCommand('forget_selectors', { host }),
-  amazonSearch: (query: string, scope: string, sort: string = 'relevance', pages: number = 1) =>
+  amazonSearch: (query: string, scope: ResearchScope, sort: ResearchSort, pages: number) =>
     callCommand('amazon_search', { query, scope, sort, pages }),
   amazonProduct: (asin: string) => callCommand('amazon_product', { asin }),
   amazonSuggest: (prefix: string, scope: string) => callCommand('amazon_suggest', { prefix, scope }),

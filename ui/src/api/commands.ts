@@ -36,6 +36,8 @@ import type {
   ProductReport,
   Research,
   ResearchItem,
+  ResearchScope,
+  ResearchSort,
   SearchReport,
   SettingsPatch,
   SettingsView,
@@ -61,12 +63,15 @@ export type {
   ExportStatus,
   FontFile,
   GeometryReport,
+  Hit,
   IdeaReport,
   IdeaSpec,
   Prices,
   ProductReport,
   Research,
   ResearchItem,
+  ResearchScope,
+  ResearchSort,
   SearchReport,
   SettingsPatch,
   SettingsView,
@@ -206,8 +211,8 @@ export interface CommandTable {
   chat_sign_in: { args: { index: number }; reply: JsonValue };
   learned_selectors: { args: Record<string, never>; reply: JsonValue[] };
   forget_selectors: { args: { host: string }; reply: JsonValue };
-  amazon_search: { args: { query: string; scope: string; sort: string; pages: number }; reply: JsonObject };
-  amazon_product: { args: { asin: string }; reply: JsonObject };
+  amazon_search: { args: { query: string; scope: ResearchScope; sort: ResearchSort; pages: number }; reply: SearchReport };
+  amazon_product: { args: { asin: string }; reply: ProductReport };
   amazon_suggest: { args: { prefix: string; scope: string }; reply: string[] };
   agent_tools: { args: Record<string, never>; reply: ToolInfo[] };
   run_agent_tool: { args: { name: string; args: JsonValue }; reply: JsonValue };

@@ -3,7 +3,6 @@
 import type { Catalogue } from './types';
 
 export const arResearchLibrary: Catalogue = {
-  'research.savedToLibrary': 'حُفظ في المكتبة',
   'research.librarySheetTitle': 'مكتبة البحث',
   'research.librarySheetDescription': 'تُحفظ جولات الوكيل تلقائيًا. وتُحفظ عمليات البحث حين تحفظها أنت.',
   'research.libraryEmptyTitle': 'لا شيء بعد',

@@ -1,6 +1,7 @@
 // Arabic catalogue: the same keys and placeholders as the English one. Product and
 // format names stay in Latin letters.
 import { arSettings } from './ar.settings';
+import { arResearch } from './ar.research';
 import type { Catalogue } from './types';
 import { arBook } from './ar.book';
 import { arPlanning } from './ar.planning';
@@ -261,4 +262,5 @@ export const ar: Catalogue = {
   ...arArt,
   ...arSkills,
   ...arResearchLibrary,
+  ...arResearch,
 };

@@ -2,7 +2,6 @@
 import type { Catalogue } from './types';
 
 export const enResearchLibrary = {
-  'research.savedToLibrary': 'Saved to the library',
   'research.librarySheetTitle': 'Research library',
   'research.librarySheetDescription': 'Agent runs are kept automatically. Searches are kept when you save them.',
   'research.libraryEmptyTitle': 'Nothing yet',

@@ -1,5 +1,6 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
 import { enSettings } from './en.settings';
+import { enResearch } from './en.research';
 import type { Catalogue } from './types';
 import { enBook } from './en.book';
 import { enPlanning } from './en.planning';
@@ -208,6 +209,7 @@ export const en = {
   ...enArt,
   ...enSkills,
   ...enResearchLibrary,
+  ...enResearch,
 } satisfies Catalogue;
 
 /** Every message key; a key outside the English catalogue fails the build. */

@@ -18,6 +18,7 @@ const BookScreen = lazy(loadBookScreen);
 const home: Screen = { kind: 'projects' };
 const SettingsScreen = lazy(() => import('./settings/SettingsScreen'));
 const StylesScreen = lazy(() => import('./styles/StylesScreen'));
+const ResearchScreen = lazy(() => import('./research/ResearchScreen'));
 
 function backKey(screen: Screen): string | null {
   if (screen.kind === 'projects') return null;
@@ -60,6 +61,16 @@ export function AppRoot() {
       ) : screen.kind === 'styles' ? (
         <Suspense fallback={null}>
           <StylesScreen onClose={() => setScreen(screen.back)} />
+        </Suspense>
+      ) : screen.kind === 'research' ? (
+        <Suspense fallback={null}>
+          <ResearchScreen
+            onClose={goHome}
+            onUseSeed={(next) => {
+              setSeed(next);
+              setScreen(home);
+            }}
+          />
         </Suspense>
       ) : screen.kind === 'project' ? (
         <Suspense fallback={<BookLoading />}>
