@@ -47,6 +47,7 @@ export const arResearchLibrary: Catalogue = {
   'research.verify': 'تحقّق',
   'research.verifyTitle': 'أجرِ هذا البحث بنفسك وافحص الأرقام',
   'research.makeBook': 'اصنع هذا الكتاب',
+  'research.makeBookTitle': 'ابدأ كتابًا يكون هذا السوق موجزه',
   'research.evidence': 'الدليل',
   'research.risk': 'الخطر',
   'research.from': 'من',

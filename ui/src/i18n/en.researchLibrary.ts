@@ -33,6 +33,7 @@ export const enResearchLibrary = {
   'research.verify': 'Verify',
   'research.verifyTitle': 'Run this search yourself and check the numbers',
   'research.makeBook': 'Make this book',
+  'research.makeBookTitle': 'Start a book with this market as its brief',
   'research.evidence': 'Evidence',
   'research.risk': 'Risk',
   'research.from': 'From',

@@ -6,12 +6,15 @@ import type { BookIdea } from '../../api/generated/records';
 import { Button, Section, TextInput } from '../../components/controls';
 import { useT } from '../../i18n/language';
 import { groupSteps, runSeconds, shortTime, stepState } from './trail';
-import type { ResearchAgent, ResearchBusy } from './useResearchAgent';
+import type { Operation } from './researchLogic';
+import type { ResearchAgent } from './useResearchAgent';
 import './research.css';
 
 export function AgentPanel(props: {
   agent: ResearchAgent;
-  busy: ResearchBusy | null;
+  busy: Operation | null;
+  /** A book seed is being gathered. */
+  making: boolean;
   onVerify: (idea: BookIdea) => void;
   onMakeBook: (idea: BookIdea) => void;
 }) {
@@ -47,9 +50,7 @@ export function AgentPanel(props: {
               placeholder={t('research.nichePlaceholder')}
               ariaLabel={t('research.agentTitle')}
               commitOnBlur={false}
-              onEnter={() => {
-                if (busy === null) agent.run();
-              }}
+              onEnter={agent.run}
             />
           </div>
           {running ? (
@@ -74,7 +75,13 @@ export function AgentPanel(props: {
         {report && (
           <>
             {report.ideas.map((idea, index) => (
-              <IdeaCard key={index} idea={idea} onVerify={() => props.onVerify(idea)} onMakeBook={() => props.onMakeBook(idea)} />
+              <IdeaCard
+                key={index}
+                idea={idea}
+                making={props.making}
+                onVerify={() => props.onVerify(idea)}
+                onMakeBook={() => props.onMakeBook(idea)}
+              />
             ))}
             {report.notes && (
               <details className="research-notes">
@@ -126,7 +133,7 @@ function Trail({ agent, running }: { agent: ResearchAgent; running: boolean }) {
   );
 }
 
-function IdeaCard(props: { idea: BookIdea; onVerify: () => void; onMakeBook: () => void }) {
+function IdeaCard(props: { idea: BookIdea; making: boolean; onVerify: () => void; onMakeBook: () => void }) {
   const t = useT();
   const { idea } = props;
   let from = `“${idea.query}”`;
@@ -148,7 +155,7 @@ function IdeaCard(props: { idea: BookIdea; onVerify: () => void; onMakeBook: () 
         <Button variant="ghost" size="sm" title={t('research.verifyTitle')} onClick={props.onVerify}>
           {t('research.verify')}
         </Button>
-        <Button variant="primary" size="sm" onClick={props.onMakeBook}>
+        <Button variant="primary" size="sm" busy={props.making} onClick={props.onMakeBook}>
           {t('research.makeBook')}
         </Button>
       </header>

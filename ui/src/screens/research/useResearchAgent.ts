@@ -1,16 +1,15 @@
 // The research agent's state on the research screen: the niche, the live trail
 // from "agent-step" events, the shown ideas and the run and stop operations.
 // The screen's one `busy` marker is shared with its other operations.
-import { useCallback, useEffect, useState, type Dispatch, type SetStateAction } from 'react';
+import { useCallback, useEffect, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import { listenAgentStep } from '../../api/bridge';
 import type { IdeaReport } from '../../api/commands';
 import type { IdeaRun, Step } from '../../api/generated/records';
 import { useToast } from '../../components/toast';
 import { useT } from '../../i18n/language';
+import type { Operation } from './researchLogic';
 import { mergeStep } from './trail';
-
-export type ResearchBusy = 'search' | 'agent' | 'browser' | 'peek';
 
 export interface ResearchAgent {
   niche: string;
@@ -26,14 +25,15 @@ export interface ResearchAgent {
 }
 
 export function useResearchAgent(props: {
-  busy: ResearchBusy | null;
-  setBusy: Dispatch<SetStateAction<ResearchBusy | null>>;
+  /** The screen's one-operation guard (useOperation). */
+  begin: (op: Operation) => boolean;
+  end: (op: Operation) => void;
   /** After a successful run: the browser status and the library are read again. */
   afterRun: () => void;
 }): ResearchAgent {
   const t = useT();
   const toast = useToast();
-  const { busy, setBusy, afterRun } = props;
+  const { begin, end, afterRun } = props;
   const [niche, setNiche] = useState('');
   const [steps, setSteps] = useState<Step[]>([]);
   const [ideas, setIdeas] = useState<IdeaReport | null>(null);
@@ -55,8 +55,7 @@ export function useResearchAgent(props: {
   }, []);
 
   const run = useCallback(() => {
-    if (busy !== null) return;
-    setBusy('agent');
+    if (!begin('agent')) return;
     setSteps([]);
     setIdeas(null);
     setReopenedAt(null);
@@ -73,10 +72,10 @@ export function useResearchAgent(props: {
         (e) => toast.error(errorText(e)),
       )
       .finally(() => {
-        setBusy((current) => (current === 'agent' ? null : current));
+        end('agent');
         setStopping(false);
       });
-  }, [busy, setBusy, niche, afterRun, toast, t]);
+  }, [begin, end, niche, afterRun, toast, t]);
 
   const stop = useCallback(() => {
     setStopping(true);
