@@ -6,6 +6,7 @@
 // conversation file, the history reply, the turn's reply and its events.
 
 #include "json/enum_text.hpp"
+#include "json/json_text.hpp"
 #include "settings/ai_log.hpp"
 
 #include <array>
@@ -19,6 +20,17 @@ namespace folvyn::assistant {
 // What a tool call does to the book. The turn takes an undo snapshot before
 // the first call that is not `read`.
 enum class ToolEffect : std::uint8_t { read, write, costly };
+
+// A tool as offered to a model and listed for the window: the book
+// assistant's own tools and the research tools alike.
+struct ToolDescriptor {
+    std::string name;
+    std::string description;
+    Json parameters; // a JSON object schema; its objects keep their keys sorted
+    bool uses_browser = false;
+    ToolEffect effect = ToolEffect::read;
+    bool operator==(const ToolDescriptor&) const = default;
+};
 
 // One tool call of a turn.
 struct Step {

@@ -31,14 +31,7 @@ struct Powers {
     bool operator==(const Powers&) const = default;
 };
 
-struct ToolDescriptor {
-    std::string name;
-    std::string description;
-    Json parameters; // a JSON object schema; its objects keep their keys sorted
-    bool uses_browser = false;
-    ToolEffect effect = ToolEffect::read;
-    bool operator==(const ToolDescriptor&) const = default;
-};
+using ToolDescriptor = assistant::ToolDescriptor;
 
 // What a successful call returns: the value for the model and one note per
 // change it made to the book, worded for the user.
