@@ -22,11 +22,15 @@
 #include "settings/fields.hpp"
 #include "settings/settings.hpp"
 
+#include <chrono>
+#include <thread>
+
 namespace folvyn::commands {
 
 namespace {
 
 constexpr std::size_t peek_text_characters = 4000;
+constexpr std::chrono::seconds quit_wait{10};
 
 struct Browser {
     settings::AppSettings settings;
@@ -46,6 +50,15 @@ Browser first_profile(App& app, const CommandMessage& message)
     }
     browser.launch = settings::browser_launch_config(browser.settings, state->app_data, 0);
     return browser;
+}
+
+bool browser_answers(std::uint16_t port)
+{
+    try {
+        return !chrome::browser_version(port).empty();
+    } catch (const Error&) {
+        return false;
+    }
 }
 
 // What the browser shows now; never starts it, never fails.
@@ -150,6 +163,13 @@ std::string chrome_quit(App& app, const CommandMessage& message)
         } catch (const Error& e) {
             throw Error(e.what());
         }
+        // The browser answers Browser.close before it is gone; the status
+        // read at once would still say it runs, and the research screen
+        // would keep offering Close. Wait, a bounded while, for its port to
+        // fall silent.
+        const auto deadline = std::chrono::steady_clock::now() + quit_wait;
+        while (std::chrono::steady_clock::now() < deadline && browser_answers(browser.launch.port))
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return to_json_compact(browser_status(browser));
 }

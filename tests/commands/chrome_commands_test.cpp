@@ -126,6 +126,7 @@ TEST(ChromeCommandsRealBrowser, StatusOpenPeekWindowAndQuit)
     chromium.group();
     status = commands.ok("chrome_quit");
     EXPECT_EQ(status["port"], launch.port);
+    EXPECT_FALSE(status["running"]) << "the reply of Close still said the browser runs";
     EXPECT_TRUE(chromium.wait_gone()) << "a browser process outlived chrome_quit";
     EXPECT_FALSE(commands.ok("chrome_status")["running"]);
 }

@@ -72,8 +72,7 @@ export const enResearch = {
   'research.stat.medianRating': 'Median rating',
   'research.stat.paidSlots': 'Paid slots',
   'research.stat.paidSlotsHint': 'of {count} shown',
-  'research.orderedBy':
-    'Ordered by {sort}: {caveat}. Sponsored slots appear in the list but are left out of every figure above.',
+  'research.orderedBy': 'Ordered by {sort}: {caveat}. Sponsored slots appear in the list but are left out of every figure above.',
   'research.layoutNote': 'Amazon changes its layout regularly; “Look at the page” shows what the browser is actually seeing.',
   'research.themesTitle': 'What these titles promise',
   'research.themeTitle': { one: '{count} of the titles uses this', other: '{count} of the titles use this' },

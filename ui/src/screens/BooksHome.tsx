@@ -1,9 +1,9 @@
 // The home screen: the library of books, five to a page, newest first.
 import { useCallback, useEffect, useRef, useState } from 'react';
-import { BookOpen, ChevronLeft, ChevronRight, Palette, Settings, Trash2 } from 'lucide-react';
+import { BookOpen, ChevronLeft, ChevronRight, Palette, Search, Settings, Trash2 } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { keyFor } from '../i18n/translate';
-import { api, errorText } from '../api/client';
+import { api, errorText, platformInfo } from '../api/client';
 import type { Project, ProjectPage, ProjectSummary } from '../api/types';
 import { topmostModalPanel } from '../components/modal';
 import { useToast } from '../components/toast';
@@ -195,6 +195,12 @@ export function BooksHome(props: {
             <Palette size={16} aria-hidden />
             {t('books.styles')}
           </Button>
+          {platformInfo().browser && (
+            <Button variant="ghost" title={t('books.researchTitle')} onClick={props.onResearch}>
+              <Search size={16} aria-hidden />
+              {t('books.research')}
+            </Button>
+          )}
           <Button variant="ghost" title={t('books.settingsTitle')} onClick={props.onSettings}>
             <Settings size={16} aria-hidden />
             {t('books.settings')}

@@ -39,7 +39,7 @@ export function ListingDetail(props: { product: ProductReport }) {
   };
 
   return (
-    <div className="stack research-detail" data-testid="listing-detail">
+    <div className="stack research-detail">
       <div className="research-stats research-stats-four">
         <StatTile
           label={t('research.stat.printLength')}
@@ -51,7 +51,7 @@ export function ListingDetail(props: { product: ProductReport }) {
         <StatTile label={t('research.col.reviews')} value={grouped(p.reviews)} />
       </div>
       {p.ranks.length > 0 ? (
-        <div className="stack-tight">
+        <div className="research-block">
           <div className="research-caption">{t('research.bsrTitle')}</div>
           <ul className="research-ranks">
             {p.ranks.slice(0, shownRanks).map((r) => (
@@ -69,7 +69,7 @@ export function ListingDetail(props: { product: ProductReport }) {
         <p className="hint">{t('research.noRank')}</p>
       )}
       {p.images.length > 0 && (
-        <div className="stack-tight">
+        <div className="research-block">
           <div className="row">
             <div className="research-caption grow">{t('research.listingImages', { count: p.images.length })}</div>
             {refFolder !== null && (

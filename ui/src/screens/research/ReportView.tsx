@@ -71,7 +71,12 @@ export function ReportView(props: {
         </Button>
       </div>
       <div className="research-stats">
-        <StatTile emphasis label={t('research.stat.medianReviews')} value={grouped(s.medianReviews)} hint={t('research.stat.medianReviewsHint')} />
+        <StatTile
+          emphasis
+          label={t('research.stat.medianReviews')}
+          value={grouped(s.medianReviews)}
+          hint={t('research.stat.medianReviewsHint')}
+        />
         <StatTile label={t('research.stat.fewestReviews')} value={grouped(s.fewestReviews)} hint={t('research.stat.fewestReviewsHint')} />
         <StatTile label={t('research.stat.softTargets')} value={grouped(s.weakRivals)} hint={t('research.stat.softTargetsHint')} />
         <StatTile label={t('research.stat.medianPrice')} value={s.medianPrice === 0 ? '—' : formatUsd(s.medianPrice)} />
@@ -82,7 +87,10 @@ export function ReportView(props: {
           hint={t('research.stat.paidSlotsHint', { count: s.organic + s.sponsored })}
         />
       </div>
-      <p className={`research-verdict ${verdict === 'open' ? 'green' : verdict === 'hard' ? 'amber' : ''}`} data-verdict={verdict ?? 'none'}>
+      <p
+        className={`research-verdict ${verdict === 'open' ? 'green' : verdict === 'hard' ? 'amber' : ''}`}
+        data-verdict={verdict ?? 'none'}
+      >
         {verdict && `${t(`research.verdict.${verdict}`)} `}
         {t('research.orderedBy', { sort: sortLabel, caveat: t(`research.caveat.${report.sort}`) })}
       </p>
@@ -92,7 +100,7 @@ export function ReportView(props: {
         </Notice>
       )}
       {report.themes.length > 0 && (
-        <div className="stack-tight">
+        <div className="research-block">
           <div className="research-caption">{t('research.themesTitle')}</div>
           <div className="row">
             {report.themes.map((theme) => (
@@ -105,11 +113,18 @@ export function ReportView(props: {
         </div>
       )}
       {report.suggestions.length > 0 && (
-        <div className="stack-tight">
+        <div className="research-block">
           <div className="research-caption">{t('research.suggestionsTitle')}</div>
           <div className="row">
             {report.suggestions.map((words) => (
-              <button key={words} type="button" className="research-chip research-chip-button" dir="auto" disabled={busy !== null} onClick={() => props.onSuggestion(words)}>
+              <button
+                key={words}
+                type="button"
+                className="research-chip research-chip-button"
+                dir="auto"
+                disabled={busy !== null}
+                onClick={() => props.onSuggestion(words)}
+              >
                 {words}
               </button>
             ))}
@@ -170,7 +185,11 @@ function HitRow(props: { hit: Hit; open: boolean; product: ProductReport | undef
                 ))}
                 <code dir="ltr">{hit.asin}</code>
                 {hit.sponsored && <span className="research-chip">{t('research.sponsored')}</span>}
-                {hit.badge !== '' && <span className="research-chip" dir="auto">{hit.badge}</span>}
+                {hit.badge !== '' && (
+                  <span className="research-chip" dir="auto">
+                    {hit.badge}
+                  </span>
+                )}
               </div>
             </div>
           </div>
@@ -209,7 +228,7 @@ function HitRow(props: { hit: Hit; open: boolean; product: ProductReport | undef
       {props.open && props.product && (
         <tr className="research-detail-row">
           <td />
-          <td colSpan={5}>
+          <td colSpan={5} data-testid="listing-detail">
             <ListingDetail product={props.product} />
           </td>
         </tr>

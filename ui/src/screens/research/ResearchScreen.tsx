@@ -2,7 +2,7 @@
 // a manual store search with its figures and listings, listing details, a look
 // at the browser's page, and the library of kept research. Nothing of it is
 // stored: reopening the screen starts again from the browser status and library.
-import { useCallback, useEffect, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { ArrowLeft, Library, LoaderCircle, Search } from 'lucide-react';
 import { api, errorText } from '../../api/client';
 import type { BrowserStatus, ProductReport, ResearchItem, ResearchScope, ResearchSort, SearchReport, TabPeek } from '../../api/commands';
@@ -36,6 +36,9 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
   const [library, setLibrary] = useState<ResearchItem[]>([]);
   const [peek, setPeek] = useState<TabPeek | null>(null);
   const [details, setDetails] = useState<ReadonlyMap<string, ProductReport>>(new Map());
+  // Counts the searches started: a listing read or a save that a search
+  // overtook must not land on the new report (its listings are read afresh).
+  const searches = useRef(0);
   const [openAsin, setOpenAsin] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
   const [libraryOpen, setLibraryOpen] = useState(false);
@@ -60,6 +63,8 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
         reopenRun(record);
         return;
       }
+      // A new report, as after a search: reads and saves of the old one must not land on it.
+      searches.current += 1;
       setReport(record);
       setQuery(record.query);
       setScope(record.scope);
@@ -91,6 +96,7 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
   const search = async (text: string, over: { scope?: ResearchScope; sort?: ResearchSort } = {}) => {
     const words = text.trim();
     if (words === '' || !begin('search')) return;
+    searches.current += 1;
     setDetails(new Map());
     setOpenAsin(null);
     setPeek(null);
@@ -137,9 +143,10 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
     }
     setOpenAsin(asin);
     if (details.has(asin)) return;
+    const during = searches.current;
     try {
       const product = await api.amazonProduct(asin);
-      setDetails((old) => new Map(old).set(asin, product));
+      if (searches.current === during) setDetails((old) => new Map(old).set(asin, product));
     } catch (e) {
       toast.error(errorText(e));
       setOpenAsin((open) => (open === asin ? null : open));
@@ -148,9 +155,11 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
 
   const save = async () => {
     if (!report) return;
+    const during = searches.current;
     try {
       setLibrary(await api.saveResearch(report));
-      setSaved(true);
+      // A search that started meanwhile shows a report that is not saved.
+      if (searches.current === during) setSaved(true);
       toast.ok(t('research.savedToLibrary'));
     } catch (e) {
       toast.error(errorText(e));
@@ -181,7 +190,12 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
           busy={busy}
           onOpen={() => void browserAction(() => api.chromeOpen(null))}
           onQuit={() => void browserAction(() => api.chromeQuit())}
-          onSignIn={() => void browserAction(() => api.chromeOpen(signInUrl(status)), () => toast.ok(t('research.signInToast')))}
+          onSignIn={() =>
+            void browserAction(
+              () => api.chromeOpen(signInUrl(status)),
+              () => toast.ok(t('research.signInToast')),
+            )
+          }
         />
         <AgentPanel
           agent={agent}
@@ -224,7 +238,9 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
           />
         )}
         {peek && <PeekPanel peek={peek} onHide={() => setPeek(null)} />}
-        {!report && !agent.ideas && busy === null && <EmptyState icon={<Search size={28} />} title={t('research.emptyTitle')} hint={t('research.emptyHint')} />}
+        {!report && !agent.ideas && busy === null && (
+          <EmptyState icon={<Search size={28} />} title={t('research.emptyTitle')} hint={t('research.emptyHint')} />
+        )}
         <LibrarySheet
           open={libraryOpen}
           library={library}

@@ -48,4 +48,3 @@ export function stripLocation(status: BrowserStatus): string {
   const url = status.running ? (status.tabs[0]?.url ?? '') : '';
   return url !== '' ? url : status.profile;
 }
-
