@@ -189,6 +189,22 @@ test("makes a book from an idea: the dialog takes the idea, its brief and the ru
   }
 });
 
+test("makes a book from a reopened search report with its market brief", () =>
+  withApp({}, async ({ page, errors }) => {
+    await invoke(page, "save_research", { report: searchReport("ocean coloring book", "relevance", 644) });
+    await openResearch(page);
+    await (await openLibrary(page)).locator(".research-entry", { hasText: "Relevance" }).locator(".entry-open").click();
+    await page.getByTestId("research-report").getByRole("button", { name: "Make this book" }).click();
+    const dialog = page.getByRole("dialog", { name: "New book" });
+    await dialog.waitFor();
+    assert.equal(await dialog.getByRole("textbox", { name: "What is the book about?" }).inputValue(), "ocean coloring book");
+    await dialog.getByText("More options").click();
+    await dialog.getByText("Market research attached").click();
+    assert.match(await dialog.getByRole("textbox", { name: "Market research attached" }).inputValue(), /644/);
+    assert.equal(await dialog.locator(".reference-thumbs").count(), 0);
+    assert.deepEqual(errors, []);
+  }));
+
 test("an idea with no brief and no pictures still opens the dialog with the fallback note", () =>
   withApp({}, async ({ page, host, errors }) => {
     const bare = { ...ideaRun, report: { ...ideaRun.report, searches: [], products: [] } };
