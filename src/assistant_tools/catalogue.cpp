@@ -1,6 +1,7 @@
 #include "assistant_tools/catalogue.hpp"
 
 #include "assistant_tools/schemas.hpp"
+#include "research_tools/catalogue.hpp"
 
 #include <initializer_list>
 #include <string>
@@ -259,8 +260,10 @@ std::vector<ToolDescriptor> book_tool_definitions(const Powers& powers)
         add_looking_tools(tools);
     if (powers.draw)
         add_drawing_tools(tools);
-    // The research tools join here, after the drawing tools, when the
-    // market-research tools are built.
+    if (powers.browse) {
+        for (ToolDescriptor& tool : research_tools::research_tool_definitions())
+            tools.push_back(std::move(tool));
+    }
     return tools;
 }
 

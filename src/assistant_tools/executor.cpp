@@ -2,6 +2,10 @@
 
 #include "assistant_tools/arms.hpp"
 #include "base/error.hpp"
+#include "research_tools/catalogue.hpp"
+#include "research_tools/executor.hpp"
+#include "settings/browser_launch.hpp"
+#include "settings/settings.hpp"
 
 #include <array>
 #include <utility>
@@ -86,6 +90,14 @@ ToolResult run_book_tool(Json arguments, std::string_view book_id, std::string_v
             break;
         }
         return row.arm(ToolCall{std::move(arguments), book_id, context, powers});
+    }
+    if (powers.browse && research_tools::is_research_tool(name)) {
+        // The store is read in the first browser profile, as the research
+        // screen reads it.
+        const settings::AppSettings saved = settings::read_settings(context.app_data);
+        return ToolResult{research_tools::run_research_tool(settings::browser_launch_config(saved, context.app_data, 0),
+                              saved.amazon_domain, name, std::move(arguments)),
+            {}};
     }
     refuse_unknown(name, powers);
 }

@@ -29,6 +29,7 @@ void register_sharing_commands(Dispatcher& dispatcher);
 void register_amazon_commands(Dispatcher& dispatcher);
 void register_chrome_commands(Dispatcher& dispatcher);
 void register_research_commands(Dispatcher& dispatcher);
+void register_research_agent_commands(Dispatcher& dispatcher);
 void register_assistant_commands(Dispatcher& dispatcher);
 void register_publishing_commands(Dispatcher& dispatcher);
 void register_chat_commands(Dispatcher& dispatcher);

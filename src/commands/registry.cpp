@@ -30,6 +30,7 @@ Dispatcher build_dispatcher()
     register_amazon_commands(dispatcher);
     register_chrome_commands(dispatcher);
     register_research_commands(dispatcher);
+    register_research_agent_commands(dispatcher);
     register_assistant_commands(dispatcher);
     register_publishing_commands(dispatcher);
     register_chat_commands(dispatcher);

@@ -47,15 +47,19 @@ TEST(Catalogue, SwitchesAddTheirGroupsInOrder)
              {{false, false, false}, fixed_names},
              {{true, false, false}, with(fixed_names, {"look_at_pages", "describe_page"})},
              {{false, true, false}, with(fixed_names, {"draw_pages", "draw_cover", "refine_page"})},
+             {{false, false, true},
+                 with(fixed_names, {"amazon_search", "amazon_product", "amazon_listing", "amazon_suggest"})},
              {{true, true, true},
-                 with(fixed_names, {"look_at_pages", "describe_page", "draw_pages", "draw_cover", "refine_page"})},
+                 with(fixed_names, {"look_at_pages", "describe_page", "draw_pages", "draw_cover", "refine_page",
+                                       "amazon_search", "amazon_product", "amazon_listing", "amazon_suggest"})},
          }) {
         SCOPED_TRACE(c.names.size());
         const std::vector<ToolDescriptor> tools = book_tool_definitions(c.powers);
         EXPECT_EQ(names_of(tools), c.names);
         for (const ToolDescriptor& tool : tools) {
-            EXPECT_FALSE(tool.uses_browser);
-            const bool costly = tool.name.find("draw") != std::string::npos || tool.name == "refine_page" ||
+            const bool research = tool.name.starts_with("amazon_");
+            EXPECT_EQ(tool.uses_browser, research) << tool.name;
+            const bool costly = research || tool.name.find("draw") != std::string::npos || tool.name == "refine_page" ||
                 tool.name == "look_at_pages" || tool.name == "describe_page";
             if (costly)
                 EXPECT_EQ(tool.effect, ToolEffect::costly) << tool.name;
@@ -103,8 +107,10 @@ void walk(const Json& node, const std::string& path, const std::function<void(co
 
 TEST(Schemas, UseOnlyTheKeywordsProvidersAccept)
 {
-    const std::set<std::string> allowed{
-        "type", "description", "properties", "required", "items", "enum", "maxItems", "nullable"};
+    // The research tools bound their page count; the Gemini mapping leaves
+    // the bounds out (gemini_schema), OpenAI takes them as they are.
+    const std::set<std::string> allowed{"type", "description", "properties", "required", "items", "enum", "maxItems",
+        "nullable", "minimum", "maximum"};
     for (const ToolDescriptor& tool : book_tool_definitions({})) {
         walk(tool.parameters, tool.name, [&](const Json& node, const std::string& path) {
             for (const auto& [key, value] : node.items())

@@ -76,6 +76,20 @@ TEST_F(Tools, UnknownNamesAndSwitchGates)
     EXPECT_TRUE(refusal("describe_page", "junk", none).starts_with("looking is switched off"));
 }
 
+TEST_F(Tools, BrowseRunsTheResearchToolsWithNoChangeNotes)
+{
+    EXPECT_TRUE(refusal("amazon_Search", "{}", {false, false, true})
+                    .ends_with("apply_style, amazon_search, amazon_product, amazon_listing, amazon_suggest"));
+    EXPECT_TRUE(refusal("amazon_search", R"({"query":5})").starts_with("amazon_search arguments: "));
+    // A blank prefix has no completions and needs no browser.
+    const ToolResult result = call("amazon_suggest", R"({"prefix":"  "})");
+    EXPECT_EQ(result.value, Json::parse(R"({"prefix":"  ","suggestions":[]})"));
+    EXPECT_TRUE(result.changes.empty());
+    fs::remove(app_data() / "settings.json");
+    fs::create_directory(app_data() / "settings.json");
+    EXPECT_TRUE(refusal("amazon_suggest", R"({"prefix":"  "})").starts_with("cannot read "));
+}
+
 TEST_F(Tools, ArgumentsAreReadIntoTheirRecordsFirst)
 {
     struct Case {

@@ -20,6 +20,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 extern char** environ;
 
@@ -28,15 +29,22 @@ namespace folvyn::test {
 // One run of the test host on a data folder, as a process of its own.
 class Host {
 public:
-    Host(const std::filesystem::path& app_data, const std::filesystem::path& home, const std::filesystem::path& output)
+    // `options` go after the data and home folders (such as "--openai-url" and
+    // a stand-in's address).
+    Host(const std::filesystem::path& app_data, const std::filesystem::path& home, const std::filesystem::path& output,
+        const std::vector<std::string>& options = {})
     {
         fs::remove(output);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const std::string data = app_data.string(), home_text = home.string();
-        const char* argv[] = {FOLVYN_TESTHOST, "--app-data", data.c_str(), "--home", home_text.c_str(), nullptr};
-        const int spawned = posix_spawn(&m_pid, FOLVYN_TESTHOST, &actions, nullptr, const_cast<char**>(argv), environ);
+        std::vector<const char*> argv{FOLVYN_TESTHOST, "--app-data", data.c_str(), "--home", home_text.c_str()};
+        for (const std::string& option : options)
+            argv.push_back(option.c_str());
+        argv.push_back(nullptr);
+        const int spawned =
+            posix_spawn(&m_pid, FOLVYN_TESTHOST, &actions, nullptr, const_cast<char**>(argv.data()), environ);
         posix_spawn_file_actions_destroy(&actions);
         if (spawned != 0)
             throw std::runtime_error("cannot start the test host");

@@ -1,6 +1,10 @@
-// A saved search is a file of the data folder: the next run of the program
+// Saved research is a file of the data folder: the next run of the program
 // lists it, opens it and writes its brief.
+#include "ai/provider_standin.hpp"
 #include "host_process.hpp"
+#include "support/amazon_store.hpp"
+#include "settings/ai_log.hpp"
+#include "settings/settings.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -34,5 +38,57 @@ TEST(ResearchAcrossRuns, SavedSearchIsListedLoadedAndBriefedAfterARestart)
         "default relevance order. 2 pages read, 1 listings, on 2026-12-14.\n\nTitles already selling here:\n"
         "  - Calm Mandalas \u2014 $7.99, 48 reviews, rated 4.4\n\nWhat this market expects: median price 7.99,"))
         << brief;
+    host.stop();
+}
+
+// An idea run in the program: the model (a stand-in on 127.0.0.1) searches
+// the store stand-in in a real chromium and answers; the run is saved, and
+// after a restart its record is listed and briefed from its search.
+TEST(ResearchAcrossRuns, IdeaRunIsSavedAndBriefedAfterARestart)
+{
+    if (!test::chromium_installed())
+        GTEST_SKIP() << "Debian's chromium is not installed";
+    test::TempDir dir;
+    test::StoreStandIn amazon;
+    test::HeadlessChromium chromium;
+    const settings::BrowserLaunch launch = test::store_browser(chromium, amazon.port());
+    const auto data = chromium.app_data(), home = dir / "home", output = dir / "host-output";
+    std::filesystem::create_directories(home);
+    settings::AppSettings saved = test::keyed_settings(settings::AiProvider::open_ai);
+    saved.amazon_domain = "www.amazon.com";
+    saved.browser_path = launch.browser_path;
+    saved.browser_port = launch.port;
+    settings::write_settings(data, saved);
+
+    test::ProviderStandIn model;
+    model.reply({{"choices", {{{"message", {{"role", "assistant"}, {"content", ""},
+                                              {"tool_calls", {{{"id", "c1"}, {"type", "function"},
+                                                                 {"function", {{"name", "amazon_search"},
+                                                                                  {"arguments", R"({"query":"cat mom"})"}}}}}}}}}}},
+        {"usage", {{"prompt_tokens", 40}, {"completion_tokens", 8}}}});
+    model.reply({{"choices", {{{"message", {{"role", "assistant"},
+                                              {"content", R"({"ideas":[{"topic":"Cat mom journal with drawing pages",
+        "title":"Cat Mom Sketch Journal","audience":"cat owners","designCount":50,"why":"one weak rival",
+        "evidence":"relevance: median 1234 reviews","query":"cat mom","risk":"a crowded gift niche"}],
+        "notes":"searched cat mom"})"}}}}}},
+        {"usage", {{"prompt_tokens", 90}, {"completion_tokens", 30}}}});
+    {
+        test::Host host(data, home, output, {"--openai-url", model.url()});
+        const Json report = host.ok("suggest_book_ideas", {{"niche", "cat mom"}});
+        EXPECT_EQ(report["ideas"][0]["title"], "Cat Mom Sketch Journal");
+        EXPECT_EQ(report["searches"].size(), 1u);
+        host.stop();
+    }
+    test::Host host(data, home, output);
+    const Json rows = host.ok("list_research");
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0]["kind"], "ideas");
+    const Json loaded = host.ok("load_research", {{"id", rows[0]["id"]}});
+    const Json brief = host.ok("idea_brief", {{"report", loaded["report"]}, {"query", "cat mom"}});
+    EXPECT_TRUE(brief.get<std::string>().starts_with(
+        "Live Amazon check on www.amazon.com, searching print books for \"cat mom\""))
+        << brief;
+    EXPECT_NE(brief.get<std::string>().find("Cat Mom Journal: Lined Notebook"), std::string::npos) << brief;
+    EXPECT_EQ(settings::read_ai_log(data, 10).size(), 1u);
     host.stop();
 }

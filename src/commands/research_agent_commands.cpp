@@ -1,0 +1,58 @@
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "assistant_turn/turn.hpp"
+#include "base/error.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/groups.hpp"
+#include "json/record_text_writer.hpp"
+#include "research/fields.hpp"
+#include "research_agent/agent.hpp"
+#include "research_tools/catalogue.hpp"
+#include "research_tools/executor.hpp"
+#include "settings/browser_launch.hpp"
+#include "settings/settings.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+std::string suggest_book_ideas(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string niche = app::string_arg(message, "niche");
+    // Every window shows the run's progress, not only the one that started it.
+    const research::IdeaReport report = research_agent::suggest_book_ideas(
+        *state, niche, [&app](const research::Step& step) { app.emit("agent-step", to_json_compact(step)); });
+    return to_json_compact(report);
+}
+
+std::string agent_tools(App&, const CommandMessage&)
+{
+    return assistant_turn::tool_descriptors_to_value(research_tools::research_tool_definitions());
+}
+
+std::string run_agent_tool(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string name = app::string_arg(message, "name");
+    Json args = app::value_arg(message, "args");
+    settings::AppSettings saved;
+    try {
+        saved = settings::read_settings(state->app_data);
+    } catch (const std::exception& error) {
+        throw Error(error.what());
+    }
+    return json_compact(research_tools::run_research_tool(
+        settings::browser_launch_config(saved, state->app_data, 0), saved.amazon_domain, name, std::move(args)));
+}
+
+} // namespace
+
+void register_research_agent_commands(Dispatcher& dispatcher)
+{
+    dispatcher.add("suggest_book_ideas", Kind::task, suggest_book_ideas);
+    dispatcher.add("agent_tools", Kind::synchronous, agent_tools);
+    dispatcher.add("run_agent_tool", Kind::task, run_agent_tool);
+}
+
+} // namespace folvyn::commands
