@@ -2,11 +2,11 @@
 // trail from "agent-step" events, Stop with its wrapping-up state, the ideas
 // of the closing answer and the run filed in the library; and a run whose
 // answer is unusable. The research browser's port is held by a stand-in that
-// is not a browser, so every store tool fails here without leaving the machine.
+// is not a browser, so every store tool fails on it before any browser starts
+// and nothing leaves the machine.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import path from "node:path";
 import { scriptedModel } from "../lib/agentmodel.mjs";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 
@@ -29,11 +29,10 @@ const ideas = {
   notes: "Both searches failed, so this rests on the words alone.",
 };
 
-async function prepare(page, host, modelUrl, port) {
+async function prepare(page, port) {
   await invoke(page, "save_settings", {
     patch: {
-      openaiKey: "sk-test-agent", textProvider: "open-ai", visionProvider: "open-ai",
-      browserPort: port, browserPath: path.join(host.appData, "no-browser-here"),
+      openaiKey: "sk-test-agent", textProvider: "open-ai", visionProvider: "open-ai", browserPort: port,
     },
   });
   await page.reload();
@@ -58,8 +57,8 @@ for (const lang of ["en", "ar"]) {
     const port = await notABrowser();
     const en = lang === "en";
     try {
-      await withApp({ lang, hostArgs: ["--openai-url", model.url] }, async ({ page, host, errors }) => {
-        await prepare(page, host, model.url, port.port);
+      await withApp({ lang, hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+        await prepare(page, port.port);
         await openResearch(page, en ? "Research" : "البحث");
         const panel = page.locator(".research-agent");
         await panel.getByRole("textbox").fill("ocean animals");
@@ -115,8 +114,8 @@ test("a run whose answer is not a list of ideas keeps its trail and says so", as
   ]);
   const port = await notABrowser();
   try {
-    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, host, errors }) => {
-      await prepare(page, host, model.url, port.port);
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      await prepare(page, port.port);
       await openResearch(page);
       const panel = page.locator(".research-agent");
       await panel.getByRole("button", { name: "Find me ideas" }).click();

@@ -136,9 +136,6 @@ function Trail({ agent, running }: { agent: ResearchAgent; running: boolean }) {
 function IdeaCard(props: { idea: BookIdea; making: boolean; onVerify: () => void; onMakeBook: () => void }) {
   const t = useT();
   const { idea } = props;
-  let from = `“${idea.query}”`;
-  if (idea.audience) from += ` · ${t('research.forAudience', { audience: idea.audience })}`;
-  if (idea.designCount > 0) from += ` · ${t('research.designs', { count: idea.designCount })}`;
   return (
     <article className="card research-idea">
       <header className="row nowrap">
@@ -176,7 +173,12 @@ function IdeaCard(props: { idea: BookIdea; making: boolean; onVerify: () => void
           </>
         )}
         <dt>{t('research.from')}</dt>
-        <dd dir="auto">{from}</dd>
+        {/* The interface's words around the model's search words, in the page's direction. */}
+        <dd>
+          <bdi>“{idea.query}”</bdi>
+          {idea.audience && ` · ${t('research.forAudience', { audience: idea.audience })}`}
+          {idea.designCount > 0 && ` · ${t('research.designs', { count: idea.designCount })}`}
+        </dd>
       </dl>
     </article>
   );
