@@ -11,12 +11,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <mutex>
 #include <optional>
 #include <system_error>
 
 namespace folvyn::amazon {
 
 namespace {
+
+std::mutex image_host_lock;
+net::ClientOptions image_host_setting;
 
 constexpr std::string_view https_prefix = "https://";
 constexpr std::chrono::seconds download_time_out{45};
@@ -119,6 +123,18 @@ std::string two_digits(std::size_t position)
 }
 
 } // namespace
+
+net::ClientOptions image_host_client()
+{
+    std::lock_guard lock(image_host_lock);
+    return image_host_setting;
+}
+
+void set_image_host_client(net::ClientOptions options)
+{
+    std::lock_guard lock(image_host_lock);
+    image_host_setting = std::move(options);
+}
 
 bool is_listing_image_address(std::string_view address)
 {

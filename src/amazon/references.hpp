@@ -60,6 +60,12 @@ std::vector<ReferenceImage> download_reference_images(const std::filesystem::pat
 std::vector<ReferenceImage> idea_reference_images(const std::filesystem::path& app_data,
     const std::vector<research::ProductReport>& products, const net::ClientOptions& client = {});
 
+// How the listing-image hosts are reached by the commands that save reference
+// pictures. Tests point them at a loopback stand-in; the program never
+// changes it.
+net::ClientOptions image_host_client();
+void set_image_host_client(net::ClientOptions options);
+
 // The compact JSON array of the list: "path", "bytes", "source", "kind".
 std::string serialize_reference_list(const std::vector<ReferenceImage>& list);
 

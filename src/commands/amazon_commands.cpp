@@ -76,14 +76,16 @@ std::string fetch_references(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string asin = app::string_arg(message, "asin");
     const std::vector<std::string> urls = app::string_list_arg(message, "urls");
-    return amazon::serialize_reference_list(amazon::download_reference_images(state->app_data, asin, urls, "page"));
+    return amazon::serialize_reference_list(
+        amazon::download_reference_images(state->app_data, asin, urls, "page", amazon::image_host_client()));
 }
 
 std::string idea_references(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     const auto report = strict_arg<research::IdeaReport>(message, "report");
-    return amazon::serialize_reference_list(amazon::idea_reference_images(state->app_data, report.products));
+    return amazon::serialize_reference_list(
+        amazon::idea_reference_images(state->app_data, report.products, amazon::image_host_client()));
 }
 
 } // namespace

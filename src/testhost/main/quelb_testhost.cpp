@@ -1,14 +1,18 @@
 // quelb-testhost: the program's back end without a window, for the browser
 // suite. Usage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>]
 // [--openai-url <url>] [--gemini-url <url>] [--fonts-url <url>]
+// [--image-hosts-port <n> --image-hosts-ca <file>]
 // The provider and web-font addresses point the clients at stand-ins on this
-// machine; only http://127.0.0.1 addresses are taken.
+// machine; only http://127.0.0.1 addresses are taken. The image-hosts pair
+// sends the listing-image hosts to an HTTPS stand-in on 127.0.0.1 that
+// presents a certificate from that CA file.
 // Prints the URL to open (with the per-run token) as its first line of
 // standard output, then serves until SIGINT or SIGTERM.
 
 #include "lib.hpp"
 
 #include "ai/service.hpp"
+#include "amazon/references.hpp"
 #include "base/error.hpp"
 #include "fonts/fonts.hpp"
 #include "shell_core/config.hpp"
@@ -40,7 +44,8 @@ extern "C" void on_stop_signal(int)
 {
     std::fprintf(stderr,
         "quelb-testhost: %s\nusage: quelb-testhost --app-data <folder> [--home <folder>] [--port <n>] "
-        "[--openai-url <url>] [--gemini-url <url>] [--fonts-url <url>]\n",
+        "[--openai-url <url>] [--gemini-url <url>] [--fonts-url <url>]\n"
+        "    [--image-hosts-port <n> --image-hosts-ca <file>]\n",
         problem);
     std::exit(2);
 }
@@ -55,6 +60,8 @@ std::string loopback_url(const std::string& option, const std::string& value)
 testhost::HostOptions read_options(int argc, char** argv, ai::AiService& service)
 {
     testhost::HostOptions options;
+    net::ClientOptions image_hosts;
+    int image_hosts_port = 0;
     if (const char* home = std::getenv("HOME"))
         options.home = home;
     for (int i = 1; i < argc; ++i) {
@@ -75,11 +82,22 @@ testhost::HostOptions read_options(int argc, char** argv, ai::AiService& service
         else if (arg == "--fonts-url") {
             const std::string base = loopback_url(arg, value);
             fonts::set_font_service({base + "/css2", base + "/metadata/fonts", std::nullopt});
-        } else
+        } else if (arg == "--image-hosts-port")
+            image_hosts_port = std::atoi(value.c_str());
+        else if (arg == "--image-hosts-ca")
+            image_hosts.ca_file = fs::absolute(value).string();
+        else
             usage(("unknown option " + arg).c_str());
     }
     if (options.app_data.empty())
         usage("--app-data is required");
+    if ((image_hosts_port != 0) != image_hosts.ca_file.has_value() || image_hosts_port < 0 || image_hosts_port > 65535)
+        usage("--image-hosts-port and --image-hosts-ca go together, with a port from 1 to 65535");
+    if (image_hosts_port > 0) {
+        for (const char* host : {"m.media-amazon.com", "images-na.ssl-images-amazon.com"})
+            image_hosts.connect_to.push_back(std::string(host) + ":443:127.0.0.1:" + std::to_string(image_hosts_port));
+        amazon::set_image_host_client(std::move(image_hosts));
+    }
     return options;
 }
 

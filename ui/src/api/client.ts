@@ -5,7 +5,7 @@ import { invoke } from './bridge';
 import { listenJobEvent } from './events';
 import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
-import type { ArgsOf, CommandName, FontRequest, JsonObject, JsonValue, Powers, ReplyOf } from './commands';
+import type { ArgsOf, CommandName, FontRequest, JsonValue, Powers, ReplyOf } from './commands';
 import type {
   BrowserWindowMode,
   CoverSide,
@@ -177,7 +177,7 @@ export const api = {
   stopResearch: () => callCommand('stop_research', {}),
   researchBrief: (report: SearchReport, details: ProductReport[]) => callCommand('research_brief', { report, details }),
   ideaBrief: (report: IdeaReport, query: string) => callCommand('idea_brief', { report, query }),
-  ideaReferences: (report: JsonObject) => callCommand('idea_references', { report }),
+  ideaReferences: (report: IdeaReport) => callCommand('idea_references', { report }),
   fetchReferences: (asin: string, urls: string[]) => callCommand('fetch_references', { asin, urls }),
   referenceFolder: (asin: string) => callCommand('reference_folder', { asin }),
   saveResearch: (report: SearchReport) => callCommand('save_research', { report }),

@@ -238,7 +238,7 @@ export interface CommandTable {
   stop_research: { args: Record<string, never>; reply: null };
   research_brief: { args: { report: SearchReport; details: ProductReport[] }; reply: string };
   idea_brief: { args: { report: IdeaReport; query: string }; reply: string };
-  idea_references: { args: { report: JsonObject }; reply: JsonValue[] };
+  idea_references: { args: { report: IdeaReport }; reply: JsonValue[] };
   fetch_references: { args: { asin: string; urls: string[] }; reply: string[] };
   reference_folder: { args: { asin: string }; reply: string };
   save_research: { args: { report: SearchReport }; reply: ResearchItem[] };

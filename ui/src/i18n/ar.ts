@@ -16,6 +16,7 @@ import { arPublishing } from './ar.publishing';
 import { arPreflight } from './ar.preflight';
 import { arFeedback } from './ar.feedback';
 import { arSkills } from './ar.skills';
+import { arResearchLibrary } from './ar.researchLibrary';
 
 export const ar: Catalogue = {
   'common.cancel': 'إلغاء',
@@ -262,5 +263,6 @@ export const ar: Catalogue = {
   ...arGeneration,
   ...arArt,
   ...arSkills,
+  ...arResearchLibrary,
   ...arResearch,
 };

@@ -15,6 +15,7 @@ import { enPublishing } from './en.publishing';
 import { enPreflight } from './en.preflight';
 import { enFeedback } from './en.feedback';
 import { enSkills } from './en.skills';
+import { enResearchLibrary } from './en.researchLibrary';
 
 export const en = {
   'common.cancel': 'Cancel',
@@ -209,6 +210,7 @@ export const en = {
   ...enGeneration,
   ...enArt,
   ...enSkills,
+  ...enResearchLibrary,
   ...enResearch,
 } satisfies Catalogue;
 

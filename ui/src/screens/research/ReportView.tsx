@@ -19,6 +19,8 @@ export function ReportView(props: {
   details: ReadonlyMap<string, ProductReport>;
   openAsin: string | null;
   onSave: () => void;
+  making: boolean;
+  onMakeBook: () => void;
   onPeek: () => void;
   onSuggestion: (words: string) => void;
   onDetail: (asin: string) => void;
@@ -64,7 +66,9 @@ export function ReportView(props: {
         >
           {t(props.saved ? 'research.saved' : 'research.save')}
         </Button>
-        {/* "Make this book" follows here. */}
+        <Button variant="primary" title={t('research.makeBookTitle')} busy={props.making} onClick={props.onMakeBook}>
+          {t('research.makeBook')}
+        </Button>
       </div>
       <div className="research-stats">
         <StatTile

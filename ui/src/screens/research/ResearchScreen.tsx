@@ -6,16 +6,21 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { ArrowLeft, Library, LoaderCircle, Search } from 'lucide-react';
 import { api, errorText } from '../../api/client';
 import type { BrowserStatus, ProductReport, ResearchItem, ResearchScope, ResearchSort, SearchReport, TabPeek } from '../../api/commands';
+import type { Research } from '../../api/commands';
 import { Button, EmptyState } from '../../components/controls';
 import { useToast } from '../../components/toast';
 import { useT } from '../../i18n/language';
 import type { BookSeed } from '../screens';
+import { AgentPanel } from './AgentPanel';
 import { BrowserStrip } from './BrowserStrip';
+import { LibrarySheet } from './LibrarySheet';
 import { PeekPanel } from './PeekPanel';
 import { ReportView } from './ReportView';
 import { SearchForm } from './SearchForm';
 import { defaultPages, signInUrl } from './researchLogic';
 import { useOperation } from './useOperation';
+import { useResearchAgent } from './useResearchAgent';
+import { useBookSeeds, useLibraryEntries } from './useResearchLibrary';
 import './researchScreen.css';
 
 export default function ResearchScreen(props: { onClose: () => void; onUseSeed: (seed: BookSeed) => void }) {
@@ -36,16 +41,45 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
   const searches = useRef(0);
   const [openAsin, setOpenAsin] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
-  // Opened by the header's Library button; the library sheet reads it.
-  const [, setLibraryOpen] = useState(false);
+  const [libraryOpen, setLibraryOpen] = useState(false);
 
   const askStatus = useCallback(() => api.chromeStatus().then(setStatus, (e) => toast.error(errorText(e))), [toast]);
+  // A library that cannot be read shows as empty, without a message.
+  const readLibrary = useCallback(() => api.listResearch().then(setLibrary, () => setLibrary([])), []);
+  const afterRun = useCallback(() => {
+    void askStatus();
+    void readLibrary();
+  }, [askStatus, readLibrary]);
+  const agent = useResearchAgent({ begin, end, afterRun });
+  const seeds = useBookSeeds(props.onUseSeed);
+  const reopenRun = agent.reopen;
+
+  // A reopened agent run leaves the shown search report alone, and a reopened
+  // search leaves the shown ideas alone.
+  const showLoaded = useCallback(
+    (record: Research) => {
+      setPeek(null);
+      if (record.kind === 'ideas') {
+        reopenRun(record);
+        return;
+      }
+      // A new report, as after a search: reads and saves of the old one must not land on it.
+      searches.current += 1;
+      setReport(record);
+      setQuery(record.query);
+      setScope(record.scope);
+      setSort(record.sort);
+      setDetails(new Map());
+      setOpenAsin(null);
+    },
+    [reopenRun],
+  );
+  const entries = useLibraryEntries({ setLibrary, onLoaded: showLoaded });
 
   useEffect(() => {
     void askStatus();
-    // A library that cannot be read shows as empty, without a message.
-    api.listResearch().then(setLibrary, () => setLibrary([]));
-  }, [askStatus]);
+    void readLibrary();
+  }, [askStatus, readLibrary]);
 
   const browserAction = async (call: () => Promise<BrowserStatus>, done?: () => void) => {
     if (!begin('browser')) return;
@@ -163,7 +197,13 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
             )
           }
         />
-        {/* The research agent's panel sits here, between the browser and the manual search. */}
+        <AgentPanel
+          agent={agent}
+          busy={busy}
+          making={seeds.making}
+          onVerify={(idea) => void search(idea.query, { sort: 'relevance' })}
+          onMakeBook={(idea) => seeds.fromIdea(idea, { report, details: [...details.values()], ideas: agent.ideas })}
+        />
         <SearchForm
           query={query}
           onQuery={setQuery}
@@ -190,16 +230,24 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
             details={details}
             openAsin={openAsin}
             onSave={() => void save()}
+            making={seeds.making}
+            onMakeBook={() => seeds.fromSearch(report, [...details.values()])}
             onPeek={() => void lookAtPage()}
             onSuggestion={(words) => void search(words)}
             onDetail={(asin) => void toggleDetail(asin)}
           />
         )}
         {peek && <PeekPanel peek={peek} onHide={() => setPeek(null)} />}
-        {!report && busy === null && (
+        {!report && !agent.ideas && busy === null && (
           <EmptyState icon={<Search size={28} />} title={t('research.emptyTitle')} hint={t('research.emptyHint')} />
         )}
-        {/* The library sheet closes the column. */}
+        <LibrarySheet
+          open={libraryOpen}
+          library={library}
+          onClose={() => setLibraryOpen(false)}
+          onLoad={(id) => void entries.load(id)}
+          onForget={(id) => void entries.forget(id)}
+        />
       </div>
     </div>
   );

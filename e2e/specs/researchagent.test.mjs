@@ -1,0 +1,132 @@
+// The research agent panel against a scripted tool-calling model: the live
+// trail from "agent-step" events, Stop with its wrapping-up state, the ideas
+// of the closing answer and the run filed in the library; and a run whose
+// answer is unusable. The research browser's port is held by a stand-in that
+// is not a browser, so every store tool fails on it before any browser starts
+// and nothing leaves the machine.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import http from "node:http";
+import { scriptedModel } from "../lib/agentmodel.mjs";
+import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+
+async function notABrowser() {
+  const server = http.createServer((req, res) => {
+    res.writeHead(200, { "Content-Type": "text/plain" });
+    res.end("nothing here");
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return { port: server.address().port, close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }) };
+}
+
+const ideas = {
+  ideas: [
+    {
+      topic: "Ocean animals", title: "Under the Sea Coloring Book", subtitle: "", audience: "kids 4-8", designCount: 0,
+      why: "Quiet listings rank on page one.", evidence: "", query: "ocean coloring book", risk: "",
+    },
+  ],
+  notes: "Both searches failed, so this rests on the words alone.",
+};
+
+async function prepare(page, port) {
+  await invoke(page, "save_settings", {
+    patch: {
+      openaiKey: "sk-test-agent", textProvider: "open-ai", visionProvider: "open-ai", browserPort: port,
+    },
+  });
+  await page.reload();
+  await page.locator(".app-root").waitFor();
+}
+
+async function openResearch(page, name = "Research") {
+  await page.getByRole("button", { name, exact: true }).click();
+  await page.locator(".research-screen").waitFor();
+}
+
+for (const lang of ["en", "ar"]) {
+  test(`an agent run shows its trail live, stops on request and files its ideas (${lang})`, async () => {
+    const model = await scriptedModel([
+      { hold: true, text: "Start with the broad words.", calls: [
+        { name: "amazon_search", args: { query: "ocean coloring book" } },
+        { name: "amazon_product", args: { asin: "B0OCEAN001" } },
+      ] },
+      { hold: true, calls: [{ name: "amazon_search", args: { query: "coral reef coloring" } }] },
+      { content: "```json\n" + JSON.stringify(ideas) + "\n```" },
+    ]);
+    const port = await notABrowser();
+    const en = lang === "en";
+    try {
+      await withApp({ lang, hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+        await prepare(page, port.port);
+        await openResearch(page, en ? "Research" : "البحث");
+        const panel = page.locator(".research-agent");
+        await panel.getByRole("textbox").fill("ocean animals");
+        await panel.getByRole("textbox").press("Enter");
+        if (en) await panel.getByText("Deciding where to look…").waitFor();
+        await eventually(() => model.bodies.length === 1, 15000, "the first model request");
+        assert.ok(model.bodies[0].tools.some((t) => t.function.name === "amazon_search"), "the store tools are offered");
+        model.release();
+
+        // Both calls of round 1 fail (no browser on that port) and stay in one group.
+        await eventually(() => model.bodies.length === 2, 15000, "the second model request");
+        await eventually(async () => (await page.locator(".trail-step[data-state=failed]").count()) === 2, 15000, "two failed lines");
+        assert.equal(await page.locator(".trail-group").count(), 1);
+        await page.locator(".trail-thinking", { hasText: "Start with the broad words." }).waitFor();
+        await page.locator(".trail-step", { hasText: "is not a browser's debugging port" }).first().waitFor();
+        await screenshot(page, `research-agent-running-${lang}.png`);
+
+        await panel.getByRole("button", { name: en ? "Stop" : "إيقاف" }).click();
+        const wrapping = panel.getByRole("button", { name: en ? "Wrapping up…" : "جارٍ الإنهاء…" });
+        await wrapping.waitFor();
+        assert.equal(await wrapping.isDisabled(), true);
+        if (en) await panel.getByText("Stopped searching.", { exact: false }).waitFor();
+        model.release();
+
+        // The round answered after Stop is not carried out; the model is asked once more, without tools.
+        await panel.locator(".research-idea", { hasText: "Under the Sea Coloring Book" }).waitFor({ timeout: 20000 });
+        assert.equal(model.bodies.length, 3);
+        assert.equal(model.bodies[2].tools, undefined);
+        await panel.getByRole("button", { name: en ? "Find me ideas" : "اقترح عليّ أفكارًا" }).waitFor();
+        assert.equal(await panel.getByText("Stopped searching.", { exact: false }).count(), 0);
+        const rows = await invoke(page, "list_research", {});
+        assert.deepEqual(rows.map((r) => [r.kind, r.label]), [["ideas", "ocean animals"]]);
+        await page.locator(".research-header .badge", { hasText: "1" }).waitFor();
+        if (en) {
+          await panel.getByText("“ocean coloring book” · for kids 4-8").waitFor();
+          await panel.getByText("What it searched and what it rejected").click();
+          await panel.getByText("Both searches failed", { exact: false }).waitFor();
+        }
+        await screenshot(page, `research-agent-ideas-${lang}.png`);
+        assert.deepEqual(errors, []);
+      });
+    } finally {
+      await model.close();
+      await port.close();
+    }
+  });
+}
+
+test("a run whose answer is not a list of ideas keeps its trail and says so", async () => {
+  const model = await scriptedModel([
+    { calls: [{ name: "amazon_search", args: { query: "dinosaur coloring book" } }] },
+    { content: "I could not find anything useful, sorry." },
+  ]);
+  const port = await notABrowser();
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      await prepare(page, port.port);
+      await openResearch(page);
+      const panel = page.locator(".research-agent");
+      await panel.getByRole("button", { name: "Find me ideas" }).click();
+      await page.locator(".toast-error", { hasText: "usable list of ideas" }).waitFor({ timeout: 20000 });
+      await panel.locator(".trail-step[data-state=failed]", { hasText: "amazon_search" }).waitFor();
+      assert.equal(await panel.locator(".research-idea").count(), 0);
+      await panel.getByRole("button", { name: "Find me ideas" }).waitFor();
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+    await port.close();
+  }
+});
