@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 
 using namespace folvyn;
@@ -122,4 +125,24 @@ TEST_F(AssistantCommands, ConversationCommandsAndTheToolList)
         0u);
     EXPECT_EQ(ok("stop_book_agent"), Json());
     EXPECT_TRUE(m_state->agent_stop->load());
+}
+
+TEST_F(AssistantCommands, ASpendingQuestionIsAnsweredOnceByItsIdAndStopWakesItsTurn)
+{
+    const std::string closed = "that question has already been answered, or its turn has ended";
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", "q"}, {"allow", true}}), closed);
+    const std::string earlier = m_state->agent_spend->open();
+    const std::string asked = m_state->agent_spend->open();
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", earlier}, {"allow", true}}), closed);
+    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", asked}, {"allow", false}}), Json());
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", asked}, {"allow", true}}), closed);
+    EXPECT_EQ(m_state->agent_spend->wait(*m_state->agent_stop), app::SpendQuestion::Answer::refused);
+
+    m_state->agent_spend->open();
+    std::thread stop([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ok("stop_book_agent");
+    });
+    EXPECT_EQ(m_state->agent_spend->wait(*m_state->agent_stop), app::SpendQuestion::Answer::stopped);
+    stop.join();
 }
