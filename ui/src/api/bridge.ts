@@ -58,3 +58,4 @@ export async function listenEvent<T = unknown>(name: string, handler: (payload: 
 export const listenAgentStep = <T>(handler: (payload: T) => void) => listenEvent('agent-step', handler);
 export const listenBookAgentStep = <T>(handler: (payload: T) => void) => listenEvent('book-agent-step', handler);
 export const listenBookAgentNote = <T>(handler: (payload: T) => void) => listenEvent('book-agent-note', handler);
+export const listenBookAgentSpend = <T>(handler: (payload: T) => void) => listenEvent('book-agent-spend', handler);

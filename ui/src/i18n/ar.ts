@@ -3,6 +3,7 @@
 import { arSettings } from './ar.settings';
 import type { Catalogue } from './types';
 import { arBook } from './ar.book';
+import { arAssistant } from './ar.assistant';
 import { arPlanning } from './ar.planning';
 import { arGeneration } from './ar.generation';
 import { arArt } from './ar.art';
@@ -169,6 +170,7 @@ export const ar: Catalogue = {
   'book.loading': 'جارٍ تحميل الكتاب…',
   'book.backToBooks': 'العودة إلى الكتب',
   ...arBook,
+  ...arAssistant,
   ...arCover,
   ...arCoverDraw,
   ...arLightboxHistory,
