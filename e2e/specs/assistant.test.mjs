@@ -25,7 +25,7 @@ async function openAssistant(page, name = "Cat Book") {
   await page.reload();
   await page.locator(".book-title").waitFor();
   await page.locator(".book-header").getByRole("button", { name: /^(Book actions|إجراءات الكتاب)$/ }).click();
-  await page.locator(".sheet-action").nth(3).click();
+  await page.getByRole("dialog").getByRole("button", { name: /^(Assistant|المساعد)$/ }).click();
   const panel = page.locator(".assistant-panel");
   await panel.locator(".opener").first().waitFor();
   return { book: project, panel };

@@ -12,16 +12,19 @@ std::string SpendQuestion::open()
     return m_open;
 }
 
-SpendQuestion::Answer SpendQuestion::wait(const std::atomic<bool>& stop)
+SpendQuestion::Answer SpendQuestion::wait(
+    const std::string& id, const std::atomic<bool>& stop, std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_answer.has_value() || stop.load(); });
+    m_changed.wait_for(lock, limit, [&] { return stop.load() || m_open != id || m_answer.has_value(); });
+    if (m_open != id)
+        return stop.load() ? Answer::stopped : Answer::refused;
     const std::optional<bool> answer = m_answer;
     m_open.clear();
     m_answer.reset();
     if (stop.load())
         return Answer::stopped;
-    return *answer ? Answer::allowed : Answer::refused;
+    return answer.value_or(false) ? Answer::allowed : Answer::refused;
 }
 
 bool SpendQuestion::answer(std::string_view id, bool allow)

@@ -7,6 +7,7 @@
 // already answered) is refused, so a late click never approves a new cost.
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -23,9 +24,10 @@ public:
     // Opens a new question (closing any earlier one) and answers its id.
     std::string open();
 
-    // Waits for the answer to the open question, or until `stop` is set and
-    // wake() called; the question is closed either way.
-    Answer wait(const std::atomic<bool>& stop);
+    // Waits for the answer to question `id`, until `stop` is set and wake()
+    // called, or for at most `limit`. A question nobody answers in time, or
+    // that a newer one replaced, counts as refused: nothing is spent unasked.
+    Answer wait(const std::string& id, const std::atomic<bool>& stop, std::chrono::milliseconds limit);
 
     // The window's answer; false when `id` is not the open question.
     bool answer(std::string_view id, bool allow);

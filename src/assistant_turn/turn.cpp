@@ -39,6 +39,9 @@ constexpr std::string_view needs_provider_text =
     "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
     "calls. Switch Text to AI provider in Settings.";
 constexpr std::size_t outcome_chars = 200;
+// A turn whose question nobody answers (the panel was closed before it came)
+// does not wait for ever: it goes on as if the cost was refused.
+constexpr std::chrono::minutes spend_answer_limit{10};
 constexpr std::string_view declined_text =
     "ERROR: the user did not allow spending money in this message, so nothing was drawn. Call no paid tool again in "
     "this message; say what you would draw and what it would cost, and let them ask again.";
@@ -241,7 +244,7 @@ bool Turn::may_spend(const Step& step, const assistant_tools::CostQuote& quote)
             }
         }
         if (asked)
-            m_spend = m_store.agent_spend->wait(*m_store.agent_stop);
+            m_spend = m_store.agent_spend->wait(question.id, *m_store.agent_stop, spend_answer_limit);
         else
             m_spend = app::SpendQuestion::Answer::refused;
     }

@@ -136,13 +136,27 @@ TEST_F(AssistantCommands, ASpendingQuestionIsAnsweredOnceByItsIdAndStopWakesItsT
     EXPECT_EQ(error("book_agent_confirm", {{"questionId", earlier}, {"allow", true}}), closed);
     EXPECT_EQ(ok("book_agent_confirm", {{"questionId", asked}, {"allow", false}}), Json());
     EXPECT_EQ(error("book_agent_confirm", {{"questionId", asked}, {"allow", true}}), closed);
-    EXPECT_EQ(m_state->agent_spend->wait(*m_state->agent_stop), app::SpendQuestion::Answer::refused);
+    EXPECT_EQ(m_state->agent_spend->wait(asked, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::refused);
 
-    m_state->agent_spend->open();
+    // Unanswered in time, or replaced by a newer question: refused.
+    const std::string unanswered = m_state->agent_spend->open();
+    EXPECT_EQ(m_state->agent_spend->wait(unanswered, *m_state->agent_stop, std::chrono::milliseconds(20)),
+        app::SpendQuestion::Answer::refused);
+    const std::string replaced = m_state->agent_spend->open();
+    const std::string newer = m_state->agent_spend->open();
+    EXPECT_EQ(m_state->agent_spend->wait(replaced, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::refused);
+    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", newer}, {"allow", true}}), Json());
+    EXPECT_EQ(m_state->agent_spend->wait(newer, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::allowed);
+
+    const std::string stopped = m_state->agent_spend->open();
     std::thread stop([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         ok("stop_book_agent");
     });
-    EXPECT_EQ(m_state->agent_spend->wait(*m_state->agent_stop), app::SpendQuestion::Answer::stopped);
+    EXPECT_EQ(m_state->agent_spend->wait(stopped, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::stopped);
     stop.join();
 }
