@@ -75,3 +75,56 @@ export async function imageStandIn(delayMs, { count = 1, width = 64, height = 64
     close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
   };
 }
+
+/**
+ * An OpenAI-style model that calls tools: each chat request is answered by the
+ * next entry of `script` — {calls: [[name, args], …], text} for a round of tool
+ * calls, {text} for the closing answer, {status, message} for a failure — after
+ * its `delayMs`; image requests get a plain picture. A request past the end of
+ * the script is answered "Done.". `chats` keeps each chat request's body.
+ */
+export async function toolModelStandIn(script) {
+  const chats = [];
+  const images = [];
+  const queue = [...script];
+  const picture = pngBytes(64, 64, [20, 20, 20]).toString("base64");
+  const server = http.createServer((req, res) => {
+    let body = "";
+    req.on("data", (chunk) => (body += chunk));
+    req.on("end", () => {
+      const send = (status, value) => {
+        res.writeHead(status, { "Content-Type": "application/json" });
+        res.end(JSON.stringify(value));
+      };
+      if (req.url.includes("/images/")) {
+        images.push(req.url);
+        return send(200, { data: [{ b64_json: picture }], usage: { input_tokens: 5, output_tokens: 5 } });
+      }
+      chats.push(JSON.parse(body));
+      const next = queue.shift() ?? { text: "Done." };
+      const usage = { prompt_tokens: next.promptTokens ?? 1200, completion_tokens: 40 };
+      const answer = () => {
+        if (next.status) return send(next.status, { error: { message: next.message } });
+        const message = { role: "assistant", content: next.text ?? "" };
+        if (next.calls) {
+          message.tool_calls = next.calls.map(([name, args], i) => ({
+            id: `call-${chats.length}-${i}`,
+            type: "function",
+            function: { name, arguments: JSON.stringify(args) },
+          }));
+        }
+        send(200, { choices: [{ message }], usage });
+      };
+      setTimeout(answer, next.delayMs ?? 0);
+    });
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    url: `http://127.0.0.1:${server.address().port}`,
+    chats,
+    images,
+    /** The tool results the model was sent in chat request `index`. */
+    toolResults: (index) => chats[index].messages.filter((m) => m.role === "tool").map((m) => m.content),
+    close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }),
+  };
+}

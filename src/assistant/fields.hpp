@@ -26,6 +26,21 @@ struct RecordInfo<assistant::Step> {
         field("ok", &S::ok),
         field("effect", &S::effect),
         field("changed", &S::changed),
+        field("quotedUsd", &S::quoted_usd),
+    };
+};
+
+template <>
+struct RecordInfo<assistant::SpendQuestion> {
+    using Q = assistant::SpendQuestion;
+    static constexpr std::string_view name = "AgentSpendQuestion";
+    static constexpr auto fields = std::tuple{
+        field("id", &Q::id),
+        field("tool", &Q::tool),
+        field("args", &Q::args),
+        field("images", &Q::images),
+        field("perImageUsd", &Q::per_image_usd),
+        field("totalUsd", &Q::total_usd),
     };
 };
 

@@ -42,7 +42,20 @@ struct Step {
     bool ok = false;
     ToolEffect effect = ToolEffect::read;
     std::vector<std::string> changed;
+    double quoted_usd = 0; // what a paid call was quoted at before it ran; 0 for a free call
     bool operator==(const Step&) const = default;
+};
+
+// The question a turn puts to the window before its first paid call: the
+// call and what it was quoted at. Answered with book_agent_confirm.
+struct SpendQuestion {
+    std::string id;
+    std::string tool;
+    std::string args; // the call's arguments as compact JSON text
+    std::uint32_t images = 0;
+    double per_image_usd = 0;
+    double total_usd = 0;
+    bool operator==(const SpendQuestion&) const = default;
 };
 
 struct Message {

@@ -6,6 +6,7 @@
 // model with the call's change notes, or throws the text for the model.
 
 #include "assistant_tools/catalogue.hpp"
+#include "settings/estimate.hpp"
 
 #include <array>
 #include <cmath>
@@ -27,6 +28,10 @@ inline constexpr std::array<std::string_view, 15> settable_keys{"name", "subtitl
 
 // A figure for the model; one that is not finite is written as null.
 inline Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+
+// The pixel size a page's picture is asked for, as the cost estimate prices it.
+settings::PixelSize page_picture_size(
+    const model::Project& book, const model::Page& page, const std::filesystem::path& folder);
 
 // Sends a progress note through the context's sink, when it has one.
 void send_note(const app::TaskContext& context, std::string_view note);

@@ -12,6 +12,8 @@
 #include "json/json_text.hpp"
 #include "json/record.hpp"
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,6 +61,21 @@ ToolEffect tool_effect(const std::vector<ToolDescriptor>& tools, std::string_vie
 // The name, description and schema of each tool, in order, as the provider
 // clients take them.
 std::vector<ai::ToolDescriptor> provider_tools(const std::vector<ToolDescriptor>& tools);
+
+// What a paid call is expected to cost before it runs.
+struct CostQuote {
+    std::uint32_t images = 0;
+    double per_image_usd = 0; // 0 when the price table has no price for the model
+    double total_usd = 0;
+};
+
+// The quote of a drawing call (draw_pages, draw_cover, refine_page) whose
+// pictures the settings' image provider bills per image, priced from the
+// price table; none for every other tool, for pictures that come through a
+// chat app or the relay, and for a draw_pages call that would draw nothing.
+// Throws the refusal the call itself would give for arguments it cannot read.
+std::optional<CostQuote> quote_paid_call(
+    const Json& arguments, std::string_view book_id, std::string_view name, const app::TaskContext& context);
 
 // Runs one tool call: the switch gate first, then the tool's arm. Throws
 // folvyn::Error with the text for the model: the argument reader's message,

@@ -2,11 +2,13 @@
 
 #include "art/art.hpp"
 #include "assistant/edits.hpp"
+#include "settings/settings.hpp"
 #include "assistant_tools/args.hpp"
 #include "base/unicode.hpp"
 #include "store/books.hpp"
 
 #include <algorithm>
+#include <cmath>
 
 namespace folvyn::assistant_tools {
 
@@ -75,6 +77,34 @@ std::size_t batch_size(const DrawArg& arg)
 }
 
 } // namespace
+
+std::optional<CostQuote> quote_paid_call(
+    const Json& arguments, std::string_view book_id, std::string_view name, const app::TaskContext& context)
+{
+    std::uint32_t images = 0;
+    if (name == "draw_pages") {
+        const DrawArg arg = read_tool_args<DrawArg>("draw_pages", Json(arguments));
+        const std::size_t selected = draw_selection(store::load_book(context.projects, book_id), arg).size();
+        images = static_cast<std::uint32_t>(std::min(batch_size(arg), selected));
+    } else if (name == "draw_cover") {
+        read_tool_args<CoverArg>("draw_cover", Json(arguments));
+        images = 1;
+    } else if (name == "refine_page") {
+        read_tool_args<RefineArg>("refine_page", Json(arguments));
+        images = 1;
+    }
+    if (images == 0)
+        return std::nullopt;
+    if (assistant::app_settings_or_default(context.app_data).image_source != settings::ImageSource::provider)
+        return std::nullopt;
+    const settings::CostEstimate estimate =
+        settings::estimate_book_cost(context.projects, context.app_data, book_id, page_picture_size);
+    CostQuote quote;
+    quote.images = images;
+    quote.per_image_usd = std::isfinite(estimate.per_image_usd) ? estimate.per_image_usd : 0;
+    quote.total_usd = quote.per_image_usd * images;
+    return quote;
+}
 
 ToolResult draw_pages_arm(ToolCall call)
 {

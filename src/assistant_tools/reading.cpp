@@ -23,14 +23,14 @@ constexpr std::string_view not_billed_note =
     "an image API would have cost, kept for comparison. Do not quote them as a price. The real cost is time: "
     "minutes per page, one page at a time.";
 
+} // namespace
+
 settings::PixelSize page_picture_size(
     const model::Project& book, const model::Page& page, const std::filesystem::path& folder)
 {
     const prompts::ComposedPrompt composed = prompts::compose_page_prompt(book, page, folder);
     return settings::PixelSize{composed.width_px, composed.height_px};
 }
-
-} // namespace
 
 ToolResult page_prompt_arm(ToolCall call)
 {

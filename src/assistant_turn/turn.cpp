@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 namespace folvyn::assistant_turn {
 
@@ -38,6 +39,12 @@ constexpr std::string_view needs_provider_text =
     "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
     "calls. Switch Text to AI provider in Settings.";
 constexpr std::size_t outcome_chars = 200;
+// A turn whose question nobody answers (the panel was closed before it came)
+// does not wait for ever: it goes on as if the cost was refused.
+constexpr std::chrono::minutes spend_answer_limit{10};
+constexpr std::string_view declined_text =
+    "ERROR: the user did not allow spending money in this message, so nothing was drawn. Call no paid tool again in "
+    "this message; say what you would draw and what it would cost, and let them ask again.";
 
 void emit_book_agent_step(const std::shared_ptr<app::Window>& window, const Step& step)
 {
@@ -104,6 +111,7 @@ private:
     bool stopped() const { return m_store.agent_stop->load(); }
     ai::ChatReply request(const std::vector<ai::ToolDescriptor>& tools);
     ai::ToolResult call_tool(const ai::ToolCall& call, const std::string& thinking);
+    bool may_spend(const Step& step, const assistant_tools::CostQuote& quote);
     Message assistant_message(std::string text, std::string error) const;
     void save_failed_turn(const std::string& error);
 
@@ -124,6 +132,8 @@ private:
     std::uint32_t m_rounds = 0;
     std::uint32_t m_calls = 0;
     bool m_snapshot = false;
+    // The user's answer to this turn's one question about spending money.
+    std::optional<app::SpendQuestion::Answer> m_spend;
     settings::Usage m_usage;
     std::uint64_t m_context_tokens = 0;
     std::vector<Step> m_steps;
@@ -157,7 +167,31 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
         return result;
     }
 
+    std::optional<assistant_tools::CostQuote> quote;
+    try {
+        quote = assistant_tools::quote_paid_call(call.args, m_book_id, call.name, m_context);
+    } catch (const std::exception& error) {
+        step.outcome = error_chain_text(error);
+        result.content = "ERROR: " + step.outcome;
+        emit_book_agent_step(m_window, step);
+        m_steps.push_back(std::move(step));
+        return result;
+    }
+    if (quote)
+        step.quoted_usd = quote->total_usd;
     emit_book_agent_step(m_window, step);
+    if (quote && !may_spend(step, *quote)) {
+        if (stopped()) {
+            step.outcome = "stopped";
+            result.content = std::string(stopped_turn_text);
+        } else {
+            step.outcome = "not allowed to spend";
+            result.content = std::string(declined_text);
+        }
+        emit_book_agent_step(m_window, step);
+        m_steps.push_back(std::move(step));
+        return result;
+    }
     if (step.effect != ToolEffect::read && !m_snapshot) {
         try {
             assistant::take_undo_snapshot(m_store.projects, m_book_id, m_assistant_id);
@@ -187,6 +221,34 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
     emit_book_agent_step(m_window, step);
     m_steps.push_back(std::move(step));
     return result;
+}
+
+// Asks the window once per turn, before the first paid call; the answer
+// holds for the rest of the turn. With no window to ask, nothing is spent.
+bool Turn::may_spend(const Step& step, const assistant_tools::CostQuote& quote)
+{
+    if (!m_spend) {
+        assistant::SpendQuestion question;
+        question.id = m_store.agent_spend->open();
+        question.tool = step.tool;
+        question.args = step.args;
+        question.images = quote.images;
+        question.per_image_usd = quote.per_image_usd;
+        question.total_usd = quote.total_usd;
+        bool asked = false;
+        if (m_window) {
+            try {
+                m_window->emit("book-agent-spend", to_json_compact(question));
+                asked = true;
+            } catch (...) {
+            }
+        }
+        if (asked)
+            m_spend = m_store.agent_spend->wait(question.id, *m_store.agent_stop, spend_answer_limit);
+        else
+            m_spend = app::SpendQuestion::Answer::refused;
+    }
+    return *m_spend == app::SpendQuestion::Answer::allowed && !stopped();
 }
 
 Message Turn::assistant_message(std::string text, std::string error) const

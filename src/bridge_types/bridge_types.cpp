@@ -159,7 +159,8 @@ std::string records_typescript()
                   "export type Research = ({ kind: " + quoted(research_kind(true)) + " } & SearchReport) | ({ kind: " +
                   quoted(research_kind(false)) + " } & IdeaRun);\n");
     ts.declare<assistant::SessionSummary>("A row of a book's assistant conversations.")
-        .declare<assistant::SessionHistory>("An assistant conversation with the text model it talks to.");
+        .declare<assistant::SessionHistory>("An assistant conversation with the text model it talks to.")
+        .declare<assistant::SpendQuestion>("What a running assistant turn asks before its first paid tool call.");
 
     ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
 

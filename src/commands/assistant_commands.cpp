@@ -6,6 +6,7 @@
 #include "assistant/undo.hpp"
 #include "assistant_tools/catalogue.hpp"
 #include "assistant_turn/turn.hpp"
+#include "base/error.hpp"
 #include "base/ids.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
@@ -93,9 +94,23 @@ std::string book_agent_undo(App& app, const CommandMessage& message)
 }
 
 // Stops the running assistant turn only: cover drawings have their own stop.
+// A turn waiting for the user's answer about a cost is woken and ends.
 std::string stop_book_agent(App& app, const CommandMessage& message)
 {
-    app::store_state(app, message)->agent_stop->store(true);
+    auto state = app::store_state(app, message);
+    state->agent_stop->store(true);
+    state->agent_spend->wake();
+    return "null";
+}
+
+// The user's answer to the open question of the running turn about a cost.
+std::string book_agent_confirm(App& app, const CommandMessage& message)
+{
+    auto state = app::store_state(app, message);
+    const std::string question_id = app::string_arg(message, "questionId");
+    const bool allow = app::bool_arg(message, "allow");
+    if (!state->agent_spend->answer(question_id, allow))
+        throw Error("that question has already been answered, or its turn has ended");
     return "null";
 }
 
@@ -112,6 +127,7 @@ void register_assistant_commands(Dispatcher& dispatcher)
     dispatcher.add("book_agent_delete_session", Kind::synchronous, book_agent_delete_session);
     dispatcher.add("book_agent_undo", Kind::synchronous, book_agent_undo);
     dispatcher.add("stop_book_agent", Kind::synchronous, stop_book_agent);
+    dispatcher.add("book_agent_confirm", Kind::synchronous, book_agent_confirm);
 }
 
 } // namespace folvyn::commands

@@ -5,16 +5,19 @@
 #include "assistant/sessions.hpp"
 #include "assistant/undo.hpp"
 #include "base/files.hpp"
+#include "base/ids.hpp"
 #include "json/record_text_reader.hpp"
 #include "model/value_writer.hpp"
 #include "settings/ai_log.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <thread>
 
 using namespace folvyn;
 using assistant::Step;
@@ -23,13 +26,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Keeps the steps the turn announces; can act on each one.
+// Keeps the steps and spending questions the turn announces; can act on each.
 class StepWindow : public app::Window {
 public:
     std::function<void(const Step&)> on_step;
+    std::function<void(const assistant::SpendQuestion&)> on_spend;
     std::vector<Step> steps;
+    std::vector<assistant::SpendQuestion> questions;
     void emit(std::string_view event, std::string json) override
     {
+        if (event == "book-agent-spend") {
+            questions.push_back(from_json_text<assistant::SpendQuestion>(json));
+            if (on_spend)
+                on_spend(questions.back());
+            return;
+        }
         if (event != "book-agent-step")
             return;
         steps.push_back(from_json_text<Step>(json));
@@ -290,6 +301,127 @@ TEST_F(Turn, FailuresBeforeTheFirstRequest)
         "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
         "calls. Switch Text to AI provider in Settings.");
     EXPECT_TRUE(provider.seen().empty());
+}
+
+Json openai_picture()
+{
+    return Json{{"data", {{{"b64_json", base64_encode(test::patterned_png(64, 64, 1))}}}},
+        {"usage", {{"input_tokens", 40}, {"output_tokens", 4000}}}};
+}
+
+bool drawn(const model::Project& book, std::size_t index) { return !book.pages[index].file.empty(); }
+
+TEST_F(Turn, TheFirstPaidCallAsksOnceWithItsQuoteAndAnAllowHoldsForTheTurn)
+{
+    powers.draw = true;
+    window->on_spend = [&](const assistant::SpendQuestion& question) {
+        EXPECT_FALSE(window->steps.back().outcome.size()) << "asked while the call is shown as running";
+        EXPECT_TRUE(store.agent_spend->answer(question.id, true));
+        EXPECT_FALSE(store.agent_spend->answer(question.id, true)) << "a question is answered once";
+    };
+    provider.reply(openai_calls({{"update_settings", {{"settings", {{"subtitle", "Purrs"}}}}},
+                       {"draw_pages", {{"pages", {"1", "2"}}}}}))
+        .reply(openai_picture())
+        .reply(openai_picture())
+        .reply(openai_calls({{"draw_pages", {{"pages", {"3"}}}}}))
+        .reply(openai_picture())
+        .reply(openai_text("Drew three pages."));
+    const assistant::Message message = chat("Draw them").message;
+    EXPECT_EQ(message.text, "Drew three pages.");
+
+    ASSERT_EQ(window->questions.size(), 1u);
+    const assistant::SpendQuestion& question = window->questions[0];
+    EXPECT_EQ(question.tool, "draw_pages");
+    EXPECT_EQ(question.args, R"({"pages":["1","2"]})");
+    EXPECT_EQ(question.images, 2u);
+    EXPECT_GT(question.per_image_usd, 0);
+    EXPECT_DOUBLE_EQ(question.total_usd, 2 * question.per_image_usd);
+
+    ASSERT_EQ(message.steps.size(), 3u);
+    EXPECT_EQ(message.steps[0].quoted_usd, 0);
+    EXPECT_DOUBLE_EQ(message.steps[1].quoted_usd, question.total_usd);
+    EXPECT_DOUBLE_EQ(message.steps[2].quoted_usd, question.per_image_usd);
+    EXPECT_TRUE(message.steps[2].ok);
+    const model::Project book = store::load_book(store.projects, id);
+    EXPECT_TRUE(drawn(book, 0) && drawn(book, 1) && drawn(book, 2));
+}
+
+TEST_F(Turn, ARefusedCostDrawsNothingForTheRestOfTheTurn)
+{
+    powers.draw = true;
+    window->on_spend = [&](const assistant::SpendQuestion& question) {
+        store.agent_spend->answer(question.id, false);
+    };
+    provider.reply(openai_calls({{"draw_pages", Json::object()}}))
+        .reply(openai_calls({{"refine_page", {{"page", "1"}, {"instruction", "thicker lines"}}}}))
+        .reply(openai_text("I did not draw anything."));
+    const assistant::Message message = chat("Draw the book").message;
+    EXPECT_EQ(message.text, "I did not draw anything.");
+    ASSERT_EQ(window->questions.size(), 1u);
+    EXPECT_EQ(window->questions[0].images, 3u);
+
+    const auto seen = provider.seen();
+    ASSERT_EQ(seen.size(), 3u) << "no picture was asked for";
+    const std::string declined =
+        "ERROR: the user did not allow spending money in this message, so nothing was drawn. Call no paid tool again "
+        "in this message; say what you would draw and what it would cost, and let them ask again.";
+    EXPECT_EQ(tool_results(seen[1].json()), std::vector<std::string>{declined});
+    EXPECT_EQ(tool_results(seen[2].json())[1], declined);
+    for (const Step& step : message.steps) {
+        EXPECT_EQ(step.outcome, "not allowed to spend");
+        EXPECT_FALSE(step.ok);
+    }
+    EXPECT_FALSE(message.can_undo);
+    EXPECT_FALSE(drawn(store::load_book(store.projects, id), 0));
+}
+
+TEST_F(Turn, StopWhileAskingEndsTheTurn)
+{
+    powers.draw = true;
+    std::thread stopper;
+    window->on_spend = [&](const assistant::SpendQuestion&) {
+        // The stop command's two steps, from another thread while the turn waits.
+        stopper = std::thread([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            store.agent_stop->store(true);
+            store.agent_spend->wake();
+        });
+    };
+    provider.reply(openai_calls({{"draw_pages", Json::object()}, {"update_settings", {{"settings", {{"subtitle", "x"}}}}}}))
+        .reply(openai_text("Stopped before drawing."));
+    const assistant::Message message = chat("Draw the book").message;
+    stopper.join();
+    EXPECT_EQ(message.text, "Stopped before drawing.");
+    ASSERT_EQ(message.steps.size(), 2u);
+    EXPECT_EQ(message.steps[0].outcome, "stopped");
+    EXPECT_EQ(message.steps[1].outcome, "stopped");
+    const auto seen = provider.seen();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_FALSE(seen[1].json().contains("tools"));
+    EXPECT_EQ(tool_results(seen[1].json())[0], "The user stopped this turn. Call no more tools. Say what you did and stop.");
+    EXPECT_FALSE(store.agent_stop->load());
+    EXPECT_TRUE(store::load_book(store.projects, id).subtitle.empty());
+}
+
+TEST_F(Turn, CallsThatCannotSpendNeverAsk)
+{
+    powers.draw = true;
+    model::Project book = store::load_book(store.projects, id);
+    for (model::Page& page : book.pages)
+        page.prompt.clear();
+    store::persist_project(store.projects, book);
+    provider
+        .reply(openai_calls({{"draw_pages", Json::object()}, {"draw_pages", {{"pages", {"nope"}}}},
+            {"draw_cover", {{"slot", "middle"}}}}))
+        .reply(openai_text("Nothing to draw."));
+    chat("Draw the book");
+    EXPECT_TRUE(window->questions.empty());
+    const std::vector<std::string> results = tool_results(provider.seen()[1].json());
+    ASSERT_EQ(results.size(), 3u);
+    for (const std::string& result : results)
+        EXPECT_EQ(result.rfind("ERROR: ", 0), 0u) << result;
+    EXPECT_NE(results[0].find("nothing to draw"), std::string::npos);
+    EXPECT_NE(results[1].find("no page called \"nope\""), std::string::npos) << results[1];
 }
 
 TEST(ToolResults, CutAtTwelveThousandBytesOnACharacterBoundary)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <filesystem>
 
 using namespace folvyn;
@@ -102,4 +105,38 @@ TEST_F(AssistantCommands, ConversationCommandsAndTheToolList)
         0u);
     EXPECT_EQ(ok("stop_book_agent"), Json());
     EXPECT_TRUE(m_state->agent_stop->load());
+}
+
+TEST_F(AssistantCommands, ASpendingQuestionIsAnsweredOnceByItsIdAndStopWakesItsTurn)
+{
+    const std::string closed = "that question has already been answered, or its turn has ended";
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", "q"}, {"allow", true}}), closed);
+    const std::string earlier = m_state->agent_spend->open();
+    const std::string asked = m_state->agent_spend->open();
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", earlier}, {"allow", true}}), closed);
+    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", asked}, {"allow", false}}), Json());
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", asked}, {"allow", true}}), closed);
+    EXPECT_EQ(m_state->agent_spend->wait(asked, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::refused);
+
+    // Unanswered in time, or replaced by a newer question: refused.
+    const std::string unanswered = m_state->agent_spend->open();
+    EXPECT_EQ(m_state->agent_spend->wait(unanswered, *m_state->agent_stop, std::chrono::milliseconds(20)),
+        app::SpendQuestion::Answer::refused);
+    const std::string replaced = m_state->agent_spend->open();
+    const std::string newer = m_state->agent_spend->open();
+    EXPECT_EQ(m_state->agent_spend->wait(replaced, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::refused);
+    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", newer}, {"allow", true}}), Json());
+    EXPECT_EQ(m_state->agent_spend->wait(newer, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::allowed);
+
+    const std::string stopped = m_state->agent_spend->open();
+    std::thread stop([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ok("stop_book_agent");
+    });
+    EXPECT_EQ(m_state->agent_spend->wait(stopped, *m_state->agent_stop, std::chrono::seconds(5)),
+        app::SpendQuestion::Answer::stopped);
+    stop.join();
 }

@@ -61,3 +61,4 @@ export async function listenEvent<T = unknown>(name: string, handler: (payload: 
 export const listenAgentStep = (handler: (payload: Step) => void) => listenEvent<Step>('agent-step', handler);
 export const listenBookAgentStep = <T>(handler: (payload: T) => void) => listenEvent('book-agent-step', handler);
 export const listenBookAgentNote = <T>(handler: (payload: T) => void) => listenEvent('book-agent-note', handler);
+export const listenBookAgentSpend = <T>(handler: (payload: T) => void) => listenEvent('book-agent-spend', handler);

@@ -173,6 +173,7 @@ export const api = {
     callCommand('book_agent_chat', { id, sessionId, message, powers }),
   bookAgentUndo: (id: string, sessionId: string, messageId: string) => callCommand('book_agent_undo', { id, sessionId, messageId }),
   stopBookAgent: () => callCommand('stop_book_agent', {}),
+  bookAgentConfirm: (questionId: string, allow: boolean) => callCommand('book_agent_confirm', { questionId, allow }),
   suggestBookIdeas: (niche: string) => callCommand('suggest_book_ideas', { niche }),
   stopResearch: () => callCommand('stop_research', {}),
   researchBrief: (report: SearchReport, details: ProductReport[]) => callCommand('research_brief', { report, details }),

@@ -234,6 +234,7 @@ export interface CommandTable {
   };
   book_agent_undo: { args: { id: string; sessionId: string; messageId: string }; reply: Project };
   stop_book_agent: { args: Record<string, never>; reply: null };
+  book_agent_confirm: { args: { questionId: string; allow: boolean }; reply: null };
   suggest_book_ideas: { args: { niche: string }; reply: IdeaReport };
   stop_research: { args: Record<string, never>; reply: null };
   research_brief: { args: { report: SearchReport; details: ProductReport[] }; reply: string };

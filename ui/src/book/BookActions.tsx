@@ -1,7 +1,7 @@
 // The "Book actions" sheet: the book-wide actions of the header in one list,
 // each of which closes the sheet.
 import type { ReactNode } from 'react';
-import { ReceiptText, Redo2, Settings, Undo2 } from 'lucide-react';
+import { Bot, ReceiptText, Redo2, Settings, Undo2 } from 'lucide-react';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { Button } from '../components/controls';
@@ -17,6 +17,7 @@ export function BookActionsSheet(props: {
   store: BookDocumentStore;
   book: Project;
   onAiLog: () => void;
+  onAssistant: () => void;
   onSettings?: () => void;
 }) {
   const t = useT();
@@ -52,6 +53,7 @@ export function BookActionsSheet(props: {
           !store.canRedo,
         )}
         {entry(<ReceiptText size={16} aria-hidden />, t('book.aiLog'), props.onAiLog)}
+        {entry(<Bot size={16} aria-hidden />, t('book.assistant'), props.onAssistant)}
         {props.onSettings && entry(<Settings size={16} aria-hidden />, t('books.settings'), props.onSettings)}
       </div>
     </Sheet>

@@ -29,6 +29,8 @@ import { authorsChangedEvent } from '../screens/authors';
 import { ArtModeBadge } from '../screens/BooksHome';
 import { AiLogButton } from '../screens/ailog/AiLogSheet';
 import { BookActionsSheet } from './BookActions';
+import { AssistantPanel } from './assistant/AssistantPanel';
+import type { Powers } from '../api/commands';
 import { pagesOf, pdfOf, trimOf } from '../preview/model';
 import { isTypingTarget } from './pages';
 import { useBookStore } from './useStore';
@@ -113,6 +115,9 @@ export default function BookScreen(props: {
   const [renaming, setRenaming] = useState(false);
   const [aiLogOpen, setAiLogOpen] = useState(false);
   const [actionsOpen, setActionsOpen] = useState(false);
+  const [assistantOpen, setAssistantOpen] = useState(false);
+  // All three on whenever the book opens; not kept beyond it.
+  const [powers, setPowers] = useState<Powers>({ look: true, draw: true, browse: true });
   const [pageToOpen, setPageToOpen] = useState<string | null>(null);
   const progress = useMetrics(store);
   const book = store.project;
@@ -245,6 +250,7 @@ export default function BookScreen(props: {
         store={store}
         book={book}
         onAiLog={() => setAiLogOpen(true)}
+        onAssistant={() => setAssistantOpen(true)}
         onSettings={props.onSettings}
       />
       {progress && (
@@ -299,6 +305,7 @@ export default function BookScreen(props: {
             />
           )}
         </main>
+        {assistantOpen && <AssistantPanel store={store} powers={powers} onPowers={setPowers} onClose={() => setAssistantOpen(false)} />}
       </div>
     </div>
   );

@@ -4,6 +4,7 @@ import { arSettings } from './ar.settings';
 import { arResearch } from './ar.research';
 import type { Catalogue } from './types';
 import { arBook } from './ar.book';
+import { arAssistant } from './ar.assistant';
 import { arPlanning } from './ar.planning';
 import { arGeneration } from './ar.generation';
 import { arArt } from './ar.art';
@@ -172,6 +173,7 @@ export const ar: Catalogue = {
   'book.loading': 'جارٍ تحميل الكتاب…',
   'book.backToBooks': 'العودة إلى الكتب',
   ...arBook,
+  ...arAssistant,
   ...arCover,
   ...arCoverDraw,
   ...arLightboxHistory,

@@ -3,6 +3,7 @@ import { enSettings } from './en.settings';
 import { enResearch } from './en.research';
 import type { Catalogue } from './types';
 import { enBook } from './en.book';
+import { enAssistant } from './en.assistant';
 import { enPlanning } from './en.planning';
 import { enGeneration } from './en.generation';
 import { enArt } from './en.art';
@@ -144,6 +145,7 @@ export const en = {
   'book.loading': 'Loading book…',
   'book.backToBooks': 'Back to books',
   ...enBook,
+  ...enAssistant,
   ...enCover,
   ...enCoverDraw,
   ...enLightboxHistory,

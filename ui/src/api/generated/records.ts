@@ -1059,9 +1059,20 @@ export type AgentStep = {
   ok: boolean;
   effect: ToolEffect;
   changed: string[];
+  quotedUsd: number;
 };
 
 export type ToolEffect = 'read' | 'write' | 'costly';
+
+/** What a running assistant turn asks before its first paid tool call. */
+export type AgentSpendQuestion = {
+  id: string;
+  tool: string;
+  args: string;
+  images: number;
+  perImageUsd: number;
+  totalUsd: number;
+};
 
 /** A job's row as the job list answers it. */
 export type Job = {

@@ -1,0 +1,158 @@
+// The book assistant against a tool-calling model stand-in on 127.0.0.1: a
+// turn whose steps show live and change the book, undone; the question before
+// money is spent on drawing, allowed and refused; stop; conversations renamed
+// and deleted; a refused turn's error.
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { toolModelStandIn } from "../lib/standins.mjs";
+import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+
+const settings = {
+  openaiKey: "sk-test-assistant",
+  textProvider: "open-ai",
+  visionProvider: "open-ai",
+  imageProvider: "open-ai",
+  imageSource: "provider",
+  textSource: "provider",
+};
+
+/** A three-page book, opened with the assistant panel shown; answers the book and the panel. */
+async function openAssistant(page, name = "Cat Book") {
+  await invoke(page, "save_settings", { patch: settings });
+  const plan = { title: name, pages: [1, 2, 3].map((n) => ({ name: `Cat ${n}`, prompt: `a cat number ${n}` })) };
+  const { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+  await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), project.id);
+  await page.reload();
+  await page.locator(".book-title").waitFor();
+  await page.locator(".book-header").getByRole("button", { name: /^(Book actions|إجراءات الكتاب)$/ }).click();
+  await page.getByRole("dialog").getByRole("button", { name: /^(Assistant|المساعد)$/ }).click();
+  const panel = page.locator(".assistant-panel");
+  await panel.locator(".opener").first().waitFor();
+  return { book: project, panel };
+}
+
+async function ask(panel, text) {
+  await panel.locator("textarea").fill(text);
+  await panel.locator("textarea").press("Enter");
+}
+
+const book = (page, id) => invoke(page, "load_project", { id });
+
+test("a turn shows its steps live, changes the book and is undone", async () => {
+  const model = await toolModelStandIn([
+    { calls: [["update_settings", { settings: { subtitle: "Purring Pages" } }]], text: "Adding a subtitle." },
+    { text: "Added the subtitle **Purring Pages**.\n1) It fits the trim", delayMs: 1500 },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      const { book: made, panel } = await openAssistant(page);
+      assert.equal(await panel.locator(".conversation-switch").innerText(), "New chat");
+      await ask(panel, "Give it a subtitle");
+      await panel.locator(".live-progress .tool-step.ok", { hasText: "update_settings" }).waitFor();
+      assert.equal(await panel.locator("textarea").isDisabled(), true);
+      await screenshot(page, "assistant-live.png");
+      await panel.locator(".changed-box").waitFor();
+      await panel.getByText("Purring Pages", { exact: true }).waitFor();
+      assert.equal(await panel.locator(".md-item").innerText(), "• It fits the trim");
+      assert.equal((await book(page, made.id)).subtitle, "Purring Pages");
+      await panel.getByRole("button", { name: "Show 1 tool call" }).click();
+      await panel.locator(".tool-step.ok", { hasText: "update_settings" }).waitFor();
+      await screenshot(page, "assistant-turn.png");
+
+      await panel.getByRole("button", { name: "Undo this turn" }).click();
+      await page.getByText("Put the book back").waitFor();
+      await eventually(async () => (await book(page, made.id)).subtitle === "", 10000, "the undo");
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+  }
+});
+
+test("the first paid call asks before spending: allowed, then refused", async () => {
+  const model = await toolModelStandIn([
+    { calls: [["draw_pages", { pages: ["1"] }]] },
+    { text: "Drew Cat 1." },
+    { calls: [["draw_pages", { pages: ["2"] }]] },
+    { text: "I drew nothing." },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      const { book: made, panel } = await openAssistant(page);
+      await ask(panel, "Draw the first page");
+      const question = panel.getByRole("alertdialog", { name: "Spend money on drawing?" });
+      await question.waitFor();
+      assert.match(await question.innerText(), /draw_pages for 1 picture at \$\d+\.\d\d each/);
+      await screenshot(page, "assistant-spend.png");
+      assert.equal(model.images.length, 0, "nothing is drawn before the answer");
+      await question.getByRole("button", { name: /^Allow \$/ }).click();
+      await panel.getByText("Drew Cat 1.").waitFor();
+      assert.equal(model.images.length, 1);
+      assert.notEqual((await book(page, made.id)).pages[0].file, "");
+
+      await ask(panel, "Draw the second page");
+      await question.waitFor();
+      await question.getByRole("button", { name: "Do not spend" }).click();
+      await panel.getByText("I drew nothing.").waitFor();
+      assert.equal(model.images.length, 1);
+      assert.match(model.toolResults(3)[0], /^ERROR: the user did not allow spending money/);
+      assert.equal((await book(page, made.id)).pages[1].file, "");
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+  }
+});
+
+test("stop ends a turn; conversations are renamed and deleted", async () => {
+  const model = await toolModelStandIn([
+    { calls: [["book_overview", {}]] },
+    { calls: [["update_settings", { settings: { subtitle: "Never" } }]], delayMs: 2500 },
+    { text: "Stopped as asked." },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      const { book: made, panel } = await openAssistant(page);
+      await ask(panel, "Look the book over");
+      await panel.locator(".live-progress .tool-step.ok", { hasText: "book_overview" }).waitFor();
+      const stop = panel.getByRole("button", { name: "Stop" });
+      await stop.click();
+      await panel.getByText("Stopping — finishing what it was in the middle of…").waitFor();
+      assert.equal(await stop.isDisabled(), true);
+      await panel.getByText("Stopped as asked.").waitFor();
+      assert.equal((await book(page, made.id)).subtitle, "");
+      assert.equal(model.chats.length, 3);
+      assert.equal(model.chats[2].tools, undefined, "the closing request offers no tools");
+
+      await panel.locator(".conversation-switch").click();
+      const rows = panel.locator(".conversation-list li");
+      await rows.first().getByRole("button", { name: "Rename this conversation" }).click();
+      await panel.getByRole("textbox", { name: "Conversation name" }).fill("Overview talk");
+      await panel.getByRole("textbox", { name: "Conversation name" }).press("Enter");
+      await panel.locator(".conversation-switch", { hasText: "Overview talk" }).waitFor();
+      await panel.getByRole("button", { name: "New conversation" }).click();
+      await panel.locator(".conversation-switch", { hasText: "New chat" }).waitFor();
+      await panel.locator(".conversation-switch", { hasText: "2 chats" }).waitFor();
+      await panel.locator(".conversation-switch").click();
+      await rows.filter({ hasText: "Overview talk" }).getByRole("button", { name: "Delete this conversation" }).click();
+      await eventually(async () => (await invoke(page, "book_agent_sessions", { id: made.id })).length === 1, 5000, "the delete");
+      assert.equal(await panel.locator(".conversation-list li", { hasText: "Overview talk" }).count(), 0);
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+  }
+});
+
+test("a turn the settings refuse shows the back end's sentence (Arabic)", () =>
+  withApp({ lang: "ar" }, async ({ page, errors }) => {
+    const { panel } = await openAssistant(page, "كتاب القطط");
+    await invoke(page, "save_settings", { patch: { textSource: "claude-code" } });
+    await ask(panel, "راجع الكتاب");
+    await page
+      .locator(".toast-error", { hasText: "The assistant needs an AI text provider for tool calls." })
+      .waitFor();
+    assert.equal(await panel.locator("textarea").isDisabled(), false);
+    await screenshot(page, "assistant-error-ar.png");
+    assert.deepEqual(errors, []);
+  }));

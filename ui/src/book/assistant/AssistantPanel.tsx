@@ -1,0 +1,639 @@
+// The book assistant: conversations kept per book, a turn with its tool calls
+// shown live, stop, undo of a turn, and the one question a turn asks before it
+// spends money on drawing.
+import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { Brush, Check, Copy, Eye, Globe, ListChecks, LoaderCircle, MessageSquarePlus, Pencil, Trash2, Undo2, X } from 'lucide-react';
+import { api, errorText, platformInfo } from '../../api/client';
+import { listenBookAgentNote, listenBookAgentSpend, listenBookAgentStep } from '../../api/bridge';
+import type { Powers, ToolInfo } from '../../api/commands';
+import type { AgentMessage, AgentSessionSummary, AgentSpendQuestion, AgentStep } from '../../api/generated/records';
+import { useT } from '../../i18n/language';
+import { Button, Notice, textDirection } from '../../components/controls';
+import { Sheet } from '../../components/overlays';
+import { useToast } from '../../components/toast';
+import { copyText } from '../../lib/files';
+import type { BookDocumentStore } from '../store';
+import {
+  contextRatio,
+  contextUsed,
+  contextWarnRatio,
+  dollars,
+  exchanges,
+  gaugeBar,
+  gaugePercent,
+  groupSteps,
+  mergeLiveStep,
+  miniMarkdown,
+  pendingUserMessage,
+  seconds,
+  shownArgs,
+  type Span,
+} from './logic';
+import './assistant.css';
+
+const thousands = (n: number) => n.toLocaleString('en-US');
+
+export function AssistantPanel(props: {
+  store: BookDocumentStore;
+  powers: Powers;
+  onPowers: (powers: Powers) => void;
+  onClose: () => void;
+}) {
+  const t = useT();
+  const toast = useToast();
+  const { store, powers } = props;
+  const bookId = store.id;
+  const [sessions, setSessions] = useState<AgentSessionSummary[]>([]);
+  const [sessionId, setSessionId] = useState<string | null>(null);
+  const [messages, setMessages] = useState<AgentMessage[]>([]);
+  const [contextWindow, setContextWindow] = useState(0);
+  const [model, setModel] = useState('');
+  const [input, setInput] = useState('');
+  const [working, setWorking] = useState(false);
+  const [stopping, setStopping] = useState(false);
+  const [sessionListOpen, setSessionListOpen] = useState(false);
+  const [liveSteps, setLiveSteps] = useState<AgentStep[]>([]);
+  const [note, setNote] = useState('');
+  const [tools, setTools] = useState<ToolInfo[] | null>(null);
+  const [question, setQuestion] = useState<AgentSpendQuestion | null>(null);
+  const [renaming, setRenaming] = useState<{ id: string; title: string } | null>(null);
+  // Answers that arrive after the book changed are dropped.
+  const currentBook = useRef(bookId);
+  currentBook.current = bookId;
+  const openQuestion = useRef<AgentSpendQuestion | null>(null);
+  openQuestion.current = question;
+  const listEnd = useRef<HTMLDivElement>(null);
+
+  const fail = useCallback((error: unknown) => toast.error(errorText(error)), [toast]);
+
+  const openSession = useCallback(
+    async (id: string) => {
+      const book = bookId;
+      const history = await api.bookAgentHistory(book, id);
+      if (currentBook.current !== book) return;
+      setSessionId(history.id);
+      setMessages(history.messages);
+      setContextWindow(history.contextWindow);
+      setModel(history.model);
+      setSessionListOpen(false);
+    },
+    [bookId],
+  );
+
+  const startNew = useCallback(async () => {
+    const book = bookId;
+    const made = await api.bookAgentNewSession(book);
+    const rows = await api.bookAgentSessions(book);
+    if (currentBook.current !== book) return;
+    setSessions(rows);
+    setSessionId(made.id);
+    setMessages([]);
+    setContextWindow(made.contextWindow);
+    setModel(made.model);
+    setSessionListOpen(false);
+  }, [bookId]);
+
+  useEffect(() => {
+    setSessions([]);
+    setSessionId(null);
+    setMessages([]);
+    void (async () => {
+      try {
+        const rows = await api.bookAgentSessions(bookId);
+        if (currentBook.current !== bookId) return;
+        setSessions(rows);
+        if (rows.length > 0) await openSession(rows[0].id);
+        else await startNew();
+      } catch (error) {
+        fail(error);
+      }
+    })();
+  }, [bookId, openSession, startNew, fail]);
+
+  useEffect(() => {
+    const stops = [
+      listenBookAgentStep<AgentStep>((step) => setLiveSteps((steps) => mergeLiveStep(steps, step))),
+      listenBookAgentNote<string>((text) => setNote(text)),
+      listenBookAgentSpend<AgentSpendQuestion>((asked) => setQuestion(asked)),
+    ];
+    return () => {
+      for (const stop of stops) void stop.then((unlisten) => unlisten());
+      // Nobody is left to answer: the turn is told no rather than left waiting.
+      const asked = openQuestion.current;
+      if (asked) void api.bookAgentConfirm(asked.id, false).catch(() => undefined);
+    };
+  }, []);
+
+  useEffect(() => {
+    listEnd.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
+  }, [messages.length, liveSteps.length, note, working]);
+
+  const refresh = async (id: string) => {
+    try {
+      const history = await api.bookAgentHistory(bookId, id);
+      if (currentBook.current !== bookId) return;
+      setMessages(history.messages);
+      setContextWindow(history.contextWindow);
+      setSessions(await api.bookAgentSessions(bookId));
+    } catch (error) {
+      fail(error);
+    }
+  };
+
+  const send = async (raw: string) => {
+    const text = raw.trim();
+    if (!text || !sessionId || working) return;
+    setInput('');
+    setLiveSteps([]);
+    setNote('');
+    setWorking(true);
+    setStopping(false);
+    setMessages((list) => [...list, pendingUserMessage(text, Date.now())]);
+    try {
+      await store.flush();
+      const reply = await api.bookAgentChat(bookId, sessionId, text, powers);
+      await store.replace(reply.project);
+      setContextWindow(reply.contextWindow);
+    } catch (error) {
+      fail(error);
+    }
+    setWorking(false);
+    setStopping(false);
+    setNote('');
+    setLiveSteps([]);
+    setQuestion(null);
+    await refresh(sessionId);
+  };
+
+  const stop = () => {
+    if (stopping) return;
+    setStopping(true);
+    void api.stopBookAgent().catch(() => undefined);
+  };
+
+  const answer = (allow: boolean) => {
+    if (!question) return;
+    const asked = question;
+    setQuestion(null);
+    api.bookAgentConfirm(asked.id, allow).catch(fail);
+  };
+
+  const undo = async (messageId: string) => {
+    if (!sessionId) return;
+    try {
+      await store.replace(await api.bookAgentUndo(bookId, sessionId, messageId));
+      toast.ok(t('assistant.undone'));
+    } catch (error) {
+      fail(error);
+    }
+    await refresh(sessionId);
+  };
+
+  const remove = async (id: string) => {
+    try {
+      const rows = await api.bookAgentDeleteSession(bookId, id);
+      setSessions(rows);
+      if (id !== sessionId) return;
+      if (rows.length > 0) await openSession(rows[0].id);
+      else await startNew();
+    } catch (error) {
+      fail(error);
+    }
+  };
+
+  const rename = async () => {
+    if (!renaming) return;
+    const { id, title } = renaming;
+    setRenaming(null);
+    try {
+      setSessions(await api.bookAgentRenameSession(bookId, id, title));
+    } catch (error) {
+      fail(error);
+    }
+  };
+
+  const showTools = async () => {
+    try {
+      setTools(await api.bookAgentTools(powers));
+    } catch (error) {
+      fail(error);
+    }
+  };
+
+  const used = contextUsed(messages);
+  const ratio = contextRatio(used, contextWindow);
+  const open = sessions.find((s) => s.id === sessionId);
+  const onKey = (e: KeyboardEvent<HTMLTextAreaElement>) => {
+    if (e.key !== 'Enter' || e.shiftKey || e.nativeEvent.isComposing) return;
+    e.preventDefault();
+    void send(input);
+  };
+  const chip = (key: keyof Powers, icon: ReactNode) => (
+    <button
+      type="button"
+      className={`power-chip${powers[key] ? ' on' : ''}`}
+      aria-pressed={powers[key]}
+      disabled={working}
+      title={t(`assistant.power.${key}${powers[key] ? 'On' : 'Off'}`)}
+      onClick={() => props.onPowers({ ...powers, [key]: !powers[key] })}
+    >
+      {icon}
+      {t(`assistant.power.${key}`)}
+      <span className="power-dot" aria-hidden />
+    </button>
+  );
+
+  return (
+    <aside className="assistant-panel" aria-label={t('assistant.title')}>
+      <header className="assistant-header">
+        <h2>{t('assistant.title')}</h2>
+        <span className="grow" />
+        <Button size="sm" variant="ghost" title={t('assistant.abilitiesTitle')} onClick={() => void showTools()}>
+          <ListChecks size={14} aria-hidden />
+          {t('assistant.abilities')}
+        </Button>
+        <Button
+          size="sm"
+          variant="ghost"
+          disabled={working}
+          ariaLabel={t('assistant.newConversationTitle')}
+          title={t('assistant.newConversationTitle')}
+          onClick={() => void startNew().catch(fail)}
+        >
+          <MessageSquarePlus size={16} aria-hidden />
+        </Button>
+        <Button size="sm" variant="ghost" ariaLabel={t('assistant.close')} title={t('assistant.close')} onClick={props.onClose}>
+          <X size={16} aria-hidden />
+        </Button>
+      </header>
+
+      <div className="assistant-bar">
+        <button
+          type="button"
+          className="conversation-switch"
+          title={t('assistant.switchConversation')}
+          aria-expanded={sessionListOpen}
+          onClick={() => setSessionListOpen((shown) => !shown)}
+        >
+          <bdi>{open?.title || t('assistant.newChat')}</bdi>
+          {sessions.length > 1 && <span className="hint">{t('assistant.chatCount', { count: sessions.length })}</span>}
+        </button>
+        <ContextGauge used={used} window={contextWindow} model={model} />
+      </div>
+
+      {sessionListOpen && (
+        <ul className="conversation-list">
+          {sessions.map((row) => (
+            <li key={row.id} className={row.id === sessionId ? 'selected' : undefined}>
+              {renaming?.id === row.id ? (
+                <input
+                  className="input"
+                  dir="auto"
+                  autoFocus
+                  aria-label={t('assistant.conversationName')}
+                  value={renaming.title}
+                  onChange={(e) => setRenaming({ id: row.id, title: e.target.value })}
+                  onKeyDown={(e) => {
+                    if (e.key === 'Enter') void rename();
+                    else if (e.key === 'Escape') setRenaming(null);
+                  }}
+                  onBlur={() => void rename()}
+                />
+              ) : (
+                <button type="button" className="conversation-open" onClick={() => void openSession(row.id).catch(fail)}>
+                  <bdi className="conversation-title">{row.title || t('assistant.newChat')}</bdi>
+                  <span className="hint">
+                    {t('assistant.exchanges', { count: exchanges(row.messages) })}
+                    {row.contextTokens > 0 &&
+                      contextWindow > 0 &&
+                      ` · ${t('assistant.ofContext', { percent: Math.round((row.contextTokens / contextWindow) * 100) })}`}
+                  </span>
+                </button>
+              )}
+              <button
+                type="button"
+                className="icon-btn row-action"
+                aria-label={t('assistant.renameConversation')}
+                title={t('assistant.renameConversation')}
+                onClick={() => setRenaming({ id: row.id, title: row.title })}
+              >
+                <Pencil size={14} aria-hidden />
+              </button>
+              <button
+                type="button"
+                className="icon-btn row-action"
+                aria-label={t('assistant.deleteConversation')}
+                title={t('assistant.deleteConversation')}
+                onClick={() => void remove(row.id)}
+              >
+                <Trash2 size={14} aria-hidden />
+              </button>
+            </li>
+          ))}
+          <li>
+            <button type="button" className="conversation-open" disabled={working} onClick={() => void startNew().catch(fail)}>
+              {t('assistant.newConversation')}
+            </button>
+          </li>
+        </ul>
+      )}
+
+      <div className="power-bar">
+        {chip('look', <Eye size={14} aria-hidden />)}
+        {chip('draw', <Brush size={14} aria-hidden />)}
+        {platformInfo().browser && chip('browse', <Globe size={14} aria-hidden />)}
+      </div>
+
+      <div className="assistant-messages">
+        {messages.length === 0 && !working && (
+          <div className="assistant-intro">
+            <p>
+              {t('assistant.intro', { look: '\u0000' })
+                .split('\u0000')
+                .flatMap((part, i) => (i ? [<strong key={i}>{t('assistant.power.look')}</strong>, part] : [part]))}
+            </p>
+            {(['review', 'ideas', 'style', 'listing'] as const).map((opener) => (
+              <button key={opener} type="button" className="opener" onClick={() => void send(t(`assistant.opener.${opener}`))}>
+                {t(`assistant.opener.${opener}`)}
+              </button>
+            ))}
+          </div>
+        )}
+        {messages.map((message) => (
+          <AssistantMessage key={message.id} message={message} onUndo={() => void undo(message.id)} />
+        ))}
+        {working && <LiveProgress steps={liveSteps} note={note} stopping={stopping} />}
+        {working && question && !stopping && (
+          <div className="spend-question" role="alertdialog" aria-label={t('assistant.spendTitle')}>
+            <strong>{t('assistant.spendTitle')}</strong>
+            <p>
+              {t('assistant.spendBody', {
+                count: question.images,
+                tool: question.tool,
+                each: dollars(question.perImageUsd),
+                total: dollars(question.totalUsd),
+              })}
+            </p>
+            <div className="row">
+              <Button variant="primary" size="sm" onClick={() => answer(true)}>
+                {t('assistant.spendAllow', { total: dollars(question.totalUsd) })}
+              </Button>
+              <Button size="sm" onClick={() => answer(false)}>
+                {t('assistant.spendRefuse')}
+              </Button>
+            </div>
+          </div>
+        )}
+        <div ref={listEnd} />
+      </div>
+
+      <div className="assistant-composer">
+        {ratio >= contextWarnRatio && !working && (
+          <Notice kind="warn">
+            {t('assistant.contextWarn', { percent: Math.round(ratio * 100), link: '\u0000' })
+              .split('\u0000')
+              .flatMap((part, i) =>
+                i
+                  ? [
+                      <button key={i} type="button" className="link-btn" onClick={() => void startNew().catch(fail)}>
+                        {t('assistant.startNewOne')}
+                      </button>,
+                      part,
+                    ]
+                  : [part],
+              )}
+          </Notice>
+        )}
+        <textarea
+          className="input"
+          rows={3}
+          dir={textDirection(input) ?? 'auto'}
+          aria-label={t('assistant.placeholder')}
+          placeholder={working ? t('assistant.working') : t('assistant.placeholder')}
+          disabled={working}
+          value={input}
+          onChange={(e) => setInput(e.target.value)}
+          onKeyDown={onKey}
+        />
+        <div className="row">
+          <span className="hint grow">{working ? t('assistant.enterDisabled') : t('assistant.enterHint')}</span>
+          {working ? (
+            <Button variant="danger" busy={stopping} title={t('assistant.stopTitle')} onClick={stop}>
+              {t('assistant.stop')}
+            </Button>
+          ) : (
+            <Button variant="primary" disabled={input.trim() === ''} onClick={() => void send(input)}>
+              {t('assistant.send')}
+            </Button>
+          )}
+        </div>
+      </div>
+
+      <Sheet
+        open={tools !== null}
+        title={t('assistant.abilitiesSheetTitle')}
+        description={t('assistant.abilitiesSheetDescription')}
+        onClose={() => setTools(null)}
+      >
+        {tools && !tools.some((tool) => tool.effect === 'costly') && <Notice>{t('assistant.nothingSpends')}</Notice>}
+        <ul className="tool-list">
+          {(tools ?? []).map((tool) => (
+            <li key={tool.name}>
+              <code>{tool.name}</code> <EffectBadge effect={tool.effect} />
+              <p className="hint">{tool.description}</p>
+            </li>
+          ))}
+        </ul>
+      </Sheet>
+    </aside>
+  );
+}
+
+export function ContextGauge(props: { used: number; window: number; model: string }) {
+  const t = useT();
+  const { used, window, model } = props;
+  const bar = gaugeBar(used, window);
+  const title =
+    used > 0
+      ? t('assistant.gaugeUsed', { used: thousands(used), size: thousands(window) })
+      : model
+        ? t('assistant.gaugeEmpty', { model, size: thousands(window) })
+        : t('assistant.gaugeEmptyNoModel');
+  return (
+    <div className="context-gauge" title={title}>
+      <div className="gauge-track">
+        <div className={`gauge-fill${bar.red ? ' red' : ''}`} style={{ width: `${bar.width}%` }} />
+      </div>
+      <span className="hint">
+        {t('assistant.context', { percent: gaugePercent(used, window) })} · {thousands(used)} / {thousands(window)} {model}
+      </span>
+    </div>
+  );
+}
+
+export function EffectBadge(props: { effect?: string }) {
+  const t = useT();
+  const [label, kind] =
+    props.effect === 'costly'
+      ? (['assistant.effect.spends', 'costly'] as const)
+      : props.effect === 'write'
+        ? (['assistant.effect.edits', 'write'] as const)
+        : (['assistant.effect.reads', 'read'] as const);
+  return <span className={`effect-badge ${kind}`}>{t(label)}</span>;
+}
+
+function CopyButton(props: { text: string }) {
+  const t = useT();
+  const [copied, setCopied] = useState(false);
+  useEffect(() => {
+    if (!copied) return;
+    const timer = setTimeout(() => setCopied(false), 1400);
+    return () => clearTimeout(timer);
+  }, [copied]);
+  return (
+    <button
+      type="button"
+      className="icon-btn copy-message"
+      aria-label={t('assistant.copyMessage')}
+      title={t('assistant.copyMessage')}
+      onClick={() =>
+        void copyText(props.text).then(
+          () => setCopied(true),
+          () => undefined,
+        )
+      }
+    >
+      {copied ? <Check size={14} aria-hidden /> : <Copy size={14} aria-hidden />}
+    </button>
+  );
+}
+
+function AssistantMessage(props: { message: AgentMessage; onUndo: () => void }) {
+  const t = useT();
+  const { message } = props;
+  const [open, setOpen] = useState(false);
+  if (message.role === 'user') {
+    return (
+      <div className="agent-message user">
+        <p dir="auto">{message.text}</p>
+        <CopyButton text={message.text} />
+      </div>
+    );
+  }
+  const count = message.steps.length;
+  return (
+    <div className="agent-message assistant">
+      {message.error ? <Notice kind="warn">{message.error}</Notice> : <MiniMarkdown text={message.text} />}
+      {message.changed.length > 0 && (
+        <div className="changed-box">
+          <strong>{t('assistant.changedInBook')}</strong>
+          <ul>
+            {message.changed.map((line, i) => (
+              <li key={i} dir="auto">
+                {line}
+              </li>
+            ))}
+          </ul>
+        </div>
+      )}
+      {(count > 0 || message.canUndo) && (
+        <div className="row message-actions">
+          {count > 0 && (
+            <button type="button" className="link-btn" aria-expanded={open} onClick={() => setOpen((shown) => !shown)}>
+              {t(open ? 'assistant.hideToolCalls' : 'assistant.showToolCalls', { count })}
+            </button>
+          )}
+          {message.canUndo && (
+            <Button size="sm" variant="ghost" title={t('assistant.undoTurnTitle')} onClick={props.onUndo}>
+              <Undo2 size={14} aria-hidden />
+              {t('assistant.undoTurn')}
+            </Button>
+          )}
+          {message.ms > 0 && <span className="hint">{t('assistant.seconds', { seconds: seconds(message.ms) })}</span>}
+        </div>
+      )}
+      {open && <ToolCallList steps={message.steps} />}
+      <CopyButton text={message.text || message.error} />
+    </div>
+  );
+}
+
+export function ToolCallList(props: { steps: AgentStep[] }) {
+  const t = useT();
+  return (
+    <div className="tool-calls">
+      {groupSteps(props.steps).map((group, g) => (
+        <div key={g} className="tool-group">
+          {group.thinking && (
+            <p className="hint thinking" dir="auto">
+              {group.thinking}
+            </p>
+          )}
+          {group.steps.map((step, i) => {
+            const state = step.outcome === '' ? 'running' : step.ok ? 'ok' : 'failed';
+            return (
+              <div key={i} className={`tool-step ${state}`}>
+                <span className="step-dot" aria-hidden />
+                <code className="step-tool">{step.tool}</code> <code className="step-args">{shownArgs(step.args)}</code>
+                {step.quotedUsd > 0 && (
+                  <span className="effect-badge costly">{t('assistant.quoted', { cost: dollars(step.quotedUsd) })}</span>
+                )}
+                <div className="step-outcome" dir="auto">
+                  → {state === 'running' ? t('assistant.running') : step.outcome}
+                </div>
+              </div>
+            );
+          })}
+        </div>
+      ))}
+    </div>
+  );
+}
+
+function LiveProgress(props: { steps: AgentStep[]; note: string; stopping: boolean }) {
+  const t = useT();
+  const line = props.stopping
+    ? t('assistant.stopping')
+    : props.note || (props.steps.length === 0 ? t('assistant.readingBook') : t('assistant.working'));
+  return (
+    <div className="live-progress" role="status">
+      <div className="row">
+        <LoaderCircle className="spin" size={14} aria-hidden />
+        <span dir="auto">{line}</span>
+      </div>
+      {props.steps.length > 0 && <ToolCallList steps={props.steps} />}
+    </div>
+  );
+}
+
+function SpanText(props: { spans: Span[] }) {
+  return (
+    <>
+      {props.spans.map((span, i) =>
+        span.kind === 'bold' ? <strong key={i}>{span.text}</strong> : span.kind === 'code' ? <code key={i}>{span.text}</code> : span.text,
+      )}
+    </>
+  );
+}
+
+export function MiniMarkdown(props: { text: string }) {
+  return (
+    <div className="mini-markdown">
+      {miniMarkdown(props.text).map((block, i) =>
+        block.kind === 'heading' ? (
+          <h4 key={i} dir="auto">
+            <SpanText spans={block.spans} />
+          </h4>
+        ) : block.kind === 'item' ? (
+          <p key={i} className="md-item" dir="auto">
+            • <SpanText spans={block.spans} />
+          </p>
+        ) : (
+          <p key={i} dir="auto">
+            <SpanText spans={block.spans} />
+          </p>
+        ),
+      )}
+    </div>
+  );
+}
