@@ -2,6 +2,7 @@
 
 #include "assistant/fields.hpp"
 #include "backup/backup.hpp"
+#include "chatapp/records.hpp"
 #include "chrome/records.hpp"
 #include "json/record_typescript.hpp"
 #include "covercmd/cover_texts.hpp"
@@ -146,6 +147,9 @@ std::string records_typescript()
 
     ts.declare<chrome::BrowserStatus>("The first profile's browser as the browser commands see it after their action.")
         .declare<chrome::TabPeek>("The working tab's address, title, whole-page picture and first 4000 characters of text.");
+    ts.declare<chatapp::ChatAnswer>("A chat app's answer to `chat_ask`; the pictures it drew are counted, not kept.")
+        .declare<chatapp::ChatProfile>("A browser profile and whether the chat app is signed in there; `problem` is \"\" when the check ran.")
+        .declare<chatapp::LearnedRow>("The selectors learned for a chat host, newest first.");
     ts.declare<research::SearchReport>("One Amazon search as read.")
         .declare<research::ProductReport>("One Amazon product page as read.")
         .declare<research::IdeaReport>("What one research-agent run found and proposes.")

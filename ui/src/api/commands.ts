@@ -15,6 +15,8 @@ import type {
   BrowserStatus,
   BrowserWindowMode,
   BundleResult,
+  ChatAnswer,
+  ChatProfile,
   ComposedPrompt,
   CoverFont,
   CoverInfo,
@@ -29,6 +31,7 @@ import type {
   GeometryReport,
   IdeaReport,
   IdeaSpec,
+  LearnedRow,
   PageAssetEntry,
   PageKind,
   PageVersionRow,
@@ -53,6 +56,8 @@ export type {
   BackupStatus,
   BrowserStatus,
   BundleResult,
+  ChatAnswer,
+  ChatProfile,
   ComposedPrompt,
   CoverFont,
   CoverInfo,
@@ -63,6 +68,7 @@ export type {
   GeometryReport,
   IdeaReport,
   IdeaSpec,
+  LearnedRow,
   Prices,
   ProductReport,
   Research,
@@ -191,7 +197,7 @@ export interface CommandTable {
   chrome_quit: { args: Record<string, never>; reply: BrowserStatus };
   chrome_peek: { args: Record<string, never>; reply: TabPeek };
   chrome_window: { args: { mode: BrowserWindowMode }; reply: BrowserStatus };
-  chat_ask: { args: { prompt: string; wantImage: boolean }; reply: JsonObject };
+  chat_ask: { args: { prompt: string; wantImage: boolean }; reply: ChatAnswer };
   generate_page_via_chat: { args: { id: string; pageId: string }; reply: Project };
   choose_page_candidate: { args: { id: string; pageId: string; file: string }; reply: Project };
   page_versions: { args: { id: string; pageId: string }; reply: PageVersionRow[] };
@@ -201,10 +207,10 @@ export interface CommandTable {
   paste_page_art: { args: { id: string; pageId: string }; reply: Project };
   open_in_editor: { args: { path: string }; reply: null };
   replace_page_art: { args: { id: string; pageId: string; path: string }; reply: Project };
-  chat_profiles: { args: Record<string, never>; reply: JsonValue[] };
-  chat_sign_in: { args: { index: number }; reply: JsonValue };
-  learned_selectors: { args: Record<string, never>; reply: JsonValue[] };
-  forget_selectors: { args: { host: string }; reply: JsonValue };
+  chat_profiles: { args: Record<string, never>; reply: ChatProfile[] };
+  chat_sign_in: { args: { index: number }; reply: null };
+  learned_selectors: { args: Record<string, never>; reply: LearnedRow[] };
+  forget_selectors: { args: { host: string }; reply: LearnedRow[] };
   amazon_search: { args: { query: string; scope: string; sort: string; pages: number }; reply: JsonObject };
   amazon_product: { args: { asin: string }; reply: JsonObject };
   amazon_suggest: { args: { prefix: string; scope: string }; reply: string[] };

@@ -846,6 +846,33 @@ export type TabPeek = {
   text: string;
 };
 
+/** A chat app's answer to `chat_ask`; the pictures it drew are counted, not kept. */
+export type ChatAnswer = {
+  app: string;
+  text: string;
+  imageCount: number;
+  ms: number;
+};
+
+/** A browser profile and whether the chat app is signed in there; `problem` is "" when the check ran. */
+export type ChatProfile = {
+  index: number;
+  port: number;
+  folder: string;
+  running: boolean;
+  signedIn: boolean;
+  problem: string;
+};
+
+/** The selectors learned for a chat host, newest first. */
+export type LearnedRow = {
+  host: string;
+  learnedAt: string;
+  composer: string[];
+  send: string[];
+  image: string[];
+};
+
 /** One Amazon search as read. */
 export type SearchReport = {
   query: string;
