@@ -5,7 +5,7 @@
 import { useState } from 'react';
 import { LoaderCircle } from 'lucide-react';
 import { api, errorText } from '../../api/client';
-import type { JsonObject } from '../../api/commands';
+import type { ChatProfile, JsonObject, LearnedRow } from '../../api/commands';
 import { Button, FieldRow, Notice, NumberInput } from '../../components/controls';
 import { useToast } from '../../components/toast';
 import { useT } from '../../i18n/language';
@@ -18,24 +18,6 @@ import {
   profileLimits,
   profileProblem,
 } from './settingsLogic';
-
-// The chat commands' replies, as far as this block reads them.
-interface ChatProfile {
-  index: number;
-  port: number;
-  signedIn: boolean;
-  problem: string;
-}
-interface LearnedRow {
-  host: string;
-  composer: string[];
-  learnedAt: string;
-}
-interface ChatAnswer {
-  app: string;
-  text: string;
-  ms: number;
-}
 
 export interface ChatApp {
   testing: boolean;
@@ -71,7 +53,7 @@ export function useChatApp(): ChatApp {
   const test = async () => {
     setTesting(true);
     try {
-      const answer = (await api.chatAsk(chatTestPrompt, false)) as unknown as ChatAnswer;
+      const answer = await api.chatAsk(chatTestPrompt, false);
       const message = chatAnswerMessage(answer);
       toast.ok(t(message.key, message.params));
     } catch (e) {
@@ -83,7 +65,7 @@ export function useChatApp(): ChatApp {
   const checkProfiles = async () => {
     setProfilesLoading(true);
     try {
-      setProfiles((await api.chatProfiles()) as unknown as ChatProfile[]);
+      setProfiles(await api.chatProfiles());
     } catch (e) {
       failed(e);
     } finally {
@@ -100,7 +82,7 @@ export function useChatApp(): ChatApp {
   };
   const showLearned = async () => {
     try {
-      const rows = (await api.learnedSelectors()) as unknown as LearnedRow[];
+      const rows = await api.learnedSelectors();
       setLearned(rows);
       if (rows.length === 0) toast.ok(t('settings.chat.learnedNone'));
     } catch (e) {
@@ -109,7 +91,7 @@ export function useChatApp(): ChatApp {
   };
   const forget = async (host: string) => {
     try {
-      setLearned((await api.forgetSelectors(host)) as unknown as LearnedRow[]);
+      setLearned(await api.forgetSelectors(host));
       toast.ok(t('settings.chat.forgot', { host }));
     } catch (e) {
       failed(e);
