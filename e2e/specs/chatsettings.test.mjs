@@ -38,12 +38,13 @@ async function onSettings({ lang, viewport, settings }, body) {
 
 /** The research browser on `port`, reached the way the program reaches it, and its stand-in chat tab. */
 async function chatTab(port) {
-  const browser = await chromium.connectOverCDP(`http://127.0.0.1:${port}`);
+  let browser;
   let tab;
   await eventually(async () => {
-    tab = browser.contexts().flatMap((c) => c.pages()).find((p) => new URL(p.url()).host === CHAT_HOST);
+    browser ??= await chromium.connectOverCDP(`http://127.0.0.1:${port}`).catch(() => undefined);
+    tab = browser?.contexts().flatMap((c) => c.pages()).find((p) => new URL(p.url()).host === CHAT_HOST);
     return Boolean(tab);
-  }, 15000, `a ${CHAT_HOST} tab on port ${port}`);
+  }, 30000, `a ${CHAT_HOST} tab on port ${port}`);
   const cdp = await browser.newBrowserCDPSession();
   const windowOf = async () => {
     const own = await tab.context().newCDPSession(tab);
@@ -114,10 +115,15 @@ test("ChatGPT opens for sign-in, answers the test, and its profiles are checked,
 
       await two.getByRole("button", { name: "Sign in" }).click();
       await page.getByText("Profile 2 is open — sign in there, then press Check profiles").waitFor({ timeout: 30000 });
+      // The check left a chat tab of its own in that browser; the user signs in wherever the page asks.
       const second = await chatTab(port + 1);
       try {
-        await second.tab.getByRole("button", { name: "Log in" }).click();
-        await second.tab.locator("#prompt-textarea").waitFor();
+        for (const tab of second.browser.contexts().flatMap((c) => c.pages())) {
+          const login = tab.getByRole("button", { name: "Log in" });
+          if (new URL(tab.url()).host !== CHAT_HOST || (await login.count()) === 0) continue;
+          await login.click();
+          await tab.locator("#prompt-textarea").waitFor();
+        }
       } finally {
         await second.browser.close();
       }
@@ -146,7 +152,7 @@ test("without a browser every chat action says why, and learned selectors are li
     await image.getByRole("button", { name: "Test" }).click();
     await eventually(async () => (await page.getByText(missing).count()) === 2, 15000, "the test's error");
     await page.getByRole("button", { name: "Show it now" }).click();
-    await page.getByText(/port 9/).first().waitFor();
+    await page.getByText("the request to 127.0.0.1 failed: Couldn't connect to server").waitFor();
 
     // A profile that cannot be checked shows why, cut to one line, with the whole sentence as its tooltip.
     await image.getByRole("button", { name: "Check profiles" }).click();

@@ -134,14 +134,12 @@ export function ChatAppBlock(props: { view: JsonObject; chat: ChatApp; save: (pa
           {chat.profiles.map((profile) => (
             <li key={profile.index} className="chat-row" data-profile={profile.index}>
               <span className="chat-row-name">{t('settings.chat.profile', { n: profile.index + 1 })}</span>
-              <span className="hint" dir="ltr">
-                {t('settings.chat.port', { port: profile.port })}
-              </span>
+              <span className="hint">{t('settings.chat.port', { port: profile.port })}</span>
               <span className={`badge ${profile.signedIn ? 'badge-ok' : 'badge-warn'}`}>
                 {t(profile.signedIn ? 'settings.chat.signedIn' : 'settings.chat.notSignedIn')}
               </span>
               {profile.problem !== '' && (
-                <span className="hint chat-row-text" title={profile.problem}>
+                <span className="hint chat-row-text" dir="auto" title={profile.problem}>
                   {profileProblem(profile.problem)}
                 </span>
               )}
