@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
+#include "chatapp/learn.hpp"
 #include "chrome/tab.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/sniff.hpp"
@@ -632,9 +633,17 @@ void enter_chatgpt_project(chrome::CdpSession& session, const std::string& addre
     plain_pause(timings.poll);
 }
 
-} // namespace
+struct OpenChat {
+    std::shared_ptr<std::mutex> profile; // before the turn, which releases it
+    std::unique_lock<std::mutex> turn;
+    Clock::time_point started;
+    Selectors selectors;
+    chrome::CdpSession session;
+};
 
-ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings)
+// Everything up to the prompt typed into the message box; the profile's turn
+// is held for as long as the chat is.
+OpenChat open_and_type(const art::ChatRequest& request, const ChatTimings& timings)
 {
     const settings::ChatApp app = request.app;
     std::string address(trim_white_space(request.address));
@@ -649,14 +658,15 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
     if (!request.attachments.empty())
         check_attachable(request.attachments, request.app_data, request.projects);
 
-    const std::shared_ptr<std::mutex> profile = profile_lock(request.launch.folder);
-    const std::unique_lock<std::mutex> turn = take_profile(*profile, request.stop);
+    std::shared_ptr<std::mutex> profile = profile_lock(request.launch.folder);
+    std::unique_lock<std::mutex> turn = take_profile(*profile, request.stop);
 
     const auto started = Clock::now();
     const std::string host = chat_app_host(address);
-    Selectors selectors = selectors_for_app(app, host, request.app_data);
-
-    chrome::CdpSession session = chrome::activate_tab(request.launch, host, address);
+    OpenChat chat{std::move(profile), std::move(turn), started, selectors_for_app(app, host, request.app_data),
+        chrome::activate_tab(request.launch, host, address)};
+    Selectors& selectors = chat.selectors;
+    chrome::CdpSession& session = chat.session;
     enter_chatgpt_project(session, address, timings);
     install_error_capture(session);
     install_bootstrap(session, selectors, request.prompt);
@@ -680,6 +690,7 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
     }
 
     const auto composer_deadline = Clock::now() + timings.composer;
+    bool learning_tried = false;
     while (true) {
         install_bootstrap(session, selectors, request.prompt);
         step_or_nothing(session, scripts::banner);
@@ -695,6 +706,21 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
             step_pause(request.stop, timings);
             continue;
         }
+        // A changed page is worked out once per call; the learned set is
+        // probed again at once and the deadline is not renewed.
+        if (!request.app_data.empty() && !learning_tried) {
+            learning_tried = true;
+            try {
+                selectors = learn_selectors(
+                    session, app, host, selectors, request.app_data, request.settings, request.stop);
+                continue;
+            } catch (const std::exception& e) {
+                if (request.stop && *request.stop)
+                    throw;
+                throw_with_cause("and working it out from the page failed: " + error_chain_text(e),
+                    missing_composer_text(app, probe.text, page_address(session)));
+            }
+        }
         throw Error(missing_composer_text(app, probe.text, page_address(session)));
     }
 
@@ -705,6 +731,17 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
     if (typed.len + 40 < characters)
         throw Error(name_of(app) + " accepted only " + std::to_string(typed.len) + " of " + std::to_string(characters)
             + " characters \u2014 the prompt did not paste cleanly");
+
+    return chat;
+}
+
+} // namespace
+
+ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings)
+{
+    OpenChat chat = open_and_type(request, timings);
+    chrome::CdpSession& session = chat.session;
+    const settings::ChatApp app = request.app;
 
     AttachOut attached;
     if (!request.attachments.empty())
@@ -724,10 +761,15 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
     reply.text = final_state.reply;
     if (request.expect_images)
         reply.images = capture_pictures(
-            session, app, final_state, baseline.keys, selectors.min_image, request.stop, timings);
+            session, app, final_state, baseline.keys, chat.selectors.min_image, request.stop, timings);
     reply.ms = static_cast<std::uint64_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - chat.started).count());
     return reply;
+}
+
+void type_into_chat_app(const art::ChatRequest& request, const ChatTimings& timings)
+{
+    open_and_type(request, timings);
 }
 
 void install_chat_app_driver()

@@ -62,8 +62,14 @@ void confirm_pictures_attached(
     chrome::CdpSession& session, settings::ChatApp app, std::size_t count, const AttachOut& baseline);
 
 // One whole request. Calls on the same browser profile take turns, so two
-// never type into or read the same tab at once.
+// never type into or read the same tab at once. When the message box does not
+// show and the request has an application-data folder, the page is worked out
+// once with the text model (learn_selectors) before the call gives up.
 ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings = {});
+
+// The same request up to the prompt typed into the message box, left there
+// unsent for the user to read and send.
+void type_into_chat_app(const art::ChatRequest& request, const ChatTimings& timings = {});
 
 // Makes ask_chat_app the driver of the chat-app routes of drawing and planning.
 void install_chat_app_driver();

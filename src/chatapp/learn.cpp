@@ -1,0 +1,165 @@
+#include "chatapp/learn.hpp"
+
+#include "art/art.hpp"
+#include "base/error.hpp"
+#include "base/time.hpp"
+#include "base/unicode.hpp"
+#include "json/record.hpp"
+#include "json/record_text_reader.hpp"
+#include "textgen/generate.hpp"
+
+#include <tuple>
+#include <vector>
+
+namespace folvyn::chatapp {
+
+namespace {
+
+// What the model proposes; a missing list is empty.
+struct SelectorProposal {
+    std::vector<std::string> composer;
+    std::vector<std::string> send;
+    std::vector<std::string> stop;
+    std::vector<std::string> image;
+    std::vector<std::string> reply;
+    std::vector<std::string> exclude;
+};
+
+// Enough alternatives to outlive one change of the page, few enough to try quickly.
+constexpr std::size_t proposal_limit = 6;
+
+} // namespace
+
+} // namespace folvyn::chatapp
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<chatapp::SelectorProposal> {
+    using R = chatapp::SelectorProposal;
+    static constexpr std::string_view name = "SelectorProposal";
+    static constexpr auto fields = std::tuple{
+        field("composer", &R::composer),
+        field("send", &R::send),
+        field("stop", &R::stop),
+        field("image", &R::image),
+        field("reply", &R::reply),
+        field("exclude", &R::exclude),
+    };
+};
+
+} // namespace folvyn
+
+namespace folvyn::chatapp {
+
+namespace scripts {
+const std::string_view page_inventory =
+    R"JS((() => { const vis = (e) => { const r = e.getBoundingClientRect(); return r.width > 8 && r.height > 4; }; const keep = (n) => ['id', 'class', 'type', 'role', 'name', 'placeholder', 'alt', 'title'].includes(n) || n.startsWith('aria-') || n.startsWith('data-'); const describe = (e) => { const attrs = {}; for (const a of Array.from(e.attributes)) if (keep(a.name)) attrs[a.name] = String(a.value).slice(0, 120); const r = e.getBoundingClientRect(); return {tag: e.tagName.toLowerCase(), attrs, text: (e.innerText || '').trim().slice(0, 40), editable: !!e.isContentEditable, disabled: e.disabled === true, at: [Math.round(r.x), Math.round(r.y)], size: [Math.round(r.width), Math.round(r.height)]}; }; const take = (sel, n) => Array.from(document.querySelectorAll(sel)).filter(vis).slice(0, n).map(describe); const images = Array.from(document.querySelectorAll('img')).slice(0, 25).map((i) => ({src: (i.currentSrc || i.src || '').slice(0, 140), alt: (i.getAttribute('alt') || '').slice(0, 60), loading: i.getAttribute('loading') || '', natural: [i.naturalWidth, i.naturalHeight], complete: i.complete})); return JSON.stringify({url: location.href, viewport: [innerWidth, innerHeight], inputs: take("textarea,input[type='text'],[contenteditable='true']", 8), buttons: take("button,[role='button']", 40), images, blocks: take("[data-message-author-role],[class*='message'],[class*='answer'],[class*='bubble']", 8)}); })())JS";
+} // namespace scripts
+
+std::string selector_learning_prompt(std::string_view app_name, std::string_view inventory)
+{
+    struct Key {
+        std::string_view name;
+        std::string_view meaning;
+    };
+    constexpr Key keys[] = {
+        {"composer", "where the user's message is typed (a textarea, or a contenteditable element)"},
+        {"send", "the control that submits the message"},
+        {"stop", "the control shown only WHILE a reply is being produced, if there is one"},
+        {"image", "images that are GENERATED RESULTS, not avatars, logos or page decoration"},
+        {"reply", "the element containing the assistant's reply text"},
+        {"exclude",
+            "substrings that appear in the URL of images that are NOT results (avatars, logos, static site "
+            "artwork)"},
+    };
+    std::string prompt = "You are working out how to drive the chat web app at " + std::string(app_name) +
+        " programmatically, by CSS selector. Below is an inventory of the VISIBLE elements on the page, taken "
+        "live.\n\nReturn ONLY a JSON object, no prose and no code fence, with these keys \u2014 each an array of CSS "
+        "selectors in preference order, most specific and most stable first:\n";
+    for (const Key& key : keys) {
+        std::string name(key.name);
+        name.resize(10, ' ');
+        prompt += name + std::string(key.meaning) + "\n";
+    }
+    prompt += "\nRules:\n"
+              "- Prefer a stable id or a data attribute over a generated class name. Classes like `css-1x2y3z` or "
+              "long utility strings change on every deploy; ids and data-* attributes usually do not.\n"
+              "- An `alt` attribute that describes the content (for example alt^='Generated image') is often the "
+              "most durable handle for a result image, because it survives the picture moving to another host.\n"
+              "- Give two or three alternatives per key where you can, from most specific to a looser fallback.\n"
+              "- Only use elements that appear in the inventory. Do not invent attributes.\n"
+              "- If nothing on the page fits a key, give an empty array for it rather than guessing.\n"
+              "\nPAGE INVENTORY:\n";
+    prompt += inventory;
+    return prompt;
+}
+
+Selectors read_selector_proposal(std::string_view reply)
+{
+    const std::size_t open = reply.find('{');
+    const std::size_t close = reply.rfind('}');
+    if (open == std::string_view::npos || close == std::string_view::npos || close < open)
+        throw Error("the model did not return JSON: " + first_characters(reply, 200));
+    const std::string_view part = reply.substr(open, close - open + 1);
+    SelectorProposal proposal;
+    try {
+        proposal = from_json_text<SelectorProposal>(part);
+    } catch (const std::exception&) {
+        rethrow_with_context("unreadable reply: " + std::string(part));
+    }
+    Selectors learned;
+    learned.composer = clean_selector_list(proposal.composer, proposal_limit);
+    learned.send = clean_selector_list(proposal.send, proposal_limit);
+    learned.stop = clean_selector_list(proposal.stop, proposal_limit);
+    learned.image = clean_selector_list(proposal.image, proposal_limit);
+    learned.reply = clean_selector_list(proposal.reply, proposal_limit);
+    learned.exclude = clean_selector_list(proposal.exclude, proposal_limit);
+    if (learned.composer.empty())
+        throw Error("the model found nowhere to type on this page");
+    return learned;
+}
+
+Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, std::string_view host,
+    const Selectors& working, const std::filesystem::path& folder, const settings::AppSettings& settings, StopFlag stop)
+{
+    std::string inventory;
+    try {
+        inventory = session.evaluate(scripts::page_inventory);
+    } catch (const std::exception&) {
+        rethrow_with_context("could not read the page");
+    }
+    std::string answer;
+    try {
+        answer =
+            textgen::generate_text(settings, selector_learning_prompt(art::chat_app_name(app), inventory), stop).text;
+    } catch (const std::exception&) {
+        if (stop && *stop)
+            throw;
+        rethrow_with_context("the text model could not be reached");
+    }
+    const Selectors learned = read_selector_proposal(answer);
+    const Selectors merged = apply_learned_selectors(working, learned);
+
+    install_bootstrap(session, merged, "");
+    bool found = false;
+    try {
+        found = run_probe_script(session).found;
+    } catch (const std::exception&) {
+        found = false;
+    }
+    if (!found)
+        throw Error("those selectors found nowhere to type on this page");
+
+    try {
+        std::filesystem::create_directories(folder);
+        update_learned_selectors(folder, [&](LearnedMap& map) {
+            map[std::string(host)] = Learned{utc_now(), app, learned};
+        });
+    } catch (const std::exception&) {
+        // The selectors still serve this call; the next one learns again.
+    }
+    return merged;
+}
+
+} // namespace folvyn::chatapp
