@@ -5,7 +5,8 @@ import { useCallback, useEffect, useState } from 'react';
 import { ArrowLeft, Globe, LoaderCircle } from 'lucide-react';
 import { api, errorText, platformInfo } from '../../api/client';
 import type { JsonObject } from '../../api/commands';
-import { FieldRow, Notice, NumberInput, Section, Segmented, Select, Switch, TextInput } from '../../components/controls';
+import type { BrowserWindowMode } from '../../api/generated/records';
+import { Button, FieldRow, Notice, NumberInput, Section, Segmented, Select, Switch, TextInput } from '../../components/controls';
 import { useToast } from '../../components/toast';
 import { useLanguage } from '../../i18n/language';
 import { keyFor, languages } from '../../i18n/translate';
@@ -15,10 +16,12 @@ import { refreshSettingsView } from '../../lib/settingsView';
 import { appVersion } from '../../version';
 import { KeysSection } from './KeysSection';
 import { LoadModelsButton } from './fields';
+import { ChatAppBlock, useChatApp } from './ChatAppBlock';
 import { RelayBlock, useRelay } from './RelayBlock';
 import {
   browserWindowModes,
   flag,
+  hideWindowMode,
   imageModelKey,
   imageQualities,
   qualityLabels,
@@ -26,8 +29,6 @@ import {
   marketplaces,
   modelIds,
   portLimits,
-  profileCount,
-  profileLimits,
   providerOptions,
   text,
   textSourceOptions,
@@ -55,6 +56,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
     void refreshSettingsView();
   }, []);
   const relay = useRelay(view, adopt);
+  const chat = useChatApp();
 
   const save = async (patch: JsonObject): Promise<boolean> => {
     try {
@@ -89,6 +91,8 @@ export default function SettingsScreen(props: { onClose: () => void }) {
     setModelsLoading(null);
   };
   const choice = (key: string) => (value: string) => void save({ [key]: value });
+  // Moves the running browser now; the window setting itself stays as stored.
+  const placeBrowser = (mode: BrowserWindowMode) => api.chromeWindow(mode).catch((e) => toast.error(errorText(e)));
 
   if (!view) {
     return (
@@ -173,19 +177,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
             </FieldRow>
             {imageSource === 'provider' && <FieldRow label={t('settings.provider')}>{providerSelect('imageProvider')}</FieldRow>}
             {imageSource === 'chat-app' ? (
-              <>
-                <FieldRow label={t('settings.chat.profiles')} hint={t('settings.chat.profilesHint')}>
-                  <NumberInput
-                    value={typeof view.browserProfiles === 'number' ? view.browserProfiles : null}
-                    min={profileLimits.min}
-                    max={profileLimits.max}
-                    ariaLabel={t('settings.chat.profiles')}
-                    onChange={(v) => v !== null && void save({ browserProfiles: profileCount(v) })}
-                  />
-                </FieldRow>
-                <Notice>{t('settings.chat.signInNotice')}</Notice>
-                <p className="hint">{t('settings.chat.caveats')}</p>
-              </>
+              <ChatAppBlock view={view} chat={chat} save={save} />
             ) : imageSource === 'cindral' ? (
               <RelayBlock use="image" view={view} relay={relay} />
             ) : imageProvider === 'gemini' ? (
@@ -310,6 +302,14 @@ export default function SettingsScreen(props: { onClose: () => void }) {
                   onChange={choice('browserWindow')}
                 />
               </FieldRow>
+              <div className="row">
+                <Button variant="ghost" title={t('settings.market.showNowTitle')} onClick={() => void placeBrowser('normal')}>
+                  {t('settings.market.showNow')}
+                </Button>
+                <Button variant="ghost" title={t('settings.market.hideNowTitle')} onClick={() => void placeBrowser(hideWindowMode(view))}>
+                  {t('settings.market.hideNow')}
+                </Button>
+              </div>
               {text(view, 'browserResolved') !== '' ? (
                 <Notice>
                   <span className="row nowrap">

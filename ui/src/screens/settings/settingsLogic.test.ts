@@ -2,6 +2,10 @@ import { describe, expect, it } from 'vitest';
 import { commitNumber } from '../../lib/format';
 import {
   canTestKey,
+  chatAnswerMessage,
+  hideWindowMode,
+  learnedSummary,
+  profileProblem,
   drawingQueued,
   imageSourceOptions,
   keyPatch,
@@ -105,5 +109,49 @@ describe('relay block', () => {
     expect(relayShowsConnection('image', 'cindral')).toBe(true);
     expect(relayShowsConnection('text', 'cindral')).toBe(false);
     expect(relayShowsConnection('text', 'provider')).toBe(true);
+  });
+});
+
+describe('chat-app block', () => {
+  const long = 'a'.repeat(79) + 'bc';
+  it.each([
+    [{ app: 'ChatGPT', text: ' ready \n', ms: 1234 }, 'settings.chat.answeredSaid', { app: 'ChatGPT', seconds: '1.2', said: 'ready' }],
+    [{ app: 'ChatGPT', text: long, ms: 60000 }, 'settings.chat.answeredSaid', { app: 'ChatGPT', seconds: '60.0', said: long.slice(0, 80) }],
+    [{ app: 'Dola', text: '   ', ms: 400 }, 'settings.chat.answered', { app: 'Dola', seconds: '0.4' }],
+    // A cut never leaves half of a character outside the basic plane.
+    [
+      { app: 'ChatGPT', text: '🎨'.repeat(81), ms: 0 },
+      'settings.chat.answeredSaid',
+      { app: 'ChatGPT', seconds: '0.0', said: '🎨'.repeat(80) },
+    ],
+  ])('the test answer %j', (answer, key, params) => {
+    expect(chatAnswerMessage(answer)).toEqual({ key, params });
+  });
+
+  it.each([
+    ['normal', 'offscreen'],
+    ['minimized', 'minimized'],
+    ['offscreen', 'offscreen'],
+    ['', 'offscreen'],
+  ])('Hide it now with the window setting %j sends %j', (setting, mode) => {
+    expect(hideWindowMode({ browserWindow: setting })).toBe(mode);
+  });
+
+  it('shows a profile problem cut to 60 characters', () => {
+    expect(profileProblem('x'.repeat(61))).toBe('x'.repeat(60));
+    expect(profileProblem('no browser')).toBe('no browser');
+  });
+
+  it.each([
+    [
+      { composer: ['#a', 'textarea'], learnedAt: '2026-12-14T10:00:00Z' },
+      { first: '#a', all: '#a  ·  textarea', date: '2026-12-14' },
+    ],
+    [
+      { composer: [], learnedAt: '2026-01-02' },
+      { first: '—', all: '', date: '2026-01-02' },
+    ],
+  ])('a learned row %j', (row, shown) => {
+    expect(learnedSummary(row)).toEqual(shown);
   });
 });

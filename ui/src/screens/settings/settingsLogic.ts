@@ -142,3 +142,49 @@ export function relayProviderPatch(use: RelayUse, view: JsonObject | null, chose
   const key = relayProviderKey(use);
   return text(view, key) === chosen ? null : { [key]: chosen };
 }
+
+/** Where "Open and sign in" takes the research browser. */
+export const chatGptAddress = 'https://chatgpt.com/';
+/** The chat test's question: one cheap word back proves the whole road works. */
+export const chatTestPrompt = 'Reply with the single word: ready';
+
+/** The first `count` characters of a text, never splitting a character in two. */
+function firstCharacters(value: string, count: number): string {
+  return Array.from(value).slice(0, count).join('');
+}
+
+/** The toast after a chat test: the app, its time in seconds and what it said, trimmed and cut to 80 characters. */
+export function chatAnswerMessage(answer: { app: string; text: string; ms: number }): {
+  key: 'settings.chat.answered' | 'settings.chat.answeredSaid';
+  params: { app: string; seconds: string; said?: string };
+} {
+  const seconds = (answer.ms / 1000).toFixed(1);
+  const said = firstCharacters(answer.text.trim(), 80);
+  return said === ''
+    ? { key: 'settings.chat.answered', params: { app: answer.app, seconds } }
+    : { key: 'settings.chat.answeredSaid', params: { app: answer.app, seconds, said } };
+}
+
+/** The mode "Hide it now" sends: the window setting, except that a visible setting hides off screen. */
+export function hideWindowMode(view: JsonObject | null): (typeof browserWindowModes)[number] {
+  const mode = text(view, 'browserWindow');
+  return mode === 'minimized' ? 'minimized' : 'offscreen';
+}
+
+/** A profile's problem as its row shows it: the first 60 characters, the whole text as the tooltip. */
+export function profileProblem(problem: string): string {
+  return firstCharacters(problem, 60);
+}
+
+/** A learned row as shown: the best composer selector (or a dash), all of them for the tooltip, and the date. */
+export function learnedSummary(row: { composer: readonly string[]; learnedAt: string }): {
+  first: string;
+  all: string;
+  date: string;
+} {
+  return {
+    first: row.composer[0] ?? '—',
+    all: row.composer.join('  ·  '),
+    date: row.learnedAt.slice(0, 10),
+  };
+}

@@ -1,0 +1,140 @@
+// A stand-in for ChatGPT's web page on 127.0.0.1 over HTTPS, with the markup the
+// chat driver looks for, and the research browser that the program starts as a
+// wrapper around Debian's headless Chromium: ChatGPT's host is resolved to the
+// stand-in, every other host fails to resolve, and the stand-in's certificate
+// is trusted by its key hash for that browser only.
+//
+// The page starts signed out ("Log in" / "Sign up"); pressing "Log in" keeps a
+// session cookie in that browser profile and shows the message box. A prompt
+// is answered after a short wait with its last word, so the settings test's
+// "Reply with the single word: ready" is answered "ready".
+import https from "node:https";
+import { createHash } from "node:crypto";
+import { execFileSync } from "node:child_process";
+import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import path from "node:path";
+
+export const CHAT_HOST = "chatgpt.com";
+
+function certificate() {
+  const dir = mkdtempSync(path.join(tmpdir(), "folvyn-chat-cert-"));
+  try {
+    const key = path.join(dir, "key.pem");
+    const cert = path.join(dir, "cert.pem");
+    execFileSync("openssl", [
+      "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-keyout", key, "-out", cert,
+      "-subj", `/CN=${CHAT_HOST}`, "-addext", `subjectAltName=DNS:${CHAT_HOST}`,
+    ], { stdio: "ignore" });
+    const der = execFileSync("openssl", ["pkey", "-in", key, "-pubout", "-outform", "DER"]);
+    return { key: readFileSync(key), cert: readFileSync(cert), spki: createHash("sha256").update(der).digest("base64") };
+  } finally {
+    rmSync(dir, { recursive: true, force: true });
+  }
+}
+
+const signedOut = `<!doctype html><html><head><title>ChatGPT</title></head><body><main>
+<p>Get responses tailored to you. Log in to get answers based on saved chats.</p>
+<button id="login">Log in</button><button>Sign up</button></main>
+<script>
+document.getElementById('login').addEventListener('click', () => {
+  document.cookie = 'session=1; path=/; max-age=86400; secure';
+  location.reload();
+});
+</script></body></html>`;
+
+const signedIn = `<!doctype html><html><head><title>ChatGPT</title></head><body><main>
+<div id="log"></div>
+<form onsubmit="return false">
+<textarea id="prompt-textarea" rows="3" cols="40"></textarea>
+<button type="button" data-testid="send-button" id="send" disabled style="width:80px;height:30px">Send</button>
+</form></main>
+<script>
+const box = document.getElementById('prompt-textarea');
+const send = document.getElementById('send');
+const log = document.getElementById('log');
+box.addEventListener('input', () => { send.disabled = box.value.trim() === ''; });
+send.addEventListener('click', () => {
+  const text = box.value.trim(); if (!text) return;
+  const user = document.createElement('div'); user.setAttribute('data-message-author-role', 'user'); user.textContent = text; log.appendChild(user);
+  box.value = ''; send.disabled = true;
+  const reply = document.createElement('div'); reply.setAttribute('data-message-author-role', 'assistant'); log.appendChild(reply);
+  const stop = document.createElement('button'); stop.setAttribute('data-testid', 'stop-button'); stop.textContent = 'Stop';
+  stop.style.width = '60px'; stop.style.height = '30px'; document.body.appendChild(stop);
+  setTimeout(() => { reply.textContent = text.split(/\\s+/).pop(); stop.remove(); }, 300);
+});
+</script></body></html>`;
+
+/** The stand-in page; `requests` records the host and path of every request it was sent. */
+export async function chatSite() {
+  const { key, cert, spki } = certificate();
+  const requests = [];
+  const server = https.createServer({ key, cert }, (req, res) => {
+    requests.push({ host: req.headers.host, url: req.url });
+    const page = /(^|;\s*)session=1/.test(req.headers.cookie ?? "") ? signedIn : signedOut;
+    res.writeHead(200, { "Content-Type": "text/html; charset=utf-8" });
+    res.end(page);
+  });
+  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
+  return {
+    port: server.address().port,
+    spki,
+    requests,
+    close: () => new Promise((resolve) => { server.closeAllConnections(); server.close(() => resolve()); }),
+  };
+}
+
+/**
+ * The research browser program for the settings' `browserPath`: a wrapper in
+ * `folder` that runs Debian's Chromium headless, with ChatGPT's host sent to
+ * `site` and nothing else reachable by name.
+ */
+export function researchBrowser(folder, site) {
+  const wrapper = path.join(folder, "research-chromium");
+  const rules = `MAP ${CHAT_HOST} 127.0.0.1:${site.port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1`;
+  writeFileSync(
+    wrapper,
+    `#!/bin/sh\nexec ${process.env.FOLVYN_CHROMIUM || "/usr/bin/chromium"} --headless=new --no-sandbox --disable-gpu ` +
+      `--disable-dev-shm-usage '--host-resolver-rules=${rules}' '--ignore-certificate-errors-spki-list=${site.spki}' "$@"\n`,
+  );
+  chmodSync(wrapper, 0o755);
+  return wrapper;
+}
+
+/** The ids of the browser processes whose profile folder lies inside `appData`. */
+function browsersIn(appData) {
+  const ids = [];
+  for (const name of readdirSync("/proc")) {
+    if (!/^\d+$/.test(name)) continue;
+    let line;
+    try {
+      line = readFileSync(`/proc/${name}/cmdline`, "utf8");
+    } catch {
+      continue;
+    }
+    if (line.includes(`--user-data-dir=${appData}${path.sep}`)) ids.push(Number(name));
+  }
+  return ids;
+}
+
+/**
+ * Ends every research browser the program started for `appData` (each by its
+ * process id) and waits until none is left, so its profile can be removed.
+ */
+export async function stopResearchBrowsers(appData) {
+  const start = Date.now();
+  for (;;) {
+    const ids = browsersIn(appData);
+    if (ids.length === 0) return;
+    const waited = Date.now() - start;
+    if (waited > 20000) throw new Error(`research browsers ${ids.join(", ")} did not end`);
+    for (const id of ids) {
+      try {
+        process.kill(id, waited > 10000 ? "SIGKILL" : "SIGTERM");
+      } catch {
+        // Already gone.
+      }
+    }
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
