@@ -80,7 +80,11 @@ std::string chat_sign_in(App& app, const CommandMessage& message)
     const Chat chat = chat_setup(app, message);
     const std::uint8_t index = std::min<std::uint8_t>(wanted, profile_count(chat.settings) - 1);
     const settings::BrowserLaunch launch = settings::browser_launch_config(chat.settings, chat.app_data, index);
-    chrome::connect_browser_tab(launch, chat.where.address);
+    // The chat's own tab when one is open, loaded afresh: the profile check
+    // and the driver look there, so a sign-in in a second tab would go unseen.
+    chrome::CdpSession tab =
+        chrome::activate_tab(launch, chatapp::chat_app_host(chat.where.address), chat.where.address);
+    tab.navigate(chat.where.address);
     chrome::set_browser_window_state(launch, settings::BrowserWindowMode::normal);
     return "null";
 }

@@ -7,6 +7,7 @@
 #include "art/art.hpp"
 #include "chatapp/driver.hpp"
 #include "chatapp/selectors.hpp"
+#include "chrome/endpoints.hpp"
 #include "commands/harness.hpp"
 #include "json/json_parse.hpp"
 #include "settings/ai_log.hpp"
@@ -17,6 +18,8 @@
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 using namespace folvyn;
 using commands::Harness;
@@ -147,8 +150,15 @@ TEST_F(ChatInBrowser, AskProfilesAndSignIn)
     EXPECT_EQ(profiles[0],
         Json({{"index", 0}, {"port", browser.launch().port}, {"folder", browser.launch().folder.string()},
             {"running", true}, {"signedIn", true}, {"problem", ""}}));
-    // A profile past the configured count opens the last one.
+    // A profile past the configured count opens the last one, in the chat's
+    // own tab: the check above left it open, and a second one would hide a
+    // sign-in from the next check.
     EXPECT_EQ(commands->ok("chat_sign_in", {{"index", 5}}), Json());
+    const std::string host = chatapp::chat_app_host(page->address());
+    const auto targets = chrome::list_browser_targets(browser.launch().port);
+    EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
+                  [&](const chrome::Target& t) { return t.url.find("://" + host) != std::string::npos; }),
+        1);
 }
 
 TEST_F(ChatInBrowser, LearnsAChangedMessageBoxAndForgetsIt)
