@@ -21,14 +21,13 @@ import {
   exchanges,
   gaugeBar,
   gaugePercent,
-  groupSteps,
-  mergeLiveStep,
   miniMarkdown,
   pendingUserMessage,
   seconds,
   shownArgs,
   type Span,
 } from './logic';
+import { groupSteps, mergeStep } from '../../lib/toolSteps';
 import './assistant.css';
 
 const thousands = (n: number) => n.toLocaleString('en-US');
@@ -112,7 +111,7 @@ export function AssistantPanel(props: {
 
   useEffect(() => {
     const stops = [
-      listenBookAgentStep<AgentStep>((step) => setLiveSteps((steps) => mergeLiveStep(steps, step))),
+      listenBookAgentStep<AgentStep>((step) => setLiveSteps((steps) => mergeStep(steps, step))),
       listenBookAgentNote<string>((text) => setNote(text)),
       listenBookAgentSpend<AgentSpendQuestion>((asked) => setQuestion(asked)),
     ];

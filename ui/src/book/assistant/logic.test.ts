@@ -1,18 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { AgentStep } from '../../api/generated/records';
-import {
-  contextRatio,
-  contextUsed,
-  dollars,
-  emptyAgentMessage,
-  exchanges,
-  gaugeBar,
-  gaugePercent,
-  groupSteps,
-  mergeLiveStep,
-  miniMarkdown,
-  shownArgs,
-} from './logic';
+import { contextRatio, contextUsed, dollars, emptyAgentMessage, exchanges, gaugeBar, gaugePercent, miniMarkdown, shownArgs } from './logic';
+import { groupSteps, mergeStep } from '../../lib/toolSteps';
 
 const step = (round: number, tool: string, args: string, outcome = '', thinking = ''): AgentStep => ({
   round,
@@ -29,10 +18,10 @@ const step = (round: number, tool: string, args: string, outcome = '', thinking 
 describe('live steps', () => {
   it('replaces a running call with its outcome and appends anything else', () => {
     const running = [step(1, 'book_overview', '{}')];
-    expect(mergeLiveStep(running, step(1, 'book_overview', '{}', '3 pages'))).toEqual([step(1, 'book_overview', '{}', '3 pages')]);
+    expect(mergeStep(running, step(1, 'book_overview', '{}', '3 pages'))).toEqual([step(1, 'book_overview', '{}', '3 pages')]);
     for (const other of [step(2, 'book_overview', '{}'), step(1, 'page_prompt', '{}'), step(1, 'book_overview', '{"a":1}')])
-      expect(mergeLiveStep(running, other)).toEqual([running[0], other]);
-    expect(mergeLiveStep([], running[0])).toEqual(running);
+      expect(mergeStep(running, other)).toEqual([running[0], other]);
+    expect(mergeStep([], running[0])).toEqual(running);
   });
 
   it('groups consecutive steps of a round under the thinking of the first', () => {

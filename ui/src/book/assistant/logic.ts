@@ -1,7 +1,7 @@
 // The assistant panel's rules that do not draw anything: how live steps
 // merge, how full the model's context is, how tool calls group, and the small
 // reply markup the panel understands.
-import type { AgentMessage, AgentStep } from '../../api/generated/records';
+import type { AgentMessage } from '../../api/generated/records';
 
 /** From this share of the context window the composer warns. */
 export const contextWarnRatio = 0.55;
@@ -29,14 +29,6 @@ export const emptyAgentMessage: AgentMessage = {
 /** The question shows at once, before the back end has stored it. */
 export function pendingUserMessage(text: string, now: number): AgentMessage {
   return { ...emptyAgentMessage, id: `pending-${now}`, role: 'user', text };
-}
-
-const sameCall = (a: AgentStep, b: AgentStep) => a.round === b.round && a.tool === b.tool && a.args === b.args;
-
-/** A call is announced when it starts and again with its outcome: the second replaces the first. */
-export function mergeLiveStep(steps: readonly AgentStep[], step: AgentStep): AgentStep[] {
-  const last = steps[steps.length - 1];
-  return last && sameCall(last, step) ? [...steps.slice(0, -1), step] : [...steps, step];
 }
 
 /** The tokens the last turn sent: the latest message that counted any. */
@@ -70,23 +62,6 @@ export function shownArgs(args: string): string {
 }
 
 export const seconds = (ms: number) => (ms / 1000).toFixed(1);
-
-export interface StepGroup {
-  round: number;
-  thinking: string;
-  steps: AgentStep[];
-}
-
-/** Consecutive steps of one round form a group with the thinking of its first step. */
-export function groupSteps(steps: readonly AgentStep[]): StepGroup[] {
-  const groups: StepGroup[] = [];
-  for (const step of steps) {
-    const last = groups[groups.length - 1];
-    if (last && last.round === step.round) last.steps.push(step);
-    else groups.push({ round: step.round, thinking: step.thinking, steps: [step] });
-  }
-  return groups;
-}
 
 export type Span = { kind: 'text' | 'bold' | 'code'; text: string };
 export type Block = { kind: 'heading' | 'item' | 'paragraph'; spans: Span[] };

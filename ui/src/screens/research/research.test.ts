@@ -2,7 +2,8 @@ import { describe, expect, it, vi } from 'vitest';
 import type { IdeaReport, ProductReport, SearchReport } from '../../api/commands';
 import type { Step } from '../../api/generated/records';
 import { fallbackMarketNote, ideaSeed, matchingSearch, referencePictures, searchSeed, type SeedCalls } from './seeds';
-import { groupSteps, mergeStep, runSeconds, shortTime, stepState } from './trail';
+import { groupSteps, mergeStep } from '../../lib/toolSteps';
+import { runSeconds, shortTime, stepState } from './trail';
 
 const search = (query: string) => ({ query }) as SearchReport;
 const idea = {

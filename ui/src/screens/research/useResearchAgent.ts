@@ -9,7 +9,7 @@ import type { IdeaRun, Step } from '../../api/generated/records';
 import { useToast } from '../../components/toast';
 import { useT } from '../../i18n/language';
 import type { Operation } from './researchLogic';
-import { mergeStep } from './trail';
+import { mergeStep } from '../../lib/toolSteps';
 
 export interface ResearchAgent {
   niche: string;
