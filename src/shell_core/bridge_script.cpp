@@ -91,8 +91,19 @@ constexpr std::string_view window_transport = R"JS(
 )JS";
 
 constexpr std::string_view testhost_transport = R"JS(
+  // A save sent as the page goes away (reload, navigation) must still arrive,
+  // as it does through the window's message handler: while the page is
+  // leaving, requests go with keepalive, which the browser finishes after the
+  // page is gone. These listeners come before the interface's own, which send
+  // the last edits; keepalive bodies past 64 KiB are refused, so a text that
+  // could pass that in UTF-8 goes as usual.
+  let leaving = false;
+  window.addEventListener("pagehide", () => { leaving = true; });
+  window.addEventListener("pageshow", () => { leaving = false; });
+  document.addEventListener("visibilitychange", () => { leaving = document.visibilityState === "hidden"; });
   const post = (path, body, type) =>
-    fetch(path, { method: "POST", credentials: "same-origin", headers: { "Content-Type": type }, body })
+    fetch(path, { method: "POST", credentials: "same-origin", headers: { "Content-Type": type }, body,
+      keepalive: leaving && typeof body === "string" && body.length < 21845 })
       .then((response) => response.text());
   const send = (message) => message.kind === "invoke"
     ? post("/__folvyn/invoke/" + encodeURIComponent(message.name), stringify(message.args), "application/json")
