@@ -9,29 +9,11 @@
 // is answered after a short wait with its last word, so the settings test's
 // "Reply with the single word: ready" is answered "ready".
 import https from "node:https";
-import { createHash } from "node:crypto";
-import { execFileSync } from "node:child_process";
-import { chmodSync, mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
-import { tmpdir } from "node:os";
+import { readdirSync, readFileSync } from "node:fs";
 import path from "node:path";
+import { mappedChromium, testCertificate } from "./tlssite.mjs";
 
 export const CHAT_HOST = "chatgpt.com";
-
-function certificate() {
-  const dir = mkdtempSync(path.join(tmpdir(), "folvyn-chat-cert-"));
-  try {
-    const key = path.join(dir, "key.pem");
-    const cert = path.join(dir, "cert.pem");
-    execFileSync("openssl", [
-      "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-keyout", key, "-out", cert,
-      "-subj", `/CN=${CHAT_HOST}`, "-addext", `subjectAltName=DNS:${CHAT_HOST}`,
-    ], { stdio: "ignore" });
-    const der = execFileSync("openssl", ["pkey", "-in", key, "-pubout", "-outform", "DER"]);
-    return { key: readFileSync(key), cert: readFileSync(cert), spki: createHash("sha256").update(der).digest("base64") };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 const signedOut = `<!doctype html><html><head><title>ChatGPT</title></head><body><main>
 <p>Get responses tailored to you. Log in to get answers based on saved chats.</p>
@@ -67,7 +49,7 @@ send.addEventListener('click', () => {
 
 /** The stand-in page; `requests` records the host and path of every request it was sent. */
 export async function chatSite() {
-  const { key, cert, spki } = certificate();
+  const { key, cert, spki } = testCertificate([CHAT_HOST]);
   const requests = [];
   const server = https.createServer({ key, cert }, (req, res) => {
     requests.push({ host: req.headers.host, url: req.url });
@@ -90,15 +72,7 @@ export async function chatSite() {
  * `site` and nothing else reachable by name.
  */
 export function researchBrowser(folder, site) {
-  const wrapper = path.join(folder, "research-chromium");
-  const rules = `MAP ${CHAT_HOST} 127.0.0.1:${site.port}, MAP * ~NOTFOUND, EXCLUDE 127.0.0.1`;
-  writeFileSync(
-    wrapper,
-    `#!/bin/sh\nexec ${process.env.FOLVYN_CHROMIUM || "/usr/bin/chromium"} --headless=new --no-sandbox --disable-gpu ` +
-      `--disable-dev-shm-usage '--host-resolver-rules=${rules}' '--ignore-certificate-errors-spki-list=${site.spki}' "$@"\n`,
-  );
-  chmodSync(wrapper, 0o755);
-  return wrapper;
+  return mappedChromium(path.join(folder, "research-chromium"), [CHAT_HOST], site.port, site.spki);
 }
 
 /** The ids of the browser processes whose profile folder lies inside `appData`. */

@@ -7,29 +7,9 @@
 // KDP changed: "keywords" drops the last keyword field from Details.
 import https from "node:https";
 import { createHash } from "node:crypto";
-import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync, rmSync } from "node:fs";
-import { tmpdir } from "node:os";
-import path from "node:path";
+import { testCertificate } from "./tlssite.mjs";
 
 export const KDP_HOST = "kdp.amazon.com";
-
-/** A certificate for the KDP host made now, and its key's SPKI hash for Chromium. */
-function certificate() {
-  const dir = mkdtempSync(path.join(tmpdir(), "folvyn-kdp-cert-"));
-  try {
-    const key = path.join(dir, "key.pem");
-    const cert = path.join(dir, "cert.pem");
-    execFileSync("openssl", [
-      "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-keyout", key, "-out", cert,
-      "-subj", `/CN=${KDP_HOST}`, "-addext", `subjectAltName=DNS:${KDP_HOST}`,
-    ], { stdio: "ignore" });
-    const der = execFileSync("openssl", ["pkey", "-in", key, "-pubout", "-outform", "DER"]);
-    return { key: readFileSync(key), cert: readFileSync(cert), spki: createHash("sha256").update(der).digest("base64") };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 const esc = (s) => String(s ?? "").replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 
@@ -297,7 +277,7 @@ document.getElementById("publish").addEventListener("click", async () => {
 
 /** Starts the stand-in; `pageCount` is what the Previewer reports. */
 export async function kdpSite({ pageCount = 24, changed = [], holdProcessing = false } = {}) {
-  const { key, cert, spki } = certificate();
+  const { key, cert, spki } = testCertificate([KDP_HOST]);
   const flags = new Set(changed);
   const drafts = new Map();
   const log = [];

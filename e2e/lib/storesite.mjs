@@ -6,30 +6,13 @@
 // to the stand-in, its test certificate trusted by key hash, and every other
 // host resolving to nothing. `setMode("blocked")` answers a robot check.
 import https from "node:https";
-import { createHash } from "node:crypto";
-import { execFileSync } from "node:child_process";
-import { chmodSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { mappedChromium, testCertificate } from "./tlssite.mjs";
 
 export const STORE_HOST = "www.amazon.com";
 const COMPLETION_HOST = "completion.amazon.com";
-
-function certificate() {
-  const dir = mkdtempSync(path.join(tmpdir(), "folvyn-store-cert-"));
-  try {
-    const key = path.join(dir, "key.pem");
-    const cert = path.join(dir, "cert.pem");
-    execFileSync("openssl", [
-      "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-keyout", key, "-out", cert,
-      "-subj", `/CN=${STORE_HOST}`, "-addext", `subjectAltName=DNS:${STORE_HOST},DNS:${COMPLETION_HOST}`,
-    ], { stdio: "ignore" });
-    const der = execFileSync("openssl", ["pkey", "-in", key, "-pubout", "-outform", "DER"]);
-    return { key: readFileSync(key), cert: readFileSync(cert), spki: createHash("sha256").update(der).digest("base64") };
-  } finally {
-    rmSync(dir, { recursive: true, force: true });
-  }
-}
 
 const esc = (s) => String(s).replace(/[&<>"']/g, (c) => `&#${c.charCodeAt(0)};`);
 
@@ -81,7 +64,7 @@ const productPage = page("Dinosaur Coloring Book for Kids Ages 4-8", `
 Thick lines for small hands.</div></div>`);
 
 export async function storeSite() {
-  const { key, cert, spki } = certificate();
+  const { key, cert, spki } = testCertificate([STORE_HOST, COMPLETION_HOST]);
   let mode = "normal";
   const log = [];
   const server = https.createServer({ key, cert }, (req, res) => {
@@ -118,11 +101,7 @@ export async function storeSite() {
     /** Writes the research browser's wrapper into a fresh folder; answers its path and a remover. */
     storeBrowser() {
       const dir = mkdtempSync(path.join(tmpdir(), "folvyn-store-browser-"));
-      const wrapper = path.join(dir, "chromium-store");
-      const rules = `MAP ${STORE_HOST} 127.0.0.1:${port}, MAP ${COMPLETION_HOST} 127.0.0.1:${port}, MAP * ~NOTFOUND`;
-      writeFileSync(wrapper, `#!/bin/sh\nexec ${process.env.FOLVYN_CHROMIUM || "/usr/bin/chromium"} --headless=new --no-sandbox --disable-gpu --disable-dev-shm-usage `
-        + `--ignore-certificate-errors-spki-list=${spki} '--host-resolver-rules=${rules}' "$@"\n`);
-      chmodSync(wrapper, 0o755);
+      const wrapper = mappedChromium(path.join(dir, "chromium-store"), [STORE_HOST, COMPLETION_HOST], port, spki);
       return { path: wrapper, remove: () => rmSync(dir, { recursive: true, force: true }) };
     },
   };
