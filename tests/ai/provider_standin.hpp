@@ -142,6 +142,17 @@ inline settings::AppSettings keyed_settings(settings::AiProvider provider)
     s.text_provider = provider;
     return s;
 }
+// The tool results a request sent back to the model (OpenAI form), in order.
+inline std::vector<std::string> tool_results(const Json& body)
+{
+    std::vector<std::string> out;
+    for (const Json& message : body["messages"]) {
+        if (message["role"] == "tool")
+            out.push_back(message["content"].get<std::string>());
+    }
+    return out;
+}
+
 inline constexpr const char* openai_key = "sk-openai-test-key-0123456789";
 inline constexpr const char* gemini_key = "AIza-gemini-test-key-0123456789";
 

@@ -81,17 +81,6 @@ Json gemini_text(const std::string& text)
         {"usageMetadata", {{"promptTokenCount", 30}, {"candidatesTokenCount", 3}}}};
 }
 
-// The tool results of a request, as the model read them (OpenAI form).
-std::vector<std::string> tool_results(const Json& body)
-{
-    std::vector<std::string> out;
-    for (const Json& message : body["messages"]) {
-        if (message["role"] == "tool")
-            out.push_back(message["content"].get<std::string>());
-    }
-    return out;
-}
-
 class Turn : public testing::Test {
 protected:
     test::TempDir dir;
@@ -176,7 +165,7 @@ TEST_F(Turn, ToolRoundsEditTheBookAndTheTurnIsSavedAndUndone)
     EXPECT_EQ(window->steps.size(), 8u) << "each call that runs is announced before and after";
 
     // The model read each result, errors as "ERROR: " texts.
-    const std::vector<std::string> results = tool_results(provider.seen()[2].json());
+    const std::vector<std::string> results = test::tool_results(provider.seen()[2].json());
     ASSERT_EQ(results.size(), 4u);
     EXPECT_EQ(results[2], "ERROR: no page called \"Unicorns\" — use the id or the page number from book_overview");
     EXPECT_EQ(results[3].rfind("ERROR: ", 0), 0u);
@@ -232,7 +221,7 @@ TEST_F(Turn, RoundsAndCallsAreCapped)
     ASSERT_EQ(seen.size(), 11u);
     EXPECT_TRUE(seen[9].json().contains("tools"));
     EXPECT_FALSE(seen[10].json().contains("tools"));
-    const std::vector<std::string> results = tool_results(seen[10].json());
+    const std::vector<std::string> results = test::tool_results(seen[10].json());
     EXPECT_EQ(results[29],
         "Tool budget spent (24 calls in one message). Call no more tools; report what you have done so far."
         "\n\n[No more tool calls are available in this message. Answer now: say what you did and what is left.]");
@@ -253,7 +242,7 @@ TEST_F(Turn, StopRefusesTheRestAndAFailedClosingRequestIsStillSaved)
     EXPECT_NE(error.find("the closing request broke"), std::string::npos) << error;
     EXPECT_FALSE(store.agent_stop->load()) << "the turn clears the stop flag when it ends";
 
-    const std::vector<std::string> results = tool_results(provider.seen()[1].json());
+    const std::vector<std::string> results = test::tool_results(provider.seen()[1].json());
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1],
         "The user stopped this turn. Call no more tools. Say what you did and stop."
@@ -365,8 +354,8 @@ TEST_F(Turn, ARefusedCostDrawsNothingForTheRestOfTheTurn)
     const std::string declined =
         "ERROR: the user did not allow spending money in this message, so nothing was drawn. Call no paid tool again "
         "in this message; say what you would draw and what it would cost, and let them ask again.";
-    EXPECT_EQ(tool_results(seen[1].json()), std::vector<std::string>{declined});
-    EXPECT_EQ(tool_results(seen[2].json())[1], declined);
+    EXPECT_EQ(test::tool_results(seen[1].json()), std::vector<std::string>{declined});
+    EXPECT_EQ(test::tool_results(seen[2].json())[1], declined);
     for (const Step& step : message.steps) {
         EXPECT_EQ(step.outcome, "not allowed to spend");
         EXPECT_FALSE(step.ok);
@@ -398,7 +387,7 @@ TEST_F(Turn, StopWhileAskingEndsTheTurn)
     const auto seen = provider.seen();
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_FALSE(seen[1].json().contains("tools"));
-    EXPECT_EQ(tool_results(seen[1].json())[0], "The user stopped this turn. Call no more tools. Say what you did and stop.");
+    EXPECT_EQ(test::tool_results(seen[1].json())[0], "The user stopped this turn. Call no more tools. Say what you did and stop.");
     EXPECT_FALSE(store.agent_stop->load());
     EXPECT_TRUE(store::load_book(store.projects, id).subtitle.empty());
 }
@@ -416,7 +405,7 @@ TEST_F(Turn, CallsThatCannotSpendNeverAsk)
         .reply(openai_text("Nothing to draw."));
     chat("Draw the book");
     EXPECT_TRUE(window->questions.empty());
-    const std::vector<std::string> results = tool_results(provider.seen()[1].json());
+    const std::vector<std::string> results = test::tool_results(provider.seen()[1].json());
     ASSERT_EQ(results.size(), 3u);
     for (const std::string& result : results)
         EXPECT_EQ(result.rfind("ERROR: ", 0), 0u) << result;

@@ -44,16 +44,6 @@ Json openai_text(const std::string& text)
 // A call that needs no browser: a blank prefix has no completions.
 const std::pair<std::string, Json> blank_suggest{"amazon_suggest", {{"prefix", " "}}};
 
-std::vector<std::string> tool_contents(const Json& body)
-{
-    std::vector<std::string> out;
-    for (const Json& message : body["messages"]) {
-        if (message["role"] == "tool")
-            out.push_back(message["content"].get<std::string>());
-    }
-    return out;
-}
-
 class Agent : public testing::Test {
 protected:
     test::TempDir dir;
@@ -173,7 +163,7 @@ TEST_F(Agent, TwelveRoundsAndTwentyFourCallsThenAClosingCallWithoutTools)
     ASSERT_EQ(requests.size(), 13u);
     const Json closing = requests.back().json();
     EXPECT_FALSE(closing.contains("tools"));
-    const std::vector<std::string> results = tool_contents(closing);
+    const std::vector<std::string> results = test::tool_results(closing);
     ASSERT_EQ(results.size(), 36u);
     EXPECT_EQ(results[23], R"({"prefix":" ","suggestions":[]})");
     EXPECT_EQ(results[24],
@@ -204,7 +194,7 @@ TEST_F(Agent, StopEndsTheRoundAndTheRunStillAnswersAndSaves)
 
     const Json closing = provider.last().json();
     EXPECT_FALSE(closing.contains("tools"));
-    const std::vector<std::string> results = tool_contents(closing);
+    const std::vector<std::string> results = test::tool_results(closing);
     ASSERT_EQ(results.size(), 5u);
     const std::string stopped = "The user stopped the run. Do not call any more tools. Answer now with the JSON, "
                                 "using only what you have already found.";
@@ -229,7 +219,7 @@ TEST_F(Agent, FailingToolsReachTheModelAsTheirSentence)
     EXPECT_FALSE(report.steps[0].ok);
     EXPECT_EQ(report.steps[1].outcome, "X does not look like an ASIN");
     EXPECT_TRUE(report.steps[2].outcome.starts_with("amazon_search arguments: ")) << report.steps[2].outcome;
-    const std::vector<std::string> results = tool_contents(provider.last().json());
+    const std::vector<std::string> results = test::tool_results(provider.last().json());
     ASSERT_EQ(results.size(), 3u);
     EXPECT_EQ(results[0], "ERROR: " + unknown);
     EXPECT_EQ(results[1], "ERROR: X does not look like an ASIN");
@@ -310,7 +300,7 @@ TEST_F(Agent, StudiesTheStoreInTheBrowser)
     EXPECT_EQ(report.products[0].images.size(), 2u);
 
     // The model reads the reports without pictures, addresses or detail rows.
-    const std::vector<std::string> results = tool_contents(provider.seen()[1].json());
+    const std::vector<std::string> results = test::tool_results(provider.seen()[1].json());
     ASSERT_EQ(results.size(), 2u);
     const Json search = Json::parse(results[0]);
     EXPECT_FALSE(search["hits"][0].contains("image"));
