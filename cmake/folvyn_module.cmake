@@ -22,6 +22,15 @@ function(folvyn_module name)
   endif()
 endfunction()
 
+# Test code is compiled for a quick build rather than for speed: its files
+# (GoogleTest macros over JSON literals and fixtures) cost several times what
+# the program's own files cost at -O2 with full debug information, and were
+# most of a clean build. Line tables still give backtraces; the modules under
+# test keep the build type's flags.
+function(folvyn_test_code target)
+  target_compile_options(${target} PRIVATE "$<$<CONFIG:RelWithDebInfo>:-O1;-g1>")
+endfunction()
+
 # folvyn_module_test(<name>): tests/<name>/*.cpp into <name>_test, registered with CTest.
 # tests/<name>/CMakeLists.txt, when present, may add extra links or data.
 function(folvyn_module_test name)
@@ -30,6 +39,7 @@ function(folvyn_module_test name)
     return()
   endif()
   add_executable(${name}_test ${sources})
+  folvyn_test_code(${name}_test)
   target_link_libraries(${name}_test PRIVATE folvyn_${name} folvyn_test_support GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name}_test PRIVATE
     FOLVYN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/${name}/data"

@@ -4,6 +4,7 @@ import { chromium } from "playwright-core";
 import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
+import { patient } from "./patience.mjs";
 
 const executablePath = process.env.FOLVYN_CHROMIUM || "/usr/bin/chromium";
 
@@ -24,6 +25,9 @@ export async function launchBrowser() {
       "--disable-sync",
     ],
   });
+  // Playwright's own limits (30 s for an action or a wait) with the run's slack.
+  context.setDefaultTimeout(patient(30000));
+  context.setDefaultNavigationTimeout(patient(30000));
   const close = async () => {
     await context.close();
     await rm(profile, { recursive: true, force: true });

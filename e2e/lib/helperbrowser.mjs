@@ -6,6 +6,7 @@ import { mkdtemp, rm } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
+import { patient } from "./patience.mjs";
 
 export const extensionDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "extension");
 const executablePath = process.env.FOLVYN_CHROMIUM || "/usr/bin/chromium";
@@ -31,7 +32,9 @@ export async function launchHelperBrowser(site) {
       `--ignore-certificate-errors-spki-list=${site.spki}`,
     ],
   });
-  const worker = async () => context.serviceWorkers().find((w) => w.url().endsWith("/background.mjs")) ?? (await context.waitForEvent("serviceworker", { timeout: 15000 }));
+  context.setDefaultTimeout(patient(30000));
+  context.setDefaultNavigationTimeout(patient(30000));
+  const worker = async () => context.serviceWorkers().find((w) => w.url().endsWith("/background.mjs")) ?? (await context.waitForEvent("serviceworker", { timeout: patient(15000) }));
   const first = await worker();
   const extensionId = new URL(first.url()).host;
   return {

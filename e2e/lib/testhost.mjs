@@ -2,13 +2,23 @@
 // and returns what a spec needs to drive it. The binary is taken from
 // $FOLVYN_TESTHOST, else $FOLVYN_BUILD_DIR/quelb-testhost, else ../build.
 import { spawn } from "node:child_process";
-import { mkdtemp, rm, mkdir } from "node:fs/promises";
+import { mkdtemp, rm, mkdir, writeFile } from "node:fs/promises";
+import net from "node:net";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { createInterface } from "node:readline";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
+
+/** A loopback port nothing listens on right now. */
+export async function freePort() {
+  const server = net.createServer();
+  await new Promise((resolve, reject) => server.once("error", reject).listen(0, "127.0.0.1", resolve));
+  const { port } = server.address();
+  await new Promise((resolve) => server.close(resolve));
+  return port;
+}
 
 export function testHostBinary() {
   if (process.env.FOLVYN_TESTHOST) return process.env.FOLVYN_TESTHOST;
@@ -22,6 +32,11 @@ export async function startTestHost({ startTimeoutMs = 20000, args = [] } = {}) 
   const appData = path.join(root, "app-data");
   const home = path.join(root, "home");
   await mkdir(home, { recursive: true });
+  // The browser's debugging port starts as a free one of this host's own, not
+  // the program's default: another browser on the machine (another test's, or
+  // one the user runs) must never answer in its place.
+  await mkdir(appData, { recursive: true });
+  await writeFile(path.join(appData, "settings.json"), JSON.stringify({ browserPort: await freePort() }));
   const child = spawn(testHostBinary(), ["--app-data", appData, "--home", home, ...args], {
     stdio: ["ignore", "pipe", "pipe"],
   });

@@ -5,8 +5,11 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { startTestHost } from "./testhost.mjs";
 import { launchBrowser } from "./browser.mjs";
+import { patient } from "./patience.mjs";
 
 export const artifacts = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "artifacts");
+
+export { patient, slack } from "./patience.mjs";
 
 /**
  * A fresh host and browser; `lang` is stored before the page's first script runs,
@@ -100,9 +103,9 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, name), fullPage: true });
 }
 
-/** Polls `check` until it returns true, for at most `timeoutMs`. */
+/** Polls `check` until it returns true, for at most `timeoutMs` (with the run's slack). */
 export async function eventually(check, timeoutMs = 15000, what = "condition") {
-  const end = Date.now() + timeoutMs;
+  const end = Date.now() + patient(timeoutMs);
   for (;;) {
     if (await check()) return;
     if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);

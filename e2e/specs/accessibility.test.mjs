@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { AxeBuilder } from "@axe-core/playwright";
-import { invoke, withApp } from "../lib/ui.mjs";
+import { invoke, patient, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
 // What the steps click, by the names each language shows.
@@ -22,7 +22,7 @@ async function findings(page, where) {
 }
 
 for (const lang of ["en", "ar"]) {
-  test(`no serious or critical accessibility findings on any screen or sheet (${lang})`, { timeout: 240000 }, () =>
+  test(`no serious or critical accessibility findings on any screen or sheet (${lang})`, { timeout: patient(240000) }, () =>
     withApp({ lang }, async ({ host, page, errors }) => {
       const n = names[lang];
       const made = await invoke(page, "create_project", { name: "Owl Book", authorId: null });

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
-import { bookTotal, choose, eventually, focused, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { bookTotal, choose, eventually, focused, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
@@ -192,7 +192,7 @@ test("a design card marks a page not drawn yet, hands its artwork to the outside
     assert.deepEqual(edited.map((p) => path.basename(p)), [book.pages[0].file]);
     await screenshot(page, "card-editing.png");
     await writeFile(edited[0], pngBytes(240, 300, [20, 20, 20]));
-    await toast(page, "Edit picked up — border and tracing re-applied").waitFor({ timeout: 6000 });
+    await toast(page, "Edit picked up — border and tracing re-applied").waitFor({ timeout: patient(6000) });
     await owl.getByText("Editing elsewhere").waitFor({ state: "hidden" });
     assert.equal(await edit.isDisabled(), false);
     assert.equal((await stored(page, book)).pages[0].metrics.width, 240);
@@ -279,7 +279,7 @@ test("Retry asks again for cover fonts that were not downloaded and says what is
       const texts = typeset.cover.texts.map((t) => (t.role === "title" ? { ...t, font: "Quillberry", weight: 400, customFont: true } : t));
       await invoke(page, "save_project", { project: { ...typeset, cover: { ...typeset.cover, texts } } });
       await page.reload();
-      await page.getByText(/"Quillberry" is not downloaded yet/).first().waitFor({ timeout: 15000 });
+      await page.getByText(/"Quillberry" is not downloaded yet/).first().waitFor({ timeout: patient(15000) });
       const retry = page.getByRole("button", { name: "Retry" });
 
       await retry.click();

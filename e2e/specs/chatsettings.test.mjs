@@ -4,23 +4,16 @@
 // signs in there by hand as they would.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import net from "node:net";
 import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { eventually, failCommand, invoke, openApp, screenshot } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, openApp, patient, screenshot } from "../lib/ui.mjs";
 import { CHAT_HOST, chatSite, researchBrowser, stopResearchBrowsers } from "../lib/chatsite.mjs";
+import { freePort } from "../lib/testhost.mjs";
 
 const section = (page, title) => page.locator("section.card", { has: page.getByRole("heading", { name: title, exact: true }) });
 
-async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
 
 /** Opens the app with `settings` stored, runs `body` on the settings screen, and ends every browser it started. */
 async function onSettings({ lang, viewport, settings }, body) {
@@ -87,7 +80,7 @@ test("ChatGPT opens for sign-in, answers the test, and its profiles are checked,
         await first.tab.locator("#prompt-textarea").waitFor();
 
         await image.getByRole("button", { name: "Test" }).click();
-        await page.getByText(/^ChatGPT answered in \d+\.\ds: ready$/).waitFor({ timeout: 60000 });
+        await page.getByText(/^ChatGPT answered in \d+\.\ds: ready$/).waitFor({ timeout: patient(60000) });
 
         // Hide it now follows the window setting; Show it now always brings the window back.
         await page.getByRole("button", { name: "Hide it now" }).click();
@@ -114,7 +107,7 @@ test("ChatGPT opens for sign-in, answers the test, and its profiles are checked,
       await two.getByText("Not signed in").waitFor();
 
       await two.getByRole("button", { name: "Sign in" }).click();
-      await page.getByText("Profile 2 is open — sign in there, then press Check profiles").waitFor({ timeout: 30000 });
+      await page.getByText("Profile 2 is open — sign in there, then press Check profiles").waitFor({ timeout: patient(30000) });
       // The check left a chat tab of its own in that browser; the user signs in wherever the page asks.
       const second = await chatTab(port + 1);
       try {
@@ -129,7 +122,7 @@ test("ChatGPT opens for sign-in, answers the test, and its profiles are checked,
       }
       await two.getByText("Not signed in").waitFor(); // the list waits to be asked again
       await image.getByRole("button", { name: "Check profiles" }).click();
-      await two.getByText("Signed in", { exact: true }).waitFor({ timeout: 60000 });
+      await two.getByText("Signed in", { exact: true }).waitFor({ timeout: patient(60000) });
       assert.ok(site.requests.every((r) => r.host === CHAT_HOST), "every page request named ChatGPT's host");
       await screenshot(page, "settings-chat-en.png");
       assert.deepEqual(errors, []);

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { writePictures } from "../lib/pictures.mjs";
 import { imageStandIn } from "../lib/standins.mjs";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
 
@@ -47,7 +47,7 @@ test("draws the front as a queued job; the preview and the history follow", asyn
 
       await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
       await page.getByText("Cover generation queued; you can navigate freely").waitFor();
-      await page.getByText("Front cover generated").waitFor({ timeout: 30000 });
+      await page.getByText("Front cover generated").waitFor({ timeout: patient(30000) });
       await page.getByRole("button", { name: "Redraw front", exact: true }).waitFor();
       assert.ok((await stored(page, book)).cover.front, "the picture is on the stored cover");
       await page.locator(".cover-sheet .cover-area img").first().waitFor();
@@ -83,7 +83,7 @@ test("stops a front-then-back run from the tab opened again, without an error", 
       await screenshot(page, "cover-drawing.png");
       await page.getByRole("button", { name: "Stop", exact: true }).click();
 
-      await page.getByRole("button", { name: /^(Generate|Redraw) front$/ }).first().waitFor({ timeout: 30000 });
+      await page.getByRole("button", { name: /^(Generate|Redraw) front$/ }).first().waitFor({ timeout: patient(30000) });
       await eventually(async () => (await coverJobs(page, book)).every((j) => !["queued", "running", "cancelling"].includes(j.status)), 30000, "the jobs to end");
       const jobs = await coverJobs(page, book);
       assert.equal(jobs.find((j) => j.slot === "back").status, "cancelled", "the back was not drawn");
@@ -106,7 +106,7 @@ test("a chat-app source is offered without a key, and the browser's failure is t
     await page.getByText("A chat app gives back its own idea of the size", { exact: false }).waitFor();
     await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
     const toast = page.locator(".toast-error");
-    await toast.waitFor({ timeout: 30000 });
+    await toast.waitFor({ timeout: patient(30000) });
     assert.match(await toast.innerText(), /no browser at \/nonexistent\/browser/);
     await page.getByRole("button", { name: "Generate front", exact: true }).first().waitFor();
     assert.equal((await stored(page, book)).cover.front ?? null, null);
@@ -138,7 +138,7 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     await card(page, "front").locator(".prompt-copy.copied").waitFor();
     await page.getByText("Prompt copied").first().waitFor();
     assert.match(await clipboard(), /a whale breaching at dawn/);
-    await card(page, "front").locator(".prompt-copy.copied").waitFor({ state: "detached", timeout: 3000 });
+    await card(page, "front").locator(".prompt-copy.copied").waitFor({ state: "detached", timeout: patient(3000) });
     const backPrompt = await (async () => {
       await card(page, "back").getByRole("button", { name: "Back prompt" }).click();
       await card(page, "back").locator(".prompt-copy.copied").waitFor();

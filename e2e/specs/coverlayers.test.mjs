@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { choose, eventually, failCommand, focused, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { choose, eventually, failCommand, focused, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
@@ -121,7 +121,7 @@ test("a web-font preview that fails says so, and choosing the row retries and ke
       const letThrough = await failCommand(page, "preview_font", "cannot reach the Google Fonts service");
       await page.getByRole("button", { name: "Search all Google Fonts…" }).click();
       const dialog = page.getByRole("dialog", { name: "Google Fonts" });
-      await dialog.getByText("Preview unavailable. Tap to retry.").waitFor({ timeout: 15000 });
+      await dialog.getByText("Preview unavailable. Tap to retry.").waitFor({ timeout: patient(15000) });
 
       // Tab wraps inside the dialog both ways.
       await dialog.getByRole("textbox", { name: "Search Google Fonts" }).focus();

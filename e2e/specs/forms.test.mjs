@@ -6,7 +6,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
@@ -69,7 +69,7 @@ const layoutFaults = (page) =>
 
 for (const lang of ["en", "ar"]) {
   for (const viewport of [{ width: 1280, height: 900 }, { width: 1000, height: 680 }]) {
-    test(`the settings cards hold their form at ${viewport.width} px (${lang})`, { timeout: 180000 }, () =>
+    test(`the settings cards hold their form at ${viewport.width} px (${lang})`, { timeout: patient(180000) }, () =>
       withApp({ lang, viewport }, async ({ host, page, errors }) => {
         const made = await invoke(page, "create_project", { name: "Form Book", authorId: null });
         const paths = await writePictures(path.join(host.home, "fixture"), ["01-morning-walk", "03-lantern-festival"]);

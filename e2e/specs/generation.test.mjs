@@ -4,7 +4,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { imageStandIn } from "../lib/standins.mjs";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 
 
 test("queues three undrawn pages with their cost, and stops the run", async () => {
@@ -52,7 +52,7 @@ test("draws a page as a job and refines it from the lightbox", async () => {
       const box = page.getByRole("dialog", { name: "Crab" });
       await box.waitFor();
       await box.getByRole("button", { name: "Generate", exact: true }).click();
-      await page.getByText("Page generated").waitFor({ timeout: 30000 });
+      await page.getByText("Page generated").waitFor({ timeout: patient(30000) });
       await box.getByRole("button", { name: "Regenerate", exact: true }).waitFor();
       const jobs = await invoke(page, "list_jobs", {});
       const drawn = (Array.isArray(jobs) ? jobs : jobs.jobs).filter((j) => j.command === "generate_page_image");
@@ -63,7 +63,7 @@ test("draws a page as a job and refines it from the lightbox", async () => {
       assert.equal(await refine.isDisabled(), true, "an instruction of spaces cannot be sent");
       await box.getByRole("textbox", { name: "Refine this drawing" }).fill("  thicker outlines ");
       await refine.click();
-      await page.getByText("Refined — the previous version is kept in the history below").waitFor({ timeout: 30000 });
+      await page.getByText("Refined — the previous version is kept in the history below").waitFor({ timeout: patient(30000) });
       assert.equal(await box.getByRole("textbox", { name: "Refine this drawing" }).inputValue(), "");
       assert.ok(images.requests.some((u) => u.endsWith("/v1/images/edits")), "the refinement sent the drawing back");
       await screenshot(page, "lightbox-art.png");

@@ -9,7 +9,7 @@ import { existsSync } from "node:fs";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { artifacts, eventually, invoke, withApp } from "../lib/ui.mjs";
+import { artifacts, eventually, invoke, patient, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -31,7 +31,7 @@ async function shot(page, name) {
   await page.screenshot({ path: path.join(target, name), type: "jpeg", quality: 70 });
 }
 
-test("the getting-started road: pictures to a book, its cover, its interior PDF, and the keys", { timeout: 180000 }, () =>
+test("the getting-started road: pictures to a book, its cover, its interior PDF, and the keys", { timeout: patient(180000) }, () =>
   withApp({ viewport: { width: 1000, height: 680 } }, async ({ host, page, errors }) => {
     const book = await invoke(page, "create_project", { name: "Animal Friends", authorId: null });
     await page.reload();
@@ -59,7 +59,7 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     // The interior PDF from the Export tab.
     await page.getByRole("button", { name: "Export" }).click();
     await page.getByRole("button", { name: "Generate interior" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: 60000 });
+    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
     await shot(page, "start-export.jpg");
     const stored = await invoke(page, "load_project", { id: book.id });
     assert.equal(stored.pages.length, 4);

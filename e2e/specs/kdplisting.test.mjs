@@ -7,7 +7,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { chmod, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
-import { eventually, failCommand, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
 
@@ -150,7 +150,7 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     await sheet.getByRole("radio", { name: "Stop at pricing" }).check();
     assert.equal(await sheet.getByRole("textbox", { name: "Amazon.com price (USD)" }).count(), 0);
     await go.click();
-    await sheet.getByText("Browser opened.", { exact: false }).waitFor({ timeout: 60000 });
+    await sheet.getByText("Browser opened.", { exact: false }).waitFor({ timeout: patient(60000) });
 
     const address = await eventually(async () => (await readFile(opened, "utf8").catch(() => "")) !== "", 10000, "the browser").then(() => readFile(opened, "utf8"));
     assert.match(address, /^http:\/\/127\.0\.0\.1:\d+\/vellora-helper\/#[0-9a-f]{64}$/);

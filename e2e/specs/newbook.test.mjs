@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
-import { bookTotal, eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { bookTotal, eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 
 const pages = (n, what) => Array.from({ length: n }, (_, i) => ({ name: `${what} ${i + 1}`, prompt: `a ${what} number ${i + 1}` }));
 const plan = (title, n = 3) => JSON.stringify({ title, pages: pages(n, "crab") });
@@ -53,7 +53,7 @@ test("plans a book with the text model as a job and opens it", async () => {
       await again.getByText("met", { exact: true }).waitFor();
       await screenshot(page, "new-book-dialog.png");
       await again.getByRole("button", { name: "Plan with AI" }).click();
-      await page.locator(".book-title", { hasText: "Ocean Friends" }).waitFor({ timeout: 30000 });
+      await page.locator(".book-title", { hasText: "Ocean Friends" }).waitFor({ timeout: patient(30000) });
       await page.getByText('Created "Ocean Friends" with', { exact: false }).first().waitFor();
       assert.equal(model.bodies.length, 1);
       assert.match(model.bodies[0].url, /\/v1\/chat\/completions$/);

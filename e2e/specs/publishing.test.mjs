@@ -12,6 +12,7 @@ import { startTestHost } from "../lib/testhost.mjs";
 import { launchHelperBrowser } from "../lib/helperbrowser.mjs";
 import { kdpSite } from "../lib/kdpsite.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
+import { patient } from "../lib/ui.mjs";
 
 async function eventually(probe, what, ms = 90000) {
   const end = Date.now() + ms;
@@ -24,7 +25,7 @@ async function eventually(probe, what, ms = 90000) {
   }
 }
 
-test("a book handed off by the program is received by the helper and filled in up to Pricing", { timeout: 240000 }, async () => {
+test("a book handed off by the program is received by the helper and filled in up to Pricing", { timeout: patient(240000) }, async () => {
   const host = await startTestHost();
   const site = await kdpSite();
   let browser;

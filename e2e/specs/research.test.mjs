@@ -3,17 +3,10 @@
 // the library, and the errors the store and the browser give.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import net from "node:net";
-import { invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { listings, storeSite } from "../lib/storesite.mjs";
+import { freePort } from "../lib/testhost.mjs";
 
-async function freePort() {
-  const server = net.createServer();
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  const { port } = server.address();
-  await new Promise((resolve) => server.close(resolve));
-  return port;
-}
 
 /** The store stand-in, a research browser that reaches it, and the app set up to use that browser. */
 async function withStore(lang, body) {
@@ -69,13 +62,13 @@ test("a search shows its figures, verdict and listings; a listing opens its deta
 
     // Sign in opens the store's sign-in page in the research browser, starting it.
     await strip.getByRole("button", { name: "Sign in" }).click();
-    await toast(page, "Sign in inside the browser window — the profile will remember it").waitFor({ timeout: 30000 });
+    await toast(page, "Sign in inside the browser window — the profile will remember it").waitFor({ timeout: patient(30000) });
     await strip.getByRole("button", { name: "Close", exact: true }).waitFor();
     assert.ok(store.log.some((r) => r.host.startsWith("www.amazon.com") && r.path === "/ap/signin"));
 
     await search(page, "  dinosaur coloring book ");
     const report = page.getByTestId("research-report");
-    await report.getByRole("heading", { name: "“dinosaur coloring book”" }).waitFor({ timeout: 60000 });
+    await report.getByRole("heading", { name: "“dinosaur coloring book”" }).waitFor({ timeout: patient(60000) });
     assert.match(await report.locator(".hint").first().innerText(), /^Print books · Relevance · 1 page · www\.amazon\.com$/);
     // Five organic listings (2,318, 640, 12, 31, 44 reviews) and one sponsored, which counts in no figure but its own.
     const tiles = await report.locator(".research-stats .stat-tile").allInnerTexts();
@@ -100,7 +93,7 @@ test("a search shows its figures, verdict and listings; a listing opens its deta
     const details = row(page, listings[0].asin).getByRole("button", { name: "Sales rank, page count, blurb and interior samples" });
     await details.click();
     const detail = page.getByTestId("listing-detail");
-    await detail.getByText("104 pages").waitFor({ timeout: 30000 });
+    await detail.getByText("104 pages").waitFor({ timeout: patient(30000) });
     await detail.getByText("Quiet Press").waitFor();
     await detail.getByText("#1,234 in Books").waitFor();
     await detail.getByText("#5 in Children's Dinosaur Books").waitFor();
@@ -131,17 +124,17 @@ test("a search shows its figures, verdict and listings; a listing opens its deta
     // What the browser shows now: the product page just read.
     await report.getByRole("button", { name: "Look at the page" }).click();
     const peek = page.getByTestId("research-peek");
-    await peek.getByText("https://www.amazon.com/dp/B0DINO0001").waitFor({ timeout: 30000 });
+    await peek.getByText("https://www.amazon.com/dp/B0DINO0001").waitFor({ timeout: patient(30000) });
     assert.ok((await peek.locator("img").getAttribute("src")).startsWith("data:image/"));
     await page.getByRole("button", { name: "Hide" }).click();
     await peek.waitFor({ state: "detached" });
 
     // A suggestion searches its own words; the listing read before must be fetched again.
     await report.getByRole("button", { name: "dinosaur activity book" }).click();
-    await report.getByRole("heading", { name: "“dinosaur activity book”" }).waitFor({ timeout: 60000 });
+    await report.getByRole("heading", { name: "“dinosaur activity book”" }).waitFor({ timeout: patient(60000) });
     assert.equal(await report.getByRole("button", { name: "Save", exact: true }).isDisabled(), false, "a new search is not saved yet");
     await details.click();
-    await detail.getByText("104 pages").waitFor({ timeout: 30000 });
+    await detail.getByText("104 pages").waitFor({ timeout: patient(30000) });
     assert.equal(productReads(store), 2);
     assert.deepEqual(errors, []);
   }));
@@ -151,16 +144,16 @@ test("a blocked search, an unreadable listing and a browser that cannot start ar
     await page.getByRole("button", { name: "Research", exact: true }).click();
     await search(page, "dinosaur coloring book");
     const report = page.getByTestId("research-report");
-    await report.getByRole("heading", { name: "“dinosaur coloring book”" }).waitFor({ timeout: 60000 });
+    await report.getByRole("heading", { name: "“dinosaur coloring book”" }).waitFor({ timeout: patient(60000) });
 
     // A listing whose page the scripts cannot read: the row shows the note.
     await row(page, "B0DINO0002").getByRole("button", { name: "Sales rank, page count, blurb and interior samples" }).click();
-    await page.getByTestId("listing-detail").getByText("not a product page").waitFor({ timeout: 30000 });
+    await page.getByTestId("listing-detail").getByText("not a product page").waitFor({ timeout: patient(30000) });
 
     // A department change re-reads at once; the store asks for a robot check.
     store.setMode("blocked");
     await page.getByRole("button", { name: "Kindle", exact: true }).click();
-    await toast(page, "Amazon asked the browser to verify itself").waitFor({ timeout: 60000 });
+    await toast(page, "Amazon asked the browser to verify itself").waitFor({ timeout: patient(60000) });
     await report.getByText("Amazon asked the browser to verify itself.", { exact: true }).waitFor();
     await report.getByText(/These results are not thin/).waitFor();
     assert.equal(await report.getByRole("button", { name: "Save" }).count(), 0, "a blocked search is not offered for saving");
@@ -173,11 +166,11 @@ test("a blocked search, an unreadable listing and a browser that cannot start ar
     store.setMode("normal");
     const strip = page.getByTestId("browser-strip");
     await strip.getByRole("button", { name: "Close", exact: true }).click();
-    await strip.getByText(/^Browser not running · www\.amazon\.com · port \d+/).waitFor({ timeout: 30000 });
+    await strip.getByText(/^Browser not running · www\.amazon\.com · port \d+/).waitFor({ timeout: patient(30000) });
     await strip.getByRole("button", { name: "Open", exact: true }).waitFor();
     await invoke(page, "save_settings", { patch: { browserPath: "/nonexistent/chromium" } });
     await page.getByRole("button", { name: "All", exact: true }).click();
-    await page.locator(".toast-error", { hasText: /^no browser at \/nonexistent\/chromium/ }).waitFor({ timeout: 30000 });
+    await page.locator(".toast-error", { hasText: /^no browser at \/nonexistent\/chromium/ }).waitFor({ timeout: patient(30000) });
     assert.equal(await page.getByRole("button", { name: "All", exact: true }).getAttribute("aria-pressed"), "true");
     await report.getByText("Amazon asked the browser to verify itself.", { exact: true }).waitFor();
     await shoot(page, "research-blocked-en.png");
@@ -190,12 +183,12 @@ test("the research screen in Arabic", () =>
     await page.getByRole("heading", { name: "أبحاث السوق" }).waitFor();
     await search(page, "dinosaur coloring book");
     const report = page.getByTestId("research-report");
-    await report.getByRole("heading", { name: "“dinosaur coloring book”" }).waitFor({ timeout: 60000 });
+    await report.getByRole("heading", { name: "“dinosaur coloring book”" }).waitFor({ timeout: patient(60000) });
     await report.getByText("هنا مجال", { exact: false }).waitFor();
     // Counts keep the English separator in Arabic.
     assert.match(await row(page, listings[0].asin).innerText(), /2,318/);
     await row(page, listings[0].asin).getByRole("button", { name: "ترتيب المبيعات وعدد الصفحات والوصف ونماذج الصفحات الداخلية" }).click();
-    await page.getByTestId("listing-detail").getByText("#1,234").waitFor({ timeout: 30000 });
+    await page.getByTestId("listing-detail").getByText("#1,234").waitFor({ timeout: patient(30000) });
     assert.equal(await page.locator("html").getAttribute("dir"), "rtl");
     await shoot(page, "research-ar.png");
     assert.deepEqual(errors, []);

@@ -8,7 +8,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { scriptedModel } from "../lib/agentmodel.mjs";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 
 async function notABrowser() {
   const server = http.createServer((req, res) => {
@@ -84,7 +84,7 @@ for (const lang of ["en", "ar"]) {
         model.release();
 
         // The round answered after Stop is not carried out; the model is asked once more, without tools.
-        await panel.locator(".research-idea", { hasText: "Under the Sea Coloring Book" }).waitFor({ timeout: 20000 });
+        await panel.locator(".research-idea", { hasText: "Under the Sea Coloring Book" }).waitFor({ timeout: patient(20000) });
         assert.equal(model.bodies.length, 3);
         assert.equal(model.bodies[2].tools, undefined);
         await panel.getByRole("button", { name: en ? "Find me ideas" : "اقترح عليّ أفكارًا" }).waitFor();
@@ -119,7 +119,7 @@ test("a run whose answer is not a list of ideas keeps its trail and says so", as
       await openResearch(page);
       const panel = page.locator(".research-agent");
       await panel.getByRole("button", { name: "Find me ideas" }).click();
-      await page.locator(".toast-error", { hasText: "usable list of ideas" }).waitFor({ timeout: 20000 });
+      await page.locator(".toast-error", { hasText: "usable list of ideas" }).waitFor({ timeout: patient(20000) });
       await panel.locator(".trail-step[data-state=failed]", { hasText: "amazon_search" }).waitFor();
       assert.equal(await panel.locator(".research-idea").count(), 0);
       await panel.getByRole("button", { name: "Find me ideas" }).waitFor();

@@ -9,7 +9,7 @@ import { mkdir, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { imageHostStandIn } from "../lib/imagehosts.mjs";
 import { scriptedModel } from "../lib/agentmodel.mjs";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 
 const hit = (position, asin, title, reviews, sponsored = false) => ({
   asin, position, title, author: "Sea Press", binding: "Paperback", published: "Mar 3, 2025", priceText: "$7.99", price: 7.99,
@@ -177,7 +177,7 @@ test("makes a book from an idea: the dialog takes the idea, its brief and the ru
 
       assert.equal(await dialog.getByRole("textbox", { name: "Designs" }).inputValue(), "24");
       await dialog.getByRole("button", { name: "Plan with AI" }).click();
-      await page.locator(".book-title", { hasText: "Under the Sea" }).waitFor({ timeout: 30000 });
+      await page.locator(".book-title", { hasText: "Under the Sea" }).waitFor({ timeout: patient(30000) });
       const sent = JSON.stringify(model.bodies[0]);
       assert.equal((sent.match(/data:image\/png;base64,/g) ?? []).length, 3, "the three pictures go to the model");
       assert.match(sent, /Ocean animals/);

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import path from "node:path";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
 const run = promisify(execFile);
@@ -37,7 +37,7 @@ test("exports the interior as a job until up to date; a layout change makes it o
     await page.getByText("3 of 3 designs below 300 ppi").waitFor();
     const interior = page.locator('.export-status[data-kind="interior"]');
     await page.getByRole("button", { name: "Generate interior" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written — \d+ pages, / }).waitFor({ timeout: 60000 });
+    await page.locator(".toast", { hasText: /^Interior PDF written — \d+ pages, / }).waitFor({ timeout: patient(60000) });
     await interior.getByText("Up to date").waitFor();
     const pdf = (await interior.locator(".path").textContent()).trim();
     assert.match(pdf, /\.pdf$/);
@@ -81,7 +81,7 @@ test("an export shows as written when its job ends, though the polled job list s
       await route.fulfill({ response, json });
     });
     await page.getByRole("button", { name: "Generate interior" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: 60000 });
+    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
     await page.locator('.export-status[data-kind="interior"]').getByText("Up to date").waitFor();
   }));
 
@@ -105,7 +105,7 @@ test("asks before leaving undrawn designs out and exports the drawn ones", () =>
 
     await page.getByRole("button", { name: "Generate interior" }).click();
     await dialog.getByRole("button", { name: "Export 2 pages" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: 60000 });
+    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
     assert.equal(sent.length, 1);
     assert.equal(sent[0].requests[0].command, "export_interior");
     assert.equal(sent[0].requests[0].args.skipUndrawn, true);
@@ -120,7 +120,7 @@ test("exports the ebook PDF as a job", () =>
     await page.getByRole("checkbox", { name: "Hare" }).uncheck();
     await page.getByText("Choose ebook pages (2 of 3)").waitFor();
     await page.getByRole("button", { name: "Export ebook PDF" }).click();
-    await page.locator(".toast", { hasText: "Ebook PDF saved" }).waitFor({ timeout: 60000 });
+    await page.locator(".toast", { hasText: "Ebook PDF saved" }).waitFor({ timeout: patient(60000) });
     await page.getByText(/^2 ebook pages · /).waitFor();
     const stored = await invoke(page, "load_project", { id: book.id });
     assert.deepEqual(
@@ -158,13 +158,13 @@ test("asks for a backup folder at start, then restores a book found in it", () =
     assert.equal(await sheet.getByRole("button", { name: "Restore 0" }).isDisabled(), true);
     await box.check();
     await sheet.getByRole("button", { name: "Restore 1" }).click();
-    await page.locator(".toast", { hasText: "Restored 1 book" }).waitFor({ timeout: 30000 });
+    await page.locator(".toast", { hasText: "Restored 1 book" }).waitFor({ timeout: patient(30000) });
     await page.locator(".book-list", { hasText: "Lost Book" }).waitFor();
 
     await page.locator(".backup-line", { hasText: /backed up to .*backups|waiting to be backed up/ }).waitFor();
     await screenshot(page, "backup-panel.png");
     await page.getByRole("button", { name: "Back up now" }).click();
-    await page.locator(".toast", { hasText: "Every book is backed up" }).waitFor({ timeout: 30000 });
+    await page.locator(".toast", { hasText: "Every book is backed up" }).waitFor({ timeout: patient(30000) });
     await page.locator(".backup-line", { hasText: /^All 1 book backed up to .*backups · / }).waitFor();
   }));
 
@@ -179,7 +179,7 @@ test("traces every page through the monochrome queue with the live preview", () 
     });
     await openTab(page, book, "mono");
     // Opening the tab in monochrome mode starts one run for the three untraced pages.
-    await page.locator(".toast", { hasText: "Tracing finished" }).waitFor({ timeout: 60000 });
+    await page.locator(".toast", { hasText: "Tracing finished" }).waitFor({ timeout: patient(60000) });
     assert.equal(sent.length, 1);
     assert.deepEqual(
       sent[0].requests.map((r) => r.command),
@@ -187,7 +187,7 @@ test("traces every page through the monochrome queue with the live preview", () 
     );
     await eventually(async () => (await tile(page, "Traced").textContent()) === "3 / 3", 10000, "three traced pages");
     await page.getByRole("button", { name: "Every page is up to date" }).waitFor();
-    await page.getByText(/^\d+ outlined · \d+ solid · [\d.]+% colourable$/).waitFor({ timeout: 30000 });
+    await page.getByText(/^\d+ outlined · \d+ solid · [\d.]+% colourable$/).waitFor({ timeout: patient(30000) });
     assert.match(await page.locator("img.trace-image").getAttribute("src"), /^data:image\/png;base64,/);
     await screenshot(page, "tab-mono.png");
 

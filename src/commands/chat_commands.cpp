@@ -163,8 +163,8 @@ void register_chat_commands(Dispatcher& dispatcher)
     dispatcher.add("chat_ask", Kind::task, chat_ask);
     dispatcher.add("chat_sign_in", Kind::task, chat_sign_in);
     dispatcher.add("chat_profiles", Kind::task, chat_profiles);
-    dispatcher.add("learned_selectors", Kind::task, learned_selectors);
-    dispatcher.add("forget_selectors", Kind::task, forget_selectors);
+    dispatcher.add("learned_selectors", Kind::synchronous, learned_selectors);
+    dispatcher.add("forget_selectors", Kind::synchronous, forget_selectors);
 }
 
 } // namespace folvyn::commands

@@ -61,17 +61,27 @@ LongRun job_run(App& app, const app::TaskContext& context, const jobs::JobKind& 
 
 } // namespace long_command_detail
 
-// Registers the direct arm (a task) and the job kind of `command`, both
-// running `body`.
+// Which ways a long command runs: most also answer a direct call; a few
+// exist only as jobs, and the dispatcher does not know their names.
+enum class Arms {
+    direct_and_job,
+    job_only,
+};
+
+// Registers the job kind of `command` and, unless it is job-only, its direct
+// arm (a task), both running `body`.
 template <DescribedRecord Args, class Reply>
-void add_long_command(Dispatcher& dispatcher, std::string_view command, LongBody<Args, Reply> body)
+void add_long_command(
+    Dispatcher& dispatcher, std::string_view command, LongBody<Args, Reply> body, Arms arms = Arms::direct_and_job)
 {
     const jobs::JobKind& kind = long_command_detail::long_command_kind(command);
-    dispatcher.add(std::string(command), Kind::task, [body, &kind](App& app, const CommandMessage& message) {
-        const LongRun run = long_command_detail::direct_run(app, message, kind);
-        const Args args = app::args_record<Args>(message);
-        return to_json_compact(body(run, args));
-    });
+    if (arms == Arms::direct_and_job) {
+        dispatcher.add(std::string(command), Kind::task, [body, &kind](App& app, const CommandMessage& message) {
+            const LongRun run = long_command_detail::direct_run(app, message, kind);
+            const Args args = app::args_record<Args>(message);
+            return to_json_compact(body(run, args));
+        });
+    }
     jobs::register_job_kind(
         std::string(command), [body, &kind](App& app, const Json& json, const app::TaskContext& context) {
             const Args args = jobs::job_args<Args>(json);

@@ -79,7 +79,7 @@ void register_planning_commands(Dispatcher& dispatcher)
 {
     add_long_command(dispatcher, "generate_book_plan", generate_book_plan);
     add_long_command(dispatcher, "plan_book_via_chat", plan_book_via_chat);
-    add_long_command(dispatcher, "fix_kdp_categories", fix_kdp_categories);
+    add_long_command(dispatcher, "fix_kdp_categories", fix_kdp_categories, Arms::job_only);
     dispatcher.add("create_book_from_json", Kind::task, create_book_from_json);
 }
 

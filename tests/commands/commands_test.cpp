@@ -9,7 +9,9 @@
 
 #include <atomic>
 #include <future>
+#include <string_view>
 #include <thread>
+#include <vector>
 
 using namespace folvyn;
 using namespace folvyn::commands;
@@ -130,6 +132,67 @@ TEST(Dispatcher, NamesAreExact)
         EXPECT_EQ(answer.error(), "command " + std::string(name) + " not found");
     }
     EXPECT_EQ(not_found_text("pla"), "command pla not found");
+}
+
+// The command index: every name the interface may call, and how it runs. A
+// synchronous command holds the command thread for its work, so a slow one
+// there stalls every other; a task command must not be called where its
+// caller relies on commands running one at a time. Long commands that exist
+// only as jobs (fix_kdp_categories) are reached through enqueue_jobs and are
+// not names of the dispatcher. book_agent_confirm answers the assistant's
+// spending question; kdp_ai_disclosure reads the publishing sheet's
+// disclosure.
+TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
+{
+    const std::vector<std::string_view> synchronous{
+        "platform_info", "get_job", "list_jobs", "enqueue_jobs", "cancel_job", "retry_job", "duplicate_page",
+        "restore_document", "restore_page", "project_folder", "list_projects", "load_project", "save_project",
+        "delete_project", "list_authors", "create_author", "rename_author", "delete_author", "remove_page",
+        "reorder_pages", "new_page", "insert_page", "replace_blank_after", "clear_monochrome", "page_versions",
+        "open_in_editor", "page_art_path", "page_art_stamp", "compose_prompt", "page_assets", "ai_log",
+        "clear_ai_log", "ai_totals", "load_prices", "save_prices", "estimate_book_cost", "load_settings",
+        "save_settings", "list_styles", "upsert_style", "delete_style", "restore_builtin_styles", "cover_fonts",
+        "cover_text_preset", "cover_text_defaults", "compose_cover_prompt", "stop_cover_generation",
+        "cover_versions", "export_status", "book_prompt", "import_references", "import_pasted_reference",
+        "book_agent_tools", "book_agent_sessions", "book_agent_history", "book_agent_new_session",
+        "book_agent_rename_session", "book_agent_delete_session", "book_agent_undo", "stop_book_agent",
+        "learned_selectors", "forget_selectors", "agent_tools", "stop_research", "research_brief", "idea_brief",
+        "reference_folder", "save_research", "list_research", "load_research", "delete_research",
+        "book_agent_confirm"};
+    const std::vector<std::string_view> tasks{
+        "add_pages", "geometry", "book_agent_chat", "read_picked_text", "export_all_books", "fetch_references",
+        "idea_references", "suggest_book_ideas", "copy_book_grayscale", "create_book_from_json",
+        "generate_book_plan", "plan_book_via_chat", "suggest_topics", "create_project", "test_provider_key",
+        "cindral_status", "list_models", "chrome_status", "chrome_open", "chrome_quit", "chrome_peek",
+        "chrome_window", "chat_ask", "generate_page_via_chat", "choose_page_candidate", "restore_page_version",
+        "refine_page_image", "replace_page_art", "paste_page_art", "paste_cover_art", "copy_cover_image",
+        "clipboard_text", "chat_profiles", "chat_sign_in", "amazon_search", "amazon_product", "amazon_suggest",
+        "run_agent_tool", "import_book_zip", "export_book_zip", "prepare_kdp_bundle", "start_kdp_publishing",
+        "generate_page_image", "describe_page", "copy_page_image", "refresh_page_art", "search_fonts",
+        "preview_font", "local_fonts", "ensure_fonts", "ensure_page_metrics", "page_preview", "mono_preview",
+        "cover_info", "set_cover_image", "cover_layout_guide", "generate_cover_image", "restore_cover_version",
+        "delete_cover_version", "process_monochrome_page", "export_interior", "export_cover", "export_cover_png",
+        "export_ebook_pdf", "export_ebook_cover", "save_text_file", "save_vellora_helper",
+        "prepare_vellora_helper_folder", "copy_file_to_clipboard", "share_skill_with_chatgpt",
+        "share_text_with_gemini", "backup_status", "pick_backup_folder", "set_backup_folder", "backup_now",
+        "restore_backups", "import_zip",
+        "kdp_ai_disclosure"};
+    const Dispatcher dispatcher = build_dispatcher();
+    for (auto name : synchronous) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dispatcher.contains(name));
+        EXPECT_TRUE(dispatcher.is_synchronous(name));
+    }
+    for (auto name : tasks) {
+        SCOPED_TRACE(name);
+        EXPECT_TRUE(dispatcher.contains(name));
+        EXPECT_FALSE(dispatcher.is_synchronous(name));
+    }
+    EXPECT_EQ(synchronous.size(), 72u);
+    EXPECT_EQ(tasks.size(), 78u);
+    // No name beyond the index.
+    EXPECT_EQ(dispatcher.size(), synchronous.size() + tasks.size());
+    EXPECT_FALSE(dispatcher.contains("fix_kdp_categories"));
 }
 
 TEST(Dispatcher, PlatformInfoKeysInOrder)
