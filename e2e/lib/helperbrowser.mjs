@@ -75,6 +75,38 @@ export async function launchHelperBrowser(site, { helperFolder, pairingKey } = {
       await page.getByRole("button", { name: "Yes, go ahead" }).click();
       return summary;
     },
+    /**
+     * Presses a button of the helper's progress panel on a KDP page. The panel
+     * lives in a closed shadow root, which only the DevTools protocol reaches.
+     */
+    async pressPanel(page, label, ms = 60000) {
+      const cdp = await context.newCDPSession(page);
+      const find = (node) => {
+        if (node.nodeName === "BUTTON" && node.children?.some((c) => c.nodeType === 3 && c.nodeValue === label)) return node;
+        for (const child of [...(node.children ?? []), ...(node.shadowRoots ?? [])]) {
+          const found = find(child);
+          if (found) return found;
+        }
+        return null;
+      };
+      try {
+        const end = Date.now() + ms;
+        for (;;) {
+          const { root } = await cdp.send("DOM.getDocument", { depth: -1, pierce: true });
+          const button = find(root);
+          const box = button && (await cdp.send("DOM.getBoxModel", { backendNodeId: button.backendNodeId }).catch(() => null));
+          if (box) {
+            const [x1, y1, , , x3, y3] = box.model.content;
+            await page.mouse.click((x1 + x3) / 2, (y1 + y3) / 2);
+            return;
+          }
+          if (Date.now() > end) throw new Error(`the progress panel shows no ${label} button`);
+          await new Promise((r) => setTimeout(r, 250));
+        }
+      } finally {
+        await cdp.detach();
+      }
+    },
     close: async () => {
       await context.close();
       await rm(profile, { recursive: true, force: true });

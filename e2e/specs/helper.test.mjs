@@ -271,13 +271,13 @@ test("Start over after a tab lost before the draft's id was read offers the draf
       await chrome.storage.local.set({ publishingRun: lost, [`projectRun:${run.projectId}`]: lost, appLaunch: { ...appLaunch, status: "started" } });
     });
     await page.goto("https://kdp.amazon.com/en_US/bookshelf");
-    await page.getByRole("button", { name: "Start over" }).click();
+    await browser.pressPanel(page, "Start over");
     await eventually(async () => page.url().endsWith(`/en_US/title-setup/paperback/${draftId}/details`) || null, "the draft found on the Bookshelf");
     assert.equal(
       (await runNow(browser)).message,
       "“Garden Dreams” is already on your KDP Bookshelf as a draft, so no second paperback was made. Choose Resume to continue it.",
     );
-    await page.getByRole("button", { name: "Resume" }).click();
+    await browser.pressPanel(page, "Resume");
     const run = await ended(browser, "interrupted");
     assert.equal(run.status, "pricing-ready", run.message);
     assert.equal(run.draftId, draftId);
