@@ -15,6 +15,7 @@
 #include "kdp/kdp.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
+#include "publishing/work_files.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
 

@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstring>
@@ -263,8 +264,6 @@ void finish(Shared& shared, std::uint64_t id, int fd)
     shared.live.erase(id);
     shared.ended.notify_all();
 }
-
-} // namespace
 
 } // namespace
 
