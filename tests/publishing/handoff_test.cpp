@@ -399,6 +399,7 @@ TEST_F(Handoff, ExitRemovesTheWaitingBundleAndTheNextStartWhatAKillLeft)
     // A link by the name of a leftover is removed as a link; its target stays.
     fs::create_directories(dir / "elsewhere");
     std::ofstream(dir / "elsewhere" / "keep.zip") << "mine";
+    fs::remove(out / (".publishing-" + id));
     fs::create_directory_symlink(dir / "elsewhere", out / (".publishing-" + id));
     clean_publishing_leftovers(projects());
     EXPECT_TRUE(fs::exists(dir / "elsewhere" / "keep.zip"));
