@@ -2,25 +2,45 @@
 // the publishing run through KDP's pages one step at a time, and answers the
 // helper's pages. The run journal in storage is written at every checkpoint,
 // so a worker the browser stopped can be followed by one that resumes.
-import { acknowledgeAppBook, receiveAppBook } from "./core/handoff.mjs";
+import { acknowledgeAppBook, loadPairingKey, receiveAppBook } from "./core/handoff.mjs";
 import { validateManifest } from "./core/bundle.mjs";
 import { validatePreparation } from "./core/preparation.mjs";
 import { categoryPlan, fillCategories } from "./core/categories.mjs";
 import { loadImportedBook, saveImportedBook } from "./core/storage.mjs";
 import {
-  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl,
-  handoffStage, loadProjectRun, loadRun, saveRun, stagePath, submissionFor,
+  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, approvalFor, beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl,
+  bookSummary, handoffStage, loadApproval, loadProjectRun, loadRun, mayCreate, mayPublish, saveRun, stagePath, submissionFor,
 } from "./core/run-state.mjs";
 import { createAction } from "./core/create.mjs";
 import { fillDetails, kdpPageBlocker, pageReady } from "./core/details.mjs";
 import { fillContent, waitContent } from "./core/content-flow.mjs";
-import { finishContent } from "./core/preview.mjs";
+import { contentNavigation, contentReady, readUploadState, receivePdf } from "./core/content.mjs";
+import { finishContent, previewAction } from "./core/preview.mjs";
 import { pricingAction, submissionStatus } from "./core/pricing.mjs";
 
 const PAUSED = "Paused. Resume when you are ready. KDP may finish an upload already in progress.";
 const CANCELLED = "Transfer cancelled. Your KDP draft is still available.";
 const LAUNCH_MAX_AGE = 30 * 60 * 1000;
 const FINAL = ["pricing-ready", "submitted", "submission-pending"];
+const TAB_GONE = "The KDP tab crashed or was closed. Resume from the helper.";
+// What the browser says when the tab or its page went away under a step.
+const BROWSER_LOST = /^(Frame with ID \d+ |No tab with id|No frame with id|The tab was closed|Cannot access contents of url "chrome-error)/;
+// A step that answers nothing (its page went away or was replaced while it
+// ran) fails with its own sentence.
+const STEP_FAILURES = new Map([
+  [readUploadState, "KDP changed while checking uploads."],
+  [receivePdf, "KDP changed while transferring the PDF."],
+  [contentReady, "KDP changed while loading Content."],
+  [contentNavigation, "KDP changed before continuing."],
+  [previewAction, "KDP preview changed."],
+  [pricingAction, "This Pricing page does not match the selected book."],
+  [fillDetails, "KDP changed while filling Details. Review the page and resume."],
+  [pageReady, "KDP changed while loading the page. Review the browser and resume."],
+]);
+const NO_RESULT = "KDP changed before returning a result. Inspect the browser and resume.";
+
+/** The browser's own texts for a lost tab, in the helper's words. */
+const inWords = (text) => (BROWSER_LOST.test(text) ? TAB_GONE : text);
 
 const storage = chrome.storage.local;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
@@ -65,7 +85,7 @@ async function execute(state, tabId, func, args = {}, world = "ISOLATED") {
   try {
     results = await Promise.race([
       chrome.scripting.executeScript({ target: { tabId }, func, args: [args], world }).catch((error) => {
-        throw new Error(error?.message || "KDP action failed.");
+        throw new Error(inWords(error?.message || "KDP action failed."));
       }),
       timeout,
     ]);
@@ -73,15 +93,20 @@ async function execute(state, tabId, func, args = {}, world = "ISOLATED") {
     clearTimeout(timer);
   }
   const first = results?.[0];
-  if (!first || first.result === undefined) throw new Error("KDP changed before returning a result. Inspect the browser and resume.");
-  if (first.error) throw new Error(first.error.message || "KDP action failed.");
+  if (first?.error) throw new Error(inWords(first.error.message || "KDP action failed."));
+  if (!first || first.result === undefined || first.result === null) throw new Error(STEP_FAILURES.get(func) ?? NO_RESULT);
   const result = first.result;
   if (result && typeof result === "object" && typeof result.error === "string") throw new Error(result.error);
   return result;
 }
 
 function readAction() {
-  return window.__vlraHelperAction ?? { status: "none" };
+  try {
+    return window.__vlraHelperAction ?? { status: "none" };
+  } catch (error) {
+    // A throw would reach the worker as a bare null.
+    return { error: String(error?.message ?? error) };
+  }
 }
 
 async function runAction(state, tabId, func, args) {
@@ -114,7 +139,10 @@ function conductor(state, book, fingerprint) {
       return state.run;
     },
     sleep,
-    tab: () => chrome.tabs.get(state.tabId),
+    tab: () =>
+      chrome.tabs.get(state.tabId).catch(() => {
+        throw new Error(TAB_GONE);
+      }),
     execute: (func, args, world) => execute(state, state.tabId, func, args, world),
     runAction: (func, args) => runAction(state, state.tabId, func, args),
     checkpoint: (values) => checkpoint(state, values),
@@ -152,18 +180,49 @@ async function waitStage(ctx, stage) {
 }
 
 function savedCategoriesOnPage({ title }) {
-  const field = document.querySelector("#data-print-book-title");
-  const ids = [...document.querySelectorAll('input[name^="data[print_book][selected_browse_nodes]"]')]
-    .filter((i) => i.name.endsWith("[id]") && i.value !== "")
-    .map((i) => i.value);
-  return { sameBook: !!field && field.value.replace(/\s+/g, " ").trim() === title.replace(/\s+/g, " ").trim(), ids: [...new Set(ids)] };
+  try {
+    const field = document.querySelector("#data-print-book-title");
+    const ids = [...document.querySelectorAll('input[name^="data[print_book][selected_browse_nodes]"]')]
+      .filter((i) => i.name.endsWith("[id]") && i.value !== "")
+      .map((i) => i.value);
+    return { sameBook: !!field && field.value.replace(/\s+/g, " ").trim() === title.replace(/\s+/g, " ").trim(), ids: [...new Set(ids)] };
+  } catch (error) {
+    // A throw would reach the worker as a bare null.
+    return { error: String(error?.message ?? error) };
+  }
+}
+
+/** Bookshelf, isolated world: the ids of the paperback drafts whose row shows exactly this title. */
+function shelfDraftsTitled({ title }) {
+  try {
+    const norm = (s) => String(s ?? "").replace(/\s+/g, " ").trim().toLowerCase();
+    const idOf = (a) => /^\/en_US\/(?:title|print)-setup\/paperback\/([^/]+)\/(?:details|content|pricing)$/.exec(new URL(a.href, location.href).pathname)?.[1];
+    const want = norm(title);
+    const ids = new Set();
+    for (const link of document.querySelectorAll("a[href]")) {
+      const id = idOf(link);
+      if (!id) continue;
+      // The draft's row: the widest ancestor whose draft links all name this draft.
+      let row = link;
+      while (row.parentElement && [...row.parentElement.querySelectorAll("a[href]")].every((a) => !idOf(a) || idOf(a) === id)) row = row.parentElement;
+      if ([...row.querySelectorAll("*")].some((el) => norm(el.textContent) === want)) ids.add(decodeURIComponent(id));
+    }
+    return [...ids];
+  } catch (error) {
+    return { error: String(error?.message ?? error) };
+  }
 }
 
 function pressSaveAndContinue() {
-  const b = document.querySelector("#save-and-continue-announce");
-  if (!b || b.disabled || b.getAttribute("aria-disabled") === "true") return { error: "KDP Save and Continue is unavailable." };
-  b.click();
-  return { clicked: true };
+  try {
+    const b = document.querySelector("#save-and-continue-announce");
+    if (!b || b.disabled || b.getAttribute("aria-disabled") === "true") return { error: "KDP Save and Continue is unavailable." };
+    b.click();
+    return { clicked: true };
+  } catch (error) {
+    // A throw would reach the worker as a bare null.
+    return { error: String(error?.message ?? error) };
+  }
 }
 
 async function createPaperback(ctx, pos) {
@@ -217,6 +276,10 @@ async function finishOnPricing(ctx, state) {
   if (p.completion !== "publish-directly") {
     const lead = ctx.run.previewApproved ? "Content saved and print preview approved. " : "";
     return { status: "pricing-ready", message: `${lead}KDP is on Pricing; nothing has been published.` };
+  }
+  // The answers' own flags never stand in for the user's yes in the helper.
+  if (!mayPublish(await loadApproval(), ctx.fingerprint, p)) {
+    return { status: "pricing-ready", message: "KDP is on Pricing. Publishing at this price was not confirmed in the helper, so nothing has been published." };
   }
   if (!ctx.run.filesVerified || !ctx.run.previewApproved) {
     throw new Error("For direct publication, resume this book from Content first so the helper can verify its PDFs and preview.");
@@ -316,7 +379,12 @@ async function start(tabId) {
     state.run = await saveRun(state.run);
     const ctx = conductor(state, book, fingerprint);
 
-    if (pos.kind === "create") await createPaperback(ctx, pos);
+    if (pos.kind === "create") {
+      if (!mayCreate(await loadApproval(), fingerprint)) {
+        throw new Error("Confirm this book in the helper before it creates a paperback in KDP: start again from the app or from Prepare in KDP.");
+      }
+      await createPaperback(ctx, pos);
+    }
 
     for (let i = 0; i < 180; i++) {
       const left = await ctx.execute(readAction, {}, "MAIN");
@@ -343,7 +411,7 @@ async function start(tabId) {
     state.run = await saveRun({ ...state.run, ...outcome });
     return { ok: true, ...outcome };
   } catch (error) {
-    const text = String(error?.message ?? error);
+    const text = inWords(String(error?.message ?? error));
     let outcome;
     if (state.run?.draftId && (await submissionFor(state.run.draftId).catch(() => null))) {
       outcome = { status: "submission-pending", message: "A Publish attempt is recorded. Check KDP for its result; no automatic retry will occur." };
@@ -368,7 +436,8 @@ async function acceptHandoff(token, sender) {
   if (receiving) return { ok: false, error: "A transfer is already being received. Wait for it to finish." };
   receiving = true;
   try {
-    const { session, book } = await receiveAppBook(sender.url, token);
+    const key = await loadPairingKey();
+    const { session, book } = await receiveAppBook(sender.url, token, key);
     const { appLaunch } = await storage.get("appLaunch");
     if (appLaunch?.sessionId === session.sessionId) throw new Error("This app transfer has already been received. Open the current KDP tab.");
     const fingerprint = await bookFingerprint(book.manifest, book.preparation);
@@ -390,18 +459,46 @@ async function acceptHandoff(token, sender) {
         title: book.manifest.book.title,
         tabId: sender.tab.id,
         createdAt: Date.now(),
-        status: "pending",
+        status: "awaiting-yes",
+        target,
+        draftId: realDraft ? bound.draftId : null,
       },
     });
-    await acknowledgeAppBook(sender.url, token);
+    await acknowledgeAppBook(sender.url, token, key);
     receiving = false;
-    await chrome.tabs.update(sender.tab.id, { url: KDP_ORIGIN + target, active: true });
+    // Nothing happens in KDP before the user has seen what the helper will
+    // do and said yes in the helper's own page.
+    const confirm = `${chrome.runtime.getURL("prepare.html")}?confirm=${encodeURIComponent(session.sessionId)}`;
+    await chrome.tabs.update(sender.tab.id, { url: confirm, active: true });
     return { ok: true };
   } catch (error) {
     return { ok: false, error: String(error?.message ?? error) };
   } finally {
     receiving = false;
   }
+}
+
+/** The hand-off waiting for the user's yes, with what the helper will do. */
+async function waitingLaunch(sessionId) {
+  const { appLaunch } = await storage.get("appLaunch");
+  if (!appLaunch || appLaunch.status !== "awaiting-yes" || appLaunch.sessionId !== sessionId) return null;
+  if (Date.now() - appLaunch.createdAt > LAUNCH_MAX_AGE) return null;
+  const book = await loadImportedBook();
+  if (!book || book.projectId !== appLaunch.projectId) return null;
+  return { appLaunch, book };
+}
+
+async function answerLaunch(sessionId, yes) {
+  const waiting = await waitingLaunch(sessionId);
+  if (!waiting) return { ok: false, error: "This transfer no longer waits for an answer. Start again from the app." };
+  const { appLaunch, book } = waiting;
+  if (!yes) {
+    await storage.remove("appLaunch");
+    return { ok: true };
+  }
+  await storage.set({ approval: await approvalFor(book), appLaunch: { ...appLaunch, status: "pending", createdAt: Date.now() } });
+  await chrome.tabs.update(appLaunch.tabId, { url: KDP_ORIGIN + appLaunch.target, active: true });
+  return { ok: true };
 }
 
 async function maybeStartLaunch(tabId, url) {
@@ -448,6 +545,30 @@ async function pageRequest(type, tabId, url) {
       if (!book || book.projectId !== launch.projectId || book.manifest.book.title !== run.title) {
         return { ok: false, error: "The imported book changed. Prepare it again from the app." };
       }
+      // The tab may have gone after KDP saved the draft but before the
+      // helper read its id: a draft of this title on the Bookshelf is that
+      // paperback, and is offered for resuming instead of making a second.
+      const found = await chrome.scripting
+        .executeScript({ target: { tabId }, func: shelfDraftsTitled, args: [{ title: run.title }] })
+        .then((r) => r?.[0]?.result, () => null);
+      if (!Array.isArray(found)) return { ok: false, error: "Could not read the KDP Bookshelf. Reload it and choose Start over again." };
+      if (found.length > 1) {
+        return { ok: false, error: `Your KDP Bookshelf has ${found.length} drafts titled “${run.title}”. Open the one to keep and choose Resume there.` };
+      }
+      if (found.length === 1) {
+        const draftId = found[0];
+        await saveRun({
+          ...run,
+          tabId,
+          draftId,
+          stage: "details",
+          detailsPath: stagePath(draftId, "details"),
+          status: "interrupted",
+          message: `“${run.title}” is already on your KDP Bookshelf as a draft, so no second paperback was made. Choose Resume to continue it.`,
+        });
+        await chrome.tabs.update(tabId, { url: KDP_ORIGIN + stagePath(draftId, "details") });
+        return { ok: true, resumable: true };
+      }
       await storage.remove(["publishingRun", "detailsResult", `projectRun:${launch.projectId}`]);
       await storage.set({ appLaunch: { ...launch, status: "pending", createdAt: Date.now() } });
       maybeStartLaunch(tabId, url);
@@ -461,6 +582,8 @@ async function pageRequest(type, tabId, url) {
         message:
           "KDP is signed in. The earlier paperback Details tab closed before a draft ID was saved. Check the Bookshelf for this book; if it is absent, choose Start over to create it again.",
       };
+    } else if (launch.status === "awaiting-yes") {
+      shown = { title: launch.title, status: "needs-attention", message: "This book waits for your yes in the helper. Start again from the app to see what it will do." };
     } else if (launch.status === "pending") {
       shown = { title: launch.title, status: "starting", message: "KDP is open. Starting this book…" };
     } else if (run?.projectId === launch.projectId) {
@@ -512,8 +635,20 @@ async function prepareRequest(message) {
       await storage.remove(keys);
       return { ok: true };
     }
-    case "prepare-book":
+    case "get-launch": {
+      const waiting = await waitingLaunch(message.sessionId);
+      return waiting ? { ok: true, summary: bookSummary(waiting.book, waiting.appLaunch.draftId) } : { ok: true, summary: null };
+    }
+    case "answer-launch":
+      return answerLaunch(message.sessionId, message.yes === true);
+    case "prepare-book": {
+      // The recovery page asks before it sends this; its yes covers the book it showed.
+      if (message.approved === true && !active) {
+        const book = await loadImportedBook();
+        if (book?.preparation) await storage.set({ approval: await approvalFor(book) });
+      }
       return start(message.tabId);
+    }
     default:
       return { ok: false, error: "Unknown request." };
   }

@@ -1,10 +1,14 @@
 // The recovery page: import a publishing bundle by hand, edit the publishing
-// answers, and inspect, pause, reset or start a run on a chosen KDP tab.
+// answers, and inspect, pause, reset or start a run on a chosen KDP tab. It is
+// also where the user says yes: nothing is created or published in KDP before
+// this page has shown the book's title, author and price and what the helper
+// will press, for a book handed over by the app ("?confirm=<session>") as
+// for one started here.
 import { importBundle } from "./core/bundle.mjs";
 import { AI_IMAGE_EXTENTS, AI_TEXT_EXTENTS, validateAiDisclosure, validatePreparation } from "./core/preparation.mjs";
 import { categoryPlan } from "./core/categories.mjs";
 import { clearImportedBook, loadImportedBook, saveImportedBook } from "./core/storage.mjs";
-import { BOOKSHELF_PATH, KDP_ORIGIN, bookFingerprint, draftFromUrl, loadRun, stagePath } from "./core/run-state.mjs";
+import { BOOKSHELF_PATH, KDP_ORIGIN, bookFingerprint, bookSummary, draftFromUrl, loadRun, stagePath } from "./core/run-state.mjs";
 
 const $ = (id) => document.getElementById(id);
 const form = $("answers");
@@ -28,6 +32,9 @@ let run = null;
 let fingerprint = null;
 
 const tabParam = new URLSearchParams(location.search).get("tab");
+const confirmParam = new URLSearchParams(location.search).get("confirm");
+let onYes = null; // what the confirmation's yes does
+let onNo = null;
 const requestedTab = tabParam !== null && /^\d+$/.test(tabParam) ? Number(tabParam) : null;
 const send = (message) => chrome.runtime.sendMessage(message);
 const say = (id, text) => ($(id).textContent = text);
@@ -288,16 +295,70 @@ async function readRun() {
   renderControls();
 }
 
+// ---------------------------------------------------------------- the user's yes
+
+function askYes(summary, yes, no) {
+  say("confirm-title", summary.title);
+  say("confirm-author", summary.author);
+  say("confirm-price", summary.price);
+  $("confirm-presses").replaceChildren();
+  for (const p of summary.presses) li($("confirm-presses"), p);
+  onYes = yes;
+  onNo = no;
+  $("confirm-card").hidden = false;
+  $("confirm-yes").disabled = false;
+  $("confirm-yes").focus();
+}
+
+function closeYes() {
+  $("confirm-card").hidden = true;
+  onYes = onNo = null;
+}
+
+$("confirm-yes").addEventListener("click", async () => {
+  const act = onYes;
+  $("confirm-yes").disabled = true;
+  closeYes();
+  await act?.();
+});
+$("confirm-no").addEventListener("click", async () => {
+  const act = onNo;
+  closeYes();
+  await act?.();
+});
+
+async function confirmHandoff(sessionId) {
+  const reply = await send({ type: "get-launch", sessionId }).catch(() => null);
+  if (!reply?.summary) return say("page-status", "This transfer no longer waits for an answer. Start again from the app.");
+  say("page-status", "Folvyn sent this book. Check it before the helper opens KDP.");
+  askYes(
+    reply.summary,
+    async () => {
+      const answer = await send({ type: "answer-launch", sessionId, yes: true }).catch(() => null);
+      say("page-status", answer?.ok ? "Opening KDP…" : answer?.error || "The helper did not answer. Start again from the app.");
+    },
+    async () => {
+      await send({ type: "answer-launch", sessionId, yes: false }).catch(() => null);
+      say("page-status", "Nothing was sent to KDP. Start again from the app when you are ready.");
+    },
+  );
+}
+
 $("start").addEventListener("click", async () => {
   const tabs = await kdpTabs();
   const chosen = Number($("kdp-tabs").value || (tabs.length === 1 ? tabs[0].id : NaN));
   if (!Number.isInteger(chosen)) return say("form-status", "Choose a KDP tab, or open KDP and sign in.");
+  const mine = run && run.fingerprint === fingerprint && run.draftId && run.draftId !== "new" ? run.draftId : null;
+  askYes(bookSummary(book, mine), () => startRun(chosen), () => say("form-status", "Nothing was started in KDP."));
+});
+
+async function startRun(chosen) {
   say("form-status", "Preparing this book in KDP…");
   running = true;
   renderControls();
   const poll = setInterval(readRun, 5000);
   try {
-    const reply = await send({ type: "prepare-book", tabId: chosen });
+    const reply = await send({ type: "prepare-book", tabId: chosen, approved: true });
     say("form-status", reply?.message || reply?.error || "The run was interrupted. Inspect KDP and resume.");
   } catch {
     say("form-status", "The run was interrupted. Inspect KDP and resume.");
@@ -306,7 +367,7 @@ $("start").addEventListener("click", async () => {
     running = false;
     await readRun();
   }
-});
+}
 
 $("open-kdp").addEventListener("click", () => chrome.tabs.create({ url: KDP_ORIGIN + BOOKSHELF_PATH, active: true }).then(kdpTabs));
 $("refresh-tabs").addEventListener("click", async () => {
@@ -357,6 +418,7 @@ async function open() {
   renderCategories();
   await kdpTabs().catch(() => {});
   await readRun();
+  if (confirmParam) await confirmHandoff(confirmParam);
 }
 
 document.addEventListener("visibilitychange", () => {

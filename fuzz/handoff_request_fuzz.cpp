@@ -2,7 +2,8 @@
 // local process sends to the loopback port. Every head must get an answer
 // without an exception; one that is not UTF-8 gets none; the session, the
 // bundle and the receipt are given only to a head that carries the right
-// Host and bearer token; and the words of a request line hold no white space.
+// Host, bearer token and signature; and the words of a request line hold no
+// white space.
 #include "base/unicode.hpp"
 #include "publishing/endpoint.hpp"
 
@@ -21,14 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string_view head(reinterpret_cast<const char*>(data), size);
     const std::string host = "127.0.0.1:4242";
     const std::string token(64, '7');
-    const Route route = route_request(head, host, token, {});
+    const std::string key(64, 'c');
+    const Route route = route_request(head, host, token, key, {});
     const bool utf8 = is_valid_utf8(head);
     if ((route == Route::close) == utf8)
         std::abort();
     if ((route == Route::session || route == Route::bundle || route == Route::receipt)
-        && (head.find("Bearer " + token) == std::string_view::npos || head.find(host) == std::string_view::npos))
+        && (head.find("Bearer " + token) == std::string_view::npos || head.find(host) == std::string_view::npos
+            || head.find(signature_header) == std::string_view::npos))
         std::abort();
-    if (route == Route::session && route_request(head, host, token, {true, false}) != Route::forbidden)
+    if (route == Route::session && route_request(head, host, token, key, {true, false}) != Route::forbidden)
         std::abort();
     if (utf8) {
         for (const std::string& word : parse_request_head(head).request_line) {

@@ -4,7 +4,11 @@
 // ISBN, uploads and AI disclosure, the Print Previewer and Pricing. It keeps
 // what each draft saved and counts every save, upload and Publish, so a test
 // can tell what the helper really did. `changed` switches in a page that
-// KDP changed: "keywords" drops the last keyword field from Details.
+// KDP changed: "keywords" drops the last keyword field from Details,
+// "upload-label" renames the manuscript upload button, "two-previewers" shows
+// Launch Previewer twice, "print-errors" has the Previewer find print errors,
+// "pricing-title" names another book on Pricing. The Bookshelf lists the
+// drafts saved so far by title.
 import https from "node:https";
 import { createHash } from "node:crypto";
 import { testCertificate } from "./tlssite.mjs";
@@ -138,7 +142,7 @@ document.getElementById("save-and-continue-announce").addEventListener("click", 
   return shell("Paperback Details", body, script);
 }
 
-function contentPage(id, draft) {
+function contentPage(id, draft, changed) {
   const up = (kind) => draft.uploads[kind];
   const area = (kind, testid, label) => {
     const u = up(kind);
@@ -155,11 +159,12 @@ ${["BW_WHITE", "BW_CREAM", "COLOR_WHITE", "COLOR_COLOR"].map((i) => `<input type
 <input type="radio" name="bleed" id="bleed-yes"><input type="radio" name="bleed" id="bleed-no">
 <input type="radio" name="finish" id="cover-finish-MATTE"><input type="radio" name="finish" id="cover-finish-GLOSSY">
 <input type="radio" name="cover-choice" value="UPLOAD">
-${area("interior", "manuscript-upload", "Upload manuscript")}${area("cover", "cover-upload", "Upload your cover file")}
+${area("interior", "manuscript-upload", changed.has("upload-label") ? "Upload paperback manuscript" : "Upload manuscript")}${area("cover", "cover-upload", "Upload your cover file")}
 <input type="radio" name="has-ai-content" value="yes"><input type="radio" name="has-ai-content" value="no">
 ${aiRow("Texts", TEXT_EXTENTS)}${aiRow("Images", IMAGE_EXTENTS)}${aiRow("Translations", TEXT_EXTENTS)}
 <label><input type="checkbox" id="accurate">By clicking this, I confirm that my answers are accurate</label>
 <button type="button" id="launch"${up("interior")?.processed && up("cover")?.processed ? "" : " disabled"}>Launch Previewer</button>
+${changed.has("two-previewers") ? '<button type="button" class="launch-too">Launch Previewer</button>' : ""}
 <button type="button" id="save">Save and Continue</button>`;
   const script = `
 const id = ${JSON.stringify(id)};
@@ -236,13 +241,13 @@ document.getElementById("save").addEventListener("click", async () => {
   return shell(draft.details.title, body, script);
 }
 
-function previewPage(id, draft, pageCount) {
+function previewPage(id, draft, pageCount, changed) {
   const body = `<div id="header-book-title">${esc(draft.details.title)}</div>
 <div id="printpreview_exit_button"><a href="/en_US/print-setup/paperback/${esc(id)}/content">Exit</a></div>
 <input type="hidden" id="HasErrors" value=""><input type="hidden" id="maxPages" value="${pageCount}">
 <form id="printpreview_approve_submit"><input type="submit" value="Approve" disabled></form>`;
   const script = `
-setTimeout(() => { document.getElementById("HasErrors").value = "false"; document.querySelector("#printpreview_approve_submit input").disabled = false; }, 300);
+setTimeout(() => { document.getElementById("HasErrors").value = ${JSON.stringify(changed.has("print-errors") ? "true" : "false")}; document.querySelector("#printpreview_approve_submit input").disabled = false; }, 300);
 document.getElementById("printpreview_approve_submit").addEventListener("submit", async (e) => {
   e.preventDefault();
   const r = await post("/api/approve/${encodeURIComponent(id)}", {});
@@ -251,8 +256,8 @@ document.getElementById("printpreview_approve_submit").addEventListener("submit"
   return shell("Print Previewer", body, script);
 }
 
-function pricingPage(id, draft) {
-  const body = `<h1>${esc(draft.details.title)}</h1>
+function pricingPage(id, draft, changed) {
+  const body = `<h1>${esc(changed.has("pricing-title") ? "Another Book Entirely" : draft.details.title)}</h1>
 <label><input type="checkbox" id="worldwide-rights">Worldwide rights</label>
 <table><tr><td><label for="price-input-usd">Price for Amazon.com in USD</label></td><td><input id="price-input-usd" aria-label="Price for Amazon.com in USD"></td><td>Min. $2.99, Max. $250.00</td></tr>
 <tr><td>Amazon.co.uk</td><td><input id="price-input-gbp"></td><td><button type="button" id="base-gbp">Base this price on Amazon.com</button></td></tr></table>
@@ -296,7 +301,8 @@ export async function kdpSite({ pageCount = 24, changed = [], holdProcessing = f
     const json = (body) => { res.writeHead(200, { "Content-Type": "application/json" }); res.end(JSON.stringify(body)); };
     let m;
     if (p === "/en_US/bookshelf") {
-      return html(shell("Bookshelf", `<h1>Bookshelf</h1><a href="/action/dualbookshelf.createnew/create">+ Create new title or series</a>`));
+      const rows = [...drafts].map(([id, d]) => `<div class="book-row"><span class="title">${esc(d.details.title)}</span> <span>Paperback · Draft</span> <a href="/en_US/title-setup/paperback/${esc(id)}/details">Continue setup</a></div>`);
+      return html(shell("Bookshelf", `<h1>Bookshelf</h1><a href="/action/dualbookshelf.createnew/create">+ Create new title or series</a>${rows.join("")}`));
     }
     if (p === "/action/dualbookshelf.createnew/create") {
       return html(shell("Create", `<h1>Create</h1><button type="button" id="pb">Create paperback</button>`,
@@ -304,9 +310,9 @@ export async function kdpSite({ pageCount = 24, changed = [], holdProcessing = f
     }
     if ((m = /^\/en_US\/title-setup\/paperback\/([^/]+)\/details$/.exec(p))) return html(detailsPage(m[1], drafts.get(m[1]), flags));
     if ((m = /^\/en_US\/print-setup\/paperback\/([^/]+)\/(content|pricing)$/.exec(p)) && drafts.has(m[1])) {
-      return html(m[2] === "content" ? contentPage(m[1], drafts.get(m[1])) : pricingPage(m[1], drafts.get(m[1])));
+      return html(m[2] === "content" ? contentPage(m[1], drafts.get(m[1]), flags) : pricingPage(m[1], drafts.get(m[1]), flags));
     }
-    if ((m = /^\/print-preview\/([^/]+)$/.exec(p)) && drafts.has(m[1])) return html(previewPage(m[1], drafts.get(m[1]), pageCount));
+    if ((m = /^\/print-preview\/([^/]+)$/.exec(p)) && drafts.has(m[1])) return html(previewPage(m[1], drafts.get(m[1]), pageCount, flags));
     if ((m = /^\/api\/(\w+)\/([^/]+)(?:\/(\w+))?$/.exec(p)) && req.method === "POST") {
       const [, action, id, kind] = m;
       const body = await read(req);

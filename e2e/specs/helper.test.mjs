@@ -1,8 +1,9 @@
 // The browser helper extension in Debian's Chromium: a book handed over by a
-// stand-in of the program's loopback endpoint is filled into stand-in KDP
-// pages, stopping at Pricing or publishing once, resuming after the service
-// worker was stopped, failing cleanly on a changed page, and refusing a
-// second hand-off of the same transfer.
+// stand-in of the program's loopback endpoint is shown for the user's yes and
+// then filled into stand-in KDP pages, stopping at Pricing or publishing
+// once, resuming after the service worker was stopped, failing cleanly with
+// each step's own sentence on a changed page, and refusing a second hand-off
+// of the same transfer and a hand-off from a server it is not paired with.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { launchHelperBrowser } from "../lib/helperbrowser.mjs";
@@ -22,11 +23,11 @@ async function eventually(probe, what, ms = 90000) {
   }
 }
 
-async function world({ site: siteOptions = {}, prep = preparation(), book } = {}, body) {
+async function world({ site: siteOptions = {}, prep = preparation(), book, endpoint: endpointOptions = {} } = {}, body) {
   const site = await kdpSite(siteOptions);
   const b = bundle(book ? { changes: { book: (m) => ({ ...m, ...book }) } } : {});
   const transfer = session(prep);
-  const endpoint = await handoffEndpoint({ session: transfer, bundleBytes: b.bytes });
+  const endpoint = await handoffEndpoint({ session: transfer, bundleBytes: b.bytes, ...endpointOptions });
   const browser = await launchHelperBrowser(site);
   try {
     const page = await browser.context.newPage();
@@ -39,6 +40,12 @@ async function world({ site: siteOptions = {}, prep = preparation(), book } = {}
 }
 
 const runNow = async (browser) => (await browser.journal()).publishingRun;
+
+/** Opens the hand-off and says yes in the helper's confirmation: the summary it showed. */
+const handOff = async (browser, page, endpoint) => {
+  await page.goto(endpoint.handoffUrl);
+  return browser.sayYes(page);
+};
 // The run once it has stopped running; `past` is a status it has already left
 // (a resumed run is still "interrupted" until the worker takes the click).
 const ended = (browser, past = null) =>
@@ -49,7 +56,18 @@ const ended = (browser, past = null) =>
 
 test("a handed-over book is filled in up to Pricing with nothing published; the same transfer is refused, the same book resent goes back to its draft", () =>
   world({}, async ({ site, b, transfer, endpoint, browser, page }) => {
-    await page.goto(endpoint.handoffUrl);
+    const summary = await handOff(browser, page, endpoint);
+    assert.deepEqual(summary, {
+      title: "Garden Dreams",
+      author: "Ada Inkwell",
+      price: "Not set: the helper stops at Pricing",
+      presses: [
+        "Create paperback, on your KDP Bookshelf",
+        "Save and Continue, on Details and Content",
+        "Launch Previewer, then Approve in the Print Previewer",
+        "Nothing on Pricing: the helper stops there and publishes nothing",
+      ],
+    });
     const run = await ended(browser);
     assert.equal(run.status, "pricing-ready", run.message);
     assert.equal(run.message, "Content saved and print preview approved. KDP is on Pricing; nothing has been published.");
@@ -102,7 +120,8 @@ test("a handed-over book is filled in up to Pricing with nothing published; the 
     const changed = await handoffEndpoint({ session: session(preparation({ finish: "glossy" })), bundleBytes: b.bytes });
     try {
       const third = await browser.context.newPage();
-      await third.goto(changed.handoffUrl);
+      const again = await handOff(browser, third, changed);
+      assert.equal(again.presses[0], `Nothing new: your KDP draft ${draftId} is opened again`);
       await eventually(async () => third.url().endsWith(`/en_US/title-setup/paperback/${draftId}/details`) || null, "the bound draft's Details");
       const rerun = await eventually(async () => {
         const r = await runNow(browser);
@@ -127,7 +146,9 @@ test("a handed-over book is filled in up to Pricing with nothing published; the 
 
 test("direct publication presses Publish once, and a second run on the draft presses nothing", () =>
   world({ prep: preparation(direct) }, async ({ site, endpoint, browser, page }) => {
-    await page.goto(endpoint.handoffUrl);
+    const summary = await handOff(browser, page, endpoint);
+    assert.equal(summary.price, "$9.99 (Amazon.com)");
+    assert.equal(summary.presses.at(-1), "Publish Your Paperback Book, at $9.99 on Amazon.com");
     const run = await ended(browser);
     assert.equal(run.status, "submitted", run.message);
     assert.equal(run.message, "KDP confirmed submission for review. This does not mean the book is live yet.");
@@ -147,7 +168,7 @@ test("direct publication presses Publish once, and a second run on the draft pre
 
 test("a run whose service worker was stopped is shown interrupted and resumes without uploading twice", () =>
   world({ site: { holdProcessing: true } }, async ({ site, endpoint, browser, page }) => {
-    await page.goto(endpoint.handoffUrl);
+    await handOff(browser, page, endpoint);
     await eventually(async () => (await runNow(browser))?.message?.startsWith("KDP is uploading or processing the PDFs.") || null, "the uploads");
     await browser.stopWorker();
     site.release();
@@ -164,6 +185,7 @@ test("a run whose service worker was stopped is shown interrupted and resumes wi
     const start = recovery.getByRole("button", { name: "Prepare in KDP" });
     await eventually(async () => (await start.isEnabled()) || null, "Prepare in KDP");
     await start.click();
+    await browser.sayYes(recovery);
     const run = await ended(browser, "interrupted");
     assert.equal(run.status, "pricing-ready", run.message);
     assert.equal(run.draftId, interrupted.draftId, "the same draft");
@@ -182,7 +204,7 @@ test("a changed KDP page, or a description with markup KDP must not get, stops t
   ];
   for (const [options, message] of cases) {
     await world(options, async ({ site, endpoint, browser, page }) => {
-      await page.goto(endpoint.handoffUrl);
+      await handOff(browser, page, endpoint);
       const run = await ended(browser);
       assert.deepEqual([run.status, run.message], ["needs-attention", message]);
       assert.match(page.url(), /\/en_US\/title-setup\/paperback\/new\/details$/);
@@ -192,3 +214,72 @@ test("a changed KDP page, or a description with markup KDP must not get, stops t
     });
   }
 });
+
+test("a hand-off from a loopback server the helper is not paired with is refused, and nothing reaches KDP", () =>
+  // Another local process serving its own book, asking for direct publication,
+  // and answering every request it gets.
+  world({ prep: preparation(direct), endpoint: { key: "0".repeat(64), checkSignature: false } }, async ({ site, endpoint, browser, page }) => {
+    await page.goto(endpoint.handoffUrl);
+    const status = page.locator("#handoff-status");
+    const refused = "This transfer did not come from Folvyn on this computer, so nothing was received. Start again from Folvyn.";
+    await eventually(async () => (await status.textContent()) === refused || null, "the refusal");
+    assert.equal(page.url(), endpoint.pageUrl);
+    assert.equal(endpoint.received, false);
+    const journal = await browser.journal();
+    assert.equal(journal.appLaunch, undefined);
+    assert.equal(journal.approval, undefined);
+    assert.deepEqual([site.drafts.size, site.log], [0, []]);
+  }));
+
+test("a step that fails on a changed KDP page, or on a closed tab, stops the run with its own sentence", async () => {
+  const closeDuringUploads = async ({ browser, page }) => {
+    await eventually(async () => (await runNow(browser))?.message?.startsWith("KDP is uploading or processing the PDFs.") || null, "the uploads");
+    await page.close();
+  };
+  const rows = [
+    [{ site: { changed: ["upload-label"] } }, "KDP upload control missing: Upload manuscript"],
+    [{ site: { changed: ["two-previewers"] } }, "KDP Launch Previewer is unavailable. Review the content page."],
+    [{ site: { changed: ["print-errors"] } }, "KDP found print errors. Review the highlighted pages in Print Previewer, correct the PDF in the app, and upload it again."],
+    [{ site: { pageCount: 23 } }, "KDP preview page count differs from the exported book."],
+    [{ site: { changed: ["pricing-title"] } }, "This KDP page belongs to another book."],
+    [{ site: { holdProcessing: true }, during: closeDuringUploads }, "The KDP tab crashed or was closed. Resume from the helper."],
+  ];
+  for (const [{ during, ...options }, message] of rows) {
+    await world(options, async (w) => {
+      await handOff(w.browser, w.page, w.endpoint);
+      await during?.(w);
+      const run = await ended(w.browser);
+      assert.deepEqual([run.status, run.message], ["needs-attention", message]);
+      assert.equal(w.site.log.filter((l) => l.action === "publish").length, 0);
+    });
+  }
+});
+
+test("Start over after a tab lost before the draft's id was read offers the draft of that title on the Bookshelf, and makes no second paperback", () =>
+  world({ site: { holdProcessing: true } }, async ({ site, endpoint, browser, page }) => {
+    await handOff(browser, page, endpoint);
+    await eventually(async () => (await runNow(browser))?.message?.startsWith("KDP is uploading or processing the PDFs.") || null, "the uploads");
+    await browser.stopWorker();
+    site.release();
+    await eventually(async () => ((await runNow(browser))?.status === "interrupted" ? true : null), "the interrupted run");
+    const [draftId] = [...site.drafts.keys()];
+    // What a tab lost between KDP saving the draft and the helper reading its
+    // id leaves: a run that started creating, with no draft, on a tab now gone.
+    await (await browser.worker()).evaluate(async () => {
+      const { publishingRun: run, appLaunch } = await chrome.storage.local.get(["publishingRun", "appLaunch"]);
+      const lost = { ...run, draftId: null, detailsPath: null, contentPath: null, tabId: run.tabId + 1000, creationStarted: true };
+      await chrome.storage.local.set({ publishingRun: lost, [`projectRun:${run.projectId}`]: lost, appLaunch: { ...appLaunch, status: "started" } });
+    });
+    await page.goto("https://kdp.amazon.com/en_US/bookshelf");
+    await browser.pressPanel(page, "Start over");
+    await eventually(async () => page.url().endsWith(`/en_US/title-setup/paperback/${draftId}/details`) || null, "the draft found on the Bookshelf");
+    assert.equal(
+      (await runNow(browser)).message,
+      "“Garden Dreams” is already on your KDP Bookshelf as a draft, so no second paperback was made. Choose Resume to continue it.",
+    );
+    await browser.pressPanel(page, "Resume");
+    const run = await ended(browser, "interrupted");
+    assert.equal(run.status, "pricing-ready", run.message);
+    assert.equal(run.draftId, draftId);
+    assert.equal(site.drafts.size, 1, "no second paperback");
+  }));

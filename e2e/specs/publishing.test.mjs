@@ -1,9 +1,11 @@
 // The publishing hand-off end to end: the program packs a finished book and
 // serves it on its loopback endpoint (start_kdp_publishing), the browser
 // helper loaded into Debian's Chromium receives it from there, and the run
-// fills in the KDP stand-in up to Pricing. The "browser" the program starts
-// is a script that keeps the address, which the test then opens in the
-// helper's Chromium, as the real browser would in a new tab.
+// fills in the KDP stand-in up to Pricing. The helper is the folder the
+// program prepared (with the key that pairs it with the program), and the
+// user says yes in it. The "browser" the program starts is a script that
+// keeps the address, which the test then opens in the helper's Chromium, as
+// the real browser would in a new tab.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { chmod, mkdir, readdir, readFile, writeFile } from "node:fs/promises";
@@ -58,6 +60,9 @@ test("a book handed off by the program is received by the helper and filled in u
     await invoke("save_project", { project });
     await invoke("set_cover_image", { id: made.id, slot: "front", path: front });
 
+    await assert.rejects(invoke("start_kdp_publishing", { id: made.id, authorized: false }), /Set up the browser helper first/);
+    const helperFolder = await invoke("prepare_vellora_helper_folder", {});
+
     const disclosure = await invoke("kdp_ai_disclosure", { id: made.id });
     assert.deepEqual(disclosure.images, { extent: "None", tools: "" }, "pictures the user brought are not disclosed");
 
@@ -67,9 +72,11 @@ test("a book handed off by the program is received by the helper and filled in u
     const out = path.join(folder, "out");
     assert.equal((await readdir(out)).filter((n) => n.startsWith(".handoff-")).length, 1);
 
-    browser = await launchHelperBrowser(site);
+    browser = await launchHelperBrowser(site, { helperFolder });
     const page = await browser.context.newPage();
     await page.goto(address);
+    const summary = await browser.sayYes(page);
+    assert.deepEqual([summary.title, summary.author], ["Garden Dreams", "Ada Inkwell"]);
     await eventually(async () => ((await readdir(out)).some((n) => n.startsWith(".handoff-")) ? null : true), "the receipt");
     const run = await eventually(async () => {
       const r = (await browser.journal()).publishingRun;

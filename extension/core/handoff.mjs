@@ -2,12 +2,25 @@
 // 127.0.0.1 at the port of the hand-off page that sent the token, with that
 // token, and follows no redirect, so a page elsewhere cannot steer the helper
 // to another server or have it carry the token there.
+//
+// Any local process can serve a page on 127.0.0.1, so the helper takes a book
+// only when the answers are signed with the key the program wrote into the
+// helper's folder when it prepared it ("pairing.json"); its own requests are
+// signed with that key too, so a token read off the browser's command line
+// gets another process nothing. The key itself never leaves the helper.
 import { importBundle } from "./bundle.mjs";
 import { validatePreparation } from "./preparation.mjs";
 import { categoryPlan } from "./categories.mjs";
 
 const SESSION_LIMIT = 65536;
 const INVALID = "Invalid app transfer. Start again from the app.";
+export const NOT_PAIRED =
+  "This helper is not paired with Folvyn. In Folvyn, use Set up browser helper, load the folder it prepares in this browser, then start again from the app.";
+export const FORGED = "This transfer did not come from Folvyn on this computer, so nothing was received. Start again from Folvyn.";
+const CUT_OFF = "The connection to Folvyn stopped during the transfer. Keep the app open and start again from the app.";
+// Downloads of the bundle tried before giving up: the program serves a
+// dropped one again for as long as the hand-off lasts.
+const BUNDLE_ATTEMPTS = 3;
 
 function fail(message) {
   throw new Error(message);
@@ -28,14 +41,39 @@ export function handoffOrigin(senderUrl, token) {
   return `http://127.0.0.1:${u.port}`;
 }
 
-function request(url, token, method, timeoutMs) {
+const hex = (bytes) => Array.from(new Uint8Array(bytes), (b) => b.toString(16).padStart(2, "0")).join("");
+
+/** The pairing key the program wrote into this helper's folder, or null. */
+export async function loadPairingKey() {
+  try {
+    const res = await fetch(chrome.runtime.getURL("pairing.json"), { cache: "no-store" });
+    const key = res.ok ? (await res.json())?.key : null;
+    return typeof key === "string" && /^[0-9a-f]{64}$/.test(key) ? key : null;
+  } catch {
+    return null;
+  }
+}
+
+/** HMAC-SHA256 of the text under the key, hex. */
+export async function sign(key, text) {
+  const enc = new TextEncoder();
+  const k = await crypto.subtle.importKey("raw", enc.encode(key), { name: "HMAC", hash: "SHA-256" }, false, ["sign"]);
+  return hex(await crypto.subtle.sign("HMAC", k, enc.encode(text)));
+}
+
+const host = (origin) => new URL(origin).host;
+export const requestText = (method, target, hostText, token) => `vellora-request\n${method}\n${target}\n${hostText}\n${token}`;
+export const responseText = (target, hostText, token, bodySha256) => `vellora-response\n${target}\n${hostText}\n${token}\n${bodySha256}`;
+
+async function request(origin, target, token, key, method, timeoutMs) {
+  const signature = await sign(key, requestText(method, target, host(origin), token));
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
   const done = () => clearTimeout(timer);
   return {
-    response: fetch(url, {
+    response: fetch(`${origin}${target}`, {
       method,
-      headers: { Authorization: `Bearer ${token}` },
+      headers: { Authorization: `Bearer ${token}`, "X-Vellora-Signature": signature },
       credentials: "omit",
       cache: "no-store",
       redirect: "error",
@@ -45,8 +83,9 @@ function request(url, token, method, timeoutMs) {
   };
 }
 
-async function fetchBytes(origin, route, token, limit, what) {
-  const { response, done } = request(`${origin}/vellora-helper/${route}`, token, "GET", 120000);
+async function fetchBytes(origin, route, token, key, limit, what) {
+  const target = `/vellora-helper/${route}`;
+  const { response, done } = await request(origin, target, token, key, "GET", 120000);
   try {
     let res;
     try {
@@ -71,12 +110,26 @@ async function fetchBytes(origin, route, token, limit, what) {
       }
     } catch (error) {
       if (error.message === "The app transfer was incomplete.") throw error;
-      fail("The connection to Folvyn stopped during the transfer. Keep the app open and start again from the app.");
+      fail(CUT_OFF);
     }
     if (received !== length) fail("The app transfer was incomplete.");
+    const digest = hex(await crypto.subtle.digest("SHA-256", out));
+    const expected = await sign(key, responseText(target, host(origin), token, digest));
+    if (res.headers.get("X-Vellora-Signature") !== expected) fail(FORGED);
     return out;
   } finally {
     done();
+  }
+}
+
+/** The bundle, fetched again when a download broke off half-way. */
+async function fetchBundle(origin, token, key) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      return await fetchBytes(origin, "bundle", token, key, 0, "the book files");
+    } catch (error) {
+      if (error.message !== CUT_OFF || attempt >= BUNDLE_ATTEMPTS) throw error;
+    }
   }
 }
 
@@ -95,10 +148,11 @@ function checkSession(s) {
   return s;
 }
 
-/** Fetches and checks the session and the bundle: {session, book, plan}. */
-export async function receiveAppBook(senderUrl, token) {
+/** Fetches and checks the session and the bundle: {session, book, plan}. `key` is the pairing key. */
+export async function receiveAppBook(senderUrl, token, key) {
   const origin = handoffOrigin(senderUrl, token);
-  const sessionBytes = await fetchBytes(origin, "session", token, SESSION_LIMIT, "the book details");
+  if (typeof key !== "string" || !/^[0-9a-f]{64}$/.test(key)) fail(NOT_PAIRED);
+  const sessionBytes = await fetchBytes(origin, "session", token, key, SESSION_LIMIT, "the book details");
   let session;
   try {
     session = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(sessionBytes));
@@ -106,7 +160,7 @@ export async function receiveAppBook(senderUrl, token) {
     fail("Unsupported app transfer. Update the app and helper together.");
   }
   checkSession(session);
-  const bundle = await fetchBytes(origin, "bundle", token, 0, "the book files");
+  const bundle = await fetchBundle(origin, token, key);
   const { manifest, files } = await importBundle(bundle);
   const plan = categoryPlan(manifest, session.preparation);
   if (plan.unresolved.length > 0 || plan.categories.length === 0) fail("Choose current categories in the app before starting KDP.");
@@ -118,9 +172,9 @@ export async function receiveAppBook(senderUrl, token) {
 }
 
 /** Tells the program the book arrived; it then stops serving. A failure is not the helper's concern. */
-export async function acknowledgeAppBook(senderUrl, token) {
+export async function acknowledgeAppBook(senderUrl, token, key) {
   const origin = handoffOrigin(senderUrl, token);
-  const { response, done } = request(`${origin}/vellora-helper/received`, token, "POST", 5000);
+  const { response, done } = await request(origin, "/vellora-helper/received", token, key, "POST", 5000);
   try {
     await response;
   } catch {

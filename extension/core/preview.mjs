@@ -5,28 +5,33 @@ import { KDP_ORIGIN } from "./run-state.mjs";
 
 /** Page world: checks KDP's validation and presses approve once it allows it. */
 export function previewAction({ expectedPath, title, pageCount, draftId }) {
-  const norm = (s) => String(s ?? "").replace(/\s+/g, " ").trim();
-  if (location.origin !== "https://kdp.amazon.com" || location.pathname !== expectedPath || !/^\/print-preview\/[^/]+$/.test(expectedPath)) {
-    throw new Error("KDP preview changed.");
+  try {
+    const norm = (s) => String(s ?? "").replace(/\s+/g, " ").trim();
+    if (location.origin !== "https://kdp.amazon.com" || location.pathname !== expectedPath || !/^\/print-preview\/[^/]+$/.test(expectedPath)) {
+      throw new Error("KDP preview changed.");
+    }
+    const header = document.querySelector("#header-book-title");
+    if (!header) return { ready: false, approved: false };
+    if (norm(header.textContent) !== norm(title)) throw new Error("This preview belongs to another book.");
+    if (draftId) {
+      const exit = document.querySelector("#printpreview_exit_button a");
+      const path = exit ? new URL(exit.getAttribute("href"), location.href).pathname : "";
+      if (!path.endsWith(`/paperback/${encodeURIComponent(draftId)}/content`)) throw new Error("Preview draft identity does not match this run.");
+    }
+    const errors = document.querySelector("#HasErrors")?.value;
+    if (errors === "true") {
+      throw new Error("KDP found print errors. Review the highlighted pages in Print Previewer, correct the PDF in the app, and upload it again.");
+    }
+    if (errors !== "false") return { ready: false, approved: false };
+    if (Number(document.querySelector("#maxPages")?.value) !== pageCount) throw new Error("KDP preview page count differs from the exported book.");
+    const approve = document.querySelector("#printpreview_approve_submit input[type=submit]");
+    if (!approve || approve.disabled || approve.getClientRects().length === 0) return { ready: false, approved: false };
+    approve.click();
+    return { ready: true, approved: true };
+  } catch (error) {
+    // A throw would reach the worker as a bare null.
+    return { error: String(error?.message ?? error) };
   }
-  const header = document.querySelector("#header-book-title");
-  if (!header) return { ready: false, approved: false };
-  if (norm(header.textContent) !== norm(title)) throw new Error("This preview belongs to another book.");
-  if (draftId) {
-    const exit = document.querySelector("#printpreview_exit_button a");
-    const path = exit ? new URL(exit.getAttribute("href"), location.href).pathname : "";
-    if (!path.endsWith(`/paperback/${encodeURIComponent(draftId)}/content`)) throw new Error("Preview draft identity does not match this run.");
-  }
-  const errors = document.querySelector("#HasErrors")?.value;
-  if (errors === "true") {
-    throw new Error("KDP found print errors. Review the highlighted pages in Print Previewer, correct the PDF in the app, and upload it again.");
-  }
-  if (errors !== "false") return { ready: false, approved: false };
-  if (Number(document.querySelector("#maxPages")?.value) !== pageCount) throw new Error("KDP preview page count differs from the exported book.");
-  const approve = document.querySelector("#printpreview_approve_submit input[type=submit]");
-  if (!approve || approve.disabled || approve.getClientRects().length === 0) return { ready: false, approved: false };
-  approve.click();
-  return { ready: true, approved: true };
 }
 
 const previewPathOf = (url) => {

@@ -99,3 +99,46 @@ export function handoffStage(boundRun, fingerprint) {
   if (!boundRun || boundRun.fingerprint !== fingerprint) return "details";
   return boundRun.stage === "details" || boundRun.stage === "content" ? boundRun.stage : "content";
 }
+
+// ---------------------------------------------------------------- the user's yes
+
+/** The hand-off's own answers ask for direct publication at its price. */
+export const asksToPublish = (p) =>
+  p?.completion === "publish-directly" && p.authorizePublish === true && p.acceptTerms === true && p.worldwideRights === true;
+
+/**
+ * What the helper shows before it creates a paperback or presses Publish:
+ * {title, author, price, presses}. `draftId` is the real draft the book is
+ * bound to, when it has one.
+ */
+export function bookSummary(book, draftId = null) {
+  const p = book.preparation ?? {};
+  const author = [p.authorFirst, p.authorLast].filter((s) => typeof s === "string" && s.trim() !== "").join(" ") || book.manifest.book.author;
+  const publish = asksToPublish(p);
+  const presses = [
+    draftId ? `Nothing new: your KDP draft ${draftId} is opened again` : "Create paperback, on your KDP Bookshelf",
+    "Save and Continue, on Details and Content",
+    "Launch Previewer, then Approve in the Print Previewer",
+    publish ? `Publish Your Paperback Book, at $${p.amazonComPrice} on Amazon.com` : "Nothing on Pricing: the helper stops there and publishes nothing",
+  ];
+  return { title: book.manifest.book.title, author, price: publish ? `$${p.amazonComPrice} (Amazon.com)` : "Not set: the helper stops at Pricing", presses };
+}
+
+/** The record of the user's yes for this book and these answers. */
+export async function approvalFor(book) {
+  const p = book.preparation;
+  const publish = asksToPublish(p);
+  return { fingerprint: await bookFingerprint(book.manifest, p), publish, price: publish ? p.amazonComPrice : null, at: Date.now() };
+}
+
+export async function loadApproval(area = local()) {
+  const { approval } = await area.get("approval");
+  return approval ?? null;
+}
+
+/** A paperback may be created for the book the user said yes to. */
+export const mayCreate = (approval, fingerprint) => !!approval && approval.fingerprint === fingerprint;
+
+/** Publish may be pressed only after a yes that covered publishing at this very price. */
+export const mayPublish = (approval, fingerprint, p) =>
+  mayCreate(approval, fingerprint) && approval.publish === true && asksToPublish(p) && approval.price === p.amazonComPrice;

@@ -1,8 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { acknowledgeAppBook, receiveAppBook } from "../core/handoff.mjs";
-import { bundle, handoffEndpoint, preparation, session } from "./support.mjs";
+import { FORGED, NOT_PAIRED, acknowledgeAppBook, receiveAppBook } from "../core/handoff.mjs";
+import { bundle, handoffEndpoint, pairingKey, preparation, session } from "./support.mjs";
 
 async function withEndpoint(options, body) {
   const endpoint = await handoffEndpoint(options);
@@ -17,17 +17,21 @@ test("receives the session and the bundle with the token, then acknowledges once
   const b = bundle();
   const s = session(preparation());
   await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
-    const got = await receiveAppBook(e.pageUrl, e.token);
+    const got = await receiveAppBook(e.pageUrl, e.token, pairingKey);
     assert.equal(got.session.sessionId, s.sessionId);
     assert.deepEqual(got.book.manifest, b.manifest);
     assert.equal(got.book.projectId, "book-1");
     assert.deepEqual(got.plan.categories.map((c) => c.nodeId), ["1007"]);
-    for (const r of e.requests) assert.equal(r.headers.authorization, `Bearer ${e.token}`);
+    for (const r of e.requests) {
+      assert.equal(r.headers.authorization, `Bearer ${e.token}`);
+      assert.match(r.headers["x-vellora-signature"], /^[0-9a-f]{64}$/);
+      assert.equal(JSON.stringify(r.headers).includes(pairingKey), false, "the key itself is never sent");
+    }
     assert.equal(e.requests.some((r) => r.headers.cookie), false);
-    await acknowledgeAppBook(e.pageUrl, e.token);
+    await acknowledgeAppBook(e.pageUrl, e.token, pairingKey);
     assert.equal(e.received, true);
     // One-time: the endpoint is gone after the receipt.
-    await assert.rejects(receiveAppBook(e.pageUrl, e.token), {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), {
       message: "Could not connect to Folvyn to receive the book details. Keep the app open, then start a new transfer from the app.",
     });
   });
@@ -44,7 +48,7 @@ test("only the loopback hand-off page and a well-formed token are accepted", asy
     ["http://127.0.0.1:4000/vellora-helper/", "a".repeat(63)],
   ];
   for (const [url, t] of cases) {
-    await assert.rejects(receiveAppBook(url, t), { message: "Invalid app transfer. Start again from the app." }, url);
+    await assert.rejects(receiveAppBook(url, t, pairingKey), { message: "Invalid app transfer. Start again from the app." }, url);
   }
 });
 
@@ -53,17 +57,17 @@ test("refused, oversized, unsized, cut-off and redirected transfers fail with th
   const s = session(preparation());
   const refused = "The app transfer expired or was refused. Start again from the app.";
   await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
-    await assert.rejects(receiveAppBook(e.pageUrl, "b".repeat(64)), { message: refused });
+    await assert.rejects(receiveAppBook(e.pageUrl, "b".repeat(64), pairingKey), { message: refused });
   });
   await withEndpoint({ session: { ...s, padding: "x".repeat(65536) }, bundleBytes: b.bytes }, async (e) => {
-    await assert.rejects(receiveAppBook(e.pageUrl, e.token), { message: "Invalid app transfer size." });
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), { message: "Invalid app transfer size." });
   });
   const unsized = (req, res, bytes) => {
     res.writeHead(200, { "Content-Type": "application/json" });
     res.end(bytes);
   };
   await withEndpoint({ session: s, bundleBytes: b.bytes, onSession: unsized }, async (e) => {
-    await assert.rejects(receiveAppBook(e.pageUrl, e.token), { message: "Invalid app transfer size." });
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), { message: "Invalid app transfer size." });
   });
   const cutOff = (req, res, bytes) => {
     res.writeHead(200, { "Content-Type": "application/zip", "Content-Length": bytes.length });
@@ -71,7 +75,7 @@ test("refused, oversized, unsized, cut-off and redirected transfers fail with th
     setTimeout(() => res.destroy(), 50);
   };
   await withEndpoint({ session: s, bundleBytes: b.bytes, onBundle: cutOff }, async (e) => {
-    await assert.rejects(receiveAppBook(e.pageUrl, e.token), {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), {
       message: "The connection to Folvyn stopped during the transfer. Keep the app open and start again from the app.",
     });
   });
@@ -89,7 +93,7 @@ test("refused, oversized, unsized, cut-off and redirected transfers fail with th
   };
   try {
     await withEndpoint({ session: s, bundleBytes: b.bytes, onBundle: redirect }, async (e) => {
-      await assert.rejects(receiveAppBook(e.pageUrl, e.token), {
+      await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), {
         message: "Could not connect to Folvyn to receive the book files. Keep the app open, then start a new transfer from the app.",
       });
     });
@@ -111,7 +115,38 @@ test("the session and the book are checked before anything is kept", async () =>
   ];
   for (const [s, b, message] of cases) {
     await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
-      await assert.rejects(receiveAppBook(e.pageUrl, e.token), { message });
+      await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), { message });
     });
   }
+});
+
+test("a server the helper is not paired with gets nothing taken from it, and an unpaired helper takes nothing", async () => {
+  const b = bundle();
+  const s = session(preparation({ completion: "publish-directly", amazonComPrice: "9.99", worldwideRights: true, acceptTerms: true, authorizePublish: true }));
+  // Another local process serving its own valid book with its own token,
+  // answering every request and signing with a key of its own.
+  await withEndpoint({ session: s, bundleBytes: b.bytes, key: "0".repeat(64), checkSignature: false }, async (e) => {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), { message: FORGED });
+    assert.equal(e.requests.some((r) => r.url === "/vellora-helper/bundle"), false, "not even the bundle is fetched");
+  });
+  await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token, null), { message: NOT_PAIRED });
+    assert.equal(e.requests.length, 0);
+  });
+});
+
+test("a bundle download cut off half-way is fetched again", async () => {
+  const b = bundle();
+  let attempts = 0;
+  const cutOnce = (req, res, bytes, signedAnswer) => {
+    if (++attempts > 1) return signedAnswer("application/zip", Buffer.from(bytes));
+    res.writeHead(200, { "Content-Type": "application/zip", "Content-Length": bytes.length });
+    res.write(Buffer.from(bytes.subarray(0, 100)));
+    setTimeout(() => res.destroy(), 50);
+  };
+  await withEndpoint({ session: session(preparation()), bundleBytes: b.bytes, onBundle: cutOnce }, async (e) => {
+    const got = await receiveAppBook(e.pageUrl, e.token, pairingKey);
+    assert.deepEqual(got.book.manifest, b.manifest);
+    assert.equal(attempts, 2);
+  });
 });

@@ -1,9 +1,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl, handoffStage, loadRun, saveRun, submissionFor,
+  approvalFor, beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl, handoffStage, loadRun, mayCreate, mayPublish,
+  saveRun, submissionFor,
 } from "../core/run-state.mjs";
-import { manifestFor, memoryArea, pdf, preparation } from "./support.mjs";
+import { bundle, manifestFor, memoryArea, pdf, preparation } from "./support.mjs";
 
 test("draft addresses", () => {
   const k = "https://kdp.amazon.com";
@@ -64,4 +65,24 @@ test("a hand-off of a bound book goes back to its stage, or to Details when anyt
     [{ fingerprint: "f", stage: "submission" }, "content"],
   ];
   for (const [run, stage] of cases) assert.equal(handoffStage(run, "f"), stage, JSON.stringify(run));
+});
+
+test("creating needs the user's yes for this book, and Publish a yes for publishing at this very price; the hand-off's flags never stand in", async () => {
+  const b = bundle();
+  const direct = preparation({ completion: "publish-directly", amazonComPrice: "9.99", worldwideRights: true, acceptTerms: true, authorizePublish: true });
+  const fingerprint = await bookFingerprint(b.manifest, direct);
+  const yes = await approvalFor({ manifest: b.manifest, preparation: direct });
+  const yesToStop = await approvalFor({ manifest: b.manifest, preparation: preparation() });
+  const other = await approvalFor({ manifest: bundle({ title: "Another Book" }).manifest, preparation: direct });
+  const cases = [
+    ["no yes", null, direct, false, false],
+    ["yes to this book at this price", yes, direct, true, true],
+    ["yes at another price", yes, { ...direct, amazonComPrice: "19.99" }, true, false],
+    ["yes to stopping at Pricing", yesToStop, direct, true, false],
+    ["yes to another book", other, direct, false, false],
+  ];
+  for (const [name, approval, p, create, publish] of cases) {
+    assert.equal(mayCreate(approval, fingerprint), create, name);
+    assert.equal(mayPublish(approval, fingerprint, p), publish, name);
+  }
 });

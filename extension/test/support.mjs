@@ -1,7 +1,7 @@
 // Test fixtures: publishing bundles made the way the program makes them (and
 // spoilt on purpose), and a stand-in on 127.0.0.1 for the program's hand-off
-// endpoint that speaks its protocol: routes, response heads, host, origin and
-// bearer-token checks, and one-time use.
+// endpoint that speaks its protocol: routes, response heads, host, origin,
+// bearer-token and signature checks, signed answers, and one-time use.
 import http from "node:http";
 import { createHash, randomBytes, randomUUID } from "node:crypto";
 import { readFileSync } from "node:fs";
@@ -9,6 +9,10 @@ import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { deflateRawSync } from "node:zlib";
 import { crc32 } from "../core/bundle.mjs";
+import { requestText, responseText, sign } from "../core/handoff.mjs";
+
+/** The pairing key of the helper under test, as the program writes it into "pairing.json". */
+export const pairingKey = randomBytes(32).toString("hex");
 
 export const extensionDir = path.join(path.dirname(fileURLToPath(import.meta.url)), "..");
 const sha = (b) => createHash("sha256").update(b).digest("hex");
@@ -141,33 +145,44 @@ export function preparation(changes = {}) {
 /**
  * The program's hand-off endpoint: GET /vellora-helper/ (the page), GET
  * session and bundle, POST received (then it stops). `session` and `bundle`
- * may be overridden with raw handlers to misbehave.
+ * may be overridden with raw handlers to misbehave. `key` is the pairing key
+ * it signs with: another key makes it a server the helper was not paired
+ * with; `checkSignature` false makes it answer requests it cannot check.
+ * The raw handlers get a fourth argument that writes a signed answer.
  */
-export async function handoffEndpoint({ session, bundleBytes, onSession, onBundle } = {}) {
+export async function handoffEndpoint({ session, bundleBytes, onSession, onBundle, key = pairingKey, checkSignature = true } = {}) {
   const token = randomBytes(32).toString("hex");
   const sessionBytes = Buffer.from(JSON.stringify(session));
   const page = readFileSync(path.join(extensionDir, "handoff.html"));
   const requests = [];
   let received = false;
-  const server = http.createServer((req, res) => {
+  const head = (type, length, signature) => ({
+    "Content-Type": type,
+    "Content-Length": length,
+    "Cache-Control": "no-store",
+    "Referrer-Policy": "no-referrer",
+    "X-Content-Type-Options": "nosniff",
+    "Content-Security-Policy": "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'",
+    ...(signature ? { "X-Vellora-Signature": signature } : {}),
+    Connection: "close",
+  });
+  const signed = async (target, body) => sign(key, responseText(target, `127.0.0.1:${server.address().port}`, token, sha(body)));
+  const server = http.createServer(async (req, res) => {
     requests.push({ method: req.method, url: req.url, headers: req.headers });
     const answer = (status, type, body = Buffer.alloc(0)) => {
-      res.writeHead(status, {
-        "Content-Type": type,
-        "Content-Length": body.length,
-        "Cache-Control": "no-store",
-        "Referrer-Policy": "no-referrer",
-        "X-Content-Type-Options": "nosniff",
-        "Content-Security-Policy": "default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'",
-        Connection: "close",
-      });
+      res.writeHead(status, head(type, body.length));
       res.end(body);
     };
-    if ((req.headers.host ?? "").trim() !== `127.0.0.1:${server.address().port}`) return answer(400, "text/plain");
+    const hostText = `127.0.0.1:${server.address().port}`;
+    if ((req.headers.host ?? "").trim() !== hostText) return answer(400, "text/plain");
     if (req.method === "GET" && req.url === "/vellora-helper/") return answer(200, "text/html; charset=utf-8", page);
     const origin = req.headers.origin;
     if (origin !== undefined && !(origin.trim().length === 51 && origin.trim().startsWith("chrome-extension://"))) return answer(403, "text/plain");
     if ((req.headers.authorization ?? "").trim() !== `Bearer ${token}`) return answer(403, "text/plain");
+    const proof = (req.headers["x-vellora-signature"] ?? "").trim();
+    if (checkSignature && proof !== (await sign(key, requestText(req.method, req.url, hostText, token)))) {
+      return answer(403, "text/plain");
+    }
     if (req.method === "POST" && req.url === "/vellora-helper/received") {
       answer(204, "text/plain");
       received = true;
@@ -175,13 +190,17 @@ export async function handoffEndpoint({ session, bundleBytes, onSession, onBundl
       server.closeAllConnections?.();
       return;
     }
+    const signedAnswer = async (type, body) => {
+      res.writeHead(200, head(type, body.length, await signed(req.url, body)));
+      res.end(body);
+    };
     if (req.method === "GET" && req.url === "/vellora-helper/session") {
-      if (onSession) return onSession(req, res, sessionBytes);
-      return answer(200, "application/json", sessionBytes);
+      if (onSession) return onSession(req, res, sessionBytes, signedAnswer);
+      return signedAnswer("application/json", sessionBytes);
     }
     if (req.method === "GET" && req.url === "/vellora-helper/bundle") {
-      if (onBundle) return onBundle(req, res, bundleBytes);
-      return answer(200, "application/zip", Buffer.from(bundleBytes));
+      if (onBundle) return onBundle(req, res, bundleBytes, signedAnswer);
+      return signedAnswer("application/zip", Buffer.from(bundleBytes));
     }
     return answer(404, "text/plain");
   });

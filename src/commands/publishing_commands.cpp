@@ -134,7 +134,8 @@ std::string save_vellora_helper(App& app, const CommandMessage& message)
 std::string prepare_vellora_helper_folder(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const fs::path folder = state->app_data / "browser-helper" / "vellora-helper";
+    const fs::path folder = helper::helper_folder(state->app_data);
+    helper::ensure_pairing_key(folder);
     for (const helper::HelperFile& file : helper::helper_files()) {
         const fs::path path = folder / std::string(file.name);
         std::error_code error;

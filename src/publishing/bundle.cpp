@@ -15,6 +15,7 @@
 #include "kdp/kdp.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
+#include "publishing/work_files.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
 
@@ -72,10 +73,22 @@ std::vector<std::string> split_levels(const std::string& path)
     return segments;
 }
 
-// Removes the work folder on every way out of the bundle.
+// Removes the work folder on every way out of the bundle, and at the
+// program's exit when the bundle is cut off by it.
 struct WorkFolder {
+    explicit WorkFolder(fs::path folder)
+        : path(std::move(folder))
+    {
+        keep_work_path(path);
+    }
+    ~WorkFolder()
+    {
+        bookzip::remove_temp_folder(path);
+        forget_work_path(path);
+    }
+    WorkFolder(const WorkFolder&) = delete;
+    WorkFolder& operator=(const WorkFolder&) = delete;
     fs::path path;
-    ~WorkFolder() { bookzip::remove_temp_folder(path); }
 };
 
 void check_listing(const model::Project& project)
@@ -236,7 +249,7 @@ BundleResult pack_publishing_bundle(const model::Project& project, const fs::pat
 
     const fs::path out = book_folder / "out";
     fs::create_directories(out);
-    WorkFolder work{out / (".publishing-" + uuid_v4())};
+    WorkFolder work{out / (std::string(work_folder_prefix) + uuid_v4())};
     if (!fs::create_directory(work.path))
         throw Error("cannot create " + work.path.string() + ": it exists");
     const fs::path interior_file = work.path / "interior.pdf";

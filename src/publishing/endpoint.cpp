@@ -1,9 +1,13 @@
 #include "publishing/endpoint.hpp"
 
 #include "base/error.hpp"
+#include "base/ids.hpp"
 #include "base/unicode.hpp"
+#include "publishing/work_files.hpp"
 
 #include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -14,8 +18,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
+#include <condition_variable>
 #include <cstring>
+#include <map>
+#include <mutex>
 #include <system_error>
 #include <thread>
 
@@ -57,15 +65,12 @@ std::optional<std::string_view> first_header(const RequestHead& head, std::strin
     return std::nullopt;
 }
 
-bool token_matches(std::optional<std::string_view> authorization, std::string_view token)
+// Compares in constant time, so that timing tells nothing about the secret.
+// The length of what is compared is no secret.
+bool same_secret(std::optional<std::string_view> sent, std::string_view expected)
 {
-    if (!authorization || token.empty())
-        return false;
-    const std::string expected = "Bearer " + std::string(token);
-    // The length of a bearer value is no secret; its bytes are compared in
-    // constant time so that timing tells nothing about the token.
-    return authorization->size() == expected.size()
-        && CRYPTO_memcmp(authorization->data(), expected.data(), expected.size()) == 0;
+    return sent && !expected.empty() && sent->size() == expected.size()
+        && CRYPTO_memcmp(sent->data(), expected.data(), expected.size()) == 0;
 }
 
 std::chrono::milliseconds left_until(Clock::time_point deadline)
@@ -141,13 +146,14 @@ struct Descriptor {
     }
 };
 
-bool send_bundle(int fd, const fs::path& bundle, Clock::time_point deadline)
+bool send_bundle(int fd, const fs::path& bundle, std::string_view signature, Clock::time_point deadline)
 {
     Descriptor file{::open(bundle.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
     struct stat info {};
     if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
         return false;
-    if (!send_all(fd, response_head("200 OK", "application/zip", static_cast<std::uint64_t>(info.st_size)), deadline))
+    if (!send_all(fd, response_head("200 OK", "application/zip", static_cast<std::uint64_t>(info.st_size), signature),
+            deadline))
         return false;
     std::array<char, 8192> piece{};
     for (;;) {
@@ -163,14 +169,41 @@ bool send_bundle(int fd, const fs::path& bundle, Clock::time_point deadline)
     }
 }
 
-void serve_connection(int fd, HandoffServer& server, SpentRoutes& spent)
+// What the endpoint's thread and its connection threads share.
+struct Shared {
+    explicit Shared(HandoffServer moved)
+        : server(std::move(moved))
+    {
+    }
+    HandoffServer server; // its listener stays with the endpoint's thread
+    std::string host;
+    std::string session_signature;
+    std::string bundle_signature;
+    std::mutex mutex;
+    std::condition_variable ended;
+    SpentRoutes spent;
+    struct Live {
+        int fd = -1;
+        bool reading_head = true;
+    };
+    std::map<std::uint64_t, Live> live; // by order of acceptance
+};
+
+void serve_connection(int fd, std::uint64_t id, Shared& shared)
 {
+    HandoffServer& server = shared.server;
     const Clock::time_point accepted = Clock::now();
     const std::optional<std::string> head = read_head(fd, accepted + server.times.head);
     if (!head)
         return;
     const Clock::time_point deadline = accepted + server.times.connection;
-    switch (route_request(*head, server.listener.host(), server.token, spent)) {
+    Route route = Route::close;
+    {
+        std::lock_guard lock(shared.mutex);
+        shared.live[id].reading_head = false;
+        route = route_request(*head, shared.host, server.token, server.key, shared.spent);
+    }
+    switch (route) {
     case Route::close:
         return;
     case Route::bad_request:
@@ -186,18 +219,50 @@ void serve_connection(int fd, HandoffServer& server, SpentRoutes& spent)
         send_all(fd, response_head("200 OK", "text/html; charset=utf-8", server.page.size()) + server.page, deadline);
         return;
     case Route::session:
-        spent.session = true;
-        send_all(fd, response_head("200 OK", "application/json", server.session.size()) + server.session, deadline);
+        if (send_all(fd,
+                response_head("200 OK", "application/json", server.session.size(), shared.session_signature)
+                    + server.session,
+                deadline)) {
+            std::lock_guard lock(shared.mutex);
+            shared.spent.session = true;
+        }
         return;
     case Route::bundle:
-        spent.bundle = true;
-        send_bundle(fd, server.bundle, deadline);
+        if (send_bundle(fd, server.bundle, shared.bundle_signature, deadline)) {
+            std::lock_guard lock(shared.mutex);
+            shared.spent.bundle = true;
+        }
         return;
     case Route::receipt:
         if (send_empty(fd, "204 No Content", deadline))
             server.stop->store(true);
         return;
     }
+}
+
+// Takes a new connection into the shared table, making room when it is
+// full by cutting off the oldest connection still sending its head. Answers
+// false when there is no room.
+bool admit(Shared& shared, std::uint64_t id, int fd)
+{
+    std::lock_guard lock(shared.mutex);
+    if (shared.live.size() >= max_connections) {
+        auto idle = std::ranges::find_if(shared.live, [](const auto& entry) { return entry.second.reading_head; });
+        if (idle == shared.live.end())
+            return false;
+        ::shutdown(idle->second.fd, SHUT_RDWR);
+        idle->second.reading_head = false;
+    }
+    shared.live[id] = {fd, true};
+    return true;
+}
+
+void finish(Shared& shared, std::uint64_t id, int fd)
+{
+    std::lock_guard lock(shared.mutex);
+    ::close(fd);
+    shared.live.erase(id);
+    shared.ended.notify_all();
 }
 
 } // namespace
@@ -273,7 +338,34 @@ RequestHead parse_request_head(std::string_view head)
     return parsed;
 }
 
-Route route_request(std::string_view head, std::string_view host, std::string_view token, const SpentRoutes& spent)
+std::string handoff_signature(std::string_view key, std::string_view text)
+{
+    std::array<unsigned char, EVP_MAX_MD_SIZE> mac{};
+    unsigned int size = 0;
+    if (!HMAC(EVP_sha256(), key.data(), static_cast<int>(key.size()), reinterpret_cast<const unsigned char*>(text.data()),
+            text.size(), mac.data(), &size))
+        throw Error("cannot sign the hand-off");
+    return hex_lower(std::span<const std::uint8_t>(mac.data(), size));
+}
+
+std::string request_signature(
+    std::string_view key, std::string_view method, std::string_view target, std::string_view host, std::string_view token)
+{
+    return handoff_signature(key,
+        "vellora-request\n" + std::string(method) + "\n" + std::string(target) + "\n" + std::string(host) + "\n"
+            + std::string(token));
+}
+
+std::string response_signature(std::string_view key, std::string_view target, std::string_view host,
+    std::string_view token, std::string_view body_sha256)
+{
+    return handoff_signature(key,
+        "vellora-response\n" + std::string(target) + "\n" + std::string(host) + "\n" + std::string(token) + "\n"
+            + std::string(body_sha256));
+}
+
+Route route_request(std::string_view head, std::string_view host, std::string_view token, std::string_view key,
+    const SpentRoutes& spent)
 {
     if (!is_valid_utf8(head))
         return Route::close;
@@ -289,7 +381,12 @@ Route route_request(std::string_view head, std::string_view host, std::string_vi
     if (auto origin = first_header(parsed, "Origin");
         origin && (origin->size() != extension_origin_size || !origin->starts_with(extension_origin)))
         return Route::forbidden;
-    if (!token_matches(first_header(parsed, "Authorization"), token))
+    if (token.empty() || !same_secret(first_header(parsed, "Authorization"), "Bearer " + std::string(token)))
+        return Route::forbidden;
+    // The token alone can be read off the browser's command line; only the
+    // helper this program prepared holds the key.
+    if (key.empty()
+        || !same_secret(first_header(parsed, signature_header), request_signature(key, method, target, host, token)))
         return Route::forbidden;
     if (method == "POST" && target == "/vellora-helper/received")
         return Route::receipt;
@@ -300,7 +397,8 @@ Route route_request(std::string_view head, std::string_view host, std::string_vi
     return Route::not_found;
 }
 
-std::string response_head(std::string_view status, std::string_view content_type, std::uint64_t length)
+std::string response_head(
+    std::string_view status, std::string_view content_type, std::uint64_t length, std::string_view signature)
 {
     std::string head = "HTTP/1.1 " + std::string(status) + "\r\n";
     head += "Content-Type: " + std::string(content_type) + "\r\n";
@@ -308,8 +406,10 @@ std::string response_head(std::string_view status, std::string_view content_type
     head += "Cache-Control: no-store\r\n"
             "Referrer-Policy: no-referrer\r\n"
             "X-Content-Type-Options: nosniff\r\n"
-            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'\r\n"
-            "Connection: close\r\n"
+            "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'\r\n";
+    if (!signature.empty())
+        head += std::string(signature_header) + ": " + std::string(signature) + "\r\n";
+    head += "Connection: close\r\n"
             "\r\n";
     return head;
 }
@@ -317,25 +417,59 @@ std::string response_head(std::string_view status, std::string_view content_type
 void serve_handoff(HandoffServer server)
 {
     const Clock::time_point deadline = Clock::now() + server.times.lifetime;
-    SpentRoutes spent;
-    while (!server.stop->load() && Clock::now() < deadline) {
-        pollfd entry{server.listener.descriptor(), POLLIN, 0};
-        const auto wait = std::min(server.times.idle_poll, left_until(deadline));
+    // The listening socket closes when this function returns, whatever
+    // connection thread still holds the shared state.
+    const Listener listener(std::move(server.listener));
+    auto shared = std::make_shared<Shared>(std::move(server));
+    {
+        const HandoffServer& s = shared->server;
+        shared->host = listener.host();
+        shared->session_signature =
+            response_signature(s.key, "/vellora-helper/session", shared->host, s.token, hex_lower(sha256(s.session)));
+        shared->bundle_signature =
+            response_signature(s.key, "/vellora-helper/bundle", shared->host, s.token, s.bundle_sha256);
+    }
+    const int listening = listener.descriptor();
+    std::uint64_t next_id = 0;
+    while (!shared->server.stop->load() && Clock::now() < deadline) {
+        pollfd entry{listening, POLLIN, 0};
+        const auto wait = std::min(shared->server.times.idle_poll, left_until(deadline));
         const int ready = ::poll(&entry, 1, static_cast<int>(wait.count()));
         if (ready < 0 && errno != EINTR)
             break;
         if (ready <= 0)
             continue;
-        Descriptor connection{::accept4(server.listener.descriptor(), nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC)};
-        if (connection.fd < 0) {
+        const int fd = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+        if (fd < 0) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
                 continue;
             break;
         }
-        serve_connection(connection.fd, server, spent);
+        const std::uint64_t id = next_id++;
+        if (!admit(*shared, id, fd)) {
+            ::close(fd);
+            continue;
+        }
+        try {
+            std::thread([shared, id, fd] {
+                serve_connection(fd, id, *shared);
+                finish(*shared, id, fd);
+            }).detach();
+        } catch (const std::system_error&) {
+            finish(*shared, id, fd);
+        }
+    }
+    // Nothing new is accepted; connections still open are cut short, and the
+    // bundle goes once none of them reads it any more.
+    {
+        std::unique_lock lock(shared->mutex);
+        for (const auto& [id, live] : shared->live)
+            ::shutdown(live.fd, SHUT_RDWR);
+        shared->ended.wait(lock, [&] { return shared->live.empty(); });
     }
     std::error_code ignored;
-    fs::remove(server.bundle, ignored);
+    fs::remove(shared->server.bundle, ignored);
+    forget_work_path(shared->server.bundle);
 }
 
 } // namespace folvyn::publishing

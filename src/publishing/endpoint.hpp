@@ -3,14 +3,20 @@
 // The hand-off endpoint: the program's only listening socket, a minimal
 // HTTP/1.1 server on 127.0.0.1 that lives for one publishing hand-off. It
 // shows the browser tab the hand-off page and gives the browser helper the
-// session and the bundle against a one-time bearer token, then stops on the
-// helper's receipt, when a newer hand-off asks it to, or at its deadline,
-// and deletes the bundle file.
+// session and the bundle, then stops on the helper's receipt, when a newer
+// hand-off asks it to, or at its deadline, and deletes the bundle file.
+//
+// The one-time bearer token travels on the browser's command line, which
+// every local user can read, so it is not enough: each request must also be
+// signed with the key the program wrote into the helper it prepared
+// (helper::ensure_pairing_key), and the session and the bundle go out signed
+// with that key too, so the helper takes books only from this program.
 //
 // It is written on plain sockets rather than an HTTP library because every
 // answer must carry exactly one fixed head, in a fixed order, and nothing a
-// library would add; and one connection is served at a time, one request
-// each, under a total deadline, so a slow client cannot hold it.
+// library would add. Connections are served side by side, one request each,
+// up to a bound; when the bound is reached the oldest connection still
+// sending its head makes room, so idle clients cannot hold the helper out.
 
 #include <atomic>
 #include <chrono>
@@ -26,6 +32,10 @@
 namespace folvyn::publishing {
 
 inline constexpr std::size_t max_request_head = 8192;
+// Connections served at the same time.
+inline constexpr std::size_t max_connections = 16;
+// The header that carries a request's or an answer's signature.
+inline constexpr std::string_view signature_header = "X-Vellora-Signature";
 
 // The endpoint's clocks; tests shorten them.
 struct EndpointTimes {
@@ -60,7 +70,9 @@ private:
 struct HandoffServer {
     Listener listener;
     std::string token; // 64 lower-case hex digits
+    std::string key; // the pairing key, 64 lower-case hex digits
     std::filesystem::path bundle;
+    std::string bundle_sha256; // of the bundle file as packed, hex
     std::string session; // the session JSON, served as it is
     std::string page; // the hand-off page
     std::shared_ptr<std::atomic<bool>> stop;
@@ -72,7 +84,7 @@ enum class Route : std::uint8_t {
     close, // no answer: the head is not UTF-8
     bad_request, // 400: malformed, or the wrong Host
     page, // 200: the hand-off page
-    forbidden, // 403: a foreign Origin, a wrong token, or a spent route
+    forbidden, // 403: a foreign Origin, a wrong token or signature, or a spent route
     session, // 200: the session JSON
     bundle, // 200: the bundle
     receipt, // 204: then the endpoint stops
@@ -88,24 +100,43 @@ struct RequestHead {
 // request line and the header lines holding ":". Never fails.
 RequestHead parse_request_head(std::string_view head);
 
-// Which routes the token has already been spent on.
+// Which routes have been answered in full.
 struct SpentRoutes {
     bool session = false;
     bool bundle = false;
 };
 
+// HMAC-SHA256 of the text under the pairing key, 64 lower-case hex digits.
+std::string handoff_signature(std::string_view key, std::string_view text);
+
+// What a request's signature covers: the method, the target, the endpoint's
+// host (so a request made to another server cannot be replayed here) and the
+// token.
+std::string request_signature(
+    std::string_view key, std::string_view method, std::string_view target, std::string_view host, std::string_view token);
+
+// What an answer's signature covers: the target, the host, the token and the
+// SHA-256 (hex) of the body.
+std::string response_signature(std::string_view key, std::string_view target, std::string_view host,
+    std::string_view token, std::string_view body_sha256);
+
 // The answer a head gets, checking in order: UTF-8, form, Host, the page
-// route, Origin, the token (compared in constant time), then the route. The
-// session and the bundle are each given once per hand-off: a second request
-// for either is refused as if its token were wrong.
-Route route_request(std::string_view head, std::string_view host, std::string_view token, const SpentRoutes& spent);
+// route, Origin, the token and the signature (both compared in constant
+// time), then the route. The session and the bundle are each given once per
+// hand-off: once either has been sent in full, a second request for it is
+// refused as if its token were wrong. A download cut off half-way can be
+// asked for again.
+Route route_request(std::string_view head, std::string_view host, std::string_view token, std::string_view key,
+    const SpentRoutes& spent);
 
-// The fixed answer head: status, type, length, then the five fixed headers
-// and "Connection: close".
-std::string response_head(std::string_view status, std::string_view content_type, std::uint64_t length);
+// The fixed answer head: status, type, length, then the five fixed headers,
+// the signature when there is one, and "Connection: close".
+std::string response_head(
+    std::string_view status, std::string_view content_type, std::uint64_t length, std::string_view signature = {});
 
-// The thread body: serves connections one at a time until the receipt, the
-// stop flag or the deadline, then deletes the bundle file. Reports nothing.
+// The thread body: serves connections until the receipt, the stop flag or
+// the deadline, waits for the connections still open (cutting them short),
+// then deletes the bundle file. Reports nothing.
 void serve_handoff(HandoffServer server);
 
 } // namespace folvyn::publishing

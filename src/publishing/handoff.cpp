@@ -7,6 +7,7 @@
 #include "helper/helper.hpp"
 #include "json/json_parse.hpp"
 #include "platform/book_paths.hpp"
+#include "publishing/work_files.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/settings.hpp"
 #include "store/books.hpp"
@@ -250,6 +251,13 @@ void open_publishing_browser(const fs::path& browser, const std::string& address
     std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
 }
 
+void stop_publishing_handoff()
+{
+    std::lock_guard lock(active_mutex);
+    if (active_stop)
+        active_stop->store(true);
+}
+
 void start_publishing_handoff(const HandoffRequest& request)
 {
     fs::path browser;
@@ -259,18 +267,22 @@ void start_publishing_handoff(const HandoffRequest& request)
         rethrow_with_context("Desktop publishing requires Microsoft Edge or Google Chrome. Install one and add "
                              "Vellora Helper using Set up browser helper, then try again.");
     }
+    // Only the helper this program prepared holds the key that proves its
+    // requests; without it nothing is offered.
+    std::string key = helper::read_pairing_key(helper::helper_folder(request.app_data));
     const model::Project project = store::load_book(request.projects, request.id);
     const AiDisclosure disclosure = derive_ai_disclosure(project, logged_ai_uses(request.app_data, project.id));
     const Json preparation = handoff_preparation(project, request.authorized, disclosure);
     require_current_categories(project.listing.categories);
 
     const fs::path book_folder = platform::project_dir(request.projects, request.id);
-    const fs::path bundle = book_folder / "out" / (".handoff-" + uuid_v4() + ".zip");
-    pack_publishing_bundle(project, book_folder, bundle, request.progress);
-
+    const fs::path bundle = book_folder / "out" / (std::string(handoff_bundle_prefix) + uuid_v4() + ".zip");
+    keep_work_path(bundle);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     try {
-        HandoffServer server{Listener(), handoff_token(), bundle, handoff_session(project, preparation),
+        pack_publishing_bundle(project, book_folder, bundle, request.progress);
+        HandoffServer server{Listener(), handoff_token(), std::move(key), bundle,
+            bundle_file_entry(bundle, "bundle")["sha256"].get<std::string>(), handoff_session(project, preparation),
             std::string(helper::helper_file("handoff.html")), stop, request.times};
         const std::string address = "http://" + server.listener.host() + "/vellora-helper/#" + server.token;
         {
@@ -287,6 +299,7 @@ void start_publishing_handoff(const HandoffRequest& request)
         stop->store(true);
         std::error_code ignored;
         fs::remove(bundle, ignored);
+        forget_work_path(bundle);
         throw;
     }
 }

@@ -83,8 +83,12 @@ struct HandoffRequest {
 // The whole hand-off; returns once the browser has been started and the
 // endpoint serves on a thread of its own. Starting a hand-off stops the
 // endpoint of the one before. A failure after the bundle was written
-// removes it again.
+// removes it again. Refused until the browser helper has been prepared with
+// its pairing key.
 void start_publishing_handoff(const HandoffRequest& request);
+
+// Asks the endpoint that still waits, if any, to stop.
+void stop_publishing_handoff();
 
 } // namespace folvyn::publishing
 

@@ -2,6 +2,7 @@
 
 #include "app/instance_lock.hpp"
 #include "base/error.hpp"
+#include "base/exit_tasks.hpp"
 #include "shell/gtk_clipboard.hpp"
 #include "app/serial_thread.hpp"
 #include "shell/file_span_stream.hpp"
@@ -156,6 +157,7 @@ public:
         // The window is closed: the process ends with the event loop. Job
         // workers and the backup thread end with it, as a crash would end
         // them; an unfinished job is found "interrupted" at the next start.
+        run_exit_tasks();
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(0);

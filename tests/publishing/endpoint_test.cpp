@@ -1,5 +1,7 @@
 #include "publishing/endpoint.hpp"
 
+#include "base/files.hpp"
+#include "base/ids.hpp"
 #include "publishing/socket_client.hpp"
 #include "support/temp_dir.hpp"
 
@@ -16,6 +18,7 @@ namespace fs = std::filesystem;
 namespace {
 
 const std::string token(64, 'a');
+const std::string key(64, 'k');
 const std::string extension = "chrome-extension://abcdefghijklmnopabcdefghijklmnop";
 
 std::string empty_answer(std::string_view status) { return response_head(status, "text/plain", 0); }
@@ -39,8 +42,8 @@ protected:
     }
     void start()
     {
-        HandoffServer server{Listener(), token, bundle, R"({"format":"vellora-app-handoff"})", "<p>page</p>", stop,
-            times};
+        HandoffServer server{Listener(), token, key, bundle, hex_lower(sha256(read_file_text(bundle))),
+            R"({"format":"vellora-app-handoff"})", "<p>page</p>", stop, times};
         port = server.listener.port();
         host = server.listener.host();
         thread = std::thread(serve_handoff, std::move(server));
@@ -49,9 +52,18 @@ protected:
     {
         return test::exchange(port, "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra + "\r\n");
     }
+    // A request of the paired helper: the token and the signature.
     std::string with_token(const std::string& target, const std::string& extra = "")
     {
-        return get(target, "Authorization: Bearer " + token + "\r\n" + extra);
+        return get(target,
+            "Authorization: Bearer " + token + "\r\nX-Vellora-Signature: " +
+                request_signature(key, "GET", target, host, token) + "\r\n" + extra);
+    }
+    std::string signed_answer(const std::string& type, const std::string& target, const std::string& body)
+    {
+        return response_head("200 OK", type, body.size(),
+                   response_signature(key, target, host, token, hex_lower(sha256(body)))) +
+            body;
     }
 
     test::TempDir dir;
@@ -77,6 +89,10 @@ TEST(EndpointHead, RoutesOfHeads)
 {
     const std::string host = "127.0.0.1:4242";
     const std::string bearer = "Authorization: Bearer " + token + "\r\n";
+    // The token and the signature the paired helper sends with this line.
+    auto paired = [&](std::string method, std::string target) {
+        return bearer + "X-Vellora-Signature: " + request_signature(key, method, target, host, token) + "\r\n";
+    };
     auto head = [&](const std::string& line, const std::string& headers) { return line + "\r\n" + headers + "\r\n"; };
     struct Case {
         std::string head;
@@ -95,9 +111,11 @@ TEST(EndpointHead, RoutesOfHeads)
         {"GET /vellora-helper/ HTTP/1.1\r\nHost: " + host + "\r\n", Route::bad_request}, // no empty line
         {head("GET /vellora-helper/ HTTP/1.1", "Host: " + host + "\r\n") + "\xff", Route::close},
         {head("POST /vellora-helper/ HTTP/1.1", "Host: " + host + "\r\n"), Route::forbidden},
-        {head("POST /vellora-helper/ HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::not_found},
-        {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::session},
-        {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\nOrigin: " + extension + "\r\n" + bearer),
+        {head("POST /vellora-helper/ HTTP/1.1", "Host: " + host + "\r\n" + paired("POST", "/vellora-helper/")), Route::not_found},
+        {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\n" + paired("GET", "/vellora-helper/session")),
+            Route::session},
+        {head("GET /vellora-helper/session HTTP/1.1",
+             "Host: " + host + "\r\nOrigin: " + extension + "\r\n" + paired("GET", "/vellora-helper/session")),
             Route::session},
         {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\nOrigin: http://" + host + "\r\n" + bearer),
             Route::forbidden},
@@ -111,19 +129,36 @@ TEST(EndpointHead, RoutesOfHeads)
             Route::forbidden},
         {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\nAuthorization: " + token + "\r\n"),
             Route::forbidden},
-        {head("GET /vellora-helper/session?x=1 HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::not_found},
-        {head("GET /vellora-helper/bundle HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::bundle},
-        {head("POST /vellora-helper/received HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::receipt},
-        {head("get /vellora-helper/received HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::not_found},
+        {head("GET /vellora-helper/session?x=1 HTTP/1.1", "Host: " + host + "\r\n" + paired("GET", "/vellora-helper/session?x=1")),
+            Route::not_found},
+        {head("GET /vellora-helper/bundle HTTP/1.1", "Host: " + host + "\r\n" + paired("GET", "/vellora-helper/bundle")), Route::bundle},
+        {head("POST /vellora-helper/received HTTP/1.1", "Host: " + host + "\r\n" + paired("POST", "/vellora-helper/received")),
+            Route::receipt},
+        {head("get /vellora-helper/received HTTP/1.1", "Host: " + host + "\r\n" + paired("get", "/vellora-helper/received")),
+            Route::not_found},
+        // The token alone, as read off the browser's command line, or signed
+        // without the pairing key, for another endpoint, or for another route.
+        {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::forbidden},
+        {head("GET /vellora-helper/session HTTP/1.1",
+             "Host: " + host + "\r\n" + bearer + "X-Vellora-Signature: " +
+                 request_signature(std::string(64, 'x'), "GET", "/vellora-helper/session", host, token) + "\r\n"),
+            Route::forbidden},
+        {head("GET /vellora-helper/session HTTP/1.1",
+             "Host: " + host + "\r\n" + bearer + "X-Vellora-Signature: " +
+                 request_signature(key, "GET", "/vellora-helper/session", "127.0.0.1:4243", token) + "\r\n"),
+            Route::forbidden},
+        {head("GET /vellora-helper/bundle HTTP/1.1", "Host: " + host + "\r\n" + paired("GET", "/vellora-helper/session")),
+            Route::forbidden},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(route_request(c.head, host, token, {}), c.route) << c.head;
+        EXPECT_EQ(route_request(c.head, host, token, key, {}), c.route) << c.head;
+    EXPECT_EQ(route_request(cases[13].head, host, token, "", {}), Route::forbidden) << "no key, no answer";
 
     // Each of the session and the bundle is given once per hand-off.
     const SpentRoutes spent{true, true};
-    EXPECT_EQ(route_request(cases[13].head, host, token, spent), Route::forbidden);
-    EXPECT_EQ(route_request(cases[21].head, host, token, spent), Route::forbidden);
-    EXPECT_EQ(route_request(cases[22].head, host, token, spent), Route::receipt);
+    EXPECT_EQ(route_request(cases[13].head, host, token, key, spent), Route::forbidden);
+    EXPECT_EQ(route_request(cases[21].head, host, token, key, spent), Route::forbidden);
+    EXPECT_EQ(route_request(cases[22].head, host, token, key, spent), Route::receipt);
 }
 
 TEST_F(Endpoint, ServesPageSessionBundleOnceThenStopsOnTheReceipt)
@@ -136,14 +171,16 @@ TEST_F(Endpoint, ServesPageSessionBundleOnceThenStopsOnTheReceipt)
     EXPECT_EQ(with_token("/vellora-helper/session", "Origin: http://" + host + "\r\n"), empty_answer("403 Forbidden"));
     EXPECT_EQ(with_token("/vellora-helper/session?x=1"), empty_answer("404 Not Found"));
     EXPECT_EQ(with_token("/vellora-helper/session"),
-        response_head("200 OK", "application/json", 32) + R"({"format":"vellora-app-handoff"})");
+        signed_answer("application/json", "/vellora-helper/session", R"({"format":"vellora-app-handoff"})"));
     EXPECT_EQ(with_token("/vellora-helper/session"), empty_answer("403 Forbidden"));
     EXPECT_EQ(with_token("/vellora-helper/bundle", "Origin: " + extension + "\r\n"),
-        response_head("200 OK", "application/zip", 15) + "PK-bundle-bytes");
+        signed_answer("application/zip", "/vellora-helper/bundle", "PK-bundle-bytes"));
     EXPECT_EQ(with_token("/vellora-helper/bundle"), empty_answer("403 Forbidden"));
 
     EXPECT_EQ(test::exchange(port, "POST /vellora-helper/received HTTP/1.1\r\nHost: " + host +
-                                       "\r\nAuthorization: Bearer " + token + "\r\nContent-Length: 0\r\n\r\n"),
+                                       "\r\nAuthorization: Bearer " + token + "\r\nX-Vellora-Signature: " +
+                                       request_signature(key, "POST", "/vellora-helper/received", host, token) +
+                                       "\r\nContent-Length: 0\r\n\r\n"),
         empty_answer("204 No Content"));
     thread.join();
     EXPECT_FALSE(fs::exists(bundle));
@@ -182,6 +219,39 @@ TEST_F(Endpoint, OversizedSilentAndTricklingClientsDoNotHoldIt)
 
     // The endpoint serves the next client as before.
     EXPECT_EQ(get("/vellora-helper/").substr(0, 15), "HTTP/1.1 200 OK");
+}
+
+TEST_F(Endpoint, IdleConnectionsDoNotStarveTheHelperAndACutDownloadCanBeRetried)
+{
+    // A head deadline longer than the client's 10 s patience: served one at a
+    // time, the helper would get nothing behind these silent connections.
+    times.head = 60s;
+    times.connection = 60s;
+    // More than the socket buffers on both sides hold, so a dropped reader
+    // makes the send fail.
+    const std::string big(32u << 20, 'z');
+    std::ofstream(bundle, std::ios::binary) << big;
+    start();
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < max_connections + 4; ++i)
+        idle.push_back(test::connect_loopback(port));
+    const std::string expected_session =
+        signed_answer("application/json", "/vellora-helper/session", R"({"format":"vellora-app-handoff"})");
+    EXPECT_EQ(with_token("/vellora-helper/session"), expected_session);
+
+    // A download read a little and dropped is not spent; the whole one is.
+    const int cut = test::connect_loopback(port);
+    const std::string request = "GET /vellora-helper/bundle HTTP/1.1\r\nHost: " + host + "\r\nAuthorization: Bearer " +
+        token + "\r\nX-Vellora-Signature: " + request_signature(key, "GET", "/vellora-helper/bundle", host, token) +
+        "\r\n\r\n";
+    ::send(cut, request.data(), request.size(), MSG_NOSIGNAL);
+    char some[4096];
+    EXPECT_GT(::recv(cut, some, sizeof some, 0), 0);
+    ::close(cut);
+    EXPECT_EQ(with_token("/vellora-helper/bundle"), signed_answer("application/zip", "/vellora-helper/bundle", big));
+    EXPECT_EQ(with_token("/vellora-helper/bundle"), empty_answer("403 Forbidden"));
+    for (int fd : idle)
+        ::close(fd);
 }
 
 TEST_F(Endpoint, StopsAtItsDeadlineOrWhenANewerHandOffAsks)

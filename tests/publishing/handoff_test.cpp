@@ -2,7 +2,9 @@
 
 #include "bookzip/zip.hpp"
 #include "helper/helper.hpp"
+#include "base/ids.hpp"
 #include "publishing/finished_book.hpp"
+#include "publishing/work_files.hpp"
 #include "publishing/socket_client.hpp"
 #include "settings/settings.hpp"
 #include "support/errors.hpp"
@@ -184,6 +186,7 @@ protected:
         settings.browser_path = "/bin/true";
         settings::write_settings(app_data(), settings);
         test::save_finished_book(projects(), book(), "Ann Example");
+        key = helper::ensure_pairing_key(helper::helper_folder(app_data()));
     }
     static model::Project book()
     {
@@ -222,6 +225,7 @@ protected:
     }
 
     test::TempDir dir;
+    std::string key;
     std::vector<std::string> addresses;
 };
 
@@ -239,11 +243,14 @@ Address parse_address(const std::string& address)
     return {static_cast<std::uint16_t>(std::stoi(match[2])), match[1], match[3]};
 }
 
-std::string helper_request(const Address& at, const std::string& line)
+// A request as a helper holding this key makes it.
+std::string keyed_request(const Address& at, const std::string& key, const std::string& line)
 {
+    const std::size_t space = line.find(' ');
     return test::exchange(at.port, line + " HTTP/1.1\r\nHost: " + at.host +
             "\r\nOrigin: chrome-extension://abcdefghijklmnopabcdefghijklmnop\r\nAuthorization: Bearer " + at.token +
-            "\r\n\r\n");
+            "\r\nX-Vellora-Signature: " +
+            request_signature(key, line.substr(0, space), line.substr(space + 1), at.host, at.token) + "\r\n\r\n");
 }
 
 std::string body_of(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
@@ -263,20 +270,32 @@ TEST_F(Handoff, TheHelperFetchesSessionAndBundleAndTheReceiptEndsIt)
     const std::string page = test::exchange(at.port, "GET /vellora-helper/ HTTP/1.1\r\nHost: " + at.host + "\r\n\r\n");
     EXPECT_EQ(body_of(page), helper::helper_file("handoff.html"));
 
-    const Json session = Json::parse(body_of(helper_request(at, "GET /vellora-helper/session")));
+    // Another process that read the address off the browser's command line
+    // holds the token but not the key: it gets nothing, and the helper still
+    // gets everything after it.
+    for (const std::string line : {"GET /vellora-helper/session", "GET /vellora-helper/bundle", "POST /vellora-helper/received"})
+        EXPECT_EQ(keyed_request(at, std::string(64, '0'), line).substr(0, 22), "HTTP/1.1 403 Forbidden") << line;
+
+    const std::string answer = keyed_request(at, key, "GET /vellora-helper/session");
+    const Json session = Json::parse(body_of(answer));
+    EXPECT_NE(answer.find("\r\nX-Vellora-Signature: " +
+                  response_signature(key, "/vellora-helper/session", at.host, at.token, hex_lower(sha256(body_of(answer)))) +
+                  "\r\n"),
+        std::string::npos)
+        << "the session is signed with the key";
     EXPECT_EQ(session["projectId"], "b1");
     EXPECT_EQ(session["preparation"]["authorLast"], "Ann Example");
     EXPECT_EQ(session["preparation"]["aiGenerated"], false);
 
     const std::vector<fs::path> files = handoff_files();
     ASSERT_EQ(files.size(), 1u);
-    const std::string bundle = body_of(helper_request(at, "GET /vellora-helper/bundle"));
+    const std::string bundle = body_of(keyed_request(at, key, "GET /vellora-helper/bundle"));
     EXPECT_EQ(bundle.size(), fs::file_size(files[0]));
     const fs::path copy = dir / "received.zip";
     std::ofstream(copy, std::ios::binary) << bundle;
     EXPECT_EQ(bookzip::ZipReader(copy).entry(0).name, "publishing.json");
 
-    EXPECT_EQ(helper_request(at, "POST /vellora-helper/received").substr(0, 23), "HTTP/1.1 204 No Content");
+    EXPECT_EQ(keyed_request(at, key, "POST /vellora-helper/received").substr(0, 23), "HTTP/1.1 204 No Content");
     EXPECT_TRUE(wait_no_handoff_files());
     for (int i = 0; i < 100 && test::can_connect(at.port); ++i)
         std::this_thread::sleep_for(10ms);
@@ -295,8 +314,8 @@ TEST_F(Handoff, ANewerHandOffStopsTheOlderOne)
         std::this_thread::sleep_for(10ms);
     EXPECT_FALSE(test::can_connect(first.port));
     EXPECT_EQ(handoff_files().size(), 1u) << "the first endpoint deleted its own bundle";
-    EXPECT_EQ(helper_request(second, "GET /vellora-helper/session").substr(0, 15), "HTTP/1.1 200 OK");
-    EXPECT_EQ(helper_request(second, "POST /vellora-helper/received").substr(0, 12), "HTTP/1.1 204");
+    EXPECT_EQ(keyed_request(second, key, "GET /vellora-helper/session").substr(0, 15), "HTTP/1.1 200 OK");
+    EXPECT_EQ(keyed_request(second, key, "POST /vellora-helper/received").substr(0, 12), "HTTP/1.1 204");
     EXPECT_TRUE(wait_no_handoff_files());
 }
 
@@ -325,6 +344,11 @@ TEST_F(Handoff, FailuresComeBeforeTheBundleOrTakeItAlong)
 
     settings.browser_path = "/bin/true";
     settings::write_settings(app_data(), settings);
+    fs::remove(helper::helper_folder(app_data()) / helper::pairing_file_name);
+    EXPECT_EQ(test::error_of([&] { start_publishing_handoff(request()); }),
+        "Set up the browser helper first: use Set up browser helper, load the helper folder it prepares into the "
+        "browser, then try again");
+    helper::ensure_pairing_key(helper::helper_folder(app_data()));
     model::Project project = book();
     project.listing.categories = {"Children's Books > Animals > Dinosaurs"};
     test::save_finished_book(projects(), project, "Ann Example");
@@ -332,4 +356,51 @@ TEST_F(Handoff, FailuresComeBeforeTheBundleOrTakeItAlong)
         "Choose current KDP categories in the listing before publishing: Children's Books > Animals > Dinosaurs");
     EXPECT_TRUE(addresses.empty());
     EXPECT_TRUE(handoff_files().empty());
+}
+
+TEST_F(Handoff, ExitRemovesTheWaitingBundleAndTheNextStartWhatAKillLeft)
+{
+    start_publishing_handoff(request());
+    const Address at = parse_address(addresses[0]);
+    ASSERT_EQ(handoff_files().size(), 1u);
+    remove_publishing_work_files();
+    EXPECT_TRUE(handoff_files().empty());
+    for (int i = 0; i < 100 && test::can_connect(at.port); ++i)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_FALSE(test::can_connect(at.port));
+
+    // What a killed bundle or hand-off leaves, beside what is not ours.
+    const fs::path out = projects() / "b1" / "out";
+    const std::string id = "0f8fad5b-d9cb-469f-a165-70867728950e";
+    struct Leftover {
+        std::string name;
+        bool folder;
+        bool removed;
+    };
+    const std::vector<Leftover> table{
+        {".publishing-" + id, true, true},
+        {".handoff-" + id + ".zip", false, true},
+        {".publishing-" + id, false, false}, // a file by a folder's name
+        {".handoff-" + id + ".zip.keep", false, false},
+        {".handoff-" + id.substr(1) + ".zip", false, false},
+        {"interior.pdf", false, false},
+    };
+    for (const Leftover& l : table) {
+        fs::remove_all(out / l.name);
+        if (l.folder) {
+            fs::create_directories(out / l.name);
+            std::ofstream(out / l.name / "interior.pdf") << "%PDF";
+        } else {
+            std::ofstream(out / l.name) << "x";
+        }
+        EXPECT_EQ(clean_publishing_leftovers(projects()), l.removed ? 1u : 0u) << l.name;
+        EXPECT_EQ(fs::exists(out / l.name), !l.removed) << l.name;
+    }
+    // A link by the name of a leftover is removed as a link; its target stays.
+    fs::create_directories(dir / "elsewhere");
+    std::ofstream(dir / "elsewhere" / "keep.zip") << "mine";
+    fs::remove(out / (".publishing-" + id));
+    fs::create_directory_symlink(dir / "elsewhere", out / (".publishing-" + id));
+    clean_publishing_leftovers(projects());
+    EXPECT_TRUE(fs::exists(dir / "elsewhere" / "keep.zip"));
 }

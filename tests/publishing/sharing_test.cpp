@@ -150,6 +150,17 @@ TEST_F(Sharing, HelperFolderHoldsTheFileTable)
     EXPECT_EQ(std::distance(fs::directory_iterator(folder / "core"), fs::directory_iterator()), 12);
     EXPECT_EQ(read_file_text(folder / "mine.txt"), "the user's");
 
+    // The key that pairs the helper with this program: private to the user,
+    // and kept when the folder is prepared again.
+    const fs::path pairing = folder / "pairing.json";
+    const std::string key = helper::read_pairing_key(folder);
+    EXPECT_EQ(read_file_text(pairing), R"({"key":")" + key + "\"}\n");
+    EXPECT_EQ(fs::status(pairing).permissions() & fs::perms::all, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(fs::status(folder).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(fs::status(folder.parent_path()).permissions() & fs::perms::all, fs::perms::owner_all);
+    EXPECT_EQ(call_ok("prepare_vellora_helper_folder", Json::object()), folder.string());
+    EXPECT_EQ(helper::read_pairing_key(folder), key);
+
     fs::remove_all(folder);
     std::ofstream(folder.parent_path() / "vellora-helper") << "a file in the way";
     EXPECT_EQ(call("prepare_vellora_helper_folder", Json::object()).error(), "Not a directory");

@@ -14,6 +14,7 @@
 #include "ai/service.hpp"
 #include "amazon/references.hpp"
 #include "base/error.hpp"
+#include "base/exit_tasks.hpp"
 #include "fonts/fonts.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
@@ -142,6 +143,7 @@ int main(int argc, char** argv)
     host.listen();
     // As the window does: the process ends with its loop; jobs in progress
     // are found "interrupted" at the next start.
+    run_exit_tasks();
     std::fflush(stdout);
     std::fflush(stderr);
     _exit(0);
