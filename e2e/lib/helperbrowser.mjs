@@ -67,7 +67,7 @@ export async function launchHelperBrowser(site, { helperFolder, pairingKey } = {
     /** On a tab the helper turned into its confirmation page: the summary shown, then the yes pressed. */
     async sayYes(page) {
       const card = page.locator("#confirm-card");
-      await card.waitFor({ state: "visible", timeout: 60000 });
+      await card.waitFor({ state: "visible", timeout: patient(60000) });
       const text = (id) => page.locator(`#${id}`).textContent();
       const summary = {
         title: await text("confirm-title"),
