@@ -1,7 +1,7 @@
 // The KDP listing of the Export tab: the book's title and subtitle copied with a
 // press, its description, keywords and categories written here (saved and undone
 // like every edit of the book), and the two ways into publishing.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { Check, Copy } from 'lucide-react';
 import { errorText } from '../../api/client';
 import { useT } from '../../i18n/language';
@@ -38,14 +38,15 @@ function useCopy(text: string) {
   return { copied, copy };
 }
 
-export function ListingCopyField(props: { text: string; placeholder: string; multiline?: boolean; end?: ReactNode }) {
+/** A one-line field of the listing that copies its text when pressed. */
+export function ListingCopyField(props: { text: string; placeholder: string }) {
   const t = useT();
   const { copied, copy } = useCopy(props.text);
   const empty = props.text === '';
   return (
     <button
       type="button"
-      className={`listing-copy${props.multiline ? ' multiline' : ''}${empty ? ' empty' : ''}`}
+      className={`listing-copy${empty ? ' empty' : ''}`}
       title={t('export.tapToCopy')}
       disabled={empty}
       data-copied={copied || undefined}
@@ -54,7 +55,6 @@ export function ListingCopyField(props: { text: string; placeholder: string; mul
       <span className="listing-copy-text" dir="auto">
         {empty ? props.placeholder : props.text}
       </span>
-      {props.end}
       {!empty && (copied ? <Check size={14} aria-hidden className="listing-copied" /> : <Copy size={14} aria-hidden />)}
     </button>
   );
