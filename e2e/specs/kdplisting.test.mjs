@@ -1,17 +1,23 @@
 // The KDP listing of the Export tab and its two sheets against the real back
-// end: fields that copy on a press, the publishing sheet's checks, category
-// search and the AI disclosure the hand-off will give, a run that refreshes the
-// stale interior as a job before the browser is opened, and the helper sheet
-// writing the extension's folder and package.
+// end: fields that copy on a press and the listing written by hand, the
+// publishing sheet's checks, category search and the AI disclosure the
+// hand-off will give, a run that refreshes the stale interior as a job before
+// the browser is opened, the helper sheet writing the extension's folder and
+// package, and a hand-written listing carried by the helper to KDP's Pricing.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { chmod, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
+import { AxeBuilder } from "@axe-core/playwright";
 import { eventually, failCommand, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
+import { kdpSite } from "../lib/kdpsite.mjs";
+import { launchHelperBrowser } from "../lib/helperbrowser.mjs";
 
 const general = "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General";
+// In the catalogue, but without the ids the hand-off needs.
+const animals = "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > Animals";
 // Placements the hand-off can resolve to KDP's node ids.
 const criticism = "Arts & Photography > Architecture > Criticism";
 const oldCriticism = "Books > Arts & Photography / Architecture / Criticism";
@@ -65,7 +71,11 @@ test("the listing panel copies each field and the whole listing; empty slots sta
 
     assert.equal(await panel.locator(".listing-count", { hasText: "4001 / 4000" }).getAttribute("class"), "listing-count num amber");
     assert.match(await panel.locator(".listing-count", { hasText: /^51$/ }).getAttribute("class"), /amber/);
-    assert.equal(await panel.getByText("eighth keyword").count(), 0, "keywords beyond the seven slots are not shown");
+    assert.equal(await panel.getByRole("textbox", { name: "Keyword 7" }).inputValue(), "k7");
+    assert.equal(await panel.locator('input[value="eighth keyword"]').count(), 0, "keywords beyond the seven slots are not shown");
+    // The long description scrolls in a field the keyboard reaches.
+    const axe = await new AxeBuilder({ page }).include(".listing-panel").withRules(["scrollable-region-focusable"]).analyze();
+    assert.deepEqual(axe.violations.map((v) => v.id), []);
 
     await panel.getByRole("button", { name: "Garden Dreams" }).click();
     assert.equal(await clipboard(page), "Garden Dreams");
@@ -75,6 +85,8 @@ test("the listing panel copies each field and the whole listing; empty slots sta
     // An empty subtitle is a dimmed placeholder that copies nothing.
     const subtitle = panel.getByRole("button", { name: "No subtitle" });
     assert.equal(await subtitle.isDisabled(), true);
+    await panel.getByRole("button", { name: "Copy Keyword 1" }).click();
+    assert.equal(await clipboard(page), "garden coloring book");
 
     await panel.getByRole("button", { name: "Copy all" }).click();
     await toast(page, "Listing copied").waitFor();
@@ -114,7 +126,7 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     // An older spelling counts as the current placement; the unknown path blocks.
     await sheet.getByRole("alert").getByText("Pets > Unicorns").waitFor();
     await sheet.getByText("set up Cindral in Settings", { exact: false }).waitFor();
-    await sheet.getByText("Replace unsupported categories before publishing.").waitFor();
+    await sheet.locator(".publish-blockers").getByText("Replace unsupported categories before publishing.").waitFor();
     assert.equal(await go.isDisabled(), true);
     await sheet.getByRole("button", { name: "Remove Pets > Unicorns" }).click();
     assert.equal(await sheet.getByRole("alert").count(), 0);
@@ -141,8 +153,8 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     await sheet.getByRole("checkbox", { name: "I hold worldwide distribution rights." }).check();
     const agree = sheet.getByRole("checkbox", { name: /I agree to/ });
     await agree.check();
-    await publish.click();
-    await toast(page, "Enter a valid USD price, confirm worldwide rights, and authorize publication.").waitFor();
+    await sheet.locator(".publish-blockers").getByText("Enter a valid USD price, confirm worldwide rights, and authorize publication.").waitFor();
+    assert.equal(await publish.isDisabled(), true);
     await sheet.getByLabel("Language").selectOption("german");
     assert.equal(await agree.isChecked(), false);
     await screenshot(page, "kdp-publish-direct.png");
@@ -164,21 +176,39 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     assert.deepEqual(errors, []);
   }));
 
-test("publishing errors: no author, a refused hand-off, categories that cannot load", () =>
+test("publishing errors: everything that blocks a run at once, a refused hand-off, categories that cannot load", () =>
   withApp({}, async (app) => {
     const { page, errors } = app;
-    const book = await finishedBook(app, { author: null, listing: { description: "", keywords: [], categories: [general] } });
+    const book = await finishedBook(app, { author: null, listing: { description: "", keywords: [], categories: [animals] } });
     await openBookTab(page, book, "export", ".listing-panel");
     await page.getByRole("button", { name: "Publish with KDP" }).click();
     const sheet = page.getByRole("dialog", { name: "Publish your paperback" });
     const go = sheet.getByRole("button", { name: "Prepare in KDP" });
     await sheet.getByText("Search for a subject, then choose up to three placements.").waitFor();
-    await go.click();
-    await toast(page, "Select an author or create one.").waitFor();
+    const blockers = sheet.locator(".publish-blockers li");
+    await blockers.first().waitFor();
+    assert.deepEqual(await blockers.allTextContents(), [
+      "Select an author or create one.",
+      "Write a description of up to 4000 characters in the KDP listing.",
+      "Replace unsupported categories before publishing.",
+    ]);
+    assert.equal(await go.isDisabled(), true);
+    await sheet.getByText("The helper can’t file a book here yet", { exact: false }).waitFor();
+
+    // The sheet links the helper's own sheet.
+    await sheet.getByRole("button", { name: "Set up browser helper" }).click();
+    await page.getByRole("dialog", { name: "Set up browser helper" }).getByRole("button", { name: "Done" }).click();
 
     // The back end's own refusal is the status line and a toast; nothing was exported.
     const author = await invoke(page, "create_author", { name: "Bea Quill" });
-    await invoke(page, "save_project", { project: { ...(await invoke(page, "load_project", { id: book.id })), authorId: author.id, author: author.name } });
+    await invoke(page, "save_project", {
+      project: {
+        ...(await invoke(page, "load_project", { id: book.id })),
+        authorId: author.id,
+        author: author.name,
+        listing: { description: "Gardens.", keywords: [], categories: [general] },
+      },
+    });
     await invoke(page, "export_interior", { id: book.id, outPath: null, skipUndrawn: false });
     await invoke(page, "export_cover", { id: book.id, outPath: null });
     const restore = await failCommand(page, "start_kdp_publishing", "Could not open the publishing browser: no such file");
@@ -242,6 +272,85 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
     await page.getByRole("button", { name: "Set up browser helper" }).click();
     await sheet.locator(".helper-path").waitFor();
     assert.deepEqual(errors, []);
+  }));
+
+/**
+ * The helper's side of a hand-off: Chromium with the helper loaded unpacked
+ * opens the address the program gave the browser, and the run goes on until
+ * it ends; answers the run's last state. Everything the test asks of the
+ * helper is here.
+ */
+async function runInHelper(site, address, helperFolder) {
+  const browser = await launchHelperBrowser(site, { helperFolder });
+  try {
+    const tab = await browser.context.newPage();
+    await tab.goto(address);
+    await browser.sayYes(tab);
+    let run = null;
+    await eventually(
+      async () => {
+        run = (await browser.journal()).publishingRun;
+        return run && run.status !== "running";
+      },
+      180000,
+      "the helper's run to end",
+    );
+    return run;
+  } finally {
+    await browser.close();
+  }
+}
+
+test("a listing written by hand, without an AI key, with a colouring category reaches KDP's Pricing", { timeout: patient(360000) }, () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const site = await kdpSite();
+    try {
+      const opened = await recordingBrowser(app);
+      const book = await finishedBook(app, { listing: { description: "", keywords: [], categories: [] } });
+      const stored = async () => (await invoke(page, "load_project", { id: book.id })).listing;
+      await openBookTab(page, book, "export", ".listing-panel");
+      const panel = page.locator(".listing-panel");
+      const description = "Twenty-four gardens to colour, drawn by hand.";
+      await panel.getByRole("textbox", { name: "Description" }).fill(description);
+      await panel.getByRole("textbox", { name: "Keyword 1" }).fill("garden coloring book");
+      await panel.getByRole("textbox", { name: "Keyword 2" }).fill("flower patterns");
+      await eventually(async () => (await stored()).keywords.length === 2, 15000, "the keywords to be saved");
+
+      // Only what the hand-off takes can be picked; the rest is marked before.
+      await panel.getByRole("searchbox", { name: "Find a category" }).fill("grown-ups");
+      assert.equal(await panel.getByRole("button", { name: `${animals} — not available for publishing` }).isDisabled(), true);
+      await panel.getByRole("button", { name: `Add ${general}` }).click();
+      await eventually(async () => (await stored()).categories.length === 1, 15000, "the category to be saved");
+      // Undone like every edit, and chosen again.
+      await page.getByRole("button", { name: "Undo", exact: true }).click();
+      await eventually(async () => (await stored()).categories.length === 0, 15000, "the category to be undone");
+      await panel.getByRole("button", { name: `Add ${general}` }).click();
+      await eventually(async () => (await stored()).categories.length === 1, 15000, "the category to be saved again");
+      assert.deepEqual(await stored(), { description, keywords: ["garden coloring book", "flower patterns"], categories: [general] });
+
+      const helperFolder = await invoke(page, "prepare_vellora_helper_folder", {});
+      await page.getByRole("button", { name: "Publish with KDP" }).click();
+      const sheet = page.getByRole("dialog", { name: "Publish your paperback" });
+      await sheet.getByText("Categories (1/3)").waitFor();
+      const go = sheet.getByRole("button", { name: "Prepare in KDP" });
+      await eventually(async () => !(await go.isDisabled()), 15000, "the run to be allowed");
+      await go.click();
+      await sheet.getByText("Browser opened.", { exact: false }).waitFor({ timeout: patient(120000) });
+      const address = await readFile(opened, "utf8");
+
+      const run = await runInHelper(site, address, helperFolder);
+      assert.equal(run.status, "pricing-ready", run.message);
+      const [draft] = [...site.drafts.values()];
+      assert.equal(draft.details.title, "Garden Dreams");
+      assert.match(draft.details.description, /Twenty-four gardens to colour, drawn by hand\./);
+      assert.deepEqual(draft.details.keywords, ["garden coloring book", "flower patterns", "", "", "", "", ""]);
+      assert.deepEqual(draft.categories, ["14279722011"]);
+      assert.deepEqual(draft.publishes, []);
+      assert.deepEqual(errors, []);
+    } finally {
+      await site.close();
+    }
   }));
 
 test("the listing and both sheets in Arabic", () =>

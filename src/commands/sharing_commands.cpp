@@ -32,6 +32,7 @@ std::string save_text_file(App& app, const CommandMessage& message)
 // file list, so that it can be pasted into a chat app as attachments.
 std::string copy_file_to_clipboard(App& app, const CommandMessage& message)
 {
+    auto state = app::store_state(app, message);
     const std::string name = app::string_arg(message, "name");
     const std::string text = app::string_arg(message, "text");
     const bool include_references = app::optional_bool_arg(message, "includeReferences").value_or(false);
@@ -39,7 +40,7 @@ std::string copy_file_to_clipboard(App& app, const CommandMessage& message)
     if (!clipboard)
         throw Error("the clipboard is not available");
     clipboard->set_files(
-        publishing::write_skill_files(std::filesystem::temp_directory_path(), name, text, include_references));
+        publishing::write_skill_files(publishing::share_folder_parent(state->app_data), name, text, include_references));
     return "null";
 }
 

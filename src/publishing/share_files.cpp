@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -61,9 +62,19 @@ std::string skill_file_name(std::string_view name)
     return out.substr(first, out.find_last_not_of(".-") - first + 1);
 }
 
-fs::path private_share_folder(const fs::path& temporary_folder)
+fs::path share_folder_parent(const fs::path& app_data)
 {
-    const fs::path folder = temporary_folder / ("folvyn-shared-" + std::to_string(::getuid()));
+    // The runtime folder belongs to the user alone (mode 0700 by its
+    // definition); a relative value is to be ignored.
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && fs::path(runtime).is_absolute())
+        return runtime;
+    return app_data;
+}
+
+fs::path private_share_folder(const fs::path& parent)
+{
+    const fs::path folder = parent / "folvyn-shared";
     if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST)
         throw_with_cause("cannot create " + folder.string(), errno_text(errno));
     struct stat info {};
@@ -75,11 +86,11 @@ fs::path private_share_folder(const fs::path& temporary_folder)
 }
 
 std::vector<fs::path> write_skill_files(
-    const fs::path& temporary_folder, std::string_view name, std::string_view text, bool include_references)
+    const fs::path& parent, std::string_view name, std::string_view text, bool include_references)
 {
     if (trim_white_space(text).empty())
         throw Error("there was nothing to copy");
-    const fs::path folder = private_share_folder(temporary_folder);
+    const fs::path folder = private_share_folder(parent);
     const std::string skill_name = skill_file_name(name);
     const fs::path skill = folder / skill_name;
     std::vector<fs::path> files{skill};

@@ -252,6 +252,20 @@ TEST(CategoryResolution, PlacementsNavigationAndUnresolvedTexts)
         "category navigation");
 }
 
+TEST(CategoryResolution, TheShippedCatalogueResolvesTheRetiredColouringPath)
+{
+    // The default category of a colouring book for grown-ups, saved in its
+    // retired spelling, must reach the store with its node id and its route.
+    const std::string retired = "Books > Crafts, Hobbies & Home / Coloring Books for Grown-Ups";
+    const publishing::CategoryResolution resolution = publishing::resolve_category_placements({retired});
+    EXPECT_TRUE(resolution.unresolved.empty());
+    ASSERT_EQ(resolution.placements.size(), 1u);
+    EXPECT_EQ(resolution.placements[0],
+        (publishing::CategoryPlacement{"Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General", "14279722011",
+            {"48", "11357541011"}}));
+    EXPECT_EQ(test::error_of([&] { publishing::require_current_categories({retired}); }), "(no error)");
+}
+
 TEST(CategoryResolution, HandOffNeedsOneToThreeCurrentPlacements)
 {
     const std::string current = "Arts & Photography > Architecture > Criticism"; // in the embedded catalogue

@@ -11,36 +11,47 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <optional>
 
 using namespace folvyn;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The commands with an in-memory clipboard and the temporary folder moved
-// into the test's own.
+// Sets an environment variable for one test and puts the old value back.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::optional<std::string>& value) : m_name(name)
+    {
+        if (const char* old = std::getenv(name))
+            m_saved = old;
+        value ? ::setenv(name, value->c_str(), 1) : ::unsetenv(name);
+    }
+    ~ScopedEnv() { m_saved ? ::setenv(m_name, m_saved->c_str(), 1) : ::unsetenv(m_name); }
+
+private:
+    const char* m_name;
+    std::optional<std::string> m_saved;
+};
+
+// The commands with an in-memory clipboard, and the temporary and runtime
+// folders moved into the test's own.
 class Sharing : public test::QueueTest {
 protected:
     Sharing()
     {
         harness->app().manage<shell_core::Clipboard>(clipboard);
         fs::create_directories(temporary());
-        const char* old = std::getenv("TMPDIR");
-        saved_tmpdir = old ? std::optional<std::string>(old) : std::nullopt;
-        ::setenv("TMPDIR", temporary().c_str(), 1);
-    }
-    ~Sharing() override
-    {
-        if (saved_tmpdir)
-            ::setenv("TMPDIR", saved_tmpdir->c_str(), 1);
-        else
-            ::unsetenv("TMPDIR");
+        fs::create_directories(runtime());
+        fs::permissions(runtime(), fs::perms::owner_all);
     }
     fs::path temporary() const { return app_data().parent_path() / "tmp"; }
-    fs::path shared() const { return temporary() / ("folvyn-shared-" + std::to_string(::getuid())); }
+    fs::path runtime() const { return app_data().parent_path() / "run"; }
+    fs::path shared() const { return runtime() / "folvyn-shared"; }
 
     std::shared_ptr<shell_core::MemoryClipboard> clipboard = std::make_shared<shell_core::MemoryClipboard>();
-    std::optional<std::string> saved_tmpdir;
+    ScopedEnv tmpdir{"TMPDIR", temporary().string()};
+    ScopedEnv runtime_dir{"XDG_RUNTIME_DIR", runtime().string()};
 };
 
 } // namespace
@@ -85,6 +96,18 @@ TEST_F(Sharing, SkillFilesGoOnTheClipboardInOrder)
                   {{"name", "kdp-categories-paperback.json"}, {"text", "x"}, {"includeReferences", true}})
                   .error(),
         "skill and category reference need separate file names");
+}
+
+TEST_F(Sharing, SkillFilesGoToTheRuntimeFolderElseTheDataFolderNeverTheTemporaryOne)
+{
+    call_ok("copy_file_to_clipboard", {{"name", "a.md"}, {"text", "x"}});
+    EXPECT_EQ(clipboard->files(), (std::vector<fs::path>{shared() / "a.md"}));
+    for (const std::optional<std::string>& unusable : {std::optional<std::string>(), std::optional<std::string>("run")}) {
+        ScopedEnv runtime_dir("XDG_RUNTIME_DIR", unusable);
+        call_ok("copy_file_to_clipboard", {{"name", "b.md"}, {"text", "x"}});
+        EXPECT_EQ(clipboard->files(), (std::vector<fs::path>{app_data() / "folvyn-shared" / "b.md"}));
+    }
+    EXPECT_TRUE(fs::is_empty(temporary()));
 }
 
 TEST_F(Sharing, SharedFilesStayInAPrivateFolderAndFollowNoLinks)

@@ -42,9 +42,6 @@ export const enPublishing = {
   'kdpPublish.fewerThanThree': 'Cindral returned fewer than three matches. You can search below to add another relevant category.',
   'kdpPublish.reviewSelection': 'Review your selection before preparing in KDP.',
   'kdpPublish.selectAuthor': 'Select an author or create one.',
-  'kdpPublish.waitCategories': 'Wait for the category list to load.',
-  'kdpPublish.chooseBelow': 'Choose at least one category below.',
-  'kdpPublish.replaceMarked': 'Replace the marked categories below with current KDP placements.',
   'kdpPublish.directInvalid': 'Enter a valid USD price, confirm worldwide rights, and authorize publication.',
   'kdpPublish.checkingPdfs': 'Checking your interior and cover PDFs…',
   'kdpPublish.generatingInterior': 'Generating the current interior PDF…',
@@ -114,6 +111,19 @@ export const enPublishing = {
     'KDP calculates the other marketplace prices. For individual territories or Expanded Distribution, stop at pricing.',
   'kdpPublish.helperNotice':
     'The browser helper must be installed. Sign in to KDP when asked; the helper will continue the run you started.',
+  'kdpPublish.blockers': 'Before the run can start:',
+  'kdpPublish.chooseLanguage': 'Choose the language.',
+  'kdpPublish.chooseFinish': 'Choose the cover finish.',
+  'kdpPublish.needFullWrap': 'Choose a full-wrap paperback cover on the Cover tab.',
+  'kdpPublish.titleInvalid': 'Give the book a title of 1 to 200 characters.',
+  'kdpPublish.descriptionInvalid': 'Write a description of up to 4000 characters in the KDP listing.',
+  'kdpPublish.keywordsInvalid': 'Use at most seven keywords of 50 characters each in the KDP listing.',
+  'kdpPublish.noNodeId': 'The helper can’t file a book here yet: the app’s catalog has no KDP node id for it.',
+  'kdpPublish.unavailableNamed': '{name} — not available for publishing',
+  'kdpPublish.catalogueNote':
+    'The app’s catalog is a small hand-made part of KDP’s category tree, and only {count} of its placements carry the KDP node ids the helper needs. The others are marked and can’t be chosen.',
+  'export.copyNamed': 'Copy {name}',
+  'export.keywordSlot': 'Keyword {n}',
 
   'velloraHelper.open': 'Set up browser helper',
   'velloraHelper.folderReady': 'Extension folder ready. Select it with Load unpacked in your publishing browser.',
@@ -122,20 +132,20 @@ export const enPublishing = {
   'velloraHelper.notice':
     'The helper fills paperback details and categories, applies print settings, and uploads your PDFs. It stops at pricing by default. Direct publication requires your price and explicit authorization in the app.',
   'velloraHelper.desktopIntro':
-    'Desktop publishing opens **Microsoft Edge** first. If Edge isn’t installed, it opens **Google Chrome**. Install the helper in that browser; your default-browser setting does not affect publishing.',
-  'velloraHelper.desktop1': 'Click **Prepare extension folder** below. The app creates the folder and opens it in File Explorer.',
-  'velloraHelper.desktop2': 'Open **{edge}** (or **{chrome}** when using Chrome) and enable **Developer mode**.',
+    'Desktop publishing opens the browser path set in Settings, else the first of **Google Chrome**, **Microsoft Edge**, **Brave** and **Chromium** the app finds. Install the helper in that browser; your default-browser setting does not affect publishing.',
+  'velloraHelper.desktop1': 'Click **Prepare extension folder** below. The app creates the folder and opens it in your file manager.',
+  'velloraHelper.desktop2': 'Open **{chrome}** (in Microsoft Edge, **{edge}**) and enable **Developer mode**.',
   'velloraHelper.desktop3':
     'Choose **Load unpacked** and select the prepared **vellora-helper** folder. You can copy its path below and paste it into the folder picker.',
   'velloraHelper.desktop4': 'Check that **Vellora Helper is enabled**. Remove any older disabled copy to avoid confusion.',
   'velloraHelper.desktop5':
     'Keep the helper enabled in the browser profile you use for KDP. Return to the app, choose **Publish with KDP**, and start from there.',
   'velloraHelper.desktopNotice':
-    'Dragging a .crx onto the extensions page can leave it disabled with an “unknown source” warning. Use Load unpacked for this desktop test. The .crx installation steps apply to Edge Canary on Android.',
+    'Dragging a .crx onto the extensions page can leave it disabled with an “unknown source” warning. Use Load unpacked.',
   'velloraHelper.prepareFolder': 'Prepare extension folder',
   'velloraHelper.refreshFolder': 'Refresh extension folder',
   'velloraHelper.copyEdge': 'Copy Edge extensions address',
-  'velloraHelper.copyChrome': 'Copy Chrome extensions address',
+  'velloraHelper.copyChrome': 'Copy Chromium extensions address',
   'velloraHelper.keepFolder':
     'Keep this folder in place while the helper is installed. After refreshing its files, click Reload on Vellora Helper in your browser.',
   'velloraHelper.pathCopied': 'Folder path copied.',

@@ -3,7 +3,7 @@
 // the AI disclosure the back end will give, and the run that refreshes stale
 // PDFs as jobs before handing the book to the browser helper.
 import { useEffect, useRef, useState } from 'react';
-import { Check, Plus, Rocket, X } from 'lucide-react';
+import { Rocket } from 'lucide-react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import type { AiDisclosure } from '../../api/commands';
@@ -17,26 +17,24 @@ import { loadCategoryList, type CategoryRecord } from '../../data/planData';
 import { openUrl } from '../../lib/files';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
+import { CategoryPicker } from './CategoryPicker';
 import {
-  blockingMessage,
-  categoryResults,
   directPublication,
   disclosedRows,
   kdpLanguages,
   kdpTermsAddress,
   listingLimits,
-  normalCategory,
   pdfCurrent,
   publishingJob,
   relayAvailable,
-  runRefusal,
+  runBlockers,
   selectedCategories,
   unsupportedCategories,
-  withCategory,
-  type Blocking,
+  type Blocker,
 } from './publishingModel';
 
-export function KdpPublishDialog(props: { store: BookDocumentStore }) {
+/** `onSetUpHelper` opens the browser-helper sheet, which the sheet links to. */
+export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelper: () => void }) {
   const t = useT();
   const toast = useToast();
   const { store } = props;
@@ -100,10 +98,10 @@ export function KdpPublishDialog(props: { store: BookDocumentStore }) {
   const selected = selectedCategories(book.listing);
   const state = { selected, catalogue, loadError };
   const unsupported = unsupportedCategories(selected, catalogue);
-  const blocking = blockingMessage(state);
+  const blockers = runBlockers(book, state, agreed);
   const job = publishingJob(activeBookJobs(id));
   const busy = fixing || publishing || job !== null;
-  const text = (b: NonNullable<Blocking>) => ('key' in b ? t(b.key) : b.text);
+  const text = (b: Blocker) => ('key' in b ? t(b.key) : b.text);
 
   const setAnswers = (change: Partial<Publishing>) => {
     store.patch((d) => void (d.publishing = { ...d.publishing, ...change }));
@@ -149,9 +147,8 @@ export function KdpPublishDialog(props: { store: BookDocumentStore }) {
 
   const run = async () => {
     if (busy) return;
-    const refusal = runRefusal(book, state, agreed);
-    if (refusal) {
-      toast.error(text(refusal));
+    if (blockers.length > 0) {
+      toast.error(blockers.map(text).join(' '));
       return;
     }
     const authorized = direct && agreed;
@@ -180,9 +177,6 @@ export function KdpPublishDialog(props: { store: BookDocumentStore }) {
     }
   };
 
-  const results = catalogue ? categoryResults(catalogue, search) : null;
-  const chosen = new Set(selected.map(normalCategory));
-  const full = selected.length >= listingLimits.categories;
   const rows = disclosure !== null && typeof disclosure !== 'string' ? disclosedRows(disclosure) : null;
 
   return (
@@ -204,8 +198,17 @@ export function KdpPublishDialog(props: { store: BookDocumentStore }) {
         onClose={() => setOpen(false)}
         footer={
           <div className="publish-footer">
-            {blocking && <span className="amber">{text(blocking)}</span>}
-            <Button variant="primary" busy={busy} disabled={blocking !== null || (direct && !agreed)} onClick={() => void run()}>
+            {blockers.length > 0 && (
+              <div className="publish-blockers" role="status">
+                <span>{t('kdpPublish.blockers')}</span>
+                <ul className="amber">
+                  {blockers.map((b) => (
+                    <li key={text(b)}>{text(b)}</li>
+                  ))}
+                </ul>
+              </div>
+            )}
+            <Button variant="primary" busy={busy} disabled={blockers.length > 0} onClick={() => void run()}>
               {t(direct ? 'kdpPublish.publish' : 'kdpPublish.prepare')}
             </Button>
           </div>
@@ -302,72 +305,14 @@ export function KdpPublishDialog(props: { store: BookDocumentStore }) {
                 </Button>
               )}
             </div>
-            <ul className="publish-selected">
-              {selected.map((c, i) => (
-                <li key={`${i}:${c}`} className={unsupported.includes(c) ? 'unsupported' : undefined}>
-                  <div>
-                    <span dir="auto">{c}</span>
-                    {unsupported.includes(c) && <div className="amber">{t('kdpPublish.replaceThis')}</div>}
-                  </div>
-                  <Button
-                    size="sm"
-                    variant="ghost"
-                    ariaLabel={t('kdpPublish.removeNamed', { name: c })}
-                    onClick={() => setCategories(selected.filter((_, k) => k !== i))}
-                  >
-                    <X size={14} aria-hidden />
-                  </Button>
-                </li>
-              ))}
-            </ul>
-            <label className="publish-field">
-              <span className="publish-label">{t('kdpPublish.find')}</span>
-              <input
-                className="input"
-                type="search"
-                value={search}
-                placeholder={t('kdpPublish.findPlaceholder')}
-                onChange={(e) => setSearch(e.target.value)}
-              />
-            </label>
-            {loadError ? (
-              <p className="amber">{loadError}</p>
-            ) : !catalogue ? (
-              <p className="hint">{t('kdpPublish.loadingCategories')}</p>
-            ) : !results ? (
-              <p className="hint">{t('kdpPublish.searchHint')}</p>
-            ) : results.matches === 0 ? (
-              <p className="hint">{t('kdpPublish.noMatches')}</p>
-            ) : (
-              <>
-                <p className="hint" role="status">
-                  {full
-                    ? t('kdpPublish.threeSelected')
-                    : t(results.matches > results.shown.length ? 'kdpPublish.matchesFirst60' : 'kdpPublish.matches', {
-                        count: results.matches,
-                      })}
-                </p>
-                <ul className="publish-results" aria-label={t('kdpPublish.results')}>
-                  {results.shown.map((r) => {
-                    const has = chosen.has(r.path);
-                    return (
-                      <li key={r.path}>
-                        <button
-                          type="button"
-                          className="publish-result"
-                          disabled={has || full}
-                          aria-label={t(has ? 'kdpPublish.selectedNamed' : 'kdpPublish.addNamed', { name: r.path })}
-                          onClick={() => setCategories(withCategory(selected, r.path))}
-                        >
-                          <span>{r.path}</span>
-                          {has ? <Check size={14} aria-hidden /> : <Plus size={14} aria-hidden />}
-                        </button>
-                      </li>
-                    );
-                  })}
-                </ul>
-              </>
-            )}
+            <CategoryPicker
+              selected={selected}
+              catalogue={catalogue}
+              loadError={loadError}
+              search={search}
+              onSearch={setSearch}
+              onChange={setCategories}
+            />
           </section>
 
           <section className="publish-section" aria-label={t('kdpPublish.defaults')}>
@@ -453,7 +398,19 @@ export function KdpPublishDialog(props: { store: BookDocumentStore }) {
             )}
           </section>
 
-          <Notice>{t('kdpPublish.helperNotice')}</Notice>
+          <Notice>
+            {t('kdpPublish.helperNotice')}{' '}
+            <button
+              type="button"
+              className="link-button"
+              onClick={() => {
+                setOpen(false);
+                props.onSetUpHelper();
+              }}
+            >
+              {t('velloraHelper.open')}
+            </button>
+          </Notice>
           {job && <ProgressBar done={job.done} total={job.total} label={job.note || undefined} />}
           {status && (
             <p className="publish-status" role="status">

@@ -26,10 +26,11 @@ const steps: readonly MessageKey[] = [
   'velloraHelper.desktop5',
 ];
 
-export function VelloraHelperDialog() {
+/** The sheet's open state belongs to the listing panel, so the publishing sheet can open it too. */
+export function VelloraHelperDialog(props: { open: boolean; onOpenChange: (open: boolean) => void }) {
   const t = useT();
   const toast = useToast();
-  const [open, setOpen] = useState(false);
+  const { open, onOpenChange: setOpen } = props;
   const [busy, setBusy] = useState(false);
   const [saving, setSaving] = useState(false);
   const [folder, setFolder] = useState('');
@@ -68,7 +69,7 @@ export function VelloraHelperDialog() {
       (error) => toast.error(errorText(error)),
     );
   const copyAddress = (browser: 'edge' | 'chrome') =>
-    copy(extensionsPages[browser], t('velloraHelper.addressCopied', { browser: browser === 'edge' ? 'Edge' : 'Chrome' }));
+    copy(extensionsPages[browser], t('velloraHelper.addressCopied', { browser: browser === 'edge' ? 'Edge' : 'Chromium' }));
   const openFolder = () => openPath(folder).catch((error) => toast.error(errorText(error)));
 
   return (
@@ -106,8 +107,8 @@ export function VelloraHelperDialog() {
               <FolderOpen size={14} aria-hidden />
               {t(folder ? 'velloraHelper.refreshFolder' : 'velloraHelper.prepareFolder')}
             </Button>
-            <Button onClick={() => void copyAddress('edge')}>{t('velloraHelper.copyEdge')}</Button>
             <Button onClick={() => void copyAddress('chrome')}>{t('velloraHelper.copyChrome')}</Button>
+            <Button onClick={() => void copyAddress('edge')}>{t('velloraHelper.copyEdge')}</Button>
             <Button busy={saving} onClick={() => void saveCrx()}>
               <Save size={14} aria-hidden />
               {t('velloraHelper.saveCrx')}

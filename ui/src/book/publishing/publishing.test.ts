@@ -1,10 +1,11 @@
 import { describe, expect, it } from 'vitest';
 import { defaults, type Publishing, type SettingsView } from '../../api/generated/records';
+import type { Project } from '../../api/types';
 import { bookOf, jobOf } from '../../api/testRecords';
 import type { CategoryRecord } from '../../data/planData';
 import {
-  blockingMessage,
   boldPieces,
+  categoryProblem,
   categoryResults,
   disclosedRows,
   hasListing,
@@ -13,16 +14,28 @@ import {
   pdfCurrent,
   publishingJob,
   relayAvailable,
-  runRefusal,
+  runBlockers,
   selectedCategories,
   unsupportedCategories,
   validPrice,
   withCategory,
+  withKeyword,
 } from './publishingModel';
 
-const record = (path: string): CategoryRecord => ({ path, nodeId: null, navigationIds: [] });
+const record = (path: string, nodeId: string | null = null, navigationIds: (string | null)[] = []): CategoryRecord => ({
+  path,
+  nodeId,
+  navigationIds,
+});
 const general = 'Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General';
-const catalogue = [record(general), record('Arts & Photography > Architecture > Criticism'), record("Children's Books > Animals > Cats")];
+const animals = 'Crafts, Hobbies & Home > Coloring Books for Grown-Ups > Animals';
+// As the catalogue lists them: only some placements carry the ids the hand-off needs.
+const catalogue = [
+  record(general, '14279722011', ['48', '11357541011']),
+  record(animals, null, ['48', '11357541011']),
+  record('Arts & Photography > Architecture > Criticism', '1002', ['1', null]),
+  record("Children's Books > Animals > Cats", '77', [null, null]),
+];
 
 describe('listing text', () => {
   it('keeps an empty line for a missing subtitle and every stored keyword', () => {
@@ -63,9 +76,18 @@ describe('categories', () => {
     ['Comics > Books > Manga', 'Comics > Books > Manga'],
   ])('%s reads as %s', (stored, normal) => expect(normalCategory(stored)).toBe(normal));
 
-  it('counts an old spelling as supported and an unknown path as not, only once the catalogue is loaded', () => {
-    const selected = ['Books > Crafts, Hobbies & Home / Coloring Books for Grown-Ups', 'Pets > Unicorns'];
-    expect(unsupportedCategories(selected, catalogue)).toEqual(['Pets > Unicorns']);
+  it('takes what the hand-off takes: a node id and at least one id above it', () => {
+    expect(
+      [
+        'Books > Crafts, Hobbies & Home / Coloring Books for Grown-Ups',
+        'Arts & Photography > Architecture > Criticism',
+        animals,
+        "Children's Books > Animals > Cats",
+        'Pets > Unicorns',
+      ].map((c) => categoryProblem(c, catalogue)),
+    ).toEqual([null, null, 'noNodeId', 'noNodeId', 'unknown']);
+    const selected = ['Books > Crafts, Hobbies & Home / Coloring Books for Grown-Ups', animals, 'Pets > Unicorns'];
+    expect(unsupportedCategories(selected, catalogue)).toEqual([animals, 'Pets > Unicorns']);
     expect(unsupportedCategories(selected, null)).toEqual([]);
   });
 
@@ -82,6 +104,13 @@ describe('categories', () => {
     expect(categoryResults(catalogue, 'zebra')?.matches).toBe(0);
   });
 
+  it.each([
+    [[], 0, 'a', ['a']],
+    [['a'], 3, 'd', ['a', '', '', 'd']],
+    [['a', '', 'c'], 2, '', ['a']],
+    [['1', '2', '3', '4', '5', '6', '7', '8'], 6, '', ['1', '2', '3', '4', '5', '6', '', '8']],
+  ])('keyword slot edit %#', (keywords, slot, text, expected) => expect(withKeyword(keywords, slot, text)).toEqual(expected));
+
   it('adds a placement only while fewer than three are chosen and none reads as it', () => {
     expect(withCategory(['Crafts, Hobbies & Home / Coloring Books for Grown-Ups'], general)).toHaveLength(1);
     expect(withCategory(['a', 'b'], 'c')).toEqual(['a', 'b', 'c']);
@@ -91,15 +120,6 @@ describe('categories', () => {
 
 describe('checks before publishing', () => {
   const loaded = { catalogue, loadError: '' };
-  it.each([
-    [{ selected: [], catalogue: null, loadError: 'Could not load' }, { text: 'Could not load' }],
-    [{ selected: [general], catalogue: null, loadError: '' }, { key: 'kdpPublish.checkingCategories' }],
-    [{ selected: ['Pets > Unicorns', 'a', 'b', 'c'], ...loaded }, { key: 'kdpPublish.replaceUnsupported' }],
-    [{ selected: [general, general, general, general], ...loaded }, { key: 'kdpPublish.tooMany' }],
-    [{ selected: [], ...loaded }, { key: 'kdpPublish.atLeastOne' }],
-    [{ selected: [general], ...loaded }, null],
-  ])('footer message %#', (state, expected) => expect(blockingMessage(state)).toEqual(expected));
-
   it.each([
     ['9.99', true],
     ['12', true],
@@ -114,32 +134,70 @@ describe('checks before publishing', () => {
     ['', false],
   ])('price %s valid: %s', (price, ok) => expect(validPrice(price)).toBe(ok));
 
-  const ready = (publishing: Partial<Publishing> = {}) =>
-    bookOf({ authorId: 'a1', author: 'Ada', publishing: { ...defaults.Project.publishing, ...publishing } });
+  const ready = (change: Partial<Project> = {}, publishing: Partial<Publishing> = {}) =>
+    bookOf({
+      name: 'Garden',
+      authorId: 'a1',
+      author: 'Ada',
+      listing: { description: 'Flowers to colour.', keywords: ['garden coloring'], categories: [general] },
+      ...change,
+      publishing: { ...defaults.Project.publishing, ...publishing },
+    });
   const state = { selected: [general], ...loaded };
+  const direct = { completion: 'publish-directly', amazonComPrice: '9.99', worldwideRights: true };
+
+  it('lists every blocker at once, in order, and none for a ready book', () => {
+    const book = ready(
+      {
+        authorId: null,
+        name: ' ',
+        cover: { ...defaults.Project.cover, layout: 'front' },
+        listing: { description: '', keywords: ['x'.repeat(51)], categories: [] },
+      },
+      { language: 'English', finish: 'satin', completion: 'publish-directly', amazonComPrice: '0' },
+    );
+    expect(runBlockers(book, { selected: [animals, 'a', 'b', 'c'], ...loaded }, true)).toEqual(
+      [
+        'selectAuthor',
+        'chooseLanguage',
+        'chooseFinish',
+        'needFullWrap',
+        'titleInvalid',
+        'descriptionInvalid',
+        'keywordsInvalid',
+        'replaceUnsupported',
+        'tooMany',
+        'directInvalid',
+      ].map((k) => ({ key: `kdpPublish.${k}` })),
+    );
+    expect(runBlockers(ready(), state, false)).toEqual([]);
+    expect(runBlockers(ready({}, direct), state, true)).toEqual([]);
+  });
+
   it.each([
-    ['no author', bookOf(), state, false, { key: 'kdpPublish.selectAuthor' }],
-    ['catalogue loading', ready(), { ...state, catalogue: null }, false, { key: 'kdpPublish.waitCategories' }],
-    ['catalogue failed', ready(), { ...state, catalogue: null, loadError: 'failed' }, false, { text: 'failed' }],
-    ['no category', ready(), { ...state, selected: [] }, false, { key: 'kdpPublish.chooseBelow' }],
-    ['unsupported', ready(), { ...state, selected: ['Pets > Unicorns'] }, false, { key: 'kdpPublish.replaceMarked' }],
-    ['stop at pricing ignores a bad price', ready({ amazonComPrice: 'abc' }), state, false, null],
+    ['catalogue loading', ready(), { ...state, catalogue: null }, false, [{ key: 'kdpPublish.checkingCategories' }]],
+    ['catalogue failed', ready(), { ...state, catalogue: null, loadError: 'failed' }, false, [{ text: 'failed' }]],
+    ['no category', ready(), { ...state, selected: [] }, false, [{ key: 'kdpPublish.atLeastOne' }]],
+    ['stop at pricing ignores a bad price', ready({}, { amazonComPrice: 'abc' }), state, false, []],
+    ['direct without agreement', ready({}, direct), state, false, [{ key: 'kdpPublish.directInvalid' }]],
+    ['direct without rights', ready({}, { ...direct, worldwideRights: false }), state, true, [{ key: 'kdpPublish.directInvalid' }]],
+    // Characters as the back end counts them: 4000 astral letters are 8000 UTF-16 units.
+    ['4000 astral letters', ready({ listing: { description: '𝒜'.repeat(4000), keywords: [], categories: [general] } }), state, false, []],
     [
-      'direct without agreement',
-      ready({ completion: 'publish-directly', amazonComPrice: '9.99', worldwideRights: true }),
+      '4001 letters',
+      ready({ listing: { description: 'a'.repeat(4001), keywords: [], categories: [general] } }),
       state,
       false,
-      { key: 'kdpPublish.directInvalid' },
+      [{ key: 'kdpPublish.descriptionInvalid' }],
     ],
     [
-      'direct without rights',
-      ready({ completion: 'publish-directly', amazonComPrice: '9.99' }),
+      'eight keywords',
+      ready({ listing: { description: 'd', keywords: Array(8).fill('k'), categories: [general] } }),
       state,
-      true,
-      { key: 'kdpPublish.directInvalid' },
+      false,
+      [{ key: 'kdpPublish.keywordsInvalid' }],
     ],
-    ['direct complete', ready({ completion: 'publish-directly', amazonComPrice: '9.99', worldwideRights: true }), state, true, null],
-  ] as const)('%s', (_, book, s, agreed, expected) => expect(runRefusal(book, s, agreed)).toEqual(expected));
+  ] as const)('%s', (_, book, s, agreed, expected) => expect(runBlockers(book, s, agreed)).toEqual(expected));
 
   it.each([
     [{ exists: true, known: true, stale: false, bytes: 5 }, true],

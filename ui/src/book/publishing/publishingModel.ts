@@ -10,6 +10,9 @@ import { searchCategories, type CategoryRecord } from '../../data/planData';
 import type { MessageKey } from '../../i18n/en';
 import languages from '../../../../extension/languages.json';
 
+/** The book languages KDP offers, in the order offered: the helper's own list, which the hand-off also checks. */
+export const kdpLanguages: readonly { value: string; text: string }[] = languages;
+
 /** KDP's listing limits, as the back end's bundle also enforces them. */
 export const listingLimits = { description: 4000, keywordSlots: 7, keywordChars: 50, categories: 3 } as const;
 
@@ -57,11 +60,25 @@ export function normalCategory(stored: string): string {
 
 export const selectedCategories = (listing: Listing) => listing.categories.filter((c) => c.trim() !== '');
 
-/** Selected categories the loaded catalogue does not hold; none while it is not loaded. */
+/**
+ * Whether the hand-off takes a placement: it needs the store's node id and the
+ * id of at least one level above it, the route the helper follows through KDP's
+ * category chooser. The back end resolves saved categories by the same rule.
+ */
+export const handOffAccepts = (r: CategoryRecord) => r.nodeId !== null && r.navigationIds.some((id) => id !== null);
+
+/** Why the hand-off would refuse a stored category: not in the catalogue, or in it without the ids; null when taken. */
+export function categoryProblem(stored: string, catalogue: readonly CategoryRecord[]): 'unknown' | 'noNodeId' | null {
+  const path = normalCategory(stored);
+  const record = catalogue.find((r) => r.path === path);
+  if (!record) return 'unknown';
+  return handOffAccepts(record) ? null : 'noNodeId';
+}
+
+/** Selected categories the hand-off would refuse; none while the catalogue is not loaded. */
 export function unsupportedCategories(selected: readonly string[], catalogue: readonly CategoryRecord[] | null): string[] {
   if (!catalogue) return [];
-  const paths = new Set(catalogue.map((r) => r.path));
-  return selected.filter((c) => !paths.has(normalCategory(c)));
+  return selected.filter((c) => categoryProblem(c, catalogue) !== null);
 }
 
 export interface CategoryResults {
@@ -82,6 +99,15 @@ export function withCategory(selected: readonly string[], path: string): string[
   return [...selected, path];
 }
 
+/** The keyword list with one slot changed; trailing empty slots are not stored. */
+export function withKeyword(keywords: readonly string[], slot: number, text: string): string[] {
+  const next = [...keywords];
+  while (next.length <= slot) next.push('');
+  next[slot] = text;
+  while (next.length > 0 && next[next.length - 1] === '') next.pop();
+  return next;
+}
+
 /** The sheet's state that the checks read. */
 export interface CategoryState {
   selected: readonly string[];
@@ -89,33 +115,42 @@ export interface CategoryState {
   loadError: string;
 }
 
-export type Blocking = { key: MessageKey } | { text: string } | null;
+export type Blocker = { key: MessageKey } | { text: string };
 
-/** What stops the footer button, in the order the sheet reports it. */
-export function blockingMessage(state: CategoryState): Blocking {
-  if (state.loadError) return { text: state.loadError };
-  if (!state.catalogue) return { key: 'kdpPublish.checkingCategories' };
-  if (unsupportedCategories(state.selected, state.catalogue).length > 0) return { key: 'kdpPublish.replaceUnsupported' };
-  if (state.selected.length > listingLimits.categories) return { key: 'kdpPublish.tooMany' };
-  if (state.selected.length === 0) return { key: 'kdpPublish.atLeastOne' };
-  return null;
-}
+/** Characters as the back end counts them: Unicode scalar values. */
+const characters = (text: string) => [...text].length;
 
 /** One to four digits, optionally a point and one or two digits, above zero. */
 export const validPrice = (text: string) => /^\d{1,4}(\.\d{1,2})?$/.test(text) && Number(text) > 0;
 
 export const directPublication = (publishing: Publishing) => publishing.completion === 'publish-directly';
 
-/** The first check a publishing run fails, as the key (or the load error) of its toast; null to go on. */
-export function runRefusal(book: Project, state: CategoryState, agreed: boolean): Blocking {
-  if (!book.authorId) return { key: 'kdpPublish.selectAuthor' };
-  if (!state.catalogue) return state.loadError ? { text: state.loadError } : { key: 'kdpPublish.waitCategories' };
-  if (state.selected.length === 0) return { key: 'kdpPublish.chooseBelow' };
-  if (state.selected.length > listingLimits.categories || unsupportedCategories(state.selected, state.catalogue).length > 0)
-    return { key: 'kdpPublish.replaceMarked' };
+/**
+ * Everything that stops a publishing run, all at once and in the order the
+ * sheet lists them: the answers, the listing and the cover the back end checks
+ * before it bundles the book, then the categories and direct publication.
+ * Empty when the run may start; the back end checks again.
+ */
+export function runBlockers(book: Project, state: CategoryState, agreed: boolean): Blocker[] {
+  const out: Blocker[] = [];
   const p = book.publishing;
-  if (directPublication(p) && !(agreed && p.worldwideRights && validPrice(p.amazonComPrice))) return { key: 'kdpPublish.directInvalid' };
-  return null;
+  const { listing } = book;
+  if (!book.authorId || book.author.trim() === '' || characters(book.author) > 100) out.push({ key: 'kdpPublish.selectAuthor' });
+  if (!kdpLanguages.some((l) => l.value === p.language)) out.push({ key: 'kdpPublish.chooseLanguage' });
+  if (p.finish !== 'matte' && p.finish !== 'glossy') out.push({ key: 'kdpPublish.chooseFinish' });
+  if (book.cover.layout !== 'full-wrap') out.push({ key: 'kdpPublish.needFullWrap' });
+  if (book.name.trim() === '' || characters(book.name) > 200) out.push({ key: 'kdpPublish.titleInvalid' });
+  if (listing.description.trim() === '' || characters(listing.description) > listingLimits.description)
+    out.push({ key: 'kdpPublish.descriptionInvalid' });
+  if (listing.keywords.length > listingLimits.keywordSlots || listing.keywords.some((k) => characters(k) > listingLimits.keywordChars))
+    out.push({ key: 'kdpPublish.keywordsInvalid' });
+  if (state.loadError) out.push({ text: state.loadError });
+  else if (!state.catalogue) out.push({ key: 'kdpPublish.checkingCategories' });
+  else if (unsupportedCategories(state.selected, state.catalogue).length > 0) out.push({ key: 'kdpPublish.replaceUnsupported' });
+  if (state.selected.length > listingLimits.categories) out.push({ key: 'kdpPublish.tooMany' });
+  else if (state.selected.length === 0) out.push({ key: 'kdpPublish.atLeastOne' });
+  if (directPublication(p) && !(agreed && p.worldwideRights && validPrice(p.amazonComPrice))) out.push({ key: 'kdpPublish.directInvalid' });
+  return out;
 }
 
 /** Whether the relay can repair categories: a relay route is set up with a provider. */
@@ -142,9 +177,6 @@ export function disclosedRows(disclosure: AiDisclosure): { row: 'text' | 'images
 
 /** A step text split at "**": pieces at odd positions are bold. */
 export const boldPieces = (text: string) => text.split('**').map((piece, i) => ({ piece, bold: i % 2 === 1 }));
-
-/** The book languages KDP offers, in the order offered: the helper's own list, which the hand-off also checks. */
-export const kdpLanguages: readonly { value: string; text: string }[] = languages;
 
 /** The browsers' own extensions pages. */
 export const extensionsPages = { edge: 'edge://extensions', chrome: 'chrome://extensions' } as const;
