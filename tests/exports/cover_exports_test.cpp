@@ -104,7 +104,11 @@ TEST_F(CoverExports, CoverPngIsTheRasterAndIsCopiedToPlainPaths)
     const fs::path out = folder() / "out" / "summer-cats-cover.png";
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", "  "}}), out.string());
     EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{2550, 3300}));
-    EXPECT_EQ(read_file_text(out).find("pHYs"), std::string::npos);
+    // 300 pixels per inch, as the PDF prints it: 11811 per metre both ways, unit metre.
+    const std::string bytes = read_file_text(out);
+    const std::size_t phys = bytes.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(bytes.substr(phys + 4, 9), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
 
     const fs::path plain = m_dir.path() / "cover copy.png";
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", plain.string()}}), plain.string());
