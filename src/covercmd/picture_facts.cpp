@@ -233,10 +233,14 @@ kdp::PictureFacts read_picture_facts(const model::Project& project, const std::f
 
 namespace {
 
-// The lettering checked for contrast: the words a shopper must read.
-bool read_first(model::TextRole role)
+// The lettering checked for contrast: the words a shopper must read, in a
+// dark colour and without a shape of their own behind them.
+bool checked_for_contrast(const lettering::TypesetLayer& layer)
 {
-    return role == model::TextRole::title || role == model::TextRole::subtitle || role == model::TextRole::author;
+    const model::TextRole role = layer.role;
+    return (role == model::TextRole::title || role == model::TextRole::subtitle || role == model::TextRole::author) &&
+        !layer.lines.empty() && !(layer.shape && layer.shape->kind != model::TextShape::none) &&
+        lettering::luma_of(cover::parse_packed_color(layer.color)) < 128;
 }
 
 double luma(const std::uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
@@ -282,8 +286,7 @@ std::vector<kdp::DarkLettering> dark_lettering(lettering::TypesetLettering& type
     imgops::RgbImage canvas;
     constexpr std::int64_t reach = 8; // anti-aliased edges just past the bounds
     for (const lettering::TypesetLayer& layer : layers) {
-        if (!read_first(layer.role) || layer.lines.empty() || (layer.shape && layer.shape->kind != model::TextShape::none) ||
-            lettering::luma_of(cover::parse_packed_color(layer.color)) >= 128)
+        if (!checked_for_contrast(layer))
             continue;
         if (canvas.pixels.empty())
             canvas = imgops::solid_rgb_image(art.width, art.height, imgops::Color{0, 0, 0});
@@ -340,7 +343,9 @@ void read_cover_art_facts(const model::Project& project, const std::filesystem::
         return;
     const bool barcode = cover.layout == model::CoverLayout::full_wrap &&
         cover.back_mode == model::CoverBackground::image && cover.back;
-    if (!barcode && !lettering)
+    const bool contrast =
+        lettering && std::any_of(lettering->layers.begin(), lettering->layers.end(), checked_for_contrast);
+    if (!barcode && !contrast)
         return;
     // The cover's inputs, its pictures' times and sizes and the lettering's place and colours.
     std::string key = book_folder.string() + "\n" + stamp::cover_stamp(project);
@@ -350,12 +355,13 @@ void read_cover_art_facts(const model::Project& project, const std::filesystem::
         if (const auto seen = file_stamp(join_plain_name(book_folder / "cover", *file)))
             key += "\n" + std::to_string(seen->first.time_since_epoch().count()) + " " + std::to_string(seen->second);
     }
-    if (lettering) {
+    if (contrast) {
         for (const lettering::TypesetLayer& layer : lettering->layers)
             key += "\n" + layer.id + " " + layer.color + " " + std::to_string(layer.bounds.left) + " " +
                 std::to_string(layer.bounds.top) + " " + std::to_string(layer.bounds.width) + " " +
                 std::to_string(layer.bounds.height);
     }
+    std::optional<lettering::TypesetLettering> no_lettering;
     static std::mutex lock;
     static std::map<std::filesystem::path, std::pair<std::string, CoverArtFacts>> seen;
     CoverArtFacts found;
@@ -369,7 +375,7 @@ void read_cover_art_facts(const model::Project& project, const std::filesystem::
     }
     if (!cached) {
         try {
-            found = measure_cover_art(project, book_folder, lettering);
+            found = measure_cover_art(project, book_folder, contrast ? lettering : no_lettering);
         } catch (const std::exception&) {
             return; // the cover export reports what keeps it from drawing
         }
