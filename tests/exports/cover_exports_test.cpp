@@ -48,7 +48,9 @@ TEST_F(CoverExports, CoverPdfFillsTheWrapAndRecordsItsFingerprint)
     ASSERT_TRUE(answer.ok) << answer.json;
     const fs::path pdf = folder() / "out" / "summer-cats-cover.pdf";
     EXPECT_EQ(answer.json.rfind("{\"path\":\"" + pdf.string() + "\",\"pageCount\":1,\"bytes\":", 0), 0u);
-    EXPECT_NE(answer.json.find(",\"widthIn\":17.475,\"heightIn\":11.25,\"warnings\":[]}"), std::string::npos)
+    // The reply carries the cover panels' preflight: a 60 x 80 px front picture prints far below 200 ppi.
+    EXPECT_NE(answer.json.find(",\"widthIn\":17.475,\"heightIn\":11.25,\"warnings\":[\"The front cover picture prints at "),
+        std::string::npos)
         << answer.json;
 
     const std::string check = test::command_output("qpdf --check '" + pdf.string() + "'");
