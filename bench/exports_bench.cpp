@@ -1,13 +1,15 @@
 // The interior PDF of 300 letter-size grey line-art pages (2550 x 3300,
-// stored as 8-bit grey PNGs), against two baselines measured in the same
-// run: deflating the same page samples at level 6 on one core (the work a
-// one-thread writer cannot avoid; goal: the export takes at most 2 / cores
-// of it) and img2pdf wrapping the same PNG files (goal: at most half its time). The CPU time of
-// both is printed too: on a machine busy with other work the wall-clock ratio
-// follows the load, while the CPU ratio divided by the cores is what an idle
-// machine gives. The export's peak memory above its starting point is sampled
-// while it runs and printed beside the size of the finished PDF: a few pages
-// in flight, not the document.
+// stored as 8-bit grey PNGs, the drawing inside white margins of its own)
+// in the default print layout: the live area inside the store's margins,
+// the whitespace trim on, no frame. Two baselines are measured in the same
+// run: deflating the same page samples at level 6 on one core, whose time
+// divided by the cores is the floor of any writer that compresses every
+// page (goal: the export within twice that floor), and img2pdf wrapping the
+// same PNG files (goal: at most half its time). The CPU time of both is
+// printed too: on a machine busy with other work the wall-clock ratios
+// follow the load, while the CPU ratios are what an idle machine gives. The
+// export's peak memory above its starting point is sampled while it runs
+// (goal: at most 300 MiB): a few pages in flight, not the document.
 
 #include "base/ids.hpp"
 #include "exports/interior.hpp"
@@ -36,24 +38,37 @@ constexpr int page_count = 300;
 constexpr int distinct_pages = 12;
 constexpr std::uint32_t width = 2550, height = 3300;
 
-// Black outlines on white: rings and strokes placed by a small generator.
+// Black outlines on white: rings and strokes placed by a small generator,
+// inside a drawing area that leaves each page white margins of its own (as
+// a drawn page leaves paper around its subject), anti-aliased grey at the
+// ends of every stroke row.
 imgops::RgbImage line_art(unsigned seed)
 {
     imgops::RgbImage image = imgops::solid_rgb_image(width, height, imgops::white);
     std::uint32_t state = seed * 2654435761u + 1;
     auto next = [&] { return state = state * 1664525u + 1013904223u, state >> 8; };
+    const std::int64_t left = 60 + next() % 240, right = width - 60 - next() % 240;
+    const std::int64_t top = 80 + next() % 400, bottom = height - 80 - next() % 400;
+    auto put = [&](std::int64_t x, std::int64_t y, std::uint8_t v) {
+        if (x >= left && y >= top && x < right && y < bottom) {
+            std::uint8_t* p = image.pixels.data() + (std::size_t(y) * width + x) * 3;
+            std::fill_n(p, 3, std::min(p[0], v));
+        }
+    };
     auto ink = [&](std::int64_t x, std::int64_t y) {
-        if (x >= 0 && y >= 0 && x < width && y < height)
-            std::fill_n(image.pixels.data() + (std::size_t(y) * width + x) * 3, 3, 0);
+        put(x - 1, y, 160);
+        put(x, y, 0);
+        put(x + 1, y, 160);
     };
     for (int ring = 0; ring < 40; ++ring) {
-        const double cx = next() % width, cy = next() % height, r = 40 + next() % 400;
+        const double cx = left + next() % (right - left), cy = top + next() % (bottom - top), r = 40 + next() % 400;
         for (double a = 0; a < 6.2832; a += 0.5 / r)
             for (int t = 0; t < 6; ++t)
                 ink(std::llround(cx + (r + t) * std::cos(a)), std::llround(cy + (r + t) * std::sin(a)));
     }
     for (int stroke = 0; stroke < 60; ++stroke) {
-        const double x0 = next() % width, y0 = next() % height, x1 = next() % width, y1 = next() % height;
+        const double x0 = left + next() % (right - left), y0 = top + next() % (bottom - top);
+        const double x1 = left + next() % (right - left), y1 = top + next() % (bottom - top);
         const int steps = int(std::hypot(x1 - x0, y1 - y0));
         for (int s = 0; s <= steps; ++s)
             for (int t = 0; t < 5; ++t)
@@ -126,8 +141,9 @@ struct Pages {
             samples.push_back(std::move(grey));
         }
         project.name = "Bench";
-        project.pdf.no_margins = true; // each picture fills the trim at 300 dpi
-        project.pdf.trim_whitespace = false;
+        project.pdf.no_margins = false; // the default print layout
+        project.pdf.trim_whitespace = true;
+        project.border.enabled = false;
         project.pdf.pad_to_even = false;
         for (int i = 0; i < page_count; ++i) {
             model::Page page;
@@ -241,25 +257,29 @@ void ExportInterior(benchmark::State& state)
         peak = high - base;
     }
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    const double floor_ms = deflate_ms / cores; // every core deflating, nothing else
     state.counters["ms_per_page"] = ms / page_count;
-    state.counters["vs_deflate"] = deflate_ms > 0 ? ms / deflate_ms : 0;
-    state.counters["deflate_goal"] = 2.0 / cores;
+    state.counters["cpu_ms_per_page"] = cpu / page_count;
+    state.counters["vs_deflate_floor"] = floor_ms > 0 ? ms / floor_ms : 0;
+    state.counters["deflate_floor_goal"] = 2;
     state.counters["vs_img2pdf"] = img2pdf_ms > 0 ? ms / img2pdf_ms : 0;
     state.counters["img2pdf_goal"] = 0.5;
-    state.counters["cpu_vs_deflate"] = deflate_cpu_ms > 0 ? cpu / deflate_cpu_ms : 0;
-    state.counters["cpu_per_core_vs_img2pdf_cpu"] = img2pdf_cpu_ms > 0 ? cpu / cores / img2pdf_cpu_ms : 0;
+    state.counters["cpu_vs_deflate_cpu"] = deflate_cpu_ms > 0 ? cpu / deflate_cpu_ms : 0;
+    state.counters["cpu_vs_img2pdf_cpu"] = img2pdf_cpu_ms > 0 ? cpu / img2pdf_cpu_ms : 0;
     state.counters["peak_MiB"] = double(peak) / (1 << 20);
+    state.counters["peak_goal_MiB"] = 300;
     state.counters["pdf_MiB"] = double(bytes) / (1 << 20);
-    // On a machine shared with other work the wall-clock ratio depends on the
-    // load; the CPU time shows the work itself: divided by the cores it is the
-    // ratio an otherwise idle machine gives (img2pdf works on one core).
+    // On a machine shared with other work the wall-clock ratios depend on
+    // the load; the CPU ratios show the work itself: the export's CPU over
+    // one-core deflate's CPU is, on an idle machine, its wall time over the
+    // floor (both spread over the same cores).
     std::fprintf(stderr,
-        "interior export: %.1f ms/page; %.3f of one-core deflate (goal <= %.3f on %u cores); %.3f of img2pdf "
-        "(goal <= 0.5); CPU %.1f ms/page, %.3f of one-core deflate's CPU (%.3f per core), %.3f per core of "
-        "img2pdf's CPU; peak %.0f MiB above start for a %.0f MiB PDF\n",
-        ms / page_count, ms / deflate_ms, 2.0 / cores, cores, img2pdf_ms > 0 ? ms / img2pdf_ms : 0, cpu / page_count,
-        cpu / deflate_cpu_ms, cpu / deflate_cpu_ms / cores, img2pdf_cpu_ms > 0 ? cpu / cores / img2pdf_cpu_ms : 0,
-        double(peak) / (1 << 20), double(bytes) / (1 << 20));
+        "interior export (margins, whitespace trim, no frame): %.1f ms/page, CPU %.1f ms/page; %.2f x the %u-core "
+        "deflate floor (goal <= 2; CPU %.2f x deflate's); %.2f x img2pdf (goal <= 0.5; CPU %.2f x img2pdf's); "
+        "peak %.0f MiB above start (goal <= 300) for a %.0f MiB PDF\n",
+        ms / page_count, cpu / page_count, floor_ms > 0 ? ms / floor_ms : 0, cores,
+        deflate_cpu_ms > 0 ? cpu / deflate_cpu_ms : 0, img2pdf_ms > 0 ? ms / img2pdf_ms : 0,
+        img2pdf_cpu_ms > 0 ? cpu / img2pdf_cpu_ms : 0, double(peak) / (1 << 20), double(bytes) / (1 << 20));
 }
 
 } // namespace

@@ -139,6 +139,11 @@ std::optional<PixelRect> ink_pixel_rect(const RgbImage& image, Color background)
     return ink_rect_of<3>(image, background);
 }
 
+std::optional<PixelRect> ink_pixel_rect(const imgops::GreyImage& image, Color background)
+{
+    return ink_rect_of<1>(image, background);
+}
+
 InkBox ink_box(const RgbImage& image, Color background) { return box_of(image, ink_pixel_rect(image, background)); }
 
 InkBox ink_box(const imgops::GreyImage& image, Color background)

@@ -25,6 +25,8 @@ inline constexpr int ink_tolerance = 12;
 
 // The smallest rectangle holding every inked pixel; none when nothing is inked.
 std::optional<PixelRect> ink_pixel_rect(const imgops::RgbImage& image, imgops::Color background);
+// The same for a grey picture: the rectangle its RGB form would give.
+std::optional<PixelRect> ink_pixel_rect(const imgops::GreyImage& image, imgops::Color background);
 
 // ink_pixel_rect as fractions of the image size; (0, 0, 1, 1) when nothing is inked.
 InkBox ink_box(const imgops::RgbImage& image, imgops::Color background);

@@ -173,7 +173,10 @@ std::string cover_text_defaults(App&, const CommandMessage& message)
 exports::ExportResult export_cover(const LongRun& run, const ExportArgs& args)
 {
     bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
-    return exports::export_cover_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path);
+    exports::ExportResult result =
+        exports::export_cover_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path);
+    covercmd::add_preflight_warnings(run.context.projects, args.id, covercmd::PreflightPart::cover, result.warnings);
+    return result;
 }
 
 // Answers the written file's path.

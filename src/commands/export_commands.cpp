@@ -8,6 +8,7 @@
 #include "commands/groups.hpp"
 #include "commands/long_args.hpp"
 #include "commands/long_command.hpp"
+#include "covercmd/geometry.hpp"
 #include "exports/interior.hpp"
 
 namespace folvyn::commands {
@@ -18,8 +19,10 @@ namespace {
 exports::ExportResult export_interior(const LongRun& run, const InteriorExportArgs& args)
 {
     bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
-    return exports::export_interior_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path,
-        args.skip_undrawn.value_or(false), run.context.progress);
+    exports::ExportResult result = exports::export_interior_blocking(run.context.projects, run.context.edit_lock,
+        args.id, args.out_path, args.skip_undrawn.value_or(false), run.context.progress);
+    covercmd::add_preflight_warnings(run.context.projects, args.id, covercmd::PreflightPart::interior, result.warnings);
+    return result;
 }
 
 // Progress goes out as "export-progress" of kind "ebook".

@@ -13,6 +13,7 @@
 #include "helper/helper.hpp"
 #include "json/json_text.hpp"
 #include "json/record_text_writer.hpp"
+#include "covercmd/geometry.hpp"
 #include "publishing/bundle.hpp"
 #include "publishing/handoff.hpp"
 #include "store/books.hpp"
@@ -34,7 +35,10 @@ namespace {
 publishing::BundleResult prepare_kdp_bundle(const LongRun& run, const BookZipArgs& args)
 {
     bookzip::check_save_location(args.path, run.context.app_data);
-    return publishing::prepare_kdp_bundle_blocking(run.context.projects, args.id, args.path, run.context.progress);
+    publishing::BundleResult result =
+        publishing::prepare_kdp_bundle_blocking(run.context.projects, args.id, args.path, run.context.progress);
+    covercmd::add_preflight_warnings(run.context.projects, args.id, covercmd::PreflightPart::all, result.warnings);
+    return result;
 }
 
 std::string start_kdp_publishing(App& app, const CommandMessage& message)

@@ -11,6 +11,7 @@
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 namespace folvyn::covercmd {
@@ -82,17 +83,35 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::str
     std::map<std::string, double> title_blocks;
     for (const auto& [page_id, layout] : geometry.title_layouts)
         title_blocks.emplace(page_id, layout.block_height_in);
-    geometry.report = kdp::kdp_print_report(project, read_picture_facts(project, book_folder, title_blocks));
-    geometry.report.warnings.insert(geometry.report.warnings.end(), title_warnings.begin(), title_warnings.end());
+    std::vector<std::string> lettering_warnings;
     if (project.cover.include_title && project.cover.lettering.mode == model::LetteringMode::typeset) {
         try {
             geometry.cover_texts = lettering::typeset_cover_lettering(project, book_folder, true);
-            add_overlap_warnings(*geometry.cover_texts, geometry.report);
         } catch (const std::exception& e) {
-            geometry.report.warnings.push_back("Cover lettering: " + error_chain_text(e));
+            lettering_warnings.push_back("Cover lettering: " + error_chain_text(e));
         }
     }
+    kdp::PictureFacts facts = read_picture_facts(project, book_folder, title_blocks);
+    read_cover_art_facts(project, book_folder, geometry.cover_texts, facts);
+    geometry.report = kdp::kdp_print_report(project, facts);
+    geometry.report.warnings.insert(geometry.report.warnings.end(), title_warnings.begin(), title_warnings.end());
+    if (geometry.cover_texts)
+        add_overlap_warnings(*geometry.cover_texts, geometry.report);
+    geometry.report.warnings.insert(
+        geometry.report.warnings.end(), lettering_warnings.begin(), lettering_warnings.end());
     return geometry;
+}
+
+void add_preflight_warnings(const std::filesystem::path& projects, std::string_view id, PreflightPart part,
+    std::vector<std::string>& warnings)
+{
+    const GeometryReport geometry = geometry_blocking(projects, id);
+    for (const kdp::PreflightWarning& warning : geometry.report.preflight) {
+        const bool wanted = part == PreflightPart::all || (part == PreflightPart::interior && !warning.pages.empty()) ||
+            (part == PreflightPart::cover && !warning.panels.empty());
+        if (wanted && std::find(warnings.begin(), warnings.end(), warning.text) == warnings.end())
+            warnings.push_back(warning.text);
+    }
 }
 
 std::string geometry_report_text(const GeometryReport& geometry)

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folvyn::covercmd {
 
@@ -29,6 +30,15 @@ inline constexpr std::string_view no_title_style_message =
 // Fails only when the book cannot be loaded or its folder resolved; a title
 // or lettering failure becomes one warning each.
 GeometryReport geometry_blocking(const std::filesystem::path& projects, std::string_view id);
+
+// What an export reply adds of the book's preflight: the picture and
+// lettering warnings about its pages, its cover panels, or both.
+enum class PreflightPart { interior, cover, all };
+
+// Appends those warnings of the saved book, as the geometry reply gives
+// them, to `warnings` (a sentence already there is not repeated).
+void add_preflight_warnings(const std::filesystem::path& projects, std::string_view id, PreflightPart part,
+    std::vector<std::string>& warnings);
 
 // The compact JSON: "titleLayouts", "coverTexts", then the print report's
 // members; every number that is not finite as null.

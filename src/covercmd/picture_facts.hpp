@@ -3,10 +3,13 @@
 // What the print report's picture checks need from the book folder: each
 // drawn page's art size and the box it is placed in, the chosen cover
 // pictures' sizes and boxes, and, where a black-ink interior would turn it
-// grey, whether the art carries colour. Unreadable pictures are left out:
-// other checks and the export report them.
+// grey, whether the art carries colour. Pages the book has not measured
+// yet are measured here (kept in memory, not saved), so the resolution
+// checks never trust a picture's paper for its ink. Unreadable pictures are
+// left out: other checks and the export report them.
 
 #include "kdp/preflight.hpp"
+#include "lettering/records.hpp"
 #include "model/project.hpp"
 
 #include <filesystem>
@@ -21,5 +24,14 @@ namespace folvyn::covercmd {
 // by page id. `only`: when given, the pages read (the cover is then skipped).
 kdp::PictureFacts read_picture_facts(const model::Project& project, const std::filesystem::path& book_folder,
     const std::map<std::string, double>& title_blocks, const std::optional<std::set<std::string>>& only = std::nullopt);
+
+// Fills the facts' share of the barcode zone under art (a back picture
+// shown) and the lettering layers on dark art: the title, subtitle and
+// author in a dark colour without a shape behind them. Reads the cover as
+// it prints without its lettering; kept in memory while the cover's inputs
+// and pictures stay the same. A cover that cannot be drawn adds nothing.
+// The typesetting is lent for painting and comes back as it was.
+void read_cover_art_facts(const model::Project& project, const std::filesystem::path& book_folder,
+    std::optional<lettering::TypesetLettering>& lettering, kdp::PictureFacts& facts);
 
 } // namespace folvyn::covercmd

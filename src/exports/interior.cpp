@@ -59,9 +59,11 @@ imgops::Color fill_colour(const model::Project& project)
     return {grey, grey, grey};
 }
 
-// The page picture and where it goes on the page.
+// The page picture (grey, one sample a pixel, when the art has no colour
+// and nothing is drawn around it) and where it goes on the page.
 struct Composition {
     imgops::RgbImage picture;
+    std::optional<imgops::GreyImage> grey;
     pdfout::Placement placement;
     std::vector<std::string> warnings;
 };
@@ -77,12 +79,46 @@ struct PageFrame {
 
 std::uint32_t pixels_at_least_one(double value) { return std::max<std::uint32_t>(to_pixels(value), 1); }
 
+using pdfout::Placement;
+
+// A w x h picture fitted whole and centred in the live area, in points.
+Placement placed_whole(std::uint32_t w, std::uint32_t h, const page_numbers::ContentRect& c)
+{
+    const double s = std::min(c.width * 72 / w, c.height * 72 / h);
+    const double pw = w * s, ph = h * s;
+    return {(c.width * 72 - pw) / 2 + c.x * 72, (c.height * 72 - ph) / 2 + c.y * 72, pw, ph};
+}
+
 Composition compose_artwork(const model::Project& project, const fs::path& book_folder, const model::Page& page,
     PageSide side, const PageFrame& f)
 {
     Composition out;
     const pdfout::Placement whole{0, 0, f.width_pt, f.height_pt};
     const std::optional<textout::TitleLayout> title = textout::layout_page_title(project, page, book_folder);
+    const model::BorderSpec frame = page_numbers::effective_border(project, page);
+    const page_numbers::ContentRect c = page_numbers::page_content_rect(project, side);
+    if (!title && !frame.enabled && page.texts.empty()) {
+        // Placed alone on the page: art without colour stays grey from the
+        // file to the compressor, a third of the bytes at every step.
+        auto loaded = textout::load_page_artwork_grey_or_rgb(
+            project.art_mode, project.ink_darkness, book_folder, page, f.background);
+        if (auto* grey = std::get_if<imgops::GreyImage>(&loaded)) {
+            imgops::GreyImage art = std::move(*grey);
+            if (project.pdf.trim_whitespace)
+                art = textout::trim_to_ink(std::move(art), f.background);
+            const Placement placed = placed_whole(art.width, art.height, c);
+            out.grey = pdfout::cap_image_dpi(std::move(art), placed.width / 72, f.dpi_cap);
+            out.placement = placed;
+            return out;
+        }
+        imgops::RgbImage art = std::move(std::get<imgops::RgbImage>(loaded));
+        if (project.pdf.trim_whitespace)
+            art = textout::trim_to_ink(art, f.background);
+        const Placement placed = placed_whole(art.width, art.height, c);
+        out.picture = pdfout::cap_image_dpi(std::move(art), placed.width / 72, f.dpi_cap);
+        out.placement = placed;
+        return out;
+    }
     imgops::RgbImage art =
         textout::load_page_artwork(project.art_mode, project.ink_darkness, book_folder, page, f.background, false, 0);
     if (title) {
@@ -94,7 +130,6 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
         out.placement = whole;
         return out;
     }
-    const model::BorderSpec frame = page_numbers::effective_border(project, page);
     if (frame.enabled) {
         imgops::RgbImage raster = textout::render_framed_art(
             art, f.width_px, f.height_px, frame, f.background, project.pdf.trim_whitespace, print_dpi, 0);
@@ -104,48 +139,26 @@ Composition compose_artwork(const model::Project& project, const fs::path& book_
         out.placement = whole;
         return out;
     }
+    // With text blocks the page is drawn as a raster; trimmed, the ink box
+    // alone is fitted whole, as below a title.
     if (project.pdf.trim_whitespace)
-        art = textout::trim_uniform_margins(art, f.background);
-    const page_numbers::ContentRect c = page_numbers::page_content_rect(project, side);
+        art = textout::trim_to_ink(art, f.background);
     const double aw = art.width, ah = art.height;
-    if (!page.texts.empty()) {
-        imgops::RgbImage raster = imgops::solid_rgb_image(f.width_px, f.height_px, f.background);
-        const std::uint32_t bw = pixels_at_least_one(c.width * print_dpi);
-        const std::uint32_t bh = pixels_at_least_one(c.height * print_dpi);
-        const double s = std::min(bw / aw, bh / ah);
-        const std::uint32_t sw = pixels_at_least_one(aw * s), sh = pixels_at_least_one(ah * s);
-        textout::check_raster_size(sw, sh, 3);
-        const imgops::RgbImage scaled =
-            sw == art.width && sh == art.height ? art : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
-        // Trimmed, placed by its ink as the page preview draws it; paper pushed past the live area is cut there.
-        const textout::InkOffsets at = project.pdf.trim_whitespace
-            ? textout::ink_centred_offsets(scaled, bw, bh, f.background)
-            : textout::InkOffsets{bw > sw ? (bw - sw) / 2 : 0, bh > sh ? (bh - sh) / 2 : 0};
-        const auto bx = std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0)));
-        const auto by = std::int64_t(to_pixels(std::max(c.y * print_dpi, 0.0)));
-        imgops::paste(raster, scaled, bx + at.x, by + at.y, imgops::PixelBox{bx, by, bw, bh});
-        out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
-        out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
-        out.placement = whole;
-        return out;
-    }
-    if (!project.pdf.trim_whitespace) {
-        const double s = std::min(c.width * 72 / aw, c.height * 72 / ah);
-        const double pw = aw * s, ph = ah * s;
-        out.picture = pdfout::cap_image_dpi(std::move(art), pw / 72, f.dpi_cap);
-        out.placement = {(c.width * 72 - pw) / 2 + c.x * 72, (c.height * 72 - ph) / 2 + c.y * 72, pw, ph};
-        return out;
-    }
-    // Trimmed, fitted whole with its ink centred; only the part inside the live area is placed.
-    const textout::InkCentredArt fit = textout::ink_centred_fit(art, c.width * 72, c.height * 72, f.background);
-    if (fit.visible.x != 0 || fit.visible.y != 0 || fit.visible.width != art.width || fit.visible.height != art.height) {
-        imgops::RgbImage part = imgops::solid_rgb_image(
-            std::uint32_t(std::max<std::int64_t>(fit.visible.width, 1)), std::uint32_t(std::max<std::int64_t>(fit.visible.height, 1)), f.background);
-        imgops::paste(part, art, -fit.visible.x, -fit.visible.y);
-        art = std::move(part);
-    }
-    out.picture = pdfout::cap_image_dpi(std::move(art), fit.width / 72, f.dpi_cap);
-    out.placement = {c.x * 72 + fit.x, c.y * 72 + (c.height * 72 - fit.y - fit.height), fit.width, fit.height};
+    imgops::RgbImage raster = imgops::solid_rgb_image(f.width_px, f.height_px, f.background);
+    const std::uint32_t bw = pixels_at_least_one(c.width * print_dpi);
+    const std::uint32_t bh = pixels_at_least_one(c.height * print_dpi);
+    const double s = std::min(bw / aw, bh / ah);
+    const std::uint32_t sw = pixels_at_least_one(aw * s), sh = pixels_at_least_one(ah * s);
+    textout::check_raster_size(sw, sh, 3);
+    const imgops::RgbImage scaled =
+        sw == art.width && sh == art.height ? art : imgops::resize_rgb(art, sw, sh, imgops::ResizeFilter::lanczos3);
+    const auto bx = std::int64_t(to_pixels(std::max(c.x * print_dpi, 0.0)));
+    const auto by = std::int64_t(to_pixels(std::max(c.y * print_dpi, 0.0)));
+    imgops::paste(raster, scaled, bx + (std::int64_t(bw) - sw) / 2, by + (std::int64_t(bh) - sh) / 2,
+        imgops::PixelBox{bx, by, bw, bh});
+    out.warnings = textout::draw_page_texts(raster, page, project.text_styles, book_folder, print_dpi);
+    out.picture = pdfout::cap_image_dpi(std::move(raster), project.trim.width, f.dpi_cap);
+    out.placement = whole;
     return out;
 }
 
@@ -170,25 +183,49 @@ struct EncodedPage {
     std::vector<std::string> warnings;
 };
 
+// The part of a placed w x h picture that the rectangle covers.
+pdfout::Placement inked_placement(
+    const pdfout::Placement& p, std::uint32_t w, std::uint32_t h, const pdfout::PixelRect& ink)
+{
+    const std::uint32_t x0 = ink.x, x1 = ink.x + ink.width, y0 = ink.y, y1 = ink.y + ink.height;
+    return {p.x + x0 * p.width / w, p.y + (double(h) - y1) * p.height / h, (x1 - x0) * p.width / w,
+        (y1 - y0) * p.height / h};
+}
+
 EncodedPage encode_page(Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg,
     std::uint8_t quality, pdfout::PageEncoder& encoder)
 {
     EncodedPage out;
+    out.warnings = std::move(composition.warnings);
+    if (composition.grey && !use_jpeg) {
+        imgops::GreyImage& grey = *composition.grey;
+        const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(grey, fill);
+        if (!ink) {
+            out.blank = true;
+            return out;
+        }
+        out.placement = inked_placement(composition.placement, grey.width, grey.height, *ink);
+        out.image = encoder.encode_in_place(grey, *ink);
+        return out;
+    }
+    if (composition.grey) {
+        // JPEG carries three channels.
+        imgops::GreyImage& grey = *composition.grey;
+        composition.picture = imgops::RgbImage{grey.width, grey.height, std::vector<std::uint8_t>(grey.pixels.size() * 3)};
+        for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+            std::fill_n(composition.picture.pixels.begin() + std::ptrdiff_t(i * 3), 3, grey.pixels[i]);
+        composition.grey.reset();
+    }
     imgops::RgbImage& picture = composition.picture;
     if (grayscale)
         textout::grayscale_in_place(picture);
-    out.warnings = std::move(composition.warnings);
     const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(picture, fill);
     if (!ink) {
         out.blank = true;
         imgops::give_back_pixels(std::move(picture.pixels));
         return out;
     }
-    const std::uint32_t w = picture.width, h = picture.height;
-    const std::uint32_t x0 = ink->x, x1 = ink->x + ink->width, y0 = ink->y, y1 = ink->y + ink->height;
-    const pdfout::Placement& p = composition.placement;
-    out.placement = {p.x + x0 * p.width / w, p.y + (double(h) - y1) * p.height / h, (x1 - x0) * p.width / w,
-        (y1 - y0) * p.height / h};
+    out.placement = inked_placement(composition.placement, picture.width, picture.height, *ink);
     out.image = encoder.encode_in_place(picture, *ink, use_jpeg, quality);
     imgops::give_back_pixels(std::move(picture.pixels));
     return out;

@@ -359,6 +359,25 @@ RgbImage load_image_scaled(
     return rgb;
 }
 
+std::variant<GreyImage, RgbImage> load_image_grey_or_rgb(const std::filesystem::path& path, Color background)
+{
+    ImageFile image = open_image_file(path);
+    RgbImage rgb;
+    try {
+        const ImageFormat format = require_format(image);
+        const std::vector<std::uint8_t> bytes = read_whole(image);
+        DecodedPicture picture = decode_picture(bytes, format, image.limits);
+        if (picture.channels == 1 && picture.sample == SampleType::u8)
+            return GreyImage{picture.width, picture.height, std::move(picture.data)};
+        rgb = flatten_on_background(std::move(picture), background);
+    } catch (...) {
+        rethrow_with_context("cannot decode " + path.string() + " (unsupported or corrupt image)");
+    }
+    if (std::optional<GreyImage> grey = take_grey(rgb))
+        return std::move(*grey);
+    return rgb;
+}
+
 RgbImage decode_image_limited(std::span<const std::uint8_t> bytes, Color background)
 {
     const std::optional<ImageFormat> format = detect_format(bytes.first(std::min<std::size_t>(bytes.size(), 16)));

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 namespace folvyn::imgops {
@@ -76,6 +77,12 @@ ImageSize read_image_dimensions(const std::filesystem::path& path);
 // given and smaller than the picture's longer side, shrinks it (Lanczos3).
 RgbImage load_image_scaled(
     const std::filesystem::path& path, Color background, std::optional<std::uint32_t> longest_side = std::nullopt);
+
+// A picture file decoded once: as grey when it holds grey samples without
+// alpha, or when its colours are all grey once flattened onto the
+// background; as RGB otherwise. The grey form is what load_image_scaled
+// would give, one sample a pixel.
+std::variant<GreyImage, RgbImage> load_image_grey_or_rgb(const std::filesystem::path& path, Color background);
 
 // Decodes picture bytes (format from the signature only) onto a background colour.
 RgbImage decode_image_limited(std::span<const std::uint8_t> bytes, Color background);

@@ -12,6 +12,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -63,13 +64,15 @@ void png_append(png_structp png, png_bytep data, png_size_t length)
 
 void png_flush(png_structp) { }
 
-bool guarded_write_png(PngWriter& w, const RgbImage& image, png_bytepp rows)
+bool guarded_write_png(PngWriter& w, const RgbImage& image, png_bytepp rows, png_uint_32 pixels_per_metre)
 {
     if (setjmp(png_jmpbuf(w.png)))
         return false;
     png_set_write_fn(w.png, &w, png_append, png_flush);
     png_set_IHDR(w.png, w.info, image.width, image.height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
         PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    if (pixels_per_metre != 0)
+        png_set_pHYs(w.png, w.info, pixels_per_metre, pixels_per_metre, PNG_RESOLUTION_METER);
     png_set_filter(w.png, PNG_FILTER_TYPE_BASE, PNG_FILTER_SUB | PNG_FILTER_UP | PNG_FILTER_AVG | PNG_FILTER_PAETH);
     png_set_compression_level(w.png, Z_BEST_SPEED);
     png_set_compression_buffer_size(w.png, 256 * 1024);
@@ -236,7 +239,7 @@ std::vector<std::uint8_t> encode_png_in_place(GreyImage& image)
     return encode_in_place(image.pixels, image.width, image.height, 1, PNG_COLOR_TYPE_GRAY);
 }
 
-std::vector<std::uint8_t> encode_png(const RgbImage& image)
+std::vector<std::uint8_t> encode_png(const RgbImage& image, double pixels_per_inch)
 {
     try {
         if (image.pixels.size() != std::size_t(image.width) * image.height * 3)
@@ -254,7 +257,9 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image)
         std::vector<png_bytep> rows(image.height);
         for (std::uint32_t y = 0; y < image.height; ++y)
             rows[y] = const_cast<std::uint8_t*>(image.pixels.data()) + std::size_t(y) * image.width * 3;
-        if (!guarded_write_png(writer, image, rows.data()))
+        // PNG counts pixels per metre.
+        const double per_metre = pixels_per_inch > 0 && pixels_per_inch < 1e6 ? std::round(pixels_per_inch / 0.0254) : 0;
+        if (!guarded_write_png(writer, image, rows.data(), png_uint_32(per_metre)))
             throw Error(writer.message[0] ? writer.message : "libpng error");
         return out;
     } catch (...) {

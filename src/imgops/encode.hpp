@@ -7,11 +7,12 @@
 
 namespace folvyn::imgops {
 
-// A PNG of 8-bit RGB (colour type 2) with only IHDR, IDAT and IEND; each row
-// takes whichever of the Sub, Up, Average and Paeth filters gives the least
-// sum of absolute signed bytes; deflate runs at its fastest level.
+// A PNG of 8-bit RGB (colour type 2) with only IHDR, IDAT and IEND, and a
+// pHYs chunk when `pixels_per_inch` is above 0; each row takes whichever of
+// the Sub, Up, Average and Paeth filters gives the least sum of absolute
+// signed bytes; deflate runs at its fastest level.
 // Fails with "png encode failed" (and the encoder's reason as cause).
-std::vector<std::uint8_t> encode_png(const RgbImage& image);
+std::vector<std::uint8_t> encode_png(const RgbImage& image, double pixels_per_inch = 0);
 
 // A PNG of the same pixels made for speed: the Up filter on every row and
 // deflate's fastest level (libdeflate) over the whole picture at once, in

@@ -22,8 +22,6 @@ namespace folvyn::kdp {
 
 inline constexpr std::uint32_t min_pages = 24;
 inline constexpr std::uint32_t max_pages = 828;
-inline constexpr std::uint32_t min_standard_colour_pages = 72;
-inline constexpr std::uint32_t max_standard_colour_pages = 600;
 
 // The command that carries the report adds the page-title layouts and the
 // typeset cover layers in front of these members.

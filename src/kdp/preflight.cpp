@@ -1,5 +1,7 @@
 #include "kdp/preflight.hpp"
 
+#include "json/enum_text.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -113,10 +115,8 @@ std::optional<PrintResolution> print_resolution(std::uint32_t width_px, std::uin
         break;
     }
     case ArtFit::contain:
-        ppi = fitted(cropped);
-        break;
     case ArtFit::whole:
-        ppi = fitted(even);
+        ppi = fitted(cropped);
         break;
     case ArtFit::stretch:
         ppi = std::min(across(picture), down(picture)); // the side stretched most prints softest
@@ -125,6 +125,38 @@ std::optional<PrintResolution> print_resolution(std::uint32_t width_px, std::uin
     if (!std::isfinite(ppi) || !(ppi > 0))
         return std::nullopt;
     return PrintResolution{ppi, resolution_grade(ppi)};
+}
+
+bool zoom_cuts_ink(const PlacedPicture& art)
+{
+    if (!(art.zoom > 1) || !std::isfinite(art.zoom) || art.width_px == 0 || art.height_px == 0 ||
+        !(art.box_width_in > 0) || !(art.box_height_in > 0))
+        return false;
+    const model::InkBox picture{0, 0, 1, 1};
+    const model::InkBox ink = art.ink.ink.value_or(picture);
+    const double w = art.width_px, h = art.height_px, bw = art.box_width_in, bh = art.box_height_in;
+    const double slack = 1.0 / 600; // half a 300-dpi pixel is rounding, not a cut
+    // With `crop` centred in the box at `s` inches a pixel: does the ink reach past its top or bottom, or its sides?
+    const auto past = [&](const model::InkBox& crop, double s, bool sides) {
+        const double cx = (crop.x + crop.width / 2) * w, cy = (crop.y + crop.height / 2) * h;
+        const double top = bh / 2 + (ink.y * h - cy) * s, bottom = bh / 2 + ((ink.y + ink.height) * h - cy) * s;
+        const double left = bw / 2 + (ink.x * w - cx) * s, right = bw / 2 + ((ink.x + ink.width) * w - cx) * s;
+        return top < -slack || bottom > bh + slack || (sides && (left < -slack || right > bw + slack));
+    };
+    const model::InkBox cropped = art.ink.trim ? ink : picture;
+    const double fitted = art.zoom * std::min(bw / (cropped.width * w), bh / (cropped.height * h));
+    if (art.fit != ArtFit::width)
+        return past(cropped, fitted, true);
+    // Filling the width never cuts ink at top or bottom: such art is fitted whole instead.
+    const double margin = std::max(
+        {std::min({double(ink.x), double(ink.y), 1.0 - ink.x - ink.width, 1.0 - ink.y - ink.height}), 0.0});
+    const model::InkBox even = art.ink.trim && art.ink.ink
+        ? model::InkBox{float(margin), float(margin), float(1 - 2 * margin), float(1 - 2 * margin)}
+        : picture;
+    const double filled = art.zoom * bw / (even.width * w);
+    if (past(even, filled, false))
+        return past(cropped, fitted, true);
+    return past(even, filled, true);
 }
 
 ResolutionGrade resolution_grade(double ppi)
@@ -172,6 +204,7 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
     Weak low;
     Weak upscaled;
     std::vector<const model::Page*> coloured;
+    std::vector<const model::Page*> zoomed;
     for (const model::Page& page : project.pages) {
         const auto found = facts.pages.find(page.id);
         if (found == facts.pages.end())
@@ -187,6 +220,8 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
         }
         if (art.colour && colour_turns_grey(project, page))
             coloured.push_back(&page);
+        if (zoom_cuts_ink(art))
+            zoomed.push_back(&page);
     }
 
     std::vector<PreflightWarning> out;
@@ -201,6 +236,26 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
         note.text = pages_verb(coloured.size(), "has", "have") +
             " colour art in a black-ink interior and will print in grey: " + page_list(coloured, {}) + ".";
         out.push_back(std::move(note));
+    }
+    if (!zoomed.empty()) {
+        PreflightWarning cut{PreflightKind::zoom_cut, PreflightSeverity::warning, {}, {}, {}};
+        for (const model::Page* page : zoomed)
+            cut.pages.push_back({page->id, std::nan("")});
+        cut.text = pages_verb(zoomed.size(), "has a frame zoom that cuts", "have a frame zoom that cuts") +
+            " off part of the art: " + page_list(zoomed, {}) + ".";
+        out.push_back(std::move(cut));
+    }
+    if (facts.barcode_art && *facts.barcode_art >= barcode_art_share) {
+        out.push_back({PreflightKind::barcode_art, PreflightSeverity::warning, {}, {{model::TextSlot::back, std::nan("")}},
+            "Art covers " + whole(*facts.barcode_art * 100) +
+                " % of the barcode zone on the back cover; the store prints the barcode over it in a white box."});
+    }
+    for (const DarkLettering& dark : facts.dark_lettering) {
+        if (dark.share < dark_lettering_share)
+            continue;
+        out.push_back({PreflightKind::lettering_contrast, PreflightSeverity::warning, {}, {{dark.slot, std::nan("")}},
+            "The cover " + std::string(to_text(dark.role)) + " lies on dark art for " + whole(dark.share * 100) +
+                " % of its letters, which will hardly show in print."});
     }
     return out;
 }

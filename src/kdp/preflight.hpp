@@ -30,8 +30,8 @@ inline constexpr double soft_ppi = 200;
 enum class ArtFit : std::uint8_t { width, contain, stretch, whole };
 
 // What of a page's picture is placed: with `trim` (the book's whitespace
-// trim) and a measured ink box, `contain` and the fallback of `width` place
-// the ink box alone, and `whole` and the fill of `width` the picture less
+// trim) and a measured ink box, `contain`, `whole` and the fallback of
+// `width` place the ink box alone, and the fill of `width` the picture less
 // the ink box's smallest margin on every side. Without an ink box the whole
 // picture is placed and `width` always fills.
 struct ArtInk {
@@ -64,17 +64,47 @@ struct PlacedPicture {
     ArtFit fit = ArtFit::contain;
     bool colour = false; // it carries colour (read only where it matters)
     ArtInk ink;
+    double zoom = 1; // the frame's zoom: above 1 the art is scaled past its fit
+};
+
+// The share of a cover lettering layer's glyph pixels that lie on dark art.
+struct DarkLettering {
+    model::TextRole role = model::TextRole::title;
+    model::TextSlot slot = model::TextSlot::front;
+    double share = 0; // 0 to 1
 };
 
 // By page id, for the pages whose art could be measured; the cover panels'
 // pictures when chosen and readable.
+// `barcode_art`: the share of the back cover's barcode zone that art
+// covers, when a back picture is shown; `dark_lettering`: the lettering
+// layers that lie partly on dark art.
 struct PictureFacts {
     std::map<std::string, PlacedPicture> pages;
     std::optional<PlacedPicture> front;
     std::optional<PlacedPicture> back;
+    std::optional<double> barcode_art;
+    std::vector<DarkLettering> dark_lettering;
 };
 
-enum class PreflightKind : std::uint8_t { resolution, colour_art, lettering_overlap };
+// Art darker than this luminance (0 to 255) hides lettering printed on it.
+inline constexpr double dark_art_luma = 60;
+// Below these shares nothing is said: a stray pixel or a letter's tip.
+inline constexpr double barcode_art_share = 0.01;
+inline constexpr double dark_lettering_share = 0.05;
+
+// Whether a frame zoom above 1 pushes the picture's ink past the box it is
+// placed in (the frame's inner box, or the space below a title).
+bool zoom_cuts_ink(const PlacedPicture& art);
+
+enum class PreflightKind : std::uint8_t {
+    resolution,
+    colour_art,
+    lettering_overlap,
+    zoom_cut,
+    barcode_art,
+    lettering_contrast
+};
 // `strong`: the print will visibly suffer (below 200 ppi, overprinted words).
 enum class PreflightSeverity : std::uint8_t { warning, strong };
 
@@ -120,7 +150,9 @@ bool colour_turns_grey(const model::Project& project, const model::Page& page);
 ArtInk page_art_ink(const model::Project& project, const model::Page& page);
 
 // Resolution warnings (below 200 ppi first, then below 300), the cover
-// pictures' and the colour-art note for a black-ink interior, in that order.
+// pictures', the colour-art note for a black-ink interior, frame zooms that
+// cut the art, art under the barcode and lettering on dark art, in that
+// order.
 std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts);
 
 std::vector<PanelResolution> panel_resolutions(const PictureFacts& facts);
@@ -133,8 +165,8 @@ std::string counted_pages(std::size_t count);
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<kdp::PreflightKind>{
-    "resolution", "colour-art", "lettering-overlap"};
+inline constexpr std::array<std::string_view, 6> enum_texts<kdp::PreflightKind>{
+    "resolution", "colour-art", "lettering-overlap", "zoom-cut", "barcode-art", "lettering-contrast"};
 template <>
 inline constexpr std::array<std::string_view, 2> enum_texts<kdp::PreflightSeverity>{"warning", "strong"};
 template <>

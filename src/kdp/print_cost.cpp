@@ -12,28 +12,35 @@ namespace {
 
 enum class Ink { black, standard_colour, premium_colour };
 
-// One printing rate: below `per_page_from` pages a copy costs `flat`; from
-// there on the fixed fee plus `per_page` for every page.
+// One printing rate and the pages printed with it: below `per_page_from`
+// pages a copy costs `flat`; from there on the fixed fee plus `per_page`
+// for every page. Money is in hundredths of a cent, so that a cost like
+// 15.025 is a whole number and rounds as the store rounds it. `white_max`
+// and `cream_max` are the highest page counts on each paper (colour inks
+// print on white only, so both are the same).
 struct Rate {
     Ink ink;
     TrimClass trim;
-    double flat = 0;
+    long long flat = 0;
     std::uint32_t per_page_from = 0;
-    double per_page = 0;
+    long long per_page = 0;
+    std::uint32_t fewest = 0;
+    std::uint32_t white_max = 0;
+    std::uint32_t cream_max = 0;
 };
 
-// The store's paperback printing rates in US dollars. Standard colour has no
-// flat price: it is only offered from 72 pages.
+// The store's paperback printing rates and page ranges. Standard colour has
+// no flat price: it is only offered from 72 pages.
 constexpr std::array<Rate, 6> rates{{
-    {Ink::black, TrimClass::regular, 2.30, 110, 0.012},
-    {Ink::black, TrimClass::large, 2.84, 110, 0.017},
-    {Ink::standard_colour, TrimClass::regular, 0, 0, 0.0255},
-    {Ink::standard_colour, TrimClass::large, 0, 0, 0.0362},
-    {Ink::premium_colour, TrimClass::regular, 3.65, 42, 0.070},
-    {Ink::premium_colour, TrimClass::large, 4.20, 42, 0.080},
+    {Ink::black, TrimClass::regular, 23000, 110, 120, 24, 828, 776},
+    {Ink::black, TrimClass::large, 28400, 110, 170, 24, 590, 550},
+    {Ink::standard_colour, TrimClass::regular, 0, 0, 255, 72, 600, 600},
+    {Ink::standard_colour, TrimClass::large, 0, 0, 362, 72, 600, 600},
+    {Ink::premium_colour, TrimClass::regular, 36500, 42, 700, 24, 828, 828},
+    {Ink::premium_colour, TrimClass::large, 42000, 42, 800, 24, 590, 590},
 }};
 
-constexpr double per_copy_fee = 1.00;
+constexpr long long per_copy_fee = 10000;
 constexpr double large_over_width_in = 6.12;
 constexpr double large_over_height_in = 9;
 // Of a list price the author keeps 60 %: 3/5, worked out in whole cents so
@@ -57,6 +64,12 @@ Ink ink_of(model::Paper paper)
 
 long long to_cents(double usd) { return std::llround(usd * 100); }
 
+const Rate& rate_of(model::Paper paper, TrimClass trim)
+{
+    const Ink ink = ink_of(paper);
+    return *std::find_if(rates.begin(), rates.end(), [&](const Rate& r) { return r.ink == ink && r.trim == trim; });
+}
+
 } // namespace
 
 TrimClass trim_class(const model::Trim& trim)
@@ -65,19 +78,27 @@ TrimClass trim_class(const model::Trim& trim)
                                                                                   : TrimClass::regular;
 }
 
+PageRange page_range(model::Paper paper, TrimClass trim)
+{
+    const Rate& rate = rate_of(paper, trim);
+    return {rate.fewest, paper == model::Paper::cream ? rate.cream_max : rate.white_max};
+}
+
 double print_cost_usd(std::uint32_t pages, model::Paper paper, TrimClass trim)
 {
-    const Ink ink = ink_of(paper);
-    const Rate& rate =
-        *std::find_if(rates.begin(), rates.end(), [&](const Rate& r) { return r.ink == ink && r.trim == trim; });
-    if (pages < rate.per_page_from)
-        return rate.flat;
-    const double cost = per_copy_fee + rate.per_page * std::max(pages, min_pages);
-    return double(to_cents(cost)) / 100;
+    const Rate& rate = rate_of(paper, trim);
+    if (rate.flat == 0 && pages < rate.fewest)
+        return std::nan("");
+    const long long cost =
+        pages < rate.per_page_from ? rate.flat : per_copy_fee + rate.per_page * std::max(pages, min_pages);
+    // Hundredths of a cent to cents, halves away from zero (costs are positive).
+    return double((cost + 50) / 100) / 100;
 }
 
 double min_list_price(double cost)
 {
+    if (!std::isfinite(cost))
+        return std::nan("");
     // The smallest whole number of cents whose share covers the cost.
     const long long cents = to_cents(cost);
     const long long list = (cents * share_denominator + share_numerator - 1) / share_numerator;

@@ -58,17 +58,26 @@ void page_range_warnings(const model::Project& project, std::uint32_t pages, std
     if (pages % 2 == 1)
         warnings.emplace_back("Odd interior page count — KDP prints on sheets, so an even count is safer.");
     const TrimClass trim = trim_class(project.trim);
+    const PageRange range = page_range(project.paper, trim);
     if (project.paper == model::Paper::standard_color) {
-        if (pages < min_standard_colour_pages || pages > max_standard_colour_pages)
+        if (!range.contains(pages))
             warnings.push_back("Standard colour is only offered for 72–600 pages; this book has " + count +
                 ". Premium colour would print at " + money(print_cost_usd(pages, model::Paper::premium_color, trim)) +
                 " a copy.");
-    } else if (pages < min_pages || pages > max_pages) {
-        warnings.push_back("KDP prints 24–828 pages; this book has " + count + ".");
+    } else if (!range.contains(pages) && pages >= min_pages) {
+        // Below the minimum the first sentence says it. The widest range needs
+        // no reason; a narrower one names the paper and trim that set it.
+        const std::string where = range.max == max_pages ? ""
+            : std::string(" on ") + (project.paper == model::Paper::cream ? "cream" : "white") +
+                " paper at this trim size";
+        warnings.push_back("KDP prints " + std::to_string(range.min) + "–" + std::to_string(range.max) + " pages" +
+            where + "; this book has " + count + ".");
     }
     if (black_ink(project.paper))
         return;
     const double cost = print_cost_usd(pages, project.paper, trim);
+    if (!std::isfinite(cost))
+        return; // not offered at this count: the range warning says so
     const double list = min_list_price(cost);
     const double earning = earning_usd(list, cost);
     const double black = print_cost_usd(pages, model::Paper::white, trim);

@@ -251,6 +251,54 @@ PdfImage PageEncoder::encode_in_place(
     return image;
 }
 
+PdfImage PageEncoder::encode_in_place(imgops::GreyImage& picture, const PixelRect& rect)
+{
+    if (std::uint64_t(rect.x) + rect.width > picture.width || std::uint64_t(rect.y) + rect.height > picture.height)
+        throw Error("the encoded part lies outside the page picture");
+    // Rows packed to the front: row y never moves past where it was.
+    std::uint8_t* pixels = picture.pixels.data();
+    for (std::uint32_t y = 0; y < rect.height; ++y)
+        std::memmove(pixels + std::size_t(rect.width) * y,
+            pixels + std::size_t(rect.y + y) * picture.width + rect.x, rect.width);
+    PdfImage image;
+    image.width = rect.width;
+    image.height = rect.height;
+    image.filter = PdfFilter::flate;
+    image.grey = true;
+    image.data = deflate({pixels, std::size_t(rect.width) * rect.height});
+    return image;
+}
+
+std::optional<PixelRect> bounds_unlike(const imgops::GreyImage& picture, imgops::Color colour)
+{
+    const std::uint32_t w = picture.width, h = picture.height;
+    if (w == 0 || h == 0)
+        return std::nullopt;
+    // No grey pixel matches a colour that is not grey.
+    if (colour.r != colour.g || colour.r != colour.b)
+        return PixelRect{0, 0, w, h};
+    const std::uint8_t v = colour.r;
+    std::uint32_t x0 = w, x1 = 0, y0 = h, y1 = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = picture.pixels.data() + std::size_t(y) * w;
+        std::uint32_t first = 0;
+        while (first < w && row[first] == v)
+            ++first;
+        if (first == w)
+            continue;
+        std::uint32_t end = w;
+        while (end > first && row[end - 1] == v)
+            --end;
+        x0 = std::min(x0, first);
+        x1 = std::max(x1, end);
+        y0 = std::min(y0, y);
+        y1 = y + 1;
+    }
+    if (x0 >= x1 || y0 >= y1)
+        return std::nullopt;
+    return PixelRect{x0, y0, x1 - x0, y1 - y0};
+}
+
 std::optional<PixelRect> bounds_unlike(const imgops::RgbImage& picture, imgops::Color colour)
 {
     const std::uint32_t w = picture.width, h = picture.height;
@@ -348,6 +396,34 @@ void finish_document(PdfWriter& writer, const std::vector<std::uint32_t>& kids)
     writer.write_object(2, "/Type /Pages /Kids [" + list + "] /Count " + std::to_string(kids.size()));
     writer.write_object(1, "/Type /Catalog /Pages 2 0 R");
     writer.finish();
+}
+
+namespace {
+
+// The size a picture is reduced to by the cap; none when it is kept.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> capped_size(
+    std::uint32_t width, std::uint32_t height, double width_in, double dpi)
+{
+    if (!(width_in > 0) || width == 0 || height == 0)
+        return std::nullopt;
+    const double wanted = std::ceil(width_in * dpi);
+    const double target = std::clamp(std::isnan(wanted) ? 1.0 : wanted, 1.0, 4294967295.0);
+    if (target >= width)
+        return std::nullopt;
+    const double rows = std::max(1.0, std::round(target / width * height));
+    return std::pair{static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(rows)};
+}
+
+} // namespace
+
+imgops::GreyImage cap_image_dpi(imgops::GreyImage picture, double width_in, double dpi)
+{
+    const auto size = capped_size(picture.width, picture.height, width_in, dpi);
+    if (!size)
+        return picture;
+    std::vector<std::uint8_t> pixels = imgops::resize_pixels(
+        picture.pixels, picture.width, picture.height, 1, size->first, size->second, imgops::ResizeFilter::lanczos3);
+    return imgops::GreyImage{size->first, size->second, std::move(pixels)};
 }
 
 imgops::RgbImage cap_image_dpi(imgops::RgbImage picture, double width_in, double dpi)

@@ -66,6 +66,8 @@ struct PixelRect {
 // The smallest rectangle holding every pixel that is not the colour; none
 // when the whole picture is that colour.
 std::optional<PixelRect> bounds_unlike(const imgops::RgbImage& picture, imgops::Color colour);
+// The same for a grey picture: the rectangle its RGB form would give.
+std::optional<PixelRect> bounds_unlike(const imgops::GreyImage& picture, imgops::Color colour);
 
 // Encodes page pictures as encode_pdf_page_image does, keeping its sample
 // and output buffers and its compressor from one picture to the next, so a
@@ -88,6 +90,9 @@ public:
     // pixels are left in no particular state, for a caller that is done with them.
     PdfImage encode_in_place(
         imgops::RgbImage& picture, const PixelRect& rect, bool use_jpeg, std::uint8_t jpeg_quality);
+    // A grey picture's rectangle, deflated: the image its RGB form would
+    // give without JPEG, built in the picture's own memory.
+    PdfImage encode_in_place(imgops::GreyImage& picture, const PixelRect& rect);
 
 private:
     std::vector<std::uint8_t> deflate(std::span<const std::uint8_t> bytes);
@@ -122,5 +127,6 @@ void finish_document(PdfWriter& writer, const std::vector<std::uint32_t>& kids);
 // The picture, reduced with Lanczos3 when it is finer than dpi across
 // width_in inches; never enlarged; unchanged when width_in is not above 0.
 imgops::RgbImage cap_image_dpi(imgops::RgbImage picture, double width_in, double dpi);
+imgops::GreyImage cap_image_dpi(imgops::GreyImage picture, double width_in, double dpi);
 
 } // namespace folvyn::pdfout

@@ -181,6 +181,10 @@ kdp::PlacedPicture page_art_box(const model::Project& project, const model::Page
     placed.box_width_in = area.width_in;
     placed.box_height_in = titled ? std::max(area.height_in - title_block_in, min_area_side_in) : area.height_in;
     placed.fit = titled ? kdp::ArtFit::contain : area.name == "frame" ? kdp::ArtFit::width : kdp::ArtFit::whole;
+    if (area.name == "frame") {
+        const double zoom = page_numbers::effective_border(project, page).zoom;
+        placed.zoom = zoom > 0 && std::isfinite(zoom) ? zoom : 1;
+    }
     return placed;
 }
 

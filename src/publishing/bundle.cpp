@@ -110,10 +110,7 @@ void check_listing(const model::Project& project)
 
 void check_page_count(const model::Project& project, std::uint32_t pages)
 {
-    const bool standard_colour = project.paper == model::Paper::standard_color;
-    const std::uint32_t low = standard_colour ? kdp::min_standard_colour_pages : kdp::min_pages;
-    const std::uint32_t high = standard_colour ? kdp::max_standard_colour_pages : kdp::max_pages;
-    if (pages < low || pages > high)
+    if (!kdp::page_range(project.paper, kdp::trim_class(project.trim)).contains(pages))
         throw Error("The page count is unsupported for the selected ink and paper");
 }
 

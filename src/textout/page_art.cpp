@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 
 namespace folvyn::textout {
 
@@ -20,17 +21,24 @@ namespace {
 
 std::string page_context(const model::Page& page) { return "page \"" + page.name + "\""; }
 
-void apply_table(imgops::RgbImage& image, const std::array<std::uint8_t, 256>& table)
+template <class Image>
+void apply_table(Image& image, const std::array<std::uint8_t, 256>& table)
 {
     for (std::uint8_t& v : image.pixels)
         v = table[v];
 }
 
-void apply_grayscale_mode(imgops::RgbImage& image)
+std::array<std::uint8_t, 256> grayscale_mode_table()
 {
     std::array<std::uint8_t, 256> lut{};
     for (int i = 0; i < 256; ++i)
         lut[i] = std::uint8_t(std::lround(float(i) / 255.0f * 217.0f + 38.0f));
+    return lut;
+}
+
+void apply_grayscale_mode(imgops::RgbImage& image)
+{
+    const std::array<std::uint8_t, 256> lut = grayscale_mode_table();
     for (std::size_t i = 0; i + 2 < image.pixels.size(); i += 3) {
         std::uint8_t* p = image.pixels.data() + i;
         const float y = std::round(0.299f * p[0] + 0.587f * p[1] + 0.114f * p[2]);
@@ -38,7 +46,16 @@ void apply_grayscale_mode(imgops::RgbImage& image)
     }
 }
 
-void apply_ink_darkness(imgops::RgbImage& image, model::ArtMode mode, std::uint8_t darkness, const model::Page& page)
+// A grey pixel's luma is its own value: the grey mode is the table alone.
+void apply_grayscale_mode(imgops::GreyImage& image)
+{
+    const std::array<std::uint8_t, 256> lut = grayscale_mode_table();
+    for (std::uint8_t& v : image.pixels)
+        v = lut[v];
+}
+
+template <class Image>
+void apply_ink_darkness(Image& image, model::ArtMode mode, std::uint8_t darkness, const model::Page& page)
 {
     if (mode == model::ArtMode::color || page.ink_darkness_skip || darkness > 99)
         return;
@@ -126,6 +143,40 @@ imgops::RgbImage load_page_artwork(model::ArtMode art_mode, std::uint8_t ink_dar
     return art;
 }
 
+std::variant<imgops::GreyImage, imgops::RgbImage> load_page_artwork_grey_or_rgb(model::ArtMode art_mode,
+    std::uint8_t ink_darkness, const std::filesystem::path& book_folder, const model::Page& page,
+    imgops::Color background)
+{
+    if (trim_white_space(page.file).empty())
+        throw Error(page_context(page) + " has no artwork yet \u2014 generate it, or import a file");
+    std::filesystem::path file = join_plain_name(book_folder / "art", page.file);
+    bool traced = false;
+    if (art_mode == model::ArtMode::monochrome && page.mono_processed && !page.mono_skip) {
+        const std::filesystem::path trace = artwork::mono_art_path(book_folder, page.id);
+        std::error_code ec;
+        if (std::filesystem::exists(trace, ec)) {
+            file = trace;
+            traced = true;
+        }
+    }
+    std::variant<imgops::GreyImage, imgops::RgbImage> art;
+    try {
+        art = imgops::load_image_grey_or_rgb(file, background);
+    } catch (...) {
+        if (traced)
+            throw;
+        rethrow_with_context(page_context(page));
+    }
+    std::visit(
+        [&](auto& image) {
+            if (!traced && art_mode == model::ArtMode::grayscale)
+                apply_grayscale_mode(image);
+            apply_ink_darkness(image, art_mode, ink_darkness, page);
+        },
+        art);
+    return art;
+}
+
 imgops::RgbImage trim_uniform_margins(const imgops::RgbImage& image, imgops::Color background)
 {
     if (image.width == 0 || image.height == 0)
@@ -154,11 +205,8 @@ FittedArt fitted_art(const imgops::RgbImage& source, std::uint32_t box_width, st
     imgops::RgbImage cropped;
     const imgops::RgbImage* art = &source;
     if (trim) {
-        const auto rect = artwork::ink_pixel_rect(source, background);
-        if (rect && (rect->width != source.width || rect->height != source.height)) {
-            cropped = crop(source, rect->left, rect->top, rect->width, rect->height);
-            art = &cropped;
-        }
+        cropped = trim_to_ink(source, background);
+        art = &cropped;
     }
     const double z = zoom > 0 && std::isfinite(zoom) ? zoom : 1.0;
     const double s = std::min(double(std::max(round_px(box_width * z), 1u)) / art->width,
@@ -172,48 +220,27 @@ FittedArt fitted_art(const imgops::RgbImage& source, std::uint32_t box_width, st
 
 } // namespace detail
 
-namespace {
-
-// Half of a length, rounded towards minus infinity.
-std::int64_t floor_half(std::int64_t n) { return n >= 0 ? n / 2 : -((-n + 1) / 2); }
-
-artwork::PixelRect ink_or_whole(const imgops::RgbImage& picture, imgops::Color background)
+imgops::RgbImage trim_to_ink(const imgops::RgbImage& image, imgops::Color background)
 {
-    return artwork::ink_pixel_rect(picture, background).value_or(artwork::PixelRect{0, 0, picture.width, picture.height});
+    const auto rect = artwork::ink_pixel_rect(image, background);
+    if (!rect || (rect->width == image.width && rect->height == image.height))
+        return image;
+    return crop(image, rect->left, rect->top, rect->width, rect->height);
 }
 
-} // namespace
-
-InkOffsets ink_centred_offsets(
-    const imgops::RgbImage& picture, std::uint32_t box_width, std::uint32_t box_height, imgops::Color background)
+imgops::GreyImage trim_to_ink(imgops::GreyImage image, imgops::Color background)
 {
-    const artwork::PixelRect ink = ink_or_whole(picture, background);
-    const auto centred = [](std::uint32_t box, std::uint32_t start, std::uint32_t length) {
-        return floor_half(std::int64_t(box) - std::int64_t(length)) - std::int64_t(start);
-    };
-    return {centred(box_width, ink.left, ink.width), centred(box_height, ink.top, ink.height)};
-}
-
-InkCentredArt ink_centred_fit(const imgops::RgbImage& art, double box_width, double box_height, imgops::Color background)
-{
-    InkCentredArt out;
-    if (art.width == 0 || art.height == 0 || !(box_width > 0) || !(box_height > 0))
-        return out;
-    const artwork::PixelRect ink = ink_or_whole(art, background);
-    const double s = std::min(box_width / art.width, box_height / art.height);
-    const double left = box_width / 2 - (ink.left + ink.width / 2.0) * s;
-    const double top = box_height / 2 - (ink.top + ink.height / 2.0) * s;
-    // Whole pixels of the picture that reach into the box.
-    const auto first = [&](double edge) { return std::max(std::floor(edge / s + 1e-9), 0.0); };
-    const double x0 = first(-left), y0 = first(-top);
-    const double x1 = std::min(std::ceil((box_width - left) / s - 1e-9), double(art.width));
-    const double y1 = std::min(std::ceil((box_height - top) / s - 1e-9), double(art.height));
-    out.visible = {std::int64_t(x0), std::int64_t(y0), std::int64_t(x1 - x0), std::int64_t(y1 - y0)};
-    out.x = left + x0 * s;
-    out.y = top + y0 * s;
-    out.width = (x1 - x0) * s;
-    out.height = (y1 - y0) * s;
-    return out;
+    const auto rect = artwork::ink_pixel_rect(image, background);
+    if (!rect || (rect->width == image.width && rect->height == image.height))
+        return image;
+    // Row by row towards the front of the same memory: nothing is overwritten before it is read.
+    for (std::uint32_t row = 0; row < rect->height; ++row)
+        std::memmove(image.pixels.data() + std::size_t(row) * rect->width,
+            image.pixels.data() + std::size_t(rect->top + row) * image.width + rect->left, rect->width);
+    image.width = rect->width;
+    image.height = rect->height;
+    image.pixels.resize(std::size_t(rect->width) * rect->height);
+    return image;
 }
 
 imgops::RgbImage fit_art_into_box(const imgops::RgbImage& art, std::uint32_t box_width, std::uint32_t box_height,

@@ -43,13 +43,13 @@ imgops::RgbImage load_art(const model::Project& project, const std::filesystem::
     }
 }
 
-// The art at the largest size that fits whole in the live area, centred
-// there by its ink when whitespace is trimmed.
+// The art at the largest size that fits whole in the live area, centred;
+// trimmed, its ink box alone.
 imgops::RgbImage art_in_live_area(const model::Project& project, const imgops::RgbImage& source,
     page_numbers::PageSide side, const page_numbers::PagePixelSize& size, imgops::Color background)
 {
     const page_numbers::ContentRect c = page_numbers::page_content_rect(project, side);
-    const imgops::RgbImage art = project.pdf.trim_whitespace ? trim_uniform_margins(source, background) : source;
+    const imgops::RgbImage art = project.pdf.trim_whitespace ? trim_to_ink(source, background) : source;
     const double r = size.dpi;
     const std::uint32_t box_w = std::max(page_numbers::to_pixels(c.width * r), 1u);
     const std::uint32_t box_h = std::max(page_numbers::to_pixels(c.height * r), 1u);
@@ -57,13 +57,9 @@ imgops::RgbImage art_in_live_area(const model::Project& project, const imgops::R
     const imgops::RgbImage scaled = detail::resized(art, std::max(page_numbers::to_pixels(art.width * s), 1u),
         std::max(page_numbers::to_pixels(art.height * s), 1u));
     imgops::RgbImage page = imgops::solid_rgb_image(size.width, size.height, background);
-    // Trimmed art is placed by its ink; untrimmed art keeps its picture's composition.
-    const InkOffsets at = project.pdf.trim_whitespace
-        ? ink_centred_offsets(scaled, box_w, box_h, background)
-        : InkOffsets{box_w > scaled.width ? (box_w - scaled.width) / 2 : 0,
-              box_h > scaled.height ? (box_h - scaled.height) / 2 : 0};
     const std::int64_t x = page_numbers::to_pixels(c.x * r), y = page_numbers::to_pixels(c.y * r);
-    imgops::paste(page, scaled, x + at.x, y + at.y, imgops::PixelBox{x, y, box_w, box_h});
+    imgops::paste(page, scaled, x + (std::int64_t(box_w) - scaled.width) / 2,
+        y + (std::int64_t(box_h) - scaled.height) / 2, imgops::PixelBox{x, y, box_w, box_h});
     return page;
 }
 

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <variant>
 
 namespace folvyn::textout {
 
@@ -30,33 +31,20 @@ imgops::RgbImage load_page_artwork(model::ArtMode art_mode, std::uint8_t ink_dar
     const std::filesystem::path& book_folder, const model::Page& page, imgops::Color background, bool shrink,
     std::uint32_t largest_side);
 
+// The same art decoded once: grey, one sample a pixel, where the picture
+// (or its trace) has no colour, else RGB; the pixels are those
+// load_page_artwork gives (without shrinking).
+std::variant<imgops::GreyImage, imgops::RgbImage> load_page_artwork_grey_or_rgb(model::ArtMode art_mode,
+    std::uint8_t ink_darkness, const std::filesystem::path& book_folder, const model::Page& page,
+    imgops::Color background);
+
 // Removes the same fraction of every side so the ink stays centred.
 imgops::RgbImage trim_uniform_margins(const imgops::RgbImage& image, imgops::Color background);
 
-// Offsets in a box that put the centre of the picture's ink box (of the
-// picture itself when it has no ink) at the box's centre, halves rounded
-// down: art whose ink sits off-centre in its picture (an eagle drawn in the
-// top half) is placed by what prints, not by its paper.
-struct InkOffsets {
-    std::int64_t x = 0;
-    std::int64_t y = 0;
-};
-InkOffsets ink_centred_offsets(
-    const imgops::RgbImage& picture, std::uint32_t box_width, std::uint32_t box_height, imgops::Color background);
-
-// The art fitted whole in a box of any unit with its ink box centred, as a
-// page without frame or title places it when it is not drawn into a raster:
-// the part of the picture inside the box (in its pixels) and where that
-// part lies (in the box's units, from its top-left corner).
-struct InkCentredArt {
-    imgops::PixelBox visible;
-    double x = 0;
-    double y = 0;
-    double width = 0;
-    double height = 0;
-};
-InkCentredArt ink_centred_fit(
-    const imgops::RgbImage& art, double box_width, double box_height, imgops::Color background);
+// The picture cropped to its ink box; unchanged when it has no ink or the
+// ink reaches every edge. The whitespace trim of art fitted whole.
+imgops::RgbImage trim_to_ink(const imgops::RgbImage& image, imgops::Color background);
+imgops::GreyImage trim_to_ink(imgops::GreyImage image, imgops::Color background);
 
 // The art scaled to fit box_width x box_height (times zoom), centred both
 // ways on a background box; cropped to its ink first with `trim`.

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 using namespace folvyn;
 using folvyn::commands::Harness;
@@ -198,6 +199,107 @@ TEST_F(CoverCommands, GeometryPreflightsThePicturesAtTheirPlacedSize)
     EXPECT_DOUBLE_EQ(report["coverResolutions"][0]["ppi"].get<double>(), std::min(713 / panel_w, 733 / panel_h));
     for (const Json& warning : report["preflight"])
         EXPECT_NE(warning["kind"], "colour-art"); // colour paper prints colour
+}
+
+// The print faults the preflight finds on real art, a fixture each: the
+// warning's kind (or, for the report's own checks, its sentence) and what
+// the reply says about it.
+TEST_F(CoverCommands, GeometryWarnsWhatStillPrintsWrong)
+{
+    const fs::path art = folder() / "art";
+    const fs::path cover = folder() / "cover";
+    fs::create_directories(art);
+    fs::create_directories(cover);
+    const imgops::Color black{0, 0, 0}, night{20, 20, 30};
+    struct Case {
+        const char* name;
+        std::function<void(model::Project&)> make;
+        std::string expected; // a preflight kind, or the start of a warning sentence
+        std::string text; // the start of the sentence
+    };
+    const std::vector<Case> cases{
+        {"a page not yet measured, its ink in the middle half: sharp as a picture, soft as printed",
+            [&](model::Project& b) {
+                test::write_png(art / "owl.png", test::block_picture(2400, 3000, 600, 750, 1800, 2250, black));
+                b.pages[0].file = "owl.png";
+            },
+            "resolution", "1 page prints below 200 ppi"},
+        {"a frame zoom that pushes the ink past the frame",
+            [&](model::Project& b) {
+                test::write_png(art / "giraffe.png", test::block_picture(600, 900, 0, 0, 600, 900, black));
+                b.pages[0].file = "giraffe.png";
+                b.pages[0].border_enabled = true;
+                b.pages[0].border_zoom = 1.4;
+            },
+            "zoom-cut", "1 page has a frame zoom that cuts off part of the art: \u201cPage 1\u201d."},
+        {"a back picture under the barcode zone",
+            [&](model::Project& b) {
+                write_file_atomic(cover / "back.png", test::solid_png(600, 900, night));
+                b.cover.back_mode = model::CoverBackground::image;
+                b.cover.back = "back.png";
+            },
+            "barcode-art", "Art covers 100 % of the barcode zone on the back cover"},
+        {"dark lettering on dark art",
+            [&](model::Project& b) {
+                b.cover.include_title = true;
+                b.cover.lettering.mode = model::LetteringMode::typeset;
+                model::CoverText title;
+                title.id = "t1";
+                title.text = "Summer Cats";
+                title.color = "#303030";
+                b.cover.texts = {title};
+            },
+            "lettering-contrast", "The cover title lies on dark art for 100 % of its letters"},
+        {"8.5 x 11 in on white paper past its ceiling",
+            [&](model::Project& b) {
+                b.pages.clear();
+                b.page_count_override = 600;
+            },
+            "", "KDP prints 24–590 pages on white paper at this trim size; this book has 600."},
+        {"6 x 9 in on cream paper past its ceiling",
+            [&](model::Project& b) {
+                b.pages.clear();
+                b.page_count_override = 828;
+                b.trim = {6, 9};
+                b.paper = model::Paper::cream;
+            },
+            "", "KDP prints 24–776 pages on cream paper at this trim size; this book has 828."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        model::Project book = book_with_pages(2);
+        book.trim = {8.5, 11};
+        book.pdf.trim_whitespace = true;
+        write_file_atomic(cover / "front.png", test::solid_png(600, 900, night));
+        book.cover.front = "front.png";
+        book.cover.fill_panels = true;
+        book.cover.lettering.mode = model::LetteringMode::drawn;
+        c.make(book);
+        save(book);
+        const Json report = ok("geometry", {{"id", "book-1"}});
+        std::vector<std::string> found;
+        if (!c.expected.empty()) {
+            for (const Json& warning : report["preflight"])
+                if (warning["kind"].get<std::string>() == c.expected)
+                    found.push_back(warning["text"].get<std::string>());
+        } else {
+            for (const Json& warning : report["warnings"])
+                found.push_back(warning.get<std::string>());
+        }
+        EXPECT_EQ(std::count_if(found.begin(), found.end(), [&](const std::string& t) { return t.starts_with(c.text); }), 1)
+            << report["warnings"].dump();
+    }
+
+    // Standard colour below 72 pages is not offered: no price, and no colour-cost sentence.
+    model::Project colour = book_with_pages(0);
+    colour.page_count_override = 60;
+    colour.paper = model::Paper::standard_color;
+    save(colour);
+    const Json report = ok("geometry", {{"id", "book-1"}});
+    EXPECT_TRUE(report["printCostUsd"].is_null());
+    EXPECT_TRUE(report["minListUsd"].is_null());
+    for (const Json& warning : report["warnings"])
+        EXPECT_FALSE(warning.get<std::string>().starts_with("Colour interior")) << warning;
 }
 
 TEST_F(CoverCommands, GeometryOfAnUnknownBookFails)

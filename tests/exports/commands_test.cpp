@@ -56,8 +56,13 @@ TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
     ASSERT_TRUE(answer.ok) << answer.json;
     const fs::path out = store->projects / "b1" / "out" / "my-colouring-book-interior.pdf";
     EXPECT_EQ(answer.json.rfind("{\"path\":\"" + out.string() + "\",\"pageCount\":3,\"bytes\":", 0), 0u) << answer.json;
-    EXPECT_NE(answer.json.find(",\"widthIn\":8.5,\"heightIn\":11.0,\"warnings\":[]}"), std::string::npos)
+    EXPECT_NE(answer.json.find(",\"widthIn\":8.5,\"heightIn\":11.0,\"warnings\":["), std::string::npos)
         << answer.json;
+    // The reply carries the pages' preflight: 40 px art is far too small, and its magenta turns grey.
+    const Json warnings = Json::parse(answer.json)["warnings"];
+    ASSERT_EQ(warnings.size(), 2u) << answer.json;
+    EXPECT_TRUE(warnings[0].get<std::string>().starts_with("3 pages print below 200 ppi")) << warnings.dump();
+    EXPECT_TRUE(warnings[1].get<std::string>().starts_with("3 pages have colour art in a black-ink interior"));
     model::Project saved = store::load_book(store->projects, "b1");
     ASSERT_TRUE(saved.last_interior);
     EXPECT_EQ(saved.last_interior->path, out.string());
@@ -163,7 +168,7 @@ TEST_F(ExportCommands, JobsRunTheExportsAndKeepTheirResults)
     Json done = call_ok("get_job", {{"id", interior}})["result"];
     EXPECT_EQ(done["pageCount"], 3);
     EXPECT_EQ(done["path"], (store->projects / "b1" / "out" / "my-colouring-book-interior.pdf").string());
-    EXPECT_EQ(done["warnings"], Json::array());
+    EXPECT_EQ(done["warnings"].size(), 2u) << done["warnings"].dump(); // the pages' preflight, as the command gives it
     Json ebook_done = call_ok("get_job", {{"id", ebook}})["result"];
     EXPECT_EQ(ebook_done["pageCount"], 2);
     EXPECT_TRUE(test::passes_qpdf_check(done["path"].get<std::string>()));

@@ -48,7 +48,9 @@ TEST_F(CoverExports, CoverPdfFillsTheWrapAndRecordsItsFingerprint)
     ASSERT_TRUE(answer.ok) << answer.json;
     const fs::path pdf = folder() / "out" / "summer-cats-cover.pdf";
     EXPECT_EQ(answer.json.rfind("{\"path\":\"" + pdf.string() + "\",\"pageCount\":1,\"bytes\":", 0), 0u);
-    EXPECT_NE(answer.json.find(",\"widthIn\":17.475,\"heightIn\":11.25,\"warnings\":[]}"), std::string::npos)
+    // The reply carries the cover panels' preflight: a 60 x 80 px front picture prints far below 200 ppi.
+    EXPECT_NE(answer.json.find(",\"widthIn\":17.475,\"heightIn\":11.25,\"warnings\":[\"The front cover picture prints at "),
+        std::string::npos)
         << answer.json;
 
     const std::string check = test::command_output("qpdf --check '" + pdf.string() + "'");
@@ -104,7 +106,11 @@ TEST_F(CoverExports, CoverPngIsTheRasterAndIsCopiedToPlainPaths)
     const fs::path out = folder() / "out" / "summer-cats-cover.png";
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", "  "}}), out.string());
     EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{2550, 3300}));
-    EXPECT_EQ(read_file_text(out).find("pHYs"), std::string::npos);
+    // 300 pixels per inch, as the PDF prints it: 11811 per metre both ways, unit metre.
+    const std::string bytes = read_file_text(out);
+    const std::size_t phys = bytes.find("pHYs");
+    ASSERT_NE(phys, std::string::npos);
+    EXPECT_EQ(bytes.substr(phys + 4, 9), std::string("\0\0\x2e\x23\0\0\x2e\x23\x01", 9));
 
     const fs::path plain = m_dir.path() / "cover copy.png";
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", plain.string()}}), plain.string());

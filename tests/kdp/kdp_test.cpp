@@ -51,7 +51,6 @@ TEST(PrintCost, BoundariesOfEachPaperAndTrimClass)
              {Paper::white, regular, 828, 10.94, 18.24},
              {Paper::white, large, 108, 2.84, 4.74},
              {Paper::cream, large, 110, 2.87, 4.79},
-             {Paper::standard_color, regular, 10, 1.61, 2.69}, // at least 24 pages are charged
              {Paper::standard_color, regular, 72, 2.84, 4.74},
              {Paper::standard_color, large, 72, 3.61, 6.02},
              {Paper::premium_color, regular, 41, 3.65, 6.09},
@@ -64,6 +63,32 @@ TEST(PrintCost, BoundariesOfEachPaperAndTrimClass)
         EXPECT_DOUBLE_EQ(print_cost_usd(c.pages, c.paper, c.trim), c.cost);
         EXPECT_DOUBLE_EQ(min_list_price(print_cost_usd(c.pages, c.paper, c.trim)), c.list);
     }
+}
+
+// Costs that end in half a cent round up, as the store's do; standard
+// colour has no price where it is not offered.
+TEST(PrintCost, HalfCentsRoundAwayFromZero)
+{
+    constexpr TrimClass regular = TrimClass::regular, large = TrimClass::large;
+    struct Case {
+        Paper paper;
+        TrimClass trim;
+        std::uint32_t pages;
+        double cost;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {Paper::standard_color, regular, 550, 15.03}, // 15.025
+             {Paper::standard_color, regular, 90, 3.30}, // 3.295
+             {Paper::standard_color, regular, 549, 15.00}, // 14.9995
+             {Paper::standard_color, large, 75, 3.72}, // 3.715
+             {Paper::white, large, 115, 2.96}, // 2.955
+         }) {
+        SCOPED_TRACE(std::to_string(c.pages) + " pages of " + std::string(to_text(c.paper)));
+        EXPECT_DOUBLE_EQ(print_cost_usd(c.pages, c.paper, c.trim), c.cost);
+    }
+    EXPECT_TRUE(std::isnan(print_cost_usd(71, Paper::standard_color, regular)));
+    EXPECT_TRUE(std::isnan(min_list_price(print_cost_usd(10, Paper::standard_color, large))));
+    EXPECT_DOUBLE_EQ(print_cost_usd(72, Paper::standard_color, regular), 2.84);
 }
 
 TEST(PrintCost, TrimClassAndEarning)
@@ -152,14 +177,11 @@ TEST(PrintReport, WarningsInOrder)
              {"23 black pages, no front", short_black,
                  {"KDP paperbacks need at least 24 interior pages — this book has 23.",
                      "Odd interior page count — KDP prints on sheets, so an even count is safer.",
-                     "KDP prints 24–828 pages; this book has 23.",
                      "KDP prints spine text only from 80 pages; this spine is too narrow for it (0.052 in).",
                      "No front cover image selected."}},
              {"standard colour 60", standard,
                  {"Standard colour is only offered for 72–600 pages; this book has 60. Premium colour would print "
                   "at $5.80 a copy.",
-                     "Colour interior: $3.17 a copy to print, so Amazon will not list it under $5.29 (earning $0.00 "
-                     "at that price). The same 60 pages in black ink print for $2.84 and can list from $4.74.",
                      "KDP prints spine text only from 80 pages; this spine is too narrow for it (0.135 in)."}},
              {"front only without a picture", front_only, {}},
              {"monochrome", mono,

@@ -68,10 +68,14 @@ TEST_F(Bundle, CommandPacksManifestAndPdfsStoredAndCopiesThem)
     EXPECT_EQ(result["path"], target.string());
     EXPECT_EQ(result["pageCount"], 24);
     EXPECT_EQ(result["bytes"], fs::file_size(target));
-    // The author was never entered: the bundle is made, with a warning.
-    EXPECT_EQ(result["warnings"],
-        Json::array({"Enter the author or pen name in the app before starting KDP.",
-            "Some saved category paths need a current KDP placement. Review them in the app."}));
+    // The author was never entered: the bundle is made, with a warning; the
+    // book's preflight follows (its tiny pictures print far below 200 ppi).
+    const Json& warnings = result["warnings"];
+    ASSERT_EQ(warnings.size(), 4u) << warnings.dump();
+    EXPECT_EQ(warnings[0], "Enter the author or pen name in the app before starting KDP.");
+    EXPECT_EQ(warnings[1], "Some saved category paths need a current KDP placement. Review them in the app.");
+    EXPECT_TRUE(warnings[2].get<std::string>().starts_with("24 pages print below 200 ppi"));
+    EXPECT_TRUE(warnings[3].get<std::string>().starts_with("The front cover picture prints at"));
     EXPECT_EQ(read_file_text(target), read_file_text(out_archive()));
 
     // Three stored entries in this order, all dated 1980-01-01 00:00.

@@ -455,9 +455,9 @@ TEST(RenderFramedArt, FillNeverCutsInk)
 }
 
 // Without a frame or a title the art is fitted whole in the live area. With
-// the whitespace trim it is placed by its ink: an eagle in the top half of
-// its picture prints in the middle, and the paper that this pushes past the
-// live area is cut there. Untrimmed, the picture keeps its composition.
+// the whitespace trim its ink box alone is fitted: an eagle in the top half
+// of its picture fills the live area's width and prints in the middle.
+// Untrimmed, the picture keeps its composition.
 TEST(PageRaster, UntitledArtIsPlacedByItsInk)
 {
     FixtureBook book;
@@ -471,6 +471,8 @@ TEST(PageRaster, UntitledArtIsPlacedByItsInk)
         book.project.pdf.trim_whitespace = trim;
         const auto ink = inked_bounds(book.render(0));
         EXPECT_NEAR((ink[0] + ink[2]) / 2.0, (live.x + live.width / 2) * scale, 1.5);
+        if (trim)
+            EXPECT_NEAR(double(ink[2] - ink[0]), live.width * scale, 1.5);
         // Untrimmed, the ink is the top 30 % of a picture that fills the live area's height.
         const double untrimmed = live.y * scale + 0.15 * live.height * scale;
         EXPECT_NEAR((ink[1] + ink[3]) / 2.0, trim ? middle : untrimmed, 1.5);

@@ -17,8 +17,8 @@ export const softPpi = 200;
 export type ArtFit = 'width' | 'contain' | 'whole' | 'stretch';
 
 /**
- * What of a page's picture is placed: trimmed, 'contain' and the fit-whole fallback of 'width' place
- * the ink box alone, 'whole' and the fill of 'width' the picture less the ink box's smallest margin
+ * What of a page's picture is placed: trimmed, 'contain', 'whole' and the fit-whole fallback of
+ * 'width' place the ink box alone, the fill of 'width' the picture less the ink box's smallest margin
  * on every side. Without an ink box the whole picture is placed and 'width' always fills.
  */
 export interface ArtInk {
@@ -58,8 +58,7 @@ export function printResolution(w: number, h: number, W: number, H: number, fit:
       const slack = 1 / 600; // half a 300-dpi pixel is rounding, not a cut
       if (height > H && (top + box.y * height < -slack || top + (box.y + box.height) * height > H + slack)) ppi = fitted(cropped);
     }
-  } else if (fit === 'contain') ppi = fitted(cropped);
-  else if (fit === 'whole') ppi = fitted(even);
+  } else if (fit === 'contain' || fit === 'whole') ppi = fitted(cropped);
   else ppi = Math.min(across(picture), down(picture));
   if (!Number.isFinite(ppi) || !(ppi > 0)) return null;
   return { ppi, dpi: Math.round(ppi), note: resolutionNote(ppi) };

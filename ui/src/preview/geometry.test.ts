@@ -58,20 +58,20 @@ describe('symmetricInkCrop and artPlacement', () => {
   });
 
   it('is none without usable metrics', () => {
-    expect(artPlacement(undefined, false, true, 5, 5, 1, 'contain', false)).toBeNull();
+    expect(artPlacement(undefined, false, true, 5, 5, 1, 'contain')).toBeNull();
     expect(
-      artPlacement({ width: 0, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } }, false, true, 5, 5, 1, 'contain', false),
+      artPlacement({ width: 0, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } }, false, true, 5, 5, 1, 'contain'),
     ).toBeNull();
   });
 
   it('fills the width and centres the crop where no ink is cut, and centres under a title', () => {
     const metrics = { width: 1000, height: 1000, ink: { x: 0.1, y: 0.1, width: 0.8, height: 0.8 } };
-    const filled = artPlacement(metrics, false, true, 4, 6, 1, 'width', false)!;
+    const filled = artPlacement(metrics, false, true, 4, 6, 1, 'width')!;
     expect(filled.widthIn).toBeCloseTo(5); // 4 in over 800 px of crop
     expect(filled.leftIn).toBeCloseTo(-0.5);
     expect(filled.topIn).toBeCloseTo(3 - 2.5); // crop centre on the window centre
     const wide = { width: 2000, height: 1000, ink: { x: 0.1, y: 0.1, width: 0.8, height: 0.8 } };
-    const titled = artPlacement(wide, false, true, 4, 4, 1, 'contain', true)!;
+    const titled = artPlacement(wide, false, true, 4, 4, 1, 'contain')!;
     expect(titled.widthIn).toBeCloseTo(5); // contained: 4 in over 1600 px of ink
     expect(titled.topIn).toBeCloseTo(2 - 0.5 * 1000 * (4 / 1600)); // ink centred in the space below the title
   });
@@ -79,26 +79,27 @@ describe('symmetricInkCrop and artPlacement', () => {
   it('contains tall art whole where filling the width would cut its ink', () => {
     // A giraffe: ink from 2 % to 98 % of a 1 x 2 picture, the window 4 x 6 in.
     const tall = { width: 1000, height: 2000, ink: { x: 0.3, y: 0.02, width: 0.4, height: 0.96 } };
-    const whole = artPlacement(tall, false, true, 4, 6, 1, 'width', false)!;
+    const whole = artPlacement(tall, false, true, 4, 6, 1, 'width')!;
     expect(whole.heightIn).toBeCloseTo(6 / 0.96); // the ink's height fills the window
     expect(whole.topIn + 0.02 * whole.heightIn).toBeCloseTo(0);
     // An eagle whose ink fills the top of its picture: contained and centred.
     const eagle = { width: 800, height: 1100, ink: { x: 0.25, y: 0, width: 0.4, height: 0.31 } };
-    const centred = artPlacement(eagle, false, true, 4, 5, 1, 'width', false)!;
+    const centred = artPlacement(eagle, false, true, 4, 5, 1, 'width')!;
     const inkLeft = centred.leftIn + 0.25 * centred.widthIn;
     expect(inkLeft + (0.4 * centred.widthIn) / 2).toBeCloseTo(2);
     expect(centred.topIn + (0.31 / 2) * centred.heightIn).toBeCloseTo(2.5);
-    // Without a frame or title, trimmed art is fitted after the even trim and placed by its ink;
-    // untrimmed art keeps its picture's composition, and so does art below a title.
-    const loose = artPlacement(eagle, false, true, 4, 5, 1, 'contain', false)!;
-    expect(loose.leftIn + (0.25 + 0.2) * loose.widthIn).toBeCloseTo(2);
+    // Without a frame or title, trimmed art is its ink box fitted whole, as below a title: the eagle
+    // fills the window's width, centred down; untrimmed art keeps its picture's composition.
+    const loose = artPlacement(eagle, false, true, 4, 5, 1, 'contain')!;
+    expect(loose.leftIn + 0.25 * loose.widthIn).toBeCloseTo(0);
+    expect(0.4 * loose.widthIn).toBeCloseTo(4);
     expect(loose.topIn + (0.31 / 2) * loose.heightIn).toBeCloseTo(2.5);
-    const kept = artPlacement(eagle, false, false, 4, 5, 1, 'contain', false)!;
+    const kept = artPlacement(eagle, false, false, 4, 5, 1, 'contain')!;
     expect(kept.heightIn).toBeCloseTo(5);
     expect(kept.topIn).toBeCloseTo(0);
     // Blank margins alone are cut as before.
     const margins = { width: 1000, height: 2000, ink: { x: 0.1, y: 0.3, width: 0.8, height: 0.4 } };
-    expect(artPlacement(margins, false, false, 4, 6, 1, 'width', false)!.widthIn).toBeCloseTo(4);
+    expect(artPlacement(margins, false, false, 4, 6, 1, 'width')!.widthIn).toBeCloseTo(4);
   });
 
   it('uses the traced ink box for a traced picture', () => {
@@ -108,8 +109,8 @@ describe('symmetricInkCrop and artPlacement', () => {
       ink: { x: 0, y: 0, width: 1, height: 1 },
       monoInk: { x: 0.25, y: 0.25, width: 0.5, height: 0.5 },
     };
-    expect(artPlacement(metrics, true, true, 2, 2, 1, 'contain', false)!.widthIn).toBeCloseTo(4);
-    expect(artPlacement(metrics, false, true, 2, 2, 1, 'contain', false)!.widthIn).toBeCloseTo(2);
+    expect(artPlacement(metrics, true, true, 2, 2, 1, 'contain')!.widthIn).toBeCloseTo(4);
+    expect(artPlacement(metrics, false, true, 2, 2, 1, 'contain')!.widthIn).toBeCloseTo(2);
   });
 });
 

@@ -54,8 +54,8 @@ const cutSlackIn = 1 / 600;
  * The whole picture's rectangle relative to the artwork window, or null without usable metrics.
  * The crop is centred in the window. Filling the width ('width') never cuts into the ink at top or
  * bottom: art that would lose ink is contained whole instead, cropped to its ink as under a title.
- * Trimmed art fitted whole without a frame or title is placed by its ink box, not its picture box: an
- * eagle drawn in the top half of its picture sits in the middle of the window, as the PDF prints it.
+ * Trimmed art fitted whole, with or without a title, is its ink box alone: an eagle drawn in the top
+ * half of its picture fills the window and sits in its middle, as the PDF prints it.
  */
 export function artPlacement(
   metrics: PageMetrics | null | undefined,
@@ -65,7 +65,6 @@ export function artPlacement(
   boxH: number,
   zoom: number,
   fit: 'width' | 'contain',
-  titleBody: boolean,
 ): ArtRect | null {
   if (!metrics || !(metrics.width > 0) || !(metrics.height > 0)) return null;
   const pw = metrics.width;
@@ -85,7 +84,7 @@ export function artPlacement(
   };
   const wholeFit = trimWhitespace ? ink : wholePicture;
   const symmetric = trimWhitespace ? symmetricInkCrop(ink) : wholePicture;
-  if (fit === 'contain') return titleBody ? place(wholeFit, true) : place(symmetric, true, trimWhitespace ? ink : symmetric);
+  if (fit === 'contain') return place(wholeFit, true);
   const filled = place(symmetric, false);
   const inkTop = filled.topIn + ink.y * filled.heightIn;
   const inkBottom = filled.topIn + (ink.y + ink.height) * filled.heightIn;
@@ -218,7 +217,7 @@ export function pagePlacement(
     radius = titled ? `0 0 ${hr} ${hr} / 0 0 ${vr} ${vr}` : corner;
   }
   const fit = border.enabled && !titled ? 'width' : 'contain';
-  const art = artPlacement(metrics, mono, trimWhitespace, w, h, zoom, fit, titled);
+  const art = artPlacement(metrics, mono, trimWhitespace, w, h, zoom, fit);
   const img = art
     ? {
         left: pct(art.leftIn + o, drawnW),

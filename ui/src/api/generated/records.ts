@@ -403,7 +403,7 @@ export type PreflightWarning = {
   text: string;
 };
 
-export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap';
+export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast';
 
 export type PreflightSeverity = 'warning' | 'strong';
 
