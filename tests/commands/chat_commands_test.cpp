@@ -268,8 +268,9 @@ TEST(ChatFailures, EachIsToldAsItIs)
             EXPECT_FALSE(answer.ok) << answer.json;
             EXPECT_TRUE(answer.error().starts_with(c.answer)) << answer.error();
         }
-        if (!c.answer.empty() && c.scenario != "tiny")
+        if (!c.answer.empty() && c.scenario != "tiny") {
             EXPECT_EQ(page.asked(), asked); // nothing was sent
+        }
         EXPECT_TRUE(model.seen().empty());
     }
 }
