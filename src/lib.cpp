@@ -91,8 +91,12 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
         rethrow_with_context("no app data directory on this platform");
     }
 
-    // Before anything in the folder is touched: a second copy of the program
-    // on the same folder stops here (AlreadyRunning) and changes nothing.
+    // Books, conversations, research and the browser profile the user signs
+    // in with are no business of other users of the machine.
+    make_data_folder_private(app_data);
+
+    // Before anything else in the folder is touched: a second copy of the
+    // program on the same folder stops here (AlreadyRunning) and changes nothing.
     auto instance = std::make_shared<app::InstanceLock>(app::InstanceLock::acquire(app_data));
 
     auto store = std::make_shared<app::Store>();

@@ -195,9 +195,10 @@ void sync_folder(const fs::path& folder, const fs::path& target)
 
 } // namespace
 
-AtomicFile::AtomicFile(fs::path target, unsigned mode)
+AtomicFile::AtomicFile(fs::path target, std::optional<unsigned> given_mode)
     : m_target(std::move(target))
 {
+    const unsigned mode = given_mode ? *given_mode : new_file_mode(m_target.parent_path());
     // What an earlier writer of this target left when it was killed goes now:
     // nothing else would ever remove it beside a file the user chose.
     clean_stale_temporaries_of(m_target);
@@ -296,9 +297,55 @@ void copy_file_atomic(const fs::path& source, const fs::path& target)
     out.commit();
 }
 
+unsigned new_file_mode(const fs::path& folder)
+{
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) == 0 && (info.st_mode & 077) == 0)
+        return 0600;
+    return 0644;
+}
+
+namespace {
+
+// Takes group and other access from everything below the folder; never
+// follows a link, and a file that vanished meanwhile is passed over.
+void tighten_below(const fs::path& folder)
+{
+    std::error_code error;
+    fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, error);
+    for (fs::recursive_directory_iterator end; !error && it != end; it.increment(error)) {
+        struct stat info {};
+        if (::lstat(it->path().c_str(), &info) != 0 || S_ISLNK(info.st_mode) || (info.st_mode & 077) == 0)
+            continue;
+        if (::chmod(it->path().c_str(), info.st_mode & 07700) != 0 && errno != ENOENT)
+            fail_errno("cannot make " + it->path().string() + " private", errno);
+    }
+    if (error)
+        throw_with_cause("cannot make " + folder.string() + " private", system_error_text(error));
+}
+
+} // namespace
+
+void make_data_folder_private(const fs::path& folder)
+{
+    ::umask(077);
+    std::error_code error;
+    fs::create_directories(folder, error);
+    if (error)
+        throw_with_cause("cannot create " + folder.string(), system_error_text(error));
+    struct stat info {};
+    if (::stat(folder.c_str(), &info) != 0)
+        fail_errno("cannot make " + folder.string() + " private", errno);
+    if ((info.st_mode & 077) == 0)
+        return;
+    tighten_below(folder);
+    if (::chmod(folder.c_str(), 0700) != 0)
+        fail_errno("cannot make " + folder.string() + " private", errno);
+}
+
 void append_file_text(const fs::path& path, std::string_view text)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644));
+    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, new_file_mode(path.parent_path())));
     if (fd.get() < 0)
         fail_errno("cannot write " + path.string(), errno);
     // The first write() carries the whole text; only a short write (a full

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -29,9 +30,10 @@ fs::path join_plain_name(const fs::path& folder, std::string_view name);
 // one back. Until then the target is untouched; a file destroyed without it,
 // or whose commit fails, removes its sibling. Concurrent writers of one target
 // each use their own; the last rename wins. Errors name the target. Not thread-safe.
+// Without a mode the file gets new_file_mode of its folder.
 class AtomicFile {
 public:
-    explicit AtomicFile(fs::path target, unsigned mode = 0644);
+    explicit AtomicFile(fs::path target, std::optional<unsigned> mode = std::nullopt);
     ~AtomicFile();
     AtomicFile(const AtomicFile&) = delete;
     AtomicFile& operator=(const AtomicFile&) = delete;
@@ -72,7 +74,22 @@ bool is_stale_temporary_name(std::string_view name);
 // were removed.
 std::size_t clean_stale_temporaries(const fs::path& folder);
 
-// Appends text to the file (created with mode 0644 when missing) in one
+// The mode of a file the program creates in the folder: 0600 where the
+// folder is private to its owner (no access for group or others), so the
+// data folder keeps what it holds to the user; 0644 elsewhere (a file the
+// user saves where others may be meant to read it).
+unsigned new_file_mode(const fs::path& folder);
+
+// Makes the data folder private to the user before anything in it is
+// written: from here on the process creates folders 0700 and files 0600
+// (umask 077, inherited by the browser the program starts); the folder is
+// created 0700 when missing; one that group or others could open (as
+// earlier versions left it) is tightened once, with everything below it
+// (links are never followed). Throws "cannot create <folder>" or "cannot
+// make <folder> private" with the system's message.
+void make_data_folder_private(const fs::path& folder);
+
+// Appends text to the file (created with new_file_mode when missing) in one
 // write() on an O_APPEND descriptor, so that lines appended at the same moment
 // by several threads or processes stay whole. Throws Error naming the path.
 void append_file_text(const fs::path& path, std::string_view text);

@@ -229,10 +229,19 @@ void check_compression_ratio(const ZipEntryInfo& entry)
             std::to_string(max_compression_ratio) + " times its packed size");
 }
 
-// What the books of one library import may still unpack to.
+// What the books of one import may still unpack to: the archive's size
+// times max_library_growth, for a book archive as for a library of them.
 struct LibraryAllowance {
     std::uint64_t bytes_left = 0;
+    std::string_view what = "The library's books";
 };
+
+LibraryAllowance allowance_for(const fs::path& archive, std::string_view what)
+{
+    std::error_code error;
+    const std::uint64_t size = fs::file_size(archive, error);
+    return {error ? 0 : size * max_library_growth, what};
+}
 
 // Refuses what would fill the disk before a byte is written: a file that
 // unpacks to far more than it packs, more than the library's allowance, or
@@ -251,7 +260,7 @@ void check_unpacked_size(const Directory& directory, const std::vector<Unpack>& 
     }
     if (allowance) {
         if (total > allowance->bytes_left)
-            throw Error("The library's books would unpack to over " + std::to_string(max_library_growth) +
+            throw Error(std::string(allowance->what) + " would unpack to over " + std::to_string(max_library_growth) +
                 " times the archive's size");
         allowance->bytes_left -= total;
     }
@@ -271,6 +280,24 @@ void unpack_entries(
         if (copied != entry.size)
             throw Error("Archive entry size mismatch");
     }
+}
+
+// The references are only ever shown as pictures: a file among them whose
+// header does not read as one (a page, a script under a picture's name)
+// stays out of the book.
+void drop_unreadable_references(const fs::path& work)
+{
+    std::error_code error;
+    std::vector<fs::path> unreadable;
+    for (fs::directory_iterator it(work / "references", error), end; !error && it != end; it.increment(error)) {
+        try {
+            imgops::read_image_dimensions(it->path());
+        } catch (const std::exception&) {
+            unreadable.push_back(it->path());
+        }
+    }
+    for (const fs::path& file : unreadable)
+        remove_file_quiet(file);
 }
 
 // The unpacked picture a manifest names, once its header reads.
@@ -425,7 +452,8 @@ model::Project import_book(const fs::path& projects, const fs::path& archive, Ke
     check_imported_document(project);
     std::vector<Unpack> pictures = pictures_of_manifest(directory, manifest);
     wanted.insert(wanted.end(), pictures.begin(), pictures.end());
-    check_unpacked_size(directory, wanted, projects, allowance);
+    LibraryAllowance own = allowance_for(archive, "The book");
+    check_unpacked_size(directory, wanted, projects, allowance ? allowance : &own);
 
     std::string fresh_id = uuid_v4();
     fs::path work_path = projects / (std::string(import_work_prefix) + fresh_id);
@@ -435,6 +463,7 @@ model::Project import_book(const fs::path& projects, const fs::path& archive, Ke
             system_error_text(error ? error : std::make_error_code(std::errc::file_exists)));
     WorkFolder work(work_path);
     unpack_entries(reader, directory, wanted, work.path());
+    drop_unreadable_references(work.path());
     place_manifest_pictures(work.path(), manifest, project);
     if (manifest.project)
         check_book_assets(project, work.path());
@@ -517,9 +546,7 @@ std::vector<model::Project> import_library_zip(
         throw Error("This library ZIP has no books in it");
     // Each book is judged on its own as well, but only this bounds what a
     // small archive of archives can add to the disk in all.
-    std::error_code size_error;
-    const std::uint64_t archive_size = fs::file_size(archive, size_error);
-    LibraryAllowance allowance{size_error ? 0 : archive_size * max_library_growth};
+    LibraryAllowance allowance = allowance_for(archive, "The library's books");
     std::vector<model::Project> imported;
     std::vector<std::string> failures;
     for (std::size_t i = 0; i < books.size(); ++i) {

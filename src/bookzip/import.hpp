@@ -19,10 +19,12 @@ enum class KeepIds { no, yes };
 // "art" and "cover", its pages' traces in "mono", font files in "fonts" and
 // pictures in "references" (never a folder chain, an empty file, a name with
 // control characters or a cached font catalogue), and the pictures the
-// manifest names, copied in under new names. Before a byte is written, a
-// file over 1 MiB that unpacks to over max_compression_ratio times its
-// packed size, and a total the disk cannot hold (check_free_space) are
-// refused. Then the folder moves into place and the book is saved. Nothing
+// manifest names, copied in under new names; a reference whose header does
+// not read as a picture is dropped. Before a byte is written, a file over
+// 1 MiB that unpacks to over max_compression_ratio times its packed size, a
+// total over max_library_growth times the archive's size, and a total the
+// disk cannot hold (check_free_space) are refused. Then the folder moves
+// into place and the book is saved. Nothing
 // of a failed import remains. With KeepIds::yes a document keeps its id and
 // createdAt when no folder of that id exists.
 model::Project import_book_archive(

@@ -6,6 +6,7 @@
 #include "base/unicode.hpp"
 #include "chatapp/learn.hpp"
 #include "chrome/tab.hpp"
+#include "imgops/codecs.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/sniff.hpp"
 #include "json/json_text.hpp"
@@ -97,11 +98,26 @@ std::vector<std::string> page_errors(chrome::CdpSession& session)
     }
 }
 
-std::vector<std::string> keys_of(const std::vector<Shot>& shots)
+// Every picture key the state shows, small ones too: a picture already on
+// the page is neither an answer nor a too-small drawing.
+std::vector<std::string> keys_of(const StateOut& state)
 {
     std::vector<std::string> out;
-    for (const Shot& shot : shots)
+    for (const Shot& shot : state.images)
         out.push_back(shot.key);
+    for (const Shot& shot : state.small)
+        out.push_back(shot.key);
+    return out;
+}
+
+// The new small pictures of the state, in page order.
+std::vector<Shot> new_small_pictures(const StateOut& state, const std::vector<std::string>& baseline)
+{
+    std::vector<Shot> out;
+    for (const Shot& shot : state.small) {
+        if (std::find(baseline.begin(), baseline.end(), shot.key) == baseline.end())
+            out.push_back(shot);
+    }
     return out;
 }
 
@@ -193,21 +209,6 @@ std::vector<std::uint8_t> fetch_picture(
             + " bytes and is not an image \u2014 probably an error body or a placeholder standing in for a picture the "
               "page never loaded");
     return std::move(*bytes);
-}
-
-// The decoded size; the decoders check the header's size against their
-// limits before they allocate any pixels.
-imgops::ImageSize decoded_size(const std::vector<std::uint8_t>& bytes)
-{
-    std::optional<imgops::ImageFormat> format = imgops::detect_format(bytes);
-    if (!format)
-        throw Error("the result is not a decodable image");
-    try {
-        const imgops::DecodedPicture picture = imgops::decode_picture(bytes, *format);
-        return {picture.width, picture.height};
-    } catch (const std::exception&) {
-        throw Error("the result is not a decodable image");
-    }
 }
 
 // ---- Attachments ---------------------------------------------------------------
@@ -388,7 +389,7 @@ void wait_for_answer_start(chrome::CdpSession& session, settings::ChatApp app, c
     while (Clock::now() < deadline) {
         const StateOut state = state_or_empty(session);
         if (state.streaming || !new_picture_keys(state.images, baseline.keys).empty()
-            || (!state.reply.empty() && state.reply != baseline.reply))
+            || !new_small_pictures(state, baseline.keys).empty() || (!state.reply.empty() && state.reply != baseline.reply))
             return;
         step_pause(stop, timings);
     }
@@ -398,32 +399,66 @@ void wait_for_answer_start(chrome::CdpSession& session, settings::ChatApp app, c
 }
 
 StateOut wait_for_answer_end(chrome::CdpSession& session, settings::ChatApp app, const Baseline& baseline,
-    bool want_picture, StopFlag stop, const ChatTimings& timings)
+    bool want_picture, std::uint32_t min_image, StopFlag stop, const ChatTimings& timings)
 {
     const std::size_t expected = app == settings::ChatApp::dola ? 4 : 1;
     const auto deadline = Clock::now() + timings.answer_end;
+    // A drawing that stays under the smallest page size is an answer too: it
+    // is refused once it has rested, not after the whole wait.
+    const auto too_small = [&](const Shot& shot) {
+        return Error(name_of(app) + " showed an image but it could not be read back: "
+            + too_small_text(shot.width, shot.height, min_image));
+    };
     std::optional<std::pair<std::vector<std::string>, Clock::time_point>> snapshot;
     while (true) {
         StateOut state = state_or_empty(session);
         const std::vector<std::string> fresh = new_picture_keys(state.images, baseline.keys);
-        if (state.streaming || (want_picture && fresh.empty())) {
+        const std::vector<Shot> small = want_picture && fresh.empty() ? new_small_pictures(state, baseline.keys)
+                                                                       : std::vector<Shot>{};
+        if (state.streaming || (want_picture && fresh.empty() && small.empty())) {
             snapshot.reset();
         } else {
-            const auto quiet = fresh.size() < expected ? timings.quiet_long : timings.quiet_short;
-            if (snapshot && snapshot->first == fresh) {
-                if (Clock::now() - snapshot->second >= quiet)
+            std::vector<std::string> keys = fresh; // the small ones count only when there is nothing else
+            for (const Shot& shot : small)
+                keys.push_back(shot.key);
+            const auto quiet = keys.size() < expected ? timings.quiet_long : timings.quiet_short;
+            if (snapshot && snapshot->first == keys) {
+                if (Clock::now() - snapshot->second >= quiet) {
+                    if (!small.empty())
+                        throw too_small(small.front());
                     return state;
+                }
             } else {
-                snapshot.emplace(fresh, Clock::now());
+                snapshot.emplace(keys, Clock::now());
             }
         }
         if (Clock::now() >= deadline) {
+            if (!small.empty())
+                throw too_small(small.front());
             if (!want_picture || !fresh.empty())
                 return state;
             throw Error(name_of(app)
                 + " produced no image within 420s. Bring the browser window on screen to see what it is showing.");
         }
         step_pause(stop, timings);
+    }
+}
+
+imgops::ImageSize picture_size(std::span<const std::uint8_t> bytes)
+{
+    const std::optional<imgops::ImageFormat> format = imgops::detect_format(bytes);
+    if (!format)
+        throw Error("the result is not a decodable image");
+    try {
+        const imgops::DecodeLimits& limits = imgops::image_decoding_limits;
+        const imgops::detail::HeaderInfo header = imgops::detail::header_for(*format, bytes, limits);
+        // Refused where decoding it later would be refused, without decoding it now.
+        imgops::detail::check_decode_limits(header, limits, 4);
+        if (header.width == 0 || header.height == 0)
+            throw Error("the picture has no pixels");
+        return {header.width, header.height};
+    } catch (const std::exception&) {
+        rethrow_with_context("the result is not a decodable image");
     }
 }
 
@@ -436,10 +471,9 @@ std::vector<std::vector<std::uint8_t>> capture_pictures(chrome::CdpSession& sess
     for (const std::string& src : new_picture_sources(state.images, baseline)) {
         try {
             std::vector<std::uint8_t> bytes = fetch_picture(session, src, stop, timings);
-            const imgops::ImageSize size = decoded_size(bytes);
+            const imgops::ImageSize size = picture_size(bytes);
             if (std::min(size.width, size.height) < min_image)
-                throw Error("ignored a " + std::to_string(size.width) + "x" + std::to_string(size.height)
-                    + " image \u2014 too small to be a page (under " + std::to_string(min_image) + "px)");
+                throw Error(too_small_text(size.width, size.height, min_image));
             kept.push_back(std::move(bytes));
         } catch (const std::exception&) {
             last = std::current_exception();
@@ -647,6 +681,8 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
     }
     if (!address.starts_with("https://"))
         throw Error("a chat app has to be an https:// address \u2014 got " + address);
+    if (trim_white_space(request.prompt).empty())
+        throw Error("the prompt is blank \u2014 there is nothing to send to " + name_of(app));
     if (!request.attachments.empty())
         check_attachable(request.attachments, request.app_data, request.projects);
 
@@ -693,7 +729,7 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
         try {
             probe = run_probe_script(session);
         } catch (const std::exception&) {
-            probe = {};
+            probe = {false, "", false}; // a page that runs no script has not loaded
         }
         if (probe.found)
             break;
@@ -702,8 +738,10 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
             continue;
         }
         // A changed page is worked out once per call; the learned set is
-        // probed again at once and the deadline is not renewed.
-        if (!request.app_data.empty() && !learning_tried) {
+        // probed again at once and the deadline is not renewed. A page that
+        // never loaded, a sign-in wall or a human check has nothing to learn
+        // from, and the model is not asked about it.
+        if (!request.app_data.empty() && !learning_tried && page_shows(probe) == PageShows::something_else) {
             learning_tried = true;
             try {
                 selectors = learn_selectors(session, app, host, selectors, request.app_data, request.settings, request.stop);
@@ -712,10 +750,10 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
                 if (request.stop && *request.stop)
                     throw;
                 throw_with_cause("and working it out from the page failed: " + error_chain_text(e),
-                    missing_composer_text(app, probe.text, page_address(session)));
+                    missing_composer_text(app, probe, page_address(session)));
             }
         }
-        throw Error(missing_composer_text(app, probe.text, page_address(session)));
+        throw Error(missing_composer_text(app, probe, page_address(session)));
     }
 
     const FillOut typed = type_prompt(session, request.prompt, timings);
@@ -731,14 +769,14 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
         attached = attach_pictures(session, app, request.attachments, request.stop, timings);
 
     const StateOut before = state_or_empty(session);
-    const Baseline baseline{keys_of(before.images), before.reply};
+    const Baseline baseline{keys_of(before), before.reply};
     if (!request.attachments.empty())
         confirm_pictures_attached(session, app, request.attachments.size(), attached);
 
     send_prompt(session, app, !request.attachments.empty(), timings);
     wait_for_answer_start(session, app, baseline, request.stop, timings);
     const StateOut final_state =
-        wait_for_answer_end(session, app, baseline, request.expect_images, request.stop, timings);
+        wait_for_answer_end(session, app, baseline, request.expect_images, selectors.min_image, request.stop, timings);
 
     ai::TextAndImages reply;
     reply.text = final_state.reply;

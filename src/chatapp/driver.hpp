@@ -8,9 +8,11 @@
 #include "art/art.hpp"
 #include "chatapp/page.hpp"
 #include "chrome/session.hpp"
+#include "imgops/decode.hpp"
 
 #include <chrono>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,13 +39,19 @@ struct Baseline {
 // apps show no stop control at all).
 void wait_for_answer_start(chrome::CdpSession& session, settings::ChatApp app, const Baseline& baseline, StopFlag stop,
     const ChatTimings& timings);
-// Until the answer has rested for the quiet period; the final state.
+// Until the answer has rested for the quiet period; the final state. When a
+// picture is wanted and the answer rests with only pictures under min_image,
+// fails with the too-small sentence at once.
 StateOut wait_for_answer_end(chrome::CdpSession& session, settings::ChatApp app, const Baseline& baseline,
-    bool want_picture, StopFlag stop, const ChatTimings& timings);
+    bool want_picture, std::uint32_t min_image, StopFlag stop, const ChatTimings& timings);
 
-// The new pictures of the final state as files: fetched inside the page,
-// sized from their header before they are decoded, decoded, and kept when
-// their smaller side reaches min_image.
+// A fetched picture's width and height, read from its header alone, and
+// refused ("the result is not a decodable image", cause: the limit) when it
+// is over the limits every decode of the program keeps.
+imgops::ImageSize picture_size(std::span<const std::uint8_t> bytes);
+
+// The new pictures of the final state as files: fetched inside the page and
+// kept when their header reads and their smaller side reaches min_image.
 std::vector<std::vector<std::uint8_t>> capture_pictures(chrome::CdpSession& session, settings::ChatApp app,
     const StateOut& state, const std::vector<std::string>& baseline, std::uint32_t min_image, StopFlag stop,
     const ChatTimings& timings);
@@ -61,10 +69,12 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
 void confirm_pictures_attached(
     chrome::CdpSession& session, settings::ChatApp app, std::size_t count, const AttachOut& baseline);
 
-// One whole request. Calls on the same browser profile take turns, so two
-// never type into or read the same tab at once. When the message box does not
-// show and the request has an application-data folder, the page is worked out
-// once with the text model (learn_selectors) before the call gives up.
+// One whole request; a blank prompt is refused before the browser is
+// touched. Calls on the same browser profile take turns, so two never type
+// into or read the same tab at once. When the message box does not show on a
+// loaded page that asks for no sign-in and no human check, and the request
+// has an application-data folder, the page is worked out once with the text
+// model (learn_selectors) before the call gives up.
 ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings = {});
 
 // Makes ask_chat_app the driver of the chat-app routes of drawing and planning.

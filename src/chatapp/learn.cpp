@@ -28,6 +28,44 @@ struct SelectorProposal {
 // Enough alternatives to outlive one change of the page, few enough to try quickly.
 constexpr std::size_t proposal_limit = 6;
 
+// Tries each proposed selector on the page and answers those that parse and
+// find what their list claims: the message box an editable field, the send
+// control a button (never a link), stop controls buttons, result pictures
+// images that are neither a bare "img" nor smaller than a page, replies
+// text rather than controls. A control or a result picture that is not on
+// the page yet cannot be judged and is kept while nothing contradicts it;
+// the message box and the send control are on the page when learning runs.
+constexpr std::string_view role_check_source =
+    R"JS((p, minImage) => { const all = (s) => { try { return Array.from(document.querySelectorAll(s)); } catch (e) { return null; } }; const shown = (f) => f.find((e) => __vis(e)) || null; const link = (e) => !!e.closest('a[href]'); const editable = (e) => !link(e) && (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' && ['text', 'search'].includes((e.getAttribute('type') || 'text').toLowerCase())) || e.isContentEditable); const control = (e) => !link(e) && !e.isContentEditable && (e.tagName === 'BUTTON' || e.getAttribute('role') === 'button' || (e.tagName === 'INPUT' && ['submit', 'button', 'image'].includes((e.getAttribute('type') || '').toLowerCase()))); const picture = (e) => e.tagName === 'IMG' && !(e.complete && e.naturalWidth > 0 && Math.min(e.naturalWidth, e.naturalHeight) < minImage); const text = (e) => !e.isContentEditable && !['INPUT', 'TEXTAREA', 'BUTTON', 'SELECT', 'IMG', 'A'].includes(e.tagName) && !e.closest('a[href],button'); const keep = (list, fits) => (list || []).filter((s) => { const f = all(s); return f !== null && fits(s, f); }); return JSON.stringify({composer: keep(p.composer, (s, f) => { const e = shown(f); return !!e && editable(e); }), send: keep(p.send, (s, f) => { const e = shown(f); return !!e && control(e); }), stop: keep(p.stop, (s, f) => f.every(control)), image: keep(p.image, (s, f) => !/^\s*img\s*$/i.test(s) && f.every(picture)), reply: keep(p.reply, (s, f) => f.every(text))}); })JS";
+
+Selectors keep_selectors_in_role(chrome::CdpSession& session, Selectors proposal, std::uint32_t min_image)
+{
+    const Json lists{{"composer", proposal.composer}, {"send", proposal.send}, {"stop", proposal.stop},
+        {"image", proposal.image}, {"reply", proposal.reply}};
+    Json kept;
+    try {
+        kept = run_page_script(session, chrome::script_call(role_check_source, {lists, Json(min_image)}));
+    } catch (const std::exception&) {
+        rethrow_with_context("could not try the proposed selectors on the page");
+    }
+    const auto list = [&](const char* key) {
+        std::vector<std::string> out;
+        if (const auto it = kept.find(key); it != kept.end() && it->is_array()) {
+            for (const Json& entry : *it) {
+                if (entry.is_string())
+                    out.push_back(entry.get<std::string>());
+            }
+        }
+        return out;
+    };
+    proposal.composer = list("composer");
+    proposal.send = list("send");
+    proposal.stop = list("stop");
+    proposal.image = list("image");
+    proposal.reply = list("reply");
+    return proposal;
+}
+
 } // namespace
 
 } // namespace folvyn::chatapp
@@ -138,7 +176,9 @@ Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, st
             throw;
         rethrow_with_context("the text model could not be reached");
     }
-    const Selectors learned = read_selector_proposal(answer);
+    const Selectors learned = keep_selectors_in_role(session, read_selector_proposal(answer), working.min_image);
+    if (learned.composer.empty())
+        throw Error("those selectors found nowhere to type on this page");
     const Selectors merged = apply_learned_selectors(working, learned);
 
     install_bootstrap(session, merged, "");

@@ -25,10 +25,13 @@ std::string selector_learning_prompt(std::string_view app_name, std::string_view
 // not read, or when no composer selector is left.
 Selectors read_selector_proposal(std::string_view reply);
 
-// Asks the text model once, tries the merged selectors on the page and, when
-// they find the message box, offers the entry to the learned-selectors file
-// (a failed write is ignored) and answers the merged set. Throws what went
-// wrong otherwise.
+// Asks the text model once and keeps of its proposal only the selectors
+// that parse and find on the page what they claim to be (the message box an
+// editable field, the send control a button, result pictures page-sized
+// images, ...). When the merged selectors then find the message box, offers
+// the entry to the learned-selectors file (a failed write is ignored) and
+// answers the merged set. Throws what went wrong otherwise. The caller runs
+// it only on a loaded page that asks for no sign-in and no human check.
 Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, std::string_view host,
     const Selectors& working, const std::filesystem::path& folder, const settings::AppSettings& settings,
     StopFlag stop);

@@ -78,6 +78,14 @@ std::uint64_t optional_count(const Json& value, const char* key)
     return it->get<std::uint64_t>();
 }
 
+std::uint32_t side(const Json& value, const char* key)
+{
+    const std::uint64_t n = optional_count(value, key);
+    if (n > UINT32_MAX)
+        throw Error(std::string(key) + " is out of range");
+    return static_cast<std::uint32_t>(n);
+}
+
 SendOut send_out_from(const Json& value) { return {required_bool(value, "ok"), optional_text(value, "why")}; }
 
 StateOut state_out_from(const Json& value)
@@ -97,6 +105,16 @@ StateOut state_out_from(const Json& value)
         }
     }
     out.reply = optional_text(value, "reply");
+    if (auto it = value.find("small"); it != value.end()) {
+        if (!it->is_array())
+            throw Error("small is not a list");
+        for (const Json& entry : *it) {
+            if (!entry.is_object())
+                throw Error("a small image is not an object");
+            out.small.push_back({optional_text(entry, "src"), optional_text(entry, "key"),
+                side(entry, "width"), side(entry, "height")});
+        }
+    }
     return out;
 }
 
@@ -149,7 +167,11 @@ SendOut run_step_script(chrome::CdpSession& session, std::string_view script)
 FindOut run_probe_script(chrome::CdpSession& session)
 {
     return run_reader(session, scripts::probe, [](const Json& value) {
-        return FindOut{required_bool(value, "found"), optional_text(value, "text")};
+        const auto flag = [&](const char* key, bool otherwise) {
+            return value.contains(key) ? required_bool(value, key) : otherwise;
+        };
+        return FindOut{required_bool(value, "found"), optional_text(value, "text"), flag("loaded", true),
+            flag("password", false)};
     });
 }
 
@@ -191,26 +213,60 @@ void install_bootstrap(chrome::CdpSession& session, const Selectors& selectors, 
     std::string text = "window.__vlra = { sel: " + selectors_json(selectors) + ", prompt: ";
     append_json_string(text, prompt);
     text += ", url: \"\" };\n";
+    // A selector the page cannot parse would make every script that uses
+    // its list throw; it is left out, and the others of its list serve.
+    text += "(() => { const S = window.__vlra.sel; const parses = (s) => { try { "
+            "document.createDocumentFragment().querySelector(s); return true; } catch (e) { return false; } }; "
+            "for (const k of ['composer', 'send', 'stop', 'image', 'attachment', 'reply']) S[k] = (S[k] || "
+            "[]).filter(parses); })();\n";
     text += "try { window.alert = function () {}; window.confirm = function () { return true; }; window.prompt = "
             "function () { return null; }; } catch (e) {}\nnull";
     session.evaluate_value(text);
 }
 
-std::string missing_composer_text(settings::ChatApp app, std::string_view page_text, std::string_view address)
+PageShows page_shows(const FindOut& probe)
 {
-    std::string lower(page_text);
+    if (!probe.loaded)
+        return PageShows::not_loaded;
+    const std::string_view text = probe.text;
+    if (text.find("Verify you are human") != std::string_view::npos || text.find("Just a moment") != std::string_view::npos)
+        return PageShows::human_check;
+    std::string lower(text);
     for (char& c : lower)
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (probe.password || lower.find("log in") != std::string::npos || lower.find("sign up") != std::string::npos)
+        return PageShows::sign_in;
+    return PageShows::something_else;
+}
+
+std::string missing_composer_text(settings::ChatApp app, const FindOut& probe, std::string_view address)
+{
     std::string diagnosis;
-    if (lower.find("log in") != std::string::npos || lower.find("sign up") != std::string::npos)
-        diagnosis = "Sign in to it in the research browser first \u2014 the app never types a password for you.";
-    else if (page_text.find("Verify you are human") != std::string_view::npos
-        || page_text.find("Just a moment") != std::string_view::npos)
-        diagnosis = "The site is showing a bot check. Bring the browser window on screen and clear it by hand.";
-    else
+    switch (page_shows(probe)) {
+    case PageShows::not_loaded:
+        diagnosis = "The page never finished loading. Check the connection, and bring the browser window on screen "
+                    "to see what it is showing.";
+        break;
+    case PageShows::sign_in:
+        diagnosis = "Sign in to " + display_name(app)
+            + " in the program's browser first \u2014 the app never types a password for you.";
+        break;
+    case PageShows::human_check:
+        diagnosis = "The site is asking to prove you are human. Bring the browser window on screen and clear the "
+                    "check by hand.";
+        break;
+    case PageShows::something_else:
         diagnosis = "The page loaded but no message box was found, which usually means the site changed its layout.";
+        break;
+    }
     return display_name(app) + " did not offer a place to type. " + diagnosis + "\n  at " + std::string(address)
-        + "\n  page said: " + first_characters(page_text, 240);
+        + "\n  page said: " + first_characters(probe.text, 240);
+}
+
+std::string too_small_text(std::uint32_t width, std::uint32_t height, std::uint32_t min_image)
+{
+    return "ignored a " + std::to_string(width) + "x" + std::to_string(height)
+        + " image \u2014 too small to be a page (under " + std::to_string(min_image) + "px)";
 }
 
 std::optional<std::string> site_code_failure(const std::vector<std::string>& errors)
@@ -263,7 +319,7 @@ std::vector<std::string> new_picture_sources(const std::vector<Shot>& shots, con
 namespace scripts {
 
 const std::string_view probe =
-    R"JS((() => { const c = __pick(window.__vlra.sel.composer); return JSON.stringify({found: !!c, text: document.body ? (document.body.innerText || '').slice(0, 400) : ''}); })())JS";
+    R"JS((() => { const c = __pick(window.__vlra.sel.composer); const b = document.body; const text = b ? (b.innerText || '') : ''; const shows = !!b && (text.trim() !== '' || Array.from(b.querySelectorAll('*')).some((e) => __vis(e))); return JSON.stringify({found: !!c, text: text.slice(0, 400), loaded: document.readyState !== 'loading' && /^https?:$/.test(location.protocol) && shows, password: Array.from(document.querySelectorAll("input[type='password']")).some((e) => __vis(e))}); })())JS";
 
 const std::string_view focus =
     R"JS((() => { const c = __pick(window.__vlra.sel.composer); if (!c) return JSON.stringify({ok: false, why: 'no composer'}); c.focus(); return JSON.stringify({ok: true, why: (c.tagName === 'TEXTAREA' || c.tagName === 'INPUT') ? 'plain' : 'rich'}); })())JS";
@@ -285,7 +341,7 @@ const std::string_view attachments =
     R"JS((() => { const marked = document.querySelectorAll("input[data-vlra-attach='1']"); const inputs = marked.length ? marked : document.querySelectorAll("input[type='file']"); let files = 0; let names = []; for (const i of inputs) { const n = i.files ? i.files.length : 0; if (n > files) { files = n; names = Array.from(i.files).map((f) => f.name); } } const seen = new Set(); for (const s of (window.__vlra.sel.attachment || [])) { let found; try { found = document.querySelectorAll(s); } catch (e) { continue; } for (const e of found) { const src = e.currentSrc || e.src || ''; if (src) { if (!src.startsWith('http')) seen.add(src); continue; } const label = e.getAttribute('aria-label') || e.getAttribute('title') || ''; if (!label) continue; seen.add('label:' + label); const m = label.match(/[:\s]([^:\\/]+\.(png|jpe?g|webp|gif|bmp|tiff?))\s*$/i); if (m) { const name = m[1].trim(); if (!names.includes(name)) names.push(name); } } } return JSON.stringify({files, names, chips: seen.size}); })())JS";
 
 const std::string_view chat_state =
-    R"JS((() => { const S = window.__vlra.sel; const images = chatImageFiles(document, location.hostname); const drop = /^(x-)?(expires?|signature|sig|ts|rcl|rk3s|rrcfp|token|se)$/i; for (const s of (S.image || [])) { for (const img of document.querySelectorAll(s)) { if (!img.complete && img.getAttribute('loading') === 'lazy') { img.setAttribute('loading', 'eager'); try { img.decode().catch(() => {}); } catch (e) {} } const src = img.currentSrc || img.src || ''; if (!src || src.startsWith('data:image/svg')) continue; if (!img.complete) { img.setAttribute('loading', 'eager'); try { img.decode().catch(() => {}); } catch (e) {} } if (img.complete && img.naturalWidth > 0 && img.naturalWidth < S.min_image) continue; const lower = src.toLowerCase(); if ((S.exclude || []).some((x) => lower.includes(x))) continue; let key; try { const u = new URL(src, location.href); for (const name of Array.from(u.searchParams.keys())) { if (drop.test(name)) u.searchParams.delete(name); } let path = u.pathname; const cut = path.indexOf('~tplv-'); if (cut >= 0) path = path.slice(0, cut); const q = u.searchParams.toString(); key = u.origin + path + (q ? '?' + q : ''); } catch (e) { key = src.split('?')[0]; } if (!images.some((x) => x.key === key)) images.push({src, key}); } } let reply = ''; if ((S.reply || []).length) { const all = document.querySelectorAll(S.reply.join(',')); if (all.length) reply = (all[all.length - 1].innerText || '').slice(0, 64000); } return JSON.stringify({streaming: !!__pick(S.stop), images, reply}); })())JS";
+    R"JS((() => { const S = window.__vlra.sel; const images = chatImageFiles(document, location.hostname); const tiny = []; const drop = /^(x-)?(expires?|signature|sig|ts|rcl|rk3s|rrcfp|token|se)$/i; for (const s of (S.image || [])) { for (const img of document.querySelectorAll(s)) { if (!img.complete && img.getAttribute('loading') === 'lazy') { img.setAttribute('loading', 'eager'); try { img.decode().catch(() => {}); } catch (e) {} } const src = img.currentSrc || img.src || ''; if (!src || src.startsWith('data:image/svg')) continue; if (!img.complete) { img.setAttribute('loading', 'eager'); try { img.decode().catch(() => {}); } catch (e) {} } const small = img.complete && img.naturalWidth > 0 && Math.min(img.naturalWidth, img.naturalHeight) < S.min_image; const lower = src.toLowerCase(); if ((S.exclude || []).some((x) => lower.includes(x))) continue; let key; try { const u = new URL(src, location.href); for (const name of Array.from(u.searchParams.keys())) { if (drop.test(name)) u.searchParams.delete(name); } let path = u.pathname; const cut = path.indexOf('~tplv-'); if (cut >= 0) path = path.slice(0, cut); const q = u.searchParams.toString(); key = u.origin + path + (q ? '?' + q : ''); } catch (e) { key = src.split('?')[0]; } const list = small ? tiny : images; if (!list.some((x) => x.key === key)) list.push(small ? {key, width: img.naturalWidth, height: img.naturalHeight} : {src, key}); } } let reply = ''; if ((S.reply || []).length) { const all = document.querySelectorAll(S.reply.join(',')); if (all.length) reply = (all[all.length - 1].innerText || '').slice(0, 64000); } return JSON.stringify({streaming: !!__pick(S.stop), images, reply, small: tiny}); })())JS";
 
 const std::string_view turns =
     R"JS((() => { const u = document.querySelectorAll("[data-message-author-role='user']").length; if (u) return JSON.stringify({n: u}); const a = document.querySelectorAll('[data-message-author-role]').length; return JSON.stringify({n: a ? a : -1}); })())JS";

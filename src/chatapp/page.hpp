@@ -51,6 +51,8 @@ struct SendOut {
 struct FindOut {
     bool found = false;
     std::string text;
+    bool loaded = true;    // the document is parsed, on the web, and shows something
+    bool password = false; // a password field is on screen
 };
 struct FillOut {
     bool ok = false;
@@ -65,11 +67,16 @@ struct AttachOut {
 struct Shot {
     std::string src;
     std::string key;
+    std::uint32_t width = 0; // natural size, given for the small ones
+    std::uint32_t height = 0;
 };
 struct StateOut {
     bool streaming = false;
     std::vector<Shot> images;
     std::string reply;
+    // Loaded pictures of the result selectors under min_image: icons, or a
+    // drawing too small to be a page.
+    std::vector<Shot> small;
 };
 
 // The label of a script in messages: its first line, at most 48 bytes.
@@ -97,8 +104,16 @@ StateOut read_state_out(std::string_view answer);
 // and prompt so that no modal dialog blocks a later script.
 void install_bootstrap(chrome::CdpSession& session, const Selectors& selectors, std::string_view prompt);
 
+// What a page without a message box is showing. Only a loaded page that
+// asks for no sign-in and no human check is worth working out again.
+enum class PageShows { not_loaded, sign_in, human_check, something_else };
+PageShows page_shows(const FindOut& probe);
+
 // The error for a page that showed no message box, with the likely reason.
-std::string missing_composer_text(settings::ChatApp app, std::string_view page_text, std::string_view address);
+std::string missing_composer_text(settings::ChatApp app, const FindOut& probe, std::string_view address);
+
+// The sentence for a drawing under the smallest page size.
+std::string too_small_text(std::uint32_t width, std::uint32_t height, std::uint32_t min_image);
 
 // The sentence for a site whose own script bundle failed to load, read from
 // the errors the page reported; none when no error shows that.

@@ -16,6 +16,7 @@
 #include <thread>
 #include <limits>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace folvyn;
 
@@ -182,6 +183,54 @@ TEST(Files, AtomicWriteReplacesWholeAndKeepsMode)
             << text;
     }
     EXPECT_THROW(read_file_text(target, 3), Error);
+}
+
+// The data folder and what the program writes in it are the user's alone:
+// another user is told apart by the mode bits and the owner (the tests may
+// run as root, where no other user can be tried for real).
+TEST(Files, TheDataFolderIsPrivate)
+{
+    test::TempDir dir;
+    struct UmaskBack {
+        mode_t old = ::umask(022);
+        ~UmaskBack() { ::umask(old); }
+    } umask_back;
+    const auto mode_of = [](const fs::path& path) {
+        struct stat st { };
+        EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+        EXPECT_EQ(st.st_uid, ::getuid()) << path;
+        return st.st_mode & 0777;
+    };
+    // An existing folder left open by an earlier version, with a link to a
+    // file outside it, which is not the folder's to change.
+    const fs::path data = dir / "data", outside = dir / "outside.txt";
+    fs::create_directories(data / "projects" / "b1" / "art");
+    write_file_atomic(outside, "x");
+    write_file_atomic(data / "ai-log.jsonl", "{}\n");
+    write_file_atomic(data / "projects" / "b1" / "art" / "p.png", "png");
+    fs::create_symlink(outside, data / "link");
+    ASSERT_EQ(mode_of(data / "ai-log.jsonl"), 0644u);
+
+    make_data_folder_private(data);
+    fs::create_directories(data / "research" / "saved"); // by any code, after the start
+    write_file_atomic(data / "research" / "saved" / "r.json", "{}");
+    append_file_text(data / "ai-log.jsonl", "{}\n");
+    append_file_text(data / "new-log.jsonl", "{}\n");
+    write_file_atomic(dir / "exported.pdf", "%PDF"); // a file the user saves elsewhere
+    struct Case {
+        fs::path path;
+        unsigned mode;
+    };
+    for (const Case& c : std::initializer_list<Case>{{data, 0700}, {data / "projects", 0700},
+             {data / "projects" / "b1" / "art", 0700}, {data / "projects" / "b1" / "art" / "p.png", 0600},
+             {data / "ai-log.jsonl", 0600}, {data / "new-log.jsonl", 0600}, {data / "research" / "saved", 0700},
+             {data / "research" / "saved" / "r.json", 0600}, {outside, 0644}, {dir / "exported.pdf", 0644}}) {
+        SCOPED_TRACE(c.path.string());
+        EXPECT_EQ(mode_of(c.path), c.mode);
+    }
+    // A missing folder is made private from the start.
+    make_data_folder_private(dir / "fresh" / "data");
+    EXPECT_EQ(mode_of(dir / "fresh" / "data"), 0700u);
 }
 
 // Written in pieces, the file takes the target's place only at commit();

@@ -7,6 +7,7 @@
 #include "model/project.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <cstdint>
@@ -34,7 +35,7 @@ public:
         put(folder / "art" / "page-1.png", "art bytes of " + name);
         put(folder / "mono" / "page-1.png", "mono bytes");
         put(folder / "fonts" / "display" / "title.ttf", "font bytes");
-        put(folder / "references" / "ref.jpg", "reference bytes");
+        put(folder / "references" / "ref.jpg", reference_picture());
         put(folder / "cover" / "front.png", "front bytes");
         put(folder / "out" / "interior.pdf", "not archived");
         model::Page page;
@@ -45,6 +46,13 @@ public:
         book.paper = model::Paper::premium_color;
         store::persist_project(projects(), book);
         return book;
+    }
+
+    // A picture that reads, as every reference a book keeps must.
+    static std::string reference_picture()
+    {
+        const std::vector<std::uint8_t> jpeg = solid_jpeg(8, 8, imgops::Color{200, 40, 40});
+        return std::string(jpeg.begin(), jpeg.end());
     }
 
     static void put(const std::filesystem::path& file, const std::string& bytes)

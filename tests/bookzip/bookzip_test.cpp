@@ -199,7 +199,9 @@ TEST(BookArchive, ImportKeepsOnlyTheFilesOfTheBook)
         {"doc/book.json", document}, {"plan.json", "{}"}, {"art/a.png", "a"}, {"art/old.png", "old"},
         {"art/stray.png", "stray"}, {"cover/front.png", "front"}, {"cover/back.png", "back"}, {"mono/p1.png", "trace"},
         {"mono/p9.png", "trace of no page"}, {"fonts/Lato-400.ttf", "font"}, {"fonts/catalog.json", "{}"},
-        {"fonts/empty.ttf", ""}, {"fonts/a/b/c.ttf", "too deep"}, {"references/ref.jpg", "ref"},
+        {"fonts/empty.ttf", ""}, {"fonts/a/b/c.ttf", "too deep"},
+        {"references/ref.jpg", ArchiveLibrary::reference_picture()}, {"references/page.html", "<script>x</script>"},
+        {"references/run.png", "#!/bin/sh\nrm -rf ~\n"},
         {"references/tab\t.jpg", "control"}, {"references/next\xC2\x85.jpg", "control"},
         {"references/deep/x.jpg", "deep"}, {"other/x.png", "x"}};
     std::string chain;
@@ -215,6 +217,57 @@ TEST(BookArchive, ImportKeepsOnlyTheFilesOfTheBook)
     EXPECT_EQ(files_below(folder),
         (std::vector<std::string>{"art/a.png", "art/old.png", "cover/front.png", "fonts/Lato-400.ttf", "mono/p1.png",
             "project.json", "references/ref.jpg"}));
+}
+
+// A small archive can declare files that unpack to far more than it holds;
+// a book archive is bounded in all as a library of them is, whatever its
+// files' sizes.
+TEST(BookArchive, UnpackedSizeIsBoundedByThePackedSize)
+{
+    ArchiveLibrary library;
+    library.add_book("Existing");
+    const std::string manifest = R"({"format":"vellora-book","version":1,"project":"project.json"})";
+    const std::string document = R"({"id":"x","pages":[{"id":"p","file":"a.png"}]})";
+    // Entries of 1 MiB of zeros each pass the per-file ratio check.
+    const std::string zeros(1 << 20, '\0');
+    std::string digits(300'000, '0'); // deflates about twice over, as a font does
+    std::uint32_t state = 7;
+    for (char& c : digits) {
+        state = state * 1'103'515'245u + 12'345u;
+        c = "0123456789abcdef"[(state >> 16) & 15];
+    }
+    const auto book = [&](std::string_view folder, int count, std::string_view extension, const std::string& data) {
+        std::vector<RawEntry> entries{{"book.json", manifest}, {"project.json", document}, {"art/a.png", "a"}};
+        for (int i = 0; i < count; ++i)
+            entries.push_back({std::string(folder) + "/" + std::to_string(i) + std::string(extension), data});
+        return entries;
+    };
+    struct Case {
+        std::string label;
+        std::vector<RawEntry> entries;
+        std::string error;
+    };
+    const std::string too_large = "The book would unpack to over 100 times the archive's size";
+    const std::vector<Case> cases{
+        {"references of zeros", book("references", 300, ".png", zeros), too_large},
+        {"fonts of zeros", book("fonts", 300, ".ttf", zeros), too_large},
+        {"fonts that pack as fonts do", book("fonts", 3, ".ttf", digits), "(no error)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        // Deflated as the program's own archives are: zeros shrink a thousandfold.
+        const fs::path archive = library.outside() / "packed.zip";
+        {
+            ZipWriter writer(archive);
+            for (const RawEntry& entry : c.entries)
+                writer.add_bytes(entry.name, entry.data, Storage::deflate);
+            writer.finish();
+        }
+        const std::string error = error_of([&] { import_book_archive(library.projects(), archive, KeepIds::no); });
+        EXPECT_EQ(error, c.error);
+        EXPECT_TRUE(names_starting(library.projects(), ".import-").empty());
+        EXPECT_EQ(list_catalog_books(library.projects()).size(), c.error == "(no error)" ? 2u : 1u);
+    }
 }
 
 TEST(BookArchive, FreeSpaceIsCheckedBeforeUnpacking)

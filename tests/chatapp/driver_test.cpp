@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "chatapp/driver.hpp"
 #include "support/chat_page.hpp"
+#include "support/errors.hpp"
 #include "support/headless_chromium.hpp"
 #include "support/temp_dir.hpp"
 
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <fstream>
+
+#include <zlib.h>
 
 namespace folvyn::chatapp {
 namespace {
@@ -63,20 +66,6 @@ TEST_F(ChatDriver, TextAnswersPicturesAndAttachments)
     EXPECT_EQ(ask_chat_app(attach, quick_chat_timings()).text, "You said: look at this | attached: ref.png");
 }
 
-TEST_F(ChatDriver, SignedOutPage)
-{
-    try {
-        ask_chat_app(request("signedout", "hi"), quick_chat_timings());
-        ADD_FAILURE() << "a signed-out page was typed into";
-    } catch (const Error& e) {
-        // Learning ran (no text model is set up) and the diagnosis is its cause.
-        const std::string chain = error_chain_text(e);
-        EXPECT_TRUE(chain.starts_with("and working it out from the page failed: the text model could not be reached"))
-            << chain;
-        EXPECT_NE(chain.find("Sign in to it in the research browser first"), std::string::npos) << chain;
-    }
-}
-
 // The chat tab of a host is reused as it is, so this needs a browser of its own.
 TEST_F(ChatDriver, CancelEndsTheAnswerWait)
 {
@@ -103,6 +92,47 @@ TEST_F(ChatDriver, CancelEndsTheAnswerWait)
     const auto ended = std::chrono::steady_clock::now();
     canceller.join();
     EXPECT_LT(ended - stopped_at, std::chrono::milliseconds(1500));
+}
+
+// A PNG that declares the size in its header and holds no real pixels: its
+// size reads, and decoding it would fail.
+std::vector<std::uint8_t> png_declaring(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type)
+{
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    const auto u32 = [](std::vector<std::uint8_t>& to, std::uint32_t v) {
+        for (int shift = 24; shift >= 0; shift -= 8)
+            to.push_back(std::uint8_t(v >> shift));
+    };
+    const auto chunk = [&](std::string_view type, std::vector<std::uint8_t> data) {
+        u32(out, std::uint32_t(data.size()));
+        std::vector<std::uint8_t> body(type.begin(), type.end());
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        u32(out, std::uint32_t(crc32(0, body.data(), uInt(body.size()))));
+    };
+    std::vector<std::uint8_t> header;
+    u32(header, width);
+    u32(header, height);
+    header.insert(header.end(), {8, colour_type, 0, 0, 0});
+    chunk("IHDR", header);
+    chunk("IDAT", {0x78, 0x9C, 0x03, 0x00});
+    chunk("IEND", {});
+    return out;
+}
+
+// The size of a drawn picture comes from its header: a huge one costs
+// nothing to look at, and one over the decoding limits is refused unread.
+TEST(ChatPictures, SizeFromTheHeaderAlone)
+{
+    EXPECT_EQ(picture_size(png_declaring(13000, 13000, 2)), (imgops::ImageSize{13000, 13000}));
+    EXPECT_EQ(picture_size(png_declaring(1024, 300, 6)), (imgops::ImageSize{1024, 300}));
+    const std::string not_decodable = "the result is not a decodable image";
+    EXPECT_EQ(test::error_of([] { picture_size(png_declaring(40000, 40000, 2)); }),
+        not_decodable + ": the image is 40000 x 40000 px; at most 30000 px per side can be decoded");
+    EXPECT_TRUE(test::error_of([] { picture_size(png_declaring(20000, 20000, 6)); })
+                    .starts_with(not_decodable + ": the image would need 1600000000 bytes of pixel data"));
+    const std::vector<std::uint8_t> page{'<', 'h', 't', 'm', 'l', '>'};
+    EXPECT_EQ(test::error_of([&] { picture_size(page); }), not_decodable);
 }
 
 TEST(ChatAttachments, OnlyPicturesFromTheProgramsOwnFolders)

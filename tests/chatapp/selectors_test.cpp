@@ -164,11 +164,27 @@ TEST(ChatPage, ExplainingAPageThatFailed)
     EXPECT_NE(site_code_failure({"Loading CSS chunk 3 failed .js"})->find("one of its scripts"), std::string::npos);
     EXPECT_FALSE(site_code_failure({"ReferenceError"}));
 
-    EXPECT_NE(missing_composer_text(settings::ChatApp::custom, "Please Log In", "https://x").find("Sign in to it"),
-        std::string::npos);
-    EXPECT_NE(missing_composer_text(settings::ChatApp::dola, "Just a moment...", "https://x").find("bot check"),
-        std::string::npos);
-    const std::string changed = missing_composer_text(settings::ChatApp::chat_gpt, "just a moment", "https://x/y");
+    // What a page without a message box shows decides whether it is worth
+    // working out, and what the user is told.
+    struct Shows {
+        FindOut probe;
+        PageShows shows;
+        std::string_view diagnosis;
+    };
+    for (const Shows& c : std::initializer_list<Shows>{
+             {{false, "", false}, PageShows::not_loaded, "The page never finished loading."},
+             {{false, "Please Log In", true}, PageShows::sign_in, "Sign in to the chat app in the program's browser first"},
+             {{false, "Welcome back", true, true}, PageShows::sign_in, "Sign in to the chat app in the program's browser"},
+             {{false, "Just a moment...", true}, PageShows::human_check, "The site is asking to prove you are human."},
+             {{false, "Verify you are human. Log in", true}, PageShows::human_check, "asking to prove you are human"},
+             {{false, "just a moment", true}, PageShows::something_else, "the site changed its layout"}}) {
+        SCOPED_TRACE(c.probe.text);
+        EXPECT_EQ(page_shows(c.probe), c.shows);
+        EXPECT_NE(missing_composer_text(settings::ChatApp::custom, c.probe, "https://x").find(c.diagnosis),
+            std::string::npos);
+    }
+    const std::string changed =
+        missing_composer_text(settings::ChatApp::chat_gpt, {false, "just a moment", true}, "https://x/y");
     EXPECT_EQ(changed, "ChatGPT did not offer a place to type. The page loaded but no message box was found, which "
                        "usually means the site changed its layout.\n  at https://x/y\n  page said: just a moment");
 

@@ -180,8 +180,11 @@ TEST_F(ChatInBrowser, LearnsAChangedMessageBoxAndForgetsIt)
         << refused;
     EXPECT_EQ(commands->ok("learned_selectors"), Json::array());
 
+    // Of what the model proposes, only what is on the page in the role it
+    // claims is kept: not the "Log out" link as the send control, nor every
+    // picture of the page as a result.
     model_says("The box moved:\n{\"composer\": [\"#message-input\", \"textarea[data-testid='composer-input']\"], "
-               "\"send\": [\"#send\"]}");
+               "\"send\": [\"a[href*=logout]\", \"#send\"], \"image\": [\"img\"]}");
     EXPECT_EQ(commands->ok("chat_ask", {{"prompt", "hello"}, {"wantImage", false}})["text"], "You said: hello");
     ASSERT_EQ(model.seen().size(), 2u);
     const std::string question = model.last().json()["messages"][0]["content"];
@@ -192,12 +195,84 @@ TEST_F(ChatInBrowser, LearnsAChangedMessageBoxAndForgetsIt)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["host"], host);
     EXPECT_EQ(rows[0]["composer"], Json({"#message-input", "textarea[data-testid='composer-input']"}));
+    EXPECT_EQ(rows[0]["send"], Json({"#send"}));
+    EXPECT_EQ(rows[0]["image"], Json::array());
 
     // The next call starts with what was learned: the model is not asked again.
     EXPECT_EQ(commands->ok("chat_ask", {{"prompt", "again"}, {"wantImage", false}})["text"], "You said: again");
     EXPECT_EQ(model.seen().size(), 2u);
 
     EXPECT_EQ(commands->ok("forget_selectors", {{"host", host}}), Json::array());
+}
+
+// Each row in a browser of its own: a host's chat tab is reused as it is.
+TEST(ChatFailures, EachIsToldAsItIs)
+{
+    if (!test::chromium_installed())
+        GTEST_SKIP() << "Debian's chromium is not installed";
+    art::set_chat_app_driver(
+        [](const art::ChatRequest& request) { return chatapp::ask_chat_app(request, test::quick_chat_timings()); });
+    struct NoDriver {
+        ~NoDriver() { art::set_chat_app_driver(nullptr); }
+    } no_driver;
+    test::ProviderStandIn model; // a page not worth working out never reaches it
+    test::ChatPageStandIn page;
+    struct Case {
+        std::string label;
+        std::string scenario;
+        std::string prompt;
+        bool want_image = false;
+        std::string answer; // the error's first words, or "" for a good answer
+        chatapp::Selectors learned = {}; // what an earlier learning kept for the host
+    };
+    chatapp::Selectors unparsable;
+    unparsable.composer = {"##box"};
+    unparsable.send = {"button[type=]"};
+    unparsable.stop = {":::stop"};
+    unparsable.image = {"img[alt=]"};
+    unparsable.reply = {"]reply["};
+    const std::vector<Case> cases{
+        {"sign-in wall", "signedout", "hi", false,
+            "ChatGPT did not offer a place to type. Sign in to ChatGPT in the program's browser first"},
+        {"human check", "challenge", "hi", false,
+            "ChatGPT did not offer a place to type. The site is asking to prove you are human."},
+        {"page that shows nothing", "blank", "hi", false,
+            "ChatGPT did not offer a place to type. The page never finished loading."},
+        {"blank prompt", "", " \n\t ", false, "the prompt is blank \u2014 there is nothing to send to ChatGPT"},
+        {"picture too small for a page", "tiny", "draw a mouse", true,
+            "ChatGPT showed an image but it could not be read back: ignored a 120x120 image \u2014 too small to be a "
+            "page (under 200px)"},
+        {"learned selectors the page cannot parse", "", "draw a fox", true, "", unparsable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        test::HeadlessChromium browser{"--ignore-certificate-errors"};
+        Commands commands(browser.app_data());
+        settings::AppSettings s = test::keyed_settings(settings::AiProvider::open_ai);
+        s.browser_path = browser.launch().browser_path;
+        s.browser_port = browser.launch().port;
+        s.browser_window = settings::BrowserWindowMode::offscreen;
+        s.chat_url = page.address(c.scenario);
+        settings::write_settings(browser.app_data(), s);
+        if (!c.learned.composer.empty()) {
+            chatapp::update_learned_selectors(browser.app_data(), [&](chatapp::LearnedMap& map) {
+                map[chatapp::chat_app_host(page.address())] = {"2026-01-01T00:00:00Z", settings::ChatApp::chat_gpt, c.learned};
+            });
+        }
+        const int asked = page.asked();
+        const Harness::Answer answer = commands.call("chat_ask", {{"prompt", c.prompt}, {"wantImage", c.want_image}});
+        if (c.answer.empty()) {
+            ASSERT_TRUE(answer.ok) << answer.json;
+            EXPECT_EQ(parse_json_value(answer.json)["imageCount"], 2) << answer.json;
+        } else {
+            EXPECT_FALSE(answer.ok) << answer.json;
+            EXPECT_TRUE(answer.error().starts_with(c.answer)) << answer.error();
+        }
+        if (!c.answer.empty() && c.scenario != "tiny") {
+            EXPECT_EQ(page.asked(), asked); // nothing was sent
+        }
+        EXPECT_TRUE(model.seen().empty());
+    }
 }
 
 TEST_F(ChatInBrowser, ChatRoutesPlanABookAndDrawAPage)

@@ -6,8 +6,10 @@
 //
 // ?scenario= picks its behaviour: "fast" answers at once with no stop
 // control, "slow" streams for a minute, "signedout" shows only sign-in
-// buttons, "changed" moves the message box out of <main> under a new id so
-// the built-in selectors miss it, "draw" draws for any prompt. A prompt
+// buttons, "challenge" a human check, "blank" nothing at all, "changed"
+// moves the message box out of <main> under a new id so the built-in
+// selectors miss it (and shows a "Log out" link), "draw" draws for any
+// prompt, "tiny" draws one 120 px picture and nothing else. A prompt
 // containing "draw" is answered with two generated pictures (a data address
 // and a blob) and a small icon that is not a result. The reply text echoes
 // the prompt and the attached file names, or is the answer the test set
@@ -60,7 +62,10 @@ send.addEventListener('click', () => {
   const answer = ask.status === 200 ? ask.responseText : 'You said: ' + text + (names.length ? ' | attached: ' + names.join(', ') : '');
   const finish = () => {
     reply.textContent = answer;
-    if (text.includes('draw') || scenario === 'draw') {
+    if (scenario === 'tiny') {
+      reply.appendChild(addImage(picture(120, '#e33').toDataURL('image/png'), 'Generated image 1'));
+      if (stop) stop.remove();
+    } else if (text.includes('draw') || scenario === 'draw') {
       reply.appendChild(addImage(picture(300, '#e33').toDataURL('image/png'), 'Generated image 1'));
       reply.appendChild(addImage(picture(64, '#3e3').toDataURL('image/png'), 'Generated image icon'));
       picture(320, '#33e').toBlob((b) => { reply.appendChild(addImage(URL.createObjectURL(b), 'Generated image 2')); if (stop) stop.remove(); });
@@ -133,7 +138,13 @@ private:
         std::string page = chat_page;
         if (scenario == "signedout")
             return "<!doctype html><html><body><main><button>Log in</button><button>Sign up</button></main></body></html>";
+        if (scenario == "challenge")
+            return "<!doctype html><html><head><title>Just a moment...</title></head><body><h1>Verify you are human "
+                   "by completing the action below.</h1><input type=\"checkbox\"></body></html>";
+        if (scenario == "blank")
+            return "<!doctype html><html><body></body></html>";
         if (scenario == "changed") {
+            page.replace(page.find("<div id=\"log\">"), 0, "<a href=\"/logout\">Log out</a>");
             page.replace(page.find("<textarea id=\"prompt-textarea\""), 30,
                 "<textarea id=\"message-input\" data-testid=\"composer-input\"");
             page.replace(page.find("<form"), 0, "</main>"); // the form outside <main>
