@@ -4,7 +4,7 @@ import { Globe } from 'lucide-react';
 import type { BrowserStatus } from '../../api/commands';
 import { Button, Notice } from '../../components/controls';
 import { useT } from '../../i18n/language';
-import { stripLocation, type Operation } from './researchLogic';
+import { showsErrorPage, stripLocation, type Operation } from './researchLogic';
 
 export function BrowserStrip(props: {
   status: BrowserStatus | null;
@@ -25,9 +25,15 @@ export function BrowserStrip(props: {
         <div className="ellipsis">
           {state} · {t('research.domainPort', { domain: status.domain, port: status.port })}
         </div>
-        <div className="hint ellipsis" dir="ltr" title={status.profile}>
-          {stripLocation(status)}
-        </div>
+        {showsErrorPage(status) ? (
+          <div className="hint ellipsis" role="status" data-testid="strip-unreachable">
+            {t('research.storeUnreachable')}
+          </div>
+        ) : (
+          <div className="hint ellipsis" dir="ltr" title={status.profile}>
+            {stripLocation(status)}
+          </div>
+        )}
       </div>
       <Button size="sm" title={t('research.signInTitle')} disabled={busy !== null} onClick={props.onSignIn}>
         {t('research.signIn')}

@@ -109,6 +109,9 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
       if (reply.blocked) toast.error(t('research.blockedToast'));
     } catch (e) {
       toast.error(errorText(e));
+      // The strip then shows what the browser was left with (an error page
+      // when the store could not be reached); a failed status is no news.
+      void api.chromeStatus().then(setStatus, () => {});
     } finally {
       end('search');
     }
