@@ -207,7 +207,9 @@ test("without network and without a browser the research screen says so plainly"
     await page.getByRole("button", { name: "Back", exact: true }).click();
     await page.getByRole("button", { name: "Settings", exact: true }).click();
     await page.getByRole("heading", { name: "Market research" }).waitFor();
-    assert.equal(await page.locator('input[value="/nonexistent/chromium"]').count(), 1, "the browser path field is shown");
+    // The browser path field shows the path that finds nothing, ready to be corrected.
+    await page.waitForFunction(() => [...document.querySelectorAll("input")].some((i) => i.value === "/nonexistent/chromium"), null, { timeout: 30000 });
+    await page.getByText("Browser", { exact: true }).first().waitFor();
     assert.deepEqual(errors, []);
   }));
 

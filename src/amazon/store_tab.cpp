@@ -45,8 +45,8 @@ std::optional<std::string_view> plain_failure(std::string_view chain)
         if (contains(chain, code))
             return store_unreachable_text;
     }
-    if (contains(chain, "net::ERR_TIMED_OUT") || contains(chain, "Page.navigate: timed out")
-        || contains(chain, "the page never finished loading"))
+    // The browser waits for the page's answer before Page.navigate answers.
+    if (contains(chain, "net::ERR_TIMED_OUT") || contains(chain, "Page.navigate: timed out"))
         return store_silent_text;
     if (contains(chain, "net::ERR_BLOCKED_BY_"))
         return store_page_blocked_text;
