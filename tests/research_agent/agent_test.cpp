@@ -125,15 +125,16 @@ TEST_F(Agent, AnswerInTheFirstRoundIsLoggedAndSaved)
     EXPECT_EQ(run_record.domain, "amazon.com");
     EXPECT_EQ(run_record.report, report);
 
-    // Prose in a round of its own is kept as the notes; punctuation is a niche.
+    // Prose in a round of its own is kept as the notes; punctuation is a
+    // niche. A run without ideas is answered but not filed in the library.
     provider.reply(openai_text("I could not find anything worth making."));
     const research::IdeaReport prose = run(" !!! ");
     EXPECT_TRUE(prose.ideas.empty());
     EXPECT_EQ(prose.notes, "I could not find anything worth making.");
     EXPECT_TRUE(provider.last().json()["messages"][1]["content"].get<std::string>().starts_with(
         "Find me book ideas around this on amazon.com: !!!\n\nCheck whether it is worth entering at all"));
-    EXPECT_EQ(saved().size(), 2u);
-    EXPECT_TRUE(std::ranges::any_of(saved(), [](const auto& row) { return row.id.ends_with("-untitled"); }));
+    EXPECT_EQ(saved().size(), 1u);
+    EXPECT_EQ(log().size(), 2u);
 }
 
 TEST_F(Agent, TwelveRoundsAndTwentyFourCallsThenAClosingCallWithoutTools)
