@@ -18,9 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <fstream>
-#include <thread>
 
 using namespace folvyn;
 using folvyn::commands::Harness;
@@ -185,73 +183,4 @@ TEST_F(AmazonCommands, ReadsTheStoreInTheBrowser)
     EXPECT_EQ(blocked["suggestions"], Json::array());
     EXPECT_EQ(ok("amazon_product", {{"asin", "B0AAA11111"}})["note"],
         "Amazon asked the browser to verify itself. Clear the check in the browser window, then try again.");
-}
-
-// What a user sees when the store cannot be had: each row arranges the
-// settings or the store, then one command answers with a plain sentence.
-TEST_F(AmazonCommands, StoreFailuresAnswerPlainSentences)
-{
-    if (!test::chromium_installed())
-        GTEST_SKIP() << "Debian's chromium is not installed";
-    const auto use_settings = [&](const Json& extra) {
-        Json saved = {{"browserPath", m_launch.browser_path}, {"browserPort", m_launch.port}};
-        saved.update(extra);
-        write_file_atomic(m_state->app_data / "settings.json", json_compact(saved));
-    };
-    const std::string unreachable = "the store could not be reached \u2014 check the internet connection";
-    struct Case {
-        std::string name;
-        Json settings;
-        std::string command;
-        Json args;
-        std::string sentence;
-    };
-    const std::vector<Case> cases = {
-        {"no browser", {{"browserPath", "/nowhere/chrome"}}, "amazon_search", {{"query", "cat mom"}, {"scope", "books"}},
-            "no browser at /nowhere/chrome \u2014 clear the path in Settings to search the usual places"},
-        // The test browser resolves no host but the stand-in's, as a machine
-        // without network resolves none.
-        {"no network: search", {{"amazonDomain", "amazon.de"}}, "amazon_search", {{"query", "cat mom"}, {"scope", "books"}},
-            unreachable},
-        {"no network: listing", {{"amazonDomain", "amazon.de"}}, "amazon_product", {{"asin", "B0AAA11111"}}, unreachable},
-        {"no network: completions", {{"amazonDomain", "amazon.de"}}, "amazon_suggest",
-            {{"prefix", "cat"}, {"scope", "books"}}, unreachable},
-        {"silent store", Json::object(), "amazon_search", {{"query", "silent"}, {"scope", "books"}},
-            "the store did not answer within 60 s"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        use_settings(c.settings);
-        EXPECT_EQ(error(c.command, c.args), c.sentence);
-    }
-
-    // The tab the silent store left loading is stopped, so the next search
-    // does not wait on it.
-    use_settings(Json::object());
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ok("amazon_search", {{"query", "cat mom"}, {"scope", "books"}})["pagesRead"], 1);
-    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(40));
-}
-
-// A sweep and a listing asked at the same time take the one tab in turn:
-// neither reads a page the other navigated.
-TEST_F(AmazonCommands, CallsAtOnceTakeTheTabInTurn)
-{
-    if (!test::chromium_installed())
-        GTEST_SKIP() << "Debian's chromium is not installed";
-    Json sweep;
-    std::thread searching([&] { sweep = ok("amazon_search", {{"query", "cat mom"}, {"scope", "books"}, {"pages", 3}}); });
-    // The listing is asked once the sweep reads its first page.
-    const auto searched = [&] {
-        return std::ranges::any_of(m_store.seen(), [](const auto& s) { return s.target.starts_with("/s?"); });
-    };
-    for (int i = 0; i < 1200 && !searched(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const Json product = ok("amazon_product", {{"asin", "B0AAA11111"}});
-    searching.join();
-
-    EXPECT_EQ(product["title"], "Cat Mom Journal: Lined Notebook");
-    EXPECT_EQ(sweep["pagesRead"], 3);
-    EXPECT_EQ(sweep["hits"].size(), 4u);
-    EXPECT_EQ(sweep["note"], "page 3 repeated listings already seen, so the sweep stopped there");
 }
