@@ -194,7 +194,7 @@ test("without network and without a browser the research screen says so plainly"
     await search(page, "dinosaur coloring book");
     const unreachable = "the store could not be reached — check the internet connection";
     await page.locator(".toast-error", { hasText: unreachable }).waitFor({ timeout: 60000 });
-    await page.getByTestId("strip-unreachable").getByText("The store could not be reached — check the internet connection").waitFor({ timeout: 30000 });
+    await page.getByTestId("strip-failure").getByText(unreachable).waitFor();
     await shoot(page, "research-offline-en.png");
 
     // No browser: the entry stays, the screen says how to get one, Settings keeps the path field.

@@ -39,7 +39,6 @@ export const arResearch = {
   'research.emptyHint': 'ابحث في مجال لترى أسعاره وعدد صفحاته وكم مراجعة لدى عناوينه.',
   'research.noBrowser':
     'لم يُعثر على Chrome أو Edge أو Brave في هذا الجهاز. البحث يقود متصفحًا حقيقيًا، فثبّت واحدًا — أو حدد مساره في الإعدادات إن كان في مكان غير معتاد.',
-  'research.storeUnreachable': 'تعذّر الوصول إلى المتجر — تحقق من الاتصال بالإنترنت',
   'research.browserRunning': 'المتصفح يعمل',
   'research.browserNotRunning': 'المتصفح لا يعمل',
   'research.domainPort': '{domain} · المنفذ {port}',

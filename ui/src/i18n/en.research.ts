@@ -39,7 +39,6 @@ export const enResearch = {
   'research.emptyHint': 'Search a niche to see its prices, page counts and how many reviews the listings already have.',
   'research.noBrowser':
     'No Chrome, Edge or Brave found on this machine. Research drives a real browser, so install one — or set the path in Settings if yours is somewhere unusual.',
-  'research.storeUnreachable': 'The store could not be reached — check the internet connection',
   'research.browserRunning': 'Browser running',
   'research.browserNotRunning': 'Browser not running',
   'research.domainPort': '{domain} · port {port}',

@@ -4,11 +4,13 @@ import { Globe } from 'lucide-react';
 import type { BrowserStatus } from '../../api/commands';
 import { Button, Notice } from '../../components/controls';
 import { useT } from '../../i18n/language';
-import { showsErrorPage, stripLocation, type Operation } from './researchLogic';
+import { stripLocation, type Operation } from './researchLogic';
 
 export function BrowserStrip(props: {
   status: BrowserStatus | null;
   busy: Operation | null;
+  /** Why the last search could not read the store, shown until one succeeds. */
+  failure: string | null;
   onOpen: () => void;
   onQuit: () => void;
   onSignIn: () => void;
@@ -25,9 +27,9 @@ export function BrowserStrip(props: {
         <div className="ellipsis">
           {state} · {t('research.domainPort', { domain: status.domain, port: status.port })}
         </div>
-        {showsErrorPage(status) ? (
-          <div className="hint ellipsis" role="status" data-testid="strip-unreachable">
-            {t('research.storeUnreachable')}
+        {props.failure !== null ? (
+          <div className="hint ellipsis" role="status" title={props.failure} data-testid="strip-failure">
+            {props.failure}
           </div>
         ) : (
           <div className="hint ellipsis" dir="ltr" title={status.profile}>

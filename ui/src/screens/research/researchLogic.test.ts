@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import type { BrowserStatus, ResearchSort, SearchReport } from '../../api/commands';
-import { clampPages, grouped, marketVerdict, showsErrorPage, signInUrl, stripLocation } from './researchLogic';
+import { clampPages, grouped, marketVerdict, signInUrl, stripLocation } from './researchLogic';
 
 type Summary = SearchReport['summary'];
 const summary = (over: Partial<Summary>): Summary => ({
@@ -68,13 +68,6 @@ describe('browser strip and sign-in', () => {
     ['a stopped browser shows the profile, not a stale tab', { running: false, tabs: [tab] }, '/data/browser-profile'],
   ])('%s', (_, over, line) => {
     expect(stripLocation(status(over))).toBe(line);
-  });
-
-  it("reads the browser's own error page as a store it could not reach", () => {
-    const failed = { ...tab, url: 'chrome-error://chromewebdata/' };
-    expect(showsErrorPage(status({ tabs: [failed] }))).toBe(true);
-    expect(showsErrorPage(status({ tabs: [tab] }))).toBe(false);
-    expect(showsErrorPage(status({ running: false, tabs: [failed] }))).toBe(false);
   });
 });
 

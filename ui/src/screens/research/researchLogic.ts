@@ -48,8 +48,3 @@ export function stripLocation(status: BrowserStatus): string {
   const url = status.running ? (status.tabs[0]?.url ?? '') : '';
   return url !== '' ? url : status.profile;
 }
-
-/** Whether the browser shows its own error page: the last address it tried could not be loaded. */
-export function showsErrorPage(status: BrowserStatus): boolean {
-  return status.running && (status.tabs[0]?.url ?? '').startsWith('chrome-error://');
-}
