@@ -10,6 +10,7 @@
 #include "jobs/jobs.hpp"
 #include "jobs/queue.hpp"
 #include "publishing/work_files.hpp"
+#include "research/store.hpp"
 #include "shell/shell.hpp"
 #include "shell_core/config.hpp"
 #include "shell_core/embedded_assets.hpp"
@@ -33,13 +34,15 @@ namespace {
 // Writes cut short by a crash leave hidden temporaries beside their targets:
 // the files of the data folder, the books' folders and the folders in them.
 // Imports, grayscale copies, backups and restores killed half-way leave their
-// work folders and copies, the publishing commands their bundles. Only safe
+// work folders and copies, the publishing commands their bundles, a killed
+// research save its temporary. Only safe
 // while this process holds the folder's lock.
 void clean_interrupted_writes(const app::Store& store)
 {
     bookzip::clean_work_leftovers(store.app_data, store.projects);
     publishing::clean_publishing_leftovers(store.projects);
     clean_stale_temporaries(store.app_data);
+    research::clean_research_leftovers(store.app_data);
     std::error_code error;
     for (fs::directory_iterator book(store.projects, error), end; !error && book != end; book.increment(error)) {
         std::error_code type_error;

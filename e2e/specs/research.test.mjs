@@ -177,6 +177,35 @@ test("a blocked search, an unreadable listing and a browser that cannot start ar
     assert.deepEqual(errors, []);
   }));
 
+test("without network and without a browser the research screen says so plainly", () =>
+  withStore("en", async ({ page, errors }) => {
+    await page.getByRole("button", { name: "Research", exact: true }).click();
+    await page.getByRole("heading", { name: "Market research" }).waitFor();
+
+    // A store the browser cannot resolve, as without network.
+    await invoke(page, "save_settings", { patch: { amazonDomain: "amazon.de" } });
+    await search(page, "dinosaur coloring book");
+    const unreachable = "the store could not be reached — check the internet connection";
+    await page.locator(".toast-error", { hasText: unreachable }).waitFor({ timeout: 60000 });
+    await page.getByTestId("strip-failure").getByText(unreachable).waitFor();
+    await shoot(page, "research-offline-en.png");
+
+    // No browser: the entry stays, the screen says how to get one, Settings keeps the path field.
+    await invoke(page, "chrome_quit");
+    await invoke(page, "save_settings", { patch: { browserPath: "/nonexistent/chromium" } });
+    await page.reload();
+    await page.getByRole("button", { name: "Research", exact: true }).click();
+    await page.getByText(/install one — or set the path in Settings/).waitFor({ timeout: 30000 });
+    assert.equal(await page.getByTestId("browser-strip").count(), 0);
+    await page.getByRole("button", { name: "Back", exact: true }).click();
+    await page.getByRole("button", { name: "Settings", exact: true }).click();
+    await page.getByRole("heading", { name: "Market research" }).waitFor();
+    // The browser path field shows the path that finds nothing, ready to be corrected.
+    await page.waitForFunction(() => [...document.querySelectorAll("input")].some((i) => i.value === "/nonexistent/chromium"), null, { timeout: 30000 });
+    await page.getByText("Browser", { exact: true }).first().waitFor();
+    assert.deepEqual(errors, []);
+  }));
+
 test("the research screen in Arabic", () =>
   withStore("ar", async ({ page, errors }) => {
     await page.getByRole("button", { name: "البحث", exact: true }).click();

@@ -3,9 +3,9 @@
 #include "amazon/page_scripts.hpp"
 #include "amazon/search.hpp"
 #include "amazon/store_host.hpp"
+#include "amazon/store_tab.hpp"
 #include "base/unicode.hpp"
 #include "chrome/session.hpp"
-#include "chrome/tab.hpp"
 #include "net/http.hpp"
 
 #include <algorithm>
@@ -95,7 +95,8 @@ std::vector<std::string> amazon_suggestions(
     const std::string_view trimmed = trim_white_space(prefix);
     if (trimmed.empty())
         return {};
-    chrome::CdpSession tab = chrome::connect_browser_tab(launch, std::nullopt);
+    StoreTab store(launch, std::nullopt);
+    chrome::CdpSession& tab = store.session();
     std::string shown_host;
     try {
         shown_host = tab.evaluate("location.hostname");
@@ -108,7 +109,7 @@ std::vector<std::string> amazon_suggestions(
         store_domain.remove_prefix(4);
     // On a dot boundary: the request runs in the page, so the page must be the store's.
     if (!net::host_matches(shown_host, store_domain))
-        tab.navigate("https://" + store_host + "/");
+        store.open("https://" + store_host + "/");
     return fetch_search_completions(tab, trimmed, scope);
 }
 

@@ -2,10 +2,10 @@
 
 #include "amazon/page_values.hpp"
 #include "amazon/store_host.hpp"
+#include "amazon/store_tab.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
 #include "base/url.hpp"
-#include "chrome/tab.hpp"
 #include "platform/timestamps.hpp"
 
 namespace folvyn::amazon {
@@ -57,8 +57,8 @@ research::ProductReport read_product_page(
 {
     std::string normal = normal_asin(asin);
     std::string url = product_page_url(domain, normal);
-    chrome::CdpSession tab = chrome::connect_browser_tab(launch, url);
-    research::RawProduct raw = read_page_value<research::RawProduct>(tab, product_page_script);
+    StoreTab store(launch, url);
+    research::RawProduct raw = read_page_value<research::RawProduct>(store.session(), product_page_script);
     return product_report(std::move(raw), std::move(normal), std::move(url));
 }
 

@@ -3,10 +3,10 @@
 #include "amazon/completions.hpp"
 #include "amazon/page_values.hpp"
 #include "amazon/store_host.hpp"
+#include "amazon/store_tab.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
 #include "base/url.hpp"
-#include "chrome/tab.hpp"
 #include "platform/timestamps.hpp"
 
 #include <algorithm>
@@ -289,13 +289,14 @@ research::SearchReport search_amazon(const settings::BrowserLaunch& launch, std:
         throw Error("nothing to search for");
     const std::uint32_t bounded = std::clamp<std::uint32_t>(pages, 1, max_search_pages);
 
-    chrome::CdpSession tab = chrome::connect_browser_tab(launch, search_page_url(domain, trimmed, scope, sort, 1));
+    StoreTab store(launch, search_page_url(domain, trimmed, scope, sort, 1));
+    chrome::CdpSession& tab = store.session();
     SearchSweep sweep;
     auto last_read = std::chrono::steady_clock::now();
     for (std::uint32_t number = 1; number <= bounded; ++number) {
         if (number > 1) {
             std::this_thread::sleep_until(last_read + page_interval);
-            tab.navigate(search_page_url(domain, trimmed, scope, sort, number));
+            store.open(search_page_url(domain, trimmed, scope, sort, number));
         }
         research::RawSearch page = read_page_value<research::RawSearch>(tab, search_page_script);
         last_read = std::chrono::steady_clock::now();

@@ -14,8 +14,10 @@ namespace {
 bool is_work_tab(const Target& target)
 {
     std::string_view url = trim_white_space(target.url);
+    // An error page is where a store page that could not be loaded left the tab.
     return url.empty() || url == "about:blank" || url.starts_with("chrome://newtab") ||
-        url.starts_with("edge://newtab") || url.find(".amazon.") != std::string_view::npos;
+        url.starts_with("edge://newtab") || url.starts_with("chrome-error://") ||
+        url.find(".amazon.") != std::string_view::npos;
 }
 
 template <class Choose>

@@ -15,8 +15,8 @@
 namespace folvyn::chrome {
 
 // A tab for general work: the first tab with a debugger whose address
-// (trimmed) is empty, "about:blank", the browser's new-tab page or an Amazon
-// store page, else a new blank tab. The Page domain is enabled; with an
+// (trimmed) is empty, "about:blank", the browser's new-tab page, its error
+// page or an Amazon store page, else a new blank tab. The Page domain is enabled; with an
 // address the tab is navigated to it and loaded. Errors of every step pass
 // through unchanged.
 CdpSession connect_browser_tab(const settings::BrowserLaunch& launch, std::optional<std::string_view> address);

@@ -443,11 +443,15 @@ void JsonTextReader::skip_string_body() { string_body<false>(); }
 
 // Iterative: the open arrays and objects are kept as a stack of bracket
 // bytes, so a deeply nested value costs one byte per level and no recursion.
-void JsonTextReader::skip_value()
+void JsonTextReader::skip_value() { skip_value_bounded(false); }
+
+void JsonTextReader::skip_value_within_allowance() { skip_value_bounded(true); }
+
+void JsonTextReader::skip_value_bounded(bool within_allowance)
 {
     m_skip_stack.clear();
     for (;;) {
-        const bool opened = skip_scalar_or_open();
+        const bool opened = skip_scalar_or_open(within_allowance);
         if (close_skipped_containers(!opened))
             return;
         if (m_skip_stack.back() == '{')
@@ -457,7 +461,7 @@ void JsonTextReader::skip_value()
 
 // Passes over a scalar, or enters an array or object; answers whether it
 // entered one.
-bool JsonTextReader::skip_scalar_or_open()
+bool JsonTextReader::skip_scalar_or_open(bool within_allowance)
 {
     const int c = peek_skipping_white_space();
     switch (c) {
@@ -481,6 +485,9 @@ bool JsonTextReader::skip_scalar_or_open()
         return false;
     case '[':
     case '{':
+        // The containers being read hold 128 - m_remaining_depth levels.
+        if (within_allowance && static_cast<int>(m_skip_stack.size()) + 1 >= m_remaining_depth)
+            fail_after_next("recursion limit exceeded");
         advance();
         m_skip_stack += static_cast<char>(c);
         return true;

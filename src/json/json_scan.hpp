@@ -117,6 +117,10 @@ public:
     // Passes over one well-formed value without building it and without the
     // nesting allowance, however deep it nests.
     void skip_value();
+    // The same, but the value's arrays and objects count against the nesting
+    // allowance like those that are read: too deep a value fails with
+    // "recursion limit exceeded".
+    void skip_value_within_allowance();
     // Fails with "trailing characters" unless only white space is left.
     void expect_end();
 
@@ -171,7 +175,8 @@ private:
     std::string_view string_body();
     std::string_view scan_string_body(); // after the opening quote
     void skip_string_body();
-    bool skip_scalar_or_open();
+    void skip_value_bounded(bool within_allowance);
+    bool skip_scalar_or_open(bool within_allowance);
     bool close_skipped_containers(bool accept_comma);
     void skip_member_key();
     JsonNumber scan_number();

@@ -1,7 +1,5 @@
 #include "research/records.hpp"
 
-#include "json/json_messages.hpp"
-#include "json/json_scan.hpp"
 #include "json/record_text_reader.hpp"
 #include "json/record_text_writer.hpp"
 #include "research/fields.hpp"
@@ -27,74 +25,6 @@ constexpr std::string_view dot = " \u00B7 ";
 std::string plural(std::size_t count, std::string_view word)
 {
     return std::to_string(count) + " " + std::string(word) + (count == 1 ? "" : "s");
-}
-
-enum class Kind { search, ideas };
-
-// The value of "kind" at the reader's position: exactly "search" or "ideas".
-Kind read_kind(JsonTextReader& reader)
-{
-    const std::string_view name = reader.read_string_view("variant identifier");
-    if (name == JsonCodec<Research>::search_kind)
-        return Kind::search;
-    if (name == JsonCodec<Research>::ideas_kind)
-        return Kind::ideas;
-    throw JsonTextError(
-        unknown_variant_message(name, {JsonCodec<Research>::search_kind, JsonCodec<Research>::ideas_kind}));
-}
-
-// The members after the tag of a record in array form, in declared order.
-template <DescribedRecord R>
-R read_fields_after_tag(JsonTextReader& reader, bool& first)
-{
-    R record = record_default<R>();
-    for (std::size_t i = 0; i < field_count<R> && reader.next_element(first); ++i)
-        record_text::read_member_at(reader, record, i, std::make_index_sequence<field_count<R>>{});
-    reader.end_array();
-    reader.expect_end();
-    return record;
-}
-
-Research read_body(Kind kind, std::string_view text)
-{
-    if (kind == Kind::search)
-        return from_json_text<SearchReport>(text);
-    return from_json_text<IdeaRun>(text);
-}
-
-// The tagged reading: the tag anywhere among an object's members (the first
-// pass finds it, the second reads the body by key with the tag skipped as an
-// unknown member), or first in an array followed by the body's members.
-Research read_tagged(std::string_view text)
-{
-    JsonTextReader reader(text);
-    reader.peek_skipping_white_space();
-    const JsonTextReader::Container form = reader.begin_record("struct Research");
-    bool first = true;
-    if (form == JsonTextReader::Container::array) {
-        if (!reader.next_element(first))
-            throw JsonTextError(invalid_length_message(0, "struct Research"));
-        if (read_kind(reader) == Kind::search)
-            return read_fields_after_tag<SearchReport>(reader, first);
-        return read_fields_after_tag<IdeaRun>(reader, first);
-    }
-    std::optional<Kind> kind;
-    while (const std::optional<std::string_view> key = reader.next_key(first)) {
-        const bool is_tag = *key == "kind";
-        reader.expect_colon();
-        if (!is_tag) {
-            reader.skip_value();
-            continue;
-        }
-        if (kind)
-            throw JsonTextError(duplicate_field_message("kind"));
-        kind = read_kind(reader);
-    }
-    reader.end_object();
-    reader.expect_end();
-    if (!kind)
-        throw JsonTextError(missing_field_message("kind"));
-    return read_body(*kind, text);
 }
 
 } // namespace
@@ -179,7 +109,7 @@ std::string research_text(const Research& record) { return to_json_compact(recor
 Research research_from_text(std::string_view text)
 {
     try {
-        return read_tagged(text);
+        return read_tagged_research(text);
     } catch (const Error&) {
         // Whatever the tagged reading met, the text is read again as a
         // plain search report, and only that reading's error is reported.

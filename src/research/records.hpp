@@ -254,4 +254,11 @@ std::string research_text(const Research& record);
 // " at line L column C".
 Research research_from_text(std::string_view text);
 
+// The first of those readings alone, with its own error: a record tagged by
+// "kind", whose every array and object (skipped members included) nests at
+// most 127 levels; a record in array form longer than its fields fails with
+// "invalid length N, expected M elements in sequence"; a sort or scope may
+// also be a one-member object holding an empty object.
+Research read_tagged_research(std::string_view text);
+
 } // namespace folvyn::research

@@ -2,10 +2,16 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "platform/slug.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <span>
 #include <system_error>
 
 namespace folvyn::research {
@@ -18,6 +24,67 @@ constexpr std::size_t max_id_length = 96;
 constexpr std::size_t max_asin_length = 14;
 
 bool is_ascii_alnum(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'); }
+
+// A slug this long may have been cut, so it no longer tells queries apart.
+constexpr std::size_t longest_whole_slug = 59;
+// Hex digits of the query's hash that tell apart queries of one slug.
+constexpr std::size_t query_mark_digits = 8;
+
+// Whether the slug stands for the whole query: the query is ASCII, has a
+// letter or digit, and its slug was not cut. Queries that share such a slug
+// differ only in case, spacing or punctuation: the same search.
+bool slug_names_query(std::string_view query, std::string_view slug)
+{
+    const bool ascii = std::ranges::none_of(query, [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    return ascii && std::ranges::any_of(query, is_ascii_alnum) && slug.size() <= longest_whole_slug;
+}
+
+std::string query_mark(std::string_view query)
+{
+    const Sha256 digest = sha256(query);
+    return hex_lower(std::span(digest)).substr(0, query_mark_digits);
+}
+
+std::string megabytes_text(std::uintmax_t bytes)
+{
+    char buffer[32];
+    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer,
+        static_cast<double>(bytes) / (1024.0 * 1024.0), std::chars_format::fixed, 1);
+    return std::string(buffer, error == std::errc() ? end : buffer) + " MB";
+}
+
+// The list rows of the folder's files as last read, by path, with the size
+// and modification time they were read at: a listing reads again only the
+// files that changed, and a save puts in its own row without reading any.
+struct KnownRow {
+    std::uintmax_t size = 0;
+    fs::file_time_type modified;
+    ResearchItem row;
+};
+
+std::mutex known_rows_mutex;
+std::map<fs::path, KnownRow> known_rows;
+
+std::optional<ResearchItem> known_row(const fs::path& path, std::uintmax_t size, fs::file_time_type modified)
+{
+    const std::scoped_lock lock(known_rows_mutex);
+    const auto found = known_rows.find(path);
+    if (found == known_rows.end() || found->second.size != size || found->second.modified != modified)
+        return std::nullopt;
+    return found->second.row;
+}
+
+void remember_row(const fs::path& path, std::uintmax_t size, fs::file_time_type modified, ResearchItem row)
+{
+    const std::scoped_lock lock(known_rows_mutex);
+    known_rows.insert_or_assign(path, KnownRow{size, modified, std::move(row)});
+}
+
+void forget_row(const fs::path& path)
+{
+    const std::scoped_lock lock(known_rows_mutex);
+    known_rows.erase(path);
+}
 
 bool is_research_id(std::string_view id)
 {
@@ -54,8 +121,11 @@ fs::path research_file_path(const fs::path& app_data, std::string_view id)
 
 std::string search_record_id(const SearchReport& search)
 {
-    return "s-" + platform::slugify(search.query) + "-" + std::string(scope_id_word(search.scope)) + "-"
-        + std::string(sort_id_word(search.sort));
+    const std::string_view query = trim_white_space(search.query);
+    std::string id = "s-" + platform::slugify(query);
+    if (!slug_names_query(query, id.substr(2)))
+        id += "-" + query_mark(query);
+    return id + "-" + std::string(scope_id_word(search.scope)) + "-" + std::string(sort_id_word(search.sort));
 }
 
 std::string idea_run_record_id(const fs::path& app_data, std::string_view niche, std::string_view timestamp)
@@ -77,13 +147,26 @@ void write_research_record(const fs::path& app_data, std::string_view id, const 
     fs::create_directories(path.parent_path(), ec);
     if (ec)
         throw Error("cannot create " + path.parent_path().string() + ": " + system_error_text(ec));
+    const std::string text = research_file_text(record);
+    // What the reader would refuse is never written.
+    if (text.size() > max_record_bytes)
+        throw Error("cannot save this research: its record would take " + megabytes_text(text.size())
+            + ", more than the " + megabytes_text(max_record_bytes) + " a saved record may hold");
     try {
-        write_file_atomic(path, research_file_text(record));
+        write_file_atomic(path, text);
     } catch (const Error& error) {
         // The writer names the file and the system's reason; both belong in
         // the one sentence the user sees.
         throw Error(error_chain_text(error));
     }
+    std::error_code size_ec;
+    std::error_code time_ec;
+    const std::uintmax_t size = fs::file_size(path, size_ec);
+    const fs::file_time_type modified = fs::last_write_time(path, time_ec);
+    if (size_ec || time_ec)
+        forget_row(path);
+    else
+        remember_row(path, size, modified, research_item(std::string(id), record));
 }
 
 Research load_research_record(const fs::path& app_data, std::string_view id)
@@ -110,6 +193,7 @@ void delete_research_record(const fs::path& app_data, std::string_view id)
     const fs::path path = research_file_path(app_data, id);
     std::error_code ec;
     fs::remove(path, ec);
+    forget_row(path);
     if (ec)
         throw_with_cause("cannot delete " + path.string(), system_error_text(ec));
 }
@@ -128,17 +212,35 @@ std::vector<ResearchItem> research_list_rows(const fs::path& app_data)
         // A link is not followed: the folder's own files are the records.
         if (path.extension() != ".json" || it->symlink_status(entry_ec).type() != fs::file_type::regular)
             continue;
-        std::string id = path.stem().string();
-        try {
-            rows.push_back(research_item(id, research_from_text(read_file_text(path, max_record_bytes))));
-        } catch (const Error& error) {
-            rows.push_back(damaged_item(std::move(id), error));
+        std::error_code size_ec;
+        std::error_code time_ec;
+        const std::uintmax_t size = it->file_size(size_ec);
+        const fs::file_time_type modified = it->last_write_time(time_ec);
+        if (size_ec || time_ec)
+            continue;
+        if (std::optional<ResearchItem> row = known_row(path, size, modified)) {
+            rows.push_back(std::move(*row));
+            continue;
         }
+        std::string id = path.stem().string();
+        ResearchItem row;
+        try {
+            row = research_item(id, research_from_text(read_file_text(path, max_record_bytes)));
+        } catch (const Error& error) {
+            row = damaged_item(std::move(id), error);
+        }
+        remember_row(path, size, modified, row);
+        rows.push_back(std::move(row));
     }
     if (ec)
         throw Error("cannot list " + folder.string() + ": " + system_error_text(ec));
     sort_research_items(rows);
     return rows;
+}
+
+std::size_t clean_research_leftovers(const fs::path& app_data)
+{
+    return clean_stale_temporaries(research_folder(app_data));
 }
 
 fs::path reference_dir_for_asin(const fs::path& app_data, std::string_view asin)

@@ -26,8 +26,12 @@ std::filesystem::path research_folder(const std::filesystem::path& app_data);
 // rule. Touches nothing on disk.
 std::filesystem::path research_file_path(const std::filesystem::path& app_data, std::string_view id);
 
-// The id a search is saved under: "s-", the slug of its query, its scope word
-// and its sort word, so saving the same search again replaces it.
+// The id a search is saved under: "s-", the slug of its trimmed query, its
+// scope word and its sort word, so saving the same search again replaces it.
+// Where the slug does not stand for the whole query (letters outside ASCII,
+// no letter or digit at all, a slug cut at its limit), the first 8 hex
+// digits of the query's SHA-256 follow the slug, so such queries never
+// share an id.
 std::string search_record_id(const SearchReport& search);
 
 // The id an agent run is saved under: "r-", the 14 digits of `timestamp`,
@@ -39,7 +43,11 @@ std::string idea_run_record_id(
 
 // Saves a record under an id (replacing one of the same id) through a
 // temporary file and a rename, so a reader sees the old record or the new
-// one, never half of one. Creates the folder when missing.
+// one, never half of one. Creates the folder when missing. A record whose
+// text would be larger than max_record_bytes is refused with a sentence and
+// nothing is written. The temporary (".<id>.json.folvyn-<random>.tmp") goes
+// when the call ends, whether it succeeded or not; what a killed save left
+// is removed by clean_research_leftovers.
 void write_research_record(const std::filesystem::path& app_data, std::string_view id, const Research& record);
 
 // The saved record of an id: "no saved research at <path>" when there is no
@@ -54,8 +62,15 @@ void delete_research_record(const std::filesystem::path& app_data, std::string_v
 // One row per ".json" file of the folder, newest first; an empty list when
 // the folder is missing. A file that does not read (or is larger than
 // max_record_bytes) is listed as a "damaged" row under its name, last, and
-// left where it is. Fails only when the folder cannot be listed.
+// left where it is. Fails only when the folder cannot be listed. A file is
+// read only when its size or modification time changed since this process
+// last read or wrote it; the rows are kept in memory for that, by path.
 std::vector<ResearchItem> research_list_rows(const std::filesystem::path& app_data);
+
+// Removes the temporaries that saves killed half-way left in the research
+// folder. Only safe while no save runs: the program calls it at start.
+// Answers how many were removed.
+std::size_t clean_research_leftovers(const std::filesystem::path& app_data);
 
 // The folder of a listing's reference pictures: "inspiration/<ASIN>" in the
 // application-data folder; "invalid ASIN" unless the ASIN is 1 to 14 ASCII

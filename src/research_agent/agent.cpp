@@ -1,6 +1,7 @@
 #include "research_agent/agent.hpp"
 
 #include "ai/chat.hpp"
+#include "amazon/store_tab.hpp"
 #include "amazon/tool_results.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
@@ -16,6 +17,7 @@
 #include "settings/settings.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -94,6 +96,11 @@ constexpr std::string_view stopped_call_text =
     "already found.";
 constexpr std::string_view stopped_note =
     "\n\n[The user stopped the run. Answer now with the JSON, using only what you have already found.]";
+constexpr std::string_view unreachable_call_text =
+    "Not run: the store cannot be reached, so no tool can read it. Do not call any more tools.";
+constexpr std::string_view unreachable_note =
+    "\n\n[The store cannot be reached, so no tool can read it now. Answer now with the JSON, using only what you "
+    "have already found; say in the notes that the research stopped there.]";
 constexpr std::string_view out_of_rounds_note =
     "\n\n[No research time remains. Stop calling tools and answer now with the JSON, using only what you have "
     "already found.]";
@@ -173,6 +180,9 @@ private:
     std::chrono::steady_clock::time_point m_start;
     std::uint32_t m_round = 0;
     std::uint32_t m_calls = 0;
+    // Set by the first tool call that could not reach the store: every
+    // later call would fail the same way, so the run closes.
+    std::optional<std::string> m_unreachable;
     settings::Usage m_usage;
     std::vector<Step> m_steps;
     std::vector<research::SearchReport> m_searches;
@@ -228,6 +238,14 @@ ai::ToolResult Run::call_tool(const ai::ToolCall& call, const std::string& think
         return result;
     }
 
+    if (m_unreachable) {
+        step.outcome = *m_unreachable;
+        result.content = std::string(unreachable_call_text);
+        emit(step);
+        m_steps.push_back(std::move(step));
+        return result;
+    }
+
     emit(step);
     try {
         Json value = research_tools::run_research_tool(m_launch, m_settings.amazon_domain, call.name, call.args);
@@ -235,6 +253,10 @@ ai::ToolResult Run::call_tool(const ai::ToolCall& call, const std::string& think
         step.outcome = amazon::summarize_tool_value(value);
         amazon::collect_tool_value(call.name, value, m_searches, m_products);
         result.content = amazon::tool_value_text(std::move(value));
+    } catch (const amazon::StoreUnreachable& error) {
+        m_unreachable = error.what();
+        step.outcome = error.what();
+        result.content = "ERROR: " + step.outcome;
     } catch (const std::exception& error) {
         // The model reads the sentence alone: the causes are browser
         // internals it can do nothing with.
@@ -248,6 +270,9 @@ ai::ToolResult Run::call_tool(const ai::ToolCall& call, const std::string& think
 
 void Run::save(const research::IdeaReport& report) const
 {
+    // A run that found nothing to propose is no library entry.
+    if (report.ideas.empty())
+        return;
     const std::string stamp = platform::now_timestamp();
     try {
         const std::string id = research::idea_run_record_id(m_store.app_data, m_trimmed, stamp);
@@ -307,12 +332,15 @@ research::IdeaReport Run::run()
         ai::ToolResults results;
         for (const ai::ToolCall& call : asked)
             results.results.push_back(call_tool(call, thinking));
-        if (m_round < max_tool_rounds && !m_stop.requested()) {
+        if (m_round < max_tool_rounds && !m_stop.requested() && !m_unreachable) {
             m_conversation.emplace_back(std::in_place_type<ai::ToolResults>, std::move(results));
             continue;
         }
-        if (!results.results.empty())
-            results.results.back().content += m_stop.requested() ? stopped_note : out_of_rounds_note;
+        if (!results.results.empty()) {
+            results.results.back().content += m_stop.requested() ? stopped_note
+                : m_unreachable                                   ? unreachable_note
+                                                                  : out_of_rounds_note;
+        }
         m_conversation.emplace_back(std::in_place_type<ai::ToolResults>, std::move(results));
         closing = true;
         break;

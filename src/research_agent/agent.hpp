@@ -5,8 +5,10 @@
 // calls that are carried out, until it answers with book ideas. The user's
 // stop (stop_research) ends the run at the next tool call or model reply; the
 // model is then asked once more, without tools, to answer with what it found.
-// Every run that ends is logged once in the AI call log with its tokens and
-// cost (a failed one too); a successful one is saved as a research record.
+// The first tool call that cannot reach the store ends the run the same
+// way. Every run that ends is logged once in the AI call log with its tokens
+// and cost (a failed one too); a successful one with ideas is saved as a
+// research record.
 
 #include "app/state.hpp"
 #include "research/records.hpp"

@@ -1,4 +1,5 @@
 #include "amazon/completions.hpp"
+#include "amazon/page_values.hpp"
 #include "amazon/product.hpp"
 #include "amazon/search.hpp"
 
@@ -240,4 +241,27 @@ TEST(AmazonProduct, ReportNotes)
     research::RawProduct other;
     other.note = "not a product page";
     EXPECT_EQ(product_report(other, "B0XQ7KZ2LM", "u").note, "not a product page");
+}
+
+TEST(AmazonPageValues, HostileTextsAreCutToTheirLimit)
+{
+    // A title of 10,000 two-byte letters: cut on a character boundary.
+    const std::string long_title(20000 - 2, 'x');
+    std::string title;
+    for (int i = 0; i < 10000; ++i)
+        title += "\u00E9";
+    research::RawSearch search = page({hit("B0AAA11111", title)});
+    search.hits[0].author = long_title;
+    clip_page_texts(search);
+    EXPECT_EQ(search.hits[0].title.size(), 2 * max_page_text_characters);
+    EXPECT_EQ(search.hits[0].author.size(), max_page_text_characters);
+    EXPECT_EQ(search.hits[0].asin, "B0AAA11111");
+
+    research::RawProduct product;
+    product.title = title;
+    product.details = {{long_title, "short"}};
+    clip_page_texts(product);
+    EXPECT_EQ(product.title.size(), 2 * max_page_text_characters);
+    EXPECT_EQ(product.details[0].label.size(), max_page_text_characters);
+    EXPECT_EQ(product.details[0].value, "short");
 }

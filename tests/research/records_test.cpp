@@ -143,6 +143,54 @@ TEST(ResearchRecords, SavedTextErrorsComeFromThePlainReadingWithTheirPlace)
         EXPECT_EQ(error_of([&] { research_from_text(text); }), message) << text;
 }
 
+TEST(ResearchRecords, TaggedReadingCountsLengthsTakesVariantObjectsAndLimitsNesting)
+{
+    const std::string ideas = R"({"kind":"ideas","report":)";
+    const std::string search = R"({"kind":"search",)";
+    const std::vector<std::pair<std::string, std::string>> refused = {
+        {ideas + "[[],\"\",[],0,{},0,[],[],1]}", "invalid length 9, expected 8 elements in sequence"},
+        {ideas + R"({"usage":[5,7,9]}})", "invalid length 3, expected 2 elements in sequence"},
+        {ideas + R"({"ideas":[["a","b","c","d",1,"e","f","g","h","i"]]}})",
+            "invalid length 10, expected 9 elements in sequence"},
+        {ideas + R"({"products":[["a","b","c","d","e","f",1,2,3,4,"g","h",[],[],"i","j",[],false,"k","l",0]]}})",
+            "invalid length 21, expected 20 elements in sequence"},
+        {search + R"("themes":[["cats",2,3]]})", "invalid length 3, expected 2 elements in sequence"},
+        {R"(["search","q","books","rating","","",0,[],[],[],{},false,"","",1])",
+            "invalid length 15, expected 14 elements in sequence"},
+        {search + R"("sort":{"rating":0}})", "invalid type: integer `0`, expected unit"},
+        {search + R"("sort":{"rating":{"a":1}}})", "invalid type: map, expected unit"},
+        {search + R"("sort":{}})", "invalid value: map, expected map with a single key"},
+        {search + R"("scope":{"kindle":null,"all":null}})", "invalid value: map, expected map with a single key"},
+        {search + R"("x":)" + std::string(127, '[') + std::string(127, ']') + "}", "recursion limit exceeded"},
+    };
+    for (const auto& [text, message] : refused) {
+        SCOPED_TRACE(text.substr(0, 80));
+        EXPECT_TRUE(error_of([&] { read_tagged_research(text); }).starts_with(message + " at line 1 column "))
+            << error_of([&] { read_tagged_research(text); });
+    }
+
+    // Only the tagged reading takes a variant holding an empty object; the
+    // plain one would refuse it.
+    SearchReport ordered;
+    ordered.sort = Sort::rating;
+    ordered.scope = Scope::kindle;
+    EXPECT_EQ(research_from_text(search + R"("sort":{"rating":{}},"scope":{"kindle":null}})"), Research(ordered));
+
+    // 127 levels in all are read; one more fails the tagged reading, and the
+    // plain one keeps what a search has of the record.
+    IdeaRun owls;
+    owls.niche = "owls";
+    owls.domain = "www.amazon.de";
+    const auto with_depth = [](std::size_t levels) {
+        return R"({"kind":"ideas","niche":"owls","domain":"www.amazon.de","x":)" + std::string(levels, '[')
+            + std::string(levels, ']') + "}";
+    };
+    EXPECT_EQ(research_from_text(with_depth(126)), Research(owls));
+    SearchReport kept;
+    kept.domain = "www.amazon.de";
+    EXPECT_EQ(research_from_text(with_depth(127)), Research(kept));
+}
+
 TEST(ResearchRecords, ValueReadersRefuseWrongMembersWithTheirMessages)
 {
     using Read = std::function<void(const Json&)>;

@@ -65,10 +65,32 @@ TEST_F(ResearchStore, IdsOfSearchesAndRuns)
     search.query = "  Dinosaur Coloring-Book!! ";
     search.sort = Sort::best_selling;
     EXPECT_EQ(search_record_id(search), "s-dinosaur-coloring-book-books-top");
-    search.query = "\u00E9\u00E9";
-    search.scope = Scope::kindle;
-    search.sort = Sort::price_high;
-    EXPECT_EQ(search_record_id(search), "s-untitled-kindle-dear");
+    search.query = "dinosaur coloring book";
+    EXPECT_EQ(search_record_id(search), "s-dinosaur-coloring-book-books-top"); // the same search again
+
+    // Queries whose slug does not stand for them keep what it has and are
+    // told apart by a mark of the query.
+    const auto id_of = [](std::string query) {
+        SearchReport report;
+        report.query = std::move(query);
+        return search_record_id(report);
+    };
+    const std::string long_words(60, 'a');
+    std::vector<std::string> seen;
+    for (const std::string& query : std::vector<std::string>{"\u0642\u0637\u0637", "\u0643\u0644\u0627\u0628", "\u732B",
+             "\U0001F431", ".", "", "caf\u00E9", "cafe", long_words + " one", long_words + " two"}) {
+        SCOPED_TRACE(query);
+        const std::string id = id_of(query);
+        EXPECT_NO_THROW(research_file_path(app(), id));
+        EXPECT_TRUE(id.ends_with("-books-rel")) << id;
+        EXPECT_EQ(std::ranges::count(seen, id), 0) << id;
+        EXPECT_EQ(id_of(query), id);
+        seen.push_back(id);
+    }
+    EXPECT_TRUE(seen[0].starts_with("s-untitled-")) << seen[0];
+    EXPECT_EQ(seen[0].size(), std::string("s-untitled-12345678-books-rel").size());
+    EXPECT_TRUE(seen[6].starts_with("s-caf-")) << seen[6];
+    EXPECT_EQ(seen[7], "s-cafe-books-rel");
 
     const std::string stamp = "2026-12-14T09:40:00Z";
     EXPECT_EQ(idea_run_record_id(app(), "  ", stamp), "r-20261214094000-open");
@@ -97,6 +119,56 @@ TEST_F(ResearchStore, WritesReplaceWholeFilesThatReadBack)
         names.push_back(entry.path().filename().string());
     std::ranges::sort(names);
     EXPECT_EQ(names, (std::vector<std::string>{"r-run.json", "s-dino.json"})); // no temporary stays behind
+}
+
+TEST_F(ResearchStore, WhatCannotBeReadBackIsNeverWrittenAndLeftoversGo)
+{
+    SearchReport huge = samples::sample_search();
+    huge.note.assign(static_cast<std::size_t>(max_record_bytes + (4u << 20)), 'x');
+    EXPECT_EQ(error_of([&] { write_research_record(app(), "s-huge", huge); }),
+        "cannot save this research: its record would take 36.0 MB, more than the 32.0 MB a saved record may hold");
+    EXPECT_FALSE(fs::exists(folder() / "s-huge.json"));
+    EXPECT_TRUE(fs::is_empty(folder())) << "a temporary stayed";
+
+    // What a killed save left is removed at the next start; a file of the
+    // user's that only looks similar stays.
+    write_file_atomic(folder() / ".s-dino.json.folvyn-0123456789abcdef.tmp", std::string(100, '{'));
+    write_file_atomic(folder() / "s-dino.json.tmp", std::string("{}"));
+    EXPECT_EQ(clean_research_leftovers(app()), 1u);
+    EXPECT_FALSE(fs::exists(folder() / ".s-dino.json.folvyn-0123456789abcdef.tmp"));
+    EXPECT_TRUE(fs::exists(folder() / "s-dino.json.tmp"));
+}
+
+TEST_F(ResearchStore, ListReadsOnlyFilesThatChanged)
+{
+    write_research_record(app(), "s-one", samples::sample_search());
+    SearchReport other = samples::sample_search();
+    other.query = "other words";
+    write_research_record(app(), "s-two", other);
+    ASSERT_EQ(research_list_rows(app()).size(), 2u);
+
+    // A file changed behind the store's back is read again...
+    SearchReport changed = samples::sample_search();
+    changed.query = "changed words";
+    write_file_atomic(folder() / "s-one.json", research_file_text(changed));
+    const auto label_of = [&](std::string_view id) {
+        for (const ResearchItem& row : research_list_rows(app())) {
+            if (row.id == id)
+                return row.label;
+        }
+        return std::string("(none)");
+    };
+    EXPECT_EQ(label_of("s-one"), "changed words");
+
+    // ...while one of the same size and time is not: a save lists the others
+    // from what was read before.
+    const fs::file_time_type stamp = fs::last_write_time(folder() / "s-two.json");
+    const std::uintmax_t size = fs::file_size(folder() / "s-two.json");
+    write_file_atomic(folder() / "s-two.json", std::string(size, ' '));
+    fs::last_write_time(folder() / "s-two.json", stamp);
+    write_research_record(app(), "s-three", samples::sample_search());
+    EXPECT_EQ(label_of("s-two"), "other words");
+    EXPECT_EQ(label_of("s-three"), "dinosaur coloring book");
 }
 
 TEST_F(ResearchStore, ListIsNewestFirstAndShowsDamagedFilesLastWithoutTouchingThem)

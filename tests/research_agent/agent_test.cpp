@@ -125,15 +125,16 @@ TEST_F(Agent, AnswerInTheFirstRoundIsLoggedAndSaved)
     EXPECT_EQ(run_record.domain, "amazon.com");
     EXPECT_EQ(run_record.report, report);
 
-    // Prose in a round of its own is kept as the notes; punctuation is a niche.
+    // Prose in a round of its own is kept as the notes; punctuation is a
+    // niche. A run without ideas is answered but not filed in the library.
     provider.reply(openai_text("I could not find anything worth making."));
     const research::IdeaReport prose = run(" !!! ");
     EXPECT_TRUE(prose.ideas.empty());
     EXPECT_EQ(prose.notes, "I could not find anything worth making.");
     EXPECT_TRUE(provider.last().json()["messages"][1]["content"].get<std::string>().starts_with(
         "Find me book ideas around this on amazon.com: !!!\n\nCheck whether it is worth entering at all"));
-    EXPECT_EQ(saved().size(), 2u);
-    EXPECT_TRUE(std::ranges::any_of(saved(), [](const auto& row) { return row.id.ends_with("-untitled"); }));
+    EXPECT_EQ(saved().size(), 1u);
+    EXPECT_EQ(log().size(), 2u);
 }
 
 TEST_F(Agent, TwelveRoundsAndTwentyFourCallsThenAClosingCallWithoutTools)
@@ -171,7 +172,8 @@ TEST_F(Agent, TwelveRoundsAndTwentyFourCallsThenAClosingCallWithoutTools)
         "found.");
     EXPECT_TRUE(results[35].ends_with("\n\n[No research time remains. Stop calling tools and answer now with the JSON, "
                                       "using only what you have already found.]"));
-    EXPECT_EQ(saved().size(), 1u);
+    // A run without ideas is no library entry.
+    EXPECT_TRUE(saved().empty());
 }
 
 TEST_F(Agent, StopEndsTheRoundAndTheRunStillAnswersAndSaves)
@@ -313,6 +315,24 @@ TEST_F(Agent, StudiesTheStoreInTheBrowser)
     const auto rows = saved();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].id.ends_with("-cat-mom"));
+
+    // Without network the first failing call ends the run: the calls after it
+    // are not run, and the model answers once more, without tools.
+    s.amazon_domain = "www.amazon.de"; // a host the test browser cannot resolve
+    settings::write_settings(store.app_data, s);
+    const std::size_t asked_before = provider.seen().size();
+    provider.reply(openai_calls({{"amazon_search", {{"query", "owls"}}}, {"amazon_product", {{"asin", "B0AAA11111"}}}}));
+    provider.reply(openai_text(R"({"ideas":[],"notes":"the store could not be reached"})"));
+    const research::IdeaReport offline = run("owls");
+    const std::string unreachable = "the store could not be reached \u2014 check the internet connection";
+    ASSERT_EQ(offline.steps.size(), 2u);
+    EXPECT_EQ(offline.steps[0].outcome, unreachable);
+    EXPECT_EQ(offline.steps[1].outcome, unreachable);
+    EXPECT_FALSE(offline.steps[1].ok);
+    EXPECT_TRUE(offline.ideas.empty());
+    ASSERT_EQ(provider.seen().size(), asked_before + 2);
+    EXPECT_FALSE(provider.last().json().contains("tools"));
+    EXPECT_EQ(saved().size(), 1u);
 }
 
 } // namespace

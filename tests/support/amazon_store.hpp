@@ -10,9 +10,11 @@
 #include "support/tls_standin.hpp"
 
 #include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace folvyn::test {
@@ -84,12 +86,20 @@ inline constexpr const char* product_page = R"(<html><head><title>Cat Mom Journa
    for cat moms.</div></div>
 </body></html>)";
 
-// The store and its completion service on one loopback stand-in.
+// The store and its completion service on one loopback stand-in. A search
+// for "silent" never answers (until the stand-in goes).
 class StoreStandIn {
 public:
     StoreStandIn()
     {
         m_server.on([this](const httplib::Request& request, httplib::Response& response) {
+            if (request.path == "/s" && request.get_param_value("k") == "silent") {
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(3);
+                while (!m_closing && std::chrono::steady_clock::now() < give_up)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                response.status = 503;
+                return;
+            }
             const std::string host = request.get_header_value("Host");
             if (host.starts_with("completion.amazon.com")) {
                 response.set_header("Access-Control-Allow-Origin", "https://www.amazon.com");
@@ -122,13 +132,17 @@ public:
         });
     }
 
+    ~StoreStandIn() { m_closing = true; }
+
     int port() const { return m_server.port(); }
     void set_mode(StoreMode mode) { m_mode = mode; }
     std::vector<TlsStandIn::Seen> seen() const { return m_server.seen(); }
 
 private:
-    TlsStandIn m_server{{"www.amazon.com", "completion.amazon.com"}};
+    // Before the server, which stops (and waits for its handlers) first.
     std::atomic<StoreMode> m_mode{StoreMode::normal};
+    std::atomic<bool> m_closing{false};
+    TlsStandIn m_server{{"www.amazon.com", "completion.amazon.com"}};
 };
 
 // The chromium launch whose browser reaches only the stand-in.

@@ -44,4 +44,5 @@ export const enResearchLibrary = {
     'Every figure above should trace to a call in the trail. Use “Verify” to re-run a search yourself before committing to a book — a model will state a plausible review count as confidently as a measured one.',
   'assistant.running': 'running…',
   'research.noIdeas': 'The run finished without a usable list of ideas',
+  'research.noIdeasBecause': 'The run finished without a usable list of ideas: {why}',
 } satisfies Catalogue;

@@ -195,7 +195,8 @@ export function BooksHome(props: {
             <Palette size={16} aria-hidden />
             {t('books.styles')}
           </Button>
-          {platformInfo().browser && (
+          {/* Without a browser the research screen says how to get one. */}
+          {!platformInfo().mobile && (
             <Button variant="ghost" title={t('books.researchTitle')} onClick={props.onResearch}>
               <Search size={16} aria-hidden />
               {t('books.research')}

@@ -9,6 +9,8 @@ import { stripLocation, type Operation } from './researchLogic';
 export function BrowserStrip(props: {
   status: BrowserStatus | null;
   busy: Operation | null;
+  /** Why the last search could not read the store, shown until one succeeds. */
+  failure: string | null;
   onOpen: () => void;
   onQuit: () => void;
   onSignIn: () => void;
@@ -25,9 +27,15 @@ export function BrowserStrip(props: {
         <div className="ellipsis">
           {state} · {t('research.domainPort', { domain: status.domain, port: status.port })}
         </div>
-        <div className="hint ellipsis" dir="ltr" title={status.profile}>
-          {stripLocation(status)}
-        </div>
+        {props.failure !== null ? (
+          <div className="hint ellipsis" role="status" title={props.failure} data-testid="strip-failure">
+            {props.failure}
+          </div>
+        ) : (
+          <div className="hint ellipsis" dir="ltr" title={status.profile}>
+            {stripLocation(status)}
+          </div>
+        )}
       </div>
       <Button size="sm" title={t('research.signInTitle')} disabled={busy !== null} onClick={props.onSignIn}>
         {t('research.signIn')}

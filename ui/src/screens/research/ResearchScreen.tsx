@@ -42,6 +42,8 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
   const [openAsin, setOpenAsin] = useState<string | null>(null);
   const [saved, setSaved] = useState(false);
   const [libraryOpen, setLibraryOpen] = useState(false);
+  // The sentence of the last failed search, for the browser strip.
+  const [failure, setFailure] = useState<string | null>(null);
 
   const askStatus = useCallback(() => api.chromeStatus().then(setStatus, (e) => toast.error(errorText(e))), [toast]);
   // A library that cannot be read shows as empty, without a message.
@@ -105,10 +107,12 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
       setReport(reply);
       setQuery(words);
       setSaved(false);
+      setFailure(null);
       void askStatus();
       if (reply.blocked) toast.error(t('research.blockedToast'));
     } catch (e) {
       toast.error(errorText(e));
+      setFailure(errorText(e));
     } finally {
       end('search');
     }
@@ -188,6 +192,7 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
         <BrowserStrip
           status={status}
           busy={busy}
+          failure={failure}
           onOpen={() => void browserAction(() => api.chromeOpen(null))}
           onQuit={() => void browserAction(() => api.chromeQuit())}
           onSignIn={() =>

@@ -67,7 +67,11 @@ export function useResearchAgent(props: {
           setIdeas(report);
           setSteps(report.steps);
           afterRun();
-          if (report.ideas.length === 0) toast.error(t('research.noIdeas'));
+          if (report.ideas.length === 0) {
+            // The last failed call says why, as when the store could not be reached.
+            const failed = [...report.steps].reverse().find((step) => !step.ok && step.outcome !== '');
+            toast.error(failed ? t('research.noIdeasBecause', { why: failed.outcome }) : t('research.noIdeas'));
+          }
         },
         (e) => toast.error(errorText(e)),
       )

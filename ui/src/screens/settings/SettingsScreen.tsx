@@ -271,7 +271,8 @@ export default function SettingsScreen(props: { onClose: () => void }) {
           </FieldRow>
         </Section>
 
-        {platform.browser && (
+        {/* Shown without a browser too: its path field is the fix. */}
+        {!platform.mobile && (
           <Section title={t('settings.market.title')} hint={t('settings.market.hint')}>
             <div className="stack">
               <FieldRow label={t('settings.market.marketplace')} hint={t('settings.market.marketplaceHint')}>
