@@ -1,49 +1,97 @@
-#include "app/spend_question.hpp"
+#include "app/agent_turns.hpp"
 
+#include "base/error.hpp"
 #include "base/ids.hpp"
 
 namespace folvyn::app {
 
-std::string SpendQuestion::open()
+std::shared_ptr<std::atomic<bool>> AgentTurns::start(const std::string& turn)
 {
     std::lock_guard lock(m_mutex);
-    m_open = uuid_v4();
-    m_answer.reset();
-    return m_open;
+    if (turn.empty() || m_turns.contains(turn))
+        throw Error("that turn is already running");
+    Running& running = m_turns[turn];
+    running.stop = std::make_shared<std::atomic<bool>>(false);
+    return running.stop;
 }
 
-SpendQuestion::Answer SpendQuestion::wait(
-    const std::string& id, const std::atomic<bool>& stop, std::chrono::milliseconds limit)
+void AgentTurns::finish(const std::string& turn)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        m_turns.erase(turn);
+    }
+    m_changed.notify_all();
+}
+
+void AgentTurns::stop(std::string_view turn)
+{
+    {
+        // Under the lock, so that the notice comes after a waiter's check.
+        std::lock_guard lock(m_mutex);
+        for (auto& [id, running] : m_turns) {
+            if (turn.empty() || id == turn)
+                running.stop->store(true);
+        }
+    }
+    m_changed.notify_all();
+}
+
+std::string AgentTurns::ask(const std::string& turn)
+{
+    std::string id;
+    {
+        std::lock_guard lock(m_mutex);
+        auto found = m_turns.find(turn);
+        if (found == m_turns.end())
+            throw Error("that turn is not running");
+        id = uuid_v4();
+        found->second.question = id;
+        found->second.answer.reset();
+    }
+    m_changed.notify_all();
+    return id;
+}
+
+AgentTurns::Answer AgentTurns::wait(const std::string& turn, const std::string& id, std::chrono::milliseconds limit)
 {
     std::unique_lock lock(m_mutex);
-    m_changed.wait_for(lock, limit, [&] { return stop.load() || m_open != id || m_answer.has_value(); });
-    if (m_open != id)
-        return stop.load() ? Answer::stopped : Answer::refused;
-    const std::optional<bool> answer = m_answer;
-    m_open.clear();
-    m_answer.reset();
-    if (stop.load())
+    auto open = [&]() -> Running* {
+        auto found = m_turns.find(turn);
+        return found != m_turns.end() && found->second.question == id ? &found->second : nullptr;
+    };
+    m_changed.wait_for(lock, limit, [&] {
+        Running* running = open();
+        return !running || running->stop->load() || running->answer.has_value();
+    });
+    Running* running = open();
+    if (!running) {
+        auto found = m_turns.find(turn);
+        return found != m_turns.end() && found->second.stop->load() ? Answer::stopped : Answer::refused;
+    }
+    const std::optional<bool> answer = running->answer;
+    running->question.clear();
+    running->answer.reset();
+    if (running->stop->load())
         return Answer::stopped;
     return answer.value_or(false) ? Answer::allowed : Answer::refused;
 }
 
-bool SpendQuestion::answer(std::string_view id, bool allow)
+bool AgentTurns::answer(std::string_view id, bool allow)
 {
     {
         std::lock_guard lock(m_mutex);
-        if (m_open.empty() || id != m_open || m_answer)
+        Running* asked = nullptr;
+        for (auto& [turn, running] : m_turns) {
+            if (!id.empty() && running.question == id)
+                asked = &running;
+        }
+        if (!asked || asked->answer)
             return false;
-        m_answer = allow;
+        asked->answer = allow;
     }
     m_changed.notify_all();
     return true;
-}
-
-void SpendQuestion::wake()
-{
-    // Taking the lock orders the notice after the waiter's check of the flag.
-    { std::lock_guard lock(m_mutex); }
-    m_changed.notify_all();
 }
 
 } // namespace folvyn::app
