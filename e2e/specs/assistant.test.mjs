@@ -69,33 +69,31 @@ test("a turn shows its steps live, changes the book and is undone", async () => 
   }
 });
 
-test("the first paid call asks before spending: allowed, then refused", async () => {
+test("a paid call asks before spending; an Allow covers only what it showed", async () => {
   const model = await toolModelStandIn([
     { calls: [["draw_pages", { pages: ["1"] }]] },
-    { text: "Drew Cat 1." },
     { calls: [["draw_pages", { pages: ["2"] }]] },
-    { text: "I drew nothing." },
+    { text: "Drew Cat 1 only." },
   ]);
   try {
     await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
       const { book: made, panel } = await openAssistant(page);
-      await ask(panel, "Draw the first page");
+      await ask(panel, "Draw the first two pages");
       const question = panel.getByRole("alertdialog", { name: "Spend money on drawing?" });
       await question.waitFor();
       assert.match(await question.innerText(), /draw_pages for 1 picture at \$\d+\.\d\d each/);
       await screenshot(page, "assistant-spend.png");
       assert.equal(model.images.length, 0, "nothing is drawn before the answer");
       await question.getByRole("button", { name: /^Allow \$/ }).click();
-      await panel.getByText("Drew Cat 1.").waitFor();
+
+      // The next page goes past what was allowed: asked again, with what was spent.
+      await question.getByText(/This message has already spent \$\d+\.\d\d\./).waitFor();
       assert.equal(model.images.length, 1);
       assert.notEqual((await book(page, made.id)).pages[0].file, "");
-
-      await ask(panel, "Draw the second page");
-      await question.waitFor();
       await question.getByRole("button", { name: "Do not spend" }).click();
-      await panel.getByText("I drew nothing.").waitFor();
+      await panel.getByText("Drew Cat 1 only.").waitFor();
       assert.equal(model.images.length, 1);
-      assert.match(model.toolResults(3)[0], /^ERROR: the user did not allow spending money/);
+      assert.match(model.toolResults(2)[1], /^ERROR: the user did not allow spending money/);
       assert.equal((await book(page, made.id)).pages[1].file, "");
       assert.deepEqual(errors, []);
     });

@@ -2,7 +2,7 @@
 
 #include "app/message.hpp"
 #include "app/runtime.hpp"
-#include "app/spend_question.hpp"
+#include "app/agent_turns.hpp"
 
 #include <any>
 #include <atomic>
@@ -27,8 +27,8 @@ struct Store {
     std::shared_ptr<std::atomic<bool>> research_stop = std::make_shared<std::atomic<bool>>(false);
     std::shared_ptr<std::atomic<std::uint64_t>> profile_rotation = std::make_shared<std::atomic<std::uint64_t>>(0);
     std::shared_ptr<std::atomic<bool>> agent_stop = std::make_shared<std::atomic<bool>>(false);
-    // Asked by an assistant turn before its first paid tool call.
-    std::shared_ptr<SpendQuestion> agent_spend = std::make_shared<SpendQuestion>();
+    // The running assistant turns: each one's stop flag and spending question.
+    std::shared_ptr<AgentTurns> agent_turns = std::make_shared<AgentTurns>();
 };
 
 // The application handle: the managed states, the runtime and the windows

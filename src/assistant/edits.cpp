@@ -5,6 +5,7 @@
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "bookplan/values.hpp"
+#include "bookzip/export.hpp"
 #include "json/record_value_reader.hpp"
 #include "model/fields.hpp"
 #include "model/project_value_reader.hpp"
@@ -71,6 +72,13 @@ struct RecordInfo<assistant::PageUpdate> {
 
 namespace folvyn::assistant {
 
+void check_saved_document(const model::Project& book)
+{
+    store::check_book_document(book);
+    store::check_page_ids(book.pages);
+    bookzip::check_asset_names(book);
+}
+
 namespace {
 
 using Change = std::function<std::vector<std::string>(model::Project& book, pageart::FileChanges& files)>;
@@ -90,6 +98,7 @@ EditResult edit_transaction(const app::TaskContext& context, std::string_view id
         notes.insert(notes.end(), repairs.begin(), repairs.end());
         if (notes.empty())
             return {std::move(book), {}};
+        check_saved_document(book);
         store::persist_project(context.projects, book);
         files.settle(book, platform::project_dir(context.projects, id));
         return {std::move(book), std::move(notes)};

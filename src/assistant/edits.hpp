@@ -3,7 +3,9 @@
 // The book-changing tools of the assistant and what they share. Each writing
 // tool is one edit transaction under the context's edit lock: load the book,
 // change it, repair its settings, compare its JSON form before and after,
-// and save only when that gave a note. Nothing is saved on any failure.
+// and save only when that gave a note and the document passes the checks of
+// a window save (store::check_book_document, page ids, picture names the
+// book's archive can hold). Nothing is saved on any failure.
 //
 // Neighbours the tool catalogue uses directly: prompts::compose_page_prompt
 // (the page prompt with its title laid out), prompts::merge_json_patch,
@@ -101,6 +103,12 @@ Json page_order_to_value(std::span<const model::Page> pages);
 std::optional<settings::Style> find_named_entry(std::span<const settings::Style> styles, std::string_view reference);
 Json style_list_to_value(std::span<const settings::Style> styles);
 Json font_list_to_value(std::span<const fonts::WebFontEntry> fonts);
+
+// What a window save, an import and a restore refuse, the assistant does not
+// save either: store::check_book_document, page ids and the picture names
+// the book's archive can hold (bookzip::check_asset_names). A name the
+// program refuses would stop every later save, export and backup.
+void check_saved_document(const model::Project& book);
 
 // The settings of "settings.json", or the defaults when they cannot be read.
 settings::AppSettings app_settings_or_default(const std::filesystem::path& app_data);

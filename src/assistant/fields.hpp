@@ -36,11 +36,13 @@ struct RecordInfo<assistant::SpendQuestion> {
     static constexpr std::string_view name = "AgentSpendQuestion";
     static constexpr auto fields = std::tuple{
         field("id", &Q::id),
+        field("turnId", &Q::turn_id),
         field("tool", &Q::tool),
         field("args", &Q::args),
         field("images", &Q::images),
         field("perImageUsd", &Q::per_image_usd),
         field("totalUsd", &Q::total_usd),
+        field("spentUsd", &Q::spent_usd),
     };
 };
 

@@ -46,15 +46,18 @@ struct Step {
     bool operator==(const Step&) const = default;
 };
 
-// The question a turn puts to the window before its first paid call: the
-// call and what it was quoted at. Answered with book_agent_confirm.
+// The question a turn puts to the window before a paid call that the turn's
+// earlier approval does not cover: the call, what it was quoted at and what
+// the turn has spent so far. Answered with book_agent_confirm.
 struct SpendQuestion {
     std::string id;
+    std::string turn_id;
     std::string tool;
     std::string args; // the call's arguments as compact JSON text
     std::uint32_t images = 0;
     double per_image_usd = 0;
     double total_usd = 0;
+    double spent_usd = 0; // the pictures this turn already drew, at their quotes
     bool operator==(const SpendQuestion&) const = default;
 };
 

@@ -1,5 +1,6 @@
 #include "assistant/undo.hpp"
 
+#include "assistant/edits.hpp"
 #include "assistant/sessions.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -20,6 +21,7 @@ namespace {
 
 constexpr std::size_t kept_snapshots = 20;
 constexpr std::string_view undone_mark = "— undone";
+constexpr std::string_view no_snapshot_text = "there is no saved snapshot for that message any more";
 
 void prune_snapshots(const fs::path& folder)
 {
@@ -58,15 +60,28 @@ void take_undo_snapshot(const fs::path& projects, std::string_view book_id, std:
     prune_snapshots(path.parent_path());
 }
 
+void drop_pruned_undos(const fs::path& projects, std::string_view book_id, Session& session)
+{
+    for (Message& message : session.messages) {
+        std::error_code code;
+        if (message.can_undo && !fs::is_regular_file(undo_snapshot_path(projects, book_id, message.id), code))
+            message.can_undo = false;
+    }
+}
+
 model::Project undo_book_agent_message(
     const app::Store& store, std::string_view book_id, std::string_view session_id, std::string_view message_id)
 {
     const fs::path path = undo_snapshot_path(store.projects, book_id, message_id);
+    // The window hears only that the snapshot is gone, never where it was.
+    std::error_code code;
+    if (!fs::is_regular_file(path, code))
+        throw Error(std::string(no_snapshot_text));
     std::string text;
     try {
         text = read_file_text(path);
     } catch (...) {
-        rethrow_with_context("there is no saved snapshot for that message any more");
+        throw Error(std::string(no_snapshot_text));
     }
     model::Project stored;
     try {
@@ -78,6 +93,7 @@ model::Project undo_book_agent_message(
     model::Project restored = pageart::edit_book(store.projects, book_id,
         [&](model::Project& book, const fs::path& folder, pageart::FileChanges& files) {
             book = pages::restore_undo_snapshot(std::move(stored), book, folder, false, files);
+            check_saved_document(book);
         });
     std::error_code ignored;
     fs::remove(path, ignored);

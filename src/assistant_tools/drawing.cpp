@@ -2,6 +2,8 @@
 
 #include "art/art.hpp"
 #include "assistant/edits.hpp"
+#include "prompts/cover_prompt.hpp"
+#include "settings/prices.hpp"
 #include "settings/settings.hpp"
 #include "assistant_tools/args.hpp"
 #include "base/unicode.hpp"
@@ -76,18 +78,49 @@ std::size_t batch_size(const DrawArg& arg)
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(*arg.limit, 1, max_drawn_per_call));
 }
 
+settings::Prices prices_or_default(const std::filesystem::path& app_data)
+{
+    try {
+        return settings::read_prices(app_data);
+    } catch (const std::exception&) {
+        return settings::default_prices();
+    }
+}
+
+// What the image provider bills for a cover panel: the panel's own picture
+// size, asked and priced as the drawing will log it.
+double cover_picture_price(const model::Project& book, model::CoverSide side, const settings::AppSettings& app_settings,
+    const settings::Prices& prices)
+{
+    const bool back = side == model::CoverSide::back;
+    const prompts::ComposedPrompt prompt =
+        prompts::build_cover_prompt(book, back, back && book.cover.match_front && book.cover.front.has_value());
+    const settings::PictureAsk ask = settings::picture_ask(
+        app_settings.image_provider, app_settings.openai_image_quality, prompt.width_px, prompt.height_px);
+    std::optional<std::string> quality;
+    if (!ask.quality.empty())
+        quality = ask.quality;
+    const std::string model = app_settings.image_provider == settings::AiProvider::open_ai
+        ? app_settings.openai_image_model
+        : app_settings.gemini_image_model;
+    return settings::image_cost_usd(prices, model, ask.size.width, ask.size.height, quality);
+}
+
 } // namespace
 
-std::optional<CostQuote> quote_paid_call(
-    const Json& arguments, std::string_view book_id, std::string_view name, const app::TaskContext& context)
+std::optional<CostQuote> quote_paid_call(const Json& arguments, std::string_view book_id, std::string_view name,
+    const app::TaskContext& context, const Powers& powers)
 {
+    if (!powers.draw)
+        return std::nullopt;
     std::uint32_t images = 0;
+    std::optional<model::CoverSide> cover;
     if (name == "draw_pages") {
         const DrawArg arg = read_tool_args<DrawArg>("draw_pages", Json(arguments));
         const std::size_t selected = draw_selection(store::load_book(context.projects, book_id), arg).size();
         images = static_cast<std::uint32_t>(std::min(batch_size(arg), selected));
     } else if (name == "draw_cover") {
-        read_tool_args<CoverArg>("draw_cover", Json(arguments));
+        cover = read_tool_args<CoverArg>("draw_cover", Json(arguments)).slot;
         images = 1;
     } else if (name == "refine_page") {
         read_tool_args<RefineArg>("refine_page", Json(arguments));
@@ -95,13 +128,21 @@ std::optional<CostQuote> quote_paid_call(
     }
     if (images == 0)
         return std::nullopt;
-    if (assistant::app_settings_or_default(context.app_data).image_source != settings::ImageSource::provider)
+    const settings::AppSettings app_settings = assistant::app_settings_or_default(context.app_data);
+    if (app_settings.image_source != settings::ImageSource::provider)
         return std::nullopt;
-    const settings::CostEstimate estimate =
-        settings::estimate_book_cost(context.projects, context.app_data, book_id, page_picture_size);
     CostQuote quote;
     quote.images = images;
-    quote.per_image_usd = std::isfinite(estimate.per_image_usd) ? estimate.per_image_usd : 0;
+    if (cover) {
+        quote.per_image_usd = cover_picture_price(store::load_book(context.projects, book_id), *cover, app_settings,
+            prices_or_default(context.app_data));
+    } else {
+        const settings::CostEstimate estimate =
+            settings::estimate_book_cost(context.projects, context.app_data, book_id, page_picture_size);
+        quote.per_image_usd = estimate.per_image_usd;
+    }
+    if (!std::isfinite(quote.per_image_usd))
+        quote.per_image_usd = 0;
     quote.total_usd = quote.per_image_usd * images;
     return quote;
 }

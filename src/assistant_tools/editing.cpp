@@ -17,18 +17,37 @@ namespace folvyn::assistant_tools {
 namespace {
 
 struct ReservedField {
-    std::string_view object;
+    std::string_view object; // its path from the settings object, keys joined by "."
     std::string_view field;
     std::string_view reason;
 };
 
 // Fields other operations own, in the order they are tested.
-constexpr std::array<ReservedField, 4> reserved_fields{{
+constexpr std::array<ReservedField, 6> reserved_fields{{
     {"cover", "front", "the front cover image is a file the user picks on the Cover tab"},
     {"cover", "back", "the back cover image is a file the user picks on the Cover tab"},
     {"cover", "versions", "the cover history is written by generating and importing, not by hand"},
     {"style", "preset", "the preset id is set by applying a style, not by hand — use apply_style"},
+    {"pdf.blankReplacement.page", "file",
+        "the blank page's artwork is a file the user draws or picks for it, not set by hand"},
+    {"pdf.blankReplacement.page", "candidates",
+        "the blank page's artwork is a file the user draws or picks for it, not set by hand"},
 }};
+
+// The object at the dotted path inside the settings, when every step is one.
+const Json* object_at(const Json& settings, std::string_view path)
+{
+    const Json* at = &settings;
+    while (!path.empty()) {
+        const std::size_t dot = path.find('.');
+        const auto found = at->find(path.substr(0, dot));
+        if (found == at->end() || !found->is_object())
+            return nullptr;
+        at = &*found;
+        path = dot == std::string_view::npos ? std::string_view() : path.substr(dot + 1);
+    }
+    return at;
+}
 
 Json notes_value(const std::vector<std::string>& notes) { return Json(notes); }
 
@@ -44,8 +63,8 @@ void check_settings_keys(const Json& settings)
                 join_texts(std::vector<std::string>(settable_keys.begin(), settable_keys.end()), ", "));
     }
     for (const ReservedField& reserved : reserved_fields) {
-        const auto object = settings.find(reserved.object);
-        if (object != settings.end() && object->is_object() && object->contains(reserved.field)) {
+        const Json* object = object_at(settings, reserved.object);
+        if (object && object->contains(reserved.field)) {
             throw Error(std::string(reserved.object) + "." + std::string(reserved.field) +
                 " cannot be set here: " + std::string(reserved.reason));
         }

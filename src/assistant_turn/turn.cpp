@@ -39,6 +39,12 @@ constexpr std::string_view needs_provider_text =
     "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
     "calls. Switch Text to AI provider in Settings.";
 constexpr std::size_t outcome_chars = 200;
+// A call's arguments as the conversation file and the step events keep them:
+// a model can send megabytes, the window needs only their start.
+constexpr std::size_t args_kept_bytes = 4'000;
+// Quotes are sums of prices; a sum within this of the approved amount is
+// inside it.
+constexpr double spend_slack_usd = 1e-9;
 // A turn whose question nobody answers (the panel was closed before it came)
 // does not wait for ever: it goes on as if the cost was refused.
 constexpr std::chrono::minutes spend_answer_limit{10};
@@ -77,6 +83,31 @@ std::string fixed(double value, int decimals)
     return buffer;
 }
 
+// The arguments' compact JSON, or over args_kept_bytes its start (cut at a
+// character boundary) with how long the whole was.
+std::string kept_args(const Json& args)
+{
+    std::string text = json_compact(args);
+    if (text.size() <= args_kept_bytes)
+        return text;
+    const std::size_t whole = text.size();
+    std::size_t cut = args_kept_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    text.resize(cut);
+    return text + "… [" + std::to_string(whole) + " bytes in all]";
+}
+
+// How many pictures a paid call that succeeded drew: draw_pages says so,
+// the one-picture tools drew theirs.
+std::size_t pictures_drawn(std::string_view tool, const Json& value, std::uint32_t quoted)
+{
+    if (tool != "draw_pages")
+        return quoted;
+    const Json drawn = value.is_object() ? value.value("drawn", Json()) : Json();
+    return drawn.is_array() ? drawn.size() : 0;
+}
+
 std::string notes_outcome(const std::vector<std::string>& notes)
 {
     std::string joined;
@@ -89,26 +120,41 @@ std::string notes_outcome(const std::vector<std::string>& notes)
 class Turn {
 public:
     Turn(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
-        const assistant_tools::Powers& powers)
+        const assistant_tools::Powers& powers, std::string_view turn_id)
         : m_store(store)
         , m_window(std::move(window))
         , m_book_id(book_id)
         , m_powers(powers)
+        , m_turn_id(turn_id)
+        , m_stop(store.agent_turns->start(m_turn_id))
         , m_context(app::task_context(store, m_window))
     {
+        m_context.stop = m_stop;
     }
+    ~Turn() { m_store.agent_turns->finish(m_turn_id); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
 
     TurnReply run(std::string_view session_id, std::string_view text);
 
 private:
+    // The failed turn's line carries what its answered requests used.
     [[noreturn]] void fail(const std::string& text)
     {
+        close_log();
         settings::log_ai_failure(m_store.app_data, m_log, text);
-        m_store.agent_stop->store(false);
         throw Error(text);
     }
 
-    bool stopped() const { return m_store.agent_stop->load(); }
+    void close_log()
+    {
+        const auto elapsed = std::chrono::steady_clock::now() - m_start;
+        m_log.ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
+        m_log.usage = m_usage;
+        m_log.cost_usd = settings::text_call_cost(m_prices.models, m_model, m_usage.input_tokens, m_usage.output_tokens);
+    }
+
+    bool stopped() const { return m_stop->load(); }
     ai::ChatReply request(const std::vector<ai::ToolDescriptor>& tools);
     ai::ToolResult call_tool(const ai::ToolCall& call, const std::string& thinking);
     bool may_spend(const Step& step, const assistant_tools::CostQuote& quote);
@@ -119,8 +165,12 @@ private:
     std::shared_ptr<app::Window> m_window;
     std::string m_book_id;
     assistant_tools::Powers m_powers;
+    std::string m_turn_id;
+    std::shared_ptr<std::atomic<bool>> m_stop;
     app::TaskContext m_context;
     settings::AppSettings m_settings;
+    settings::Prices m_prices;
+    std::string m_model;
     settings::AiLogEntry m_log;
     std::vector<assistant_tools::ToolDescriptor> m_tools;
     std::string m_system;
@@ -128,12 +178,15 @@ private:
     assistant::Session m_session;
     Message m_user;
     std::string m_assistant_id;
-    std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
     std::uint32_t m_rounds = 0;
     std::uint32_t m_calls = 0;
     bool m_snapshot = false;
-    // The user's answer to this turn's one question about spending money.
-    std::optional<app::SpendQuestion::Answer> m_spend;
+    // What the user allowed this turn to spend (none yet asked), what the
+    // pictures it drew so far were quoted at, and whether they refused.
+    std::optional<double> m_allowed_usd;
+    double m_spent_usd = 0;
+    bool m_refused = false;
     settings::Usage m_usage;
     std::uint64_t m_context_tokens = 0;
     std::vector<Step> m_steps;
@@ -154,7 +207,7 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
     step.round = m_rounds;
     step.thinking = thinking;
     step.tool = call.name;
-    step.args = json_compact(call.args);
+    step.args = kept_args(call.args);
     step.effect = assistant_tools::tool_effect(m_tools, call.name);
     ai::ToolResult result{call.id, call.name, {}};
 
@@ -169,7 +222,7 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
 
     std::optional<assistant_tools::CostQuote> quote;
     try {
-        quote = assistant_tools::quote_paid_call(call.args, m_book_id, call.name, m_context);
+        quote = assistant_tools::quote_paid_call(call.args, m_book_id, call.name, m_context, m_powers);
     } catch (const std::exception& error) {
         step.outcome = error_chain_text(error);
         result.content = "ERROR: " + step.outcome;
@@ -204,6 +257,8 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
         assistant_tools::ToolResult outcome =
             assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers);
         step.ok = true;
+        if (quote)
+            m_spent_usd += quote->per_image_usd * pictures_drawn(call.name, outcome.value, quote->images);
         step.changed = std::move(outcome.changes);
         step.outcome = step.changed.empty() ? tool_summary(call.name, outcome.value) : notes_outcome(step.changed);
         result.content = tool_result_text(outcome.value);
@@ -223,32 +278,43 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
     return result;
 }
 
-// Asks the window once per turn, before the first paid call; the answer
-// holds for the rest of the turn. With no window to ask, nothing is spent.
+// An approval covers the amount it showed: a paid call whose quote keeps the
+// turn's spending (the pictures it drew, at their quotes) within what was
+// allowed goes ahead; one that would go past it asks again, with its own
+// quote and what the turn has spent. A refusal holds for the rest of the
+// turn. With no window to ask, nothing is spent.
 bool Turn::may_spend(const Step& step, const assistant_tools::CostQuote& quote)
 {
-    if (!m_spend) {
+    if (m_refused || stopped())
+        return false;
+    if (!m_allowed_usd || m_spent_usd + quote.total_usd > *m_allowed_usd + spend_slack_usd) {
         assistant::SpendQuestion question;
-        question.id = m_store.agent_spend->open();
+        question.id = m_store.agent_turns->ask(m_turn_id);
+        question.turn_id = m_turn_id;
         question.tool = step.tool;
         question.args = step.args;
         question.images = quote.images;
         question.per_image_usd = quote.per_image_usd;
         question.total_usd = quote.total_usd;
-        bool asked = false;
+        question.spent_usd = m_spent_usd;
+        app::AgentTurns::Answer answer = app::AgentTurns::Answer::refused;
         if (m_window) {
+            bool asked = false;
             try {
                 m_window->emit("book-agent-spend", to_json_compact(question));
                 asked = true;
             } catch (...) {
             }
+            if (asked)
+                answer = m_store.agent_turns->wait(m_turn_id, question.id, spend_answer_limit);
         }
-        if (asked)
-            m_spend = m_store.agent_spend->wait(question.id, *m_store.agent_stop, spend_answer_limit);
-        else
-            m_spend = app::SpendQuestion::Answer::refused;
+        if (answer != app::AgentTurns::Answer::allowed || stopped()) {
+            m_refused = answer == app::AgentTurns::Answer::refused;
+            return false;
+        }
+        m_allowed_usd = m_spent_usd + quote.total_usd;
     }
-    return *m_spend == app::SpendQuestion::Answer::allowed && !stopped();
+    return true;
 }
 
 Message Turn::assistant_message(std::string text, std::string error) const
@@ -297,14 +363,13 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     } catch (const std::exception& error) {
         throw Error(error.what());
     }
-    settings::Prices prices;
     try {
-        prices = settings::read_prices(m_store.app_data);
+        m_prices = settings::read_prices(m_store.app_data);
     } catch (const std::exception&) {
-        prices = settings::default_prices();
+        m_prices = settings::default_prices();
     }
-    const std::string model = assistant::text_model_name(m_settings);
-    m_log = settings::new_ai_log_entry(settings::ModelKind::text, ai::text_provider(m_settings), model);
+    m_model = assistant::text_model_name(m_settings);
+    m_log = settings::new_ai_log_entry(settings::ModelKind::text, ai::text_provider(m_settings), m_model);
     m_log.book_id = m_book_id;
     try {
         m_log.book_name = store::load_book(m_store.projects, m_book_id).name;
@@ -312,7 +377,6 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     }
     const std::string message(trim_white_space(text));
     m_log.prompt = "assistant: " + message;
-    m_store.agent_stop->store(false);
     if (message.empty())
         fail("type something to ask");
     try {
@@ -336,7 +400,6 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     m_conversation = assistant_tools::history_for_model(m_session.messages);
     assistant_tools::push_chat_message(m_conversation, ai::UserText{message});
 
-    m_start = std::chrono::steady_clock::now();
     m_assistant_id = uuid_v4();
     m_user.id = uuid_v4();
     m_user.role = "user";
@@ -397,11 +460,8 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     } catch (const std::exception& error) {
         fail(error_chain_text(error));
     }
-    out.context_window = assistant::context_window_for_model(model);
-    m_store.agent_stop->store(false);
-    m_log.ms = reply.ms;
-    m_log.usage = reply.usage;
-    m_log.cost_usd = settings::text_call_cost(prices.models, model, m_usage.input_tokens, m_usage.output_tokens);
+    out.context_window = assistant::context_window_for_model(m_model);
+    close_log();
     settings::append_ai_log(m_store.app_data, m_log);
     out.message = std::move(reply);
     return out;
@@ -483,9 +543,10 @@ std::string tool_descriptors_to_value(const std::vector<assistant_tools::ToolDes
 }
 
 TurnReply book_agent_chat(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
-    std::string_view session_id, std::string_view message, const assistant_tools::Powers& powers)
+    std::string_view session_id, std::string_view message, const assistant_tools::Powers& powers,
+    std::string_view turn_id)
 {
-    return Turn(store, std::move(window), book_id, powers).run(session_id, message);
+    return Turn(store, std::move(window), book_id, powers, turn_id).run(session_id, message);
 }
 
 } // namespace folvyn::assistant_turn

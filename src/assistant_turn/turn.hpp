@@ -30,12 +30,15 @@ struct TurnReply {
     std::uint64_t context_window = 0;
 };
 
-// Runs the turn. Throws Error with the failure text; a turn that failed
-// after its first request is still saved in the conversation with its error
-// (its undo stays reachable), and every failure after the settings were
-// read is logged as a failed text call.
+// Runs the turn under `turn_id`, by which the window stops it and answers
+// its questions (store.agent_turns; "that turn is already running" for an
+// id in use). Throws Error with the failure text; a turn that failed after
+// its first request is still saved in the conversation with its error (its
+// undo stays reachable), and every failure after the settings were read is
+// logged as a failed text call with the usage of the requests answered.
 TurnReply book_agent_chat(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
-    std::string_view session_id, std::string_view message, const assistant_tools::Powers& powers);
+    std::string_view session_id, std::string_view message, const assistant_tools::Powers& powers,
+    std::string_view turn_id);
 
 // The compact JSON of a tool's result as the model reads it: over 12,000
 // bytes it is cut at a character boundary and a notice asks for less.

@@ -160,7 +160,8 @@ std::string records_typescript()
                   quoted(research_kind(false)) + " } & IdeaRun);\n");
     ts.declare<assistant::SessionSummary>("A row of a book's assistant conversations.")
         .declare<assistant::SessionHistory>("An assistant conversation with the text model it talks to.")
-        .declare<assistant::SpendQuestion>("What a running assistant turn asks before its first paid tool call.");
+        .declare<assistant::SpendQuestion>(
+            "What a running assistant turn asks before a paid call that its earlier approval does not cover.");
 
     ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
 

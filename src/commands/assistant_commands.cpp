@@ -30,8 +30,9 @@ std::string book_agent_chat(App& app, const CommandMessage& message)
     const std::string session_id = app::string_arg(message, "sessionId");
     const std::string text = app::string_arg(message, "message");
     const assistant_tools::Powers powers = powers_arg(message);
+    const std::string turn = app::optional_string_arg(message, "turnId").value_or(uuid_v4());
     const assistant_turn::TurnReply reply =
-        assistant_turn::book_agent_chat(*state, message.window, id, session_id, text, powers);
+        assistant_turn::book_agent_chat(*state, message.window, id, session_id, text, powers, turn);
     return "{\"message\":" + to_json_compact(reply.message) + ",\"project\":" + project_text(reply.book) +
         ",\"contextWindow\":" + std::to_string(reply.context_window) + "}";
 }
@@ -53,8 +54,10 @@ std::string book_agent_history(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string id = app::string_arg(message, "id");
     const std::string session_id = app::string_arg(message, "sessionId");
-    return to_json_compact(assistant::history_context_window(assistant::load_session(state->projects, id, session_id),
-        assistant::app_settings_or_default(state->app_data)));
+    assistant::Session session = assistant::load_session(state->projects, id, session_id);
+    assistant::drop_pruned_undos(state->projects, id, session);
+    return to_json_compact(
+        assistant::history_context_window(std::move(session), assistant::app_settings_or_default(state->app_data)));
 }
 
 std::string book_agent_new_session(App& app, const CommandMessage& message)
@@ -93,23 +96,23 @@ std::string book_agent_undo(App& app, const CommandMessage& message)
     return project_text(assistant::undo_book_agent_message(*state, id, session_id, message_id));
 }
 
-// Stops the running assistant turn only: cover drawings have their own stop.
-// A turn waiting for the user's answer about a cost is woken and ends.
+// Stops the assistant turn named by "turnId" (every running turn without
+// it); cover drawings have their own stop. A turn waiting for the user's
+// answer about a cost is woken and ends.
 std::string stop_book_agent(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    state->agent_stop->store(true);
-    state->agent_spend->wake();
+    state->agent_turns->stop(app::optional_string_arg(message, "turnId").value_or(""));
     return "null";
 }
 
-// The user's answer to the open question of the running turn about a cost.
+// The user's answer to a running turn's open question about a cost.
 std::string book_agent_confirm(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     const std::string question_id = app::string_arg(message, "questionId");
     const bool allow = app::bool_arg(message, "allow");
-    if (!state->agent_spend->answer(question_id, allow))
+    if (!state->agent_turns->answer(question_id, allow))
         throw Error("that question has already been answered, or its turn has ended");
     return "null";
 }

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/path_type.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/paths.hpp"
 #include "frontmatter/copyright.hpp"
@@ -354,6 +355,18 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
             std::to_string(page_numbers::interior_slots(*trimmed).size()) +
             " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
             "the cover together before uploading.");
+    }
+    // A blank-page artwork name that no longer names a picture of the book
+    // is dropped: the automatic blanks print empty and the export says so.
+    const model::Page& blank_art = source.pdf.blank_replacement.page;
+    if (source.pdf.blank_replacement.enabled && !trim_white_space(blank_art.file).empty() &&
+        !(is_plain_file_name(blank_art.file) && regular_file_exists(book_folder / "art" / blank_art.file))) {
+        if (!trimmed)
+            trimmed = source;
+        trimmed->pdf.blank_replacement.enabled = false;
+        warnings.push_back("The blank-page artwork \"" + to_valid_utf8(blank_art.file) +
+            "\" is not a picture of this book any more, so the automatic blank pages print empty. Draw or choose "
+            "artwork for them again.");
     }
     const model::Project& project = trimmed ? *trimmed : source;
 

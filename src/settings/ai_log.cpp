@@ -127,9 +127,10 @@ bool is_route_label(std::string_view model)
 
 double ai_log_entry_cost(const Prices& prices, const AiLogEntry& entry)
 {
-    if (!entry.ok)
-        return 0;
     if (entry.kind == ModelKind::image) {
+        // A picture that never came is not billed.
+        if (!entry.ok)
+            return 0;
         // The relay and the chat app are paid for by the user's own accounts
         // there; the fallback price is for provider models the table lacks.
         if (is_route_label(entry.model)) {
@@ -142,6 +143,9 @@ double ai_log_entry_cost(const Prices& prices, const AiLogEntry& entry)
             quality = entry.quality;
         return image_cost_usd(prices, entry.model, entry.width, entry.height, quality);
     }
+    // Text is billed for the tokens of every request the provider answered,
+    // also when the run they belong to failed later: a failed line carries
+    // the usage of those requests (none when the first one failed).
     return text_call_cost(prices.models, entry.model, entry.usage.input_tokens, entry.usage.output_tokens);
 }
 

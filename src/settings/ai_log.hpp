@@ -93,7 +93,9 @@ void clear_ai_log(const fs::path& app_data);
 // chat web app ("ChatGPT", "Dola", "the chat app").
 bool is_route_label(std::string_view model);
 
-// The cost of one logged call under the given prices (0 for a failed call).
+// The cost of one logged call under the given prices: a failed picture costs
+// 0, a text or vision call the tokens of its usage whether it ended well or
+// not (a failed line carries only what the provider answered).
 // A picture is priced at the size and quality the entry records; one drawn
 // through a route label costs what an image row of that label says, else 0.
 double ai_log_entry_cost(const Prices& prices, const AiLogEntry& entry);

@@ -104,9 +104,8 @@ TEST(Undo, RestoresSettingsPagesAndCoverAndKeepsEveryDrawing)
     const Session marked = load_session(lib.store.projects, lib.id, "s1");
     EXPECT_FALSE(marked.messages[0].can_undo);
     EXPECT_EQ(marked.messages[0].changed, (std::vector<std::string>{"trim.width: 8.5 → 6.0", "— undone"}));
-    EXPECT_EQ(test::error_of([&] { undo_book_agent_message(lib.store, lib.id, "s1", "m1"); })
-                  .rfind("there is no saved snapshot for that message any more: ", 0),
-        0u);
+    EXPECT_EQ(test::error_of([&] { undo_book_agent_message(lib.store, lib.id, "s1", "m1"); }),
+        "there is no saved snapshot for that message any more");
 }
 
 TEST(Undo, SettingsOnlyTurnComesBackExactlyAndUnknownMessagesStillRestore)
@@ -141,4 +140,16 @@ TEST(Undo, KeepsTheTwentyNewestSnapshots)
     EXPECT_TRUE(fs::exists(folder / "newest.json"));
     EXPECT_FALSE(fs::exists(folder / "old-5.json"));
     EXPECT_TRUE(fs::exists(folder / "old-6.json"));
+
+    // A pruned turn is no longer offered for undo; a kept one still is.
+    Session session;
+    for (const char* id : {"old-5", "old-6"}) {
+        Message message;
+        message.id = id;
+        message.can_undo = true;
+        session.messages.push_back(message);
+    }
+    drop_pruned_undos(lib.store.projects, lib.id, session);
+    EXPECT_FALSE(session.messages[0].can_undo);
+    EXPECT_TRUE(session.messages[1].can_undo);
 }

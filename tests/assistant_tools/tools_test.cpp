@@ -259,9 +259,11 @@ TEST_F(Tools, SettingsToolRefusesBeforeTouchingTheBook)
                                  "pdf, border, style, textStyles, mono, cover, export, listing";
     const std::string before = stored_text();
     struct Case {
-        std::string_view settings;
+        std::string settings;
         std::string expected;
     };
+    const std::string blank_art =
+        " cannot be set here: the blank page's artwork is a file the user draws or picks for it, not set by hand";
     for (const Case& c : std::initializer_list<Case>{
              {"[]", "`settings` must be an object of the fields to change"},
              {"null", "`settings` must be an object of the fields to change"},
@@ -272,11 +274,22 @@ TEST_F(Tools, SettingsToolRefusesBeforeTouchingTheBook)
              {R"({"style":{"preset":"x","prompt":"y"}})",
                  "style.preset cannot be set here: the preset id is set by applying a style, not by hand — use "
                  "apply_style"},
+             {R"({"pdf":{"blankReplacement":{"enabled":true,"page":{"file":"../../../../secret.png"}}}})",
+                 "pdf.blankReplacement.page.file" + blank_art},
+             {R"({"pdf":{"blankReplacement":{"page":{"candidates":["a.png"]}}}})",
+                 "pdf.blankReplacement.page.candidates" + blank_art},
              {R"({"trim":"big"})", "those settings do not fit the project document"},
+             // What a window save refuses, the assistant does not save either.
+             {Json{{"name", std::string(600, 'x')}}.dump(), "Book name must be 500 characters or fewer"},
+             {R"({"name":"Sea\u0007Life"})", "Book name cannot contain control characters"},
+             {R"({"subtitle":"Fish\u0001"})", "Subtitle cannot contain control characters"},
+             {R"({"pdf":{"blankReplacement":{"page":{"history":[{"file":"../../../settings.json"}]}}}})",
+                 "Unsafe archive path: ../../../settings.json"},
          }) {
         SCOPED_TRACE(c.settings);
         EXPECT_TRUE(
-            refusal("update_settings", "{\"settings\":" + std::string(c.settings) + "}").starts_with(c.expected));
+            refusal("update_settings", "{\"settings\":" + c.settings + "}").starts_with(c.expected))
+            << refusal("update_settings", "{\"settings\":" + c.settings + "}");
     }
     EXPECT_EQ(stored_text(), before);
 

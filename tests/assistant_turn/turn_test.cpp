@@ -89,6 +89,7 @@ protected:
     test::ProviderStandIn provider;
     std::string id = "book-1";
     assistant_tools::Powers powers{false, false, false};
+    std::string turn = "turn-1";
 
     Turn()
     {
@@ -119,7 +120,7 @@ protected:
 
     assistant_turn::TurnReply chat(const std::string& text, const std::string& session = "s1")
     {
-        return book_agent_chat(store, window, id, session, text, powers);
+        return book_agent_chat(store, window, id, session, text, powers, turn);
     }
 
     Json unstamped_book() const
@@ -231,7 +232,7 @@ TEST_F(Turn, StopRefusesTheRestAndAFailedClosingRequestIsStillSaved)
 {
     window->on_step = [&](const Step& step) {
         if (step.ok)
-            store.agent_stop->store(true);
+            store.agent_turns->stop(turn);
     };
     provider
         .reply(openai_calls({{"update_settings", {{"settings", {{"inkDarkness", 50}}}}},
@@ -240,7 +241,8 @@ TEST_F(Turn, StopRefusesTheRestAndAFailedClosingRequestIsStillSaved)
     const std::string error = test::error_of([&] { chat("Lighter ink"); });
     EXPECT_EQ(error.rfind("The assistant's request failed (500", 0), 0u) << error;
     EXPECT_NE(error.find("the closing request broke"), std::string::npos) << error;
-    EXPECT_FALSE(store.agent_stop->load()) << "the turn clears the stop flag when it ends";
+    EXPECT_FALSE(store.agent_turns->start(turn)->load()) << "the ended turn is no longer running";
+    store.agent_turns->finish(turn);
 
     const std::vector<std::string> results = test::tool_results(provider.seen()[1].json());
     ASSERT_EQ(results.size(), 2u);
@@ -276,6 +278,11 @@ TEST_F(Turn, AFailedRoundKeepsTheTurnWithItsStepsSoFar)
     EXPECT_EQ(saved.steps.size(), 1u);
     EXPECT_TRUE(saved.can_undo);
     EXPECT_EQ(store::load_book(store.projects, id).subtitle, "Purrs") << "what the tools changed stays";
+    // The request the provider answered was billed: the failed line counts it.
+    ASSERT_EQ(log().size(), 1u);
+    EXPECT_FALSE(log()[0].ok);
+    EXPECT_EQ(log()[0].usage.input_tokens, 100u);
+    EXPECT_EQ(log()[0].usage.output_tokens, 10u);
 }
 
 TEST_F(Turn, FailuresBeforeTheFirstRequest)
@@ -300,46 +307,129 @@ Json openai_picture()
 
 bool drawn(const model::Project& book, std::size_t index) { return !book.pages[index].file.empty(); }
 
-TEST_F(Turn, TheFirstPaidCallAsksOnceWithItsQuoteAndAnAllowHoldsForTheTurn)
+// An Allow covers the amount it showed. Page 2 fails, so redrawing it stays
+// within what was allowed; page 3 would go past it and is asked again.
+TEST_F(Turn, AnAllowCoversTheAmountItShowedAndAsksAgainBeyondIt)
 {
     powers.draw = true;
+    const std::vector<bool> answers{true, false};
     window->on_spend = [&](const assistant::SpendQuestion& question) {
+        EXPECT_EQ(question.turn_id, turn);
         EXPECT_FALSE(window->steps.back().outcome.size()) << "asked while the call is shown as running";
-        EXPECT_TRUE(store.agent_spend->answer(question.id, true));
-        EXPECT_FALSE(store.agent_spend->answer(question.id, true)) << "a question is answered once";
+        EXPECT_TRUE(store.agent_turns->answer(question.id, answers.at(window->questions.size() - 1)));
+        EXPECT_FALSE(store.agent_turns->answer(question.id, true)) << "a question is answered once";
     };
     provider.reply(openai_calls({{"update_settings", {{"settings", {{"subtitle", "Purrs"}}}}},
                        {"draw_pages", {{"pages", {"1", "2"}}}}}))
         .reply(openai_picture())
+        .reply(400, R"({"error":{"message":"refused by policy"}})")
+        .reply(openai_calls({{"draw_pages", {{"pages", {"2"}}}}}))
         .reply(openai_picture())
         .reply(openai_calls({{"draw_pages", {{"pages", {"3"}}}}}))
-        .reply(openai_picture())
-        .reply(openai_text("Drew three pages."));
+        .reply(openai_text("Drew two pages."));
     const assistant::Message message = chat("Draw them").message;
-    EXPECT_EQ(message.text, "Drew three pages.");
+    EXPECT_EQ(message.text, "Drew two pages.");
+    ASSERT_EQ(window->questions.size(), 2u);
+    const double each = window->questions[0].per_image_usd;
+    EXPECT_GT(each, 0);
 
-    ASSERT_EQ(window->questions.size(), 1u);
-    const assistant::SpendQuestion& question = window->questions[0];
-    EXPECT_EQ(question.tool, "draw_pages");
-    EXPECT_EQ(question.args, R"({"pages":["1","2"]})");
-    EXPECT_EQ(question.images, 2u);
-    EXPECT_GT(question.per_image_usd, 0);
-    EXPECT_DOUBLE_EQ(question.total_usd, 2 * question.per_image_usd);
-
-    ASSERT_EQ(message.steps.size(), 3u);
-    EXPECT_EQ(message.steps[0].quoted_usd, 0);
-    EXPECT_DOUBLE_EQ(message.steps[1].quoted_usd, question.total_usd);
-    EXPECT_DOUBLE_EQ(message.steps[2].quoted_usd, question.per_image_usd);
-    EXPECT_TRUE(message.steps[2].ok);
+    struct Row {
+        std::string what;
+        std::string args;
+        bool asked;
+        double spent_before;
+        std::string outcome;
+    };
+    const std::vector<Row> rows{
+        {"the first paid call asks", R"({"pages":["1","2"]})", true, 0, ""},
+        {"a call within the allowed amount goes ahead", R"({"pages":["2"]})", false, 0, "drew Page 2"},
+        {"a call beyond it asks again", R"({"pages":["3"]})", true, 2 * each, "not allowed to spend"},
+    };
+    ASSERT_EQ(message.steps.size(), 4u);
+    std::size_t asked = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const Row& row = rows[i];
+        SCOPED_TRACE(row.what);
+        const Step& step = message.steps[i + 1];
+        EXPECT_EQ(step.args, row.args);
+        if (!row.outcome.empty())
+            EXPECT_EQ(step.outcome, row.outcome);
+        if (!row.asked)
+            continue;
+        const assistant::SpendQuestion& question = window->questions.at(asked++);
+        EXPECT_EQ(question.args, row.args);
+        EXPECT_DOUBLE_EQ(question.spent_usd, row.spent_before);
+        EXPECT_DOUBLE_EQ(question.total_usd, question.images * each);
+        EXPECT_DOUBLE_EQ(step.quoted_usd, question.total_usd);
+    }
+    EXPECT_EQ(window->questions[0].images, 2u);
     const model::Project book = store::load_book(store.projects, id);
-    EXPECT_TRUE(drawn(book, 0) && drawn(book, 1) && drawn(book, 2));
+    EXPECT_TRUE(drawn(book, 0) && drawn(book, 1));
+    EXPECT_FALSE(drawn(book, 2));
+}
+
+// A cover is quoted at what drawing it is charged: the cover panel's size.
+TEST_F(Turn, ACoverIsQuotedAtTheCoverPrice)
+{
+    powers.draw = true;
+    model::Project book = store::load_book(store.projects, id);
+    book.cover.front_prompt = "a cat on a hill";
+    store::persist_project(store.projects, book);
+    window->on_spend = [&](const assistant::SpendQuestion& question) { store.agent_turns->answer(question.id, true); };
+    provider.reply(openai_calls({{"draw_cover", {{"slot", "front"}}}}))
+        .reply(openai_picture())
+        .reply(openai_text("Drew the front."));
+    const assistant::Message message = chat("Draw the cover").message;
+    ASSERT_EQ(message.steps.size(), 1u);
+    EXPECT_TRUE(message.steps[0].ok) << message.steps[0].outcome;
+    const auto entries = log();
+    const auto picture = std::find_if(
+        entries.begin(), entries.end(), [](const settings::AiLogEntry& e) { return e.kind == settings::ModelKind::image; });
+    ASSERT_NE(picture, entries.end());
+    EXPECT_GT(picture->cost_usd, 0);
+    EXPECT_DOUBLE_EQ(message.steps[0].quoted_usd, picture->cost_usd);
+}
+
+// The Draw switch answers before the arguments are read and before anything
+// is quoted: nobody is asked to spend on a call that cannot run.
+TEST_F(Turn, TheDrawGateComesBeforeTheQuote)
+{
+    const std::string draw_off =
+        "ERROR: drawing is switched off for this conversation. Ask the user to turn on Draw in the assistant panel — "
+        "it costs money per image, which is why it is off by default.";
+    window->on_spend = [&](const assistant::SpendQuestion& question) { store.agent_turns->answer(question.id, true); };
+    provider
+        .reply(openai_calls({{"draw_pages", Json::object()}, {"draw_cover", {{"slot", "spine"}}},
+            {"refine_page", "junk"}}))
+        .reply(openai_text("Draw is off."));
+    chat("Draw the book");
+    EXPECT_TRUE(window->questions.empty());
+    EXPECT_EQ(test::tool_results(provider.seen()[1].json()), std::vector<std::string>(3, draw_off));
+    EXPECT_EQ(provider.seen().size(), 2u) << "no picture was asked for";
+}
+
+// A model can send megabytes of arguments; the conversation file and the
+// step events keep their start.
+TEST_F(Turn, AHugeArgumentIsKeptAsAnExcerpt)
+{
+    provider.reply(openai_calls({{"book_overview", {{"junk", std::string(300'000, 'x')}}}}))
+        .reply(openai_text("Three pages."));
+    const assistant::Message message = chat("How many pages?").message;
+    ASSERT_EQ(message.steps.size(), 1u);
+    const std::string& args = message.steps[0].args;
+    EXPECT_LT(args.size(), 4'100u);
+    EXPECT_EQ(args.rfind(R"({"junk":"xxx)", 0), 0u);
+    EXPECT_TRUE(args.ends_with("… [300011 bytes in all]")) << args.substr(args.size() - 40);
+    for (const Step& step : window->steps)
+        EXPECT_EQ(step.args, args);
+    EXPECT_EQ(assistant::load_session(store.projects, id, "s1").messages[1].steps[0].args, args);
 }
 
 TEST_F(Turn, ARefusedCostDrawsNothingForTheRestOfTheTurn)
 {
     powers.draw = true;
     window->on_spend = [&](const assistant::SpendQuestion& question) {
-        store.agent_spend->answer(question.id, false);
+        store.agent_turns->answer(question.id, false);
     };
     provider.reply(openai_calls({{"draw_pages", Json::object()}}))
         .reply(openai_calls({{"refine_page", {{"page", "1"}, {"instruction", "thicker lines"}}}}))
@@ -372,8 +462,7 @@ TEST_F(Turn, StopWhileAskingEndsTheTurn)
         // The stop command's two steps, from another thread while the turn waits.
         stopper = std::thread([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            store.agent_stop->store(true);
-            store.agent_spend->wake();
+            store.agent_turns->stop(turn);
         });
     };
     provider.reply(openai_calls({{"draw_pages", Json::object()}, {"update_settings", {{"settings", {{"subtitle", "x"}}}}}}))
@@ -388,7 +477,6 @@ TEST_F(Turn, StopWhileAskingEndsTheTurn)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_FALSE(seen[1].json().contains("tools"));
     EXPECT_EQ(test::tool_results(seen[1].json())[0], "The user stopped this turn. Call no more tools. Say what you did and stop.");
-    EXPECT_FALSE(store.agent_stop->load());
     EXPECT_TRUE(store::load_book(store.projects, id).subtitle.empty());
 }
 

@@ -3,6 +3,7 @@
 #include "commands/command_fixture.hpp"
 #include "json/json_parse.hpp"
 #include "settings/settings.hpp"
+#include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -100,43 +101,49 @@ TEST_F(AssistantCommands, ConversationCommandsAndTheToolList)
         "invalid conversation id");
     EXPECT_EQ(ok("book_agent_delete_session", {{"id", m_book}, {"sessionId", "chat-1"}}), Json::array());
     EXPECT_EQ(error("book_agent_new_session", {{"id", "../x"}}), "invalid project id");
-    EXPECT_EQ(error("book_agent_undo", {{"id", m_book}, {"sessionId", "s"}, {"messageId", "m"}})
-                  .rfind("there is no saved snapshot for that message any more: ", 0),
-        0u);
-    EXPECT_EQ(ok("stop_book_agent"), Json());
-    EXPECT_TRUE(m_state->agent_stop->load());
+    EXPECT_EQ(error("book_agent_undo", {{"id", m_book}, {"sessionId", "s"}, {"messageId", "m"}}),
+        "there is no saved snapshot for that message any more");
+    EXPECT_EQ(ok("stop_book_agent"), Json()) << "nothing running: nothing to stop";
 }
 
-TEST_F(AssistantCommands, ASpendingQuestionIsAnsweredOnceByItsIdAndStopWakesItsTurn)
+// Two turns at once (on two books): each has its own question and stop.
+TEST_F(AssistantCommands, EachTurnIsAskedAndStoppedByItsOwnIds)
 {
+    using Answer = app::AgentTurns::Answer;
+    app::AgentTurns& turns = *m_state->agent_turns;
     const std::string closed = "that question has already been answered, or its turn has ended";
+    const auto a = turns.start("a");
+    const auto b = turns.start("b");
+    EXPECT_EQ(test::error_of([&] { turns.start("a"); }), "that turn is already running");
     EXPECT_EQ(error("book_agent_confirm", {{"questionId", "q"}, {"allow", true}}), closed);
-    const std::string earlier = m_state->agent_spend->open();
-    const std::string asked = m_state->agent_spend->open();
-    EXPECT_EQ(error("book_agent_confirm", {{"questionId", earlier}, {"allow", true}}), closed);
-    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", asked}, {"allow", false}}), Json());
-    EXPECT_EQ(error("book_agent_confirm", {{"questionId", asked}, {"allow", true}}), closed);
-    EXPECT_EQ(m_state->agent_spend->wait(asked, *m_state->agent_stop, std::chrono::seconds(5)),
-        app::SpendQuestion::Answer::refused);
 
-    // Unanswered in time, or replaced by a newer question: refused.
-    const std::string unanswered = m_state->agent_spend->open();
-    EXPECT_EQ(m_state->agent_spend->wait(unanswered, *m_state->agent_stop, std::chrono::milliseconds(20)),
-        app::SpendQuestion::Answer::refused);
-    const std::string replaced = m_state->agent_spend->open();
-    const std::string newer = m_state->agent_spend->open();
-    EXPECT_EQ(m_state->agent_spend->wait(replaced, *m_state->agent_stop, std::chrono::seconds(5)),
-        app::SpendQuestion::Answer::refused);
-    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", newer}, {"allow", true}}), Json());
-    EXPECT_EQ(m_state->agent_spend->wait(newer, *m_state->agent_stop, std::chrono::seconds(5)),
-        app::SpendQuestion::Answer::allowed);
+    const std::string replaced = turns.ask("a");
+    const std::string asked_a = turns.ask("a");
+    const std::string asked_b = turns.ask("b");
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", replaced}, {"allow", true}}), closed);
+    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", asked_b}, {"allow", false}}), Json());
+    EXPECT_EQ(ok("book_agent_confirm", {{"questionId", asked_a}, {"allow", true}}), Json())
+        << "B's question did not close A's";
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", asked_a}, {"allow", true}}), closed);
+    EXPECT_EQ(turns.wait("a", asked_a, std::chrono::seconds(5)), Answer::allowed);
+    EXPECT_EQ(turns.wait("b", asked_b, std::chrono::seconds(5)), Answer::refused);
+    EXPECT_EQ(turns.wait("a", replaced, std::chrono::seconds(5)), Answer::refused);
+    EXPECT_EQ(turns.wait("a", turns.ask("a"), std::chrono::milliseconds(20)), Answer::refused)
+        << "unanswered in time";
 
-    const std::string stopped = m_state->agent_spend->open();
+    // Stop for B wakes B's wait and leaves A running.
+    const std::string waiting = turns.ask("b");
     std::thread stop([this] {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        ok("stop_book_agent");
+        ok("stop_book_agent", {{"turnId", "b"}});
     });
-    EXPECT_EQ(m_state->agent_spend->wait(stopped, *m_state->agent_stop, std::chrono::seconds(5)),
-        app::SpendQuestion::Answer::stopped);
+    EXPECT_EQ(turns.wait("b", waiting, std::chrono::seconds(5)), Answer::stopped);
     stop.join();
+    EXPECT_TRUE(b->load());
+    EXPECT_FALSE(a->load());
+    ok("stop_book_agent");
+    EXPECT_TRUE(a->load()) << "without a turn id every running turn stops";
+    turns.finish("a");
+    turns.finish("b");
+    EXPECT_EQ(error("book_agent_confirm", {{"questionId", waiting}, {"allow", true}}), closed);
 }

@@ -279,6 +279,17 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     book.project.pdf.blank_page_between = true;
     EXPECT_EQ(test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }),
         "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.");
+
+    // A stored name that is no picture of the book is dropped, not followed.
+    for (const std::string name : {"../../../../secret.png", "gone.png"}) {
+        book.project.pdf.blank_replacement.page.file = name;
+        const exports::ExportResult result = book.write(book.dir / "x.pdf", 0, {}, true);
+        ASSERT_FALSE(result.warnings.empty());
+        EXPECT_EQ(result.warnings.back(),
+            "The blank-page artwork \"" + name +
+                "\" is not a picture of this book any more, so the automatic blank pages print empty. Draw or "
+                "choose artwork for them again.");
+    }
 }
 
 // A page-title face that cannot be had never fails the export: the shipped

@@ -232,6 +232,14 @@ TEST(AiLogCost, RulesOfOneLoggedCall)
                          e.usage = {1000000, 1000000};
                      }),
                  11.25},
+             // A run that failed after answered requests was billed for them.
+             {"failed text keeps its usage",
+                 with(entry_for("f", ModelKind::text, "gpt-5.1"),
+                     [](AiLogEntry& e) {
+                         e.ok = false;
+                         e.usage = {1000000, 1000000};
+                     }),
+                 11.25},
              {"text without a row",
                  with(entry_for("t", ModelKind::text, "gpt-image-1"),
                      [](AiLogEntry& e) {

@@ -169,10 +169,10 @@ export const api = {
   bookAgentRenameSession: (id: string, sessionId: string, title: string) =>
     callCommand('book_agent_rename_session', { id, sessionId, title }),
   bookAgentDeleteSession: (id: string, sessionId: string) => callCommand('book_agent_delete_session', { id, sessionId }),
-  bookAgentChat: (id: string, sessionId: string, message: string, powers: Powers) =>
-    callCommand('book_agent_chat', { id, sessionId, message, powers }),
+  bookAgentChat: (id: string, sessionId: string, message: string, powers: Powers, turnId: string) =>
+    callCommand('book_agent_chat', { id, sessionId, message, powers, turnId }),
   bookAgentUndo: (id: string, sessionId: string, messageId: string) => callCommand('book_agent_undo', { id, sessionId, messageId }),
-  stopBookAgent: () => callCommand('stop_book_agent', {}),
+  stopBookAgent: (turnId: string) => callCommand('stop_book_agent', { turnId }),
   bookAgentConfirm: (questionId: string, allow: boolean) => callCommand('book_agent_confirm', { questionId, allow }),
   suggestBookIdeas: (niche: string) => callCommand('suggest_book_ideas', { niche }),
   stopResearch: () => callCommand('stop_research', {}),

@@ -229,11 +229,11 @@ export interface CommandTable {
   book_agent_rename_session: { args: { id: string; sessionId: string; title: string }; reply: AgentSessionSummary[] };
   book_agent_delete_session: { args: { id: string; sessionId: string }; reply: AgentSessionSummary[] };
   book_agent_chat: {
-    args: { id: string; sessionId: string; message: string; powers: Powers };
+    args: { id: string; sessionId: string; message: string; powers: Powers; turnId?: string };
     reply: { message: AgentMessage; project: Project; contextWindow: number };
   };
   book_agent_undo: { args: { id: string; sessionId: string; messageId: string }; reply: Project };
-  stop_book_agent: { args: Record<string, never>; reply: null };
+  stop_book_agent: { args: { turnId?: string }; reply: null };
   book_agent_confirm: { args: { questionId: string; allow: boolean }; reply: null };
   suggest_book_ideas: { args: { niche: string }; reply: IdeaReport };
   stop_research: { args: Record<string, never>; reply: null };

@@ -43,7 +43,7 @@ export const enAssistant = {
   'assistant.enterHint': 'Enter to send · Shift+Enter for a new line',
   'assistant.stop': 'Stop',
   'assistant.stopTitle':
-    'Abandon what it is doing now — including a page part-way through drawing — then say what it managed. Anything already finished stays done.',
+    'Stop after the step it is on: a picture already being drawn is finished and kept (it is paid for either way), nothing new is started, then it says what it managed. Anything already finished stays done.',
   'assistant.send': 'Send',
   'assistant.abilitiesSheetTitle': 'What the assistant can do',
   'assistant.abilitiesSheetDescription':
@@ -71,10 +71,11 @@ export const enAssistant = {
   'assistant.quoted': 'quoted {cost}',
   'assistant.spendTitle': 'Spend money on drawing?',
   'assistant.spendBody': {
-    one: 'It wants to run {tool} for {count} picture at {each} each: {total}, billed to your key. Whatever you answer holds for the rest of this message.',
+    one: 'It wants to run {tool} for {count} picture at {each} each: {total}, billed to your key. Allowing covers {total}; anything beyond it asks again. Refusing holds for the rest of this message.',
     other:
-      'It wants to run {tool} for {count} pictures at {each} each: {total}, billed to your key. Whatever you answer holds for the rest of this message.',
+      'It wants to run {tool} for {count} pictures at {each} each: {total}, billed to your key. Allowing covers {total}; anything beyond it asks again. Refusing holds for the rest of this message.',
   },
+  'assistant.spendSoFar': 'This message has already spent {spent}.',
   'assistant.spendAllow': 'Allow {total}',
   'assistant.spendRefuse': 'Do not spend',
 } satisfies Catalogue;

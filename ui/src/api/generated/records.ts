@@ -1064,14 +1064,16 @@ export type AgentStep = {
 
 export type ToolEffect = 'read' | 'write' | 'costly';
 
-/** What a running assistant turn asks before its first paid tool call. */
+/** What a running assistant turn asks before a paid call that its earlier approval does not cover. */
 export type AgentSpendQuestion = {
   id: string;
+  turnId: string;
   tool: string;
   args: string;
   images: number;
   perImageUsd: number;
   totalUsd: number;
+  spentUsd: number;
 };
 
 /** A job's row as the job list answers it. */

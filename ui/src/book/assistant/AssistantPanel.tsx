@@ -1,6 +1,8 @@
 // The book assistant: conversations kept per book, a turn with its tool calls
-// shown live, stop, undo of a turn, and the one question a turn asks before it
-// spends money on drawing.
+// shown live, stop, undo of a turn, and the question a turn asks before it
+// spends money on drawing beyond what was allowed. Each turn has its own id,
+// by which this panel stops it and answers its questions: a turn still
+// running for another book (its panel closed) is never touched from here.
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Brush, Check, Copy, Eye, Globe, ListChecks, LoaderCircle, MessageSquarePlus, Pencil, Trash2, Undo2, X } from 'lucide-react';
 import { api, errorText, platformInfo } from '../../api/client';
@@ -32,6 +34,9 @@ import './assistant.css';
 
 const thousands = (n: number) => n.toLocaleString('en-US');
 
+// 128 random bits as hex: getRandomValues works where randomUUID needs a secure page.
+const newTurnId = () => Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+
 export function AssistantPanel(props: {
   store: BookDocumentStore;
   powers: Powers;
@@ -61,6 +66,8 @@ export function AssistantPanel(props: {
   currentBook.current = bookId;
   const openQuestion = useRef<AgentSpendQuestion | null>(null);
   openQuestion.current = question;
+  // The id of this panel's running turn.
+  const turn = useRef<string | null>(null);
   const listEnd = useRef<HTMLDivElement>(null);
 
   const fail = useCallback((error: unknown) => toast.error(errorText(error)), [toast]);
@@ -113,7 +120,9 @@ export function AssistantPanel(props: {
     const stops = [
       listenBookAgentStep<AgentStep>((step) => setLiveSteps((steps) => mergeStep(steps, step))),
       listenBookAgentNote<string>((text) => setNote(text)),
-      listenBookAgentSpend<AgentSpendQuestion>((asked) => setQuestion(asked)),
+      listenBookAgentSpend<AgentSpendQuestion>((asked) => {
+        if (asked.turnId === turn.current) setQuestion(asked);
+      }),
     ];
     return () => {
       for (const stop of stops) void stop.then((unlisten) => unlisten());
@@ -148,14 +157,17 @@ export function AssistantPanel(props: {
     setWorking(true);
     setStopping(false);
     setMessages((list) => [...list, pendingUserMessage(text, Date.now())]);
+    const turnId = newTurnId();
+    turn.current = turnId;
     try {
       await store.flush();
-      const reply = await api.bookAgentChat(bookId, sessionId, text, powers);
+      const reply = await api.bookAgentChat(bookId, sessionId, text, powers, turnId);
       await store.replace(reply.project);
       setContextWindow(reply.contextWindow);
     } catch (error) {
       fail(error);
     }
+    turn.current = null;
     setWorking(false);
     setStopping(false);
     setNote('');
@@ -165,9 +177,10 @@ export function AssistantPanel(props: {
   };
 
   const stop = () => {
-    if (stopping) return;
+    const turnId = turn.current;
+    if (stopping || !turnId) return;
     setStopping(true);
-    void api.stopBookAgent().catch(() => undefined);
+    void api.stopBookAgent(turnId).catch(() => undefined);
   };
 
   const answer = (allow: boolean) => {
@@ -372,6 +385,7 @@ export function AssistantPanel(props: {
                 each: dollars(question.perImageUsd),
                 total: dollars(question.totalUsd),
               })}
+              {question.spentUsd > 0 && ` ${t('assistant.spendSoFar', { spent: dollars(question.spentUsd) })}`}
             </p>
             <div className="row">
               <Button variant="primary" size="sm" onClick={() => answer(true)}>

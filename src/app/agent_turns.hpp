@@ -1,0 +1,64 @@
+#pragma once
+
+// The assistant turns that are running now, each with its own stop flag and
+// its own question to the window: may it spend money on the paid call it is
+// about to make. A turn registers itself under its id while it runs; the
+// window stops a turn and answers its question by their ids, so two turns
+// (on two books) never answer or stop each other. An answer for an id that
+// is not open (an earlier question, or one already answered) is refused, so
+// a late click never approves a new cost.
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace folvyn::app {
+
+class AgentTurns {
+public:
+    enum class Answer : std::uint8_t { allowed, refused, stopped };
+
+    // Registers a running turn and answers its stop flag, cleared; throws
+    // "that turn is already running" for an id in use.
+    std::shared_ptr<std::atomic<bool>> start(const std::string& turn);
+    // Forgets the turn and any question it left open.
+    void finish(const std::string& turn);
+
+    // Sets the stop flag of the turn, or of every running turn when `turn`
+    // is empty, and wakes a turn waiting for an answer. A turn that is not
+    // running is left alone.
+    void stop(std::string_view turn);
+
+    // Opens a new question of the turn (closing its earlier one) and answers
+    // its id.
+    std::string ask(const std::string& turn);
+
+    // Waits for the answer to question `id` of the turn, until its stop flag
+    // is set, or for at most `limit`. A question nobody answers in time, or
+    // that the turn's newer one replaced, counts as refused: nothing is
+    // spent unasked.
+    Answer wait(const std::string& turn, const std::string& id, std::chrono::milliseconds limit);
+
+    // The window's answer; false when `id` is not an open question.
+    bool answer(std::string_view id, bool allow);
+
+private:
+    struct Running {
+        std::shared_ptr<std::atomic<bool>> stop;
+        std::string question; // the open question's id, empty when none
+        std::optional<bool> answer;
+    };
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::map<std::string, Running, std::less<>> m_turns;
+};
+
+} // namespace folvyn::app
