@@ -5,6 +5,8 @@ import { BookLoading } from './BookLoading';
 import {
   ArrowLeft,
   BookImage,
+  Bot,
+  KeyRound,
   Contrast,
   Ellipsis,
   FileDown,
@@ -236,6 +238,17 @@ export default function BookScreen(props: {
             {t('book.saving')}
           </span>
         )}
+        <Button
+          size="sm"
+          variant={assistantOpen ? 'default' : 'ghost'}
+          className={assistantOpen ? 'active' : undefined}
+          ariaLabel={t('book.assistant')}
+          title={t('book.assistantTitle')}
+          pressed={assistantOpen}
+          onClick={() => setAssistantOpen(!assistantOpen)}
+        >
+          <Bot size={16} aria-hidden />
+        </Button>
         <AiLogButton bookId={id} open={aiLogOpen} onOpenChange={setAiLogOpen} />
         <Button size="sm" variant="ghost" ariaLabel={t('book.actions')} title={t('book.actions')} onClick={() => setActionsOpen(true)}>
           <Ellipsis size={16} aria-hidden />
@@ -243,6 +256,11 @@ export default function BookScreen(props: {
         <Button size="sm" variant="ghost" ariaLabel={t('book.revealFolder')} title={t('book.revealFolder')} onClick={() => void reveal()}>
           <FolderOpen size={16} aria-hidden />
         </Button>
+        {props.onSettings && (
+          <Button size="sm" variant="ghost" ariaLabel={t('book.settingsTitle')} title={t('book.settingsTitle')} onClick={props.onSettings}>
+            <KeyRound size={16} aria-hidden />
+          </Button>
+        )}
       </header>
       <BookActionsSheet
         open={actionsOpen}
@@ -266,6 +284,7 @@ export default function BookScreen(props: {
               type="button"
               className={`book-tab${tab === id ? ' selected' : ''}`}
               aria-current={tab === id ? 'page' : undefined}
+              data-screen-focus={tab === id ? '' : undefined}
               onClick={() => setTab(id)}
             >
               {tabIcons[id]}

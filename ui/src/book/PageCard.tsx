@@ -201,6 +201,7 @@ export function PageCard(props: {
           </button>
         )}
         {drawn && <CardEditButton watch={props.editWatch} pageId={page.id} />}
+        <CardPromptCopy bookId={props.store.id} pageId={page.id} inBar />
         <Button
           size="sm"
           variant="ghost"

@@ -30,6 +30,8 @@ export function Button(props: {
   title?: string;
   ariaLabel?: string;
   className?: string;
+  /** For a switch drawn as a button: its state, told to assistive technology. */
+  pressed?: boolean;
 }) {
   const { variant = 'default', size = 'md', busy = false } = props;
   return (
@@ -40,6 +42,7 @@ export function Button(props: {
       aria-busy={busy || undefined}
       title={props.title}
       aria-label={props.ariaLabel}
+      aria-pressed={props.pressed}
       onClick={props.onClick}
     >
       {busy && <LoaderCircle className="spin" size={14} aria-hidden />}

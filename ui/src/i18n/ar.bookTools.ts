@@ -4,10 +4,13 @@ import type { Catalogue } from './types';
 
 export const arBookTools: Catalogue = {
   'book.aiLog': 'سجل الذكاء الاصطناعي',
+  'book.assistantTitle': 'المساعد — يستطيع قراءة هذا الكتاب وتغييره',
+  'book.settingsTitle': 'مفاتيح API والنماذج',
 
   'pages.notDrawn': 'لم تُرسم بعد',
   'pages.editingElsewhere': 'قيد التحرير في تطبيق آخر — احفظها وستتحدث هنا',
   'pages.fullPromptHoverTitle': 'التعليمات الكاملة — الموضوع والأسلوب وقواعد نمط الرسم ومقاس الطباعة، كما يتلقاها نموذج الصور تمامًا',
+  'pages.fullPromptTitle': 'التعليمات الكاملة — انسخها لتلصقها في محادثة أو نموذج صور',
   'pages.earlierDrawings': {
     zero: 'لا رسومات سابقة',
     one: 'رسم سابق واحد — لا يُكتب فوق أي شيء؛ انقر لرؤيتها وتبديل المستخدم منها',

@@ -5,11 +5,14 @@ import type { Catalogue } from './types';
 
 export const enBookTools = {
   'book.aiLog': 'AI log',
+  'book.assistantTitle': 'Assistant — it can read and change this book',
+  'book.settingsTitle': 'API keys and models',
 
   'pages.notDrawn': 'Not drawn yet',
   'pages.editingElsewhere': 'Editing elsewhere — save it and this updates',
   'pages.fullPromptHoverTitle':
     'The full prompt — subject, style, art-mode rules and print size, exactly as an image model would receive it',
+  'pages.fullPromptTitle': 'The full prompt — copy it to paste into a chat or image model',
   'pages.earlierDrawings': {
     one: '{count} earlier drawing — nothing is ever written over; click to see them and switch the active one',
     other: '{count} earlier drawings — nothing is ever written over; click to see them and switch the active one',

@@ -175,7 +175,7 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
             <h1 className="screen-title">{t('research.title')}</h1>
             <p className="hint">{t('research.blurb')}</p>
           </div>
-          <Button title={t('research.libraryTitle')} onClick={() => setLibraryOpen(true)} ariaLabel={t('research.library')}>
+          <Button title={t('research.libraryTitle')} onClick={() => setLibraryOpen(true)}>
             <Library size={14} aria-hidden />
             {t('research.library')}
             {library.length > 0 && <span className="badge badge-neutral num">{library.length}</span>}
