@@ -25,6 +25,7 @@ import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Button, ProgressBar } from '../components/controls';
 import { revealInFolder } from '../lib/files';
+import { changeInWords } from '../lib/changeWords';
 import { storageGet, storageSet } from '../lib/storage';
 import { jobCompletedEvent } from '../screens/JobsSheet';
 import { authorsChangedEvent } from '../screens/authors';
@@ -210,7 +211,7 @@ export default function BookScreen(props: {
           variant="ghost"
           disabled={!store.canUndo}
           ariaLabel={t('common.undo')}
-          title={store.undoLabel ? t('book.undoNamed', { action: store.undoLabel }) : t('book.nothingToUndo')}
+          title={store.undoLabel ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) }) : t('book.nothingToUndo')}
           onClick={() => void store.undo()}
         >
           <Undo2 size={16} aria-hidden />
@@ -220,7 +221,7 @@ export default function BookScreen(props: {
           variant="ghost"
           disabled={!store.canRedo}
           ariaLabel={t('book.redo')}
-          title={store.redoLabel ? t('book.redoNamed', { action: store.redoLabel }) : t('book.nothingToRedo')}
+          title={store.redoLabel ? t('book.redoNamed', { action: changeInWords(store.redoLabel, t) }) : t('book.nothingToRedo')}
           onClick={() => void store.redo()}
         >
           <Redo2 size={16} aria-hidden />

@@ -7,6 +7,12 @@ export const arBookTools: Catalogue = {
   'book.assistantTitle': 'المساعد — يستطيع قراءة هذا الكتاب وتغييره',
   'book.settingsTitle': 'مفاتيح API والنماذج',
 
+  'change.field': 'تغيير {field}',
+  'change.ofPage': '{field} في «{name}»',
+  'change.removed': 'حذف «{name}»',
+  'change.added': 'إضافة «{name}»',
+  'change.reordered': 'إعادة ترتيب الصفحات',
+  'change.andMore': { zero: '{change}', one: '{change}، وتغيير آخر', two: '{change}، وتغييران آخران', few: '{change}، و{count} تغييرات أخرى', many: '{change}، و{count} تغييرًا آخر', other: '{change}، و{count} تغيير آخر' },
   'pages.notDrawn': 'لم تُرسم بعد',
   'pages.editingElsewhere': 'قيد التحرير في تطبيق آخر — احفظها وستتحدث هنا',
   'pages.fullPromptHoverTitle': 'التعليمات الكاملة — الموضوع والأسلوب وقواعد نمط الرسم ومقاس الطباعة، كما يتلقاها نموذج الصور تمامًا',

@@ -8,6 +8,12 @@ export const enBookTools = {
   'book.assistantTitle': 'Assistant — it can read and change this book',
   'book.settingsTitle': 'API keys and models',
 
+  'change.field': '{field} changed',
+  'change.ofPage': '{field} of “{name}”',
+  'change.removed': 'removed “{name}”',
+  'change.added': 'added “{name}”',
+  'change.reordered': 'pages reordered',
+  'change.andMore': { one: '{change}, and {count} more change', other: '{change}, and {count} more changes' },
   'pages.notDrawn': 'Not drawn yet',
   'pages.editingElsewhere': 'Editing elsewhere — save it and this updates',
   'pages.fullPromptHoverTitle':
