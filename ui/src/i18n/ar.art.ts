@@ -14,6 +14,8 @@ export const arArt = {
   'lightbox.addApiKey': 'أضف مفتاح API في الإعدادات',
   'lightbox.writePromptFirst': 'اكتب التعليمات أولًا',
   'lightbox.generateTitle': 'ارسم هذه الصفحة من تعليماتها',
+  'lightbox.stop': 'إيقاف',
+  'lightbox.stopTitle': 'أوقف هذا الرسم. الصورة التي بدأ النموذج صنعها مدفوعة: تُحفظ بين الرسومات السابقة وتبقى الصفحة كما هي.',
   'lightbox.regenerate': 'إعادة التوليد',
   'lightbox.generate': 'توليد',
   'lightbox.choosePicture': 'اختيار صورة',

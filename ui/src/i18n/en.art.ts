@@ -14,6 +14,9 @@ export const enArt = {
   'lightbox.addApiKey': 'Add an API key in Settings',
   'lightbox.writePromptFirst': 'Write a prompt first',
   'lightbox.generateTitle': 'Draw this page from its prompt',
+  'lightbox.stop': 'Stop',
+  'lightbox.stopTitle':
+    'Stop this drawing. A picture the model is already making is paid for: it is kept among the earlier drawings and the page stays as it is.',
   'lightbox.regenerate': 'Regenerate',
   'lightbox.generate': 'Generate',
   'lightbox.choosePicture': 'Choose picture',
