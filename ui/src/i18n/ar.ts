@@ -13,6 +13,7 @@ import { arCoverDraw } from './ar.coverDraw';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arBookTools } from './ar.bookTools';
 import { arAssistantTools } from './ar.assistantTools';
+import { arStops } from './ar.stops';
 import { arTabs } from './ar.tabs';
 import { arPublishing } from './ar.publishing';
 import { arPreflight } from './ar.preflight';
@@ -180,6 +181,7 @@ export const ar: Catalogue = {
   ...arLightboxHistory,
   ...arBookTools,
   ...arAssistantTools,
+  ...arStops,
   ...arTabs,
   ...arPublishing,
   ...arPreflight,

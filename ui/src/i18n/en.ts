@@ -12,6 +12,7 @@ import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enBookTools } from './en.bookTools';
 import { enAssistantTools } from './en.assistantTools';
+import { enStops } from './en.stops';
 import { enTabs } from './en.tabs';
 import { enPublishing } from './en.publishing';
 import { enPreflight } from './en.preflight';
@@ -152,6 +153,7 @@ export const en = {
   ...enLightboxHistory,
   ...enBookTools,
   ...enAssistantTools,
+  ...enStops,
   ...enTabs,
   ...enPublishing,
   ...enPreflight,
