@@ -14,6 +14,9 @@ export const enBookTools = {
   'change.added': 'added “{name}”',
   'change.reordered': 'pages reordered',
   'change.andMore': { one: '{change}, and {count} more change', other: '{change}, and {count} more changes' },
+  'pages.badgeThinTrace': 'little kept',
+  'pages.badgeThinTraceTitle':
+    'The trace kept much less of the drawing than the picture had — light colours can vanish. The untraced picture is still there: compare them on the Monochrome tab, trace again with other settings, or turn tracing off for this page.',
   'pages.notDrawn': 'Not drawn yet',
   'pages.editingElsewhere': 'Editing elsewhere — save it and this updates',
   'pages.fullPromptHoverTitle':
