@@ -182,7 +182,7 @@ export default function BookScreen(props: {
       <header className="book-header">
         <Button size="sm" variant="ghost" onClick={onClose} ariaLabel={t('book.backToBooks')} title={t('book.backToBooks')}>
           <ArrowLeft size={16} className="flip-rtl" aria-hidden />
-          {t('book.backToBooks')}
+          <span className="back-label">{t('book.backToBooks')}</span>
         </Button>
         {renaming ? (
           <input

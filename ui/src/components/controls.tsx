@@ -9,6 +9,7 @@ import {
   type KeyboardEvent,
   type PointerEvent,
   type ReactNode,
+  type CSSProperties,
 } from 'react';
 import { ClipboardPaste, Copy, Info, LoaderCircle, Minus, Plus, TriangleAlert } from 'lucide-react';
 import { useT } from '../i18n/language';
@@ -85,10 +86,10 @@ export function FieldRow(props: { label: ReactNode; hint?: ReactNode; children: 
     <div className={`field-row${props.wide ? ' wide' : ''}`}>
       <div className="field-label">
         <div id={id}>{props.label}</div>
-        {props.hint && <div className="hint">{props.hint}</div>}
       </div>
       <div className="field-control">
         <FieldLabel.Provider value={id}>{props.children}</FieldLabel.Provider>
+        {props.hint && <div className="hint field-hint">{props.hint}</div>}
       </div>
     </div>
   );
@@ -530,7 +531,7 @@ export function StepSlider(props: {
           <div className="slider-track" ref={track} />
           <span
             className="slider-knob"
-            style={{ left: `${percent}%` }}
+            style={{ '--at': percent / 100 } as CSSProperties}
             onPointerDown={onPointerDown}
             onPointerMove={onPointerMove}
             onPointerUp={endDrag}

@@ -12,7 +12,14 @@ export const arBookTools: Catalogue = {
   'change.removed': 'حذف «{name}»',
   'change.added': 'إضافة «{name}»',
   'change.reordered': 'إعادة ترتيب الصفحات',
-  'change.andMore': { zero: '{change}', one: '{change}، وتغيير آخر', two: '{change}، وتغييران آخران', few: '{change}، و{count} تغييرات أخرى', many: '{change}، و{count} تغييرًا آخر', other: '{change}، و{count} تغيير آخر' },
+  'change.andMore': {
+    zero: '{change}',
+    one: '{change}، وتغيير آخر',
+    two: '{change}، وتغييران آخران',
+    few: '{change}، و{count} تغييرات أخرى',
+    many: '{change}، و{count} تغييرًا آخر',
+    other: '{change}، و{count} تغيير آخر',
+  },
   'pages.badgeThinTrace': 'القليل بقي',
   'pages.badgeThinTraceTitle':
     'أبقى التتبّع جزءًا أقل بكثير من الرسم مما كان في الصورة — قد تختفي الألوان الفاتحة. الصورة غير المتتبَّعة ما زالت موجودة: قارن بينهما في تبويب الأحادي، أو تتبّع من جديد بإعدادات أخرى، أو أوقف التتبّع لهذه الصفحة.',

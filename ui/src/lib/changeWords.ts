@@ -25,7 +25,10 @@ function fieldOf(path: string, t: Translate): string {
     const field = fieldOf(page[2], t);
     return page[1] ? t('change.ofPage', { field, name: page[1] }) : field;
   }
-  const parts = path.split('.').map((p) => p.replace(/\[\d+\].*$/, '')).filter((p) => p !== '');
+  const parts = path
+    .split('.')
+    .map((p) => p.replace(/\[\d+\].*$/, ''))
+    .filter((p) => p !== '');
   const meaningful = parts.filter((p) => !groupingKeys.has(p));
   return words(meaningful.at(-1) ?? parts.at(-1) ?? path);
 }

@@ -465,7 +465,9 @@ export function ContextGauge(props: { used: number; window: number; model: strin
         <div className={`gauge-fill${bar.red ? ' red' : ''}`} style={{ width: `${bar.width}%` }} />
       </div>
       {/* The raw token counts and the model's id stay in the title; the line says only how full it is. */}
-      <span className="hint">{used > 0 ? t('assistant.context', { percent: gaugePercent(used, window) }) : t('assistant.contextEmpty')}</span>
+      <span className="hint">
+        {used > 0 ? t('assistant.context', { percent: gaugePercent(used, window) }) : t('assistant.contextEmpty')}
+      </span>
     </div>
   );
 }
