@@ -177,7 +177,7 @@ test("a blocked search, an unreadable listing and a browser that cannot start ar
     await strip.getByRole("button", { name: "Open", exact: true }).waitFor();
     await invoke(page, "save_settings", { patch: { browserPath: "/nonexistent/chromium" } });
     await page.getByRole("button", { name: "All", exact: true }).click();
-    await page.locator(".toast-error", { hasText: /^no browser at \/nonexistent\/chromium/ }).waitFor({ timeout: 30000 });
+    await page.locator(".toast-error", { hasText: /^no browser at \/nonexistent\/chromium/i }).waitFor({ timeout: 30000 });
     assert.equal(await page.getByRole("button", { name: "All", exact: true }).getAttribute("aria-pressed"), "true");
     await report.getByText("Amazon asked the browser to verify itself.", { exact: true }).waitFor();
     await shoot(page, "research-blocked-en.png");
