@@ -10,8 +10,8 @@ import { writePictures } from "../lib/pictures.mjs";
 
 // What the steps click, by the names each language shows.
 const names = {
-  en: { settings: "Settings", styles: "Styles", authors: "Authors", createManually: "Create manually", moreOptions: "More options", emptyBook: "Empty book", openFullSize: "Open full size" },
-  ar: { settings: "الإعدادات", styles: "الأنماط", authors: "المؤلفون", createManually: "إنشاء يدوي", moreOptions: "خيارات أخرى", emptyBook: "كتاب فارغ", openFullSize: "فتح بالحجم الكامل" },
+  en: { settings: "Settings", styles: "Styles", authors: "Authors", createManually: "Create manually", moreOptions: "More options", emptyBook: "Empty book", openFullSize: "Open full size", assistant: "Assistant", abilities: "What it can do", research: "Research" },
+  ar: { settings: "الإعدادات", styles: "الأنماط", authors: "المؤلفون", createManually: "إنشاء يدوي", moreOptions: "خيارات أخرى", emptyBook: "كتاب فارغ", openFullSize: "فتح بالحجم الكامل", assistant: "المساعد", abilities: "ما الذي يستطيعه", research: "البحث" },
 };
 
 async function findings(page, where) {
@@ -63,12 +63,28 @@ for (const lang of ["en", "ar"]) {
       await tabs.first().click();
       await page.locator(".designs-tab").waitFor();
       await sheet("lightbox", () => page.getByRole("button", { name: n.openFullSize }).first().click());
+      // The header's assistant switch, its panel and the sheet of what it can do (a long text-only list).
+      await page.getByRole("button", { name: n.assistant, exact: true }).click();
+      await page.locator(".assistant-panel").waitFor();
+      await check("assistant panel");
+      await sheet("assistant abilities", () => page.getByRole("button", { name: n.abilities }).click());
+      await page.getByRole("button", { name: n.assistant, exact: true }).click();
+      await page.locator(".assistant-panel").waitFor({ state: "detached" });
 
       await page.evaluate(() => window.localStorage.removeItem("quelb.screen"));
       await page.reload();
       await page.getByRole("button", { name: n.styles }).click();
       await page.waitForTimeout(500);
       await check("styles");
+
+      await page.reload();
+      const research = page.getByRole("button", { name: n.research, exact: true });
+      if ((await research.count()) > 0) {
+        await research.click();
+        await page.locator(".research-screen").waitFor();
+        await page.waitForTimeout(300);
+        await check("research");
+      }
 
       assert.deepEqual(found, []);
       assert.deepEqual(errors, []);

@@ -53,12 +53,12 @@ test("a burst of edits is saved once, and undo and redo name the change", () =>
 
     const undo = page.getByRole("button", { name: "Undo", exact: true });
     const redo = page.getByRole("button", { name: "Redo", exact: true });
-    assert.equal(await undo.getAttribute("title"), 'Undo: name: "Fixture Book" → "Fixture Book Two"');
+    assert.equal(await undo.getAttribute("title"), "Undo: name changed");
     assert.equal(await redo.getAttribute("title"), "Nothing to redo");
     await undo.click();
     await page.locator(".book-title", { hasText: /^Fixture Book$/ }).waitFor();
     assert.equal((await stored(page, book)).name, "Fixture Book");
-    assert.equal(await redo.getAttribute("title"), 'Redo: name: "Fixture Book" → "Fixture Book Two"');
+    assert.equal(await redo.getAttribute("title"), "Redo: name changed");
     // Ctrl+Z inside a field keeps to the field; outside it, Ctrl+Y redoes the book.
     await page.locator("body").click({ position: { x: 5, y: 300 } });
     await page.keyboard.press("Control+y");
@@ -124,7 +124,7 @@ test("moves a design with the keyboard keeping its back page, removes a page and
     await eventually(async () => (await storedNames(page, book)).join() === "Bee,Ant,Ant back,Cat", 5000, "the new order");
     await page.keyboard.press("ArrowRight");
     await eventually(async () => (await storedNames(page, book)).join() === "Bee,Cat,Ant,Ant back", 5000, "a second step");
-    assert.equal(await page.getByRole("button", { name: "Undo", exact: true }).getAttribute("title"), "Undo: reordered pages");
+    assert.equal(await page.getByRole("button", { name: "Undo", exact: true }).getAttribute("title"), "Undo: pages reordered");
 
     const bee = cards(page).filter({ has: page.locator('.page-name[title="Bee"]') });
     await bee.getByRole("button", { name: "Remove page" }).click();

@@ -3,7 +3,9 @@
 // drawing and refining from the lightbox.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import path from "node:path";
 import { imageStandIn } from "../lib/standins.mjs";
+import { writePictures } from "../lib/pictures.mjs";
 import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 
 
@@ -67,6 +69,44 @@ test("draws a page as a job and refines it from the lightbox", async () => {
       assert.equal(await box.getByRole("textbox", { name: "Refine this drawing" }).inputValue(), "");
       assert.ok(images.requests.some((u) => u.endsWith("/v1/images/edits")), "the refinement sent the drawing back");
       await screenshot(page, "lightbox-art.png");
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await images.close();
+  }
+});
+
+test("Stop in the lightbox keeps a drawing already paid for as a version, and the page keeps its picture", async () => {
+  const images = await imageStandIn(6000);
+  try {
+    await withApp({ hostArgs: ["--openai-url", images.url] }, async ({ page, host, errors }) => {
+      await invoke(page, "save_settings", { patch: { openaiKey: "sk-test-images", imageProvider: "open-ai", imageSource: "provider" } });
+      const plan = { title: "Stopped Crab", pages: [{ name: "Crab", prompt: "a crab on a rock" }] };
+      const { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+      const [picture] = await writePictures(path.join(host.home, "fixture"), ["Crab"]);
+      const drawn = await invoke(page, "replace_page_art", { id: project.id, pageId: project.pages[0].id, path: picture });
+      const before = drawn.pages[0].file;
+      await page.reload();
+      await page.locator(".book-row", { hasText: "Stopped Crab" }).locator(".book-open").click();
+      await page.locator(".page-card").first().getByRole("button", { name: "Open full size" }).click();
+      const box = page.getByRole("dialog", { name: "Crab" });
+      await box.getByRole("button", { name: "Regenerate", exact: true }).click();
+      // Stop is offered where the drawing was started, once its request is on its way.
+      const stop = box.getByRole("button", { name: "Stop", exact: true });
+      await stop.waitFor();
+      await eventually(async () => images.requests.length === 1, 20000, "the request in flight");
+      await stop.click();
+      await page.locator(".toast", { hasText: "Stopped. The drawing was already paid for" }).waitFor({ timeout: patient(30000) });
+
+      const book = await invoke(page, "load_project", { id: project.id });
+      assert.equal(book.pages[0].file, before, "the page keeps its picture");
+      assert.match(book.pages[0].history[0].how, /after Stop$/);
+      assert.notEqual(book.pages[0].history[0].file, before);
+      const jobs = await invoke(page, "list_jobs", {});
+      const job = (Array.isArray(jobs) ? jobs : jobs.jobs).find((j) => j.command === "generate_page_image");
+      assert.equal(job.status, "cancelled");
+      assert.match(job.error, /kept among the page's earlier drawings; the page was not changed/);
+      assert.equal(await page.getByText("Page generated").count(), 0);
       assert.deepEqual(errors, []);
     });
   } finally {

@@ -25,9 +25,20 @@ async function pictures(home) {
   return writePictures(path.join(home, "pictures"), ["Armadillo", "Bison", "Penguin", "Dragon"]);
 }
 
-async function shot(page, name) {
+// The pictures show no test machine's folders: the host's home reads as "~".
+async function neutralPaths(page, home) {
+  await page.evaluate((prefix) => {
+    const walker = document.createTreeWalker(document.body, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (node.nodeValue.includes(prefix)) node.nodeValue = node.nodeValue.split(prefix).join("~");
+    }
+  }, home);
+}
+
+async function shot(page, name, home) {
   await mkdir(target, { recursive: true });
   await page.waitForTimeout(400);
+  await neutralPaths(page, home);
   await page.screenshot({ path: path.join(target, name), type: "jpeg", quality: 70 });
 }
 
@@ -36,7 +47,7 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     const book = await invoke(page, "create_project", { name: "Animal Friends", authorId: null });
     await page.reload();
     await page.locator(".book-rows").waitFor();
-    await shot(page, "start-home.jpg");
+    await shot(page, "start-home.jpg", host.home);
 
     // Pictures become pages through the Import pages button and the file dialog.
     await page.locator(".book-rows").getByText("Animal Friends").click();
@@ -45,7 +56,7 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     await page.getByRole("button", { name: "Import pages" }).first().click();
     await eventually(async () => (await page.locator(".page-card").count()) === 4, 20000, "four design cards");
     await eventually(async () => (await page.locator(".page-card img").count()) === 4, 20000, "four thumbnails");
-    await shot(page, "start-designs.jpg");
+    await shot(page, "start-designs.jpg", host.home);
 
     // The cover: a picture for the front panel.
     await page.getByRole("button", { name: "Cover" }).click();
@@ -54,13 +65,13 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     await host.queueDialogAnswers([[front]]);
     await page.locator('.cover-panel-card[data-slot="front"]').getByRole("button", { name: "Select image" }).click();
     await page.getByText("Front cover set").waitFor();
-    await shot(page, "start-cover.jpg");
+    await shot(page, "start-cover.jpg", host.home);
 
     // The interior PDF from the Export tab.
     await page.getByRole("button", { name: "Export" }).click();
     await page.getByRole("button", { name: "Generate interior" }).click();
     await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
-    await shot(page, "start-export.jpg");
+    await shot(page, "start-export.jpg", host.home);
     const stored = await invoke(page, "load_project", { id: book.id });
     assert.equal(stored.pages.length, 4);
 
@@ -68,6 +79,6 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     await page.getByRole("button", { name: "Back to books" }).click();
     await page.getByRole("button", { name: "Settings" }).click();
     await page.getByText("API keys").first().waitFor();
-    await shot(page, "start-settings.jpg");
+    await shot(page, "start-settings.jpg", host.home);
     assert.deepEqual(errors, []);
   }));

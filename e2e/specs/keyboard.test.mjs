@@ -145,3 +145,52 @@ test("Tab starts at the header, and the focus never drops to the page body", () 
     assert.equal(after.body, false, "the focus stayed on the page's controls");
     assert.ok(after.text.startsWith("Book 2"), `focus on ${after.text}`);
   }));
+
+// Each screen change by keyboard: the opener, and the control or heading the focus must land on
+// (never the jobs pill, which is all that is left of the window while a screen loads).
+const screenChanges = [
+  { name: "opening a book", opener: (page) => page.locator(".book-row", { hasText: "Book 1" }).locator(".book-open"), lands: /^Designs/ },
+  { name: "Settings", opener: (page) => page.getByRole("button", { name: "Settings", exact: true }), lands: /^Settings$/ },
+  { name: "Styles", opener: (page) => page.getByRole("button", { name: "Styles", exact: true }), lands: /^Styles$/ },
+  { name: "Research", opener: (page) => page.getByRole("button", { name: "Research", exact: true }), lands: /^Market research$/ },
+];
+
+test("after every screen change the focus is on the new screen's heading or open tab", () =>
+  withApp({}, async ({ page, errors }) => {
+    await makeBooks(page, 1);
+    await page.reload();
+    for (const change of screenChanges) {
+      await page.locator(".book-rows").waitFor();
+      const opener = change.opener(page);
+      if ((await opener.count()) === 0 && change.name === "Research") continue; // no research browser on this machine
+      await opener.focus();
+      await page.keyboard.press("Enter");
+      await eventually(async () => change.lands.test((await focused(page)).text ?? ""), 10000, `the focus after ${change.name}`);
+      await page.evaluate(() => window.localStorage.removeItem("quelb.screen"));
+      await page.reload();
+    }
+    assert.deepEqual(errors, []);
+  }));
+
+test("a pressed button that turns disabled leaves the focus beside it, and gets it back once enabled", () =>
+  withApp({}, async ({ page }) => {
+    await page.getByText("No books yet").waitFor();
+    await page.getByRole("button", { name: "Authors" }).click();
+    const sheet = page.getByRole("dialog", { name: "Authors" });
+    await sheet.waitFor();
+    // A button that disables itself when pressed, as a busy one does.
+    await page.evaluate(() => {
+      const field = document.querySelector('[role=dialog] input');
+      const button = document.createElement('button');
+      button.textContent = 'Busy for a moment';
+      button.addEventListener('click', () => {
+        button.disabled = true;
+        setTimeout(() => (button.disabled = false), 600);
+      });
+      field.after(button);
+    });
+    await sheet.getByRole("button", { name: "Busy for a moment" }).focus();
+    await page.keyboard.press("Enter");
+    await eventually(async () => { const f = await focused(page); return !f.body && f.text !== "Busy for a moment"; }, 3000, "the focus beside the disabled button");
+    await eventually(async () => (await focused(page)).text === "Busy for a moment", 5000, "the focus back on the button");
+  }));

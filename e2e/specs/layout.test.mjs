@@ -2,7 +2,10 @@
 // contrast of hint text on every surface it sits on.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { invoke, makeBooks, screenshot, withApp } from "../lib/ui.mjs";
+import path from "node:path";
+import { invoke, makeBooks, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { openBookTab } from "../lib/booktab.mjs";
+import { writePictures } from "../lib/pictures.mjs";
 
 /**
  * Rectangles of the visible controls of the screen that the jobs pill overlaps;
@@ -98,4 +101,27 @@ test("hint text meets 4.5:1 contrast on the surfaces it sits on", () =>
     });
     assert.ok(ratios.length >= 4, `hints found: ${ratios.length}`);
     for (const { text, ratio } of ratios) assert.ok(ratio >= 4.5, `${text}: ${ratio.toFixed(2)}:1`);
+  }));
+
+// Rows of a bar: how many distinct tops its visible children have.
+const rowsOf = (locator) =>
+  locator.evaluate((bar) => new Set([...bar.children].filter((el) => el.getClientRects().length > 0).map((el) => Math.round(el.getBoundingClientRect().top + el.getBoundingClientRect().height / 2))).size);
+
+test("the book header stays one row at 1000 px, a drawn card keeps its tools on one row at 1400 px, and a slider at its end leaves its + free", { timeout: patient(120000) }, () =>
+  withApp({ viewport: { width: 1000, height: 680 } }, async ({ host, page }) => {
+    const made = await invoke(page, "create_project", { name: "A book whose name is long enough to crowd the header of its screen", authorId: null });
+    const paths = await writePictures(path.join(host.home, "fixture"), ["Owl", "Fox"]);
+    const [book] = await invoke(page, "add_pages", { id: made.id, paths });
+    await invoke(page, "save_project", { project: { ...book, inkDarkness: 100 } });
+    await openBookTab(page, book, "pages", ".designs-tab");
+    assert.equal(await rowsOf(page.locator(".book-header")), 1, "the header on one row");
+
+    await page.setViewportSize({ width: 1400, height: 900 });
+    await page.locator(".page-card .card-bar").first().waitFor();
+    assert.equal(await rowsOf(page.locator(".page-card .card-bar").first()), 1, "the card's tools on one row");
+
+    await openBookTab(page, book, "layout", ".layout-tab");
+    const row = page.locator(".step-slider", { hasText: "Darkness" }).locator(".step-slider-row");
+    const [knob, plus] = await Promise.all([row.locator(".slider-knob").boundingBox(), row.locator(".step-btn").last().boundingBox()]);
+    assert.ok(knob.x + knob.width <= plus.x, `the knob ends at ${knob.x + knob.width}, the + starts at ${plus.x}`);
   }));

@@ -75,20 +75,20 @@ test("the print target and the artwork's print resolution, and the status switch
 
     const sharp = await openLightbox(page, book, 0, "Sharp");
     const where = target.target === "frame" ? "inside the frame" : "(KDP live area)";
-    const line = `Target ${W.toFixed(2)} × ${H.toFixed(2)} in ${where} · ${target.widthPx} × ${target.heightPx} px at 300 DPI`;
+    const line = `Target ${W.toFixed(2)} × ${H.toFixed(2)} in ${where} · ${target.widthPx} × ${target.heightPx} px at 300 ppi`;
     // The pages have no prompt yet, which the line says in amber.
     const targetLine = sharp.locator(".print-target p").first();
     await eventually(async () => (await targetLine.textContent()) === `${line} · no subject yet`, 5000, "the target line");
     await targetLine.locator(".amber", { hasText: "no subject yet" }).waitFor();
     const printsAt = sharp.locator(".prints-at");
-    await eventually(async () => (await printsAt.textContent()) === "Artwork prints at 300 DPI", 5000, "300 DPI without a note");
+    await eventually(async () => (await printsAt.textContent()) === "Artwork prints at 300 ppi", 5000, "300 ppi without a note");
     assert.doesNotMatch(await printsAt.getAttribute("class"), /amber/);
 
     await page.keyboard.press("ArrowRight");
     const soft = page.getByRole("dialog", { name: "Soft" });
     const softAt = soft.locator(".prints-at");
     await eventually(
-      async () => (await softAt.textContent()) === "Artwork prints at 150 DPI · low resolution for KDP",
+      async () => (await softAt.textContent()) === "Artwork prints at 150 ppi · below 200 ppi — will look soft or blocky",
       5000,
       "the low-resolution note",
     );

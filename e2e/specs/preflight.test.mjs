@@ -24,7 +24,7 @@ test("weak pages are told on import, listed once on Export with links into the l
     assert.equal(warnings[1], "2 pages have colour art in a black-ink interior and will print in grey: “Owl”, “Fox”.");
 
     await openBookTab(page, book, "export", ".export-tab");
-    await page.getByText("2 of 2 designs below 300 ppi").waitFor();
+    await page.getByText("2 of 2 designs below the store's 300 ppi").waitFor();
     const list = page.locator(".preflight-list");
     await list.getByText("2 pages print below 200 ppi and will look soft or blocky:").waitFor();
     // Each problem is said once: the structured item, not also its plain sentence.

@@ -170,7 +170,7 @@ test("a blocked search, an unreadable listing and a browser that cannot start ar
     await strip.getByRole("button", { name: "Open", exact: true }).waitFor();
     await invoke(page, "save_settings", { patch: { browserPath: "/nonexistent/chromium" } });
     await page.getByRole("button", { name: "All", exact: true }).click();
-    await page.locator(".toast-error", { hasText: /^no browser at \/nonexistent\/chromium/ }).waitFor({ timeout: patient(30000) });
+    await page.locator(".toast-error", { hasText: /^no browser at \/nonexistent\/chromium/i }).waitFor({ timeout: patient(30000) });
     assert.equal(await page.getByRole("button", { name: "All", exact: true }).getAttribute("aria-pressed"), "true");
     await report.getByText("Amazon asked the browser to verify itself.", { exact: true }).waitFor();
     await shoot(page, "research-blocked-en.png");
@@ -186,7 +186,7 @@ test("without network and without a browser the research screen says so plainly"
     await invoke(page, "save_settings", { patch: { amazonDomain: "amazon.de" } });
     await search(page, "dinosaur coloring book");
     const unreachable = "the store could not be reached — check the internet connection";
-    await page.locator(".toast-error", { hasText: unreachable }).waitFor({ timeout: 60000 });
+    await page.locator(".toast-error", { hasText: unreachable }).waitFor({ timeout: patient(60000) });
     await page.getByTestId("strip-failure").getByText(unreachable).waitFor();
     await shoot(page, "research-offline-en.png");
 
@@ -195,13 +195,13 @@ test("without network and without a browser the research screen says so plainly"
     await invoke(page, "save_settings", { patch: { browserPath: "/nonexistent/chromium" } });
     await page.reload();
     await page.getByRole("button", { name: "Research", exact: true }).click();
-    await page.getByText(/install one — or set the path in Settings/).waitFor({ timeout: 30000 });
+    await page.getByText(/install one — or set the path in Settings/).waitFor({ timeout: patient(30000) });
     assert.equal(await page.getByTestId("browser-strip").count(), 0);
     await page.getByRole("button", { name: "Back", exact: true }).click();
     await page.getByRole("button", { name: "Settings", exact: true }).click();
     await page.getByRole("heading", { name: "Market research" }).waitFor();
     // The browser path field shows the path that finds nothing, ready to be corrected.
-    await page.waitForFunction(() => [...document.querySelectorAll("input")].some((i) => i.value === "/nonexistent/chromium"), null, { timeout: 30000 });
+    await page.waitForFunction(() => [...document.querySelectorAll("input")].some((i) => i.value === "/nonexistent/chromium"), null, { timeout: patient(30000) });
     await page.getByText("Browser", { exact: true }).first().waitFor();
     assert.deepEqual(errors, []);
   }));

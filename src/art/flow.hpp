@@ -9,11 +9,14 @@
 #include "settings/prices.hpp"
 #include "settings/settings.hpp"
 #include "base/error.hpp"
+#include "model/project.hpp"
 
 #include <atomic>
 #include <cstdint>
 
 #include <filesystem>
+#include <span>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
@@ -51,6 +54,12 @@ void record_picture_ask(settings::AiLogEntry& entry, const settings::AppSettings
 // The entry, a success, priced by the rule the log's listing and totals use,
 // so the stored figure is the one shown while the prices stay as they are.
 void price_logged_call(settings::AiLogEntry& entry, const settings::Prices& prices);
+
+// A paid picture that arrived: it becomes the page's art, unless the job was
+// stopped meanwhile; then it is kept among the page's earlier drawings, the
+// page keeps its drawing, and the job ends with a sentence saying so.
+model::Project store_unless_stopped(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::span<const std::uint8_t> picture, const std::string& how);
 
 // The model of the provider's image requests.
 std::string image_model(const settings::AppSettings& settings);

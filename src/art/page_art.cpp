@@ -53,6 +53,16 @@ void price_logged_call(settings::AiLogEntry& entry, const settings::Prices& pric
     entry.cost_usd = settings::ai_log_entry_cost(prices, entry);
 }
 
+model::Project store_unless_stopped(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::span<const std::uint8_t> picture, const std::string& how)
+{
+    if (!context.stopped())
+        return pageart::store_page_art(context, id, page_id, picture, how);
+    pageart::keep_page_version(context, id, page_id, picture, how + " after Stop");
+    throw Error("Stopped. The drawing was already paid for when Stop was pressed, so it is kept among the page's "
+                "earlier drawings; the page was not changed");
+}
+
 std::string image_model(const settings::AppSettings& settings)
 {
     return settings.image_provider == settings::AiProvider::open_ai ? settings.openai_image_model
@@ -125,7 +135,9 @@ model::Project generate_through_api(const app::TaskContext& context, std::string
     detail::record_picture_ask(entry, settings, plan.prompt.width_px, plan.prompt.height_px);
 
     // The request is not stopped by the context: a picture that has been paid
-    // for is stored even when the job that asked for it was cancelled.
+    // for is stored even when the job that asked for it was stopped. Stopped
+    // meanwhile, it is kept among the page's earlier drawings and the page keeps
+    // the drawing it has.
     ai::ImageReply reply;
     try {
         reply = ai::generate_image(settings, plan.prompt.text, plan.prompt.width_px, plan.prompt.height_px);
@@ -137,7 +149,7 @@ model::Project generate_through_api(const app::TaskContext& context, std::string
     entry.bytes = reply.bytes.size();
     detail::price_logged_call(entry, prices);
     settings::append_ai_log(context.app_data, entry);
-    return pageart::store_page_art(context, id, page_id, reply.bytes, "generated");
+    return detail::store_unless_stopped(context, id, page_id, reply.bytes, "generated");
 }
 
 } // namespace

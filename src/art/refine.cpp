@@ -365,7 +365,7 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
     entry.bytes = picture.size();
     detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
     settings::append_ai_log(context.app_data, entry);
-    return pageart::store_page_art(context, id, page_id, picture, "refined: " + instruction);
+    return detail::store_unless_stopped(context, id, page_id, picture, "refined: " + instruction);
 }
 
 } // namespace folvyn::art

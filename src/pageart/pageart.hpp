@@ -83,6 +83,11 @@ void prune_history(model::Page& page, FileChanges& files);
 model::Project store_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
     std::span<const std::uint8_t> picture, std::string_view note);
 
+// The picture joins the page's earlier drawings, newest first, and the page
+// keeps the drawing it has: a drawing that arrived after its job was stopped.
+model::Project keep_page_version(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::span<const std::uint8_t> picture, std::string_view how);
+
 // The readable pictures become the page's art (the first) and, when there
 // are two or more, its candidates.
 model::Project store_page_candidates(const app::TaskContext& context, std::string_view id, std::string_view page_id,

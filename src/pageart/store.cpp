@@ -6,6 +6,7 @@
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "platform/slug.hpp"
+#include "platform/timestamps.hpp"
 
 namespace folvyn::pageart {
 
@@ -63,6 +64,29 @@ model::Project store_page_art(const app::TaskContext& context, std::string_view 
             artwork::record_page_version(page, note);
             page.file = name;
             settle_new_art(book, folder, page, files);
+        });
+}
+
+model::Project keep_page_version(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::span<const std::uint8_t> picture, std::string_view how)
+{
+    return edit_book_locked(context.projects, *context.edit_lock, id,
+        [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
+            model::Page& page = page_for_change(book, page_id);
+            imgops::RgbImage image;
+            try {
+                image = imgops::decode_image_limited(picture, white);
+            } catch (...) {
+                std::throw_with_nested(Error("the model returned something that is not a readable image"));
+            }
+            model::PageVersion version;
+            version.file = write_new_art(folder, platform::slugify(page.name), image, files);
+            version.at = platform::now_timestamp();
+            version.how = std::string(how);
+            version.width = image.width;
+            version.height = image.height;
+            page.history.insert(page.history.begin(), std::move(version));
+            prune_history(page, files);
         });
 }
 

@@ -137,7 +137,7 @@ describe('refresh and polling', () => {
     await b.client.refreshJobs();
     b.state.listError = 'database is locked';
     await b.client.refreshJobs();
-    expect(b.client.current()).toEqual({ jobs: [job({ id: 'a' })], error: 'database is locked' });
+    expect(b.client.current()).toEqual({ jobs: [job({ id: 'a' })], error: 'Database is locked' });
     b.state.listError = null;
     await b.client.refreshJobs();
     expect(b.client.current().error).toBeNull();
@@ -288,9 +288,11 @@ describe('activeBookJobs and errorText', () => {
   });
 
   it.each([
-    ['plain sentence', 'plain sentence'],
+    ['plain sentence', 'Plain sentence'],
     [new Error('boom'), 'boom'],
-    [{ message: 'object message' }, 'object message'],
+    [new Error('cannot open https://x.test/: timed out'), 'Cannot open https://x.test/: timed out'],
+    ['settings.json is not valid', 'settings.json is not valid'],
+    [{ message: 'object message' }, 'Object message'],
     [42, '42'],
   ])('%j', (input, text) => expect(errorText(input)).toBe(text));
 });

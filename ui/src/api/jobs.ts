@@ -41,11 +41,24 @@ export function isActiveJob(job: Pick<Job, 'status'>): boolean {
   return job.status === 'queued' || job.status === 'running' || job.status === 'cancelling';
 }
 
+/**
+ * The sentence an error shows. Back-end chains often start with a lower-case step
+ * ("cannot open …", "background task failed: …"); shown on its own it starts a sentence.
+ */
 export function errorText(error: unknown): string {
+  return sentenceCase(rawErrorText(error));
+}
+
+function rawErrorText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
   if (error && typeof error === 'object' && 'message' in error && typeof error.message === 'string') return error.message;
   return String(error);
+}
+
+/** Upper-cases a leading a–z letter; names, paths and numbers are left as they are. */
+function sentenceCase(text: string): string {
+  return /^[a-z][a-z]* /.test(text) ? text[0].toUpperCase() + text.slice(1) : text;
 }
 
 export function activeJobsOf(jobs: readonly Job[], bookId: string | null | undefined): Job[] {

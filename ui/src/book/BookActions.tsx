@@ -8,6 +8,7 @@ import { Button } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import { ArtModeBadge } from '../screens/BooksHome';
 import { pdfOf } from '../preview/model';
+import { changeInWords } from '../lib/changeWords';
 import type { BookDocumentStore } from './store';
 import './bookActions.css';
 
@@ -42,13 +43,13 @@ export function BookActionsSheet(props: {
         <ArtModeBadge artMode={book.artMode} grayscaleInterior={pdfOf(book).grayscaleInterior} />
         {entry(
           <Undo2 size={16} aria-hidden />,
-          store.undoLabel ? t('book.undoNamed', { action: store.undoLabel }) : t('common.undo'),
+          store.undoLabel ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) }) : t('common.undo'),
           () => void store.undo(),
           !store.canUndo,
         )}
         {entry(
           <Redo2 size={16} aria-hidden />,
-          store.redoLabel ? t('book.redoNamed', { action: store.redoLabel }) : t('book.redo'),
+          store.redoLabel ? t('book.redoNamed', { action: changeInWords(store.redoLabel, t) }) : t('book.redo'),
           () => void store.redo(),
           !store.canRedo,
         )}

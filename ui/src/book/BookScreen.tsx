@@ -5,6 +5,8 @@ import { BookLoading } from './BookLoading';
 import {
   ArrowLeft,
   BookImage,
+  Bot,
+  KeyRound,
   Contrast,
   Ellipsis,
   FileDown,
@@ -23,6 +25,7 @@ import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Button, ProgressBar } from '../components/controls';
 import { revealInFolder } from '../lib/files';
+import { changeInWords } from '../lib/changeWords';
 import { storageGet, storageSet } from '../lib/storage';
 import { jobCompletedEvent } from '../screens/JobsSheet';
 import { authorsChangedEvent } from '../screens/authors';
@@ -179,7 +182,7 @@ export default function BookScreen(props: {
       <header className="book-header">
         <Button size="sm" variant="ghost" onClick={onClose} ariaLabel={t('book.backToBooks')} title={t('book.backToBooks')}>
           <ArrowLeft size={16} className="flip-rtl" aria-hidden />
-          {t('book.backToBooks')}
+          <span className="back-label">{t('book.backToBooks')}</span>
         </Button>
         {renaming ? (
           <input
@@ -208,7 +211,7 @@ export default function BookScreen(props: {
           variant="ghost"
           disabled={!store.canUndo}
           ariaLabel={t('common.undo')}
-          title={store.undoLabel ? t('book.undoNamed', { action: store.undoLabel }) : t('book.nothingToUndo')}
+          title={store.undoLabel ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) }) : t('book.nothingToUndo')}
           onClick={() => void store.undo()}
         >
           <Undo2 size={16} aria-hidden />
@@ -218,7 +221,7 @@ export default function BookScreen(props: {
           variant="ghost"
           disabled={!store.canRedo}
           ariaLabel={t('book.redo')}
-          title={store.redoLabel ? t('book.redoNamed', { action: store.redoLabel }) : t('book.nothingToRedo')}
+          title={store.redoLabel ? t('book.redoNamed', { action: changeInWords(store.redoLabel, t) }) : t('book.nothingToRedo')}
           onClick={() => void store.redo()}
         >
           <Redo2 size={16} aria-hidden />
@@ -236,6 +239,17 @@ export default function BookScreen(props: {
             {t('book.saving')}
           </span>
         )}
+        <Button
+          size="sm"
+          variant={assistantOpen ? 'default' : 'ghost'}
+          className={assistantOpen ? 'active' : undefined}
+          ariaLabel={t('book.assistant')}
+          title={t('book.assistantTitle')}
+          pressed={assistantOpen}
+          onClick={() => setAssistantOpen(!assistantOpen)}
+        >
+          <Bot size={16} aria-hidden />
+        </Button>
         <AiLogButton bookId={id} open={aiLogOpen} onOpenChange={setAiLogOpen} />
         <Button size="sm" variant="ghost" ariaLabel={t('book.actions')} title={t('book.actions')} onClick={() => setActionsOpen(true)}>
           <Ellipsis size={16} aria-hidden />
@@ -243,6 +257,11 @@ export default function BookScreen(props: {
         <Button size="sm" variant="ghost" ariaLabel={t('book.revealFolder')} title={t('book.revealFolder')} onClick={() => void reveal()}>
           <FolderOpen size={16} aria-hidden />
         </Button>
+        {props.onSettings && (
+          <Button size="sm" variant="ghost" ariaLabel={t('book.settingsTitle')} title={t('book.settingsTitle')} onClick={props.onSettings}>
+            <KeyRound size={16} aria-hidden />
+          </Button>
+        )}
       </header>
       <BookActionsSheet
         open={actionsOpen}
@@ -266,6 +285,7 @@ export default function BookScreen(props: {
               type="button"
               className={`book-tab${tab === id ? ' selected' : ''}`}
               aria-current={tab === id ? 'page' : undefined}
+              data-screen-focus={tab === id ? '' : undefined}
               onClick={() => setTab(id)}
             >
               {tabIcons[id]}

@@ -12,7 +12,7 @@ import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDrawn, pagesOf, pdfOf, type Page, type PageStatus } from '../preview/model';
 import { PagePreview } from '../preview/PagePreview';
 import { artVersion, thumbnailSize, usePageThumbnail, type PicturesMap } from '../preview/support';
-import { isStaleOutline } from './pages';
+import { isStaleOutline, traceKeptLittle } from './pages';
 import { previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
 import type { EditWatchHandle } from './lightbox/OutsideEdit';
@@ -20,7 +20,7 @@ import { CardEditButton, CardPromptCopy, EarlierDrawingsButton, EarlierDrawingsS
 import { weakPages } from './tabs/preflightModel';
 import { resolutionNote } from '../lib/printResolution';
 
-type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
+type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'ThinTrace' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
 
 export interface Badge {
   key: BadgeKey;
@@ -44,6 +44,7 @@ export function pageBadges(book: Project, page: Page, index: number): Badge[] {
   if (page.monoProcessed) {
     if (isStaleOutline(book, page)) badge('Stale', 'warn');
     else badge('Mono', 'ok');
+    if (traceKeptLittle(page.metrics)) badge('ThinTrace', 'warn');
   } else if (book.artMode === 'monochrome' && page.monoSkip) badge('Original');
   if (page.backOf) badge('Back');
   if (page.inkDarknessSkip && book.artMode !== 'color' && typeof book.inkDarkness === 'number' && book.inkDarkness < 100) badge('FullInk');
@@ -201,6 +202,7 @@ export function PageCard(props: {
           </button>
         )}
         {drawn && <CardEditButton watch={props.editWatch} pageId={page.id} />}
+        <CardPromptCopy bookId={props.store.id} pageId={page.id} inBar />
         <Button
           size="sm"
           variant="ghost"

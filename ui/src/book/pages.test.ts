@@ -10,6 +10,7 @@ import {
   moveShownGroup,
   pageCounts,
   readViewSettings,
+  traceKeptLittle,
   wrapStep,
 } from './pages';
 
@@ -94,4 +95,14 @@ describe('initialCopyrightText', () => {
       'Copyright © 2026 Cov',
     );
   });
+});
+
+describe('traceKeptLittle', () => {
+  const box = (width: number, height: number) => ({ x: 0, y: 0, width, height });
+  it.each([
+    ['a stem left of a flower', { width: 10, height: 10, ink: box(0.8, 0.8), monoInk: box(0.05, 0.6) }, true],
+    ['an outline as wide as the picture', { width: 10, height: 10, ink: box(0.8, 0.8), monoInk: box(0.78, 0.8) }, false],
+    ['no trace measured', { width: 10, height: 10, ink: box(0.8, 0.8) }, false],
+    ['no metrics', undefined, false],
+  ])('%s', (_name, metrics, little) => expect(traceKeptLittle(metrics)).toBe(little));
 });

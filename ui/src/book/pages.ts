@@ -199,3 +199,18 @@ export function initialCopyrightText(book: Project, editing: Page | null, year: 
 }
 
 export const pagesOfBook = pagesOf;
+
+/** Below this share of the picture's inked extent, a trace has lost most of the drawing. */
+const thinTraceShare = 0.35;
+
+/**
+ * Whether the trace covers much less than the picture did: a yellow flower can trace to its stem
+ * alone. Measured by the inked extents the back end records for both.
+ */
+export function traceKeptLittle(metrics: Page['metrics'] | undefined): boolean {
+  const ink = metrics?.ink;
+  const mono = metrics?.monoInk;
+  if (!ink || !mono) return false;
+  const before = ink.width * ink.height;
+  return before > 0 && mono.width * mono.height < thinTraceShare * before;
+}

@@ -6,5 +6,5 @@ import { errorText } from '../api/jobs';
 import { translate } from '../i18n/translate';
 
 export function saveFailure(error: unknown): unknown {
-  return errorText(error).startsWith('invalid args `project`') ? new Error(translate('book.saveRefused')) : error;
+  return /^invalid args `project`/i.test(errorText(error)) ? new Error(translate('book.saveRefused')) : error;
 }

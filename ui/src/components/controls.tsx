@@ -9,6 +9,7 @@ import {
   type KeyboardEvent,
   type PointerEvent,
   type ReactNode,
+  type CSSProperties,
 } from 'react';
 import { ClipboardPaste, Copy, Info, LoaderCircle, Minus, Plus, TriangleAlert } from 'lucide-react';
 import { useT } from '../i18n/language';
@@ -30,6 +31,8 @@ export function Button(props: {
   title?: string;
   ariaLabel?: string;
   className?: string;
+  /** For a switch drawn as a button: its state, told to assistive technology. */
+  pressed?: boolean;
 }) {
   const { variant = 'default', size = 'md', busy = false } = props;
   return (
@@ -40,6 +43,7 @@ export function Button(props: {
       aria-busy={busy || undefined}
       title={props.title}
       aria-label={props.ariaLabel}
+      aria-pressed={props.pressed}
       onClick={props.onClick}
     >
       {busy && <LoaderCircle className="spin" size={14} aria-hidden />}
@@ -82,10 +86,10 @@ export function FieldRow(props: { label: ReactNode; hint?: ReactNode; children: 
     <div className={`field-row${props.wide ? ' wide' : ''}`}>
       <div className="field-label">
         <div id={id}>{props.label}</div>
-        {props.hint && <div className="hint">{props.hint}</div>}
       </div>
       <div className="field-control">
         <FieldLabel.Provider value={id}>{props.children}</FieldLabel.Provider>
+        {props.hint && <div className="hint field-hint">{props.hint}</div>}
       </div>
     </div>
   );
@@ -527,7 +531,7 @@ export function StepSlider(props: {
           <div className="slider-track" ref={track} />
           <span
             className="slider-knob"
-            style={{ left: `${percent}%` }}
+            style={{ '--at': percent / 100 } as CSSProperties}
             onPointerDown={onPointerDown}
             onPointerMove={onPointerMove}
             onPointerUp={endDrag}

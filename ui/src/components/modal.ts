@@ -166,10 +166,49 @@ export function focusFallback(ancestors: readonly Element[]): HTMLElement | null
   return root ? (tabbables(root)[0] ?? null) : null;
 }
 
+// A pressed button that turns disabled (busy, or its job done) drops the focus to
+// the page body. The focus goes to the nearest control beside it instead, and comes
+// back to the button when it is enabled again while the focus is still parked there.
+let parked: { button: HTMLElement; at: HTMLElement } | null = null;
+
+const isDisabled = (el: HTMLElement) => el.matches(':disabled');
+
+/** The control nearest to `lost` among its ancestors' controls: the next one after it, else the last before it. */
+export function focusBeside(lost: HTMLElement, ancestors: readonly Element[]): HTMLElement | null {
+  const scope = topmostModalPanel();
+  for (const ancestor of ancestors) {
+    if (!ancestor.isConnected) continue;
+    if (scope && !scope.contains(ancestor)) break;
+    const inside = tabbables(ancestor).filter((el) => el !== lost);
+    if (inside.length === 0) continue;
+    const after = inside.find((el) => lost.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING);
+    return after ?? inside[inside.length - 1];
+  }
+  return null;
+}
+
 function restoreLostFocus(): void {
+  if (parked) {
+    const { button, at } = parked;
+    if (!button.isConnected || !at.isConnected || document.activeElement !== at) parked = null;
+    else if (!isDisabled(button)) {
+      parked = null;
+      button.focus({ preventScroll: true });
+      return;
+    }
+  }
   const active = document.activeElement;
-  if (active && active !== document.body) return;
-  if (!lastFocused || lastFocused.isConnected) return;
+  if (active && active !== document.body && !(active === lastFocused && isDisabled(lastFocused))) return;
+  if (!lastFocused) return;
+  if (lastFocused.isConnected) {
+    if (!isDisabled(lastFocused)) return;
+    const button = lastFocused;
+    const target = focusBeside(button, lastAncestors);
+    if (!target) return;
+    target.focus({ preventScroll: true });
+    parked = { button, at: target };
+    return;
+  }
   const target = focusFallback(lastAncestors);
   lastFocused = null;
   target?.focus({ preventScroll: true });
@@ -178,5 +217,10 @@ function restoreLostFocus(): void {
 /** Starts the focus guard once for the page. */
 export function installFocusGuard(root: HTMLElement): void {
   document.addEventListener('focusin', rememberFocus);
-  new MutationObserver(() => queueMicrotask(restoreLostFocus)).observe(root, { childList: true, subtree: true });
+  new MutationObserver(() => queueMicrotask(restoreLostFocus)).observe(root, {
+    childList: true,
+    subtree: true,
+    attributes: true,
+    attributeFilter: ['disabled'],
+  });
 }

@@ -1,11 +1,34 @@
 // Modal overlays: the side sheet and the confirmation dialog.
-import { useRef, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { X } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { useBackStep } from './backStack';
 import { useClosingDelay } from './closingDelay';
 import { Button } from './controls';
-import { useModal } from './modal';
+import { tabbables, useModal } from './modal';
+
+/**
+ * Whether `element` scrolls while holding no control of its own: such a body is made a tab stop,
+ * so the keyboard can scroll it (text-only sheets such as a list of abilities).
+ */
+function useScrollsWithoutControls(element: RefObject<HTMLElement | null>, shown: boolean): boolean {
+  const [scrolls, setScrolls] = useState(false);
+  useEffect(() => {
+    const el = element.current;
+    if (!shown || !el) return;
+    const measure = () => setScrolls(el.scrollHeight > el.clientHeight + 1 && tabbables(el).length === 0);
+    measure();
+    const resize = new ResizeObserver(measure);
+    resize.observe(el);
+    const changes = new MutationObserver(measure);
+    changes.observe(el, { childList: true, subtree: true });
+    return () => {
+      resize.disconnect();
+      changes.disconnect();
+    };
+  }, [element, shown]);
+  return scrolls;
+}
 
 export function Sheet(props: {
   open: boolean;
@@ -20,7 +43,9 @@ export function Sheet(props: {
   const t = useT();
   const side = props.side ?? 'right';
   const panel = useRef<HTMLDivElement>(null);
+  const body = useRef<HTMLDivElement>(null);
   const drawn = useClosingDelay(props.open);
+  const scrolls = useScrollsWithoutControls(body, drawn);
   useBackStep(props.open ? 'sheet' : null, props.onClose);
   useModal(props.open, panel, props.onClose);
   if (!drawn) return null;
@@ -45,7 +70,15 @@ export function Sheet(props: {
           </button>
         </header>
         {props.preview && <div className="sheet-preview">{props.preview}</div>}
-        <div className="sheet-body">{props.children}</div>
+        <div
+          ref={body}
+          className="sheet-body"
+          tabIndex={scrolls ? 0 : undefined}
+          role={scrolls ? 'region' : undefined}
+          aria-label={scrolls ? props.title : undefined}
+        >
+          {props.children}
+        </div>
         {props.footer && <footer className="sheet-footer">{props.footer}</footer>}
       </div>
     </div>

@@ -4,10 +4,29 @@ import type { Catalogue } from './types';
 
 export const arBookTools: Catalogue = {
   'book.aiLog': 'سجل الذكاء الاصطناعي',
+  'book.assistantTitle': 'المساعد — يستطيع قراءة هذا الكتاب وتغييره',
+  'book.settingsTitle': 'مفاتيح API والنماذج',
 
+  'change.field': 'تغيير {field}',
+  'change.ofPage': '{field} في «{name}»',
+  'change.removed': 'حذف «{name}»',
+  'change.added': 'إضافة «{name}»',
+  'change.reordered': 'إعادة ترتيب الصفحات',
+  'change.andMore': {
+    zero: '{change}',
+    one: '{change}، وتغيير آخر',
+    two: '{change}، وتغييران آخران',
+    few: '{change}، و{count} تغييرات أخرى',
+    many: '{change}، و{count} تغييرًا آخر',
+    other: '{change}، و{count} تغيير آخر',
+  },
+  'pages.badgeThinTrace': 'القليل بقي',
+  'pages.badgeThinTraceTitle':
+    'أبقى التتبّع جزءًا أقل بكثير من الرسم مما كان في الصورة — قد تختفي الألوان الفاتحة. الصورة غير المتتبَّعة ما زالت موجودة: قارن بينهما في تبويب الأحادي، أو تتبّع من جديد بإعدادات أخرى، أو أوقف التتبّع لهذه الصفحة.',
   'pages.notDrawn': 'لم تُرسم بعد',
   'pages.editingElsewhere': 'قيد التحرير في تطبيق آخر — احفظها وستتحدث هنا',
   'pages.fullPromptHoverTitle': 'التعليمات الكاملة — الموضوع والأسلوب وقواعد نمط الرسم ومقاس الطباعة، كما يتلقاها نموذج الصور تمامًا',
+  'pages.fullPromptTitle': 'التعليمات الكاملة — انسخها لتلصقها في محادثة أو نموذج صور',
   'pages.earlierDrawings': {
     zero: 'لا رسومات سابقة',
     one: 'رسم سابق واحد — لا يُكتب فوق أي شيء؛ انقر لرؤيتها وتبديل المستخدم منها',

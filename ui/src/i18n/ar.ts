@@ -12,6 +12,8 @@ import { arCover } from './ar.cover';
 import { arCoverDraw } from './ar.coverDraw';
 import { arLightboxHistory } from './ar.lightboxHistory';
 import { arBookTools } from './ar.bookTools';
+import { arAssistantTools } from './ar.assistantTools';
+import { arStops } from './ar.stops';
 import { arTabs } from './ar.tabs';
 import { arPublishing } from './ar.publishing';
 import { arPreflight } from './ar.preflight';
@@ -130,7 +132,7 @@ export const ar: Catalogue = {
   'books.grayscale': ' (رمادي)',
   'books.unassignedAuthor': 'مؤلف غير محدد',
   'books.trim': '{width} × {height} بوصة',
-  'books.pageCounts': '{generated} مرسومة / {total} تصميم',
+  'books.pageCounts': '{generated} من {total} تصميم مرسومة',
   'books.needWork': {
     zero: 'لا صفحات تحتاج عملًا',
     one: 'صفحة واحدة تحتاج عملًا',
@@ -178,6 +180,8 @@ export const ar: Catalogue = {
   ...arCoverDraw,
   ...arLightboxHistory,
   ...arBookTools,
+  ...arAssistantTools,
+  ...arStops,
   ...arTabs,
   ...arPublishing,
   ...arPreflight,

@@ -5,11 +5,23 @@ import type { Catalogue } from './types';
 
 export const enBookTools = {
   'book.aiLog': 'AI log',
+  'book.assistantTitle': 'Assistant — it can read and change this book',
+  'book.settingsTitle': 'API keys and models',
 
+  'change.field': '{field} changed',
+  'change.ofPage': '{field} of “{name}”',
+  'change.removed': 'removed “{name}”',
+  'change.added': 'added “{name}”',
+  'change.reordered': 'pages reordered',
+  'change.andMore': { one: '{change}, and {count} more change', other: '{change}, and {count} more changes' },
+  'pages.badgeThinTrace': 'little kept',
+  'pages.badgeThinTraceTitle':
+    'The trace kept much less of the drawing than the picture had — light colours can vanish. The untraced picture is still there: compare them on the Monochrome tab, trace again with other settings, or turn tracing off for this page.',
   'pages.notDrawn': 'Not drawn yet',
   'pages.editingElsewhere': 'Editing elsewhere — save it and this updates',
   'pages.fullPromptHoverTitle':
     'The full prompt — subject, style, art-mode rules and print size, exactly as an image model would receive it',
+  'pages.fullPromptTitle': 'The full prompt — copy it to paste into a chat or image model',
   'pages.earlierDrawings': {
     one: '{count} earlier drawing — nothing is ever written over; click to see them and switch the active one',
     other: '{count} earlier drawings — nothing is ever written over; click to see them and switch the active one',

@@ -114,7 +114,7 @@ export const enCover = {
   'cover.fullCover': 'Full cover',
   'cover.interiorPages': 'Interior pages',
   'cover.spine': 'Spine',
-  'cover.pixelsAt300': 'Pixels at 300 DPI',
+  'cover.pixelsAt300': 'Pixels at 300 ppi',
   'cover.sizeIn': '{width} × {height} in',
   'cover.inches': '{value} in',
   'cover.thinSpine':

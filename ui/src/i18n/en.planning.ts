@@ -51,6 +51,11 @@ export const enPlanning = {
   'newBook.notes': 'Anything else',
   'newBook.notesHint': 'Instructions the planner could not guess: a season, a place, a recurring motif.',
   'newBook.notesPlaceholder': 'e.g. every page has a small hidden snail',
+  'newBook.researchCameAlong': 'Your research came along: its market note is attached, under More options.',
+  'newBook.researchPictures': {
+    one: '{count} reference picture from it is attached too.',
+    other: '{count} reference pictures from it are attached too.',
+  },
   'newBook.marketAttached': 'Market research attached',
   'newBook.marketReadIt': 'read it',
   'newBook.marketBody': 'The planner reads this as evidence of what sells in the niche. Edit or shorten it freely.',

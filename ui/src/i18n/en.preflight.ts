@@ -23,6 +23,9 @@ export const enPreflight = {
   'preflight.chipTitle': 'Prints at {ppi} ppi; the store asks for 300 ppi',
   'preflight.panelPpi': 'Prints at {ppi} ppi (the store asks for 300)',
   'preflight.strong': 'Fix before printing',
-  'preflight.weakDesigns': { one: '{count} of {total} designs below 300 ppi', other: '{count} of {total} designs below 300 ppi' },
+  'preflight.weakDesigns': {
+    one: "{count} of {total} designs below the store's 300 ppi",
+    other: "{count} of {total} designs below the store's 300 ppi",
+  },
   'preflight.frontWeak': 'Front cover at {ppi} ppi',
 } satisfies Catalogue;

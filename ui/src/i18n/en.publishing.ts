@@ -26,7 +26,7 @@ export const enPublishing = {
   'export.categoriesMax': 'Up to {count} in KDP',
   'export.categoriesHint':
     "Follow each path through KDP's category and subcategory dropdowns, then check its final placement. Paths are selection instructions, not text to paste into KDP.",
-  'export.tapToCopy': 'Tap to copy',
+  'export.tapToCopy': 'Click to copy',
 
   'kdpPublish.open': 'Publish with KDP',
   'kdpPublish.title': 'Publish your paperback',

@@ -133,7 +133,7 @@ export const enTabs = {
   'export.losslessTitle': 'Deflate — best for line art',
   'export.jpegTitle': 'Smaller for photographic or shaded art',
   'export.resolutionCap': 'Resolution cap',
-  'export.resolutionCapHint': 'Downsamples anything above this DPI of its printed size. KDP wants at least 300.',
+  'export.resolutionCapHint': 'Downsamples anything above this many ppi at its printed size. KDP wants at least 300.',
   'export.interiorJpegQuality': 'Interior JPEG quality',
   'export.coverJpegQuality': 'Cover JPEG quality',
   'export.coverJpegHint':

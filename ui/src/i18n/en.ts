@@ -11,6 +11,8 @@ import { enCover } from './en.cover';
 import { enCoverDraw } from './en.coverDraw';
 import { enLightboxHistory } from './en.lightboxHistory';
 import { enBookTools } from './en.bookTools';
+import { enAssistantTools } from './en.assistantTools';
+import { enStops } from './en.stops';
 import { enTabs } from './en.tabs';
 import { enPublishing } from './en.publishing';
 import { enPreflight } from './en.preflight';
@@ -122,7 +124,7 @@ export const en = {
   'books.grayscale': ' (grayscale)',
   'books.unassignedAuthor': 'Unassigned author',
   'books.trim': '{width} × {height} in',
-  'books.pageCounts': '{generated} drawn / {total} designs',
+  'books.pageCounts': { one: '{generated} of {total} design drawn', other: '{generated} of {total} designs drawn' },
   'books.needWork': { one: '{count} needs work', other: '{count} need work' },
   'books.unreviewed': '{count} unreviewed',
   'books.allDone': 'All done',
@@ -150,6 +152,8 @@ export const en = {
   ...enCoverDraw,
   ...enLightboxHistory,
   ...enBookTools,
+  ...enAssistantTools,
+  ...enStops,
   ...enTabs,
   ...enPublishing,
   ...enPreflight,

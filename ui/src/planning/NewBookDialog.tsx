@@ -33,11 +33,16 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
   const open = useRef(props.open);
   open.current = props.open;
   const set = <K extends keyof Brief>(key: K, value: Brief[K]) => setBrief((b) => ({ ...b, [key]: value }));
+  // The market note lives deep in "More options"; a book made from research says at the top that it came along.
+  const [fromResearch, setFromResearch] = useState(false);
+  const moreOptions = useRef<HTMLDetailsElement>(null);
+  const marketNote = useRef<HTMLDetailsElement>(null);
 
   // A seed from research fills the fields it carries; the others keep their values.
   useEffect(() => {
     const seed = props.seed;
     if (!props.open || !seed) return;
+    setFromResearch(seed.market !== '' || seed.references.length > 0);
     setBrief((b) => ({
       ...b,
       ...(seed.topic ? { topic: seed.topic } : {}),
@@ -155,6 +160,25 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
       }
     >
       <div className="stack new-book">
+        {fromResearch && (brief.market !== '' || refs > 0) && (
+          <Notice>
+            {brief.market !== '' && `${t('newBook.researchCameAlong')} `}
+            {refs > 0 && `${t('newBook.researchPictures', { count: refs })} `}
+            {brief.market !== '' && (
+              <button
+                type="button"
+                className="link"
+                onClick={() => {
+                  if (moreOptions.current) moreOptions.current.open = true;
+                  if (marketNote.current) marketNote.current.open = true;
+                  marketNote.current?.querySelector('summary')?.focus();
+                }}
+              >
+                {t('newBook.marketReadIt')}
+              </button>
+            )}
+          </Notice>
+        )}
         <FieldRow label={t('newBook.topic')} hint={t('newBook.topicHint')} wide>
           <div className="row align-start">
             <TextArea
@@ -238,7 +262,7 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
           </div>
         </section>
 
-        <details className="more-options">
+        <details className="more-options" ref={moreOptions}>
           <summary>
             {t('newBook.moreOptions')}{' '}
             <span className="hint">
@@ -309,7 +333,7 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
               </div>
             </FieldRow>
             {brief.market !== '' && (
-              <details>
+              <details ref={marketNote}>
                 <summary>
                   {t('newBook.marketAttached')} <span className="hint">{t('newBook.marketReadIt')}</span>
                 </summary>

@@ -1,8 +1,9 @@
 // The root view: one screen at a time, the jobs sheet over every screen, the
 // remembered book and the back action.
-import { lazy, Suspense, useCallback, useEffect, useState } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react';
 import { BookLoading } from '../book/BookLoading';
 import { useBackStep } from '../components/backStack';
+import { useScreenFocus } from '../components/screenFocus';
 import { storageGet, storageRemove, storageSet } from '../lib/storage';
 import { BooksHome } from './BooksHome';
 import { JobsSheet } from './JobsSheet';
@@ -51,9 +52,11 @@ export function AppRoot() {
     setScreen({ kind: 'project', id });
   }, []);
   const goHome = useCallback(() => setScreen(home), []);
+  const rootRef = useRef<HTMLDivElement>(null);
+  useScreenFocus(backKey(screen) ?? 'projects', rootRef);
 
   return (
-    <div className="app-root">
+    <div className="app-root" ref={rootRef}>
       {screen.kind === 'settings' ? (
         <Suspense fallback={null}>
           <SettingsScreen onClose={goHome} />

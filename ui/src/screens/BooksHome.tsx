@@ -352,7 +352,7 @@ function BookRow(props: {
           <span className="book-author">{book.author ? <bdi>{book.author}</bdi> : t('books.unassignedAuthor')}</span>
           <span className="book-facts">
             <span dir="auto">{t('books.trim', { width: book.trim.width, height: book.trim.height })}</span>
-            <span>{t('books.pageCounts', { generated: book.generatedPageCount, total: book.pageCount })}</span>
+            <span>{t('books.pageCounts', { count: book.pageCount, generated: book.generatedPageCount, total: book.pageCount })}</span>
             {book.needsWorkCount > 0 && <span className="amber">{t('books.needWork', { count: book.needsWorkCount })}</span>}
             {book.unreviewedCount > 0 && <span>{t('books.unreviewed', { count: book.unreviewedCount })}</span>}
             {book.allDone && <span className="green">{t('books.allDone')}</span>}

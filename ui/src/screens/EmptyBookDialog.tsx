@@ -3,7 +3,7 @@ import { useState } from 'react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
 import type { Project } from '../api/types';
-import { useToast } from '../components/toast';
+import { useToast, type ToastService } from '../components/toast';
 import { Button, FieldRow, NumberInput, Segmented, Select, StatTile, Switch } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import {
@@ -21,7 +21,7 @@ import { pickImages } from '../lib/files';
 import { pagesOf } from '../preview/model';
 import { traceImportedPages } from '../book/traceImported';
 import { AuthorPicker } from './authors';
-import { importWarnings } from '../book/tabs/preflightModel';
+import { importWarnings, preflightOf } from '../book/tabs/preflightModel';
 
 interface Form {
   title: string;
@@ -118,8 +118,8 @@ export function EmptyBookDialog(props: {
           saved,
           pagesOf(saved).map((p) => p.id),
         ).catch((e) => toast.error(errorText(e)));
-        const { failed, notes } = importWarnings(form.pictures.length, saved.pages?.length ?? 0, warnings);
-        for (const note of notes) toast.warn(note);
+        const { failed } = importWarnings(form.pictures.length, saved.pages?.length ?? 0, warnings);
+        void tellPrintNotes(toast, saved);
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)
           toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error: failed[0] }));
@@ -273,4 +273,22 @@ export function EmptyBookDialog(props: {
       </div>
     </Sheet>
   );
+}
+
+/**
+ * The print notes on the new book's pictures, from the same report the design cards and the
+ * Export tab read once the artwork is measured, so the figures agree. Colour art is not
+ * told in a monochrome book: its pages are being traced to black ink already.
+ */
+async function tellPrintNotes(toast: ToastService, book: Project): Promise<void> {
+  try {
+    await api.ensurePageMetrics(book.id, false);
+    const report = await api.geometry(book.id);
+    for (const w of preflightOf(report)) {
+      if (w.kind === 'colour-art' && book.artMode === 'monochrome') continue;
+      toast.warn(w.text);
+    }
+  } catch {
+    // The notes are a courtesy: the book screen measures again and lists them on Export.
+  }
 }

@@ -31,7 +31,9 @@ export function newlyCompleted(
   const books: string[] = [];
   for (const job of jobs) {
     const before = seen.get(job.id);
-    if (seenList && before !== job.status && job.status === 'completed' && job.projectId) books.push(job.projectId);
+    // A stopped job can have changed its book too (a drawing paid for before Stop is kept as a version).
+    const ended = job.status === 'completed' || job.status === 'cancelled';
+    if (seenList && before !== job.status && ended && job.projectId) books.push(job.projectId);
     seen.set(job.id, job.status);
   }
   return books;

@@ -129,7 +129,10 @@ export function AuthorPicker(props: {
         aria-activedescendant={showList ? optionId(active) : undefined}
         value={open ? query : shownName}
         placeholder={loading ? t('authors.loading') : t('authors.searchOrCreate')}
-        disabled={props.disabled || creating}
+        disabled={props.disabled}
+        // Read-only, not disabled, while the new author is made, so the field keeps the focus.
+        readOnly={creating}
+        aria-busy={creating || undefined}
         onFocus={() => {
           setOpen(true);
           setQuery('');
@@ -142,7 +145,9 @@ export function AuthorPicker(props: {
           setActive(text.trim() !== '' ? 1 : 0);
         }}
         onKeyDown={(e) => {
-          if (e.key === 'Escape' && open) {
+          if (creating) {
+            if (e.key === 'Enter') e.preventDefault();
+          } else if (e.key === 'Escape' && open) {
             e.preventDefault();
             e.stopPropagation();
             e.nativeEvent.stopImmediatePropagation();
@@ -150,7 +155,8 @@ export function AuthorPicker(props: {
           } else if (e.key === 'ArrowDown' || e.key === 'ArrowUp') {
             e.preventDefault();
             setOpen(true);
-            setActive((a) => (a + (e.key === 'ArrowDown' ? 1 : -1) + count) % count);
+            // Stops at both ends: wrapping from a typed new name round to "Unassigned" lost the name on Enter.
+            setActive((a) => Math.min(count - 1, Math.max(0, a + (e.key === 'ArrowDown' ? 1 : -1))));
           } else if (e.key === 'Enter' && open) {
             e.preventDefault();
             choose(active);

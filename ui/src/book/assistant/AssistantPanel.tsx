@@ -30,6 +30,7 @@ import {
   type Span,
 } from './logic';
 import { groupSteps, mergeStep } from '../../lib/toolSteps';
+import { ToolAbout, ToolName } from './toolWords';
 import './assistant.css';
 
 const thousands = (n: number) => n.toLocaleString('en-US');
@@ -452,8 +453,8 @@ export function AssistantPanel(props: {
         <ul className="tool-list">
           {(tools ?? []).map((tool) => (
             <li key={tool.name}>
-              <code>{tool.name}</code> <EffectBadge effect={tool.effect} />
-              <p className="hint">{tool.description}</p>
+              <ToolName name={tool.name} /> <EffectBadge effect={tool.effect} />
+              <ToolAbout name={tool.name} />
             </li>
           ))}
         </ul>
@@ -477,8 +478,9 @@ export function ContextGauge(props: { used: number; window: number; model: strin
       <div className="gauge-track">
         <div className={`gauge-fill${bar.red ? ' red' : ''}`} style={{ width: `${bar.width}%` }} />
       </div>
+      {/* The raw token counts and the model's id stay in the title; the line says only how full it is. */}
       <span className="hint">
-        {t('assistant.context', { percent: gaugePercent(used, window) })} · {thousands(used)} / {thousands(window)} {model}
+        {used > 0 ? t('assistant.context', { percent: gaugePercent(used, window) }) : t('assistant.contextEmpty')}
       </span>
     </div>
   );

@@ -40,13 +40,14 @@ export function CardEditButton(props: { watch: EditWatchHandle; pageId: string }
   );
 }
 
-/** The composed prompt as an image model receives it, copied from the card's hover bar. */
-export function CardPromptCopy(props: { bookId: string; pageId: string }) {
+/** The composed prompt as an image model receives it, copied from the card's hover bar or its bottom bar. */
+export function CardPromptCopy(props: { bookId: string; pageId: string; inBar?: boolean }) {
   const t = useT();
   const composed = async () => {
     const answer = await api.composePrompt(props.bookId, props.pageId);
     return answer.empty ? '' : answer.text;
   };
+  if (props.inBar) return <PromptCopyButton label={null} variant="ghost" title={t('pages.fullPromptTitle')} getText={composed} />;
   return <PromptCopyButton appearance="hover" title={t('pages.fullPromptHoverTitle')} getText={composed} />;
 }
 

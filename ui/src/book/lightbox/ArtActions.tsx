@@ -2,10 +2,11 @@
 // title, drawing, choosing, pasting, copying and describing a picture, refining
 // the drawing with style references, switching between the drawing's candidates
 // and earlier drawings, its status and tools, and the print target.
-import { useEffect, useState } from 'react';
+import { useEffect, useRef, useState } from 'react';
 import { ChevronDown, ChevronRight, LoaderCircle } from 'lucide-react';
 import { useT } from '../../i18n/language';
-import { api, errorText } from '../../api/client';
+import { api, cancelJob, errorText, isActiveJob, pageDrawingCommands } from '../../api/client';
+import { useJobSnapshot } from '../../api/useJobs';
 import type { ComposedPrompt } from '../../api/commands';
 import type { Project } from '../../api/types';
 import { useToast } from '../../components/toast';
@@ -73,15 +74,35 @@ export function ArtActions(props: {
     };
   }, [store.id, page.id, revision]);
 
+  // The drawing of this page that runs now (started here, by a batch or by the assistant): Stop is offered
+  // where it was started, not only in the jobs sheet.
+  const drawingJob = useJobSnapshot().jobs.find(
+    (j) => j.projectId === store.id && j.pageId === page.id && pageDrawingCommands.has(j.command) && isActiveJob(j),
+  );
+  const stopAsked = useRef(false);
+  const stopDrawing = async (id: string) => {
+    stopAsked.current = true;
+    try {
+      await cancelJob(id);
+    } catch (e) {
+      toast.error(errorText(e));
+    }
+  };
+
   const act = async (kind: ArtBusy, run: () => Promise<Project | null>, done: string) => {
     props.setBusy(kind);
+    stopAsked.current = false;
     try {
       const doc = await run();
       if (doc) await store.replace(doc);
       toast.ok(done);
       return true;
     } catch (e) {
-      toast.error(errorText(e));
+      // A stop the user asked for is told as what became of the drawing, not as a failure.
+      if (stopAsked.current) {
+        toast.warn(errorText(e));
+        await store.refresh();
+      } else toast.error(errorText(e));
       return false;
     } finally {
       props.setBusy(null);
@@ -213,6 +234,16 @@ export function ArtActions(props: {
         >
           {drawn ? t('lightbox.regenerate') : t('lightbox.generate')}
         </Button>
+        {drawingJob && (
+          <Button
+            variant="danger"
+            busy={drawingJob.status === 'cancelling'}
+            title={t('lightbox.stopTitle')}
+            onClick={() => void stopDrawing(drawingJob.id)}
+          >
+            {t('lightbox.stop')}
+          </Button>
+        )}
         <Button busy={busy === 'replace'} disabled={locked} title={t('lightbox.choosePictureTitle')} onClick={() => void choosePicture()}>
           {t('lightbox.choosePicture')}
         </Button>

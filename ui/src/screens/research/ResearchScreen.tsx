@@ -98,12 +98,13 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
   const search = async (text: string, over: { scope?: ResearchScope; sort?: ResearchSort } = {}) => {
     const words = text.trim();
     if (words === '' || !begin('search')) return;
-    searches.current += 1;
+    const mine = (searches.current += 1);
     setDetails(new Map());
     setOpenAsin(null);
     setPeek(null);
     try {
       const reply = await api.amazonSearch(words, over.scope ?? scope, over.sort ?? sort, pages);
+      if (searches.current !== mine) return; // stopped, or another search began
       setReport(reply);
       setQuery(words);
       setSaved(false);
@@ -111,11 +112,18 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
       void askStatus();
       if (reply.blocked) toast.error(t('research.blockedToast'));
     } catch (e) {
-      toast.error(errorText(e));
-      setFailure(errorText(e));
+      if (searches.current === mine) {
+        toast.error(errorText(e));
+        setFailure(errorText(e));
+      }
     } finally {
-      end('search');
+      if (searches.current === mine) end('search');
     }
+  };
+  // Stop: the screen stops waiting for the results and is free again; what they bring is dropped.
+  const stopSearch = () => {
+    searches.current += 1;
+    end('search');
   };
 
   // A new department or ordering re-reads the shown report at once; the choice
@@ -179,7 +187,7 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
             <h1 className="screen-title">{t('research.title')}</h1>
             <p className="hint">{t('research.blurb')}</p>
           </div>
-          <Button title={t('research.libraryTitle')} onClick={() => setLibraryOpen(true)} ariaLabel={t('research.library')}>
+          <Button title={t('research.libraryTitle')} onClick={() => setLibraryOpen(true)}>
             <Library size={14} aria-hidden />
             {t('research.library')}
             {library.length > 0 && <span className="badge badge-neutral num">{library.length}</span>}
@@ -221,10 +229,13 @@ export default function ResearchScreen(props: { onClose: () => void; onUseSeed: 
           busy={busy}
           onSearch={() => void search(query)}
         />
-        {busy === 'search' && !report && (
+        {busy === 'search' && (
           <div className="row hint research-reading">
             <LoaderCircle size={16} className="spin" aria-hidden />
             {t('research.readingResults')}
+            <Button size="sm" onClick={stopSearch}>
+              {t('research.stopSearch')}
+            </Button>
           </div>
         )}
         {report && (

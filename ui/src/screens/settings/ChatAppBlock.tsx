@@ -2,7 +2,7 @@
 // draws them: opening it for sign-in, a one-word test, the browser profiles and
 // whether each is signed in, and the page selectors learned for chat pages.
 // Profiles and learned rows appear only when asked for.
-import { useState } from 'react';
+import { useRef, useState } from 'react';
 import { LoaderCircle } from 'lucide-react';
 import { api, errorText } from '../../api/client';
 import type { ChatProfile, JsonObject, LearnedRow } from '../../api/commands';
@@ -26,6 +26,7 @@ export interface ChatApp {
   learned: LearnedRow[];
   openSignIn: () => Promise<void>;
   test: () => Promise<void>;
+  stopTest: () => void;
   checkProfiles: () => Promise<void>;
   signIn: (index: number) => Promise<void>;
   showLearned: () => Promise<void>;
@@ -50,17 +51,25 @@ export function useChatApp(): ChatApp {
       failed(e);
     }
   };
+  // Counts the tests started; Stop stops waiting for the one running, and its answer is dropped.
+  const tests = useRef(0);
   const test = async () => {
+    const mine = (tests.current += 1);
     setTesting(true);
     try {
       const answer = await api.chatAsk(chatTestPrompt, false);
+      if (tests.current !== mine) return;
       const message = chatAnswerMessage(answer);
       toast.ok(t(message.key, message.params));
     } catch (e) {
-      failed(e);
+      if (tests.current === mine) failed(e);
     } finally {
-      setTesting(false);
+      if (tests.current === mine) setTesting(false);
     }
+  };
+  const stopTest = () => {
+    tests.current += 1;
+    setTesting(false);
   };
   const checkProfiles = async () => {
     setProfilesLoading(true);
@@ -97,7 +106,7 @@ export function useChatApp(): ChatApp {
       failed(e);
     }
   };
-  return { testing, profiles, profilesLoading, learned, openSignIn, test, checkProfiles, signIn, showLearned, forget };
+  return { testing, profiles, profilesLoading, learned, openSignIn, test, stopTest, checkProfiles, signIn, showLearned, forget };
 }
 
 export function ChatAppBlock(props: { view: JsonObject; chat: ChatApp; save: (patch: JsonObject) => Promise<boolean> }) {
@@ -114,6 +123,11 @@ export function ChatAppBlock(props: { view: JsonObject; chat: ChatApp; save: (pa
           {chat.testing && <LoaderCircle className="spin" size={14} aria-hidden />}
           {t('settings.test')}
         </Button>
+        {chat.testing && (
+          <Button variant="ghost" title={t('settings.chat.stopTestTitle')} onClick={chat.stopTest}>
+            {t('settings.chat.stopTest')}
+          </Button>
+        )}
       </div>
       <FieldRow label={t('settings.chat.profiles')} hint={t('settings.chat.profilesHint')}>
         <NumberInput

@@ -1,0 +1,21 @@
+import { describe, expect, it } from 'vitest';
+import { translateIn } from '../i18n/translate';
+import type { MessageKey } from '../i18n/en';
+import type { Params } from '../i18n/types';
+import { changeInWords } from './changeWords';
+
+const t = (key: MessageKey, params?: Params) => translateIn('en', key, params);
+
+describe('changeInWords', () => {
+  it.each([
+    ['listing.categories: 0 → 1 items', 'categories changed'],
+    ['pdf.blankPageBetween: true → false', 'blank page between changed'],
+    ['paper: "white" → "cream"', 'paper changed'],
+    ['pages[2] Fox.prompt: "" → "owl"', 'prompt of “Fox” changed'],
+    ['removed "Cat"', 'removed “Cat”'],
+    ['reordered pages', 'pages reordered'],
+    ['removed "A" (+1 more)', 'removed “A”, and 1 more change'],
+    ['keywords[3]: null → "x" (+2 more)', 'keywords changed, and 2 more changes'],
+    ['something odd', 'something odd'],
+  ])('%s', (line, words) => expect(changeInWords(line, t)).toBe(words));
+});
