@@ -52,6 +52,8 @@ SendOut step_or_nothing(chrome::CdpSession& session, std::string_view script)
 {
     try {
         return run_step_script(session, script);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -61,6 +63,8 @@ std::int64_t turns_or_unknown(chrome::CdpSession& session)
 {
     try {
         return count_turns(session);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return -1;
     }
@@ -70,6 +74,8 @@ StateOut state_or_empty(chrome::CdpSession& session)
 {
     try {
         return read_chat_state(session);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -79,6 +85,8 @@ std::string evaluate_or(chrome::CdpSession& session, std::string_view script, st
 {
     try {
         return session.evaluate(script);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return fallback;
     }
@@ -230,6 +238,8 @@ AttachOut attachments_or_empty(chrome::CdpSession& session)
 {
     try {
         return read_attachment_state(session);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -441,6 +451,8 @@ std::vector<std::vector<std::uint8_t>> capture_pictures(chrome::CdpSession& sess
                 throw Error("ignored a " + std::to_string(size.width) + "x" + std::to_string(size.height)
                     + " image \u2014 too small to be a page (under " + std::to_string(min_image) + "px)");
             kept.push_back(std::move(bytes));
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             last = std::current_exception();
         }
@@ -485,6 +497,8 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
     for (int attempt = 0;; ++attempt) {
         try {
             mark = run_page_script(session, ranking);
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             mark = Json::object();
         }
@@ -524,6 +538,8 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
             Json held;
             try {
                 held = run_page_script(session, chrome::script_call(held_source, {Json(k)}));
+            } catch (const chrome::BrowserGone&) {
+                throw;
             } catch (const std::exception&) {
                 held = Json::object();
             }
@@ -624,6 +640,8 @@ void enter_chatgpt_project(chrome::CdpSession& session, const std::string& addre
         return;
     try {
         session.wait_for_load();
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         // A slow page is probed below like any other.
     }
@@ -679,6 +697,8 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
         session = chrome::activate_tab(request.launch, host, address);
         try {
             session.wait_for_load();
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             // The composer probe below waits for the page.
         }
@@ -692,6 +712,8 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
         FindOut probe;
         try {
             probe = run_probe_script(session);
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             probe = {};
         }
