@@ -69,10 +69,24 @@ export async function chatSite() {
 /**
  * The research browser program for the settings' `browserPath`: a wrapper in
  * `folder` that runs Debian's Chromium headless, with ChatGPT's host sent to
- * `site` and nothing else reachable by name.
+ * `site` and nothing else reachable by name. The program drives it over a
+ * channel of its own; with `watch` the test may also reach it, on a port the
+ * browser picks and writes to "DevToolsActivePort" in its profile folder
+ * (see `watchedBrowser`), to play the user in it.
  */
-export function researchBrowser(folder, site) {
-  return mappedChromium(path.join(folder, "research-chromium"), [CHAT_HOST], site.port, site.spki);
+export function researchBrowser(folder, site, { watch = false } = {}) {
+  const extra = watch ? ["--remote-debugging-port=0"] : [];
+  return mappedChromium(path.join(folder, "research-chromium"), [CHAT_HOST], site.port, site.spki, extra);
+}
+
+/** The debugging port a watched research browser wrote into `profile`, once it has. */
+export function watchedBrowser(profile) {
+  try {
+    const port = Number(readFileSync(path.join(profile, "DevToolsActivePort"), "utf8").split("\n")[0]);
+    return port > 0 ? port : undefined;
+  } catch {
+    return undefined;
+  }
 }
 
 /** The ids of the browser processes whose profile folder lies inside `appData`. */

@@ -26,13 +26,17 @@ export function testCertificate(hosts) {
   }
 }
 
-/** Writes the wrapper at `file`: `hosts` go to the stand-in at 127.0.0.1:`port`. */
-export function mappedChromium(file, hosts, port, spki) {
+/**
+ * Writes the wrapper at `file`: `hosts` go to the stand-in at 127.0.0.1:`port`.
+ * `extra` switches come after the program's own.
+ */
+export function mappedChromium(file, hosts, port, spki, extra = []) {
   const rules = [...hosts.map((h) => `MAP ${h} 127.0.0.1:${port}`), "MAP * ~NOTFOUND", "EXCLUDE 127.0.0.1"].join(", ");
   writeFileSync(
     file,
     `#!/bin/sh\nexec ${process.env.FOLVYN_CHROMIUM || "/usr/bin/chromium"} --headless=new --no-sandbox --disable-gpu ` +
-      `--disable-dev-shm-usage '--host-resolver-rules=${rules}' '--ignore-certificate-errors-spki-list=${spki}' "$@"\n`,
+      `--disable-dev-shm-usage '--host-resolver-rules=${rules}' '--ignore-certificate-errors-spki-list=${spki}' "$@"` +
+      `${extra.map((x) => ` '${x}'`).join("")}\n`,
   );
   chmodSync(file, 0o755);
   return file;

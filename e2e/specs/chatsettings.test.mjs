@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { eventually, failCommand, invoke, openApp, patient, screenshot } from "../lib/ui.mjs";
-import { CHAT_HOST, chatSite, researchBrowser, stopResearchBrowsers } from "../lib/chatsite.mjs";
+import { CHAT_HOST, chatSite, researchBrowser, stopResearchBrowsers, watchedBrowser } from "../lib/chatsite.mjs";
 import { freePort } from "../lib/testhost.mjs";
 
 const section = (page, title) => page.locator("section.card", { has: page.getByRole("heading", { name: title, exact: true }) });
@@ -29,15 +29,16 @@ async function onSettings({ lang, viewport, settings }, body) {
   }
 }
 
-/** The research browser on `port`, reached the way the program reaches it, and its stand-in chat tab. */
-async function chatTab(port) {
+/** The research browser of the profile folder `profile`, reached as the user would use it, and its stand-in chat tab. */
+async function chatTab(profile) {
   let browser;
   let tab;
   await eventually(async () => {
-    browser ??= await chromium.connectOverCDP(`http://127.0.0.1:${port}`).catch(() => undefined);
+    const port = watchedBrowser(profile);
+    browser ??= port ? await chromium.connectOverCDP(`http://127.0.0.1:${port}`).catch(() => undefined) : undefined;
     tab = browser?.contexts().flatMap((c) => c.pages()).find((p) => new URL(p.url()).host === CHAT_HOST);
     return Boolean(tab);
-  }, 30000, `a ${CHAT_HOST} tab on port ${port}`);
+  }, 30000, `a ${CHAT_HOST} tab in ${profile}`);
   const cdp = await browser.newBrowserCDPSession();
   const windowOf = async () => {
     const own = await tab.context().newCDPSession(tab);
@@ -63,16 +64,16 @@ test("ChatGPT opens for sign-in, answers the test, and its profiles are checked,
   const port = await freePort();
   const settings = {
     imageSource: "chat-app",
-    browserPath: researchBrowser(folder, site),
+    browserPath: researchBrowser(folder, site, { watch: true }),
     browserPort: port,
     browserProfiles: 2,
     browserWindow: "offscreen",
   };
   try {
-    await onSettings({ settings, viewport: { width: 1280, height: 2400 } }, async ({ page, errors }) => {
+    await onSettings({ settings, viewport: { width: 1280, height: 2400 } }, async ({ page, errors, host }) => {
       const image = section(page, "Image generation");
       await image.getByRole("button", { name: "Open and sign in" }).click();
-      const first = await chatTab(port);
+      const first = await chatTab(path.join(host.appData, "browser-profile"));
       try {
         // The window is brought on screen so that the user can sign in; here the test signs in for them.
         await eventually(async () => (await first.windowOf()).windowState === "maximized", 15000, "the window shown");
@@ -109,7 +110,7 @@ test("ChatGPT opens for sign-in, answers the test, and its profiles are checked,
       await two.getByRole("button", { name: "Sign in" }).click();
       await page.getByText("Profile 2 is open — sign in there, then press Check profiles").waitFor({ timeout: patient(30000) });
       // The check left a chat tab of its own in that browser; the user signs in wherever the page asks.
-      const second = await chatTab(port + 1);
+      const second = await chatTab(path.join(host.appData, "browser-profile-2"));
       try {
         for (const tab of second.browser.contexts().flatMap((c) => c.pages())) {
           const login = tab.getByRole("button", { name: "Log in" });

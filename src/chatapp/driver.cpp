@@ -53,6 +53,8 @@ SendOut step_or_nothing(chrome::CdpSession& session, std::string_view script)
 {
     try {
         return run_step_script(session, script);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -62,6 +64,8 @@ std::int64_t turns_or_unknown(chrome::CdpSession& session)
 {
     try {
         return count_turns(session);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return -1;
     }
@@ -71,6 +75,8 @@ StateOut state_or_empty(chrome::CdpSession& session)
 {
     try {
         return read_chat_state(session);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -80,6 +86,8 @@ std::string evaluate_or(chrome::CdpSession& session, std::string_view script, st
 {
     try {
         return session.evaluate(script);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return fallback;
     }
@@ -231,6 +239,8 @@ AttachOut attachments_or_empty(chrome::CdpSession& session)
 {
     try {
         return read_attachment_state(session);
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -475,6 +485,8 @@ std::vector<std::vector<std::uint8_t>> capture_pictures(chrome::CdpSession& sess
             if (std::min(size.width, size.height) < min_image)
                 throw Error(too_small_text(size.width, size.height, min_image));
             kept.push_back(std::move(bytes));
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             last = std::current_exception();
         }
@@ -519,6 +531,8 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
     for (int attempt = 0;; ++attempt) {
         try {
             mark = run_page_script(session, ranking);
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             mark = Json::object();
         }
@@ -558,6 +572,8 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
             Json held;
             try {
                 held = run_page_script(session, chrome::script_call(held_source, {Json(k)}));
+            } catch (const chrome::BrowserGone&) {
+                throw;
             } catch (const std::exception&) {
                 held = Json::object();
             }
@@ -658,6 +674,8 @@ void enter_chatgpt_project(chrome::CdpSession& session, const std::string& addre
         return;
     try {
         session.wait_for_load();
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         // A slow page is probed below like any other.
     }
@@ -715,6 +733,8 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
         session = chrome::activate_tab(request.launch, host, address);
         try {
             session.wait_for_load();
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             // The composer probe below waits for the page.
         }
@@ -728,6 +748,8 @@ ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTiming
         FindOut probe;
         try {
             probe = run_probe_script(session);
+        } catch (const chrome::BrowserGone&) {
+            throw;
         } catch (const std::exception&) {
             probe = {false, "", false}; // a page that runs no script has not loaded
         }

@@ -29,6 +29,8 @@ std::string evaluate_wrapped(chrome::CdpSession& session, std::string_view scrip
 {
     try {
         return session.evaluate(wrap_script(script));
+    } catch (const chrome::BrowserGone&) {
+        throw;
     } catch (const std::exception&) {
         rethrow_with_context("page script `" + script_label(script) + "` failed");
     }

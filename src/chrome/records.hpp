@@ -13,20 +13,22 @@
 
 namespace folvyn::chrome {
 
-// One debuggable target as "/json/list" and "/json/new" describe it.
+// One tab of the browser. The program reaches tabs only through its own
+// channel, so web_socket_debugger_url is always empty; the key stays in the
+// records the window receives.
 struct Target {
     std::string id;
     std::string title;
     std::string url;
     std::string type; // "page" for an ordinary tab
-    std::string web_socket_debugger_url; // empty when the target offers no debugger
+    std::string web_socket_debugger_url;
     bool operator==(const Target&) const = default;
 };
 
 // What the browser commands answer about the first profile's browser.
 struct BrowserStatus {
     bool running = false;
-    std::string version; // "" when the debugging port did not answer as a browser
+    std::string version; // "" when the program's browser of the profile does not run
     std::string binary; // the executable a launch would start, "" when none is found
     std::uint16_t port = 0;
     std::string profile;

@@ -1,34 +1,15 @@
 #include "chrome/session.hpp"
 
-#include "base/error.hpp"
-#include "base/url.hpp"
-#include "json/json_parse.hpp"
+#include "chrome/transport.hpp"
 
-#include <boost/asio/connect.hpp>
-#include <boost/asio/io_context.hpp>
-#include <boost/asio/ip/tcp.hpp>
-#include <boost/beast/core/buffers_to_string.hpp>
-#include <boost/beast/core/flat_buffer.hpp>
-#include <boost/beast/core/tcp_stream.hpp>
-#include <boost/beast/websocket/error.hpp>
-#include <boost/beast/websocket/stream.hpp>
-
-#include <functional>
-#include <memory>
-#include <optional>
 #include <thread>
 
 namespace folvyn::chrome {
 
-namespace asio = boost::asio;
-namespace beast = boost::beast;
-namespace websocket = beast::websocket;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// What a browser may send in one message; a larger one fails the connection.
-constexpr std::size_t max_message_bytes = 64u << 20;
 constexpr auto load_poll = std::chrono::milliseconds(200);
 
 std::string seconds_text(std::chrono::milliseconds limit)
@@ -41,256 +22,93 @@ std::string method_error(std::string_view method, std::string_view reason)
     return std::string(method) + ": " + std::string(reason);
 }
 
-} // namespace
-
-// One WebSocket with its own io_context, driven from the caller's thread:
-// each wait runs the context until the operation completes or its deadline
-// passes. A read that outlives its deadline stays pending and is finished by
-// the next wait, so a late message is not lost and the stream stays whole.
-struct CdpSession::Connection {
-    asio::io_context context;
-    beast::flat_buffer buffer;
-    websocket::stream<beast::tcp_stream> socket{context};
-    bool reading = false;
-    std::optional<beast::error_code> read_result;
-    std::string outgoing;
-    bool ended = false;
-
-    ~Connection()
-    {
-        beast::error_code ignored;
-        beast::get_lowest_layer(socket).socket().close(ignored);
-        // Let the cancelled operations finish while their state is alive.
-        context.restart();
-        context.poll();
-    }
-
-    // Runs the context until done() or the deadline; true when done.
-    bool run_until(const std::function<bool()>& done, Clock::time_point deadline)
-    {
-        context.restart();
-        while (!done()) {
-            if (context.run_one_until(deadline) == 0 && (Clock::now() >= deadline || context.stopped()))
-                break;
-        }
-        return done();
-    }
-
-    enum class Got { text, other, closed_by_browser, ended, failed, timed_out };
-    struct Received {
-        Got got;
-        std::string text;
-        beast::error_code error;
-    };
-
-    Received receive(Clock::time_point deadline)
-    {
-        if (ended)
-            return {Got::ended, {}, {}};
-        if (!reading) {
-            buffer.clear();
-            read_result.reset();
-            reading = true;
-            socket.async_read(buffer, [this](beast::error_code error, std::size_t) {
-                reading = false;
-                read_result = error;
-            });
-        }
-        if (!run_until([this] { return read_result.has_value(); }, deadline))
-            return {Got::timed_out, {}, {}};
-        beast::error_code error = *read_result;
-        read_result.reset();
-        if (!error) {
-            if (!socket.got_text())
-                return {Got::other, {}, {}};
-            return {Got::text, beast::buffers_to_string(buffer.data()), {}};
-        }
-        ended = true;
-        if (error == websocket::error::closed)
-            return {Got::closed_by_browser, {}, error};
-        if (error == asio::error::eof || error == asio::error::connection_reset ||
-            error == asio::error::connection_aborted || error == asio::error::broken_pipe ||
-            error == asio::error::operation_aborted || error == beast::error::timeout)
-            return {Got::ended, {}, error};
-        return {Got::failed, {}, error};
-    }
-
-    // Writes one text message; throws the reason as text when it cannot.
-    void send_text(std::string text, Clock::time_point deadline)
-    {
-        if (ended)
-            throw Error("the connection has ended");
-        // The bytes and the result outlive this call when it gives up before the write does.
-        outgoing = std::move(text);
-        auto result = std::make_shared<std::optional<beast::error_code>>();
-        socket.text(true);
-        socket.async_write(asio::buffer(outgoing), [result](beast::error_code error, std::size_t) { *result = error; });
-        if (!run_until([&result] { return result->has_value(); }, deadline)) {
-            // A half-written frame cannot be taken back: the stream is done.
-            ended = true;
-            beast::error_code ignored;
-            beast::get_lowest_layer(socket).socket().close(ignored);
-            throw Error("the message could not be written in time");
-        }
-        if (**result) {
-            ended = true;
-            throw Error((*result)->message());
-        }
-    }
-};
-
-namespace {
-
-void open_connection(CdpSession::Connection& connection, std::string_view address, std::chrono::milliseconds limit);
-
-} // namespace
-
-CdpSession CdpSession::connect(std::string_view address, SessionLimits limits)
+// What the program was doing with the page when it went, in the user's words.
+std::string activity(std::string_view method)
 {
-    auto connection = std::make_unique<Connection>();
-    try {
-        open_connection(*connection, address, limits.connect);
-    } catch (...) {
-        rethrow_with_context("cannot attach to the browser tab");
-    }
-    return CdpSession(std::move(connection), limits);
-}
-
-namespace {
-
-// Runs one step of the opening; its handler may outlive a step that timed out.
-template <class Operation>
-beast::error_code run_step(CdpSession::Connection& connection, Clock::time_point deadline, Operation start)
-{
-    auto result = std::make_shared<std::optional<beast::error_code>>();
-    start([result](beast::error_code error, auto&&...) { *result = error; });
-    if (!connection.run_until([&result] { return result->has_value(); }, deadline))
-        return beast::error::timeout;
-    return **result;
-}
-
-void open_connection(CdpSession::Connection& connection, std::string_view address, std::chrono::milliseconds limit)
-{
-    auto parts = parse_url(address);
-    if (!parts || parts->scheme != "ws" || parts->host.empty())
-        throw Error("not a ws address: " + std::string(address));
-    std::string port = std::to_string(parts->port.value_or(80));
-    std::string target = parts->path.empty() ? "/" : parts->path;
-    if (!parts->query.empty())
-        target += "?" + parts->query;
-    auto deadline = Clock::now() + limit;
-
-    asio::ip::tcp::resolver resolver(connection.context);
-    auto endpoints = std::make_shared<asio::ip::tcp::resolver::results_type>();
-    if (auto error = run_step(connection, deadline, [&](auto handler) {
-            resolver.async_resolve(parts->host, port,
-                [endpoints, handler](beast::error_code error, asio::ip::tcp::resolver::results_type results) {
-                    *endpoints = std::move(results);
-                    handler(error);
-                });
-        })) {
-        resolver.cancel();
-        throw Error(error == beast::error::timeout ? "looking up " + parts->host + " timed out" : error.message());
-    }
-
-    auto& stream = beast::get_lowest_layer(connection.socket);
-    stream.expires_at(deadline);
-    if (auto error = run_step(connection, deadline + std::chrono::seconds(1),
-            [&](auto handler) { stream.async_connect(*endpoints, handler); }))
-        throw Error(error == beast::error::timeout ? "the connection timed out" : error.message());
-
-    connection.socket.read_message_max(max_message_bytes);
-    std::string host = (parts->host.find(':') != std::string::npos ? "[" + parts->host + "]" : parts->host) + ":" + port;
-    if (auto error = run_step(connection, deadline + std::chrono::seconds(1),
-            [&](auto handler) { connection.socket.async_handshake(host, target, handler); }))
-        throw Error(error == beast::error::timeout ? "the browser did not answer the upgrade in time" : error.message());
-    // From here on each wait has its own deadline; the socket must not expire under a pending read.
-    stream.expires_never();
+    if (method == "Page.navigate")
+        return "a page was loading";
+    if (method == "Runtime.evaluate")
+        return "the program was working in the page";
+    if (method == "Page.captureScreenshot")
+        return "the page was being captured";
+    if (method.starts_with("Input."))
+        return "the program was typing into the page";
+    return "waiting for " + std::string(method);
 }
 
 } // namespace
 
-CdpSession::CdpSession(std::unique_ptr<Connection> connection, SessionLimits limits)
-    : m_connection(std::move(connection))
+CdpSession::CdpSession(std::shared_ptr<Transport> transport, std::string session, SessionLimits limits)
+    : m_transport(std::move(transport))
+    , m_session(std::move(session))
     , m_limits(limits)
 {
 }
 
 CdpSession::CdpSession(CdpSession&&) noexcept = default;
-CdpSession& CdpSession::operator=(CdpSession&&) noexcept = default;
-CdpSession::~CdpSession() = default;
 
-void CdpSession::close() noexcept { m_connection.reset(); }
-
-std::uint64_t CdpSession::send_command(std::string_view method, Json params)
+CdpSession& CdpSession::operator=(CdpSession&& other) noexcept
 {
-    std::uint64_t id = m_next_id++;
-    Json message = {{"id", id}, {"method", std::string(method)}, {"params", std::move(params)}};
-    try {
-        if (!m_connection)
-            throw Error("the connection was closed");
-        m_connection->send_text(message.dump(-1, ' ', false, Json::error_handler_t::replace), Clock::now() + m_limits.call);
-    } catch (const Error&) {
-        rethrow_with_context(method_error(method, "the browser connection dropped"));
+    if (this != &other) {
+        close();
+        m_transport = std::move(other.m_transport);
+        m_session = std::move(other.m_session);
+        m_limits = other.m_limits;
     }
-    return id;
+    return *this;
 }
 
-void CdpSession::send(std::string_view method, Json params) { send_command(method, std::move(params)); }
+CdpSession::~CdpSession() { close(); }
 
-namespace {
-
-// The id of a reply, when the message is one: an object whose "id" is a
-// non-negative whole number (1.0 and "1" are not ids).
-std::optional<std::uint64_t> reply_id(const Json& message)
+void CdpSession::close() noexcept
 {
-    if (!message.is_object())
-        return std::nullopt;
-    auto id = message.find("id");
-    if (id == message.end() || !id->is_number_unsigned())
-        return std::nullopt;
-    return id->get<std::uint64_t>();
+    if (m_transport && !m_session.empty() && m_transport->alive(m_session)) {
+        // The tab stays open; only this session goes. The reply is not needed.
+        m_transport->send({}, "Target.detachFromTarget", {{"sessionId", m_session}},
+            Clock::now() + std::chrono::seconds(5));
+    }
+    m_transport.reset();
 }
 
-} // namespace
+bool CdpSession::alive() const { return m_transport && m_transport->alive(m_session); }
+
+void CdpSession::throw_gone(std::string_view method) const
+{
+    throw BrowserGone("the browser closed (or the tab was closed) while " + activity(method));
+}
+
+void CdpSession::send(std::string_view method, Json params)
+{
+    if (!m_transport || !m_transport->send(m_session, method, std::move(params), Clock::now() + m_limits.call))
+        throw_gone(method);
+}
 
 Json CdpSession::call(std::string_view method, Json params)
 {
-    std::uint64_t id = send_command(method, std::move(params));
-    auto deadline = Clock::now() + m_limits.call;
-    using Got = Connection::Got;
-    for (;;) {
-        auto received = m_connection->receive(deadline);
-        switch (received.got) {
-        case Got::timed_out:
-            throw Error(method_error(method, "timed out after " + seconds_text(m_limits.call)));
-        case Got::closed_by_browser:
-            throw Error("the browser closed the connection");
-        case Got::ended:
-            throw Error(method_error(method, "the browser stopped responding"));
-        case Got::failed:
-            throw_with_cause("the browser connection failed", received.error.message());
-        case Got::other:
-            continue;
-        case Got::text:
-            break;
-        }
-        Json message;
-        try {
-            message = parse_json_value(received.text);
-        } catch (const Error&) {
-            continue;
-        }
-        if (reply_id(message) != id)
-            continue;
-        if (auto error = message.find("error"); error != message.end() && !error->is_null()) {
-            auto text = error->is_object() ? error->find("message") : error->end();
-            bool has_text = error->is_object() && text != error->end() && text->is_string();
-            throw Error(method_error(method, has_text ? text->get<std::string>() : "unknown error"));
-        }
-        auto result = message.find("result");
-        return result == message.end() ? Json() : std::move(*result);
+    if (!m_transport)
+        throw_gone(method);
+    auto answer = m_transport->call(m_session, method, std::move(params), Clock::now() + m_limits.call);
+    switch (answer.outcome) {
+    case Transport::Outcome::gone:
+        throw_gone(method);
+    case Transport::Outcome::timed_out:
+        throw Error(method_error(method, "timed out after " + seconds_text(m_limits.call)));
+    case Transport::Outcome::too_large:
+        throw Error(method_error(method, "the browser's reply was too large"));
+    case Transport::Outcome::reply:
+        break;
     }
+    Json& message = answer.message;
+    if (auto error = message.find("error"); error != message.end() && !error->is_null()) {
+        auto text = error->is_object() ? error->find("message") : error->end();
+        bool has_text = error->is_object() && text != error->end() && text->is_string();
+        // A session the browser no longer knows is a tab that has gone.
+        if (has_text && !m_transport->alive(m_session))
+            throw_gone(method);
+        throw Error(method_error(method, has_text ? text->get<std::string>() : "unknown error"));
+    }
+    auto result = message.find("result");
+    return result == message.end() ? Json() : std::move(*result);
 }
 
 namespace {
@@ -351,7 +169,10 @@ void CdpSession::wait_for_load()
         std::string state;
         try {
             state = evaluate("document.readyState");
+        } catch (const BrowserGone&) {
+            throw BrowserGone("the browser closed (or the tab was closed) while a page was loading");
         } catch (const Error&) {
+            // A page between documents has no context to evaluate in yet.
             state = "loading";
         }
         if (state == "complete" || state == "interactive")

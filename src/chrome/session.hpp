@@ -1,22 +1,23 @@
 #pragma once
 
-// A DevTools-protocol connection to one tab, or to the browser as a whole,
-// over the target's WebSocket (RFC 6455, Boost.Beast over plain TCP).
+// A DevTools-protocol session with one tab, or with the browser as a whole,
+// on the debugging channel of a browser the program started
+// (chrome/transport.hpp).
 //
 // One task uses a session at a time: each operation sends one command and
-// reads until its reply, so commands never overlap. Every wait is bounded
-// on the calling thread: the connection 10 s, a command 60 s from the end of
-// its send, a page load 45 s past its first check. A received message may be
-// at most 64 MiB. The session stays usable after an error reply, a script
-// error or a time-out (a late reply is recognised by its id and skipped);
-// after the connection failed or the browser closed it, every later call
-// fails. Destroying the session closes the TCP connection; the program never
-// sends a close message of its own.
+// waits for its reply, so its commands never overlap; other sessions on the
+// same channel run alongside. Every wait is bounded on the calling thread: a
+// command 60 s from the end of its send, a page load 45 s past its first
+// check. The session stays usable after an error reply, a script error or a
+// time-out (a late reply is recognised by its id and dropped). When the
+// browser is gone or the tab was closed, the waiting call and every later
+// one end at once with BrowserGone. Destroying a tab's session detaches
+// from the tab; the tab stays open.
 
+#include "base/error.hpp"
 #include "json/json_text.hpp"
 
 #include <chrono>
-#include <cstdint>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -24,34 +25,42 @@
 
 namespace folvyn::chrome {
 
+class Transport;
+
+// The browser exited or was closed, or the tab was closed, while a call
+// needed it: "the browser closed (or the tab was closed) while <what>".
+// Waiting loops that treat a failed look at the page as "nothing yet" let
+// this one through, so the whole operation ends at once.
+class BrowserGone : public Error {
+public:
+    using Error::Error;
+};
+
 struct SessionLimits {
-    std::chrono::milliseconds connect{std::chrono::seconds(10)};
     std::chrono::milliseconds call{std::chrono::seconds(60)};
     std::chrono::milliseconds page_load{std::chrono::seconds(45)};
 };
 
 class CdpSession {
 public:
-    // Opens the WebSocket at a debugger address as the browser gave it
-    // (ws://host:port/path). Throws Error "cannot attach to the browser tab"
-    // with the cause (address, lookup, connection, handshake or time-out).
-    static CdpSession connect(std::string_view address, SessionLimits limits = {});
+    // A session on a channel: `session` is the tab's session id, or "" for
+    // the browser itself.
+    CdpSession(std::shared_ptr<Transport> transport, std::string session, SessionLimits limits = {});
 
     CdpSession(CdpSession&&) noexcept;
     CdpSession& operator=(CdpSession&&) noexcept;
     ~CdpSession();
 
-    // Sends {"id", "method", "params"} and waits for the reply with that id,
-    // skipping events, other ids and messages that are not JSON text. Gives
-    // the reply's "result" (null when it has none). Throws Error: "<method>:
-    // <error.message>" (or "unknown error"), "<method>: timed out after 60s",
-    // "<method>: the browser connection dropped" (the send failed, with the
-    // cause), "the browser closed the connection", "<method>: the browser
-    // stopped responding", "the browser connection failed" (with the cause).
+    // Sends {"id", "method", "params"} and waits for the reply with that id.
+    // Gives the reply's "result" (null when it has none). Throws Error:
+    // "<method>: <error.message>" (or "unknown error"), "<method>: timed out
+    // after 60s", "<method>: the browser's reply was too large", or
+    // BrowserGone.
     Json call(std::string_view method, Json params = Json::object());
 
     // Sends one command without waiting for its reply (for "Browser.close",
-    // after which the browser may never answer).
+    // after which the browser may never answer). Throws BrowserGone when it
+    // cannot be sent.
     void send(std::string_view method, Json params = Json::object());
 
     // Runtime.evaluate with returnByValue and awaitPromise: the value of the
@@ -66,7 +75,8 @@ public:
     // <errorText>" when the browser refuses the address.
     void navigate(std::string_view address);
     // Until document.readyState is "interactive" or "complete"; throws "the
-    // page never finished loading" after the page-load limit.
+    // page never finished loading" after the page-load limit, and
+    // BrowserGone at once when the tab or the browser goes meanwhile.
     void wait_for_load();
 
     // Page.captureScreenshot as PNG, the whole page beyond the viewport when
@@ -74,22 +84,18 @@ public:
     // "Page.captureScreenshot: the browser sent no picture" without one.
     std::string screenshot_base64(bool full_page);
 
-    // Closes the connection now (also done by the destructor).
+    // Whether the browser and (for a tab) the tab are still there.
+    bool alive() const;
+
+    // Detaches now (also done by the destructor).
     void close() noexcept;
 
-    // The id the next command will carry: 1 on a new session, one more after
-    // every call, failed or not.
-    std::uint64_t next_id() const { return m_next_id; }
-
-    struct Connection; // the socket and its event loop, opaque to callers
-
 private:
-    CdpSession(std::unique_ptr<Connection> connection, SessionLimits limits);
-    std::uint64_t send_command(std::string_view method, Json params);
+    [[noreturn]] void throw_gone(std::string_view method) const;
 
-    std::unique_ptr<Connection> m_connection;
+    std::shared_ptr<Transport> m_transport;
+    std::string m_session;
     SessionLimits m_limits;
-    std::uint64_t m_next_id = 1;
 };
 
 // "(<function>)(<argument>, ...)": a page script that calls a function with

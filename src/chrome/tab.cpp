@@ -23,14 +23,13 @@ bool is_work_tab(const Target& target)
 template <class Choose>
 std::optional<Target> first_tab(const std::vector<Target>& targets, Choose choose)
 {
-    auto found = std::find_if(targets.begin(), targets.end(),
-        [&](const Target& target) { return !target.web_socket_debugger_url.empty() && choose(target); });
+    auto found = std::find_if(targets.begin(), targets.end(), choose);
     return found == targets.end() ? std::nullopt : std::optional<Target>(*found);
 }
 
-CdpSession connect_enabled(const Target& target)
+CdpSession connect_enabled(const settings::BrowserLaunch& launch, const Target& target)
 {
-    CdpSession session = CdpSession::connect(target.web_socket_debugger_url);
+    CdpSession session = attach_to_tab(launch, target);
     session.call("Page.enable");
     return session;
 }
@@ -40,10 +39,10 @@ CdpSession connect_enabled(const Target& target)
 CdpSession connect_browser_tab(const settings::BrowserLaunch& launch, std::optional<std::string_view> address)
 {
     launch_browser(launch);
-    auto target = first_tab(list_browser_targets(launch.port), is_work_tab);
+    auto target = first_tab(list_browser_targets(launch), is_work_tab);
     if (!target)
-        target = open_browser_tab("about:blank", launch.port);
-    CdpSession session = connect_enabled(*target);
+        target = open_browser_tab("about:blank", launch);
+    CdpSession session = connect_enabled(launch, *target);
     if (address)
         session.navigate(*address);
     return session;
@@ -54,15 +53,17 @@ CdpSession activate_tab(const settings::BrowserLaunch& launch, std::string_view 
     launch_browser(launch);
     std::string bare = "://" + std::string(host);
     std::string with_www = "://www." + std::string(host);
-    auto target = first_tab(list_browser_targets(launch.port), [&](const Target& t) {
+    auto target = first_tab(list_browser_targets(launch), [&](const Target& t) {
         return t.url.find(bare) != std::string::npos || t.url.find(with_www) != std::string::npos;
     });
     bool existed = target.has_value();
     if (!target)
-        target = open_browser_tab(address, launch.port);
-    CdpSession session = connect_enabled(*target);
+        target = open_browser_tab(address, launch);
+    CdpSession session = connect_enabled(launch, *target);
     try {
         session.call("Target.activateTarget", {{"targetId", target->id}});
+    } catch (const BrowserGone&) {
+        throw;
     } catch (const Error&) {
         // Bringing the tab forward is a courtesy; the tab works behind others too.
     }

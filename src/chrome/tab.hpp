@@ -1,8 +1,8 @@
 #pragma once
 
 // The entry points to a tab of one profile's browser. Each call makes sure
-// the browser runs (launch_browser: started when its port does not answer),
-// lists the tabs afresh and connects a new session that belongs to the
+// the program's browser runs (launch_browser: started when it does not),
+// lists the tabs afresh and attaches a new session that belongs to the
 // caller; nothing is shared between calls.
 
 #include "chrome/session.hpp"
@@ -14,14 +14,14 @@
 
 namespace folvyn::chrome {
 
-// A tab for general work: the first tab with a debugger whose address
-// (trimmed) is empty, "about:blank", the browser's new-tab page, its error
-// page or an Amazon store page, else a new blank tab. The Page domain is enabled; with an
+// A tab for general work: the first tab whose address (trimmed) is empty,
+// "about:blank", the browser's new-tab page, its error page or an Amazon
+// store page, else a new blank tab. The Page domain is enabled; with an
 // address the tab is navigated to it and loaded. Errors of every step pass
 // through unchanged.
 CdpSession connect_browser_tab(const settings::BrowserLaunch& launch, std::optional<std::string_view> address);
 
-// The tab of a chat web app: the first tab with a debugger whose address
+// The tab of a chat web app: the first tab whose address
 // contains "://<host>" or "://www.<host>", else a new tab at `address`. The
 // Page domain is enabled and the tab brought to the front; an existing tab
 // is waited for until it has loaded, a new one is given back at once.

@@ -19,6 +19,8 @@ void call_ignoring_failure(CdpSession& browser, std::string_view method, Json pa
 {
     try {
         browser.call(method, std::move(params));
+    } catch (const BrowserGone&) {
+        throw;
     } catch (const Error&) {
     }
 }
@@ -30,6 +32,8 @@ void place_window(CdpSession& browser, const Target& target, settings::BrowserWi
         Json reply = browser.call("Browser.getWindowForTarget", {{"targetId", target.id}});
         if (reply.is_object() && reply.contains("windowId"))
             window = reply["windowId"];
+    } catch (const BrowserGone&) {
+        throw;
     } catch (const Error&) {
         return;
     }
@@ -52,11 +56,8 @@ void place_window(CdpSession& browser, const Target& target, settings::BrowserWi
 
 void set_browser_window_state(const settings::BrowserLaunch& launch, settings::BrowserWindowMode mode)
 {
-    BrowserEndpoint endpoint = read_browser_endpoint(launch.port);
-    if (endpoint.web_socket_debugger_url.empty())
-        throw Error("the browser is not running");
-    CdpSession browser = CdpSession::connect(endpoint.web_socket_debugger_url);
-    for (const Target& target : list_browser_targets(launch.port))
+    CdpSession browser = browser_session(launch);
+    for (const Target& target : list_browser_targets(launch))
         place_window(browser, target, mode);
 }
 

@@ -5,12 +5,12 @@
 namespace folvyn::chrome {
 
 // Puts every browser window that holds a page into the mode, through the
-// browser-wide debugger: "normal" maximised and its tab brought forward,
+// browser-wide session: "normal" maximised and its tab brought forward,
 // "offscreen" at -32000,-32000 sized 1280x900, "minimized" minimised. Never
-// starts the browser. Throws the endpoint's Error when nothing answers,
-// ForeignAnswer, "the browser is not running" when the version record offers
-// no browser-wide debugger, or the connection's Error; the window calls'
-// own failures are ignored (a tab whose window cannot be found is skipped).
+// starts the browser. Throws "the browser is not running" when the program's
+// browser of the profile does not run, and BrowserGone when it goes
+// meanwhile; the window calls' own failures are ignored (a tab whose window
+// cannot be found is skipped).
 void set_browser_window_state(const settings::BrowserLaunch& launch, settings::BrowserWindowMode mode);
 
 } // namespace folvyn::chrome

@@ -12,7 +12,7 @@
 #include "chatapp/page.hpp"
 #include "chatapp/records.hpp"
 #include "chatapp/selectors.hpp"
-#include "chrome/endpoints.hpp"
+#include "chrome/launch.hpp"
 #include "chrome/tab.hpp"
 #include "chrome/window.hpp"
 #include "commands/dispatcher.hpp"
@@ -96,11 +96,7 @@ chatapp::ChatProfile check_profile(const Chat& chat, std::uint8_t index)
     profile.index = index;
     profile.port = launch.port;
     profile.folder = to_valid_utf8(launch.folder.string());
-    try {
-        profile.running = !chrome::browser_version(launch.port).empty();
-    } catch (const std::exception&) {
-        profile.running = false;
-    }
+    profile.running = chrome::browser_running(launch);
     try {
         chrome::CdpSession session =
             chrome::activate_tab(launch, chatapp::chat_app_host(chat.where.address), chat.where.address);
@@ -114,6 +110,8 @@ chatapp::ChatProfile check_profile(const Chat& chat, std::uint8_t index)
                     profile.signed_in = true;
                     break;
                 }
+            } catch (const chrome::BrowserGone&) {
+                throw;
             } catch (const std::exception&) {
                 // A failed banner or probe counts as not signed in yet.
             }

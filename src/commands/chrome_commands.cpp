@@ -52,27 +52,16 @@ Browser first_profile(App& app, const CommandMessage& message)
     return browser;
 }
 
-// Whether a browser still answers on the debugging port.
-bool browser_answers(std::uint16_t port)
-{
-    try {
-        return !chrome::browser_version(port).empty();
-    } catch (const Error&) {
-        return false;
-    }
-}
-
-// What the browser shows now; never starts it, never fails.
+// What the program's browser shows now; never starts it, never fails. A
+// browser the program did not start is not asked, whatever listens on the
+// port.
 chrome::BrowserStatus browser_status(const Browser& browser)
 {
     chrome::BrowserStatus status;
-    try {
-        status.version = chrome::browser_version(browser.launch.port);
-    } catch (const Error&) {
-    }
-    if (!status.version.empty()) {
+    if (chrome::browser_running(browser.launch)) {
         try {
-            status.tabs = chrome::list_browser_targets(browser.launch.port);
+            status.version = chrome::browser_version(browser.launch);
+            status.tabs = chrome::list_browser_targets(browser.launch);
         } catch (const Error&) {
         }
     }
@@ -142,34 +131,20 @@ std::string chrome_peek(App& app, const CommandMessage& message)
     return to_json_compact(peek);
 }
 
-// Asks the running browser to close through its browser-wide debugger. The
-// reply is not awaited, so the status may still show it running.
+// Asks the program's browser to close through its browser-wide session, and
+// waits a bounded while for it to go, so the status answered does not still
+// show it running (the research screen would keep offering Close).
 std::string chrome_quit(App& app, const CommandMessage& message)
 {
     Browser browser = first_profile(app, message);
-    std::optional<chrome::BrowserEndpoint> endpoint;
-    try {
-        endpoint = chrome::read_browser_endpoint(browser.launch.port);
-    } catch (const chrome::ForeignAnswer&) {
-        throw;
-    } catch (const Error&) {
-        // Nothing answers: there is nothing to close.
-    }
-    if (endpoint) {
-        if (endpoint->web_socket_debugger_url.empty())
-            throw Error("the browser did not offer a way to close it");
+    if (chrome::browser_running(browser.launch)) {
         try {
-            auto session = chrome::CdpSession::connect(endpoint->web_socket_debugger_url);
-            session.send("Browser.close");
-        } catch (const Error& e) {
-            throw Error(e.what());
+            chrome::browser_session(browser.launch).send("Browser.close");
+        } catch (const chrome::BrowserGone&) {
+            // It went by itself meanwhile.
         }
-        // The browser answers Browser.close before it is gone; the status
-        // read at once would still say it runs, and the research screen
-        // would keep offering Close. Wait, a bounded while, for its port to
-        // fall silent.
         const auto deadline = std::chrono::steady_clock::now() + quit_wait;
-        while (std::chrono::steady_clock::now() < deadline && browser_answers(browser.launch.port))
+        while (std::chrono::steady_clock::now() < deadline && chrome::browser_running(browser.launch))
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     return to_json_compact(browser_status(browser));

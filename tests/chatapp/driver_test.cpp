@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "chatapp/driver.hpp"
+#include "chrome/endpoints.hpp"
 #include "support/chat_page.hpp"
 #include "support/errors.hpp"
 #include "support/headless_chromium.hpp"
@@ -9,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 
 #include <zlib.h>
@@ -133,6 +136,52 @@ TEST(ChatPictures, SizeFromTheHeaderAlone)
                     .starts_with(not_decodable + ": the image would need 1600000000 bytes of pixel data"));
     const std::vector<std::uint8_t> page{'<', 'h', 't', 'm', 'l', '>'};
     EXPECT_EQ(test::error_of([&] { picture_size(page); }), not_decodable);
+}
+
+// A closed chat tab or a killed browser ends the answer wait at once with
+// that reason, never as an empty answer or a picture that never came.
+TEST_F(ChatDriver, AGoneTabOrBrowserEndsTheQuestion)
+{
+    struct Case {
+        const char* name;
+        bool want_picture;
+        std::function<void()> end;
+    };
+    const settings::BrowserLaunch launch = browser.launch();
+    for (const Case& c : std::initializer_list<Case>{
+             {"chat tab closed", false,
+                 [&] {
+                     for (const chrome::Target& tab : chrome::list_browser_targets(launch)) {
+                         if (tab.url.find("scenario=slow") != std::string::npos)
+                             chrome::browser_session(launch).call("Target.closeTarget", {{"targetId", tab.id}});
+                     }
+                 }},
+             {"browser killed while a picture is awaited", true, [&] { ::kill(-browser.group(), SIGKILL); }},
+         }) {
+        SCOPED_TRACE(c.name);
+        const int asked_before = page->asked();
+        art::ChatRequest slow = request("slow", "take your time");
+        slow.expect_images = c.want_picture;
+        std::chrono::steady_clock::time_point ended_at;
+        std::thread ender([&] {
+            for (int i = 0; i < 1200 && page->asked() == asked_before; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+            ended_at = std::chrono::steady_clock::now();
+            c.end();
+        });
+        std::string error;
+        try {
+            ai::TextAndImages answer = ask_chat_app(slow, quick_chat_timings());
+            error = "answered: " + answer.text;
+        } catch (const std::exception& e) {
+            error = error_chain_text(e);
+        }
+        const auto returned = std::chrono::steady_clock::now();
+        ender.join();
+        EXPECT_NE(error.find("the browser closed (or the tab was closed) while "), std::string::npos) << error;
+        EXPECT_LT(returned - ended_at, std::chrono::seconds(30)) << "the slow page answers only after a minute";
+    }
 }
 
 TEST(ChatAttachments, OnlyPicturesFromTheProgramsOwnFolders)

@@ -1,11 +1,12 @@
-// The browser layer against Debian's real chromium: one test, one browser,
-// every step in order, so the suite starts chromium once.
+// The browser layer against Debian's real chromium, in a few long tests so
+// the suite starts chromium only a few times.
 
 #include "base/ids.hpp"
 #include "support/headless_chromium.hpp"
 #include "chrome/endpoints.hpp"
 #include "chrome/find_browser.hpp"
 #include "chrome/launch.hpp"
+#include "chrome/transport.hpp"
 #include "chrome/tab.hpp"
 #include "chrome/window.hpp"
 #include "imgops/decode.hpp"
@@ -13,6 +14,10 @@
 #include "support/standin.hpp"
 
 #include <httplib.h>
+
+#include <atomic>
+#include <csignal>
+#include <future>
 
 using namespace folvyn;
 
@@ -37,9 +42,25 @@ imgops::DecodedPicture decode_png(const std::string& base64)
 
 Json window_bounds(const settings::BrowserLaunch& launch, const std::string& target_id)
 {
-    auto browser = chrome::CdpSession::connect(chrome::read_browser_endpoint(launch.port).web_socket_debugger_url);
-    Json window = browser.call("Browser.getWindowForTarget", {{"targetId", target_id}});
+    Json window = chrome::browser_session(launch).call("Browser.getWindowForTarget", {{"targetId", target_id}});
     return window["bounds"];
+}
+
+// The sentence a call waiting on `session` ends with when `end` runs while
+// it waits, and how long it took.
+struct Ending {
+    std::string error;
+    std::chrono::steady_clock::duration took;
+};
+
+Ending ending_of(std::function<void()> waiting_call, std::function<void()> end)
+{
+    auto started = std::chrono::steady_clock::now();
+    auto waiting = std::async(std::launch::async, [&] { return test::error_of(waiting_call); });
+    // Give the call time to be sent; the ending is the same if it is not yet.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    end();
+    return {waiting.get(), std::chrono::steady_clock::now() - started};
 }
 
 } // namespace
@@ -55,8 +76,10 @@ TEST(RealChromium, LaunchTabsScriptsWindowsAndQuit)
     site.start();
 
     EXPECT_EQ(chrome::find_browser_executable(" " + launch.browser_path + " "), launch.browser_path);
+    EXPECT_FALSE(chrome::browser_running(launch));
     std::string version = chrome::launch_browser(launch, std::chrono::seconds(90));
     EXPECT_NE(version.find("Chrome/"), std::string::npos) << version;
+    EXPECT_EQ(chrome::browser_version(launch), version);
     auto started = test::browser_process(launch.folder);
     ASSERT_TRUE(started);
     pid_t group = chromium.group();
@@ -66,7 +89,7 @@ TEST(RealChromium, LaunchTabsScriptsWindowsAndQuit)
     EXPECT_EQ(chrome::launch_browser(launch), version);
     EXPECT_EQ(test::browser_process(launch.folder), started);
 
-    auto tabs = chrome::list_browser_targets(launch.port);
+    auto tabs = chrome::list_browser_targets(launch);
     ASSERT_FALSE(tabs.empty());
     EXPECT_EQ(tabs.front().url, "about:blank");
 
@@ -98,9 +121,9 @@ TEST(RealChromium, LaunchTabsScriptsWindowsAndQuit)
     EXPECT_GT(picture.width, 100u);
 
     // A second tab, opened by address with characters that need encoding.
-    auto opened = chrome::open_browser_tab(site.url() + "/page?q=a b&c=é", launch.port);
+    auto opened = chrome::open_browser_tab(site.url() + "/page?q=a b&c=é", launch);
     EXPECT_EQ(opened.type, "page");
-    EXPECT_EQ(chrome::list_browser_targets(launch.port).size(), 2u);
+    EXPECT_EQ(chrome::list_browser_targets(launch).size(), 2u);
 
     chrome::set_browser_window_state(launch, settings::BrowserWindowMode::offscreen);
     Json bounds = window_bounds(launch, opened.id);
@@ -110,10 +133,84 @@ TEST(RealChromium, LaunchTabsScriptsWindowsAndQuit)
     chrome::set_browser_window_state(launch, settings::BrowserWindowMode::minimized);
     EXPECT_EQ(window_bounds(launch, opened.id).value("windowState", ""), "minimized");
 
-    // Closing through the browser-wide debugger leaves no process behind.
+    // Closing through the browser-wide session leaves no process behind.
     tab.close();
-    auto browser = chrome::CdpSession::connect(chrome::read_browser_endpoint(launch.port).web_socket_debugger_url);
-    browser.send("Browser.close");
+    chrome::browser_session(launch).send("Browser.close");
     EXPECT_TRUE(chromium.wait_gone()) << "a browser process outlived Browser.close";
-    EXPECT_THROW(chrome::browser_version(launch.port), Error);
+    EXPECT_FALSE(chrome::browser_running(launch));
+    EXPECT_EQ(test::error_of([&] { chrome::browser_version(launch); }), "the browser is not running");
+}
+
+// The browser or its tab going while a call waits ends that call at once,
+// with one sentence, instead of leaving it to its time limit.
+TEST(RealChromium, AGoneTabOrBrowserEndsTheWaitingCall)
+{
+    if (!test::chromium_installed())
+        GTEST_SKIP() << "Debian's chromium is not installed";
+    test::HeadlessChromium chromium;
+    // A stranger on the configured port, answering as a browser would: never asked.
+    std::atomic<int> stranger_asked = 0;
+    test::StandIn stranger;
+    stranger.get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++stranger_asked;
+        res.set_content(R"({"Browser":"Chrome/1.0"})", "application/json");
+    });
+    stranger.start();
+    settings::BrowserLaunch launch = chromium.launch();
+    launch.port = static_cast<std::uint16_t>(stranger.port());
+    // A page that never finishes arriving, so its load is still waited for.
+    std::atomic<bool> site_done = false;
+    test::StandIn site;
+    site.get("/hangs", [&](const httplib::Request&, httplib::Response& res) {
+        res.set_chunked_content_provider("text/html", [&](std::size_t, httplib::DataSink&) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            return !site_done.load();
+        });
+    });
+    site.start();
+
+    EXPECT_FALSE(chrome::browser_running(launch)) << "the stranger is not the program's browser";
+    chrome::launch_browser(launch, std::chrono::seconds(90));
+    const std::string never = "new Promise(() => {})";
+    const std::string closed = "the browser closed (or the tab was closed) while ";
+    struct Case {
+        const char* name;
+        std::function<void(chrome::CdpSession&)> call;
+        std::function<void(const chrome::Target&)> end;
+        std::string error;
+    };
+    auto close_tab = [&](const chrome::Target& target) {
+        chrome::browser_session(launch).call("Target.closeTarget", {{"targetId", target.id}});
+    };
+    for (const Case& c : std::vector<Case>{
+             {"tab closed while a script waits", [&](chrome::CdpSession& tab) { tab.evaluate(never); }, close_tab,
+                 closed + "the program was working in the page"},
+             {"tab closed while a page loads",
+                 [&](chrome::CdpSession& tab) { tab.navigate(site.url() + "/hangs"); }, close_tab,
+                 closed + "a page was loading"},
+             {"browser killed while a script waits", [&](chrome::CdpSession& tab) { tab.evaluate(never); },
+                 [&](const chrome::Target&) { ::kill(-chromium.group(), SIGKILL); },
+                 closed + "the program was working in the page"},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto target = chrome::open_browser_tab("about:blank", launch);
+        auto tab = chrome::attach_to_tab(launch, target);
+        tab.call("Page.enable");
+        Ending ending = ending_of([&] { c.call(tab); }, [&] { c.end(target); });
+        EXPECT_EQ(ending.error, c.error);
+        EXPECT_LT(ending.took, std::chrono::seconds(40)) << "ended at once, not at the 45 or 60 s limit";
+        EXPECT_FALSE(tab.alive());
+    }
+    site_done = true;
+    EXPECT_TRUE(chromium.wait_gone());
+    EXPECT_FALSE(chrome::browser_running(launch));
+
+    // The next call starts a new browser; when the program goes (its end of
+    // the channel closes, as the kernel does when the program exits, however
+    // it exits), that browser closes itself.
+    chrome::connect_browser_tab(launch, std::nullopt).evaluate("document.readyState");
+    chromium.group();
+    chrome::running_browser(launch)->end();
+    EXPECT_TRUE(chromium.wait_gone()) << "the browser outlived its channel";
+    EXPECT_EQ(stranger_asked, 0);
 }

@@ -1,164 +1,195 @@
-// The protocol session against a scripted DevTools WebSocket: what a
-// browser may send besides the awaited reply, and how a connection ends.
+// The protocol session on a debugging channel whose browser end the test
+// plays: what a browser may send besides the awaited reply, and how a
+// session ends when its tab or the whole browser goes.
 
 #include "chrome/session.hpp"
+#include "pipe_peer.hpp"
 #include "support/errors.hpp"
-#include "ws_standin.hpp"
 
 #include <gtest/gtest.h>
+
+#include <future>
 
 using namespace folvyn;
 using chrome::CdpSession;
 using chrome::SessionLimits;
-using test::Peer;
+using test::PipePeer;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr SessionLimits quick{std::chrono::seconds(2), std::chrono::seconds(1), std::chrono::seconds(1)};
+constexpr SessionLimits quick{std::chrono::seconds(1), std::chrono::seconds(1)};
+// Long enough that a call ending early cannot be its time-out.
+constexpr SessionLimits patient{std::chrono::seconds(120), std::chrono::seconds(120)};
 
-// Answers each command in turn with the reply the function makes from it.
-test::WsStandIn::Script replying(std::function<std::vector<std::string>(const Json& command)> reply)
+// Answers each command in turn with what the function makes of it; the
+// detach a tab's session sends when it goes needs no answer.
+void replying(PipePeer& peer, std::function<Json(const Json& command)> answer)
 {
-    return test::WsStandIn::upgraded([reply = std::move(reply)](Peer& peer) {
-        for (;;) {
-            Json command = test::read_command(peer);
-            for (const std::string& message : reply(command))
-                test::say(peer, message);
+    peer.play([answer = std::move(answer)](PipePeer& self) {
+        for (Json command = self.read_command(); !command.is_null(); command = self.read_command()) {
+            if (command["method"] != "Target.detachFromTarget")
+                self.reply(command, answer(command));
         }
     });
-}
-
-std::string reply_to(const Json& command, const Json& rest)
-{
-    Json message = rest;
-    message["id"] = command["id"];
-    return message.dump();
 }
 
 } // namespace
 
 TEST(CdpSession, FindsItsReplyAmongEventsOtherIdsAndNoise)
 {
-    test::WsStandIn browser(test::WsStandIn::upgraded([](Peer& peer) {
-        Json first = test::read_command(peer);
-        EXPECT_EQ(first, Json({{"id", 1}, {"method", "Page.enable"}, {"params", Json::object()}}));
-        test::say(peer, R"({"method":"Page.frameNavigated","params":{}})");
-        test::say(peer, R"({"id":7,"result":{"stale":true}})");
-        test::say(peer, "not json at all");
-        peer.binary(true);
-        peer.write(test::asio::buffer(std::string(R"({"id":1,"result":"binary"})")));
-        test::say(peer, R"({"id":"1","result":"text id"})");
-        test::say(peer, R"({"id":1.0,"result":"float id"})");
-        test::say(peer, R"({"id":1,"result":{"ok":true}})");
+    PipePeer browser;
+    std::vector<Json> seen;
+    browser.play([&](PipePeer& peer) {
+        Json first = peer.read_command();
+        seen.push_back(first);
+        std::string id = first["id"].dump();
+        peer.say(R"({"method":"Page.frameNavigated","params":{},"sessionId":"S1"})");
+        peer.say(R"({"id":7000,"result":{"stale":true}})");
+        peer.say("not json at all");
+        peer.say(R"({"id":")" + id + R"(","result":"text id"})");
+        peer.say(R"({"id":)" + id + R"(.0,"result":"float id"})");
+        // Two messages in one write, the second split across writes.
+        peer.write(R"({"method":"Network.dataReceived"})" + std::string(1, '\0') + R"({"id":)" + id);
+        peer.say(R"(,"result":{"ok":true},"sessionId":"S1"})");
         // Replies without "result", with a null "error", with error shapes.
-        test::say(peer, reply_to(test::read_command(peer), Json::object()));
-        test::say(peer, reply_to(test::read_command(peer), {{"error", nullptr}, {"result", 5}}));
-        test::say(peer, reply_to(test::read_command(peer), {{"error", "plain"}}));
-        test::say(peer, reply_to(test::read_command(peer), {{"error", {{"message", "No target with given id"}}}}));
-        test::drain(peer.next_layer());
-    }));
-    auto session = CdpSession::connect(browser.url());
-    EXPECT_EQ(session.call("Page.enable"), Json({{"ok", true}}));
-    EXPECT_EQ(session.call("A"), Json());
-    EXPECT_EQ(session.call("B"), Json(5));
-    EXPECT_EQ(test::error_of([&] { session.call("C"); }), "C: unknown error");
-    EXPECT_EQ(test::error_of([&] { session.call("Target.activateTarget"); }), "Target.activateTarget: No target with given id");
-    EXPECT_EQ(session.next_id(), 6u);
+        for (Json rest : {Json::object(), Json{{"error", nullptr}, {"result", 5}}, Json{{"error", "plain"}},
+                 Json{{"error", {{"message", "No target with given id"}}}}}) {
+            Json command = peer.read_command();
+            seen.push_back(command);
+            peer.reply(command, rest);
+        }
+    });
+    CdpSession tab(browser.transport, "S1");
+    EXPECT_EQ(tab.call("Page.enable"), Json({{"ok", true}}));
+    EXPECT_EQ(tab.call("A"), Json());
+    EXPECT_EQ(tab.call("B"), Json(5));
+    EXPECT_EQ(test::error_of([&] { tab.call("C"); }), "C: unknown error");
+    CdpSession browser_wide(browser.transport, "");
+    EXPECT_EQ(test::error_of([&] { browser_wide.call("Target.activateTarget"); }),
+        "Target.activateTarget: No target with given id");
+    ASSERT_EQ(seen.size(), 5u);
+    EXPECT_EQ(seen[0]["method"], "Page.enable");
+    EXPECT_EQ(seen[0]["params"], Json::object());
+    EXPECT_EQ(seen[0]["sessionId"], "S1");
+    EXPECT_FALSE(seen[4].contains("sessionId")) << "the browser's own session names none";
+    std::set<Json> ids;
+    for (const Json& command : seen)
+        ids.insert(command["id"]);
+    EXPECT_EQ(ids.size(), seen.size()) << "ids are never reused on the channel";
 }
 
 TEST(CdpSession, ATimedOutCallLeavesTheSessionUsable)
 {
-    test::WsStandIn browser(test::WsStandIn::upgraded([](Peer& peer) {
-        Json late = test::read_command(peer);
-        Json next = test::read_command(peer); // sent after the first call gave up
-        test::say(peer, reply_to(late, {{"result", "too late"}}));
-        test::say(peer, reply_to(next, {{"result", "on time"}}));
-        test::drain(peer.next_layer());
-    }));
-    auto session = CdpSession::connect(browser.url(), quick);
+    PipePeer browser;
+    browser.play([](PipePeer& peer) {
+        Json late = peer.read_command();
+        Json next = peer.read_command(); // sent after the first call gave up
+        peer.reply(late, {{"result", "too late"}});
+        peer.reply(next, {{"result", "on time"}});
+        peer.read_command();
+    });
+    CdpSession session(browser.transport, "S1", quick);
     EXPECT_EQ(test::error_of([&] { session.call("Slow.method"); }), "Slow.method: timed out after 1s");
     EXPECT_EQ(session.call("Next.method"), Json("on time"));
 }
 
-TEST(CdpSession, EndsOfTheConnection)
+// A closed tab or a browser that went ends the calls waiting on it at once,
+// not after their time limit, and every later call on them without sending.
+TEST(CdpSession, AGoneTabOrBrowserEndsEveryWaitingCall)
 {
     struct Case {
         const char* name;
-        std::function<void(Peer&)> end;
-        std::string first;
-        std::string second;
+        std::function<void(PipePeer&, const Json& tab_command)> end;
+        bool browser_session_survives;
     };
     for (const Case& c : std::initializer_list<Case>{
-             {"socket dropped", [](Peer& peer) { peer.next_layer().close(); }, "M: the browser stopped responding",
-                 "N: the browser connection dropped: the connection has ended"},
-             {"close message", [](Peer& peer) { peer.close(test::websocket::close_code::normal); },
-                 "the browser closed the connection", "N: the browser connection dropped: the connection has ended"},
+             {"tab closed",
+                 [](PipePeer& peer, const Json&) {
+                     peer.say(R"({"method":"Target.detachedFromTarget","params":{"sessionId":"S1","targetId":"T1"}})");
+                 },
+                 true},
+             {"renderer gone",
+                 [](PipePeer& peer, const Json&) {
+                     peer.say(R"({"method":"Inspector.detached","params":{"reason":"Render process gone."},"sessionId":"S1"})");
+                 },
+                 true},
+             {"browser killed", [](PipePeer& peer, const Json&) { peer.hang_up(); }, false},
          }) {
         SCOPED_TRACE(c.name);
-        test::WsStandIn browser(test::WsStandIn::upgraded([&](Peer& peer) {
-            test::read_command(peer);
-            c.end(peer);
-        }));
-        auto session = CdpSession::connect(browser.url(), quick);
-        EXPECT_EQ(test::error_of([&] { session.call("M"); }), c.first);
-        EXPECT_EQ(test::error_of([&] { session.call("N"); }), c.second);
-        EXPECT_EQ(session.next_id(), 3u);
+        PipePeer browser;
+        std::promise<void> both_sent;
+        browser.play([&](PipePeer& peer) {
+            Json first = peer.read_command();
+            Json second = peer.read_command();
+            both_sent.set_value();
+            const Json& tab_command = first.contains("sessionId") ? first : second;
+            c.end(peer, tab_command);
+            peer.reply(first.contains("sessionId") ? second : first, {{"result", "answered"}});
+            // The browser's own session goes on answering while it lives.
+            for (Json command = peer.read_command(); !command.is_null(); command = peer.read_command())
+                peer.reply(command, {{"result", "still here"}});
+        });
+        CdpSession tab(browser.transport, "S1", patient);
+        CdpSession browser_wide(browser.transport, "", patient);
+        auto started = Clock::now();
+        auto waiting_tab = std::async(std::launch::async, [&] { return test::error_of([&] { tab.evaluate("1"); }); });
+        auto waiting_browser = std::async(std::launch::async, [&] {
+            return test::error_of([&] { browser_wide.call("Browser.getWindowForTarget"); });
+        });
+        both_sent.get_future().wait();
+        EXPECT_EQ(waiting_tab.get(),
+            "the browser closed (or the tab was closed) while the program was working in the page");
+        std::string browser_error = waiting_browser.get();
+        if (!c.browser_session_survives) {
+            EXPECT_EQ(browser_error, "the browser closed (or the tab was closed) while waiting for Browser.getWindowForTarget");
+        }
+        EXPECT_LT(Clock::now() - started, std::chrono::seconds(60)) << "ended at once, not at the time limit";
+        EXPECT_FALSE(tab.alive());
+        EXPECT_EQ(test::error_of([&] { tab.wait_for_load(); }),
+            "the browser closed (or the tab was closed) while a page was loading");
+        EXPECT_EQ(test::error_of([&] { tab.send("Page.reload"); }),
+            "the browser closed (or the tab was closed) while waiting for Page.reload");
+        if (c.browser_session_survives)
+            EXPECT_EQ(browser_wide.call("Browser.getVersion"), Json("still here"));
+        browser.hang_up();
     }
 }
 
-TEST(CdpSession, AMessageOverTheLimitFailsTheCallAndASmallerOneArrivesWhole)
+// The browser forgets a detached session before the program hears of it:
+// its error then carries no session id, and the call still ends as a gone tab.
+TEST(CdpSession, AnErrorForAForgottenSessionIsAGoneTab)
 {
-    test::WsStandIn browser(test::WsStandIn::upgraded([](Peer& peer) {
-        Json command = test::read_command(peer);
-        test::say(peer, reply_to(command, {{"result", std::string(10u << 20, 'a')}}));
-        test::read_command(peer);
-        // The head of an unmasked text frame announcing 65 MiB (RFC 6455
-        // section 5.2): refused from its length, before any payload is read.
-        const std::uint64_t length = 65u << 20;
-        std::string head{'\x81', '\x7f'};
-        for (int shift = 56; shift >= 0; shift -= 8)
-            head += static_cast<char>((length >> shift) & 0xFF);
-        test::asio::write(peer.next_layer(), test::asio::buffer(head + std::string(4096, 'b')));
-        test::drain(peer.next_layer());
-    }));
-    auto session = CdpSession::connect(browser.url());
-    EXPECT_EQ(session.call("Small").get_ref<const std::string&>().size(), 10u << 20);
-    std::string error = test::error_of([&] { session.call("Large"); });
-    EXPECT_TRUE(error.starts_with("the browser connection failed: ")) << error;
-    EXPECT_EQ(test::error_of([&] { session.call("After"); }).rfind("After: the browser connection dropped", 0), 0u);
-}
-
-TEST(CdpSession, ConnectingFailsWithOneSentence)
-{
-    // Nothing listens: a port that was free a moment ago.
-    std::uint16_t closed_port = 0;
-    {
-        test::asio::io_context context;
-        test::tcp::acceptor acceptor(context, test::tcp::endpoint(test::asio::ip::make_address("127.0.0.1"), 0));
-        closed_port = acceptor.local_endpoint().port();
-    }
-    EXPECT_EQ(test::error_of([&] {
-        CdpSession::connect("ws://127.0.0.1:" + std::to_string(closed_port) + "/devtools/page/T1");
-    }), "cannot attach to the browser tab: Connection refused");
-    EXPECT_EQ(test::error_of([] { CdpSession::connect("http://127.0.0.1:1/devtools/page/T1"); }),
-        "cannot attach to the browser tab: not a ws address: http://127.0.0.1:1/devtools/page/T1");
-
-    // A target that is gone: the browser answers the upgrade with 404.
-    test::WsStandIn gone([](test::tcp::socket& socket) {
-        char scratch[2048];
-        socket.read_some(test::asio::buffer(scratch));
-        std::string answer = "HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
-        test::asio::write(socket, test::asio::buffer(answer));
-        test::drain(socket);
+    PipePeer browser;
+    browser.play([](PipePeer& peer) {
+        Json command = peer.read_command();
+        peer.say(R"({"method":"Target.detachedFromTarget","params":{"sessionId":"S1"}})");
+        peer.say(R"({"id":)" + command["id"].dump() + R"(,"error":{"code":-32001,"message":"Session with given id not found."}})");
+        peer.read_command();
     });
-    std::string refused = test::error_of([&] { CdpSession::connect(gone.url()); });
-    EXPECT_TRUE(refused.starts_with("cannot attach to the browser tab: ")) << refused;
-    EXPECT_NE(refused, "cannot attach to the browser tab: ");
+    CdpSession tab(browser.transport, "S1", patient);
+    EXPECT_EQ(test::error_of([&] { tab.call("Runtime.evaluate"); }).rfind("the browser closed (or the tab was closed)", 0), 0u);
+}
 
-    // A peer that takes the connection and never answers the upgrade.
-    test::WsStandIn silent([](test::tcp::socket& socket) { test::drain(socket); });
-    EXPECT_EQ(test::error_of([&] { CdpSession::connect(silent.url(), quick); }),
-        "cannot attach to the browser tab: the browser did not answer the upgrade in time");
+TEST(CdpSession, AReplyOverTheLimitFailsItsCallAndTheChannelGoesOn)
+{
+    PipePeer browser;
+    browser.play([](PipePeer& peer) {
+        Json small = peer.read_command();
+        peer.reply(small, {{"result", std::string(10u << 20, 'a')}});
+        Json large = peer.read_command();
+        peer.say(R"({"id":)" + large["id"].dump() + R"(,"result":")" +
+            std::string(chrome::Transport::max_message_bytes + 1, 'b') + R"("})");
+        Json after = peer.read_command();
+        peer.reply(after, {{"result", "fine"}});
+        peer.read_command();
+    });
+    CdpSession session(browser.transport, "", patient);
+    EXPECT_EQ(session.call("Small").get_ref<const std::string&>().size(), 10u << 20);
+    auto started = Clock::now();
+    EXPECT_EQ(test::error_of([&] { session.call("Large"); }), "Large: the browser's reply was too large");
+    EXPECT_LT(Clock::now() - started, std::chrono::seconds(60));
+    EXPECT_EQ(session.call("After"), Json("fine"));
 }
 
 TEST(CdpSession, EvaluationResultsAndFailures)
@@ -181,12 +212,13 @@ TEST(CdpSession, EvaluationResultsAndFailures)
         {{{"exceptionDetails", nullptr}, {"result", {{"value", "fine"}}}}, "fine", "fine"},
     };
     std::vector<Json> sent;
-    test::WsStandIn browser(replying([&](const Json& command) {
+    std::size_t answered = 0;
+    PipePeer browser;
+    replying(browser, [&](const Json& command) {
         sent.push_back(command);
-        std::size_t index = (command["id"].get<std::size_t>() - 1) / 2;
-        return std::vector<std::string>{reply_to(command, {{"result", cases.at(index).result}})};
-    }));
-    auto session = CdpSession::connect(browser.url());
+        return Json{{"result", cases.at(answered++ / 2).result}};
+    });
+    CdpSession session(browser.transport, "S1");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.result.dump());
         try {
@@ -210,23 +242,21 @@ TEST(CdpSession, NavigationAndTheLoadWait)
     // Page.navigate refuses "bad", accepts the rest with an empty errorText;
     // readyState answers loading, a failed evaluation, then interactive.
     int state_checks = 0;
-    test::WsStandIn browser(replying([&](const Json& command) {
+    PipePeer browser;
+    replying(browser, [&](const Json& command) {
         std::string method = command["method"];
         if (method == "Page.navigate") {
             std::string url = command["params"]["url"];
-            Json result = {{"frameId", "F"}, {"errorText", url == "bad" ? "net::ERR_NAME_NOT_RESOLVED" : ""}};
-            return std::vector<std::string>{reply_to(command, {{"result", result}})};
+            return Json{{"result", {{"frameId", "F"}, {"errorText", url == "bad" ? "net::ERR_NAME_NOT_RESOLVED" : ""}}}};
         }
-        std::string expression = command["params"]["expression"];
-        if (expression != "document.readyState")
-            return std::vector<std::string>{reply_to(command, {{"error", {{"message", "unexpected"}}}})};
+        if (command["params"].value("expression", "") != "document.readyState")
+            return Json{{"error", {{"message", "unexpected"}}}};
         ++state_checks;
         if (state_checks == 2)
-            return std::vector<std::string>{reply_to(command, {{"error", {{"message", "Execution context was destroyed"}}}})};
-        std::string state = state_checks == 3 ? "interactive" : "loading";
-        return std::vector<std::string>{reply_to(command, {{"result", {{"result", {{"value", state}}}}}})};
-    }));
-    auto session = CdpSession::connect(browser.url(), quick);
+            return Json{{"error", {{"message", "Execution context was destroyed"}}}};
+        return Json{{"result", {{"result", {{"value", state_checks == 3 ? "interactive" : "loading"}}}}}};
+    });
+    CdpSession session(browser.transport, "S1", quick);
     EXPECT_EQ(test::error_of([&] { session.navigate("bad"); }), "cannot open bad: net::ERR_NAME_NOT_RESOLVED");
     EXPECT_EQ(state_checks, 0);
     session.navigate("http://127.0.0.1/page");

@@ -155,7 +155,7 @@ TEST_F(ChatInBrowser, AskProfilesAndSignIn)
     // sign-in from the next check.
     EXPECT_EQ(commands->ok("chat_sign_in", {{"index", 5}}), Json());
     const std::string host = chatapp::chat_app_host(page->address());
-    const auto targets = chrome::list_browser_targets(browser.launch().port);
+    const auto targets = chrome::list_browser_targets(browser.launch());
     EXPECT_EQ(std::count_if(targets.begin(), targets.end(),
                   [&](const chrome::Target& t) { return t.url.find("://" + host) != std::string::npos; }),
         1);

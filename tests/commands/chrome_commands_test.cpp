@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 
 using namespace folvyn;
 using folvyn::commands::Harness;
@@ -87,7 +88,7 @@ TEST(ChromeCommandsRealBrowser, StatusOpenPeekWindowAndQuit)
     EXPECT_EQ(status, Json({{"running", false}, {"version", ""}, {"binary", launch.browser_path}, {"port", launch.port},
                           {"profile", launch.folder.string()}, {"tabs", Json::array()}, {"domain", "www.amazon.co.uk"}}));
     EXPECT_EQ(commands.error("chrome_window", {{"mode", "Normal"}}).rfind("invalid args `mode` for command `chrome_window`", 0), 0u);
-    EXPECT_EQ(commands.error("chrome_window", {{"mode", "normal"}}).rfind("the request to 127.0.0.1 failed", 0), 0u);
+    EXPECT_EQ(commands.error("chrome_window", {{"mode", "normal"}}), "the browser is not running");
     EXPECT_FALSE(commands.ok("chrome_quit")["running"]);
     EXPECT_FALSE(test::browser_process(launch.folder));
     EXPECT_FALSE(std::filesystem::exists(launch.folder));
@@ -131,34 +132,28 @@ TEST(ChromeCommandsRealBrowser, StatusOpenPeekWindowAndQuit)
     EXPECT_FALSE(commands.ok("chrome_status")["running"]);
 }
 
-TEST(ChromeCommands, StrangersOnThePortAreNotBrowsers)
+// A browser someone else started on the configured port is not the
+// program's: it is never asked, never reported as running, never closed,
+// and the program's own browser does not depend on it.
+TEST(ChromeCommands, AStrangerOnThePortIsNeverAsked)
 {
-    struct Case {
-        const char* version_body;
-        const char* quit_error; // "" when chrome_quit answers the status
-    };
-    for (const Case& c : std::initializer_list<Case>{
-             {R"({"Browser": "Chrome/120.0"})", "the browser did not offer a way to close it"},
-             {"<html>router login</html>", "the program on port"},
-             {R"({"Browser": "Chrome/120.0", "webSocketDebuggerUrl": "ws://10.0.0.9:9222/devtools/browser/x"})",
-                 "the program on port"},
-         }) {
-        SCOPED_TRACE(c.version_body);
-        test::StandIn stranger;
-        std::string body = c.version_body;
-        stranger.get("/json/version", [body](const httplib::Request&, httplib::Response& res) {
-            res.set_content(body, "application/json");
-        });
-        stranger.get("/json/list", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("[]", "application/json");
-        });
-        stranger.start();
-        test::TempDir dir;
-        ChromeCommands commands(dir.path(), static_cast<std::uint16_t>(stranger.port()), "/nonexistent/browser");
-        EXPECT_EQ(commands.error("chrome_quit").rfind(c.quit_error, 0), 0u);
-        // chrome_open never starts a second browser beside a stranger.
-        if (std::string(c.quit_error).starts_with("the program")) {
-            EXPECT_EQ(commands.error("chrome_open").rfind("the program on port", 0), 0u);
-        }
-    }
+    std::atomic<int> asked = 0;
+    test::StandIn stranger;
+    stranger.get(".*", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.set_content(R"({"Browser": "Chrome/120.0", "webSocketDebuggerUrl": "ws://127.0.0.1:1/devtools/browser/x"})",
+            "application/json");
+    });
+    stranger.start();
+    test::TempDir dir;
+    ChromeCommands commands(dir.path(), static_cast<std::uint16_t>(stranger.port()), "/nonexistent/browser");
+    Json status = commands.ok("chrome_status");
+    EXPECT_FALSE(status["running"]);
+    EXPECT_EQ(status["version"], "");
+    EXPECT_EQ(status["tabs"], Json::array());
+    EXPECT_FALSE(commands.ok("chrome_quit")["running"]);
+    EXPECT_EQ(commands.error("chrome_window", {{"mode", "normal"}}), "the browser is not running");
+    EXPECT_EQ(commands.error("chrome_open"),
+        "no browser at /nonexistent/browser — clear the path in Settings to search the usual places");
+    EXPECT_EQ(asked, 0);
 }
