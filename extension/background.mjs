@@ -8,8 +8,9 @@ import { validatePreparation } from "./core/preparation.mjs";
 import { categoryPlan, fillCategories } from "./core/categories.mjs";
 import { loadImportedBook, saveImportedBook } from "./core/storage.mjs";
 import {
-  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, approvalFor, approvalIfShown, beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl,
-  bookSummary, handoffStage, loadApproval, loadProjectRun, loadRun, mayCreate, mayPublish, saveRun, stagePath, submissionFor,
+  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, approvalFor, approvalIfShown, beginSubmission, bookFingerprint, confirmSubmission,
+  draftFromUrl, bookSummary, handoffStage, loadApproval, loadProjectRun, loadRun, mayCreate, mayPublish, saveRun, stagePath,
+  submissionFor,
 } from "./core/run-state.mjs";
 import { createAction } from "./core/create.mjs";
 import { fillDetails, kdpPageBlocker, pageReady } from "./core/details.mjs";
