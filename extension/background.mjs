@@ -8,8 +8,9 @@ import { validatePreparation } from "./core/preparation.mjs";
 import { categoryPlan, fillCategories } from "./core/categories.mjs";
 import { loadImportedBook, saveImportedBook } from "./core/storage.mjs";
 import {
-  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, approvalFor, beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl,
-  bookSummary, handoffStage, loadApproval, loadProjectRun, loadRun, mayCreate, mayPublish, saveRun, stagePath, submissionFor,
+  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, approvalFor, approvalIfShown, beginSubmission, bookFingerprint, confirmSubmission,
+  draftFromUrl, bookSummary, handoffStage, loadApproval, loadProjectRun, loadRun, mayCreate, mayPublish, saveRun, stagePath,
+  submissionFor,
 } from "./core/run-state.mjs";
 import { createAction } from "./core/create.mjs";
 import { fillDetails, kdpPageBlocker, pageReady } from "./core/details.mjs";
@@ -38,6 +39,7 @@ const STEP_FAILURES = new Map([
   [pageReady, "KDP changed while loading the page. Review the browser and resume."],
 ]);
 const NO_RESULT = "KDP changed before returning a result. Inspect the browser and resume.";
+const NOT_AS_SHOWN = "The book in the helper changed after it was shown, so nothing was started in KDP. Review it and confirm again.";
 
 /** The browser's own texts for a lost tab, in the helper's words. */
 const inWords = (text) => (BROWSER_LOST.test(text) ? TAB_GONE : text);
@@ -488,7 +490,7 @@ async function waitingLaunch(sessionId) {
   return { appLaunch, book };
 }
 
-async function answerLaunch(sessionId, yes) {
+async function answerLaunch(sessionId, yes, shown) {
   const waiting = await waitingLaunch(sessionId);
   if (!waiting) return { ok: false, error: "This transfer no longer waits for an answer. Start again from the app." };
   const { appLaunch, book } = waiting;
@@ -496,7 +498,9 @@ async function answerLaunch(sessionId, yes) {
     await storage.remove("appLaunch");
     return { ok: true };
   }
-  await storage.set({ approval: await approvalFor(book), appLaunch: { ...appLaunch, status: "pending", createdAt: Date.now() } });
+  const approval = await approvalIfShown(book, shown);
+  if (!approval) return { ok: false, error: NOT_AS_SHOWN };
+  await storage.set({ approval, appLaunch: { ...appLaunch, status: "pending", createdAt: Date.now() } });
   await chrome.tabs.update(appLaunch.tabId, { url: KDP_ORIGIN + appLaunch.target, active: true });
   return { ok: true };
 }
@@ -637,15 +641,20 @@ async function prepareRequest(message) {
     }
     case "get-launch": {
       const waiting = await waitingLaunch(message.sessionId);
-      return waiting ? { ok: true, summary: bookSummary(waiting.book, waiting.appLaunch.draftId) } : { ok: true, summary: null };
+      if (!waiting) return { ok: true, summary: null };
+      return { ok: true, summary: bookSummary(waiting.book, waiting.appLaunch.draftId), shown: await approvalFor(waiting.book) };
     }
     case "answer-launch":
-      return answerLaunch(message.sessionId, message.yes === true);
+      return answerLaunch(message.sessionId, message.yes === true, message.shown);
     case "prepare-book": {
-      // The recovery page asks before it sends this; its yes covers the book it showed.
+      // The recovery page asks before it sends this; its yes covers only the book it showed.
       if (message.approved === true && !active) {
         const book = await loadImportedBook();
-        if (book?.preparation) await storage.set({ approval: await approvalFor(book) });
+        if (book?.preparation) {
+          const approval = await approvalIfShown(book, message.shown);
+          if (!approval) return { ok: false, error: NOT_AS_SHOWN };
+          await storage.set({ approval });
+        }
       }
       return start(message.tabId);
     }

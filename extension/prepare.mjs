@@ -8,7 +8,7 @@ import { importBundle } from "./core/bundle.mjs";
 import { AI_IMAGE_EXTENTS, AI_TEXT_EXTENTS, validateAiDisclosure, validatePreparation } from "./core/preparation.mjs";
 import { categoryPlan } from "./core/categories.mjs";
 import { clearImportedBook, loadImportedBook, saveImportedBook } from "./core/storage.mjs";
-import { BOOKSHELF_PATH, KDP_ORIGIN, bookFingerprint, bookSummary, draftFromUrl, loadRun, stagePath } from "./core/run-state.mjs";
+import { BOOKSHELF_PATH, KDP_ORIGIN, approvalFor, bookFingerprint, bookSummary, draftFromUrl, loadRun, stagePath } from "./core/run-state.mjs";
 
 const $ = (id) => document.getElementById(id);
 const form = $("answers");
@@ -334,7 +334,7 @@ async function confirmHandoff(sessionId) {
   askYes(
     reply.summary,
     async () => {
-      const answer = await send({ type: "answer-launch", sessionId, yes: true }).catch(() => null);
+      const answer = await send({ type: "answer-launch", sessionId, yes: true, shown: reply.shown }).catch(() => null);
       say("page-status", answer?.ok ? "Opening KDP…" : answer?.error || "The helper did not answer. Start again from the app.");
     },
     async () => {
@@ -349,16 +349,18 @@ $("start").addEventListener("click", async () => {
   const chosen = Number($("kdp-tabs").value || (tabs.length === 1 ? tabs[0].id : NaN));
   if (!Number.isInteger(chosen)) return say("form-status", "Choose a KDP tab, or open KDP and sign in.");
   const mine = run && run.fingerprint === fingerprint && run.draftId && run.draftId !== "new" ? run.draftId : null;
-  askYes(bookSummary(book, mine), () => startRun(chosen), () => say("form-status", "Nothing was started in KDP."));
+  // The yes covers the book on this page; the helper refuses it when the stored one changed since.
+  const shown = await approvalFor(book);
+  askYes(bookSummary(book, mine), () => startRun(chosen, shown), () => say("form-status", "Nothing was started in KDP."));
 });
 
-async function startRun(chosen) {
+async function startRun(chosen, shown) {
   say("form-status", "Preparing this book in KDP…");
   running = true;
   renderControls();
   const poll = setInterval(readRun, 5000);
   try {
-    const reply = await send({ type: "prepare-book", tabId: chosen, approved: true });
+    const reply = await send({ type: "prepare-book", tabId: chosen, approved: true, shown });
     say("form-status", reply?.message || reply?.error || "The run was interrupted. Inspect KDP and resume.");
   } catch {
     say("form-status", "The run was interrupted. Inspect KDP and resume.");

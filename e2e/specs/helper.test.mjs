@@ -283,3 +283,28 @@ test("Start over after a tab lost before the draft's id was read offers the draf
     assert.equal(run.draftId, draftId);
     assert.equal(site.drafts.size, 1, "no second paperback");
   }));
+
+test("a yes on a recovery page that shows an older state of the book starts nothing: answers saved since to publish directly are not published", () =>
+  world({}, async ({ site, browser, page, endpoint }) => {
+    await handOff(browser, page, endpoint);
+    assert.equal((await ended(browser)).status, "pricing-ready");
+    const tabId = await (await browser.worker()).evaluate(async () => (await chrome.tabs.query({ url: "https://kdp.amazon.com/*" }))[0].id);
+    const recovery = await browser.context.newPage();
+    await recovery.goto(`chrome-extension://${browser.extensionId}/prepare.html?tab=${tabId}`);
+    const start = recovery.getByRole("button", { name: "Prepare in KDP" });
+    await eventually(async () => (await start.isEnabled()) || null, "Prepare in KDP");
+    // Meanwhile the stored book's answers change (another helper tab, a new hand-off) to direct publication.
+    await recovery.evaluate(async (p) => {
+      const storage = await import("./core/storage.mjs");
+      const book = await storage.loadImportedBook();
+      await storage.saveImportedBook({ ...book, preparation: { ...book.preparation, ...p } });
+    }, direct);
+    await start.click();
+    const summary = await browser.sayYes(recovery);
+    assert.equal(summary.price, "Not set: the helper stops at Pricing");
+    const status = recovery.locator("#form-status");
+    const refused = "The book in the helper changed after it was shown, so nothing was started in KDP. Review it and confirm again.";
+    await eventually(async () => (await status.textContent()) === refused || null, "the refusal");
+    assert.equal((await browser.journal()).approval.publish, false);
+    assert.deepEqual([...site.drafts.values()][0].publishes, []);
+  }));

@@ -54,11 +54,23 @@ export async function loadPairingKey() {
   }
 }
 
+const hmacKey = (key, use) =>
+  crypto.subtle.importKey("raw", new TextEncoder().encode(key), { name: "HMAC", hash: "SHA-256" }, false, [use]);
+
 /** HMAC-SHA256 of the text under the key, hex. */
 export async function sign(key, text) {
-  const enc = new TextEncoder();
-  const k = await crypto.subtle.importKey("raw", enc.encode(key), { name: "HMAC", hash: "SHA-256" }, false, ["sign"]);
-  return hex(await crypto.subtle.sign("HMAC", k, enc.encode(text)));
+  return hex(await crypto.subtle.sign("HMAC", await hmacKey(key, "sign"), new TextEncoder().encode(text)));
+}
+
+/**
+ * Whether `signature` (64 hex digits) is the text's HMAC-SHA256 under the key.
+ * The browser compares in constant time, so how long a refusal takes tells a
+ * server that forges answers nothing about the signature it lacks.
+ */
+export async function verify(key, text, signature) {
+  if (typeof signature !== "string" || !/^[0-9a-f]{64}$/.test(signature)) return false;
+  const mac = Uint8Array.from(signature.match(/../g), (pair) => parseInt(pair, 16));
+  return crypto.subtle.verify("HMAC", await hmacKey(key, "verify"), mac, new TextEncoder().encode(text));
 }
 
 const host = (origin) => new URL(origin).host;
@@ -114,8 +126,7 @@ async function fetchBytes(origin, route, token, key, limit, what) {
     }
     if (received !== length) fail("The app transfer was incomplete.");
     const digest = hex(await crypto.subtle.digest("SHA-256", out));
-    const expected = await sign(key, responseText(target, host(origin), token, digest));
-    if (res.headers.get("X-Vellora-Signature") !== expected) fail(FORGED);
+    if (!(await verify(key, responseText(target, host(origin), token, digest), res.headers.get("X-Vellora-Signature")))) fail(FORGED);
     return out;
   } finally {
     done();

@@ -131,6 +131,20 @@ export async function approvalFor(book) {
   return { fingerprint: await bookFingerprint(book.manifest, p), publish, price: publish ? p.amazonComPrice : null, at: Date.now() };
 }
 
+/**
+ * The yes for the stored book, when it is still the book, answers and price
+ * the user was shown: `shown` is what approvalFor gave for the book on
+ * screen. Null when the stored book changed in between (another hand-off
+ * arrived, the answers were saved elsewhere), so a yes never covers a book
+ * that was not shown.
+ */
+export async function approvalIfShown(book, shown) {
+  if (!book?.preparation || !shown) return null;
+  const approval = await approvalFor(book);
+  const same = approval.fingerprint === shown.fingerprint && approval.publish === shown.publish && approval.price === shown.price;
+  return same ? approval : null;
+}
+
 export async function loadApproval(area = local()) {
   const { approval } = await area.get("approval");
   return approval ?? null;

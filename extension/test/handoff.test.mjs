@@ -1,7 +1,8 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
-import { FORGED, NOT_PAIRED, acknowledgeAppBook, receiveAppBook } from "../core/handoff.mjs";
+import { createHash } from "node:crypto";
+import { FORGED, NOT_PAIRED, acknowledgeAppBook, receiveAppBook, responseText, sign } from "../core/handoff.mjs";
 import { bundle, handoffEndpoint, pairingKey, preparation, session } from "./support.mjs";
 
 async function withEndpoint(options, body) {
@@ -133,6 +134,40 @@ test("a server the helper is not paired with gets nothing taken from it, and an 
     await assert.rejects(receiveAppBook(e.pageUrl, e.token, null), { message: NOT_PAIRED });
     assert.equal(e.requests.length, 0);
   });
+});
+
+test("a signature the program gave for another answer, body or hand-off does not carry this one", async () => {
+  const b = bundle();
+  const s = session(preparation());
+  const sha = (bytes) => createHash("sha256").update(bytes).digest("hex");
+  // Signed with the right key, but over something else than what is served.
+  const signedOver = (e, target, body, token = e.token) => sign(pairingKey, responseText(target, `127.0.0.1:${e.port}`, token, sha(body)));
+  const serving = (type, body, signature) => (req, res) => {
+    res.writeHead(200, { "Content-Type": type, "Content-Length": body.length, "X-Vellora-Signature": signature, Connection: "close" });
+    res.end(body);
+  };
+  const direct = Buffer.from(JSON.stringify(session(preparation({ completion: "publish-directly", amazonComPrice: "9.99", worldwideRights: true, acceptTerms: true, authorizePublish: true }))));
+  const cases = [
+    ["a changed session under the original's signature", async (e, sessionBytes) => ({ onSession: serving("application/json", direct, await signedOver(e, "/vellora-helper/session", sessionBytes)) })],
+    ["the session's signature on the bundle", async (e, sessionBytes) => ({ onBundle: serving("application/zip", Buffer.from(b.bytes), await signedOver(e, "/vellora-helper/session", sessionBytes)) })],
+    ["the session of an earlier hand-off", async (e, sessionBytes) => ({ onSession: serving("application/json", sessionBytes, await signedOver(e, "/vellora-helper/session", sessionBytes, "f".repeat(64))) })],
+  ];
+  for (const [name, handlers] of cases) {
+    // The handlers are chosen once the endpoint's port and token are known.
+    const chosen = {};
+    const honest = {
+      onSession: (q, r, bytes, answer) => answer("application/json", bytes),
+      onBundle: (q, r, bytes, answer) => answer("application/zip", Buffer.from(bytes)),
+    };
+    const late = (route) => (...a) => (chosen[route] ?? honest[route])(...a);
+    await withEndpoint(
+      { session: s, bundleBytes: b.bytes, onSession: late("onSession"), onBundle: late("onBundle") },
+      async (e) => {
+        Object.assign(chosen, await handlers(e, Buffer.from(JSON.stringify(s))));
+        await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), { message: FORGED }, name);
+      },
+    );
+  }
 });
 
 test("a bundle download cut off half-way is fetched again", async () => {

@@ -1,7 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import {
-  approvalFor, beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl, handoffStage, loadRun, mayCreate, mayPublish,
+  approvalFor, approvalIfShown, beginSubmission, bookFingerprint, confirmSubmission, draftFromUrl, handoffStage, loadRun, mayCreate, mayPublish,
   saveRun, submissionFor,
 } from "../core/run-state.mjs";
 import { bundle, manifestFor, memoryArea, pdf, preparation } from "./support.mjs";
@@ -84,5 +84,26 @@ test("creating needs the user's yes for this book, and Publish a yes for publish
   for (const [name, approval, p, create, publish] of cases) {
     assert.equal(mayCreate(approval, fingerprint), create, name);
     assert.equal(mayPublish(approval, fingerprint, p), publish, name);
+  }
+});
+
+test("a yes covers only the book, answers and price that were on screen when it was given", async () => {
+  const b = bundle();
+  const stop = { manifest: b.manifest, preparation: preparation() };
+  const direct = { ...stop, preparation: preparation({ completion: "publish-directly", amazonComPrice: "9.99", worldwideRights: true, acceptTerms: true, authorizePublish: true }) };
+  const dearer = { ...direct, preparation: { ...direct.preparation, amazonComPrice: "19.99" } };
+  const other = { manifest: bundle({ title: "Another Book" }).manifest, preparation: preparation() };
+  const cases = [
+    ["the book shown", stop, stop, true],
+    ["answers saved elsewhere to publish directly", stop, direct, false],
+    ["another price", direct, dearer, false],
+    ["another hand-off's book", stop, other, false],
+    ["nothing shown", null, stop, false],
+  ];
+  for (const [name, shownBook, stored, covered] of cases) {
+    const shown = shownBook && (await approvalFor(shownBook));
+    const approval = await approvalIfShown(stored, shown);
+    assert.equal(approval !== null, covered, name);
+    if (covered) assert.equal(approval.fingerprint, shown.fingerprint, name);
   }
 });

@@ -403,4 +403,19 @@ TEST_F(Handoff, ExitRemovesTheWaitingBundleAndTheNextStartWhatAKillLeft)
     fs::create_directory_symlink(dir / "elsewhere", out / (".publishing-" + id));
     clean_publishing_leftovers(projects());
     EXPECT_TRUE(fs::exists(dir / "elsewhere" / "keep.zip"));
+    // Nor is a link followed inside a leftover, nor an "out" or a book that is a link.
+    fs::remove(out / (".publishing-" + id));
+    fs::create_directories(out / (".publishing-" + id));
+    fs::create_directory_symlink(dir / "elsewhere", out / (".publishing-" + id) / "pages");
+    EXPECT_EQ(clean_publishing_leftovers(projects()), 1u);
+    EXPECT_TRUE(fs::exists(dir / "elsewhere" / "keep.zip"));
+    const fs::path foreign = dir / "foreign";
+    fs::create_directories(foreign / "out" / (".publishing-" + id));
+    std::ofstream(foreign / "out" / (".handoff-" + id + ".zip")) << "theirs";
+    fs::create_directory_symlink(foreign, projects() / "linked-book");
+    fs::create_directories(projects() / "b2");
+    fs::create_directory_symlink(foreign / "out", projects() / "b2" / "out");
+    EXPECT_EQ(clean_publishing_leftovers(projects()), 0u);
+    EXPECT_TRUE(fs::exists(foreign / "out" / (".handoff-" + id + ".zip")));
+    EXPECT_TRUE(fs::exists(foreign / "out" / (".publishing-" + id)));
 }
