@@ -200,8 +200,11 @@ TEST_F(ArtJobs, ACancelledApiDrawingKeepsItsPaidPicture)
          api.seen().empty() && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(10ms);
     ok("cancel_job", {{"id", jobs[0]["id"]}});
-    EXPECT_EQ(wait_status(jobs[0]["id"], "completed"), "completed");
-    EXPECT_EQ(page_of("p1").file, "lion.png");
+    EXPECT_EQ(wait_status(jobs[0]["id"], "cancelled"), "cancelled");
+    const model::Page page = page_of("p1");
+    EXPECT_EQ(page.file, "");
+    ASSERT_EQ(page.history.size(), 1u);
+    EXPECT_EQ(page.history[0].file, "lion.png");
     ASSERT_EQ(log().size(), 1u);
     EXPECT_TRUE(log()[0].ok);
 }

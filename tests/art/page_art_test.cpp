@@ -43,16 +43,19 @@ TEST_F(PageArt, OpenAiDrawingIsStoredLoggedAndPriced)
     EXPECT_EQ(sent["size"], std::to_string(asked.width) + "x" + std::to_string(asked.height));
 
     // A second drawing, with the job's stop flag already set: the request
-    // cannot be stopped, so the paid picture is kept.
+    // cannot be stopped, so the paid picture is kept among the page's earlier
+    // drawings, and the page stays as it was.
     change_book([](model::Project& b) { model::find_page_mut(b, "p1")->status = model::PageStatus::done; });
     m_stop->store(true);
-    drawn = art::generate_page_art(context(), "b", "p1");
-    const model::Page& page = *model::find_page(drawn, "p1");
-    EXPECT_EQ(page.file, "lion-2.png");
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }),
+        "Stopped. The drawing was already paid for when Stop was pressed, so it is kept among the page's earlier "
+        "drawings; the page was not changed");
+    const model::Page page = page_of("p1");
+    EXPECT_EQ(page.file, "lion.png");
     ASSERT_EQ(page.history.size(), 1u);
-    EXPECT_EQ(page.history[0].file, "lion.png");
-    EXPECT_EQ(page.history[0].how, "generated");
-    EXPECT_EQ(page.status, model::PageStatus::unreviewed);
+    EXPECT_EQ(page.history[0].file, "lion-2.png");
+    EXPECT_EQ(page.history[0].how, "generated after Stop");
+    EXPECT_EQ(page.status, model::PageStatus::done);
     EXPECT_TRUE(fs::exists(folder() / "art" / "lion-2.png"));
 
     const auto entries = log();

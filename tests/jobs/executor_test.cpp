@@ -53,17 +53,17 @@ TEST(JobKinds, OneTableDrivesTheExecutorTheQueueAndTheInterface)
         read_file_text(std::filesystem::path(FOLVYN_SOURCE_DIR) / "ui/src/api/jobKinds.ts"), job_kinds_typescript());
 }
 
+// Every kind has a body; each is also a direct task command, but for
+// fix_kdp_categories, which exists only as a job.
 TEST(JobKinds, EveryKindWithABodyIsAlsoADirectTaskCommand)
 {
     const commands::Dispatcher dispatcher = commands::build_dispatcher();
-    std::size_t long_commands = 0;
     for (const JobKind& kind : job_kinds) {
         SCOPED_TRACE(kind.command);
-        EXPECT_EQ(job_kind_registered(kind.command), dispatcher.contains(kind.command));
+        EXPECT_TRUE(job_kind_registered(kind.command));
+        EXPECT_EQ(dispatcher.contains(kind.command), kind.command != "fix_kdp_categories");
         EXPECT_FALSE(dispatcher.is_synchronous(kind.command));
-        long_commands += dispatcher.contains(kind.command) ? 1 : 0;
     }
-    EXPECT_EQ(long_commands, job_kinds.size());
 }
 
 // The arguments of a long command, as its argument record reads them in a
