@@ -59,9 +59,7 @@ describe('symmetricInkCrop and artPlacement', () => {
 
   it('is none without usable metrics', () => {
     expect(artPlacement(undefined, false, true, 5, 5, 1, 'contain')).toBeNull();
-    expect(
-      artPlacement({ width: 0, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } }, false, true, 5, 5, 1, 'contain'),
-    ).toBeNull();
+    expect(artPlacement({ width: 0, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 } }, false, true, 5, 5, 1, 'contain')).toBeNull();
   });
 
   it('fills the width and centres the crop where no ink is cut, and centres under a title', () => {
