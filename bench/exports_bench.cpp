@@ -10,10 +10,14 @@
 // follow the load, while the CPU ratios are what an idle machine gives. The
 // export's peak memory above its starting point is sampled while it runs
 // (goal: at most 300 MiB): a few pages in flight, not the document.
+// The page compressor's level is chosen from LibdeflateLevel: the CPU per
+// page of each level on the same samples, with its output against zlib's
+// level 6, read beside the one-core zlib figure of the same run.
 
 #include "base/ids.hpp"
 #include "exports/interior.hpp"
 #include "imgops/image.hpp"
+#include "pdfout/page_image.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -211,6 +215,30 @@ void DeflateOneCore(benchmark::State& state)
     state.counters["cpu_ms_per_page"] = deflate_cpu_ms / page_count;
 }
 
+// One level of the page compressor over the distinct pages' samples (the
+// slow high levels make a pass over all the pages too long to wait for).
+void LibdeflateLevel(benchmark::State& state)
+{
+    Pages& p = pages();
+    const int level = int(state.range(0));
+    std::vector<std::uint8_t> zlib_out;
+    std::size_t zlib_bytes = 0, bytes = 0;
+    for (const auto& samples : p.samples)
+        zlib_bytes += zlib_level6(samples, zlib_out);
+    double cpu = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        const double cpu_start = cpu_ms(RUSAGE_THREAD);
+        for (const auto& samples : p.samples)
+            bytes += pdfout::zlib_compress(samples, level).size();
+        cpu = cpu_ms(RUSAGE_THREAD) - cpu_start;
+    }
+    state.counters["cpu_ms_per_page"] = cpu / distinct_pages;
+    state.counters["cpu_vs_zlib6"] = deflate_cpu_ms > 0 ? cpu / distinct_pages / (deflate_cpu_ms / page_count) : 0;
+    state.counters["bytes_vs_zlib6"] = double(bytes) / double(zlib_bytes);
+    state.SetLabel("level " + std::to_string(level) + (level == pdfout::page_image_deflate_level ? " (used)" : ""));
+}
+
 void Img2pdf(benchmark::State& state)
 {
     Pages& p = pages();
@@ -285,5 +313,6 @@ void ExportInterior(benchmark::State& state)
 } // namespace
 
 BENCHMARK(DeflateOneCore)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LibdeflateLevel)->DenseRange(1, 9)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Img2pdf)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ExportInterior)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 
 namespace folvyn::artwork {
 
@@ -23,9 +24,96 @@ inline bool inked(const std::uint8_t* p, Color bg, int tolerance = ink_tolerance
     return std::abs(r - bg.r) > tolerance || std::abs(g - bg.g) > tolerance || std::abs(b - bg.b) > tolerance;
 }
 
+// Grey samples are inked outside one range of values (within the
+// tolerance of all three background channels). Rows are searched a block
+// at a time: a block without ink is passed over in one test of all its
+// samples, which the compiler vectorises, instead of a test and a branch
+// per sample; most of a page is paper.
+class GreyInk {
+public:
+    GreyInk(Color bg, int tolerance)
+    {
+        const int lo = std::max({bg.r, bg.g, bg.b}) - tolerance, hi = std::min({bg.r, bg.g, bg.b}) + tolerance;
+        if (lo > hi || lo > 255 || hi < 0) {
+            m_everything = true; // no sample lies within the tolerance
+            return;
+        }
+        m_lo = std::uint8_t(std::max(lo, 0));
+        m_span = std::uint8_t(std::min(hi, 255) - m_lo);
+    }
+    // Outside [lo, lo + span]: below lo wraps round past the span.
+    bool inked(std::uint8_t v) const { return m_everything || std::uint8_t(v - m_lo) > m_span; }
+    // The first inked sample in [from, to), else to.
+    std::uint32_t first(const std::uint8_t* row, std::uint32_t from, std::uint32_t to) const
+    {
+        for (std::uint32_t x = from; x < to; x += block) {
+            const std::uint32_t end = std::min(to, x + block);
+            if (!any(row + x, end - x))
+                continue;
+            while (!inked(row[x]))
+                ++x;
+            return x;
+        }
+        return to;
+    }
+    // The last inked sample in [from, to), else none.
+    std::optional<std::uint32_t> last(const std::uint8_t* row, std::uint32_t from, std::uint32_t to) const
+    {
+        for (std::uint32_t end = to; end > from;) {
+            const std::uint32_t start = end - std::min(end - from, block);
+            if (any(row + start, end - start)) {
+                while (!inked(row[end - 1]))
+                    --end;
+                return end - 1;
+            }
+            end = start;
+        }
+        return std::nullopt;
+    }
+
+private:
+    static constexpr std::uint32_t block = 64;
+    bool any(const std::uint8_t* p, std::uint32_t n) const
+    {
+        if (m_everything)
+            return n > 0;
+        std::uint8_t found = 0;
+        for (std::uint32_t i = 0; i < n; ++i)
+            found |= std::uint8_t(p[i] - m_lo) > m_span;
+        return found != 0;
+    }
+    bool m_everything = false;
+    std::uint8_t m_lo = 0;
+    std::uint8_t m_span = 0;
+};
+
+std::optional<PixelRect> grey_ink_rect(const imgops::GreyImage& image, Color background, int tolerance)
+{
+    const GreyInk ink(background, tolerance);
+    std::uint32_t left = image.width, right = 0, top = image.height, bottom = 0;
+    bool any = false;
+    for (std::uint32_t y = 0; y < image.height; ++y) {
+        const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.width;
+        const std::uint32_t first = ink.first(row, 0, image.width);
+        if (first == image.width)
+            continue;
+        const std::uint32_t last = ink.last(row, std::max(first, right), image.width).value_or(first);
+        any = true;
+        left = std::min(left, first);
+        right = std::max(right, last);
+        top = std::min(top, y);
+        bottom = y;
+    }
+    if (!any)
+        return std::nullopt;
+    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+}
+
 template <unsigned N, typename Image>
 std::optional<PixelRect> ink_rect_of(const Image& image, Color background, int tolerance = ink_tolerance)
 {
+    if constexpr (N == 1)
+        return grey_ink_rect(image, background, tolerance);
     std::uint32_t left = image.width, right = 0, top = image.height, bottom = 0;
     bool any = false;
     for (std::uint32_t y = 0; y < image.height; ++y) {

@@ -427,12 +427,15 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
             composed.push_back(&steps.back());
     }
 
-    // Each composing thread holds a page raster and its encoder's buffers
-    // (some 34 MB for a letter page), so the automatic count stops at eight:
-    // the export's memory stays near 270 MB however many cores there are.
+    // The pages in flight are a fixed number, not a multiple of the
+    // threads: a composing thread holds a page raster and keeps its
+    // encoder's buffers, so threads are never more than the pages in flight
+    // and the automatic count stops at eight. The export's memory stays the
+    // same however many cores there are.
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    const unsigned threads = options.threads ? options.threads : std::min(cores, max_automatic_threads);
-    const std::size_t window = options.pages_in_flight ? options.pages_in_flight : std::size_t(threads) * 2;
+    const unsigned window = options.pages_in_flight ? options.pages_in_flight : default_pages_in_flight;
+    const unsigned threads =
+        std::min(options.threads ? options.threads : std::min(cores, max_automatic_threads), window);
     const bool grayscale = project.pdf.grayscale_interior;
 
     if (file.has_parent_path())

@@ -27,9 +27,15 @@ inline constexpr double max_dpi_cap = 1200;
 
 inline constexpr unsigned max_automatic_threads = 8;
 
+// Pages being composed or waiting for the writer at once, whatever the
+// number of threads: each holds a page raster or its compressed image, so
+// this bounds the export's memory on any machine.
+inline constexpr unsigned default_pages_in_flight = 12;
+
 struct WriteOptions {
-    unsigned threads = 0; // composing threads; 0 = one per core, at most max_automatic_threads
-    unsigned pages_in_flight = 0; // composed pages held at once; 0 = twice the threads
+    unsigned threads = 0; // composing threads; 0 = one per core, at most max_automatic_threads;
+                          // never more than the pages in flight
+    unsigned pages_in_flight = 0; // pages composed or waiting at once; 0 = default_pages_in_flight
 };
 
 ExportResult write_interior_pdf(const model::Project& project, const std::filesystem::path& book_folder,

@@ -202,6 +202,10 @@ std::optional<std::span<const std::uint8_t>> image_data(
     return std::span<const std::uint8_t>(joined);
 }
 
+// With branches on purpose: on line art, runs of equal samples make them
+// predictable, so a row is not held up by each pixel's wait for the one to
+// its left, as the branch-free and SIMD forms are (they ran 25-45 % slower
+// in CPU time on print pages, though with fewer instructions).
 int paeth(int a, int b, int c)
 {
     const int p = a + b - c;

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 #include <tuple>
+#include <variant>
 #include <vector>
 
 namespace folvyn::mono {
@@ -44,6 +45,24 @@ void check_trace_size(std::uint32_t width, std::uint32_t height);
 // Touches no file. Throws Error only for a picture over trace_pixel_budget.
 MonoResult make_mono_art(imgops::RgbImage picture, const model::MonoOptions& options, imgops::Color paper);
 
+// A picture to trace, or a trace: one grey sample a pixel or RGB.
+using TracePicture = std::variant<imgops::GreyImage, imgops::RgbImage>;
+
+struct MonoTrace {
+    TracePicture picture; // the input's size
+    MonoSummary summary;
+};
+
+// Whether every colour a trace with these options paints (the paper, black
+// lines, and the inside tint or its dots) is grey.
+bool paints_grey(const model::MonoOptions& options, imgops::Color paper);
+
+// make_mono_art of a picture in either form: the trace has the pixels
+// make_mono_art gives the picture's RGB form, one grey sample a pixel when
+// paints_grey, else RGB. It is painted in the picture's own memory unless
+// grey art takes a coloured tint or dots. Throws as make_mono_art does.
+MonoTrace make_mono_trace(TracePicture picture, const model::MonoOptions& options, imgops::Color paper);
+
 // The page's own options when it has them, else the book's.
 model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page);
 
@@ -57,7 +76,8 @@ struct PageTrace {
 // Traces the page's artwork and writes the result to mono_art_path for the
 // page id (creating the "mono" folder), replacing an earlier trace: as an
 // 8-bit grey PNG when the trace has no colour, else RGB. The artwork is
-// decoded once. Fails with `page "NAME" has no artwork to trace yet`, with
+// decoded once, and art without colour is traced in grey whenever the
+// trace paints only grey. Fails with `page "NAME" has no artwork to trace yet`, with
 // the decoder's error under the context `page "NAME"`, or with the write's
 // error; nothing is written before the trace has succeeded.
 PageTrace make_mono_for_page(

@@ -11,6 +11,7 @@
 #include "imgops/spare_pixels.hpp"
 
 #include <cmath>
+#include <variant>
 
 namespace folvyn::mono {
 
@@ -42,41 +43,47 @@ PageTrace make_mono_for_page(
     if (trimmed(page.file).empty())
         throw Error(quoted_page(page) + " has no artwork to trace yet");
     const imgops::Color paper = imgops::parse_hex_color(project.pdf.background);
-    imgops::RgbImage art;
+    TracePicture art;
     PageTrace out;
     try {
         const std::filesystem::path file = join_plain_name(book_folder / "art", page.file);
         // Refused from the header, before the pixels are decoded.
         const imgops::ImageSize size = imgops::read_image_dimensions(file);
         check_trace_size(size.width, size.height);
-        art = imgops::load_image_scaled(file, paper);
-        out.metrics.width = art.width;
-        out.metrics.height = art.height;
-        out.metrics.ink = artwork::shrunk_ink_box(art, paper, artwork::metrics_longest_side);
+        art = imgops::load_image_grey_or_rgb(file, paper);
+        std::visit(
+            [&](const auto& picture) {
+                out.metrics.width = picture.width;
+                out.metrics.height = picture.height;
+                out.metrics.ink = artwork::shrunk_ink_box(picture, paper, artwork::metrics_longest_side);
+            },
+            art);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
-    MonoResult result;
+    MonoTrace result;
     try {
-        result = make_mono_art(std::move(art), effective_mono_options(project, page), paper);
+        result = make_mono_trace(std::move(art), effective_mono_options(project, page), paper);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
     out.summary = result.summary;
+    // A trace with a tint or dot colour that it never painted is grey too.
+    if (auto* rgb = std::get_if<imgops::RgbImage>(&result.picture)) {
+        if (std::optional<imgops::GreyImage> grey = imgops::take_grey(*rgb))
+            result.picture = std::move(*grey);
+    }
     // Only the pixels of a trace are ever read, never its file's bytes, so
     // it skips the adaptive encoder's filter search and zlib. A trace on
     // white paper with grey tints is grey throughout: a third of the bytes.
-    std::vector<std::uint8_t> png;
-    if (std::optional<imgops::GreyImage> grey = imgops::take_grey(result.picture)) {
-        out.metrics.mono_ink = artwork::shrunk_ink_box(*grey, paper, artwork::metrics_longest_side);
-        png = imgops::encode_png_in_place(*grey);
-        result.picture.pixels = std::move(grey->pixels);
-    } else {
-        out.metrics.mono_ink = artwork::shrunk_ink_box(result.picture, paper, artwork::metrics_longest_side);
-        png = imgops::encode_png_in_place(result.picture);
-    }
+    std::vector<std::uint8_t> png = std::visit(
+        [&](auto& picture) {
+            out.metrics.mono_ink = artwork::shrunk_ink_box(picture, paper, artwork::metrics_longest_side);
+            return imgops::encode_png_in_place(picture);
+        },
+        result.picture);
     // The thread's next decode fills this memory instead of fresh pages.
-    imgops::give_back_pixels(std::move(result.picture.pixels));
+    std::visit([](auto& picture) { imgops::give_back_pixels(std::move(picture.pixels)); }, result.picture);
     const std::filesystem::path target = artwork::mono_art_path(book_folder, page.id);
     std::filesystem::create_directories(target.parent_path());
     write_file_atomic(target, png);

@@ -1,6 +1,7 @@
 #include "mono/mono.hpp"
 
 #include "base/error.hpp"
+#include "imgops/spare_pixels.hpp"
 #include "mono/plane.hpp"
 
 #include <algorithm>
@@ -56,14 +57,22 @@ std::uint32_t smallest_area(double min_area_frac, std::uint64_t pixels)
 }
 
 // Marks ink with a provisional label (UINT32_MAX) so the flood can tell
-// unnumbered ink from paper without a second array.
-void mark_ink(const imgops::RgbImage& picture, std::uint8_t threshold, Work& work)
+// unnumbered ink from paper without a second array. Ink is what lies below
+// the threshold in luminance (Rec. 601 weights in thousandths, which sum to
+// 1000, so a grey sample is its own luminance).
+template <int Channels>
+void mark_ink(const std::uint8_t* p, std::uint8_t threshold, Work& work)
 {
-    const std::uint8_t* p = picture.pixels.data();
+    constexpr std::uint32_t ink = std::numeric_limits<std::uint32_t>::max();
     const std::size_t n = work.n;
-    for (std::size_t i = 0; i < n; ++i, p += 3) {
-        const std::uint32_t y = (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u;
-        work.label[i] = y < threshold ? std::numeric_limits<std::uint32_t>::max() : no_shape;
+    std::uint32_t* label = work.label.data();
+    for (std::size_t i = 0; i < n; ++i, p += Channels) {
+        std::uint32_t y;
+        if constexpr (Channels == 1)
+            y = p[0];
+        else
+            y = (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u;
+        label[i] = y < threshold ? ink : no_shape;
     }
 }
 
@@ -298,26 +307,28 @@ Paint paint_settings(
     return paint;
 }
 
-void fill_with(imgops::RgbImage& picture, imgops::Color c)
+template <int Channels>
+void put(std::uint8_t* p, imgops::Color c)
 {
-    std::uint8_t* p = picture.pixels.data();
-    const std::size_t n = std::size_t(picture.width) * picture.height;
-    if (c.r == c.g && c.g == c.b) {
-        std::fill_n(p, n * 3, c.r);
-        return;
-    }
-    for (std::size_t i = 0; i < n; ++i, p += 3) {
+    if constexpr (Channels == 1) {
+        p[0] = c.r;
+    } else {
         p[0] = c.r;
         p[1] = c.g;
         p[2] = c.b;
     }
 }
 
-void put(std::uint8_t* p, imgops::Color c)
+// n pixels of one colour, one or three samples a pixel.
+template <int Channels>
+void fill_with(std::uint8_t* p, std::size_t n, imgops::Color c)
 {
-    p[0] = c.r;
-    p[1] = c.g;
-    p[2] = c.b;
+    if (c.r == c.g && c.g == c.b) {
+        std::fill_n(p, n * Channels, c.r);
+        return;
+    }
+    for (std::size_t i = 0; i < n; ++i, p += Channels)
+        put<Channels>(p, c);
 }
 
 bool on_dot(const Paint& paint, std::uint32_t x, std::uint32_t y)
@@ -329,35 +340,103 @@ bool on_dot(const Paint& paint, std::uint32_t x, std::uint32_t y)
     return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= paint.radius * paint.radius;
 }
 
-// Paints every pixel and returns the number of inside pixels.
-std::uint64_t paint_picture(const Work& work, const Paint& paint, imgops::RgbImage& out)
+// Paints every pixel over the paper already filled in and returns the
+// number of inside pixels.
+template <int Channels>
+std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* out)
 {
+    constexpr imgops::Color black{0, 0, 0};
     std::uint64_t inside = 0;
     for (std::uint32_t y = 0; y < work.h; ++y) {
         const std::size_t row = std::size_t(y) * work.w;
-        std::uint8_t* p = out.pixels.data() + row * 3;
-        for (std::uint32_t x = 0; x < work.w; ++x, p += 3) {
+        std::uint8_t* p = out + row * Channels;
+        for (std::uint32_t x = 0; x < work.w; ++x, p += Channels) {
             const std::uint32_t l = work.label[row + x];
             if (l == no_shape)
                 continue;
             if (work.shapes[l].stroke) {
-                put(p, imgops::Color{0, 0, 0});
+                put<Channels>(p, black);
                 continue;
             }
             const double depth = work.depth[row + x];
             const double width = std::min(paint.stroke, std::max(0.45 * double(work.local[row + x]), 2.0));
             if (depth <= width) {
-                put(p, imgops::Color{0, 0, 0});
+                put<Channels>(p, black);
                 continue;
             }
             ++inside;
             if (!paint.dots)
-                put(p, paint.inside);
+                put<Channels>(p, paint.inside);
             else if (depth > width + paint.radius && on_dot(paint, x, y))
-                put(p, paint.dot);
+                put<Channels>(p, paint.dot);
         }
     }
     return inside;
+}
+
+bool is_grey(imgops::Color c) { return c.r == c.g && c.g == c.b; }
+
+// The trace's work planes: up to a letter page at print resolution the
+// thread's own, kept for its next trace (about 110 MB: faulting in fresh
+// memory costs more than the passes over it); larger pictures get fresh.
+Work& work_for(std::uint32_t w, std::uint32_t h, Work& fresh)
+{
+    constexpr std::uint64_t kept_pixels = 9'000'000;
+    static thread_local Work kept;
+    const std::uint64_t pixels = std::uint64_t(w) * h;
+    Work& work = pixels <= kept_pixels ? kept : fresh;
+    work.w = w;
+    work.h = h;
+    work.n = pixels;
+    if (work.label.size() < pixels) {
+        work.label = Plane<std::uint32_t>(pixels);
+        work.depth = Plane<float>(pixels);
+        work.local = Plane<float>(pixels);
+    }
+    return work;
+}
+
+// The trace of the w x h picture at `in` painted at `out`, which may be
+// the same memory: the picture is read once, to mark its ink, before
+// anything is painted. The picture must hold at least one pixel.
+template <int InChannels, int OutChannels>
+MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
+    const model::MonoOptions& options, imgops::Color paper)
+{
+    MonoSummary summary;
+    summary.width = w;
+    summary.height = h;
+    const double stroke = stroke_width(options, w, h);
+    summary.stroke_px = stroke;
+    Work fresh;
+    Work& work = work_for(w, h, fresh);
+    mark_ink<InChannels>(in, options.threshold, work);
+    fill_with<OutChannels>(out, work.n, paper);
+    label_shapes(work);
+    drop_specks(work, smallest_area(options.min_area_frac, work.n));
+    chamfer_depth(work);
+    classify_shapes(work, options.thin_factor);
+    for (std::size_t i = 1; i < work.shapes.size(); ++i) {
+        const Shape& shape = work.shapes[i];
+        if (!shape.kept)
+            continue;
+        ++(shape.stroke ? summary.solid_shapes : summary.outlined_shapes);
+    }
+    if (summary.outlined_shapes > 0)
+        local_depth(work, std::uint32_t(std::round(3.0 * stroke)));
+    const Paint paint = paint_settings(options, paper, stroke, w, h);
+    const std::uint64_t inside = paint_picture<OutChannels>(work, paint, out);
+    summary.colorable_fraction = double(inside) / double(work.n);
+    return summary;
+}
+
+MonoSummary empty_summary(std::uint32_t w, std::uint32_t h, const model::MonoOptions& options)
+{
+    MonoSummary summary;
+    summary.width = w;
+    summary.height = h;
+    summary.stroke_px = stroke_width(options, w, h);
+    return summary;
 }
 
 } // namespace
@@ -370,57 +449,66 @@ void check_trace_size(std::uint32_t width, std::uint32_t height)
     }
 }
 
+bool paints_grey(const model::MonoOptions& options, imgops::Color paper)
+{
+    const Paint paint = paint_settings(options, paper, 2, 1, 1);
+    return is_grey(paper) && is_grey(paint.dots ? paint.dot : paint.inside);
+}
+
 MonoResult make_mono_art(imgops::RgbImage picture, const model::MonoOptions& options, imgops::Color paper)
 {
     check_trace_size(picture.width, picture.height);
-    const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
     MonoResult result;
-    result.summary.width = picture.width;
-    result.summary.height = picture.height;
-    const double stroke = stroke_width(options, picture.width, picture.height);
-    result.summary.stroke_px = stroke;
-    if (pixels == 0) {
+    if (std::uint64_t(picture.width) * picture.height == 0) {
+        result.summary = empty_summary(picture.width, picture.height, options);
         result.picture = imgops::solid_rgb_image(picture.width, picture.height, paper);
         return result;
     }
-
-    // Pictures up to a letter page at print resolution keep their planes
-    // (about 110 MB) for the thread's next trace: faulting in fresh memory
-    // costs more than the passes over it. Larger ones allocate and free.
-    constexpr std::uint64_t kept_pixels = 9'000'000;
-    static thread_local Work kept;
-    Work fresh;
-    Work& work = pixels <= kept_pixels ? kept : fresh;
-    work.w = picture.width;
-    work.h = picture.height;
-    work.n = pixels;
-    if (work.label.size() < pixels) {
-        work.label = Plane<std::uint32_t>(pixels);
-        work.depth = Plane<float>(pixels);
-        work.local = Plane<float>(pixels);
-    }
-    mark_ink(picture, options.threshold, work);
-    // Only the ink marks are read from here on, so the trace is painted in
-    // the picture's own memory: a fresh page-sized buffer costs more in page
-    // faults than the whole paint pass.
+    // Painted in the picture's own memory: a fresh page-sized buffer costs
+    // more in page faults than the whole paint pass.
+    std::uint8_t* pixels = picture.pixels.data();
+    result.summary = trace_pixels<3, 3>(pixels, pixels, picture.width, picture.height, options, paper);
     result.picture = std::move(picture);
-    fill_with(result.picture, paper);
-    label_shapes(work);
-    drop_specks(work, smallest_area(options.min_area_frac, pixels));
-    chamfer_depth(work);
-    classify_shapes(work, options.thin_factor);
-    for (std::size_t i = 1; i < work.shapes.size(); ++i) {
-        const Shape& shape = work.shapes[i];
-        if (!shape.kept)
-            continue;
-        ++(shape.stroke ? result.summary.solid_shapes : result.summary.outlined_shapes);
-    }
-    if (result.summary.outlined_shapes > 0)
-        local_depth(work, std::uint32_t(std::round(3.0 * stroke)));
-    const Paint paint = paint_settings(options, paper, stroke, work.w, work.h);
-    const std::uint64_t inside = paint_picture(work, paint, result.picture);
-    result.summary.colorable_fraction = double(inside) / double(pixels);
     return result;
+}
+
+MonoTrace make_mono_trace(TracePicture picture, const model::MonoOptions& options, imgops::Color paper)
+{
+    const bool grey_out = paints_grey(options, paper);
+    const auto [w, h] = std::visit([](const auto& p) { return std::pair(p.width, p.height); }, picture);
+    check_trace_size(w, h);
+    if (std::uint64_t(w) * h == 0) {
+        // No pixels: an empty picture, as make_mono_art gives.
+        MonoTrace out{imgops::GreyImage{}, empty_summary(w, h, options)};
+        if (!grey_out)
+            out.picture = imgops::RgbImage{};
+        return out;
+    }
+    const std::size_t n = std::size_t(w) * h;
+    if (auto* rgb = std::get_if<imgops::RgbImage>(&picture)) {
+        if (!grey_out) {
+            MonoResult result = make_mono_art(std::move(*rgb), options, paper);
+            return {std::move(result.picture), result.summary};
+        }
+        // One sample a pixel painted over the front of the RGB samples,
+        // which are all read before the paint starts.
+        imgops::GreyImage grey{w, h, std::move(rgb->pixels)};
+        std::uint8_t* pixels = grey.pixels.data();
+        const MonoSummary summary = trace_pixels<3, 1>(pixels, pixels, w, h, options, paper);
+        grey.pixels.resize(n);
+        return {std::move(grey), summary};
+    }
+    imgops::GreyImage& grey = std::get<imgops::GreyImage>(picture);
+    if (grey_out) {
+        std::uint8_t* pixels = grey.pixels.data();
+        const MonoSummary summary = trace_pixels<1, 1>(pixels, pixels, w, h, options, paper);
+        return {std::move(grey), summary};
+    }
+    // A coloured tint or dot on grey art: the RGB trace needs memory of its own.
+    imgops::RgbImage out{w, h, imgops::pixels_for_decode(n * 3)};
+    const MonoSummary summary = trace_pixels<1, 3>(grey.pixels.data(), out.pixels.data(), w, h, options, paper);
+    imgops::give_back_pixels(std::move(grey.pixels));
+    return {std::move(out), summary};
 }
 
 } // namespace folvyn::mono

@@ -283,6 +283,12 @@ TEST(InkBox, ShrunkWithoutShrinkingTheWhole)
                 return Color{v, v, v};
             }},
         {"paper only", 500, 120, white, [&](std::uint32_t, std::uint32_t) { return white; }},
+        // Grey samples near one channel of the paper and far from another.
+        {"grey art on cream", 330, 140, cream,
+            [&](std::uint32_t x, std::uint32_t y) {
+                const std::uint8_t v = x > 70 && x < 260 && y > 30 && y < 100 ? 240 : 236;
+                return x == 200 && y == 120 ? Color{216, 216, 216} : Color{v, v, v};
+            }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -298,7 +298,8 @@ TEST(DecodePng, ColourTypesDepthsAndTransparency)
 }
 
 // Every row filter of every 8-bit colour type, the image data in one IDAT
-// chunk or several, decodes to the samples written (grey stays one
+// chunk or several, on varied samples and on flat runs whose predictors tie
+// (as line art has), decodes to the samples written (grey stays one
 // channel); a broken chunk or stream checksum is the corruption it always was.
 TEST(DecodePng, RowFiltersSplitDataAndChecksums)
 {
@@ -308,12 +309,17 @@ TEST(DecodePng, RowFiltersSplitDataAndChecksums)
     };
     for (const Type type : {Type{0, 1}, Type{2, 3}, Type{4, 2}, Type{6, 4}}) {
         for (std::uint8_t filter = 0; filter <= 4; ++filter) {
-            for (const std::size_t parts : {1u, 3u}) {
+            for (std::size_t parts : {1u, 3u, 0u}) { // 0: flat runs in one chunk
                 SCOPED_TRACE(std::to_string(type.color_type) + "/" + std::to_string(filter) + "/" +
                     std::to_string(parts));
                 fixtures::PngSpec spec{13, 7, 8, type.color_type, Bytes(13 * 7 * type.channels)};
-                for (std::size_t i = 0; i < spec.raw.size(); ++i)
-                    spec.raw[i] = std::uint8_t(i * 37 + i / 5 * 11 + (i % 7 == 0 ? 200 : 0));
+                for (std::size_t i = 0; i < spec.raw.size(); ++i) {
+                    const std::size_t x = i % (13 * type.channels) / type.channels, y = i / (13 * type.channels);
+                    const std::uint8_t steps[] = {255, 255, 0, 128, 255};
+                    spec.raw[i] = parts > 0 ? std::uint8_t(i * 37 + i / 5 * 11 + (i % 7 == 0 ? 200 : 0))
+                                            : steps[(x / 3 + y / 2 + i % type.channels) % 5];
+                }
+                parts = std::max<std::size_t>(parts, 1);
                 spec.filter = filter;
                 spec.idat_parts = parts;
                 const DecodedPicture picture = decode_picture(fixtures::make_png(spec), ImageFormat::png);

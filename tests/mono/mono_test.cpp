@@ -216,6 +216,72 @@ TEST(MonoArt, RefusesPicturesOverTheBudget)
         "the picture is 10000 x 8000 pixels; tracing takes at most 64 megapixels");
 }
 
+// A picture traced in either form gives make_mono_art's pixels and summary
+// for its RGB form, as one grey sample a pixel exactly when every colour
+// the trace paints is grey; the empty picture too.
+TEST(MonoTrace, GreyOrRgbGivesTheRgbTrace)
+{
+    RgbImage grey_art = canvas(120, 90);
+    fill_where(grey_art, [](double x, double y) { return std::hypot(x - 40, y - 45) < 28 || (x > 90 && x < 93); });
+    for (std::uint32_t x = 0; x < 120; x += 7)
+        set(grey_art, x, 80, Color{127, 127, 127}); // just under the threshold
+    RgbImage colour_art = grey_art;
+    fill_where(colour_art, [](double x, double y) { return std::hypot(x - 40, y - 45) < 20; });
+    for (std::uint32_t y = 30; y < 60; ++y)
+        for (std::uint32_t x = 25; x < 55; ++x)
+            if (colour_art.at(x, y) == black)
+                set(colour_art, x, y, Color{200, 30, 30});
+    const auto options = [](bool tint, model::MonoPattern pattern, const char* fill, const char* dot) {
+        model::MonoOptions o;
+        o.tint = tint;
+        o.pattern = pattern;
+        o.fill = fill;
+        o.dot_color = dot;
+        return o;
+    };
+    using P = model::MonoPattern;
+    struct Case {
+        const char* name;
+        model::MonoOptions options;
+        Color paper;
+        bool grey;
+    };
+    const Case cases[] = {
+        {"grey dots", options(true, P::dots, "#e4e4e7", "#444444"), paper, true},
+        {"coloured dots", options(true, P::dots, "#e4e4e4", "#336699"), paper, false},
+        {"grey tint", options(true, P::solid, "#e4e4e4", "#336699"), paper, true},
+        {"coloured tint", options(true, P::solid, "#e4e4e7", "#444444"), paper, false},
+        {"no tint", options(false, P::solid, "#e4e4e7", "#336699"), paper, true},
+        {"cream paper", options(true, P::dots, "#e4e4e4", "#444444"), Color{250, 240, 230}, false},
+    };
+    const auto as_rgb = [](const mono::TracePicture& picture) {
+        if (const auto* rgb = std::get_if<RgbImage>(&picture))
+            return *rgb;
+        const auto& grey = std::get<imgops::GreyImage>(picture);
+        RgbImage rgb{grey.width, grey.height, {}};
+        for (std::uint8_t v : grey.pixels)
+            rgb.pixels.insert(rgb.pixels.end(), 3, v);
+        return rgb;
+    };
+    RgbImage grey_copy = grey_art;
+    const imgops::GreyImage grey_input = *imgops::take_grey(grey_copy);
+    for (const Case& c : cases) {
+        EXPECT_EQ(mono::paints_grey(c.options, c.paper), c.grey) << c.name;
+        const std::pair<const char*, mono::TracePicture> inputs[] = {{"grey art", grey_input},
+            {"grey art as RGB", grey_art}, {"colour art", colour_art}, {"empty", RgbImage{0, 5, {}}},
+            {"empty grey", imgops::GreyImage{7, 0, {}}}};
+        for (const auto& [input_name, input] : inputs) {
+            SCOPED_TRACE(std::string(c.name) + ", " + input_name);
+            const RgbImage rgb = as_rgb(input);
+            const mono::MonoResult expected = mono::make_mono_art(rgb, c.options, c.paper);
+            const mono::MonoTrace traced = mono::make_mono_trace(input, c.options, c.paper);
+            EXPECT_EQ(std::holds_alternative<imgops::GreyImage>(traced.picture), c.grey);
+            EXPECT_EQ(as_rgb(traced.picture), expected.picture);
+            EXPECT_EQ(traced.summary, expected.summary);
+        }
+    }
+}
+
 TEST(MonoArt, SummaryJson)
 {
     mono::MonoSummary s{12, 7, 2.5, 3, 4, 0.25};
