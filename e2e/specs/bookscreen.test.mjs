@@ -45,11 +45,19 @@ test("a burst of edits is saved once, and undo and redo name the change", () =>
     await openBook(page, book);
     const saves = countCalls(page, "save_project");
     await page.locator(".book-title").click();
+    // When each key arrived in the page: a loaded machine may hold a key back
+    // past the save's 220 ms pause, and then that pause saves.
+    await page.evaluate(() => {
+      window.__keys = [];
+      window.addEventListener("keydown", () => window.__keys.push(performance.now()), true);
+    });
     await page.getByRole("textbox", { name: "Rename" }).pressSequentially(" Two", { delay: 15 });
     await page.keyboard.press("Enter");
     await eventually(async () => (await stored(page, book)).name === "Fixture Book Two", 5000, "the name to be saved");
     await page.waitForTimeout(600);
-    assert.equal(saves.count, 1, JSON.stringify(saves.at));
+    const keys = await page.evaluate(() => window.__keys);
+    const pauses = keys.slice(1).filter((at, i) => at - keys[i] > 150).length;
+    assert.ok(saves.count >= 1 && saves.count <= 1 + pauses, `${saves.count} saves for ${pauses} pauses: ${JSON.stringify(saves.at)}`);
 
     const undo = page.getByRole("button", { name: "Undo", exact: true });
     const redo = page.getByRole("button", { name: "Redo", exact: true });

@@ -146,7 +146,7 @@ test("without a browser every chat action says why, and learned selectors are li
     await image.getByRole("button", { name: "Test" }).click();
     await eventually(async () => (await page.getByText(missing).count()) === 2, 15000, "the test's error");
     await page.getByRole("button", { name: "Show it now" }).click();
-    await page.getByText("the request to 127.0.0.1 failed: Couldn't connect to server").waitFor();
+    await page.getByText("The browser is not running").waitFor();
 
     // A profile that cannot be checked shows why, cut to one line, with the whole sentence as its tooltip.
     await image.getByRole("button", { name: "Check profiles" }).click();

@@ -65,7 +65,9 @@ test("draws the front as a queued job; the preview and the history follow", asyn
 });
 
 test("stops a front-then-back run from the tab opened again, without an error", async () => {
-  const images = await imageStandIn(3000, coverPicture);
+  // Each picture takes 10 s, so the front is still being drawn when Stop is
+  // pressed, however long a loaded machine takes to get there.
+  const images = await imageStandIn(10000, coverPicture);
   try {
     await withApp({ hostArgs: ["--openai-url", images.url] }, async (app) => {
       const { page, errors } = app;
@@ -107,7 +109,7 @@ test("a chat-app source is offered without a key, and the browser's failure is t
     await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
     const toast = page.locator(".toast-error");
     await toast.waitFor({ timeout: patient(30000) });
-    assert.match(await toast.innerText(), /no browser at \/nonexistent\/browser/);
+    assert.match(await toast.innerText(), /^No browser at \/nonexistent\/browser/);
     await page.getByRole("button", { name: "Generate front", exact: true }).first().waitFor();
     assert.equal((await stored(page, book)).cover.front ?? null, null);
   }));

@@ -118,6 +118,8 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     // A change only the interior shows: its PDF is out of date, the cover's is not.
     await invoke(page, "save_project", { project: { ...(await invoke(page, "load_project", { id: book.id })), export: { ...book.export, maxDpi: 250 } } });
 
+    // The helper is set up (its folder prepared and paired) before a hand-off.
+    await invoke(page, "prepare_vellora_helper_folder", {});
     await openBookTab(page, book, "export", ".listing-panel");
     await page.getByRole("button", { name: "Publish with KDP" }).click();
     const sheet = page.getByRole("dialog", { name: "Publish your paperback" });

@@ -1,23 +1,13 @@
 // The research agent panel against a scripted tool-calling model: the live
 // trail from "agent-step" events, Stop with its wrapping-up state, the ideas
 // of the closing answer and the run filed in the library; and a run whose
-// answer is unusable. The research browser's port is held by a stand-in that
-// is not a browser, so every store tool fails on it before any browser starts
-// and nothing leaves the machine.
+// answer is unusable. The research browser is set to a program that does not
+// exist, so every store tool fails before any browser starts and nothing
+// leaves the machine.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import http from "node:http";
 import { scriptedModel } from "../lib/agentmodel.mjs";
 import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
-
-async function notABrowser() {
-  const server = http.createServer((req, res) => {
-    res.writeHead(200, { "Content-Type": "text/plain" });
-    res.end("nothing here");
-  });
-  await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));
-  return { port: server.address().port, close: () => new Promise((r) => { server.closeAllConnections(); server.close(r); }) };
-}
 
 const ideas = {
   ideas: [
@@ -29,10 +19,10 @@ const ideas = {
   notes: "Both searches failed, so this rests on the words alone.",
 };
 
-async function prepare(page, port) {
+async function prepare(page) {
   await invoke(page, "save_settings", {
     patch: {
-      openaiKey: "sk-test-agent", textProvider: "open-ai", visionProvider: "open-ai", browserPort: port,
+      openaiKey: "sk-test-agent", textProvider: "open-ai", visionProvider: "open-ai", browserPath: "/nonexistent/chromium",
     },
   });
   await page.reload();
@@ -54,11 +44,10 @@ for (const lang of ["en", "ar"]) {
       { hold: true, calls: [{ name: "amazon_search", args: { query: "coral reef coloring" } }] },
       { content: "```json\n" + JSON.stringify(ideas) + "\n```" },
     ]);
-    const port = await notABrowser();
     const en = lang === "en";
     try {
       await withApp({ lang, hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
-        await prepare(page, port.port);
+        await prepare(page);
         await openResearch(page, en ? "Research" : "البحث");
         const panel = page.locator(".research-agent");
         await panel.getByRole("textbox").fill("ocean animals");
@@ -68,12 +57,12 @@ for (const lang of ["en", "ar"]) {
         assert.ok(model.bodies[0].tools.some((t) => t.function.name === "amazon_search"), "the store tools are offered");
         model.release();
 
-        // Both calls of round 1 fail (no browser on that port) and stay in one group.
+        // Both calls of round 1 fail (no browser at that path) and stay in one group.
         await eventually(() => model.bodies.length === 2, 15000, "the second model request");
         await eventually(async () => (await page.locator(".trail-step[data-state=failed]").count()) === 2, 15000, "two failed lines");
         assert.equal(await page.locator(".trail-group").count(), 1);
         await page.locator(".trail-thinking", { hasText: "Start with the broad words." }).waitFor();
-        await page.locator(".trail-step", { hasText: "is not a browser's debugging port" }).first().waitFor();
+        await page.locator(".trail-step", { hasText: "no browser at /nonexistent/chromium" }).first().waitFor();
         await screenshot(page, `research-agent-running-${lang}.png`);
 
         await panel.getByRole("button", { name: en ? "Stop" : "إيقاف" }).click();
@@ -102,7 +91,6 @@ for (const lang of ["en", "ar"]) {
       });
     } finally {
       await model.close();
-      await port.close();
     }
   });
 }
@@ -112,10 +100,9 @@ test("a run whose answer is not a list of ideas keeps its trail and says so", as
     { calls: [{ name: "amazon_search", args: { query: "dinosaur coloring book" } }] },
     { content: "I could not find anything useful, sorry." },
   ]);
-  const port = await notABrowser();
   try {
     await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
-      await prepare(page, port.port);
+      await prepare(page);
       await openResearch(page);
       const panel = page.locator(".research-agent");
       await panel.getByRole("button", { name: "Find me ideas" }).click();
@@ -127,6 +114,5 @@ test("a run whose answer is not a list of ideas keeps its trail and says so", as
     });
   } finally {
     await model.close();
-    await port.close();
   }
 });

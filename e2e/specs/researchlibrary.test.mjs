@@ -160,7 +160,7 @@ test("makes a book from an idea: the dialog takes the idea, its brief and the ru
       const dialog = page.getByRole("dialog", { name: "New book" });
       await dialog.waitFor();
       assert.equal(await dialog.getByRole("textbox", { name: "What is the book about?" }).inputValue(), "Ocean animals");
-      await dialog.getByText("More options").click();
+      await dialog.locator("summary", { hasText: "More options" }).click();
       await dialog.getByText("3 reference pictures", { exact: true }).waitFor();
       await dialog.getByText("Market research attached").click();
       const market = await dialog.getByRole("textbox", { name: "Market research attached" }).inputValue();
@@ -198,7 +198,7 @@ test("makes a book from a reopened search report with its market brief", () =>
     const dialog = page.getByRole("dialog", { name: "New book" });
     await dialog.waitFor();
     assert.equal(await dialog.getByRole("textbox", { name: "What is the book about?" }).inputValue(), "ocean coloring book");
-    await dialog.getByText("More options").click();
+    await dialog.locator("summary", { hasText: "More options" }).click();
     await dialog.getByText("Market research attached").click();
     assert.match(await dialog.getByRole("textbox", { name: "Market research attached" }).inputValue(), /644/);
     assert.equal(await dialog.locator(".reference-thumbs").count(), 0);
@@ -216,7 +216,7 @@ test("an idea with no brief and no pictures still opens the dialog with the fall
     const dialog = page.getByRole("dialog", { name: "New book" });
     await dialog.waitFor();
     assert.equal(await dialog.getByRole("textbox", { name: "What is the book about?" }).inputValue(), "Coral reef patterns");
-    await dialog.getByText("More options").click();
+    await dialog.locator("summary", { hasText: "More options" }).click();
     assert.equal(await dialog.getByRole("textbox", { name: "Designs" }).inputValue(), "30");
     await dialog.getByText("Market research attached").click();
     await eventually(async () =>

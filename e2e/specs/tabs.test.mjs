@@ -34,7 +34,7 @@ test("exports the interior as a job until up to date; a layout change makes it o
     const { page, errors } = app;
     const book = await fixtureBook(app, "Ocean Friends", ["Owl", "Fox", "Hare"]);
     await openTab(page, book, "export");
-    await page.getByText("3 of 3 designs below 300 ppi").waitFor();
+    await page.getByText("3 of 3 designs below the store's 300 ppi").waitFor();
     const interior = page.locator('.export-status[data-kind="interior"]');
     await page.getByRole("button", { name: "Generate interior" }).click();
     await page.locator(".toast", { hasText: /^Interior PDF written — \d+ pages, / }).waitFor({ timeout: patient(60000) });
@@ -75,10 +75,16 @@ test("an export shows as written when its job ends, though the polled job list s
     await openTab(page, book, "export");
     // Only the back end's "job-finished" event can tell the page that the export ended.
     await page.route("**/__folvyn/invoke/list_jobs", async (route) => {
-      const response = await route.fetch();
-      const json = await response.json();
+      let response;
+      let json;
+      try {
+        response = await route.fetch();
+        json = await response.json();
+      } catch {
+        return; // the page closed while this poll was on its way
+      }
       if (json.ok) for (const job of json.value) if (job.command === "export_interior") job.status = "running";
-      await route.fulfill({ response, json });
+      await route.fulfill({ response, json }).catch(() => {});
     });
     await page.getByRole("button", { name: "Generate interior" }).click();
     await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
