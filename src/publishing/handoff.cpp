@@ -1,6 +1,7 @@
 #include "publishing/handoff.hpp"
 
 #include "base/error.hpp"
+#include "base/exit_tasks.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "chrome/find_browser.hpp"
@@ -277,6 +278,8 @@ void start_publishing_handoff(const HandoffRequest& request)
 
     const fs::path book_folder = platform::project_dir(request.projects, request.id);
     const fs::path bundle = book_folder / "out" / (std::string(handoff_bundle_prefix) + uuid_v4() + ".zip");
+    static std::once_flag stop_at_exit;
+    std::call_once(stop_at_exit, [] { add_exit_task(stop_publishing_handoff); });
     keep_work_path(bundle);
     auto stop = std::make_shared<std::atomic<bool>>(false);
     try {

@@ -1,7 +1,6 @@
 #include "publishing/work_files.hpp"
 
 #include "base/exit_tasks.hpp"
-#include "publishing/handoff.hpp"
 
 #include <mutex>
 #include <optional>
@@ -65,7 +64,6 @@ void forget_work_path(const fs::path& path)
 
 void remove_publishing_work_files()
 {
-    stop_publishing_handoff();
     std::set<fs::path> paths;
     {
         std::lock_guard lock(listed_mutex);

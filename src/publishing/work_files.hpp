@@ -20,8 +20,8 @@ inline constexpr std::string_view handoff_bundle_prefix = ".handoff-";
 void keep_work_path(const std::filesystem::path& path);
 void forget_work_path(const std::filesystem::path& path);
 
-// The exit task: stops the hand-off endpoint that still waits and removes
-// every listed work file and folder.
+// The exit task: removes every listed work file and folder (the hand-off
+// adds its own exit task that stops an endpoint still waiting).
 void remove_publishing_work_files();
 
 // Removes the ".publishing-<uuid>" folders and ".handoff-<uuid>.zip" files

@@ -1,5 +1,6 @@
 #include "publishing/handoff.hpp"
 
+#include "base/exit_tasks.hpp"
 #include "bookzip/zip.hpp"
 #include "helper/helper.hpp"
 #include "base/ids.hpp"
@@ -363,7 +364,8 @@ TEST_F(Handoff, ExitRemovesTheWaitingBundleAndTheNextStartWhatAKillLeft)
     start_publishing_handoff(request());
     const Address at = parse_address(addresses[0]);
     ASSERT_EQ(handoff_files().size(), 1u);
-    remove_publishing_work_files();
+    // What the program runs as it ends.
+    run_exit_tasks();
     EXPECT_TRUE(handoff_files().empty());
     for (int i = 0; i < 100 && test::can_connect(at.port); ++i)
         std::this_thread::sleep_for(10ms);
