@@ -25,6 +25,19 @@ std::string uuid_v4()
         hex.substr(20);
 }
 
+bool is_uuid_text(std::string_view text)
+{
+    if (text.size() != 36)
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
+        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
+            return false;
+    }
+    return true;
+}
+
 Sha256 sha256(std::span<const std::uint8_t> bytes)
 {
     Sha256 digest;

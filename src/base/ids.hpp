@@ -12,6 +12,9 @@ namespace folvyn {
 
 // A random version-4 UUID: 36 lower-case characters with hyphens.
 std::string uuid_v4();
+// True for text of the form uuid_v4 writes (36 lower-case hexadecimal digits
+// and hyphens), as in the names of the program's own work files.
+bool is_uuid_text(std::string_view text);
 
 using Sha256 = std::array<std::uint8_t, 32>;
 Sha256 sha256(std::span<const std::uint8_t> bytes);

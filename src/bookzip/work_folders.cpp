@@ -1,5 +1,6 @@
 #include "bookzip/work_folders.hpp"
 
+#include "base/ids.hpp"
 #include "base/files.hpp"
 #include "platform/book_paths.hpp"
 
@@ -10,20 +11,6 @@ namespace folvyn::bookzip {
 namespace fs = std::filesystem;
 
 namespace {
-
-// The form uuid_v4 writes: 36 lower-case hexadecimal digits and hyphens.
-bool is_uuid_text(std::string_view text)
-{
-    if (text.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
-}
 
 bool starts_with_uuid(std::string_view name, char then)
 {

@@ -46,6 +46,25 @@ void settle_new_art(
     page.metrics = measure_or_none(book, book_folder, page);
 }
 
+struct NewArt {
+    std::string file;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Decodes a picture a model returned and writes it as the page's next art file.
+NewArt write_model_picture(const std::filesystem::path& folder, const model::Page& page,
+    std::span<const std::uint8_t> picture, FileChanges& files)
+{
+    imgops::RgbImage image;
+    try {
+        image = imgops::decode_image_limited(picture, white);
+    } catch (...) {
+        std::throw_with_nested(Error("the model returned something that is not a readable image"));
+    }
+    return {write_new_art(folder, platform::slugify(page.name), image, files), image.width, image.height};
+}
+
 } // namespace
 
 model::Project store_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
@@ -54,15 +73,9 @@ model::Project store_page_art(const app::TaskContext& context, std::string_view 
     return edit_book_locked(context.projects, *context.edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
             model::Page& page = page_for_change(book, page_id);
-            imgops::RgbImage image;
-            try {
-                image = imgops::decode_image_limited(picture, white);
-            } catch (...) {
-                std::throw_with_nested(Error("the model returned something that is not a readable image"));
-            }
-            const std::string name = write_new_art(folder, platform::slugify(page.name), image, files);
+            std::string name = write_model_picture(folder, page, picture, files).file;
             artwork::record_page_version(page, note);
-            page.file = name;
+            page.file = std::move(name);
             settle_new_art(book, folder, page, files);
         });
 }
@@ -73,18 +86,13 @@ model::Project keep_page_version(const app::TaskContext& context, std::string_vi
     return edit_book_locked(context.projects, *context.edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
             model::Page& page = page_for_change(book, page_id);
-            imgops::RgbImage image;
-            try {
-                image = imgops::decode_image_limited(picture, white);
-            } catch (...) {
-                std::throw_with_nested(Error("the model returned something that is not a readable image"));
-            }
+            const NewArt art = write_model_picture(folder, page, picture, files);
             model::PageVersion version;
-            version.file = write_new_art(folder, platform::slugify(page.name), image, files);
+            version.file = art.file;
             version.at = platform::now_timestamp();
             version.how = std::string(how);
-            version.width = image.width;
-            version.height = image.height;
+            version.width = art.width;
+            version.height = art.height;
             page.history.insert(page.history.begin(), std::move(version));
             prune_history(page, files);
         });

@@ -1,5 +1,6 @@
 #include "publishing/work_files.hpp"
 
+#include "base/ids.hpp"
 #include "base/exit_tasks.hpp"
 
 #include <mutex>
@@ -19,19 +20,6 @@ std::set<fs::path>& listed()
 {
     static std::set<fs::path> paths;
     return paths;
-}
-
-bool is_uuid_text(std::string_view text)
-{
-    if (text.size() != 36)
-        return false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const bool hyphen = i == 8 || i == 13 || i == 18 || i == 23;
-        if (hyphen ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f')))
-            return false;
-    }
-    return true;
 }
 
 // The type the leftover of this name would have, or none when the name is
