@@ -44,6 +44,18 @@ inline std::uint16_t free_port()
 
 inline bool chromium_installed() { return ::access("/usr/bin/chromium", X_OK) == 0; }
 
+// A file of /proc/<pid>: empty when the process has gone meanwhile (reading
+// a vanished process's file fails with ESRCH, which the stream throws).
+inline std::string proc_file_text(const std::filesystem::path& file)
+{
+    try {
+        std::ifstream in(file, std::ios::binary);
+        return std::string((std::istreambuf_iterator<char>(in)), {});
+    } catch (const std::ios_base::failure&) {
+        return {};
+    }
+}
+
 // The process whose command line holds the profile switch, i.e. the browser itself.
 inline std::optional<pid_t> browser_process(const std::filesystem::path& profile)
 {
@@ -52,8 +64,7 @@ inline std::optional<pid_t> browser_process(const std::filesystem::path& profile
         std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-        std::string line((std::istreambuf_iterator<char>(in)), {});
+        const std::string line = proc_file_text(entry.path() / "cmdline");
         if (line.find(wanted) != std::string::npos && line.find("--type=") == std::string::npos)
             return static_cast<pid_t>(std::stoi(name));
     }
@@ -67,8 +78,7 @@ inline bool group_alive(pid_t group)
         std::string name = entry.path().filename();
         if (name.find_first_not_of("0123456789") != std::string::npos)
             continue;
-        std::ifstream in(entry.path() / "stat");
-        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        const std::string stat = proc_file_text(entry.path() / "stat");
         auto close = stat.rfind(')');
         if (close == std::string::npos || close + 4 >= stat.size())
             continue;
