@@ -152,6 +152,8 @@ test("number fields clamp, round and save on commit; an emptied field saves noth
     for (const [typed, saved] of [["2.6", 3], ["12", 8], ["0", 1]]) {
       await profiles.fill(typed);
       await profiles.press("Enter");
+      // The field shows what it saves at once, not the old number until the save answers.
+      assert.equal(await profiles.inputValue(), String(saved));
       await eventually(async () => (await settings(page)).browserProfiles === saved, 5000, `${typed} saved as ${saved}`);
       assert.equal(await profiles.inputValue(), String(saved));
     }

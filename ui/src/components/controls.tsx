@@ -242,6 +242,10 @@ export function NumberInput(props: {
   disabled?: boolean;
 }) {
   const [edit, setEdit] = useState<string | null>(null);
+  // What the last commit gave, shown until the value given here changes: the save
+  // answers later, and the field must not show the old number meanwhile.
+  const [committed, setCommitted] = useState<{ text: string; over: number | null } | null>(null);
+  if (committed && committed.over !== props.value) setCommitted(null);
   const labelledBy = useFieldLabel(props.ariaLabel);
   // Enter commits and then leaves the field, whose blur runs in the same drawing: the
   // ref lets that second commit see the edit text already taken.
@@ -255,14 +259,17 @@ export function NumberInput(props: {
     if (text === null) return;
     change(null);
     const result = commitNumber(text, props);
-    if (result !== undefined) props.onChange(result);
+    if (result === undefined) return;
+    setCommitted({ text: result === null ? '' : String(result), over: props.value });
+    props.onChange(result);
   };
+  const given = props.value === null ? '' : String(props.value);
   return (
     <span className="number-input">
       <input
         className="input num"
         inputMode={props.integer ? 'numeric' : 'decimal'}
-        value={edit ?? (props.value === null ? '' : String(props.value))}
+        value={edit ?? committed?.text ?? given}
         placeholder={props.placeholder}
         aria-label={props.ariaLabel}
         aria-labelledby={labelledBy}

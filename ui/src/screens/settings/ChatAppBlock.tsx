@@ -134,6 +134,7 @@ export function ChatAppBlock(props: { view: JsonObject; chat: ChatApp; save: (pa
           value={typeof view.browserProfiles === 'number' ? view.browserProfiles : null}
           min={profileLimits.min}
           max={profileLimits.max}
+          integer
           ariaLabel={t('settings.chat.profiles')}
           onChange={(v) => v !== null && void props.save({ browserProfiles: profileCount(v) })}
         />

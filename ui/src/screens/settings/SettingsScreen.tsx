@@ -291,6 +291,7 @@ export default function SettingsScreen(props: { onClose: () => void }) {
                   value={typeof view.browserPort === 'number' ? view.browserPort : null}
                   min={portLimits.min}
                   max={portLimits.max}
+                  integer
                   ariaLabel={t('settings.market.port')}
                   onChange={(v) => v !== null && void save({ browserPort: Math.round(v) })}
                 />
