@@ -153,157 +153,209 @@ std::string brief_sections(const IdeaSpec& spec)
     return out;
 }
 
-std::string body(const IdeaSpec& spec)
+// A lead line and its items, each item wrapped on its own with its later
+// lines indented under the item's text.
+std::string wrapped_list(std::string_view lead, const std::vector<std::string>& items, std::string_view indent)
 {
-    const std::string n = std::to_string(spec.design_count);
-    const std::string last = std::to_string(std::uint64_t(spec.design_count) + 3);
-    const std::string art = art_description(spec.art_mode);
-    std::vector<std::string> parts;
-    parts.push_back(wrapped("Format: " + number_text(spec.trim.width) + " x " + number_text(spec.trim.height) +
-        " inch pages, " + n + " designs, artwork is " + art + "."));
-    parts.push_back(wrapped("Write " + n +
-                        " DISTINCT main-content designs, plus three opening pages and one final review page. The "
-                        "pages array must contain " +
-                        n + " + 4 entries, in this order:") +
-        "\n" + wrapped("1. An interior title/welcome page with the exact book title drawn inside the image.", "   ") +
-        "\n" +
-        wrapped("2. An ownership page titled \"This Book Belongs To\", with an empty name line and a relevant "
-                "illustration.",
-            "   ") +
-        "\n" +
-        wrapped(
-            "3. A \"How to Use This Book\" page with exact, short instructions appropriate to the audience.", "   ") +
-        "\n" + wrapped("4. The " + n + " main-content designs.", "   ") + "\n" +
-        wrapped("5. A final \"Thank You\" page inviting an honest Amazon review in neutral wording, for example: "
-                "\"Thank you for spending time with this book. You can share an honest review on Amazon to help "
-                "other readers.\" For a children's book, address the note to the parent or grown-up.",
-            "   "));
-    parts.push_back(wrapped(
-        "Never request a positive review or a particular star rating, offer a reward, or invent a review URL or QR "
-        "code. Do not invent author names, copyright ownership, publisher names or ISBNs. These supporting pages "
-        "count toward the physical page count, not the promised activity/design count. List exactly the requested "
-        "main-content count in the listing. Cover sample numbers are positions in the complete pages array, "
-        "including the three opening pages, and must name main-content pages."));
-    parts.push_back(wrapped(
-        "YOU ARE THE DESIGNER. You choose the composition, density, symmetry, viewpoint, scale, level of detail and "
-        "number of elements of every page, page by page. The app imposes no layout, no element count and no "
-        "simplicity: it passes what you write to the image model as written, and adds only the print rules (the "
-        "page shape, the art-mode palette, a borderless page inside a small margin, exact lettering, and a check "
-        "that every object is soundly built)."));
-    parts.push_back(wrapped("For each of the " + n + " designs write:") + "\n" +
-        wrapped("- \"name\": a short label of 2-4 words for the page list.", "  ") + "\n" +
-        wrapped("- \"title\": empty by default. The heading is drawn in the image and given once in the image "
-                "prompt; fill a title only when the user explicitly asks for manual app-rendered titles.",
-            "  ") +
-        "\n" +
-        wrapped(
-            "- \"hasText\": true only when the image itself contains instructions, words, numerals or symbols.", "  ") +
-        "\n" +
-        wrapped("- \"prompt\": the complete page. On activity and supporting pages: the exact heading once, then every "
-                "instruction, exercise item, answer choice and blank, laid out clearly. On illustration pages: a "
-                "complete visual brief of what is on the page, where, how large, how things relate and overlap and "
-                "how full or open the page is; concrete visible nouns and positions rather than moods; the structure "
-                "and rhythm of many small things rather than a bare vague plural. Example brief shapes, offered as "
-                "examples and not as templates: FOCAL PAGE (one large subject with a few supporting details), "
-                "INTEGRATED COMPOSITION (several subjects that overlap and relate in one picture), COLLECTION OR "
-                "SPECIMEN PAGE (a set of related things arranged on the page), SCENE WITH DEPTH (foreground, middle "
-                "ground and background), PATTERN OR MANDALA (a repeating or radial design).",
-            "  ") +
-        "\n" +
-        wrapped("- \"elements\": the kinds of thing the page contains, chosen from exactly this list: " +
-                element_list() + ". The app turns them into short structural checks for exactly those things.",
-            "  ") +
-        "\n" +
-        wrapped("- \"complexity\": one of simple, medium or rich, your own label. It does not cap the number of "
-                "elements and does not change the image prompt.",
-            "  "));
-    parts.push_back(wrapped(
-        "Rules for the prompts: no drawing style, line weight, colour, or mention of a colouring page; the house "
-        "style is applied separately to every page. No whole-page border, frame, logo or repeated page title; "
-        "activity panels and answer boxes are allowed. Illustration-only pages need no lettering; activity and "
-        "supporting pages include their exact body text, and answer areas stay empty. Vary the " +
+    std::string out = wrapped(lead);
+    for (const std::string& item : items)
+        out += "\n" + wrapped(item, indent);
+    return out;
+}
+
+std::string format_line(const IdeaSpec& spec, const std::string& n, const std::string& art)
+{
+    return wrapped("Format: " + number_text(spec.trim.width) + " x " + number_text(spec.trim.height) +
+        " inch pages, " + n + " designs, artwork is " + art + ".");
+}
+
+std::string page_order(const std::string& n)
+{
+    return wrapped_list("Write " + n +
+            " DISTINCT main-content designs, plus three opening pages and one final review page. The pages array "
+            "must contain " +
+            n + " + 4 entries, in this order:",
+        {
+            "1. An interior title/welcome page with the exact book title drawn inside the image.",
+            "2. An ownership page titled \"This Book Belongs To\", with an empty name line and a relevant "
+            "illustration.",
+            "3. A \"How to Use This Book\" page with exact, short instructions appropriate to the audience.",
+            "4. The " + n + " main-content designs.",
+            "5. A final \"Thank You\" page inviting an honest Amazon review in neutral wording, for example: "
+            "\"Thank you for spending time with this book. You can share an honest review on Amazon to help other "
+            "readers.\" For a children's book, address the note to the parent or grown-up.",
+        },
+        "   ");
+}
+
+constexpr std::string_view supporting_pages_rule =
+    "Never request a positive review or a particular star rating, offer a reward, or invent a review URL or QR "
+    "code. Do not invent author names, copyright ownership, publisher names or ISBNs. These supporting pages count "
+    "toward the physical page count, not the promised activity/design count. List exactly the requested "
+    "main-content count in the listing. Cover sample numbers are positions in the complete pages array, including "
+    "the three opening pages, and must name main-content pages.";
+
+constexpr std::string_view designer_role =
+    "YOU ARE THE DESIGNER. You choose the composition, density, symmetry, viewpoint, scale, level of detail and "
+    "number of elements of every page, page by page. The app imposes no layout, no element count and no "
+    "simplicity: it passes what you write to the image model as written, and adds only the print rules (the page "
+    "shape, the art-mode palette, a borderless page inside a small margin, exact lettering, and a check that every "
+    "object is soundly built).";
+
+std::string design_fields(const std::string& n)
+{
+    return wrapped_list("For each of the " + n + " designs write:",
+        {
+            "- \"name\": a short label of 2-4 words for the page list.",
+            "- \"title\": empty by default. The heading is drawn in the image and given once in the image prompt; "
+            "fill a title only when the user explicitly asks for manual app-rendered titles.",
+            "- \"hasText\": true only when the image itself contains instructions, words, numerals or symbols.",
+            "- \"prompt\": the complete page. On activity and supporting pages: the exact heading once, then every "
+            "instruction, exercise item, answer choice and blank, laid out clearly. On illustration pages: a "
+            "complete visual brief of what is on the page, where, how large, how things relate and overlap and how "
+            "full or open the page is; concrete visible nouns and positions rather than moods; the structure and "
+            "rhythm of many small things rather than a bare vague plural. Example brief shapes, offered as examples "
+            "and not as templates: FOCAL PAGE (one large subject with a few supporting details), INTEGRATED "
+            "COMPOSITION (several subjects that overlap and relate in one picture), COLLECTION OR SPECIMEN PAGE (a "
+            "set of related things arranged on the page), SCENE WITH DEPTH (foreground, middle ground and "
+            "background), PATTERN OR MANDALA (a repeating or radial design).",
+            "- \"elements\": the kinds of thing the page contains, chosen from exactly this list: " + element_list() +
+                ". The app turns them into short structural checks for exactly those things.",
+            "- \"complexity\": one of simple, medium or rich, your own label. It does not cap the number of elements "
+            "and does not change the image prompt.",
+        },
+        "  ");
+}
+
+std::string prompt_rules(const std::string& n)
+{
+    return wrapped("Rules for the prompts: no drawing style, line weight, colour, or mention of a colouring page; "
+                   "the house style is applied separately to every page. No whole-page border, frame, logo or "
+                   "repeated page title; activity panels and answer boxes are allowed. Illustration-only pages need "
+                   "no lettering; activity and supporting pages include their exact body text, and answer areas "
+                   "stay empty. Vary the " +
         n +
         " pages: clearly different subjects, settings and viewpoints. Print facts for the audience: every region "
         "meant for colour is large enough for the reader's crayons or pens, lines print at 0.75 pt or heavier (the "
-        "line weight is set in the style, never per page), and lettering is readable at print size."));
-    parts.push_back(wrapped(
-        "The \"style\" field is the look shared by every page: the hand, the line quality, the shape language and the "
-        "level of detail, and nothing else. Never put objects, props or scenery in it: a style that names props puts "
-        "them on every page. If the house style names props, rewrite it as a look only and give the props to the "
-        "pages that suit them."));
-    parts.push_back(wrapped(
-        "COMPLETE-PAGE LETTERING: by default the image model draws the complete page, including its headings and all "
-        "of its text. Set every page title to the empty text and the top-level textStyles to an empty list. Give "
-        "each exact heading once, in its image prompt. A new plan has no page texts, no x/y positions and no "
-        "wrap-width coordinates, and reserves no empty header. Use \"typography\" to define shared readable "
-        "letterforms, casing, a heading/body size hierarchy and spacing; dotted or outline exercise letters only "
-        "where the activity needs them. Font names are visual references, not guaranteed typesetting. No Google "
-        "Fonts specimen workflow is required by default. hasText is true for any image with headings, words, "
-        "numerals or mathematical symbols."));
-    parts.push_back(wrapped(
-        "Use app-rendered titles only when the user explicitly asks for them. Then add one textStyles entry with the "
-        "id \"page-title\", the requested font and size, and put the heading in the page title instead of the image "
-        "prompt; the app reserves its measured title area. Preserve existing books."));
-    parts.push_back(wrapped(
-        "Before returning JSON, solve each exercise internally. Check every quantity against its total. A "
-        "single-answer question has exactly one correct choice, and its position varies. Leave blanks unsolved, "
-        "do not label counting groups with their answers, and really scramble items that are to be put in order. "
-        "Give the exact options. Instructions, examples and answer areas must agree. Use only element kinds "
-        "present. Describe geometric puzzles concretely and never claim that they have been verified."));
-    parts.push_back(wrapped(
-        "Colour is the user's decision, never the planner's: a book is BLACK AND WHITE unless the user asked for "
-        "colour. The setup's artMode is color only when the user asked for colour, and colour is never mentioned in "
-        "the style or a page prompt unless the art mode is color."));
-    parts.push_back(
-        wrapped("Keep every page consistent with itself: a page that says ten items names ten, each one counted."));
-    parts.push_back(
-        wrapped("The cover, planned in the \"cover\" object, is printed in full colour and sells the book. Its "
-                "\"style\" is "
-                "the cover's own look (medium, palette, lighting, rendering), readable at thumbnail size and separate "
-                "from the interior style: the pages are " +
-            art +
-            ", the cover almost never is. It is a look only. \"frontPrompt\" is a complete full-colour, full-bleed "
-            "visual brief. The app generates artwork only by default, so includeTitle and includeSubtitle are false "
-            "and coverTexts and lettering are omitted unless the user explicitly asked for cover wording; then the "
-            "scenery behind the wording is described as calm. Never ask for a blank box, banner, panel, plaque, "
-            "label or empty white rectangle, and put no text in the prompt. Cover texts, only when the user asks for "
-            "cover words, are layers with slot (front, back or spine), role (title, subtitle, author, tagline, badge "
-            "or custom), text (empty on a title, subtitle or author prints the book's own), font, size (fit or a "
-            "point size), x and y placing the layer's anchor (top-left, top, top-right, left, center, right, "
-            "bottom-left, bottom, bottom-right) in percentages of the slot's safe area, w and h its box, align "
-            "(left, center or right), color (a #hex fill, or empty for automatic), effect (none by default; "
-            "outline, shadow or glow only when requested), rotation (-15 to 15 degrees, for a badge), and shape "
-            "(none, circle, tag or ribbon behind a badge) with shapeColor. The font is one family from this list, "
-            "chosen for this book's personality:") +
+        "line weight is set in the style, never per page), and lettering is readable at print size.");
+}
+
+constexpr std::string_view style_field_rule =
+    "The \"style\" field is the look shared by every page: the hand, the line quality, the shape language and the "
+    "level of detail, and nothing else. Never put objects, props or scenery in it: a style that names props puts "
+    "them on every page. If the house style names props, rewrite it as a look only and give the props to the pages "
+    "that suit them.";
+
+constexpr std::string_view complete_page_lettering =
+    "COMPLETE-PAGE LETTERING: by default the image model draws the complete page, including its headings and all of "
+    "its text. Set every page title to the empty text and the top-level textStyles to an empty list. Give each "
+    "exact heading once, in its image prompt. A new plan has no page texts, no x/y positions and no wrap-width "
+    "coordinates, and reserves no empty header. Use \"typography\" to define shared readable letterforms, casing, a "
+    "heading/body size hierarchy and spacing; dotted or outline exercise letters only where the activity needs "
+    "them. Font names are visual references, not guaranteed typesetting. No Google Fonts specimen workflow is "
+    "required by default. hasText is true for any image with headings, words, numerals or mathematical symbols.";
+
+constexpr std::string_view app_rendered_titles =
+    "Use app-rendered titles only when the user explicitly asks for them. Then add one textStyles entry with the id "
+    "\"page-title\", the requested font and size, and put the heading in the page title instead of the image "
+    "prompt; the app reserves its measured title area. Preserve existing books.";
+
+constexpr std::string_view exercise_checks =
+    "Before returning JSON, solve each exercise internally. Check every quantity against its total. A single-answer "
+    "question has exactly one correct choice, and its position varies. Leave blanks unsolved, do not label counting "
+    "groups with their answers, and really scramble items that are to be put in order. Give the exact options. "
+    "Instructions, examples and answer areas must agree. Use only element kinds present. Describe geometric puzzles "
+    "concretely and never claim that they have been verified.";
+
+constexpr std::string_view colour_rule =
+    "Colour is the user's decision, never the planner's: a book is BLACK AND WHITE unless the user asked for "
+    "colour. The setup's artMode is color only when the user asked for colour, and colour is never mentioned in the "
+    "style or a page prompt unless the art mode is color.";
+
+constexpr std::string_view self_consistency_rule =
+    "Keep every page consistent with itself: a page that says ten items names ten, each one counted.";
+
+// The cover's look and prompts, the lettering it may carry with the list of
+// typefaces to choose from, and the sample grid on the back.
+std::string cover_plan(const IdeaSpec& spec, const std::string& art)
+{
+    const std::string last = std::to_string(std::uint64_t(spec.design_count) + 3);
+    const std::vector<std::string> avoided(avoided_cover_faces().begin(), avoided_cover_faces().end());
+    return wrapped(
+               "The cover, planned in the \"cover\" object, is printed in full colour and sells the book. Its "
+               "\"style\" is the cover's own look (medium, palette, lighting, rendering), readable at thumbnail size "
+               "and separate from the interior style: the pages are " +
+               art +
+               ", the cover almost never is. It is a look only. \"frontPrompt\" is a complete full-colour, "
+               "full-bleed visual brief. The app generates artwork only by default, so includeTitle and "
+               "includeSubtitle are false and coverTexts and lettering are omitted unless the user explicitly asked "
+               "for cover wording; then the scenery behind the wording is described as calm. Never ask for a blank "
+               "box, banner, panel, plaque, label or empty white rectangle, and put no text in the prompt. Cover "
+               "texts, only when the user asks for cover words, are layers with slot (front, back or spine), role "
+               "(title, subtitle, author, tagline, badge or custom), text (empty on a title, subtitle or author "
+               "prints the book's own), font, size (fit or a point size), x and y placing the layer's anchor "
+               "(top-left, top, top-right, left, center, right, bottom-left, bottom, bottom-right) in percentages of "
+               "the slot's safe area, w and h its box, align (left, center or right), color (a #hex fill, or empty "
+               "for automatic), effect (none by default; outline, shadow or glow only when requested), rotation (-15 "
+               "to 15 degrees, for a badge), and shape (none, circle, tag or ribbon behind a badge) with shapeColor. "
+               "The font is one family from this list, chosen for this book's personality:") +
         "\n" + fontnames::typeface_guide() + "\n" +
         wrapped("Never use a font outside the list, and never one of these overused faces (" +
-            join_texts(std::vector<std::string>(avoided_cover_faces().begin(), avoided_cover_faces().end()), ", ") +
+            join_texts(avoided, ", ") +
             "). Add a spine line only where the book suits one: KDP prints spine text only from " +
             std::to_string(spine_text_min_pages) +
             " pages. \"backPrompt\" describes scenery, never an empty box: the app's own cover prompt keeps the "
-            "barcode corner and the sample grid clear. The \"samples\" object: \"pages\" lists up to six page numbers, "
-            "1-based positions in the pages array between 4 and " +
+            "barcode corner and the sample grid clear. The \"samples\" object: \"pages\" lists up to six page "
+            "numbers, 1-based positions in the pages array between 4 and " +
             last +
             " that name main-content designs, in the order shown; \"rows\" is 1 or 2; \"gapIn\" (default 0.2 "
             "inches), \"radiusIn\" (default 0.05), \"originalArt\" (for a tracing or greyscale book), "
             "\"cardWidthIn\" (null fits the grid to the panel), \"xIn\" and \"yIn\" (null centres the grid on that "
-            "axis) may be omitted or null."));
-    parts.push_back(wrapped(
-        "Cover advice (the app enforces none of it): name a real medium with its visible traces, the surface and one "
-        "named light source; name a tradition; use a palette of 3 to 5 named colours; show one focal subject "
-        "readable at thumbnail size, in concrete nouns; keep calm space for any requested title; avoid the tells of "
-        "a generic AI cover (plastic shading, random glow, meaningless detail, symmetrical clutter); make the back a "
-        "quieter continuation of the front with room for the sample grid; for a colouring book, show one of its own "
-        "designs on the front as line art partly coloured in."));
-    parts.push_back(wrapped(
-        "Also write the KDP listing, using the same market evidence: the title and subtitle carry the phrase "
-        "shoppers type (the title is what Amazon indexes most heavily). The description is up to 4000 characters, "
-        "the promise first, then what is inside; simple <b> and <br> tags are allowed and nothing else. Keywords "
-        "are exactly 7 phrases, each under 50 characters, phrases rather than single words, with no words already "
-        "in the title. Categories are up to 3 distinct KDP picker placement paths with exact category > "
-        "subcategory > placement names, taken only from current picker evidence: never invent them or force them "
-        "to three, give only verified ones, and an empty list when none is verified. Category corrections affect "
-        "listing metadata only; preserve page prompts, styles and cover art."));
+            "axis) may be omitted or null.");
+}
+
+constexpr std::string_view cover_advice =
+    "Cover advice (the app enforces none of it): name a real medium with its visible traces, the surface and one "
+    "named light source; name a tradition; use a palette of 3 to 5 named colours; show one focal subject readable "
+    "at thumbnail size, in concrete nouns; keep calm space for any requested title; avoid the tells of a generic AI "
+    "cover (plastic shading, random glow, meaningless detail, symmetrical clutter); make the back a quieter "
+    "continuation of the front with room for the sample grid; for a colouring book, show one of its own designs on "
+    "the front as line art partly coloured in.";
+
+constexpr std::string_view listing_rules =
+    "Also write the KDP listing, using the same market evidence: the title and subtitle carry the phrase shoppers "
+    "type (the title is what Amazon indexes most heavily). The description is up to 4000 characters, the promise "
+    "first, then what is inside; simple <b> and <br> tags are allowed and nothing else. Keywords are exactly 7 "
+    "phrases, each under 50 characters, phrases rather than single words, with no words already in the title. "
+    "Categories are up to 3 distinct KDP picker placement paths with exact category > subcategory > placement "
+    "names, taken only from current picker evidence: never invent them or force them to three, give only verified "
+    "ones, and an empty list when none is verified. Category corrections affect listing metadata only; preserve "
+    "page prompts, styles and cover art.";
+
+// The standing instructions after the user's brief, one paragraph each: the
+// format and page order, what each design carries, the rules for prompts,
+// style and lettering, the checks, the cover and the listing.
+std::string body(const IdeaSpec& spec)
+{
+    const std::string n = std::to_string(spec.design_count);
+    const std::string art = art_description(spec.art_mode);
+    const std::vector<std::string> parts{
+        format_line(spec, n, art),
+        page_order(n),
+        wrapped(supporting_pages_rule),
+        wrapped(designer_role),
+        design_fields(n),
+        prompt_rules(n),
+        wrapped(style_field_rule),
+        wrapped(complete_page_lettering),
+        wrapped(app_rendered_titles),
+        wrapped(exercise_checks),
+        wrapped(colour_rule),
+        wrapped(self_consistency_rule),
+        cover_plan(spec, art),
+        wrapped(cover_advice),
+        wrapped(listing_rules),
+    };
     return join_texts(parts, "\n\n") + "\n";
 }
 
