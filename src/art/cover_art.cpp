@@ -4,7 +4,6 @@
 #include "ai/images.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
-#include "cindral/jobs.hpp"
 #include "coverdraw/guide.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
@@ -17,8 +16,6 @@
 namespace folvyn::art {
 
 namespace {
-
-using detail::ErrorText;
 
 constexpr std::uint32_t reference_longest_side = 1536;
 
@@ -50,150 +47,133 @@ ai::ImageAttachment load_reference_picture(const std::filesystem::path& path)
     return {imgops::encode_png(picture), "image/png"};
 }
 
+namespace {
+
+// What a cover drawing knows before its request.
+struct CoverPlan {
+    model::Project book;
+    bool front_attached = false;
+    prompts::ComposedPrompt prompt;
+    std::vector<std::filesystem::path> references;
+    settings::AppSettings settings;
+    ChatAddress where;
+};
+
+// The finished front, the back's first reference when the back is drawn to
+// match it; a front that is gone is refused.
+std::filesystem::path front_to_match(const model::CoverSpec& cover, const std::filesystem::path& folder)
+{
+    std::filesystem::path front = join_plain_name(folder / "cover", *cover.front);
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(front, code))
+        throw Error("the front cover file is missing from the book folder");
+    return front;
+}
+
+// The panel's layout guide as the last reference, with the prompt's note on
+// the attached pictures, when the panel has a guide.
+void add_layout_guide(CoverPlan& plan, const std::filesystem::path& folder, model::CoverSide side)
+{
+    std::optional<std::filesystem::path> guide = coverdraw::save_cover_guide(plan.book, folder, side);
+    if (!guide)
+        return;
+    plan.references.push_back(std::move(*guide));
+    plan.prompt.text += "\n\n";
+    if (plan.front_attached)
+        plan.prompt.text += first_sentence;
+    plan.prompt.text += prompts::cover_texts::layout_guide_note;
+}
+
+// Loads the book and composes the panel's prompt with its references; a
+// cover without a front prompt is refused.
+CoverPlan plan_cover(const app::TaskContext& context, std::string_view id, model::CoverSide side)
+{
+    CoverPlan plan;
+    plan.book = store::load_book(context.projects, id);
+    const model::CoverSpec& cover = plan.book.cover;
+    const std::filesystem::path folder = platform::project_dir(context.projects, id);
+    plan.front_attached = side == model::CoverSide::back && cover.match_front && cover.front;
+    if (plan.front_attached)
+        plan.references.push_back(front_to_match(cover, folder));
+    plan.prompt = prompts::build_cover_prompt(plan.book, side == model::CoverSide::back, plan.front_attached);
+    if (plan.prompt.empty)
+        throw Error("write a front cover prompt first");
+    add_layout_guide(plan, folder, side);
+    plan.settings = settings::read_settings(context.app_data);
+    plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
+    return plan;
+}
+
+// The model the log names for the settings' image source.
+std::string cover_model(const CoverPlan& plan)
+{
+    if (plan.settings.image_source == settings::ImageSource::chat_app)
+        return std::string(chat_app_name(plan.where.app));
+    if (plan.settings.image_source == settings::ImageSource::cindral)
+        return cindral_model_label(plan.settings);
+    return detail::image_model(plan.settings);
+}
+
+settings::AiLogEntry cover_entry(const CoverPlan& plan, std::string_view id, const Panel& panel)
+{
+    settings::AiLogEntry entry = detail::drawing_entry(plan.settings, cover_model(plan),
+        {.book_id = id,
+            .book_name = plan.book.name,
+            .page_id = panel.page_id,
+            .page_name = panel.name,
+            .prompt = plan.prompt.text});
+    entry.width = plan.prompt.width_px;
+    entry.height = plan.prompt.height_px;
+    if (plan.settings.image_source == settings::ImageSource::provider)
+        detail::record_picture_ask(entry, plan.settings, plan.prompt.width_px, plan.prompt.height_px);
+    return entry;
+}
+
+// The references as the provider receives them.
+std::vector<ai::ImageAttachment> provider_attachments(const std::vector<std::filesystem::path>& references)
+{
+    std::vector<ai::ImageAttachment> attachments;
+    for (const std::filesystem::path& file : references) {
+        try {
+            attachments.push_back(load_reference_picture(file));
+        } catch (const std::exception& error) {
+            throw Error(error.what());
+        }
+    }
+    return attachments;
+}
+
+// The panel's pictures from the settings' image source, the references
+// attached.
+std::vector<std::vector<std::uint8_t>> draw_cover(
+    const app::TaskContext& context, const CoverPlan& plan, const Panel& panel, settings::AiLogEntry& entry)
+{
+    if (plan.settings.image_source == settings::ImageSource::cindral)
+        return detail::draw_through_cindral(context, plan.settings, entry, plan.prompt.text, plan.references,
+            prompts::join_with_middle_dot(plan.book.name, panel.name), detail::returned_no_image);
+    if (plan.settings.image_source == settings::ImageSource::chat_app)
+        return detail::draw_through_chat(context, entry,
+            detail::chat_drawing_request(context, plan.settings, plan.where, plan.prompt.text, plan.references),
+            plan.references, detail::returned_no_image);
+    std::vector<std::vector<std::uint8_t>> pictures;
+    pictures.push_back(detail::draw_through_provider(context.app_data, plan.settings, entry, "Cover generation",
+        plan.prompt.text, provider_attachments(plan.references), plan.prompt.width_px, plan.prompt.height_px));
+    return pictures;
+}
+
+} // namespace
+
 model::Project generate_cover_art(const app::TaskContext& context, std::string_view id, model::CoverSide side)
 {
     const Panel panel = panel_of(side);
-    struct Plan {
-        model::Project book;
-        bool front_attached = false;
-        prompts::ComposedPrompt prompt;
-        std::vector<std::filesystem::path> references;
-        settings::AppSettings settings;
-        ChatAddress where;
-    };
-    Plan plan = detail::own_message_only([&] {
-        Plan plan;
-        plan.book = store::load_book(context.projects, id);
-        const model::CoverSpec& cover = plan.book.cover;
-        const std::filesystem::path folder = platform::project_dir(context.projects, id);
-        plan.front_attached = side == model::CoverSide::back && cover.match_front && cover.front;
-        if (plan.front_attached) {
-            std::filesystem::path front = join_plain_name(folder / "cover", *cover.front);
-            std::error_code code;
-            if (!std::filesystem::is_regular_file(front, code))
-                throw Error("the front cover file is missing from the book folder");
-            plan.references.push_back(std::move(front));
-        }
-        plan.prompt = prompts::build_cover_prompt(plan.book, side == model::CoverSide::back, plan.front_attached);
-        if (plan.prompt.empty)
-            throw Error("write a front cover prompt first");
-        if (std::optional<std::filesystem::path> guide = coverdraw::save_cover_guide(plan.book, folder, side)) {
-            plan.references.push_back(std::move(*guide));
-            plan.prompt.text += "\n\n";
-            if (plan.front_attached)
-                plan.prompt.text += first_sentence;
-            plan.prompt.text += prompts::cover_texts::layout_guide_note;
-        }
-        plan.settings = settings::read_settings(context.app_data);
-        plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
-        return plan;
-    });
-    const std::string note = plan.front_attached ? "generated from the front" : "generated";
-    const settings::AppSettings& settings = plan.settings;
-
-    std::string model;
-    switch (settings.image_source) {
-    case settings::ImageSource::chat_app:
-        model = chat_app_name(plan.where.app);
-        break;
-    case settings::ImageSource::cindral:
-        model = cindral_model_label(settings);
-        break;
-    case settings::ImageSource::provider:
-        model = detail::image_model(settings);
-        break;
-    }
-    settings::AiLogEntry entry = settings::new_ai_log_entry(settings::ModelKind::image, settings.image_provider, model);
-    entry.book_id = std::string(id);
-    entry.book_name = plan.book.name;
-    entry.page_id = std::string(panel.page_id);
-    entry.page_name = std::string(panel.name);
-    entry.prompt = plan.prompt.text;
-    entry.width = plan.prompt.width_px;
-    entry.height = plan.prompt.height_px;
-    if (settings.image_source == settings::ImageSource::provider)
-        detail::record_picture_ask(entry, settings, plan.prompt.width_px, plan.prompt.height_px);
+    const CoverPlan plan = detail::own_message_only([&] { return plan_cover(context, id, side); });
+    settings::AiLogEntry entry = cover_entry(plan, id, panel);
     if (context.progress)
         context.progress(0, 0, panel.progress);
 
-    std::vector<std::vector<std::uint8_t>> pictures;
-    switch (settings.image_source) {
-    case settings::ImageSource::cindral: {
-        const std::string title = prompts::join_with_middle_dot(plan.book.name, panel.name);
-        ai::TextAndImages reply;
-        try {
-            reply = cindral::generate_image_via_cindral(
-                settings, plan.prompt.text, plan.references, title, context.stop.get());
-        } catch (...) {
-            detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
-        }
-        if (reply.images.empty())
-            detail::log_and_fail(context.app_data, entry, "Cindral returned no image");
-        pictures = std::move(reply.images);
-        entry.ms = reply.ms;
-        break;
-    }
-    case settings::ImageSource::chat_app: {
-        ChatRequest request;
-        request.launch = next_browser_launch(settings, context.app_data, detail::profile_counter(context));
-        request.address = plan.where.address;
-        request.prompt = plan.prompt.text;
-        request.attachments = plan.references;
-        request.app_data = context.app_data;
-        request.projects = context.projects;
-        request.settings = settings;
-        request.stop = context.stop.get();
-        request.app = plan.where.app;
-        request.expect_images = true;
-        ai::TextAndImages reply;
-        try {
-            reply = plan.references.empty() ? run_chat_app_request(std::move(request)) : ask_chat_app(request);
-        } catch (...) {
-            detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
-        }
-        // An echo of an attached picture is not the drawing.
-        for (const std::filesystem::path& file : plan.references) {
-            std::vector<std::uint8_t> sent;
-            try {
-                sent = read_file_bytes(file);
-            } catch (const std::exception&) {
-                continue;
-            }
-            if (!sent.empty())
-                std::erase(reply.images, sent);
-        }
-        if (reply.images.empty())
-            detail::log_and_fail(
-                context.app_data, entry, std::string(chat_app_name(plan.where.app)) + " returned no image");
-        pictures = std::move(reply.images);
-        entry.ms = reply.ms;
-        break;
-    }
-    case settings::ImageSource::provider: {
-        std::vector<ai::ImageAttachment> attachments;
-        for (const std::filesystem::path& file : plan.references) {
-            try {
-                attachments.push_back(load_reference_picture(file));
-            } catch (const std::exception& error) {
-                throw Error(error.what());
-            }
-        }
-        ai::ImageReply reply;
-        try {
-            reply = ai::generate_image_with_references(settings, "Cover generation", plan.prompt.text, attachments,
-                plan.prompt.width_px, plan.prompt.height_px);
-        } catch (...) {
-            detail::log_and_rethrow(context.app_data, entry, ErrorText::own);
-        }
-        entry.ms = reply.ms;
-        entry.usage = reply.usage;
-        pictures.push_back(std::move(reply.bytes));
-        break;
-    }
-    }
-    entry.bytes = detail::total_bytes(pictures);
-    detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
-    settings::append_ai_log(context.app_data, entry);
+    const std::vector<std::vector<std::uint8_t>> pictures = draw_cover(context, plan, panel, entry);
+    detail::log_drawing(context.app_data, entry, detail::total_bytes(pictures));
+    const std::string note = plan.front_attached ? "generated from the front" : "generated";
     return coverart::store_cover_art(context, id, pictures, note, side);
 }
 

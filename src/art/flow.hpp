@@ -1,17 +1,18 @@
 #pragma once
 
 // Steps the drawing flows share: failures before a request answer their own
-// message alone, the price table falls back to the built-in one, and every
-// request is logged once.
+// message alone, and every request to an image source is made, checked and
+// logged the same way.
 
+#include "art/art.hpp"
+
+#include "ai/images.hpp"
 #include "app/task_context.hpp"
 #include "settings/ai_log.hpp"
-#include "settings/prices.hpp"
 #include "settings/settings.hpp"
 #include "base/error.hpp"
 #include "model/project.hpp"
 
-#include <atomic>
 #include <cstdint>
 
 #include <filesystem>
@@ -34,26 +35,58 @@ auto own_message_only(Step&& step)
     }
 }
 
-settings::Prices prices_or_default(const std::filesystem::path& app_data);
+// What a drawing's log entry names: the book, the page or cover panel, and
+// the prompt.
+struct DrawingSubject {
+    std::string_view book_id;
+    std::string_view book_name;
+    std::string_view page_id;
+    std::string_view page_name;
+    std::string_view prompt;
+};
 
-// Logs the failure of the request in flight (call in a catch block) and
-// throws its text: the whole chain, or its outermost message alone.
-enum class ErrorText { chain, own };
-[[noreturn]] void log_and_rethrow(
-    const std::filesystem::path& app_data, const settings::AiLogEntry& entry, ErrorText form);
-
-// Logs a reply without a usable picture and throws the message.
-[[noreturn]] void log_and_fail(
-    const std::filesystem::path& app_data, const settings::AiLogEntry& entry, const std::string& message);
+// A new log entry of an image request under the model named.
+settings::AiLogEntry drawing_entry(
+    const settings::AppSettings& settings, std::string model, const DrawingSubject& subject);
 
 // Records on the entry what the image provider is asked for: the size sent
 // and, for OpenAI, the quality sent.
-void record_picture_ask(settings::AiLogEntry& entry, const settings::AppSettings& settings, std::uint32_t width,
-    std::uint32_t height);
+void record_picture_ask(
+    settings::AiLogEntry& entry, const settings::AppSettings& settings, std::uint32_t width, std::uint32_t height);
 
-// The entry, a success, priced by the rule the log's listing and totals use,
-// so the stored figure is the one shown while the prices stay as they are.
-void price_logged_call(settings::AiLogEntry& entry, const settings::Prices& prices);
+// What follows the source's name when a reply brings no picture.
+inline constexpr std::string_view returned_no_image = " returned no image";
+
+// The question that asks the chat app for a drawing, through the next
+// browser profile.
+ChatRequest chat_drawing_request(const app::TaskContext& context, const settings::AppSettings& settings,
+    const ChatAddress& where, std::string prompt, std::vector<std::filesystem::path> attachments);
+
+// The chat app's pictures, less any copy of a file in `echoes` (a picture
+// sent back is not a drawing). A failed request is logged and thrown with its
+// whole chain; a reply with no picture left is logged and thrown as the app's
+// name followed by `no_picture`. The entry gets the time taken.
+std::vector<std::vector<std::uint8_t>> draw_through_chat(const app::TaskContext& context, settings::AiLogEntry& entry,
+    const ChatRequest& request, const std::vector<std::filesystem::path>& echoes, std::string_view no_picture);
+
+// The relay's pictures for the prompt and the attached files, in a job of the
+// title given; failures as with draw_through_chat, the name being "Cindral".
+std::vector<std::vector<std::uint8_t>> draw_through_cindral(const app::TaskContext& context,
+    const settings::AppSettings& settings, settings::AiLogEntry& entry, std::string_view prompt,
+    const std::vector<std::filesystem::path>& attachments, std::string_view title, std::string_view no_picture);
+
+// The provider's picture drawn with the references (`label` names the
+// request in its failures; without references it is the plain generation
+// request). A failure is logged and thrown with its own
+// message. The entry gets the time taken and the usage.
+std::vector<std::uint8_t> draw_through_provider(const std::filesystem::path& app_data,
+    const settings::AppSettings& settings, settings::AiLogEntry& entry, std::string_view label, std::string_view prompt,
+    const std::vector<ai::ImageAttachment>& references, std::uint32_t width, std::uint32_t height);
+
+// Logs the request that brought pictures of `bytes` in all, a success,
+// priced by the rule the log's listing and totals use, so the stored figure
+// is the one shown while the prices stay as they are.
+void log_drawing(const std::filesystem::path& app_data, settings::AiLogEntry& entry, std::uint64_t bytes);
 
 // A paid picture that arrived: it becomes the page's art, unless the job was
 // stopped meanwhile; then it is kept among the page's earlier drawings, the
@@ -66,8 +99,5 @@ std::string image_model(const settings::AppSettings& settings);
 
 // The sizes of the pictures added up.
 std::uint64_t total_bytes(const std::vector<std::vector<std::uint8_t>>& pictures);
-
-// The counter of the context, or a counter of the run when it has none.
-std::atomic<std::uint64_t>& profile_counter(const app::TaskContext& context);
 
 } // namespace folvyn::art::detail

@@ -6,7 +6,6 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
-#include "cindral/jobs.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "lettering/layers.hpp"
@@ -25,8 +24,6 @@
 namespace folvyn::art {
 
 namespace {
-
-using detail::ErrorText;
 
 constexpr std::uint32_t context_picture_side = 900;
 constexpr std::uint32_t sheet_width = 1536;
@@ -216,6 +213,134 @@ std::string refine_instruction_text(
     return text;
 }
 
+namespace {
+
+// What a refinement knows before its request.
+struct RefinePlan {
+    model::Project book;
+    std::string page_name;
+    std::filesystem::path art_path;
+    RefineContext refine;
+    settings::AppSettings settings;
+    ChatAddress where;
+    prompts::ComposedPrompt prompt;
+    std::string relay_title;
+};
+
+// The file of the page's art; a page that has none, or whose file is gone,
+// is refused.
+std::filesystem::path art_to_refine(const std::filesystem::path& folder, const model::Page& page)
+{
+    if (trim_white_space(page.file).empty())
+        throw Error("this page has no artwork yet \u2014 draw it first, then refine it");
+    std::filesystem::path path = pageart::art_file(folder, page.file);
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code))
+        throw Error("the artwork file is missing from the book folder");
+    return path;
+}
+
+// The art of the named pages with art, other than the page refined, in book
+// order.
+std::vector<imgops::RgbImage> context_pictures(const model::Project& book, const std::filesystem::path& folder,
+    std::string_view page_id, const std::vector<std::string>& context_pages)
+{
+    const std::set<std::string_view> wanted(context_pages.begin(), context_pages.end());
+    std::vector<imgops::RgbImage> pictures;
+    for (const model::Page& other : book.pages) {
+        if (other.id == page_id || !wanted.contains(other.id) || trim_white_space(other.file).empty())
+            continue;
+        try {
+            pictures.push_back(
+                imgops::load_image_scaled(pageart::art_file(folder, other.file), imgops::white, context_picture_side));
+        } catch (const std::exception&) {
+            // A context page that cannot be opened adds nothing.
+        }
+    }
+    return pictures;
+}
+
+// Loads the book and the page to refine, and writes the contact sheet of the
+// context pages when there are any.
+RefinePlan plan_refinement(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    const std::vector<std::string>& context_pages, SheetFile& sheet)
+{
+    RefinePlan plan;
+    plan.book = store::load_book(context.projects, id);
+    const model::Page* page = model::find_page(plan.book, page_id);
+    if (!page)
+        throw Error("page not found");
+    const std::filesystem::path folder = platform::project_dir(context.projects, id);
+    plan.art_path = art_to_refine(folder, *page);
+    const std::vector<imgops::RgbImage> pictures = context_pictures(plan.book, folder, page_id, context_pages);
+    if (std::optional<imgops::RgbImage> contact = build_contact_sheet(pictures)) {
+        sheet.write(folder, *contact);
+        plan.refine.context_count = pictures.size();
+    }
+    plan.settings = settings::read_settings(context.app_data);
+    plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
+    plan.prompt = prompts::compose_page_prompt(plan.book, *page, folder);
+    plan.page_name = page->name;
+    plan.refine.house_style = plan.book.style.prompt;
+    plan.refine.art_mode = plan.book.art_mode;
+    plan.relay_title = cindral_page_title(plan.book, page_id, "refine");
+    return plan;
+}
+
+// The art and the contact sheet, as the provider receives them. A sheet that
+// cannot be read again is left out.
+std::vector<ai::ImageAttachment> provider_attachments(const RefinePlan& plan, const SheetFile& sheet)
+{
+    std::vector<ai::ImageAttachment> attachments;
+    try {
+        attachments.push_back(art_attachment(read_bytes(plan.art_path)));
+    } catch (const std::exception& error) {
+        throw Error("cannot read the artwork: " + std::string(error.what()));
+    }
+    if (sheet.written()) {
+        if (std::optional<std::vector<std::uint8_t>> bytes = try_read_bytes(sheet.path()))
+            attachments.push_back({std::move(*bytes), "image/png"});
+    }
+    return attachments;
+}
+
+// The edited picture from the settings' image source. A failed request of
+// the chat app or the provider is logged under the model "refine", one of
+// the relay under the relay's label.
+std::vector<std::uint8_t> draw_refinement(const app::TaskContext& context, const RefinePlan& plan,
+    const SheetFile& sheet, const std::string& text, settings::AiLogEntry& entry)
+{
+    std::vector<std::filesystem::path> sent{plan.art_path};
+    if (sheet.written())
+        sent.push_back(sheet.path());
+    const std::uint32_t width = plan.prompt.width_px;
+    const std::uint32_t height = plan.prompt.height_px;
+
+    if (plan.settings.image_source == settings::ImageSource::chat_app) {
+        std::vector<std::vector<std::uint8_t>> pictures = detail::draw_through_chat(context, entry,
+            detail::chat_drawing_request(context, plan.settings, plan.where, text, sent), {plan.art_path},
+            unchanged_tail);
+        // Named like the chat app's other drawings, which the log does not
+        // price; "refine" would be priced as an unknown provider model.
+        entry.model = chat_app_name(plan.where.app);
+        return std::move(pictures.front());
+    }
+    if (plan.settings.image_source == settings::ImageSource::cindral) {
+        entry.model = cindral_model_label(plan.settings);
+        std::vector<std::vector<std::uint8_t>> pictures =
+            detail::draw_through_cindral(context, plan.settings, entry, text, sent, plan.relay_title, unchanged_tail);
+        return std::move(pictures.front());
+    }
+    const std::vector<ai::ImageAttachment> attachments = provider_attachments(plan, sheet);
+    detail::record_picture_ask(entry, plan.settings, width, height);
+    std::vector<std::uint8_t> picture = detail::draw_through_provider(
+        context.app_data, plan.settings, entry, "Refining", text, attachments, width, height);
+    entry.model = detail::image_model(plan.settings);
+    return picture;
+}
+
+} // namespace
+
 model::Project refine_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
     std::string_view instruction_text, const std::vector<std::string>& context_pages)
 {
@@ -224,147 +349,21 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
         throw Error("say what to change about this page");
 
     SheetFile sheet;
-    struct Plan {
-        model::Project book;
-        std::string page_name;
-        std::filesystem::path art_path;
-        RefineContext refine;
-        settings::AppSettings settings;
-        ChatAddress where;
-        prompts::ComposedPrompt prompt;
-    };
-    Plan plan = detail::own_message_only([&] {
-        Plan plan;
-        plan.book = store::load_book(context.projects, id);
-        const model::Page* page = model::find_page(plan.book, page_id);
-        if (!page)
-            throw Error("page not found");
-        if (trim_white_space(page->file).empty())
-            throw Error("this page has no artwork yet \u2014 draw it first, then refine it");
-        const std::filesystem::path folder = platform::project_dir(context.projects, id);
-        plan.art_path = pageart::art_file(folder, page->file);
-        std::error_code code;
-        if (!std::filesystem::is_regular_file(plan.art_path, code))
-            throw Error("the artwork file is missing from the book folder");
+    const RefinePlan plan =
+        detail::own_message_only([&] { return plan_refinement(context, id, page_id, context_pages, sheet); });
+    settings::AiLogEntry entry = detail::drawing_entry(plan.settings, "refine",
+        {.book_id = id,
+            .book_name = plan.book.name,
+            .page_id = page_id,
+            .page_name = plan.page_name,
+            .prompt = instruction});
+    entry.width = plan.prompt.width_px;
+    entry.height = plan.prompt.height_px;
+    const std::string text =
+        refine_instruction_text(instruction, plan.prompt.width_px, plan.prompt.height_px, plan.refine);
 
-        const std::set<std::string_view> wanted(context_pages.begin(), context_pages.end());
-        std::vector<imgops::RgbImage> pictures;
-        for (const model::Page& other : plan.book.pages) {
-            if (other.id == page_id || !wanted.contains(other.id) || trim_white_space(other.file).empty())
-                continue;
-            try {
-                pictures.push_back(imgops::load_image_scaled(
-                    pageart::art_file(folder, other.file), imgops::white, context_picture_side));
-            } catch (const std::exception&) {
-                // A context page that cannot be opened adds nothing.
-            }
-        }
-        if (std::optional<imgops::RgbImage> contact = build_contact_sheet(pictures)) {
-            sheet.write(folder, *contact);
-            plan.refine.context_count = pictures.size();
-        }
-        plan.settings = settings::read_settings(context.app_data);
-        plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
-        plan.prompt = prompts::compose_page_prompt(plan.book, *page, folder);
-        plan.page_name = page->name;
-        plan.refine.house_style = plan.book.style.prompt;
-        plan.refine.art_mode = plan.book.art_mode;
-        return plan;
-    });
-    const std::uint32_t width = plan.prompt.width_px;
-    const std::uint32_t height = plan.prompt.height_px;
-    const std::string title = cindral_page_title(plan.book, page_id, "refine");
-
-    settings::AiLogEntry entry =
-        settings::new_ai_log_entry(settings::ModelKind::image, plan.settings.image_provider, "refine");
-    entry.book_id = std::string(id);
-    entry.book_name = plan.book.name;
-    entry.page_id = std::string(page_id);
-    entry.page_name = plan.page_name;
-    entry.prompt = instruction;
-    entry.width = width;
-    entry.height = height;
-
-    std::vector<std::filesystem::path> sent{plan.art_path};
-    if (sheet.written())
-        sent.push_back(sheet.path());
-
-    std::vector<std::uint8_t> picture;
-    switch (plan.settings.image_source) {
-    case settings::ImageSource::chat_app: {
-        ChatRequest request;
-        request.launch = next_browser_launch(plan.settings, context.app_data, detail::profile_counter(context));
-        request.address = plan.where.address;
-        request.prompt = refine_instruction_text(instruction, width, height, plan.refine);
-        request.attachments = sent;
-        request.app_data = context.app_data;
-        request.projects = context.projects;
-        request.settings = plan.settings;
-        request.stop = context.stop.get();
-        request.app = plan.where.app;
-        request.expect_images = true;
-        ai::TextAndImages reply;
-        try {
-            reply = ask_chat_app(request);
-        } catch (...) {
-            detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
-        }
-        if (std::optional<std::vector<std::uint8_t>> original = try_read_bytes(plan.art_path))
-            std::erase(reply.images, *original);
-        if (reply.images.empty())
-            detail::log_and_fail(
-                context.app_data, entry, std::string(chat_app_name(plan.where.app)) + std::string(unchanged_tail));
-        picture = std::move(reply.images.front());
-        entry.ms = reply.ms;
-        // Named like the chat app's other drawings, which the log does not
-        // price; "refine" would be priced as an unknown provider model.
-        entry.model = chat_app_name(plan.where.app);
-        break;
-    }
-    case settings::ImageSource::cindral: {
-        entry.model = cindral_model_label(plan.settings);
-        const std::string text = refine_instruction_text(instruction, width, height, plan.refine);
-        ai::TextAndImages reply;
-        try {
-            reply = cindral::generate_image_via_cindral(plan.settings, text, sent, title, context.stop.get());
-        } catch (...) {
-            detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
-        }
-        if (reply.images.empty())
-            detail::log_and_fail(context.app_data, entry, "Cindral" + std::string(unchanged_tail));
-        picture = std::move(reply.images.front());
-        entry.ms = reply.ms;
-        break;
-    }
-    case settings::ImageSource::provider: {
-        std::vector<ai::ImageAttachment> attachments;
-        try {
-            attachments.push_back(art_attachment(read_bytes(plan.art_path)));
-        } catch (const std::exception& error) {
-            throw Error("cannot read the artwork: " + std::string(error.what()));
-        }
-        if (sheet.written()) {
-            if (std::optional<std::vector<std::uint8_t>> bytes = try_read_bytes(sheet.path()))
-                attachments.push_back({std::move(*bytes), "image/png"});
-        }
-        const std::string text = refine_instruction_text(instruction, width, height, plan.refine);
-        detail::record_picture_ask(entry, plan.settings, width, height);
-        ai::ImageReply reply;
-        try {
-            reply = ai::generate_image_with_references(plan.settings, "Refining", text, attachments, width, height);
-        } catch (...) {
-            detail::log_and_rethrow(context.app_data, entry, ErrorText::own);
-        }
-        entry.ms = reply.ms;
-        entry.usage = reply.usage;
-        entry.model = detail::image_model(plan.settings);
-        picture = std::move(reply.bytes);
-        break;
-    }
-    }
-    entry.bytes = picture.size();
-    detail::price_logged_call(entry, detail::prices_or_default(context.app_data));
-    settings::append_ai_log(context.app_data, entry);
+    const std::vector<std::uint8_t> picture = draw_refinement(context, plan, sheet, text, entry);
+    detail::log_drawing(context.app_data, entry, picture.size());
     return detail::store_unless_stopped(context, id, page_id, picture, "refined: " + instruction);
 }
 
