@@ -165,8 +165,8 @@ std::string wrapped_list(std::string_view lead, const std::vector<std::string>& 
 
 std::string format_line(const IdeaSpec& spec, const std::string& n, const std::string& art)
 {
-    return wrapped("Format: " + number_text(spec.trim.width) + " x " + number_text(spec.trim.height) +
-        " inch pages, " + n + " designs, artwork is " + art + ".");
+    return wrapped("Format: " + number_text(spec.trim.width) + " x " + number_text(spec.trim.height) + " inch pages, " +
+        n + " designs, artwork is " + art + ".");
 }
 
 std::string page_order(const std::string& n)
