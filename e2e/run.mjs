@@ -31,8 +31,8 @@ if (!specs.length) {
 }
 
 console.log(`browser suite: ${specs.length} spec files, ${jobs} at a time`);
-// A test that hangs fails after 20 minutes instead of holding the run.
-const child = spawn(process.execPath, ["--test", `--test-concurrency=${jobs}`, "--test-timeout=1200000", ...specs], {
+// A spec file that hangs fails after 30 minutes instead of holding the run.
+const child = spawn(process.execPath, ["--test", `--test-concurrency=${jobs}`, "--test-timeout=1800000", ...specs], {
   cwd: here,
   stdio: "inherit",
 });

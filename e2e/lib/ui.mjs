@@ -22,6 +22,7 @@ export async function openApp({ lang, viewport = { width: 1280, height: 900 }, b
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);
   if (lang) await page.addInitScript((code) => window.localStorage.setItem("quelb.lang", code), lang);
+  await page.addInitScript(recordToasts);
   const errors = [];
   page.on("pageerror", (error) => errors.push(error.message));
   const prepared = before ? await before(page) : undefined;
@@ -96,6 +97,30 @@ export function invoke(page, name, args = {}) {
 /** Books in the catalog, by asking the back end directly. */
 export async function bookTotal(page) {
   return (await invoke(page, "list_projects", { page: 0, pageSize: 5 })).total;
+}
+
+// Every toast the page shows, in order: a short one is gone after about three
+// seconds, which a loaded machine can spend between two steps of a test.
+function recordToasts() {
+  window.__toastsShown = [];
+  new MutationObserver((changes) => {
+    for (const change of changes)
+      for (const node of change.addedNodes) {
+        if (!(node instanceof Element)) continue;
+        const toasts = node.matches(".toast") ? [node] : [...node.querySelectorAll(".toast")];
+        for (const toast of toasts) window.__toastsShown.push(toast.querySelector(".toast-text")?.textContent ?? "");
+      }
+  }).observe(document, { childList: true, subtree: true });
+}
+
+/** How many toasts whose text holds `text` the page has shown since it was opened. */
+export function toastsShown(page, text) {
+  return page.evaluate((part) => (window.__toastsShown ?? []).filter((t) => t.includes(part)).length, text);
+}
+
+/** Waits until a toast whose text holds `text` has been shown, whether or not it is still there. */
+export function toastShown(page, text, timeoutMs = 15000) {
+  return eventually(async () => (await toastsShown(page, text)) > 0, timeoutMs, `the toast "${text}"`);
 }
 
 export async function screenshot(page, name) {

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
-import { bookTotal, choose, eventually, focused, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { bookTotal, choose, eventually, focused, invoke, patient, screenshot, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
@@ -48,7 +48,7 @@ test("Import book ZIP: a book archive opens its book, a library archive stays ho
     // A library archive: its books join the list, the home screen stays.
     await host.queueDialogAnswers([libraryZip]);
     await button.click();
-    await toast(page, "Imported 2 books").waitFor();
+    await toastShown(page, "Imported 2 books");
     await eventually(async () => (await page.locator(".book-row").count()) === 4, 5000, "four rows");
     assert.equal(await page.locator(".book-title").count(), 0);
 
@@ -72,7 +72,7 @@ test("Import book ZIP: a book archive opens its book, a library archive stays ho
     await button.click();
     await eventually(async () => (await button.getAttribute("aria-busy")) === "true" && (await button.isDisabled()), 5000, "busy");
     release();
-    await toast(page, "Imported Owls — 2 of 3 pages have artwork").waitFor();
+    await toastShown(page, "Imported Owls — 2 of 3 pages have artwork");
     await page.locator(".book-title", { hasText: "Owls" }).waitFor();
     assert.equal(await bookTotal(page), 5);
     assert.deepEqual(errors, []);
@@ -177,7 +177,7 @@ test("a design card marks a page not drawn yet, hands its artwork to the outside
     // The full prompt is the one an image model receives, not only the subject.
     await moth.hover();
     await moth.getByRole("button", { name: /^The full prompt — subject, style/ }).click();
-    await toast(page, "Prompt copied").waitFor();
+    await toastShown(page, "Prompt copied");
     const composed = await invoke(page, "compose_prompt", { id: book.id, pageId: book.pages[1].id });
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), composed.text.trim());
     assert.notEqual(composed.text.trim(), "a moth on a lamp");
@@ -185,19 +185,19 @@ test("a design card marks a page not drawn yet, hands its artwork to the outside
     // Edit: the file goes to the editor, the card says so until the saved file is picked up, once.
     const edit = owl.getByRole("button", { name: "Edit", exact: true });
     await edit.click();
-    await toast(page, "Opened for editing — save in that app and the page updates here").waitFor();
+    await toastShown(page, "Opened for editing — save in that app and the page updates here");
     await owl.getByText("Editing elsewhere — save it and this updates").waitFor();
     assert.equal(await edit.isDisabled(), true);
     const { edited } = await host.record();
     assert.deepEqual(edited.map((p) => path.basename(p)), [book.pages[0].file]);
     await screenshot(page, "card-editing.png");
     await writeFile(edited[0], pngBytes(240, 300, [20, 20, 20]));
-    await toast(page, "Edit picked up — border and tracing re-applied").waitFor({ timeout: patient(6000) });
+    await toastShown(page, "Edit picked up — border and tracing re-applied", 6000);
     await owl.getByText("Editing elsewhere").waitFor({ state: "hidden" });
     assert.equal(await edit.isDisabled(), false);
     assert.equal((await stored(page, book)).pages[0].metrics.width, 240);
     await page.waitForTimeout(1700);
-    assert.equal(await toast(page, "Edit picked up").count(), 1);
+    assert.equal(await toastsShown(page, "Edit picked up"), 1);
     assert.deepEqual(errors, []);
   }));
 
@@ -239,7 +239,7 @@ test("pictures imported into a monochrome book are traced, from the Designs tab 
     await openBookTab(page, book, "pages", ".designs-tab");
     await host.queueDialogAnswers([pictures]);
     await page.getByRole("button", { name: "Import pages" }).first().click();
-    await toast(page, "Imported 2 pages").waitFor();
+    await toastShown(page, "Imported 2 pages");
     await eventually(async () => (await stored(page, book)).pages.every((p) => p.monoProcessed), 20000, "both pages traced");
     await eventually(async () => (await page.locator(".page-card .badge", { hasText: "mono" }).count()) === 2, 10000, "the mono badges");
 
@@ -290,7 +290,7 @@ test("Retry asks again for cover fonts that were not downloaded and says what is
       await mkdir(path.join(folder, "fonts"), { recursive: true });
       await copyFile(shippedFace, path.join(folder, "fonts", "Quillberry-400.ttf"));
       await retry.click();
-      await toast(page, "Fonts downloaded").waitFor();
+      await toastShown(page, "Fonts downloaded");
       await page.getByText(/is not downloaded yet/).first().waitFor({ state: "hidden" });
       assert.equal(await retry.count(), 0);
       assert.deepEqual(errors, []);

@@ -4,7 +4,7 @@
 // on its own host with the books it needs.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { bookTotal, eventually, failCommand, focused, invoke, makeBooks, screenshot, withApp } from "../lib/ui.mjs";
+import { bookTotal, eventually, failCommand, focused, invoke, makeBooks, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 const htmlName = '<b>Bold</b> <img src=x onerror="window.__injected=1">';
 const rows = (page) => page.locator(".book-row");
@@ -53,7 +53,7 @@ test("creates an empty book from its dialog and opens it", () =>
     await dialog.getByRole("button", { name: "Full colour" }).click();
     await create.click();
     await page.locator(".book-title", { hasText: "Woodland Animals" }).waitFor();
-    await page.getByText('Created "Woodland Animals" — add pictures on the Designs tab').waitFor();
+    await toastShown(page, 'Created "Woodland Animals" — add pictures on the Designs tab');
     const stored = JSON.parse(await page.evaluate(() => window.localStorage.getItem("quelb.screen")));
     assert.equal(stored.kind, "project");
     const book = await invoke(page, "load_project", { id: stored.id });

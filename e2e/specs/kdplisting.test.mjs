@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { chmod, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { AxeBuilder } from "@axe-core/playwright";
-import { eventually, failCommand, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
 import { kdpSite } from "../lib/kdpsite.mjs";
@@ -89,7 +89,7 @@ test("the listing panel copies each field and the whole listing; empty slots sta
     assert.equal(await clipboard(page), "garden coloring book");
 
     await panel.getByRole("button", { name: "Copy all" }).click();
-    await toast(page, "Listing copied").waitFor();
+    await toastShown(page, "Listing copied");
     const all = (await clipboard(page)).split("\n");
     assert.deepEqual(all.slice(0, 4), ["Title: Garden Dreams", "", "", "Description:"]);
     assert.ok(all.includes("  8. eighth keyword"));
@@ -249,7 +249,7 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
     await restore();
 
     await sheet.getByRole("button", { name: "Prepare extension folder" }).click();
-    await toast(page, "Extension folder ready.").waitFor();
+    await toastShown(page, "Extension folder ready.");
     const folder = path.join(host.appData, "browser-helper", "vellora-helper");
     assert.equal(await sheet.locator(".helper-path").textContent(), folder);
     assert.ok((await stat(path.join(folder, "manifest.json"))).isFile());
@@ -257,7 +257,7 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
     await sheet.getByRole("button", { name: "Refresh extension folder" }).waitFor();
 
     await sheet.getByRole("button", { name: "Copy Edge extensions address" }).click();
-    await toast(page, "Paste it into Edge’s address bar.").waitFor();
+    await toastShown(page, "Paste it into Edge’s address bar.");
     assert.equal(await clipboard(page), "edge://extensions");
     await sheet.getByRole("button", { name: "Copy folder path" }).click();
     assert.equal(await clipboard(page), folder);

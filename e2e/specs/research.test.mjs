@@ -3,7 +3,7 @@
 // the library, and the errors the store and the browser give.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { listings, storeSite } from "../lib/storesite.mjs";
 import { freePort } from "../lib/testhost.mjs";
 
@@ -109,7 +109,7 @@ test("a search shows its figures, verdict and listings; a listing opens its deta
 
     // Saving keeps the search in the library, once.
     await report.getByRole("button", { name: "Save", exact: true }).click();
-    await toast(page, "Saved to the library").waitFor();
+    await toastShown(page, "Saved to the library");
     await report.getByRole("button", { name: "Saved", exact: true }).waitFor();
     assert.equal(await report.getByRole("button", { name: "Saved", exact: true }).isDisabled(), true);
     const library = await invoke(page, "list_research");
