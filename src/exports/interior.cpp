@@ -210,10 +210,12 @@ EncodedPage encode_page(Composition composition, const PageStyle& style, pdfout:
         const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(grey, style.fill);
         if (!ink) {
             out.blank = true;
+            imgops::give_back_pixels(std::move(grey.pixels));
             return out;
         }
         out.placement = inked_placement(composition.placement, grey.width, grey.height, *ink);
         out.image = encoder.encode_in_place(grey, *ink);
+        imgops::give_back_pixels(std::move(grey.pixels));
         return out;
     }
     if (composition.grey) {

@@ -1,6 +1,7 @@
 #include "imgops/bmp.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
+#include "imgops/resize.hpp"
 #include "imgops/spare_pixels.hpp"
 
 #include "base/error.hpp"
@@ -388,6 +389,24 @@ TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
         EXPECT_EQ(reused.data.data(), memory);
         EXPECT_EQ(reused.data, fresh.data); // nothing of the old contents is left
     }
+}
+
+TEST(SparePixels, APictureAndItsResamplingBothFindMemory)
+{
+    pixels_for_decode(0); // whatever earlier tests left on this thread
+    pixels_for_decode(0);
+    std::vector<std::uint8_t> large(4000), small(1000);
+    const std::uint8_t* large_memory = large.data();
+    const std::uint8_t* small_memory = small.data();
+    give_back_pixels(std::move(small));
+    give_back_pixels(std::move(large));
+    // The resampling takes the smaller buffer that fits, leaving the larger
+    // one for the larger picture.
+    const std::vector<std::uint8_t> grey(60 * 60, 200);
+    const std::vector<std::uint8_t> half = resize_pixels(grey, 60, 60, 1, 30, 30, ResizeFilter::lanczos3);
+    EXPECT_EQ(half.data(), small_memory);
+    EXPECT_EQ(half, std::vector<std::uint8_t>(30 * 30, 200));
+    EXPECT_EQ(pixels_for_decode(3000).data(), large_memory);
 }
 
 TEST(DecodeWebp, LosslessWithAlphaAndLossy)
