@@ -68,13 +68,20 @@ void add_sums(Coefficients& c)
 {
     c.sums.resize(c.first.size());
     c.keeps.resize(c.first.size());
+    // Most outputs share one of a few sums: each is tried on every value once.
+    std::int32_t tried_sum = 0;
+    bool tried_keeps = false, tried = false;
     for (std::size_t i = 0; i < c.first.size(); ++i) {
         const std::int32_t* w = c.weights.data() + i * c.taps;
         c.sums[i] = std::accumulate(w, w + c.count[i], std::int32_t(0));
-        bool keeps = true;
-        for (unsigned v = 0; v < 256 && keeps; ++v)
-            keeps = flat_output(c.sums[i], std::uint8_t(v)) == v;
-        c.keeps[i] = keeps;
+        if (!tried || c.sums[i] != tried_sum) {
+            tried_sum = c.sums[i];
+            tried_keeps = true;
+            for (unsigned v = 0; v < 256 && tried_keeps; ++v)
+                tried_keeps = flat_output(tried_sum, std::uint8_t(v)) == v;
+            tried = true;
+        }
+        c.keeps[i] = tried_keeps;
     }
 }
 

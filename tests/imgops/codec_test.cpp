@@ -18,6 +18,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <variant>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -370,6 +371,45 @@ TEST(Flatten, InPlaceMatchesACopyForEveryChannelCount)
         const RgbImage in_place = flatten_on_background(std::move(picture), {10, 200, 90});
         EXPECT_EQ(in_place.pixels.data(), memory);
         EXPECT_EQ(in_place, copied);
+    }
+}
+
+TEST(DecodePng, ColourlessRgbComesOutGreyUnderEveryFilter)
+{
+    // Grey ramps in RGB, every row under one filter; in the second picture
+    // colour begins at row 3, after grey rows, under the same filter. Taken
+    // grey or RGB, the samples are those of the plain decode.
+    constexpr std::uint32_t w = 9, h = 6;
+    Bytes grey_rgb(w * h * 3), coloured;
+    for (std::uint32_t i = 0; i < w * h; ++i)
+        std::fill_n(grey_rgb.begin() + i * 3, 3, std::uint8_t((i * 37 + i / w * 11) % 256));
+    coloured = grey_rgb;
+    coloured[(3 * w + 4) * 3 + 1] ^= 0x40;
+    test::TempDir dir;
+    for (std::uint8_t filter = 0; filter <= 4; ++filter) {
+        SCOPED_TRACE("filter " + std::to_string(filter));
+        for (const Bytes* raw : {&grey_rgb, &coloured}) {
+            fixtures::PngSpec spec;
+            spec.width = w;
+            spec.height = h;
+            spec.raw = *raw;
+            spec.filter = filter;
+            const auto file = dir / "art.png";
+            fixtures::write_file(file.string(), fixtures::make_png(spec));
+            const RgbImage plain = decode_image_limited(fixtures::make_png(spec), white);
+            ASSERT_EQ(plain.pixels, *raw);
+            const std::variant<GreyImage, RgbImage> taken = load_image_grey_or_rgb(file, white);
+            if (raw == &coloured) {
+                ASSERT_TRUE(std::holds_alternative<RgbImage>(taken));
+                EXPECT_EQ(std::get<RgbImage>(taken), plain);
+                continue;
+            }
+            ASSERT_TRUE(std::holds_alternative<GreyImage>(taken));
+            const GreyImage& grey = std::get<GreyImage>(taken);
+            ASSERT_EQ(grey.pixels.size(), std::size_t(w) * h);
+            for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+                ASSERT_EQ(grey.pixels[i], plain.pixels[i * 3]) << i;
+        }
     }
 }
 
