@@ -48,7 +48,7 @@ struct Coefficients {
     std::uint32_t taps = 0; // stride of weights
     std::vector<std::int32_t> weights;
     std::vector<std::int32_t> sums; // of each output's weights
-    std::vector<bool> keeps; // whether a window of one value gives that value
+    std::vector<std::uint8_t> keeps; // 1 where a window of one value gives that value
 };
 
 inline std::uint8_t clamp_to_u8(std::int32_t acc)
