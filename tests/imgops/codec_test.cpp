@@ -433,8 +433,8 @@ TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
 
 TEST(SparePixels, APictureAndItsResamplingBothFindMemory)
 {
-    pixels_for_decode(0); // whatever earlier tests left on this thread
-    pixels_for_decode(0);
+    pixels_for_decode(1); // whatever earlier tests left on this thread
+    pixels_for_decode(1);
     std::vector<std::uint8_t> large(4000), small(1000);
     const std::uint8_t* large_memory = large.data();
     const std::uint8_t* small_memory = small.data();
