@@ -3,7 +3,8 @@
 // pace. Every input must end in a picture or in an Error. A picture must be
 // what the rest of the program relies on: sides within the limits and equal
 // to what the header alone reports, and exactly width x height x channels
-// samples, which flattening turns into width x height RGB pixels. For BMP the
+// samples, which flattening turns into width x height RGB pixels. A PNG
+// taken grey where it has no colour shows the same pixels. For BMP the
 // bytes after the file header also go through the clipboard's DIB reader.
 #include "base/error.hpp"
 #include "imgops/bmp.hpp"
@@ -70,6 +71,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         check_picture(decode_picture(bytes, format, limits), header);
     } catch (const folvyn::Error&) {
+    }
+    if (format == ImageFormat::png) {
+        // Taken grey where it has no colour, a picture shows what it shows
+        // decoded as stored, and fails where that fails.
+        std::optional<RgbImage> stored;
+        try {
+            stored = flatten_on_background(decode_picture(bytes, format, limits), {12, 34, 56});
+        } catch (const folvyn::Error&) {
+        }
+        try {
+            const DecodedPicture grey = detail::png_decode(bytes, limits, detail::GreyRgb::as_grey);
+            check_picture(grey, header);
+            if (!stored || flatten_on_background(grey, {12, 34, 56}) != *stored)
+                std::abort();
+        } catch (const folvyn::Error&) {
+            if (stored)
+                std::abort();
+        }
     }
     if (format == ImageFormat::bmp && size > 14) {
         try {

@@ -193,20 +193,29 @@ pdfout::Placement inked_placement(
         (y1 - y0) * p.height / h};
 }
 
-EncodedPage encode_page(Composition composition, imgops::Color fill, bool grayscale, bool use_jpeg,
-    std::uint8_t quality, pdfout::PageEncoder& encoder)
+// How every page of the document is encoded.
+struct PageStyle {
+    imgops::Color fill; // the page colour, grey in a grey interior
+    bool grayscale = false;
+    bool use_jpeg = false;
+    std::uint8_t quality = 0;
+};
+
+EncodedPage encode_page(Composition composition, const PageStyle& style, pdfout::PageEncoder& encoder)
 {
     EncodedPage out;
     out.warnings = std::move(composition.warnings);
-    if (composition.grey && !use_jpeg) {
+    if (composition.grey && !style.use_jpeg) {
         imgops::GreyImage& grey = *composition.grey;
-        const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(grey, fill);
+        const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(grey, style.fill);
         if (!ink) {
             out.blank = true;
+            imgops::give_back_pixels(std::move(grey.pixels));
             return out;
         }
         out.placement = inked_placement(composition.placement, grey.width, grey.height, *ink);
         out.image = encoder.encode_in_place(grey, *ink);
+        imgops::give_back_pixels(std::move(grey.pixels));
         return out;
     }
     if (composition.grey) {
@@ -218,16 +227,16 @@ EncodedPage encode_page(Composition composition, imgops::Color fill, bool graysc
         composition.grey.reset();
     }
     imgops::RgbImage& picture = composition.picture;
-    if (grayscale)
+    if (style.grayscale)
         textout::grayscale_in_place(picture);
-    const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(picture, fill);
+    const std::optional<pdfout::PixelRect> ink = pdfout::bounds_unlike(picture, style.fill);
     if (!ink) {
         out.blank = true;
         imgops::give_back_pixels(std::move(picture.pixels));
         return out;
     }
     out.placement = inked_placement(composition.placement, picture.width, picture.height, *ink);
-    out.image = encoder.encode_in_place(picture, *ink, use_jpeg, quality);
+    out.image = encoder.encode_in_place(picture, *ink, style.use_jpeg, style.quality);
     imgops::give_back_pixels(std::move(picture.pixels));
     return out;
 }
@@ -326,6 +335,263 @@ private:
 const std::string replacement_missing =
     "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.";
 
+// The project as it is exported: the source itself, or a copy without the
+// pages that still wait for artwork or without a blank-page artwork that
+// is gone, with a warning for each change.
+struct ExportedProject {
+    std::optional<model::Project> changed;
+    std::vector<std::string> warnings;
+
+    const model::Project& of(const model::Project& source) const { return changed ? *changed : source; }
+};
+
+// Refuses pages without artwork unless the caller asked to leave them out.
+void leave_out_undrawn(const model::Project& source, bool skip_undrawn, ExportedProject& out)
+{
+    std::vector<const model::Page*> undrawn;
+    for (const model::Page& page : source.pages) {
+        if (is_undrawn(page))
+            undrawn.push_back(&page);
+    }
+    if (undrawn.empty())
+        return;
+    const std::string count = std::to_string(undrawn.size());
+    if (!skip_undrawn)
+        throw Error(count + " page(s) have no artwork yet: " + joined_names(undrawn) +
+            ". Generate or import them, remove them, or export without them.");
+    const std::string names = joined_names(undrawn);
+    model::Project& trimmed = out.changed.emplace(source);
+    std::erase_if(trimmed.pages, is_undrawn);
+    if (trimmed.pages.empty())
+        throw Error("every page is still waiting for artwork, so there is nothing to export");
+    out.warnings.push_back(count + " page(s) with no artwork were left out: " + names + ". This PDF is a " +
+        std::to_string(page_numbers::interior_slots(trimmed).size()) +
+        " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
+        "the cover together before uploading.");
+}
+
+// A blank-page artwork name that no longer names a picture of the book is
+// dropped: the automatic blanks print empty and the export says so.
+void drop_missing_blank_art(const model::Project& source, const fs::path& book_folder, ExportedProject& out)
+{
+    const model::Page& blank_art = source.pdf.blank_replacement.page;
+    if (!source.pdf.blank_replacement.enabled || trim_white_space(blank_art.file).empty() ||
+        (is_plain_file_name(blank_art.file) && regular_file_exists(book_folder / "art" / blank_art.file)))
+        return;
+    if (!out.changed)
+        out.changed = source;
+    out.changed->pdf.blank_replacement.enabled = false;
+    out.warnings.push_back("The blank-page artwork \"" + to_valid_utf8(blank_art.file) +
+        "\" is not a picture of this book any more, so the automatic blank pages print empty. Draw or choose "
+        "artwork for them again.");
+}
+
+PageFrame page_frame(const model::Project& project)
+{
+    PageFrame frame;
+    frame.width_pt = project.trim.width * 72;
+    frame.height_pt = project.trim.height * 72;
+    frame.width_px = pixels_at_least_one(project.trim.width * print_dpi);
+    frame.height_px = pixels_at_least_one(project.trim.height * print_dpi);
+    frame.background = imgops::parse_hex_color(project.pdf.background);
+    frame.dpi_cap = std::clamp(project.export_options.max_dpi, min_dpi_cap, max_dpi_cap);
+    return frame;
+}
+
+PageStyle page_style(const model::Project& project)
+{
+    return {fill_colour(project), project.pdf.grayscale_interior,
+        project.export_options.interior_encoding == model::InteriorEncoding::jpeg,
+        project.export_options.jpeg_quality};
+}
+
+// Every slot's step, decided before anything is composed, so only pictures
+// are left for the threads. The steps stop at the first that must fail.
+struct SlotPlan {
+    std::uint32_t total = 0; // the interior's slots
+    std::vector<SlotStep> steps;
+    std::vector<std::size_t> composed; // the steps that compose, in task order
+};
+
+// One replacement page is composed once per side and reused after that.
+SlotStep plan_slot(const model::Project& project, const std::vector<page_numbers::InteriorSlot>& slots,
+    std::size_t i, std::size_t tasks, std::optional<std::size_t> (&replacement_task)[2])
+{
+    SlotStep step;
+    const model::Page* repl = page_numbers::blank_replacement_for_slot(project, slots, i);
+    if (slots[i].is_blank()) {
+        if (!repl)
+            return step;
+        if (trim_white_space(repl->file).empty()) {
+            step.kind = SlotStep::fail;
+            return step;
+        }
+        step.page = repl;
+        step.replacement = true;
+    } else {
+        step.page = &project.pages[*slots[i].page];
+    }
+    step.report = true;
+    if (step.page->kind == model::PageKind::blank)
+        return step;
+    step.side = project.pdf.alternate_gutter && i % 2 == 1 ? PageSide::verso : PageSide::recto;
+    std::optional<std::size_t>& cached = replacement_task[step.side == PageSide::recto ? 0 : 1];
+    if (step.replacement && cached) {
+        step.kind = SlotStep::reuse;
+        step.task = *cached;
+        return step;
+    }
+    step.kind = SlotStep::compose;
+    step.task = tasks;
+    if (step.replacement)
+        cached = step.task;
+    return step;
+}
+
+SlotPlan plan_slots(const model::Project& project)
+{
+    const std::vector<page_numbers::InteriorSlot> slots = page_numbers::interior_slots(project);
+    SlotPlan plan;
+    plan.total = static_cast<std::uint32_t>(slots.size());
+    plan.steps.reserve(slots.size());
+    std::optional<std::size_t> replacement_task[2];
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        const SlotStep& step = plan.steps.emplace_back(plan_slot(project, slots, i, plan.composed.size(), replacement_task));
+        if (step.kind == SlotStep::compose)
+            plan.composed.push_back(i);
+        if (step.kind == SlotStep::fail)
+            break;
+    }
+    return plan;
+}
+
+// The pages in flight are a fixed number, not a multiple of the threads: a
+// composing thread holds a page raster and keeps its encoder's buffers, so
+// threads are never more than the pages in flight and the automatic count
+// stops at eight. The export's memory stays the same however many cores
+// there are.
+unsigned composing_threads(const WriteOptions& options, unsigned window)
+{
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    return std::min(options.threads ? options.threads : std::min(cores, max_automatic_threads), window);
+}
+
+// Runs on a composing thread.
+EncodedPage compose_and_encode(const model::Project& project, const fs::path& book_folder, const SlotStep& step,
+    const PageFrame& frame, const PageStyle& style)
+{
+    Composition composition;
+    try {
+        composition = compose_page(project, book_folder, *step.page, step.side, frame);
+    } catch (...) {
+        rethrow_with_context("rendering page \"" + step.page->name + "\"");
+    }
+    // Each composing thread keeps its encoder's buffers from page to page.
+    thread_local pdfout::PageEncoder encoder;
+    return encode_page(std::move(composition), style, encoder);
+}
+
+// Puts the pages into the document in slot order. A replacement page's
+// image object is written once and shown again wherever it is reused.
+class PageSink {
+public:
+    PageSink(pdfout::PdfWriter& writer, const pdfout::PageSetup& setup, std::size_t tasks,
+        std::vector<std::string>& warnings)
+        : m_writer(writer)
+        , m_setup(setup)
+        , m_reused(tasks)
+        , m_warnings(warnings)
+    {
+    }
+
+    void blank() { pdfout::write_blank_page(m_writer, m_setup, m_next, m_kids); }
+
+    void reuse(const SlotStep& step)
+    {
+        const Reused& entry = m_reused[step.task];
+        if (entry.image == 0) {
+            m_warnings.insert(m_warnings.end(), entry.warnings.begin(), entry.warnings.end());
+            blank();
+            return;
+        }
+        pdfout::write_picture_page(m_writer, m_setup, entry.image, entry.placement, true, m_next, m_kids);
+    }
+
+    void composed(const SlotStep& step, EncodedPage page)
+    {
+        m_warnings.insert(m_warnings.end(), page.warnings.begin(), page.warnings.end());
+        if (page.blank) {
+            if (step.replacement)
+                m_reused[step.task].warnings = std::move(page.warnings);
+            blank();
+            return;
+        }
+        const std::uint32_t image = m_next++;
+        pdfout::write_image_xobject(m_writer, image, page.image);
+        if (step.replacement)
+            m_reused[step.task] = {image, page.placement, {}};
+        pdfout::write_picture_page(m_writer, m_setup, image, page.placement, true, m_next, m_kids);
+    }
+
+    const std::vector<std::uint32_t>& kids() const { return m_kids; }
+
+private:
+    struct Reused {
+        std::uint32_t image = 0; // none when the composition was all page colour
+        pdfout::Placement placement;
+        std::vector<std::string> warnings; // repeated wherever that blank is reused
+    };
+
+    pdfout::PdfWriter& m_writer;
+    pdfout::PageSetup m_setup;
+    std::uint32_t m_next = 3; // after the catalog (1) and the page tree (2)
+    std::vector<std::uint32_t> m_kids;
+    std::vector<Reused> m_reused;
+    std::vector<std::string>& m_warnings;
+};
+
+void write_slots(const SlotPlan& plan, ComposePool& pool, PageSink& sink, const ExportProgress& progress)
+{
+    for (std::size_t i = 0; i < plan.steps.size(); ++i) {
+        const SlotStep& step = plan.steps[i];
+        if (step.kind == SlotStep::fail)
+            throw Error(replacement_missing);
+        if (step.report && progress)
+            progress(static_cast<std::uint32_t>(i), plan.total, step.page->name);
+        switch (step.kind) {
+        case SlotStep::blank:
+            sink.blank();
+            break;
+        case SlotStep::reuse:
+            sink.reuse(step);
+            break;
+        case SlotStep::compose:
+            sink.composed(step, pool.take(step.task));
+            break;
+        case SlotStep::fail:
+            break;
+        }
+    }
+}
+
+// Every page drawn with the same stand-in font says so in the same words:
+// each warning is kept once, in the order it first came.
+ExportResult export_result(const model::Project& project, const fs::path& file, std::size_t pages,
+    std::uint64_t bytes, std::vector<std::string> warnings)
+{
+    ExportResult result;
+    result.path = bookzip::lossy_utf8(file.string());
+    result.page_count = static_cast<std::uint32_t>(pages);
+    result.bytes = bytes;
+    result.width_in = project.trim.width;
+    result.height_in = project.trim.height;
+    for (std::string& warning : warnings) {
+        if (std::find(result.warnings.begin(), result.warnings.end(), warning) == result.warnings.end())
+            result.warnings.push_back(std::move(warning));
+    }
+    return result;
+}
+
 } // namespace
 
 ExportResult write_interior_pdf(const model::Project& source, const fs::path& book_folder, const fs::path& file,
@@ -334,191 +600,31 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     if (source.pages.empty())
         throw Error("this project has no pages yet");
     check_print_trim(source.trim.width, source.trim.height);
-    std::vector<const model::Page*> undrawn;
-    for (const model::Page& page : source.pages) {
-        if (is_undrawn(page))
-            undrawn.push_back(&page);
-    }
-    std::vector<std::string> warnings;
-    std::optional<model::Project> trimmed;
-    if (!undrawn.empty()) {
-        const std::string count = std::to_string(undrawn.size());
-        if (!skip_undrawn)
-            throw Error(count + " page(s) have no artwork yet: " + joined_names(undrawn) +
-                ". Generate or import them, remove them, or export without them.");
-        const std::string names = joined_names(undrawn);
-        trimmed = source;
-        std::erase_if(trimmed->pages, is_undrawn);
-        if (trimmed->pages.empty())
-            throw Error("every page is still waiting for artwork, so there is nothing to export");
-        warnings.push_back(count + " page(s) with no artwork were left out: " + names + ". This PDF is a " +
-            std::to_string(page_numbers::interior_slots(*trimmed).size()) +
-            " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
-            "the cover together before uploading.");
-    }
-    // A blank-page artwork name that no longer names a picture of the book
-    // is dropped: the automatic blanks print empty and the export says so.
-    const model::Page& blank_art = source.pdf.blank_replacement.page;
-    if (source.pdf.blank_replacement.enabled && !trim_white_space(blank_art.file).empty() &&
-        !(is_plain_file_name(blank_art.file) && regular_file_exists(book_folder / "art" / blank_art.file))) {
-        if (!trimmed)
-            trimmed = source;
-        trimmed->pdf.blank_replacement.enabled = false;
-        warnings.push_back("The blank-page artwork \"" + to_valid_utf8(blank_art.file) +
-            "\" is not a picture of this book any more, so the automatic blank pages print empty. Draw or choose "
-            "artwork for them again.");
-    }
-    const model::Project& project = trimmed ? *trimmed : source;
-
-    PageFrame frame;
-    frame.width_pt = project.trim.width * 72;
-    frame.height_pt = project.trim.height * 72;
-    frame.width_px = pixels_at_least_one(project.trim.width * print_dpi);
-    frame.height_px = pixels_at_least_one(project.trim.height * print_dpi);
-    frame.background = imgops::parse_hex_color(project.pdf.background);
-    frame.dpi_cap = std::clamp(project.export_options.max_dpi, min_dpi_cap, max_dpi_cap);
-    const imgops::Color fill = fill_colour(project);
-    const bool use_jpeg = project.export_options.interior_encoding == model::InteriorEncoding::jpeg;
-    const std::uint8_t quality = project.export_options.jpeg_quality;
-
-    // Decide every slot first; only pictures are left for the threads.
-    const std::vector<page_numbers::InteriorSlot> slots = page_numbers::interior_slots(project);
-    const auto total = static_cast<std::uint32_t>(slots.size());
-    std::vector<SlotStep> steps;
-    std::vector<SlotStep*> composed;
-    steps.reserve(slots.size());
-    std::optional<std::size_t> replacement_task[2];
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        SlotStep step;
-        const model::Page* repl = page_numbers::blank_replacement_for_slot(project, slots, i);
-        if (slots[i].is_blank()) {
-            if (!repl) {
-                steps.push_back(step);
-                continue;
-            }
-            if (trim_white_space(repl->file).empty()) {
-                step.kind = SlotStep::fail;
-                steps.push_back(step);
-                break;
-            }
-            step.page = repl;
-            step.replacement = true;
-        } else {
-            step.page = &project.pages[*slots[i].page];
-        }
-        step.report = true;
-        if (step.page->kind == model::PageKind::blank) {
-            steps.push_back(step);
-            continue;
-        }
-        step.side = project.pdf.alternate_gutter && i % 2 == 1 ? PageSide::verso : PageSide::recto;
-        std::optional<std::size_t>& cached = replacement_task[step.side == PageSide::recto ? 0 : 1];
-        if (step.replacement && cached) {
-            step.kind = SlotStep::reuse;
-            step.task = *cached;
-        } else {
-            step.kind = SlotStep::compose;
-            step.task = composed.size();
-            if (step.replacement)
-                cached = step.task;
-        }
-        steps.push_back(step);
-        if (step.kind == SlotStep::compose)
-            composed.push_back(&steps.back());
-    }
-
-    // The pages in flight are a fixed number, not a multiple of the
-    // threads: a composing thread holds a page raster and keeps its
-    // encoder's buffers, so threads are never more than the pages in flight
-    // and the automatic count stops at eight. The export's memory stays the
-    // same however many cores there are.
-    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    ExportedProject exported;
+    leave_out_undrawn(source, skip_undrawn, exported);
+    drop_missing_blank_art(source, book_folder, exported);
+    const model::Project& project = exported.of(source);
+    const PageFrame frame = page_frame(project);
+    const PageStyle style = page_style(project);
+    const SlotPlan plan = plan_slots(project);
     const unsigned window = options.pages_in_flight ? options.pages_in_flight : default_pages_in_flight;
-    const unsigned threads =
-        std::min(options.threads ? options.threads : std::min(cores, max_automatic_threads), window);
-    const bool grayscale = project.pdf.grayscale_interior;
 
     if (file.has_parent_path())
         fs::create_directories(file.parent_path());
     AtomicFile out(file);
     pdfout::PdfWriter writer([&out](std::string_view bytes) { out.write(bytes); });
-    pdfout::PageSetup setup{frame.width_pt, frame.height_pt, 2, fill};
-    std::uint32_t next = 3;
-    std::vector<std::uint32_t> kids;
-    struct Cached {
-        std::uint32_t image = 0;
-        pdfout::Placement placement;
-        std::vector<std::string> warnings; // repeated when the composition was all page colour
-        bool done = false;
-    };
-    std::vector<Cached> cache(composed.size());
+    PageSink sink(writer, {frame.width_pt, frame.height_pt, 2, style.fill}, plan.composed.size(), exported.warnings);
     {
-        ComposePool pool(composed.size(), threads, window, [&](std::size_t t) {
-            const SlotStep& step = *composed[t];
-            Composition composition;
-            try {
-                composition = compose_page(project, book_folder, *step.page, step.side, frame);
-            } catch (...) {
-                rethrow_with_context("rendering page \"" + step.page->name + "\"");
-            }
-            // Each composing thread keeps its encoder's buffers from page to page.
-            thread_local pdfout::PageEncoder encoder;
-            return encode_page(std::move(composition), fill, grayscale, use_jpeg, quality, encoder);
+        ComposePool pool(plan.composed.size(), composing_threads(options, window), window, [&](std::size_t t) {
+            return compose_and_encode(project, book_folder, plan.steps[plan.composed[t]], frame, style);
         });
-        for (std::size_t i = 0; i < steps.size(); ++i) {
-            const SlotStep& step = steps[i];
-            if (step.kind == SlotStep::fail)
-                throw Error(replacement_missing);
-            if (step.report && progress)
-                progress(static_cast<std::uint32_t>(i), total, step.page->name);
-            if (step.kind == SlotStep::blank) {
-                pdfout::write_blank_page(writer, setup, next, kids);
-                continue;
-            }
-            if (step.kind == SlotStep::reuse) {
-                const Cached& entry = cache[step.task];
-                if (entry.image != 0) {
-                    pdfout::write_picture_page(writer, setup, entry.image, entry.placement, true, next, kids);
-                } else {
-                    warnings.insert(warnings.end(), entry.warnings.begin(), entry.warnings.end());
-                    pdfout::write_blank_page(writer, setup, next, kids);
-                }
-                continue;
-            }
-            EncodedPage page = pool.take(step.task);
-            warnings.insert(warnings.end(), page.warnings.begin(), page.warnings.end());
-            if (page.blank) {
-                if (step.replacement)
-                    cache[step.task].warnings = std::move(page.warnings);
-                pdfout::write_blank_page(writer, setup, next, kids);
-                continue;
-            }
-            const std::uint32_t image = next++;
-            pdfout::write_image_xobject(writer, image, page.image);
-            if (step.replacement) {
-                cache[step.task].image = image;
-                cache[step.task].placement = page.placement;
-            }
-            pdfout::write_picture_page(writer, setup, image, page.placement, true, next, kids);
-        }
+        write_slots(plan, pool, sink, progress);
     }
-    pdfout::finish_document(writer, kids);
+    pdfout::finish_document(writer, sink.kids());
     out.commit();
     if (progress)
-        progress(total, total, "done");
-
-    ExportResult result;
-    result.path = bookzip::lossy_utf8(file.string());
-    result.page_count = static_cast<std::uint32_t>(kids.size());
-    result.bytes = writer.bytes_written();
-    result.width_in = project.trim.width;
-    result.height_in = project.trim.height;
-    // Every page drawn with the same stand-in font says so in the same words.
-    for (std::string& warning : warnings) {
-        if (std::find(result.warnings.begin(), result.warnings.end(), warning) == result.warnings.end())
-            result.warnings.push_back(std::move(warning));
-    }
-    return result;
+        progress(plan.total, plan.total, "done");
+    return export_result(project, file, sink.kids().size(), writer.bytes_written(), std::move(exported.warnings));
 }
 
 ExportResult export_interior_blocking(const fs::path& projects, const std::shared_ptr<std::mutex>& edit_lock,

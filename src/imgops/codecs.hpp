@@ -48,7 +48,14 @@ inline std::uint32_t le_u32(const std::uint8_t* p)
 }
 
 HeaderInfo png_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
-DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
+// Whether an 8-bit RGB picture whose every pixel is grey may come back as
+// one sample a pixel (channels 1), for a caller that wants grey: it is
+// unfiltered with a third of the work. Colour, or a picture past the
+// decoder's fast road, comes back as RGB either way.
+enum class GreyRgb : std::uint8_t { keep_rgb, as_grey };
+
+DecodedPicture png_decode(
+    std::span<const std::uint8_t> bytes, const DecodeLimits& limits, GreyRgb grey = GreyRgb::keep_rgb);
 
 HeaderInfo jpeg_header(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);
 DecodedPicture jpeg_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits);

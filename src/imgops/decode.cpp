@@ -366,7 +366,10 @@ std::variant<GreyImage, RgbImage> load_image_grey_or_rgb(const std::filesystem::
     try {
         const ImageFormat format = require_format(image);
         const std::vector<std::uint8_t> bytes = read_whole(image);
-        DecodedPicture picture = decode_picture(bytes, format, image.limits);
+        // Colourless RGB art comes out of the PNG decoder grey already.
+        DecodedPicture picture = format == ImageFormat::png
+            ? detail::png_decode(bytes, image.limits, detail::GreyRgb::as_grey)
+            : decode_picture(bytes, format, image.limits);
         if (picture.channels == 1 && picture.sample == SampleType::u8)
             return GreyImage{picture.width, picture.height, std::move(picture.data)};
         rgb = flatten_on_background(std::move(picture), background);

@@ -254,11 +254,12 @@ bool unfilter_row(std::uint8_t filter, const std::uint8_t* __restrict in, std::u
 // copied aside first (row y starts y + 1 bytes after its place), so the
 // loops work on memory apart from what they write and the vectoriser can
 // take the ones without a left neighbour.
+// Rows before `first` are unfiltered already.
 template <unsigned bpp>
-bool unfilter_rows(std::uint8_t* data, std::size_t row_bytes, std::uint32_t height)
+bool unfilter_rows(std::uint8_t* data, std::size_t row_bytes, std::uint32_t height, std::uint32_t first = 0)
 {
     std::vector<std::uint8_t> row(row_bytes);
-    for (std::uint32_t y = 0; y < height; ++y) {
+    for (std::uint32_t y = first; y < height; ++y) {
         const std::uint8_t* in = data + std::size_t(y) * (row_bytes + 1);
         const std::uint8_t filter = in[0];
         std::memcpy(row.data(), in + 1, row_bytes);
@@ -269,8 +270,80 @@ bool unfilter_rows(std::uint8_t* data, std::size_t row_bytes, std::uint32_t heig
     return true;
 }
 
+// Copies the first of each of n byte triples to out; true when every
+// triple holds three equal bytes. Branch-free, and compiled for AVX2 too,
+// so the vectoriser can take the loop.
+[[gnu::target_clones("avx2", "default")]] bool gather_equal_triples(
+    const std::uint8_t* __restrict bytes, std::size_t n, std::uint8_t* __restrict out)
+{
+    unsigned difference = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::uint8_t a = bytes[i * 3], b = bytes[i * 3 + 1], c = bytes[i * 3 + 2];
+        difference |= unsigned(a ^ b) | unsigned(a ^ c);
+        out[i] = a;
+    }
+    return difference == 0;
+}
+
+// Every PNG filter predicts a byte from the same sample of the pixels to
+// the left, above and above-left. So an RGB row whose three filtered bytes
+// agree in every pixel, below a grey row (or first), unfilters to grey: the
+// one-sample unfiltering of its first channel, a third of the work. Rows
+// are unfiltered so, one sample a pixel, to the front of the buffer, up to
+// the first row that is not; returns how many, or none for a bad filter.
+std::optional<std::uint32_t> unfilter_grey_rows(std::uint8_t* data, std::uint32_t width, std::uint32_t height)
+{
+    const std::size_t rgb_bytes = std::size_t(width) * 3;
+    std::vector<std::uint8_t> row(width);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const std::uint8_t* in = data + std::size_t(y) * (rgb_bytes + 1);
+        const std::uint8_t filter = in[0]; // the first grey row is written over it
+        if (!gather_equal_triples(in + 1, width, row.data()))
+            return y;
+        std::uint8_t* out = data + std::size_t(y) * width;
+        if (!unfilter_row<1>(filter, row.data(), out, y > 0 ? out - width : nullptr, width))
+            return std::nullopt;
+    }
+    return height;
+}
+
+// The first `rows` grey rows back in their RGB places, the last first and
+// each from its end, so that no grey sample is overwritten before it is read.
+void spread_grey_rows(std::uint8_t* data, std::uint32_t width, std::uint32_t rows)
+{
+    for (std::uint32_t y = rows; y-- > 0;) {
+        const std::uint8_t* grey = data + std::size_t(y) * width;
+        std::uint8_t* rgb = data + std::size_t(y) * width * 3;
+        for (std::size_t i = width; i-- > 0;) {
+            const std::uint8_t g = grey[i];
+            rgb[i * 3] = rgb[i * 3 + 1] = rgb[i * 3 + 2] = g;
+        }
+    }
+}
+
+// RGB rows unfiltered, as grey samples while every row so far is grey
+// when the caller takes grey. Sets the picture's channels to 1 when every
+// row was.
+bool unfilter_rgb_rows(DecodedPicture& picture, GreyRgb grey)
+{
+    std::uint8_t* data = picture.data.data();
+    std::uint32_t first = 0;
+    if (grey == GreyRgb::as_grey) {
+        const std::optional<std::uint32_t> grey_rows = unfilter_grey_rows(data, picture.width, picture.height);
+        if (!grey_rows)
+            return false;
+        if (*grey_rows == picture.height) {
+            picture.channels = 1;
+            return true;
+        }
+        spread_grey_rows(data, picture.width, *grey_rows);
+        first = *grey_rows;
+    }
+    return unfilter_rows<3>(data, std::size_t(picture.width) * 3, picture.height, first);
+}
+
 // The fast road (see the top of the file); none sends the picture to libpng.
-std::optional<DecodedPicture> plain_decode(std::span<const std::uint8_t> bytes, const PngReader& r)
+std::optional<DecodedPicture> plain_decode(std::span<const std::uint8_t> bytes, const PngReader& r, GreyRgb grey)
 {
     const std::uint8_t color_type = png_get_color_type(r.png, r.info);
     if (png_get_bit_depth(r.png, r.info) != 8 || png_get_interlace_type(r.png, r.info) != PNG_INTERLACE_NONE ||
@@ -311,7 +384,7 @@ std::optional<DecodedPicture> plain_decode(std::span<const std::uint8_t> bytes, 
         unfiltered = unfilter_rows<2>(picture.data.data(), row_bytes, picture.height);
         break;
     case 3:
-        unfiltered = unfilter_rows<3>(picture.data.data(), row_bytes, picture.height);
+        unfiltered = unfilter_rgb_rows(picture, grey);
         break;
     case 4:
         unfiltered = unfilter_rows<4>(picture.data.data(), row_bytes, picture.height);
@@ -321,7 +394,7 @@ std::optional<DecodedPicture> plain_decode(std::span<const std::uint8_t> bytes, 
     }
     if (!unfiltered)
         return refuse();
-    picture.data.resize(row_bytes * picture.height);
+    picture.data.resize(std::size_t(picture.width) * picture.channels * picture.height);
     return picture;
 }
 
@@ -337,7 +410,7 @@ HeaderInfo png_header(std::span<const std::uint8_t> bytes, const DecodeLimits& l
     return header;
 }
 
-DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits)
+DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimits& limits, GreyRgb grey)
 {
     PngReader reader(bytes);
     if (!guarded_read_info(reader, limits.max_bytes))
@@ -347,7 +420,7 @@ DecodedPicture png_decode(std::span<const std::uint8_t> bytes, const DecodeLimit
     // there is transparency.
     const std::uint32_t output_bytes = header.channels == 2 || header.channels == 4 ? 4 : 3;
     const std::uint64_t budget = check_decode_limits(header, limits, output_bytes);
-    if (std::optional<DecodedPicture> plain = plain_decode(bytes, reader))
+    if (std::optional<DecodedPicture> plain = plain_decode(bytes, reader, grey))
         return std::move(*plain);
     png_set_chunk_malloc_max(reader.png, library_memory_limit(budget));
 

@@ -1,11 +1,13 @@
 #include "imgops/resize.hpp"
 
 #include "base/error.hpp"
+#include "imgops/spare_pixels.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <numeric>
 #include <numbers>
 #include <optional>
 #include <thread>
@@ -45,7 +47,43 @@ struct Coefficients {
     std::vector<std::uint32_t> count;
     std::uint32_t taps = 0; // stride of weights
     std::vector<std::int32_t> weights;
+    std::vector<std::int32_t> sums; // of each output's weights
+    std::vector<std::uint8_t> keeps; // 1 where a window of one value gives that value
 };
+
+inline std::uint8_t clamp_to_u8(std::int32_t acc)
+{
+    acc >>= precision_bits;
+    return std::uint8_t(acc < 0 ? 0 : acc > 255 ? 255 : acc);
+}
+
+// The weighted sum of a window whose taps all read the value v: v times
+// the weights' sum, the same integer the taps add up to one by one.
+inline std::uint8_t flat_output(std::int32_t weight_sum, std::uint8_t v)
+{
+    return clamp_to_u8(rounding_half + weight_sum * v);
+}
+
+void add_sums(Coefficients& c)
+{
+    c.sums.resize(c.first.size());
+    c.keeps.resize(c.first.size());
+    // Most outputs share one of a few sums: each is tried on every value once.
+    std::int32_t tried_sum = 0;
+    bool tried_keeps = false, tried = false;
+    for (std::size_t i = 0; i < c.first.size(); ++i) {
+        const std::int32_t* w = c.weights.data() + i * c.taps;
+        c.sums[i] = std::accumulate(w, w + c.count[i], std::int32_t(0));
+        if (!tried || c.sums[i] != tried_sum) {
+            tried_sum = c.sums[i];
+            tried_keeps = true;
+            for (unsigned v = 0; v < 256 && tried_keeps; ++v)
+                tried_keeps = flat_output(tried_sum, std::uint8_t(v)) == v;
+            tried = true;
+        }
+        c.keeps[i] = tried_keeps;
+    }
+}
 
 Coefficients make_coefficients(std::uint32_t in_size, std::uint32_t out_size, ResizeFilter filter)
 {
@@ -80,13 +118,40 @@ Coefficients make_coefficients(std::uint32_t in_size, std::uint32_t out_size, Re
         c.first[i] = std::uint32_t(std::min<std::int64_t>(lo, in_size - 1));
         c.count[i] = std::min(n, in_size - c.first[i]);
     }
+    add_sums(c);
     return c;
 }
 
-inline std::uint8_t clamp_to_u8(std::int32_t acc)
+// Outputs of a row looked at together: line art is mostly paper, and a
+// chunk whose inputs are all one colour takes that colour through the
+// weights' sums instead of tap by tap.
+constexpr std::uint32_t across_chunk = 16;
+
+// Whether the n pixels at p are all one colour. Branch-free, so the
+// vectoriser can take the loop.
+template <std::uint32_t Channels>
+bool one_colour(const std::uint8_t* p, std::size_t n)
 {
-    acc >>= precision_bits;
-    return std::uint8_t(acc < 0 ? 0 : acc > 255 ? 255 : acc);
+    unsigned difference = 0;
+    for (std::size_t i = Channels; i < n * Channels; ++i)
+        difference |= unsigned(p[i] ^ p[i - Channels]);
+    return difference == 0;
+}
+
+template <std::uint32_t Channels>
+void horizontal_pixel(const std::uint8_t* in, const Coefficients& c, std::uint32_t x, std::uint8_t* out)
+{
+    const std::int32_t* w = c.weights.data() + std::size_t(x) * c.taps;
+    const std::uint8_t* p = in + std::size_t(c.first[x]) * Channels;
+    std::int32_t acc[Channels];
+    for (std::uint32_t ch = 0; ch < Channels; ++ch)
+        acc[ch] = rounding_half;
+    const std::uint32_t n = c.count[x];
+    for (std::uint32_t k = 0; k < n; ++k, p += Channels)
+        for (std::uint32_t ch = 0; ch < Channels; ++ch)
+            acc[ch] += w[k] * p[ch];
+    for (std::uint32_t ch = 0; ch < Channels; ++ch)
+        out[std::size_t(x) * Channels + ch] = clamp_to_u8(acc[ch]);
 }
 
 template <std::uint32_t Channels>
@@ -96,18 +161,22 @@ void horizontal_rows(const std::uint8_t* src, std::uint32_t src_width, std::uint
     for (std::uint32_t y = row_begin; y < row_end; ++y) {
         const std::uint8_t* in = src + std::size_t(y) * src_width * Channels;
         std::uint8_t* out = dst + std::size_t(y) * dst_width * Channels;
-        for (std::uint32_t x = 0; x < dst_width; ++x) {
-            const std::int32_t* w = c.weights.data() + std::size_t(x) * c.taps;
-            const std::uint8_t* p = in + std::size_t(c.first[x]) * Channels;
-            std::int32_t acc[Channels];
-            for (std::uint32_t ch = 0; ch < Channels; ++ch)
-                acc[ch] = rounding_half;
-            const std::uint32_t n = c.count[x];
-            for (std::uint32_t k = 0; k < n; ++k, p += Channels)
+        for (std::uint32_t x0 = 0; x0 < dst_width; x0 += across_chunk) {
+            const std::uint32_t x1 = std::min(dst_width, x0 + across_chunk);
+            std::uint32_t lo = c.first[x0], hi = 0;
+            for (std::uint32_t x = x0; x < x1; ++x) {
+                lo = std::min(lo, c.first[x]);
+                hi = std::max(hi, c.first[x] + c.count[x]);
+            }
+            const std::uint8_t* v = in + std::size_t(lo) * Channels;
+            if (!one_colour<Channels>(v, hi - lo)) {
+                for (std::uint32_t x = x0; x < x1; ++x)
+                    horizontal_pixel<Channels>(in, c, x, out);
+                continue;
+            }
+            for (std::uint32_t x = x0; x < x1; ++x)
                 for (std::uint32_t ch = 0; ch < Channels; ++ch)
-                    acc[ch] += w[k] * p[ch];
-            for (std::uint32_t ch = 0; ch < Channels; ++ch)
-                out[std::size_t(x) * Channels + ch] = clamp_to_u8(acc[ch]);
+                    out[std::size_t(x) * Channels + ch] = c.keeps[x] ? v[ch] : flat_output(c.sums[x], v[ch]);
         }
     }
 }
@@ -131,23 +200,52 @@ void horizontal_rows(const std::uint8_t* src, std::uint32_t src_width, std::uint
     }
 }
 
+// Bytes of an output row made together: a block where every input row of
+// the window holds the same bytes takes them through the weights' sum.
+constexpr std::size_t down_block = 64;
+
+// Whether the n rows (row_bytes apart) hold the same len bytes at in.
+bool same_bytes_down(const std::uint8_t* in, std::size_t row_bytes, std::uint32_t n, std::size_t len)
+{
+    unsigned difference = 0;
+    for (std::uint32_t k = 1; k < n && difference == 0; ++k) {
+        const std::uint8_t* row = in + k * row_bytes;
+        for (std::size_t i = 0; i < len; ++i)
+            difference |= unsigned(row[i] ^ in[i]);
+    }
+    return difference == 0;
+}
+
 // One output row from the input rows `rows` (row_bytes apart) whose first
 // is input row `rows_first`.
 void vertical_row(const std::uint8_t* rows, std::uint32_t rows_first, std::size_t row_bytes, const Coefficients& c,
-    std::uint32_t y, std::vector<std::int32_t>& acc, std::uint8_t* out)
+    std::uint32_t y, std::uint8_t* out)
 {
-    std::fill(acc.begin(), acc.end(), rounding_half);
     const std::int32_t* w = c.weights.data() + std::size_t(y) * c.taps;
     const std::uint32_t n = c.count[y];
-    for (std::uint32_t k = 0; k < n; ++k) {
-        const std::uint8_t* in = rows + (std::size_t(c.first[y]) + k - rows_first) * row_bytes;
-        const std::int32_t weight = w[k];
-        std::int32_t* a = acc.data();
-        for (std::size_t i = 0; i < row_bytes; ++i)
-            a[i] += weight * in[i];
+    const std::uint8_t* window = rows + (std::size_t(c.first[y]) - rows_first) * row_bytes;
+    for (std::size_t b = 0; b < row_bytes; b += down_block) {
+        const std::size_t len = std::min(down_block, row_bytes - b);
+        const std::uint8_t* in = window + b;
+        if (same_bytes_down(in, row_bytes, n, len)) {
+            if (c.keeps[y])
+                std::memcpy(out + b, in, len);
+            else
+                for (std::size_t i = 0; i < len; ++i)
+                    out[b + i] = flat_output(c.sums[y], in[i]);
+            continue;
+        }
+        std::int32_t acc[down_block];
+        std::fill_n(acc, len, rounding_half);
+        for (std::uint32_t k = 0; k < n; ++k) {
+            const std::uint8_t* row = in + k * row_bytes;
+            const std::int32_t weight = w[k];
+            for (std::size_t i = 0; i < len; ++i)
+                acc[i] += weight * row[i];
+        }
+        for (std::size_t i = 0; i < len; ++i)
+            out[b + i] = clamp_to_u8(acc[i]);
     }
-    for (std::size_t i = 0; i < row_bytes; ++i)
-        out[i] = clamp_to_u8(acc[i]);
 }
 
 // Output rows are made a band at a time, and each band's input rows are
@@ -172,7 +270,6 @@ void resize_rows(const ResizeJob& job, std::uint32_t begin, std::uint32_t end)
     std::vector<std::uint8_t> band;
     std::uint32_t band_first = 0;
     std::uint32_t band_end = 0;
-    std::vector<std::int32_t> acc(row_bytes);
     for (std::uint32_t y0 = begin; y0 < end; y0 += band_rows) {
         const std::uint32_t y1 = std::min(end, y0 + band_rows);
         std::uint32_t lo = job.down.first[y0];
@@ -198,7 +295,7 @@ void resize_rows(const ResizeJob& job, std::uint32_t begin, std::uint32_t end)
             rows = band.data();
         }
         for (std::uint32_t y = y0; y < y1; ++y)
-            vertical_row(rows, lo, row_bytes, job.down, y, acc, job.dst + std::size_t(y) * job.dst_stride);
+            vertical_row(rows, lo, row_bytes, job.down, y, job.dst + std::size_t(y) * job.dst_stride);
     }
 }
 
@@ -294,7 +391,8 @@ std::vector<std::uint8_t> resize_pixels(std::span<const std::uint8_t> src, std::
         throw Error("resampling needs 1 to 4 channels");
     if (src_width == 0 || src_height == 0 || dst_width == 0 || dst_height == 0)
         throw Error("cannot resample an empty image");
-    std::vector<std::uint8_t> out = zeroed_pixels(checked_raster_bytes(dst_width, dst_height, channels));
+    // Every byte is written below.
+    std::vector<std::uint8_t> out = pixels_for_decode(checked_raster_bytes(dst_width, dst_height, channels));
     const std::size_t row_bytes = std::size_t(dst_width) * channels;
     resize_pixels_into(src, src_width, src_height, channels, dst_width, dst_height, filter, out.data(), row_bytes);
     return out;
@@ -310,6 +408,8 @@ Coefficients slice(const Coefficients& c, std::uint32_t begin, std::uint32_t end
     out.first.assign(c.first.begin() + begin, c.first.begin() + end);
     out.count.assign(c.count.begin() + begin, c.count.begin() + end);
     out.weights.assign(c.weights.begin() + std::ptrdiff_t(begin) * c.taps, c.weights.begin() + std::ptrdiff_t(end) * c.taps);
+    out.sums.assign(c.sums.begin() + begin, c.sums.begin() + end);
+    out.keeps.assign(c.keeps.begin() + begin, c.keeps.begin() + end);
     return out;
 }
 
@@ -324,6 +424,7 @@ Coefficients identity(std::uint32_t size)
         c.first[i] = i;
     c.count.assign(size, 1);
     c.weights.assign(size, 1 << precision_bits);
+    add_sums(c);
     return c;
 }
 

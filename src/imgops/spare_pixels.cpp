@@ -8,24 +8,37 @@ namespace folvyn::imgops {
 
 namespace {
 
-thread_local std::vector<std::uint8_t> spare_pixels;
+// Two, because a page is often a decoded picture and the picture resampled
+// from it: both come from here, and both go back.
+thread_local std::vector<std::uint8_t> spare_pixels[2];
+
+std::vector<std::uint8_t>& smaller_spare()
+{
+    return spare_pixels[0].capacity() <= spare_pixels[1].capacity() ? spare_pixels[0] : spare_pixels[1];
+}
 
 } // namespace
 
 void give_back_pixels(std::vector<std::uint8_t>&& pixels)
 {
     std::vector<std::uint8_t> buffer = std::move(pixels);
-    if (buffer.capacity() <= spare_pixels.capacity())
+    std::vector<std::uint8_t>& slot = smaller_spare();
+    if (buffer.capacity() <= slot.capacity())
         return;
     buffer.resize(buffer.capacity()); // so that a later resize down writes nothing
-    spare_pixels = std::move(buffer);
+    slot = std::move(buffer);
 }
 
 std::vector<std::uint8_t> pixels_for_decode(std::size_t n)
 {
-    if (spare_pixels.size() < n)
+    // The smaller buffer that is large enough, keeping the larger for a larger picture.
+    std::vector<std::uint8_t>* slot = nullptr;
+    for (std::vector<std::uint8_t>& spare : spare_pixels)
+        if (spare.size() >= n && (!slot || spare.size() < slot->size()))
+            slot = &spare;
+    if (!slot)
         return zeroed_pixels(n); // fresh memory, on huge pages where it is large
-    std::vector<std::uint8_t> out = std::exchange(spare_pixels, {});
+    std::vector<std::uint8_t> out = std::exchange(*slot, {});
     out.resize(n);
     return out;
 }

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
+#include "imgops/spare_pixels.hpp"
 
 #include <libdeflate.h>
 
@@ -423,6 +424,8 @@ imgops::GreyImage cap_image_dpi(imgops::GreyImage picture, double width_in, doub
         return picture;
     std::vector<std::uint8_t> pixels = imgops::resize_pixels(
         picture.pixels, picture.width, picture.height, 1, size->first, size->second, imgops::ResizeFilter::lanczos3);
+    // The thread's next decode or resampling fills this memory.
+    imgops::give_back_pixels(std::move(picture.pixels));
     return imgops::GreyImage{size->first, size->second, std::move(pixels)};
 }
 
@@ -435,8 +438,10 @@ imgops::RgbImage cap_image_dpi(imgops::RgbImage picture, double width_in, double
     if (target >= picture.width)
         return picture;
     const double height = std::max(1.0, std::round(target / picture.width * picture.height));
-    return imgops::resize_rgb(picture, static_cast<std::uint32_t>(target), static_cast<std::uint32_t>(height),
-        imgops::ResizeFilter::lanczos3);
+    imgops::RgbImage out = imgops::resize_rgb(picture, static_cast<std::uint32_t>(target),
+        static_cast<std::uint32_t>(height), imgops::ResizeFilter::lanczos3);
+    imgops::give_back_pixels(std::move(picture.pixels));
+    return out;
 }
 
 } // namespace folvyn::pdfout

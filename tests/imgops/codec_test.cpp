@@ -1,6 +1,7 @@
 #include "imgops/bmp.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
+#include "imgops/resize.hpp"
 #include "imgops/spare_pixels.hpp"
 
 #include "base/error.hpp"
@@ -17,6 +18,7 @@
 
 #include <cstring>
 #include <fstream>
+#include <variant>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -372,6 +374,45 @@ TEST(Flatten, InPlaceMatchesACopyForEveryChannelCount)
     }
 }
 
+TEST(DecodePng, ColourlessRgbComesOutGreyUnderEveryFilter)
+{
+    // Grey ramps in RGB, every row under one filter; in the second picture
+    // colour begins at row 3, after grey rows, under the same filter. Taken
+    // grey or RGB, the samples are those of the plain decode.
+    constexpr std::uint32_t w = 9, h = 6;
+    Bytes grey_rgb(w * h * 3), coloured;
+    for (std::uint32_t i = 0; i < w * h; ++i)
+        std::fill_n(grey_rgb.begin() + i * 3, 3, std::uint8_t((i * 37 + i / w * 11) % 256));
+    coloured = grey_rgb;
+    coloured[(3 * w + 4) * 3 + 1] ^= 0x40;
+    test::TempDir dir;
+    for (std::uint8_t filter = 0; filter <= 4; ++filter) {
+        SCOPED_TRACE("filter " + std::to_string(filter));
+        for (const Bytes* raw : {&grey_rgb, &coloured}) {
+            fixtures::PngSpec spec;
+            spec.width = w;
+            spec.height = h;
+            spec.raw = *raw;
+            spec.filter = filter;
+            const auto file = dir / "art.png";
+            fixtures::write_file(file.string(), fixtures::make_png(spec));
+            const RgbImage plain = decode_image_limited(fixtures::make_png(spec), white);
+            ASSERT_EQ(plain.pixels, *raw);
+            const std::variant<GreyImage, RgbImage> taken = load_image_grey_or_rgb(file, white);
+            if (raw == &coloured) {
+                ASSERT_TRUE(std::holds_alternative<RgbImage>(taken));
+                EXPECT_EQ(std::get<RgbImage>(taken), plain);
+                continue;
+            }
+            ASSERT_TRUE(std::holds_alternative<GreyImage>(taken));
+            const GreyImage& grey = std::get<GreyImage>(taken);
+            ASSERT_EQ(grey.pixels.size(), std::size_t(w) * h);
+            for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+                ASSERT_EQ(grey.pixels[i], plain.pixels[i * 3]) << i;
+        }
+    }
+}
+
 TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
 {
     RgbImage ramp = solid_rgb_image(37, 11, white);
@@ -388,6 +429,24 @@ TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
         EXPECT_EQ(reused.data.data(), memory);
         EXPECT_EQ(reused.data, fresh.data); // nothing of the old contents is left
     }
+}
+
+TEST(SparePixels, APictureAndItsResamplingBothFindMemory)
+{
+    pixels_for_decode(1); // whatever earlier tests left on this thread
+    pixels_for_decode(1);
+    std::vector<std::uint8_t> large(4000), small(1000);
+    const std::uint8_t* large_memory = large.data();
+    const std::uint8_t* small_memory = small.data();
+    give_back_pixels(std::move(small));
+    give_back_pixels(std::move(large));
+    // The resampling takes the smaller buffer that fits, leaving the larger
+    // one for the larger picture.
+    const std::vector<std::uint8_t> grey(60 * 60, 200);
+    const std::vector<std::uint8_t> half = resize_pixels(grey, 60, 60, 1, 30, 30, ResizeFilter::lanczos3);
+    EXPECT_EQ(half.data(), small_memory);
+    EXPECT_EQ(half, std::vector<std::uint8_t>(30 * 30, 200));
+    EXPECT_EQ(pixels_for_decode(3000).data(), large_memory);
 }
 
 TEST(DecodeWebp, LosslessWithAlphaAndLossy)

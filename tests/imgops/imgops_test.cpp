@@ -285,6 +285,40 @@ TEST(Resize, BandsMatchTheTwoPassesAndWriteOnlyTheirRows)
         "the target rows are shorter than the picture");
 }
 
+TEST(Resize, LineArtKeepsItsBytes)
+{
+    // Line art is mostly paper: windows of one flat colour and windows
+    // across ink edges, in grey and in colour, shrunk and enlarged, on one
+    // side and on both. The bytes are those the weighted sums gave when
+    // every output was summed tap by tap.
+    RgbImage art = solid_rgb_image(600, 450, white);
+    for (std::uint32_t y = 0; y < 450; ++y)
+        for (std::uint32_t x = 0; x < 600; ++x) {
+            const int dx = int(x) - 300, dy = int(y) - 225;
+            const bool ring = dx * dx + dy * dy < 160 * 160 && dx * dx + dy * dy > 150 * 150;
+            const bool stroke = x + 2 * y > 500 && x + 2 * y < 504;
+            const bool blot = x > 420 && x < 470 && y > 40 && y < 90;
+            std::uint8_t* p = art.pixels.data() + (std::size_t(y) * 600 + x) * 3;
+            if (ring || stroke)
+                p[0] = p[1] = p[2] = std::uint8_t((x * 31 + y) % 40);
+            if (blot)
+                p[0] = 200, p[1] = 30, p[2] = 90;
+        }
+    std::vector<std::uint8_t> grey(600 * 450);
+    for (std::size_t i = 0; i < grey.size(); ++i)
+        grey[i] = art.pixels[i * 3 + 1];
+    std::uint64_t hash = 14695981039346656037ull;
+    for (auto [w, h] : {std::pair{333u, 257u}, std::pair{577u, 450u}, std::pair{600u, 431u}, std::pair{900u, 700u},
+             std::pair{37u, 29u}}) {
+        for (const std::vector<std::uint8_t>& out : {resize_pixels(grey, 600, 450, 1, w, h, ResizeFilter::lanczos3),
+                 resize_pixels(art.pixels, 600, 450, 3, w, h, ResizeFilter::lanczos3),
+                 resize_pixels(grey, 600, 450, 1, w, h, ResizeFilter::triangle)})
+            for (std::uint8_t byte : out)
+                hash = (hash ^ byte) * 1099511628211ull;
+    }
+    EXPECT_EQ(hash, 9935130225726870374u);
+}
+
 TEST(Resize, FailureOnAWorkerSliceReachesTheCaller)
 {
     // Enough work for several threads; the slices after the first fail.
