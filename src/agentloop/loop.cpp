@@ -8,34 +8,21 @@ namespace folvyn::agentloop {
 
 namespace {
 
-class Round {
-public:
-    Round(const Rules& rules, Agent& agent, std::uint32_t& calls)
-        : m_rules(rules)
-        , m_agent(agent)
-        , m_calls(calls)
-    {
+// One call of a round: refused after the user's stop (which comes first) or
+// past the call budget, carried out by the agent otherwise.
+std::string answer_call(
+    const Rules& rules, Agent& agent, std::uint32_t calls, const ai::ToolCall& call, const CallPlace& place)
+{
+    if (agent.stopped()) {
+        agent.refused(call, place, stopped_outcome);
+        return rules.stopped_call_text;
     }
-
-    std::string call(const ai::ToolCall& call, const CallPlace& place)
-    {
-        ++m_calls;
-        if (m_agent.stopped()) {
-            m_agent.refused(call, place, stopped_outcome);
-            return m_rules.stopped_call_text;
-        }
-        if (m_calls > m_rules.max_calls) {
-            m_agent.refused(call, place, budget_outcome);
-            return m_rules.budget_text;
-        }
-        return m_agent.carry_out(call, place);
+    if (calls > rules.max_calls) {
+        agent.refused(call, place, budget_outcome);
+        return rules.budget_text;
     }
-
-private:
-    const Rules& m_rules;
-    Agent& m_agent;
-    std::uint32_t& m_calls;
-};
+    return agent.carry_out(call, place);
+}
 
 ai::ChatReply ask(const Request& request, const std::vector<ai::ChatTurn>& conversation,
     const std::vector<ai::ToolDescriptor>& tools, Tally& tally)
@@ -54,11 +41,10 @@ std::uint64_t Tally::ms() const
     return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
 }
 
-Answer run_loop(const Rules& rules, const Request& request, Agent& agent, Tally& tally,
-    std::vector<ai::ChatTurn>& conversation)
+Answer run_loop(
+    const Rules& rules, const Request& request, Agent& agent, Tally& tally, std::vector<ai::ChatTurn>& conversation)
 {
     std::uint32_t calls = 0;
-    Round round(rules, agent, calls);
     while (true) {
         ++tally.rounds;
         ai::ChatReply reply = ask(request, conversation, request.tools, tally);
@@ -70,7 +56,8 @@ Answer run_loop(const Rules& rules, const Request& request, Agent& agent, Tally&
         const CallPlace place{tally.rounds, turn->text};
         ai::ToolResults results;
         for (const ai::ToolCall& each : turn->calls)
-            results.results.push_back(ai::ToolResult{each.id, each.name, round.call(each, place)});
+            results.results.push_back(
+                ai::ToolResult{each.id, each.name, answer_call(rules, agent, ++calls, each, place)});
         const bool closing = tally.rounds >= rules.max_rounds || agent.stopped() || agent.closes();
         if (closing && !results.results.empty())
             results.results.back().content += agent.closing_note();
@@ -103,7 +90,8 @@ void close_log(settings::AiLogEntry& log, const Tally& tally, const settings::Pr
 {
     log.ms = tally.ms();
     log.usage = tally.usage;
-    log.cost_usd = settings::text_call_cost(prices.models, log.model, tally.usage.input_tokens, tally.usage.output_tokens);
+    log.cost_usd =
+        settings::text_call_cost(prices.models, log.model, tally.usage.input_tokens, tally.usage.output_tokens);
 }
 
 } // namespace folvyn::agentloop

@@ -85,8 +85,8 @@ struct Request {
 // Runs the rounds on the conversation, which ends with the user's message
 // and keeps every call turn and its results. A request that fails throws
 // its error unchanged (the tally keeps what the answered ones used).
-Answer run_loop(const Rules& rules, const Request& request, Agent& agent, Tally& tally,
-    std::vector<ai::ChatTurn>& conversation);
+Answer run_loop(
+    const Rules& rules, const Request& request, Agent& agent, Tally& tally, std::vector<ai::ChatTurn>& conversation);
 
 // The name, description and schema of each tool, in order, as the provider
 // clients take them.

@@ -32,9 +32,9 @@ Json settings_of(const model::Project& book)
 
 PrintGeometry geometry_of(kdp::PrintReport report)
 {
-    return PrintGeometry{report.colour_min_list_usd, report.cover.height_in, report.cover.width_in,
-        report.design_count, report.gutter_in, report.interior_page_count, report.min_list_usd,
-        report.outer_margin_in, report.print_cost_usd, report.cover.spine_in, std::move(report.warnings)};
+    return PrintGeometry{report.colour_min_list_usd, report.cover.height_in, report.cover.width_in, report.design_count,
+        report.gutter_in, report.interior_page_count, report.min_list_usd, report.outer_margin_in,
+        report.print_cost_usd, report.cover.spine_in, std::move(report.warnings)};
 }
 
 // The prompt of the first page (of a placeholder page in a book without
@@ -53,7 +53,8 @@ void add_art_target(BookOverview& overview, const std::filesystem::path& project
 {
     try {
         const prompts::ComposedPrompt prompt = first_page_prompt(projects, book);
-        overview.art_target = ArtTarget{prompt.target, prompt.height_in, prompt.height_px, prompt.width_in, prompt.width_px};
+        overview.art_target =
+            ArtTarget{prompt.target, prompt.height_in, prompt.height_px, prompt.width_in, prompt.width_px};
     } catch (const std::exception& error) {
         overview.art_target_error = error.what();
     }
@@ -85,7 +86,8 @@ Sources sources_of(const settings::AppSettings& settings)
     const std::string& image_model = settings.image_provider == settings::AiProvider::open_ai
         ? settings.openai_image_model
         : settings.gemini_image_model;
-    return Sources{std::string(to_text(settings.image_source)), image_model, std::string(to_text(settings.text_source))};
+    return Sources{
+        std::string(to_text(settings.image_source)), image_model, std::string(to_text(settings.text_source))};
 }
 
 } // namespace

@@ -105,14 +105,14 @@ TEST(AgentLoop, BudgetsStopAndTheClosingRequest)
             true, "Budget spent. [answer now]"},
         {"twelve rounds of three under the same call budget", rules(12, 24), std::vector<std::size_t>(12, 3), 0, 0,
             false, repeated("ok", 24) + " " + repeated("budget spent", 12), 12, true, "Budget spent. [answer now]"},
-        {"a stop during the round refuses its remaining calls and closes after it", rules(12, 24), {5}, 3, 0,
-            false, "ok ok ok stopped stopped", 1, true, "The user stopped. [stopped: answer]"},
-        {"a stop after the budget is spent is told as a stop", rules(12, 2), {4}, 2, 0, false,
-            "ok ok stopped stopped", 1, true, "The user stopped. [stopped: answer]"},
-        {"the agent closes the run after the round, whose calls all ran", rules(12, 24), {3}, 0, 1, false,
-            "ok ok ok", 1, true, R"(result of {"n":2} [answer now])"},
-        {"a closing reply that asks for tools again ends the run all the same", rules(1, 24), {1}, 0, 0, true, "ok",
-            1, true, R"(result of {"n":0} [answer now])"},
+        {"a stop during the round refuses its remaining calls and closes after it", rules(12, 24), {5}, 3, 0, false,
+            "ok ok ok stopped stopped", 1, true, "The user stopped. [stopped: answer]"},
+        {"a stop after the budget is spent is told as a stop", rules(12, 2), {4}, 2, 0, false, "ok ok stopped stopped",
+            1, true, "The user stopped. [stopped: answer]"},
+        {"the agent closes the run after the round, whose calls all ran", rules(12, 24), {3}, 0, 1, false, "ok ok ok",
+            1, true, R"(result of {"n":2} [answer now])"},
+        {"a closing reply that asks for tools again ends the run all the same", rules(1, 24), {1}, 0, 0, true, "ok", 1,
+            true, R"(result of {"n":0} [answer now])"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -129,8 +129,8 @@ TEST(AgentLoop, BudgetsStopAndTheClosingRequest)
         agent.close_after = c.close_after;
         Tally tally;
         std::vector<ai::ChatTurn> conversation{ai::UserText{"go"}};
-        const Request request{
-            test::keyed_settings(settings::AiProvider::open_ai), "system", "Testing", {{"look", "Looks.", Json::object()}}};
+        const Request request{test::keyed_settings(settings::AiProvider::open_ai), "system", "Testing",
+            {{"look", "Looks.", Json::object()}}};
         const Answer answer = run_loop(c.rules, request, agent, tally, conversation);
 
         EXPECT_EQ(joined(agent.outcomes), c.outcomes);
@@ -159,8 +159,7 @@ TEST(AgentLoop, BudgetsStopAndTheClosingRequest)
         }
         // Every request the model answered is counted; the largest prompt is
         // that of a round which offered tools.
-        EXPECT_EQ(tally.usage.input_tokens,
-            call_rounds * 100 + (c.closing_asks_for_tools ? 100 : 50));
+        EXPECT_EQ(tally.usage.input_tokens, call_rounds * 100 + (c.closing_asks_for_tools ? 100 : 50));
         EXPECT_EQ(tally.context_tokens, c.rounds.empty() ? 50u : 100u);
     }
 }
@@ -180,9 +179,10 @@ TEST(AgentLoop, AFailedRequestIsPassedOnWithWhatWasUsed)
         ScriptedAgent agent;
         Tally tally;
         std::vector<ai::ChatTurn> conversation{ai::UserText{"go"}};
-        const Request request{
-            test::keyed_settings(settings::AiProvider::open_ai), "system", "Testing", {{"look", "Looks.", Json::object()}}};
-        const std::string error = test::error_of([&] { run_loop(rules(f.max_rounds, 24), request, agent, tally, conversation); });
+        const Request request{test::keyed_settings(settings::AiProvider::open_ai), "system", "Testing",
+            {{"look", "Looks.", Json::object()}}};
+        const std::string error =
+            test::error_of([&] { run_loop(rules(f.max_rounds, 24), request, agent, tally, conversation); });
         EXPECT_TRUE(error.starts_with("Testing failed (500")) << error;
         EXPECT_NE(error.find("overloaded"), std::string::npos) << error;
         EXPECT_EQ(tally.usage.input_tokens, 100u);
@@ -195,7 +195,8 @@ TEST(AgentLoop, AFailedRequestIsPassedOnWithWhatWasUsed)
 TEST(AgentLoop, ToolsAreListedAsTheWindowReadsThem)
 {
     const std::vector<ToolDescriptor> tools{
-        {"look", "Looks \"closely\".", Json{{"type", "object"}, {"properties", Json::object()}}, true, ToolEffect::costly},
+        {"look", "Looks \"closely\".", Json{{"type", "object"}, {"properties", Json::object()}}, true,
+            ToolEffect::costly},
         {"read", "Reads.", Json::object(), false, ToolEffect::read}};
     EXPECT_EQ(to_json_compact(tools),
         R"([{"name":"look","description":"Looks \"closely\".","parameters":{"properties":{},"type":"object"},)"
