@@ -5,11 +5,10 @@
 // turn (Step). One description each (assistant/fields.hpp) drives the
 // conversation file, the history reply, the turn's reply and its events.
 
-#include "json/enum_text.hpp"
+#include "agentloop/records.hpp"
 #include "json/json_text.hpp"
 #include "settings/ai_log.hpp"
 
-#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -19,27 +18,10 @@ namespace folvyn::assistant {
 
 // What a tool call does to the book. The turn takes an undo snapshot before
 // the first call that is not `read`.
-enum class ToolEffect : std::uint8_t { read, write, costly };
+using ToolEffect = agentloop::ToolEffect;
 
-// A tool as offered to a model and listed for the window: the book
-// assistant's own tools and the research tools alike.
-struct ToolDescriptor {
-    std::string name;
-    std::string description;
-    Json parameters; // a JSON object schema; its objects keep their keys sorted
-    bool uses_browser = false;
-    ToolEffect effect = ToolEffect::read;
-    bool operator==(const ToolDescriptor&) const = default;
-};
-
-// One tool call of a turn.
-struct Step {
-    std::uint32_t round = 0; // the first round is 1
-    std::string thinking; // the text the model sent with the round's calls
-    std::string tool;
-    std::string args; // the call's arguments as compact JSON text
-    std::string outcome;
-    bool ok = false;
+// One tool call of a turn: the shared step with what the turn adds to it.
+struct Step : agentloop::Step {
     ToolEffect effect = ToolEffect::read;
     std::vector<std::string> changed;
     double quoted_usd = 0; // what a paid call was quoted at before it ran; 0 for a free call
@@ -109,10 +91,3 @@ struct SessionHistory {
 };
 
 } // namespace folvyn::assistant
-
-namespace folvyn {
-
-template <>
-inline constexpr std::array<std::string_view, 3> enum_texts<assistant::ToolEffect>{"read", "write", "costly"};
-
-} // namespace folvyn

@@ -1,5 +1,6 @@
 #include "assistant/sessions.hpp"
 
+#include "agentloop/loop.hpp"
 #include "assistant/fields.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -257,12 +258,6 @@ std::vector<SessionSummary> delete_session(
     return list_sessions(projects, book_id);
 }
 
-std::string text_model_name(const settings::AppSettings& settings)
-{
-    const settings::AiProvider provider = settings.text_provider.value_or(settings.vision_provider);
-    return provider == settings::AiProvider::open_ai ? settings.openai_text_model : settings.gemini_text_model;
-}
-
 std::uint64_t context_window_for_model(std::string_view model)
 {
     const std::string name = to_lower_full(model);
@@ -284,7 +279,7 @@ SessionHistory history_context_window(Session session, const settings::AppSettin
     history.created_at = std::move(session.created_at);
     history.updated_at = std::move(session.updated_at);
     history.messages = std::move(session.messages);
-    history.model = text_model_name(settings);
+    history.model = agentloop::text_model_name(settings);
     history.context_window = context_window_for_model(history.model);
     return history;
 }

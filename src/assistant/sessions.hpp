@@ -64,8 +64,6 @@ std::vector<SessionSummary> rename_session(const std::filesystem::path& projects
 std::vector<SessionSummary> delete_session(
     const std::filesystem::path& projects, std::string_view book_id, std::string_view session_id);
 
-// The text model a conversation talks to: textProvider, else visionProvider.
-std::string text_model_name(const settings::AppSettings& settings);
 // The model's context window in tokens.
 std::uint64_t context_window_for_model(std::string_view model);
 SessionHistory history_context_window(Session session, const settings::AppSettings& settings);

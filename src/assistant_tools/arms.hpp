@@ -6,6 +6,8 @@
 // model with the call's change notes, or throws the text for the model.
 
 #include "assistant_tools/catalogue.hpp"
+#include "assistant_tools/results.hpp"
+#include "json/record_value_writer.hpp"
 #include "settings/estimate.hpp"
 
 #include <array>
@@ -26,8 +28,13 @@ struct ToolCall {
 inline constexpr std::array<std::string_view, 15> settable_keys{"name", "subtitle", "trim", "paper", "artMode",
     "inkDarkness", "pageCountOverride", "pdf", "border", "style", "textStyles", "mono", "cover", "export", "listing"};
 
-// A figure for the model; one that is not finite is written as null.
-inline Json finite_or_null(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
+// The call's value written from its tool's result record, with its change
+// notes.
+template <class R>
+ToolResult answer(const R& result, std::vector<std::string> changes = {})
+{
+    return ToolResult{to_json_value(result), std::move(changes)};
+}
 
 // The pixel size a page's picture is asked for, as the cost estimate prices it.
 settings::PixelSize page_picture_size(

@@ -1,5 +1,6 @@
 #include "assistant_tools/briefing.hpp"
 
+#include "agentloop/loop.hpp"
 #include "assistant/sessions.hpp"
 #include "base/join.hpp"
 #include "base/unicode.hpp"
@@ -199,7 +200,7 @@ std::string power_paragraphs(const Json& overview, const Powers& powers, const s
         std::string(draw_text(powers, settings)),
         std::string(powers.browse ? browse_on : browse_off),
         std::string(image_source_text(settings.image_source)),
-        assistant::text_model_name(settings),
+        agentloop::text_model_name(settings),
         overview_json(overview),
     };
     std::string text;

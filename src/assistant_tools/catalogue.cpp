@@ -276,13 +276,4 @@ ToolEffect tool_effect(const std::vector<ToolDescriptor>& tools, std::string_vie
     return ToolEffect::read;
 }
 
-std::vector<ai::ToolDescriptor> provider_tools(const std::vector<ToolDescriptor>& tools)
-{
-    std::vector<ai::ToolDescriptor> declared;
-    declared.reserve(tools.size());
-    for (const ToolDescriptor& tool : tools)
-        declared.push_back(ai::ToolDescriptor{tool.name, tool.description, tool.parameters});
-    return declared;
-}
-
 } // namespace folvyn::assistant_tools

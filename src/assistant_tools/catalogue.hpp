@@ -6,7 +6,7 @@
 // that changes the book holds the context's edit lock around its own load,
 // change and save, and the arms' own reads are unlocked copies.
 
-#include "ai/chat.hpp"
+#include "agentloop/records.hpp"
 #include "app/task_context.hpp"
 #include "assistant/records.hpp"
 #include "json/json_text.hpp"
@@ -33,7 +33,7 @@ struct Powers {
     bool operator==(const Powers&) const = default;
 };
 
-using ToolDescriptor = assistant::ToolDescriptor;
+using agentloop::ToolDescriptor;
 
 // What a successful call returns: the value for the model and one note per
 // change it made to the book, worded for the user.
@@ -57,10 +57,6 @@ std::vector<ToolDescriptor> book_tool_definitions(const Powers& powers);
 // The effect of the named tool in the list; a name the list does not hold
 // counts as read.
 ToolEffect tool_effect(const std::vector<ToolDescriptor>& tools, std::string_view name);
-
-// The name, description and schema of each tool, in order, as the provider
-// clients take them.
-std::vector<ai::ToolDescriptor> provider_tools(const std::vector<ToolDescriptor>& tools);
 
 // What a paid call is expected to cost before it runs.
 struct CostQuote {

@@ -157,7 +157,7 @@ ToolResult draw_pages_arm(ToolCall call)
     const std::size_t batch = std::min(batch_size(arg), selection.size());
 
     std::vector<std::string> drawn;
-    Json failed = Json::array();
+    std::vector<DrawFailure> failed;
     std::vector<std::string> stopped;
     for (std::size_t i = 0; i < batch; ++i) {
         const Selected& entry = selection[i];
@@ -174,7 +174,7 @@ ToolResult draw_pages_arm(ToolCall call)
             if (context.stopped())
                 stopped.push_back(entry.name);
             else
-                failed.push_back(Json{{"error", error_chain_text(error)}, {"page", entry.name}});
+                failed.push_back(DrawFailure{error_chain_text(error), entry.name});
         }
     }
 
@@ -187,9 +187,9 @@ ToolResult draw_pages_arm(ToolCall call)
     std::vector<std::string> changes;
     for (const std::string& name : drawn)
         changes.push_back("drew " + name);
-    return {Json{{"drawn", drawn}, {"failed", std::move(failed)}, {"leftInThisRequest", selection.size() - batch},
-                {"note", note}, {"stillUndrawn", undrawn}, {"stoppedBeforeDrawing", stopped}},
-        std::move(changes)};
+    return answer(PagesDrawn{std::move(drawn), std::move(failed), selection.size() - batch, std::string(note),
+                      static_cast<std::uint64_t>(undrawn), std::move(stopped)},
+        std::move(changes));
 }
 
 ToolResult draw_cover_arm(ToolCall call)
@@ -208,10 +208,10 @@ ToolResult draw_cover_arm(ToolCall call)
 
     const model::Project after = store::load_book(context.projects, call.book_id);
     const bool offer_back = front && !after.cover.back && after.cover.layout == model::CoverLayout::full_wrap;
-    return {Json{{"backSet", after.cover.back.has_value()}, {"drew", front ? "Front cover" : "Back cover"},
-                {"frontSet", after.cover.front.has_value()}, {"matchedFront", !front && after.cover.match_front},
-                {"note", offer_back ? offer_back_note : cover_note}},
-        {"drew the " + panel}};
+    return answer(CoverDrawn{after.cover.back.has_value(), front ? "Front cover" : "Back cover",
+                      after.cover.front.has_value(), !front && after.cover.match_front,
+                      std::string(offer_back ? offer_back_note : cover_note)},
+        {"drew the " + panel});
 }
 
 ToolResult refine_page_arm(ToolCall call)
@@ -224,9 +224,8 @@ ToolResult refine_page_arm(ToolCall call)
     const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
     send_note(call.context, "Refining " + page.name);
     art::refine_page_art(call.context, call.book_id, page.id, instruction, {});
-    return {Json{{"instruction", instruction}, {"note", call.powers.look ? refine_look_note : refine_blind_note},
-                {"refined", page.name}},
-        {"refined " + page.name + ": " + instruction}};
+    return answer(PageRefined{instruction, std::string(call.powers.look ? refine_look_note : refine_blind_note), page.name},
+        {"refined " + page.name + ": " + instruction});
 }
 
 } // namespace folvyn::assistant_tools

@@ -49,8 +49,6 @@ const Json* object_at(const Json& settings, std::string_view path)
     return at;
 }
 
-Json notes_value(const std::vector<std::string>& notes) { return Json(notes); }
-
 // Refuses, before the book is touched, a key outside the settable ones
 // (the first in key order) and then a reserved field.
 void check_settings_keys(const Json& settings)
@@ -71,12 +69,11 @@ void check_settings_keys(const Json& settings)
     }
 }
 
-Json print_facts(const model::Project& book)
+PrintFacts print_facts(const model::Project& book)
 {
-    const kdp::PrintReport report = kdp::kdp_print_report(book);
-    return Json{{"interiorPageCount", report.interior_page_count}, {"minListUsd", finite_or_null(report.min_list_usd)},
-        {"printCostUsd", finite_or_null(report.print_cost_usd)}, {"spineIn", finite_or_null(report.cover.spine_in)},
-        {"warnings", report.warnings}};
+    kdp::PrintReport report = kdp::kdp_print_report(book);
+    return PrintFacts{report.interior_page_count, report.min_list_usd, report.print_cost_usd, report.cover.spine_in,
+        std::move(report.warnings)};
 }
 
 std::string style_choices(const std::vector<settings::Style>& styles)
@@ -94,7 +91,7 @@ ToolResult update_settings_arm(ToolCall call)
     const SettingsArg arg = read_tool_args<SettingsArg>("update_settings", std::move(call.arguments));
     check_settings_keys(arg.settings.value);
     assistant::EditResult edit = assistant::update_settings_tool(call.context, call.book_id, arg.settings.value);
-    return {Json{{"changed", notes_value(edit.notes)}, {"geometry", print_facts(edit.book)}}, std::move(edit.notes)};
+    return answer(SettingsUpdated{edit.notes, print_facts(edit.book)}, edit.notes);
 }
 
 ToolResult add_pages_arm(ToolCall call)
@@ -105,9 +102,9 @@ ToolResult add_pages_arm(ToolCall call)
     std::vector<model::Page> pages = assistant::build_new_pages(arg.pages.items);
     const std::vector<std::string> ids = assistant::new_page_ids(pages);
     assistant::EditResult edit = assistant::add_pages_tool(call.context, call.book_id, arg.at, std::move(pages));
-    return {Json{{"added", ids.size()}, {"note", "The pages have no artwork yet."},
-                {"pages", assistant::collect_added_pages(edit.book.pages, ids)}, {"total", edit.book.pages.size()}},
-        std::move(edit.notes)};
+    return answer(PagesAdded{ids.size(), "The pages have no artwork yet.",
+                      assistant::collect_added_pages(edit.book.pages, ids), edit.book.pages.size()},
+        std::move(edit.notes));
 }
 
 ToolResult update_pages_arm(ToolCall call)
@@ -116,7 +113,7 @@ ToolResult update_pages_arm(ToolCall call)
     if (arg.updates.items.empty())
         throw Error("no updates given");
     assistant::EditResult edit = assistant::update_pages_tool(call.context, call.book_id, arg.updates.items);
-    return {Json{{"changed", notes_value(edit.notes)}, {"updated", arg.updates.items.size()}}, std::move(edit.notes)};
+    return answer(PagesUpdated{edit.notes, arg.updates.items.size()}, edit.notes);
 }
 
 ToolResult replace_blank_after_arm(ToolCall call)
@@ -128,9 +125,8 @@ ToolResult replace_blank_after_arm(ToolCall call)
     const auto back = std::find_if(pages.begin(), pages.end(), [&](const model::Page& p) { return p.id == back_id; });
     if (back == pages.end())
         throw Error("page not found");
-    return {Json{{"changed", notes_value(edit.notes)}, {"id", back->id}, {"n", back - pages.begin() + 1},
-                {"name", back->name}},
-        std::move(edit.notes)};
+    const auto n = static_cast<std::uint64_t>(back - pages.begin() + 1);
+    return answer(BlankReplaced{edit.notes, back->id, n, back->name}, edit.notes);
 }
 
 ToolResult remove_pages_arm(ToolCall call)
@@ -140,14 +136,14 @@ ToolResult remove_pages_arm(ToolCall call)
         throw Error("no pages given");
     const std::filesystem::path folder = platform::project_dir(call.context.projects, call.book_id);
     assistant::EditResult edit = assistant::remove_pages_tool(call.context, call.book_id, arg.pages, folder);
-    return {Json{{"changed", notes_value(edit.notes)}, {"remaining", edit.book.pages.size()}}, std::move(edit.notes)};
+    return answer(PagesRemoved{edit.notes, edit.book.pages.size()}, edit.notes);
 }
 
 ToolResult reorder_pages_arm(ToolCall call)
 {
     const OrderArg arg = read_tool_args<OrderArg>("reorder_pages", std::move(call.arguments));
     assistant::EditResult edit = assistant::reorder_pages_tool(call.context, call.book_id, arg.order);
-    return {Json{{"order", assistant::page_order_to_value(edit.book.pages)}}, std::move(edit.notes)};
+    return answer(PagesReordered{assistant::page_order_to_value(edit.book.pages)}, std::move(edit.notes));
 }
 
 ToolResult restore_page_version_arm(ToolCall call)
@@ -156,7 +152,7 @@ ToolResult restore_page_version_arm(ToolCall call)
     const model::Project book = store::load_book(call.context.projects, call.book_id);
     const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
     pages::restore_page_version(call.context.projects, *call.context.edit_lock, call.book_id, page.id, arg.file);
-    return {Json{{"page", page.name}, {"restored", arg.file}}, {"restored an earlier drawing of " + page.name}};
+    return answer(VersionRestored{page.name, arg.file}, {"restored an earlier drawing of " + page.name});
 }
 
 ToolResult apply_style_arm(ToolCall call)
@@ -167,8 +163,7 @@ ToolResult apply_style_arm(ToolCall call)
     if (!style)
         throw Error("no style with id " + arg.style_id + ". Available: " + style_choices(styles));
     assistant::EditResult edit = assistant::apply_style_tool(call.context, call.book_id, *style);
-    return {Json{{"applied", style->name}, {"artMode", to_text(style->art_mode)}, {"changed", notes_value(edit.notes)}},
-        std::move(edit.notes)};
+    return answer(StyleApplied{style->name, std::string(to_text(style->art_mode)), edit.notes}, edit.notes);
 }
 
 } // namespace folvyn::assistant_tools

@@ -154,9 +154,7 @@ ToolResult look_at_pages_arm(ToolCall call)
     entry.cost_usd =
         settings::text_call_cost(prices.models, model, reply.usage.input_tokens, reply.usage.output_tokens);
     settings::append_ai_log(context.app_data, entry);
-    return {Json{{"answer", reply.text}, {"couldNotSee", looked.not_seen}, {"lookedAt", looked.seen},
-                {"note", look_note}, {"question", question}},
-        {}};
+    return answer(LookAnswer{reply.text, looked.not_seen, looked.seen, std::string(look_note), question});
 }
 
 ToolResult describe_page_arm(ToolCall call)
@@ -169,8 +167,8 @@ ToolResult describe_page_arm(ToolCall call)
     send_note(call.context, "Reading " + name);
     const model::Project saved = ai::describe_page_art(call.context, call.book_id, id);
     const model::Page* described = model::find_page(saved, id);
-    return {Json{{"page", name}, {"prompt", described ? described->prompt : std::string()}},
-        {"read " + name + " and wrote its prompt"}};
+    return answer(PageDescribed{name, described ? described->prompt : std::string()},
+        {"read " + name + " and wrote its prompt"});
 }
 
 } // namespace folvyn::assistant_tools

@@ -30,21 +30,11 @@ Json settings_of(const model::Project& book)
     return settings;
 }
 
-Json geometry_of(const kdp::PrintReport& report)
+PrintGeometry geometry_of(kdp::PrintReport report)
 {
-    return Json{
-        {"colourMinListUsd", finite_or_null(report.colour_min_list_usd)},
-        {"coverHeightIn", finite_or_null(report.cover.height_in)},
-        {"coverWidthIn", finite_or_null(report.cover.width_in)},
-        {"designCount", report.design_count},
-        {"gutterIn", finite_or_null(report.gutter_in)},
-        {"interiorPageCount", report.interior_page_count},
-        {"minListUsd", finite_or_null(report.min_list_usd)},
-        {"outerMarginIn", finite_or_null(report.outer_margin_in)},
-        {"printCostUsd", finite_or_null(report.print_cost_usd)},
-        {"spineIn", finite_or_null(report.cover.spine_in)},
-        {"warnings", report.warnings},
-    };
+    return PrintGeometry{report.colour_min_list_usd, report.cover.height_in, report.cover.width_in, report.design_count,
+        report.gutter_in, report.interior_page_count, report.min_list_usd, report.outer_margin_in,
+        report.print_cost_usd, report.cover.spine_in, std::move(report.warnings)};
 }
 
 // The prompt of the first page (of a placeholder page in a book without
@@ -59,61 +49,45 @@ prompts::ComposedPrompt first_page_prompt(const std::filesystem::path& projects,
     return prompts::compose_page_prompt(book, book.pages.front(), platform::project_dir(projects, book.id));
 }
 
-void add_art_target(Json& overview, const std::filesystem::path& projects, const model::Project& book)
+void add_art_target(BookOverview& overview, const std::filesystem::path& projects, const model::Project& book)
 {
     try {
         const prompts::ComposedPrompt prompt = first_page_prompt(projects, book);
-        overview["artTarget"] = Json{{"box", prompt.target}, {"heightIn", finite_or_null(prompt.height_in)},
-            {"heightPx", prompt.height_px}, {"widthIn", finite_or_null(prompt.width_in)}, {"widthPx", prompt.width_px}};
-        overview["artTargetError"] = nullptr;
+        overview.art_target =
+            ArtTarget{prompt.target, prompt.height_in, prompt.height_px, prompt.width_in, prompt.width_px};
     } catch (const std::exception& error) {
-        overview["artTarget"] = nullptr;
-        overview["artTargetError"] = error.what();
+        overview.art_target_error = error.what();
     }
 }
 
-Json page_row(const model::Page& page, std::size_t position)
+PageRow page_row(const model::Page& page, std::size_t position)
 {
-    return Json{
-        {"backOf", page.back_of ? Json(*page.back_of) : Json(nullptr)},
-        {"borderEnabled", page.border_enabled ? Json(*page.border_enabled) : Json(nullptr)},
-        {"candidates", page.candidates.size()},
-        {"hasArt", !blank(page.file)},
-        {"hasText", page.has_text},
-        {"id", page.id},
-        {"inkDarknessSkip", page.ink_darkness_skip},
-        {"monoProcessed", page.mono_processed},
-        {"n", position + 1},
-        {"name", page.name},
-        {"prompt", page.prompt},
-        {"status", to_text(page.status)},
-        {"title", page.title},
-    };
+    return PageRow{page.back_of, page.border_enabled, page.candidates.size(), !blank(page.file), page.has_text, page.id,
+        page.ink_darkness_skip, page.mono_processed, position + 1, page.name, page.prompt,
+        std::string(to_text(page.status)), page.title};
 }
 
-Json progress_of(const std::vector<model::Page>& pages)
+Progress progress_of(const std::vector<model::Page>& pages)
 {
-    std::size_t drawn = 0;
-    std::size_t without_prompt = 0;
-    std::size_t reviewed = 0;
-    std::size_t needs_refinement = 0;
+    Progress progress;
+    progress.pages = pages.size();
     for (const model::Page& page : pages) {
-        drawn += blank(page.file) ? 0 : 1;
-        without_prompt += blank(page.prompt) ? 1 : 0;
-        reviewed += page.status == model::PageStatus::done ? 1 : 0;
-        needs_refinement += page.status == model::PageStatus::needs_refinement ? 1 : 0;
+        progress.drawn += blank(page.file) ? 0 : 1;
+        progress.without_prompt += blank(page.prompt) ? 1 : 0;
+        progress.reviewed += page.status == model::PageStatus::done ? 1 : 0;
+        progress.needs_refinement += page.status == model::PageStatus::needs_refinement ? 1 : 0;
     }
-    return Json{{"drawn", drawn}, {"needsRefinement", needs_refinement}, {"pages", pages.size()},
-        {"reviewed", reviewed}, {"undrawn", pages.size() - drawn}, {"withoutPrompt", without_prompt}};
+    progress.undrawn = progress.pages - progress.drawn;
+    return progress;
 }
 
-Json sources_of(const settings::AppSettings& settings)
+Sources sources_of(const settings::AppSettings& settings)
 {
     const std::string& image_model = settings.image_provider == settings::AiProvider::open_ai
         ? settings.openai_image_model
         : settings.gemini_image_model;
-    return Json{{"image", to_text(settings.image_source)}, {"imageModel", image_model},
-        {"text", to_text(settings.text_source)}};
+    return Sources{
+        std::string(to_text(settings.image_source)), image_model, std::string(to_text(settings.text_source))};
 }
 
 } // namespace
@@ -121,17 +95,15 @@ Json sources_of(const settings::AppSettings& settings)
 Json book_overview_text(
     const std::filesystem::path& projects, const std::filesystem::path& app_data, const model::Project& book)
 {
-    Json overview = Json::object();
+    BookOverview overview;
     add_art_target(overview, projects, book);
-    overview["book"] = settings_of(book);
-    overview["geometry"] = geometry_of(kdp::kdp_print_report(book));
-    Json rows = Json::array();
+    overview.book = settings_of(book);
+    overview.geometry = geometry_of(kdp::kdp_print_report(book));
     for (std::size_t i = 0; i < book.pages.size(); ++i)
-        rows.push_back(page_row(book.pages[i], i));
-    overview["pages"] = std::move(rows);
-    overview["progress"] = progress_of(book.pages);
-    overview["sources"] = sources_of(assistant::app_settings_or_default(app_data));
-    return overview;
+        overview.pages.push_back(page_row(book.pages[i], i));
+    overview.progress = progress_of(book.pages);
+    overview.sources = sources_of(assistant::app_settings_or_default(app_data));
+    return to_json_value(overview);
 }
 
 ToolResult book_overview_arm(ToolCall call)

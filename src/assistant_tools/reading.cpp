@@ -39,16 +39,14 @@ ToolResult page_prompt_arm(ToolCall call)
     const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
     const prompts::ComposedPrompt prompt =
         prompts::compose_page_prompt(book, page, platform::project_dir(call.context.projects, call.book_id));
-    return {Json{{"composed", prompt.text}, {"hasSubject", !trim_white_space(page.prompt).empty()},
-                {"heightPx", prompt.height_px}, {"id", page.id}, {"page", page.name}, {"subject", page.prompt},
-                {"target", prompt.target}, {"widthPx", prompt.width_px}},
-        {}};
+    return answer(PagePromptResult{prompt.text, !trim_white_space(page.prompt).empty(), prompt.height_px, page.id,
+        page.name, page.prompt, prompt.target, prompt.width_px});
 }
 
 ToolResult style_library_arm(ToolCall call)
 {
     const std::vector<settings::Style> styles = settings::load_styles(call.context.app_data);
-    return {Json{{"styles", assistant::style_list_to_value(styles)}}, {}};
+    return answer(StyleLibraryResult{assistant::style_list_to_value(styles)});
 }
 
 ToolResult search_fonts_arm(ToolCall call)
@@ -56,7 +54,7 @@ ToolResult search_fonts_arm(ToolCall call)
     const QueryArg arg = read_tool_args<QueryArg>("search_fonts", std::move(call.arguments));
     const std::vector<fonts::WebFontEntry> found =
         fonts::load_web_font_catalogue(platform::project_dir(call.context.projects, call.book_id), arg.query);
-    return {Json{{"fonts", assistant::font_list_to_value(found)}}, {}};
+    return answer(FontSearchResult{assistant::font_list_to_value(found)});
 }
 
 ToolResult cost_estimate_arm(ToolCall call)
@@ -76,9 +74,8 @@ ToolResult page_versions_arm(ToolCall call)
     const PageArg arg = read_tool_args<PageArg>("page_versions", std::move(call.arguments));
     const model::Project book = store::load_book(call.context.projects, call.book_id);
     const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
-    return {Json{{"page", page.name},
-                {"versions", to_json_value(pages::list_page_versions(call.context.projects, call.book_id, page.id))}},
-        {}};
+    return answer(PageVersionsResult{
+        page.name, to_json_value(pages::list_page_versions(call.context.projects, call.book_id, page.id))});
 }
 
 } // namespace folvyn::assistant_tools

@@ -1,17 +1,24 @@
 #include "assistant_turn/turn.hpp"
 
+#include "agentloop/fields.hpp"
+#include "agentloop/loop.hpp"
 #include "ai/chat.hpp"
 #include "app/task_context.hpp"
 #include "assistant/fields.hpp"
 #include "assistant/sessions.hpp"
 #include "assistant/undo.hpp"
 #include "assistant_tools/briefing.hpp"
+#include "assistant_tools/results.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
+#include "base/join.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "json/record_text_writer.hpp"
+#include "json/record_value_reader.hpp"
+#include "research/fields.hpp"
 #include "settings/ai_log.hpp"
+#include "settings/estimate.hpp"
 #include "settings/prices.hpp"
 #include "settings/settings.hpp"
 #include "store/books.hpp"
@@ -38,6 +45,8 @@ constexpr std::string_view budget_text =
 constexpr std::string_view needs_provider_text =
     "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
     "calls. Switch Text to AI provider in Settings.";
+// The start of a refused request's error.
+constexpr std::string_view request_label = "The assistant's request";
 constexpr std::size_t outcome_chars = 200;
 // A call's arguments as the conversation file and the step events keep them:
 // a model can send megabytes, the window needs only their start.
@@ -63,18 +72,8 @@ void emit_book_agent_step(const std::shared_ptr<app::Window>& window, const Step
     }
 }
 
-double number_member(const Json& value, std::string_view key)
-{
-    if (!value.is_object())
-        return 0;
-    auto found = value.find(key);
-    return found != value.end() && found->is_number() ? found->get<double>() : 0;
-}
-
-std::string whole_number(double value)
-{
-    return std::to_string(static_cast<long long>(std::llround(value)));
-}
+// A figure the estimate could not price reads as nothing.
+double finite_or_zero(double value) { return std::isfinite(value) ? value : 0; }
 
 std::string fixed(double value, int decimals)
 {
@@ -104,8 +103,7 @@ std::size_t pictures_drawn(std::string_view tool, const Json& value, std::uint32
 {
     if (tool != "draw_pages")
         return quoted;
-    const Json drawn = value.is_object() ? value.value("drawn", Json()) : Json();
-    return drawn.is_array() ? drawn.size() : 0;
+    return from_json_value<assistant_tools::PagesDrawn>(value).drawn.size();
 }
 
 std::string notes_outcome(const std::vector<std::string>& notes)
@@ -117,7 +115,7 @@ std::string notes_outcome(const std::vector<std::string>& notes)
 }
 
 // What one turn carries from round to round.
-class Turn {
+class Turn : public agentloop::Agent {
 public:
     Turn(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
         const assistant_tools::Powers& powers, std::string_view turn_id)
@@ -131,32 +129,48 @@ public:
     {
         m_context.stop = m_stop;
     }
-    ~Turn() { m_store.agent_turns->finish(m_turn_id); }
+    ~Turn() override { m_store.agent_turns->finish(m_turn_id); }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
 
     TurnReply run(std::string_view session_id, std::string_view text);
 
+    bool stopped() const override { return m_stop->load(); }
+    std::string closing_note() const override { return std::string(closing_notice); }
+    std::string carry_out(const ai::ToolCall& call, const agentloop::CallPlace& place) override;
+    void refused(const ai::ToolCall& call, const agentloop::CallPlace& place, std::string_view outcome) override
+    {
+        Step step = new_step(call, place);
+        step.outcome = outcome;
+        keep(std::move(step));
+    }
+
 private:
     // The failed turn's line carries what its answered requests used.
     [[noreturn]] void fail(const std::string& text)
     {
-        close_log();
+        agentloop::close_log(m_log, m_tally, m_prices);
         settings::log_ai_failure(m_store.app_data, m_log, text);
         throw Error(text);
     }
 
-    void close_log()
+    Step new_step(const ai::ToolCall& call, const agentloop::CallPlace& place) const
     {
-        const auto elapsed = std::chrono::steady_clock::now() - m_start;
-        m_log.ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-        m_log.usage = m_usage;
-        m_log.cost_usd = settings::text_call_cost(m_prices.models, m_model, m_usage.input_tokens, m_usage.output_tokens);
+        Step step;
+        step.round = place.round;
+        step.thinking = place.thinking;
+        step.tool = call.name;
+        step.args = kept_args(call.args);
+        step.effect = assistant_tools::tool_effect(m_tools, call.name);
+        return step;
     }
 
-    bool stopped() const { return m_stop->load(); }
-    ai::ChatReply request(const std::vector<ai::ToolDescriptor>& tools);
-    ai::ToolResult call_tool(const ai::ToolCall& call, const std::string& thinking);
+    void keep(Step step)
+    {
+        emit_book_agent_step(m_window, step);
+        m_steps.push_back(std::move(step));
+    }
+
     bool may_spend(const Step& step, const assistant_tools::CostQuote& quote);
     Message assistant_message(std::string text, std::string error) const;
     void save_failed_turn(const std::string& error);
@@ -173,77 +187,39 @@ private:
     std::string m_model;
     settings::AiLogEntry m_log;
     std::vector<assistant_tools::ToolDescriptor> m_tools;
-    std::string m_system;
-    std::vector<ai::ChatTurn> m_conversation;
     assistant::Session m_session;
     Message m_user;
     std::string m_assistant_id;
-    std::chrono::steady_clock::time_point m_start = std::chrono::steady_clock::now();
-    std::uint32_t m_rounds = 0;
-    std::uint32_t m_calls = 0;
+    agentloop::Tally m_tally;
     bool m_snapshot = false;
     // What the user allowed this turn to spend (none yet asked), what the
     // pictures it drew so far were quoted at, and whether they refused.
     std::optional<double> m_allowed_usd;
     double m_spent_usd = 0;
     bool m_refused = false;
-    settings::Usage m_usage;
-    std::uint64_t m_context_tokens = 0;
     std::vector<Step> m_steps;
 };
 
-ai::ChatReply Turn::request(const std::vector<ai::ToolDescriptor>& tools)
+std::string Turn::carry_out(const ai::ToolCall& call, const agentloop::CallPlace& place)
 {
-    ai::ChatReply reply = ai::chat_with_tools(m_settings, m_system, m_conversation, tools, "The assistant's request");
-    m_usage.input_tokens += reply.usage.input_tokens;
-    m_usage.output_tokens += reply.usage.output_tokens;
-    return reply;
-}
-
-ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thinking)
-{
-    ++m_calls;
-    Step step;
-    step.round = m_rounds;
-    step.thinking = thinking;
-    step.tool = call.name;
-    step.args = kept_args(call.args);
-    step.effect = assistant_tools::tool_effect(m_tools, call.name);
-    ai::ToolResult result{call.id, call.name, {}};
-
-    if (m_calls > max_tool_calls || stopped()) {
-        const bool stop = stopped();
-        step.outcome = stop ? "stopped" : "budget spent";
-        result.content = std::string(stop ? stopped_turn_text : budget_text);
-        emit_book_agent_step(m_window, step);
-        m_steps.push_back(std::move(step));
-        return result;
-    }
-
+    Step step = new_step(call, place);
     std::optional<assistant_tools::CostQuote> quote;
     try {
         quote = assistant_tools::quote_paid_call(call.args, m_book_id, call.name, m_context, m_powers);
     } catch (const std::exception& error) {
         step.outcome = error_chain_text(error);
-        result.content = "ERROR: " + step.outcome;
-        emit_book_agent_step(m_window, step);
-        m_steps.push_back(std::move(step));
-        return result;
+        std::string content = "ERROR: " + step.outcome;
+        keep(std::move(step));
+        return content;
     }
     if (quote)
         step.quoted_usd = quote->total_usd;
     emit_book_agent_step(m_window, step);
     if (quote && !may_spend(step, *quote)) {
-        if (stopped()) {
-            step.outcome = "stopped";
-            result.content = std::string(stopped_turn_text);
-        } else {
-            step.outcome = "not allowed to spend";
-            result.content = std::string(declined_text);
-        }
-        emit_book_agent_step(m_window, step);
-        m_steps.push_back(std::move(step));
-        return result;
+        const bool stop = stopped();
+        step.outcome = stop ? "stopped" : "not allowed to spend";
+        keep(std::move(step));
+        return std::string(stop ? stopped_turn_text : declined_text);
     }
     if (step.effect != ToolEffect::read && !m_snapshot) {
         try {
@@ -253,6 +229,7 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
             // Tried again before the next changing tool of this turn.
         }
     }
+    std::string content;
     try {
         assistant_tools::ToolResult outcome =
             assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers);
@@ -261,21 +238,20 @@ ai::ToolResult Turn::call_tool(const ai::ToolCall& call, const std::string& thin
             m_spent_usd += quote->per_image_usd * pictures_drawn(call.name, outcome.value, quote->images);
         step.changed = std::move(outcome.changes);
         step.outcome = step.changed.empty() ? tool_summary(call.name, outcome.value) : notes_outcome(step.changed);
-        result.content = tool_result_text(outcome.value);
+        content = tool_result_text(outcome.value);
     } catch (const std::exception& error) {
         const std::string text = error_chain_text(error);
         if (stopped()) {
             step.outcome = "stopped";
-            result.content = "The user stopped this while it was running (" + text +
+            content = "The user stopped this while it was running (" + text +
                 "). Call no more tools. Say what had already been done and stop.";
         } else {
             step.outcome = text;
-            result.content = "ERROR: " + text;
+            content = "ERROR: " + text;
         }
     }
-    emit_book_agent_step(m_window, step);
-    m_steps.push_back(std::move(step));
-    return result;
+    keep(std::move(step));
+    return content;
 }
 
 // An approval covers the amount it showed: a paid call whose quote keeps the
@@ -327,11 +303,10 @@ Message Turn::assistant_message(std::string text, std::string error) const
     message.steps = m_steps;
     for (const Step& step : m_steps)
         message.changed.insert(message.changed.end(), step.changed.begin(), step.changed.end());
-    message.usage = m_usage;
-    message.context_tokens = m_context_tokens;
-    const auto elapsed = std::chrono::steady_clock::now() - m_start;
-    message.ms = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-    message.rounds = m_rounds;
+    message.usage = m_tally.usage;
+    message.context_tokens = m_tally.context_tokens;
+    message.ms = m_tally.ms();
+    message.rounds = m_tally.rounds;
     message.can_undo = m_snapshot;
     message.error = std::move(error);
     return message;
@@ -368,12 +343,13 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     } catch (const std::exception&) {
         m_prices = settings::default_prices();
     }
-    m_model = assistant::text_model_name(m_settings);
+    m_model = agentloop::text_model_name(m_settings);
     m_log = settings::new_ai_log_entry(settings::ModelKind::text, ai::text_provider(m_settings), m_model);
     m_log.book_id = m_book_id;
     try {
         m_log.book_name = store::load_book(m_store.projects, m_book_id).name;
     } catch (const std::exception&) {
+        // The line goes without the book's name.
     }
     const std::string message(trim_white_space(text));
     m_log.prompt = "assistant: " + message;
@@ -393,12 +369,12 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
         fail(error_chain_text(error));
     }
     m_tools = assistant_tools::book_tool_definitions(m_powers);
-    const std::vector<ai::ToolDescriptor> offered = assistant_tools::provider_tools(m_tools);
-    m_system = assistant_tools::power_paragraphs(
+    const std::string system = assistant_tools::power_paragraphs(
         assistant_tools::book_overview_text(m_store.projects, m_store.app_data, book), m_powers, m_settings);
+    const agentloop::Request request{m_settings, system, request_label, agentloop::provider_tools(m_tools)};
     m_session = assistant::load_session(m_store.projects, m_book_id, session_id);
-    m_conversation = assistant_tools::history_for_model(m_session.messages);
-    assistant_tools::push_chat_message(m_conversation, ai::UserText{message});
+    std::vector<ai::ChatTurn> conversation = assistant_tools::history_for_model(m_session.messages);
+    assistant_tools::push_chat_message(conversation, ai::UserText{message});
 
     m_assistant_id = uuid_v4();
     m_user.id = uuid_v4();
@@ -406,48 +382,17 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     m_user.text = message;
     m_user.at = utc_now();
 
-    std::string answer;
-    bool closing = false;
-    while (!closing) {
-        ++m_rounds;
-        ai::ChatReply reply;
-        try {
-            reply = request(offered);
-        } catch (const std::exception& error) {
-            const std::string failure = error_chain_text(error);
-            save_failed_turn(failure);
-            fail(failure);
-        }
-        m_context_tokens = std::max(m_context_tokens, reply.usage.input_tokens);
-        auto* calls = std::get_if<ai::ToolCallTurn>(&reply.reply);
-        if (!calls) {
-            answer = std::get<std::string>(reply.reply);
-            break;
-        }
-        m_conversation.push_back(*calls);
-        ai::ToolResults results;
-        for (const ai::ToolCall& call : calls->calls)
-            results.results.push_back(call_tool(call, calls->text));
-        closing = m_rounds >= max_tool_rounds || stopped();
-        if (closing && !results.results.empty())
-            results.results.back().content += closing_notice;
-        m_conversation.push_back(std::move(results));
-    }
-    if (closing) {
-        try {
-            ai::ChatReply reply = request({});
-            if (auto* final_text = std::get_if<std::string>(&reply.reply))
-                answer = *final_text;
-            else
-                answer = std::get<ai::ToolCallTurn>(reply.reply).text;
-        } catch (const std::exception& error) {
-            const std::string failure = error_chain_text(error);
-            save_failed_turn(failure);
-            fail(failure);
-        }
+    const agentloop::Rules rules{max_tool_rounds, max_tool_calls, std::string(stopped_turn_text), std::string(budget_text)};
+    agentloop::Answer answer;
+    try {
+        answer = agentloop::run_loop(rules, request, *this, m_tally, conversation);
+    } catch (const std::exception& error) {
+        const std::string failure = error_chain_text(error);
+        save_failed_turn(failure);
+        fail(failure);
     }
 
-    Message reply = assistant_message(std::move(answer), "");
+    Message reply = assistant_message(std::move(answer.text), "");
     append_turn(m_session, m_user, reply);
     try {
         assistant::write_session(m_store.projects, m_book_id, m_session);
@@ -461,7 +406,7 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
         fail(error_chain_text(error));
     }
     out.context_window = assistant::context_window_for_model(m_model);
-    close_log();
+    agentloop::close_log(m_log, m_tally, m_prices);
     settings::append_ai_log(m_store.app_data, m_log);
     out.message = std::move(reply);
     return out;
@@ -484,62 +429,32 @@ std::string tool_result_text(const Json& value)
 std::string tool_summary(std::string_view tool, const Json& value)
 {
     if (tool == "book_overview") {
-        const Json progress = value.is_object() ? value.value("progress", Json::object()) : Json::object();
-        return whole_number(number_member(progress, "pages")) + " pages, " + whole_number(number_member(progress, "drawn")) +
-            " drawn";
+        const assistant_tools::Progress progress = from_json_value<assistant_tools::BookOverview>(value).progress;
+        return std::to_string(progress.pages) + " pages, " + std::to_string(progress.drawn) + " drawn";
     }
     if (tool == "page_prompt") {
-        const Json page = value.is_object() ? value.value("page", Json()) : Json();
-        const Json composed = value.is_object() ? value.value("composed", Json()) : Json();
-        return (page.is_string() ? page.get<std::string>() : "") + " — " +
-            std::to_string(composed.is_string() ? composed.get_ref<const std::string&>().size() : 0) +
-            " chars of composed prompt";
+        const auto prompt = from_json_value<assistant_tools::PagePromptResult>(value);
+        return prompt.page + " — " + std::to_string(prompt.composed.size()) + " chars of composed prompt";
     }
     if (tool == "cost_estimate") {
-        return whole_number(number_member(value, "remaining")) + " undrawn at $" +
-            fixed(number_member(value, "perImageUsd"), 3) + " each — $" + fixed(number_member(value, "totalUsd"), 2);
+        const auto estimate = from_json_value<settings::CostEstimate>(value);
+        return std::to_string(estimate.remaining) + " undrawn at $" + fixed(finite_or_zero(estimate.per_image_usd), 3) +
+            " each — $" + fixed(finite_or_zero(estimate.total_usd), 2);
     }
     if (tool == "style_library") {
-        const Json styles = value.is_object() ? value.value("styles", Json()) : Json();
+        const Json styles = from_json_value<assistant_tools::StyleLibraryResult>(value).styles;
         return std::to_string(styles.is_array() ? styles.size() : 0) + " saved styles";
     }
-    if (tool == "look_at_pages") {
-        std::string looked;
-        const Json pages = value.is_object() ? value.value("lookedAt", Json()) : Json();
-        if (pages.is_array()) {
-            for (const Json& page : pages) {
-                if (page.is_string())
-                    looked += (looked.empty() ? "" : ", ") + page.get<std::string>();
-            }
-        }
-        return "looked at " + looked;
-    }
-    if (value.is_object()) {
-        auto hits = value.find("hits");
-        if (hits != value.end() && hits->is_array())
-            return std::to_string(hits->size()) + " listings";
-    }
+    if (tool == "look_at_pages")
+        return "looked at " + join_texts(from_json_value<assistant_tools::LookAnswer>(value).looked_at, ", ");
+    if (tool == "amazon_search")
+        return std::to_string(from_json_value<research::SearchReport>(value).hits.size()) + " listings";
     return "done";
 }
 
 std::string tool_descriptors_to_value(const std::vector<assistant_tools::ToolDescriptor>& tools)
 {
-    std::string out = "[";
-    for (std::size_t i = 0; i < tools.size(); ++i) {
-        const assistant_tools::ToolDescriptor& tool = tools[i];
-        out += i ? ",{" : "{";
-        out += "\"name\":";
-        append_json_string(out, tool.name);
-        out += ",\"description\":";
-        append_json_string(out, tool.description);
-        out += ",\"parameters\":";
-        append_json_compact(out, tool.parameters);
-        out += tool.uses_browser ? ",\"usesBrowser\":true" : ",\"usesBrowser\":false";
-        out += ",\"effect\":\"";
-        out += to_text(tool.effect);
-        out += "\"}";
-    }
-    return out + "]";
+    return to_json_compact(tools);
 }
 
 TurnReply book_agent_chat(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,

@@ -7,6 +7,7 @@
 // members of its search or run beside it (its JsonCodec); it is read back by
 // research_from_text.
 
+#include "agentloop/fields.hpp"
 #include "json/enum_text.hpp"
 #include "json/record.hpp"
 #include "json/record_rules.hpp"
@@ -148,19 +149,6 @@ struct RecordInfo<research::BookIdea> {
         field("evidence", &research::BookIdea::evidence),
         field("query", &research::BookIdea::query),
         field("risk", &research::BookIdea::risk),
-    };
-};
-
-template <>
-struct RecordInfo<research::Step> {
-    static constexpr std::string_view name = "Step";
-    static constexpr auto fields = std::tuple{
-        field("round", &research::Step::round),
-        field("thinking", &research::Step::thinking),
-        field("tool", &research::Step::tool),
-        field("args", &research::Step::args),
-        field("outcome", &research::Step::outcome),
-        field("ok", &research::Step::ok),
     };
 };
 

@@ -6,6 +6,7 @@
 // record owns its texts and lists. Their JSON forms are described once in
 // research/fields.hpp.
 
+#include "agentloop/records.hpp"
 #include "settings/ai_log.hpp"
 
 #include <cstdint>
@@ -139,16 +140,7 @@ struct BookIdea {
 };
 
 // One tool call of an agent run (also the payload of "agent-step").
-struct Step {
-    std::uint32_t round = 0; // from 1
-    std::string thinking;
-    std::string tool;
-    std::string args; // the call's arguments as compact JSON text, kept unparsed
-    std::string outcome; // empty while the call runs
-    bool ok = false;
-
-    bool operator==(const Step&) const = default;
-};
+using Step = agentloop::Step;
 
 // Token counts, the same record as the AI call log's.
 using Usage = settings::Usage;

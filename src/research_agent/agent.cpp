@@ -1,5 +1,6 @@
 #include "research_agent/agent.hpp"
 
+#include "agentloop/loop.hpp"
 #include "ai/chat.hpp"
 #include "amazon/store_tab.hpp"
 #include "amazon/tool_results.hpp"
@@ -105,6 +106,9 @@ constexpr std::string_view out_of_rounds_note =
     "\n\n[No research time remains. Stop calling tools and answer now with the JSON, using only what you have "
     "already found.]";
 
+// The start of a refused request's error.
+constexpr std::string_view research_label = "Researching";
+
 // Research always drives the first browser profile.
 constexpr std::uint8_t research_profile = 0;
 
@@ -127,14 +131,8 @@ std::string first_message(std::string_view domain, std::string_view trimmed_nich
         "look for the adjacent phrasings that are not, and tell me if the whole area should be avoided.";
 }
 
-std::string text_model(const settings::AppSettings& saved)
-{
-    return ai::text_provider(saved) == settings::AiProvider::open_ai ? saved.openai_text_model
-                                                                     : saved.gemini_text_model;
-}
-
 // One run: its conversation, counters and findings, dropped when it ends.
-class Run {
+class Run : public agentloop::Agent {
 public:
     Run(const app::Store& store, std::string_view niche, const StepSink& on_step)
         : m_store(store)
@@ -147,7 +145,26 @@ public:
 
     research::IdeaReport run();
 
+    bool stopped() const override { return m_stop.requested(); }
+    bool closes() const override { return m_unreachable.has_value(); }
+    std::string closing_note() const override
+    {
+        return std::string(stopped() ? stopped_note : m_unreachable ? unreachable_note : out_of_rounds_note);
+    }
+    std::string carry_out(const ai::ToolCall& call, const agentloop::CallPlace& place) override;
+    void refused(const ai::ToolCall& call, const agentloop::CallPlace& place, std::string_view outcome) override
+    {
+        Step step = new_step(call, place);
+        step.outcome = outcome;
+        keep(std::move(step));
+    }
+
 private:
+    static Step new_step(const ai::ToolCall& call, const agentloop::CallPlace& place)
+    {
+        return Step{place.round, std::string(place.thinking), call.name, json_compact(call.args), {}, false};
+    }
+
     void emit(const Step& step) const
     {
         if (!m_on_step)
@@ -159,9 +176,12 @@ private:
         }
     }
 
-    ai::ChatReply ask(const std::vector<ai::ToolDescriptor>& tools);
-    ai::ToolResult call_tool(const ai::ToolCall& call, const std::string& thinking);
-    std::uint64_t elapsed_ms() const;
+    void keep(Step step)
+    {
+        emit(step);
+        m_steps.push_back(std::move(step));
+    }
+
     // Logs the run with what it has spent so far and ends it with the text.
     [[noreturn]] void fail(const std::string& text);
     void save(const research::IdeaReport& report) const;
@@ -176,96 +196,53 @@ private:
     settings::Prices m_prices;
     settings::AiLogEntry m_log;
     settings::BrowserLaunch m_launch;
-    std::vector<ai::ChatTurn> m_conversation;
-    std::chrono::steady_clock::time_point m_start;
-    std::uint32_t m_round = 0;
-    std::uint32_t m_calls = 0;
+    agentloop::Tally m_tally;
     // Set by the first tool call that could not reach the store: every
     // later call would fail the same way, so the run closes.
     std::optional<std::string> m_unreachable;
-    settings::Usage m_usage;
     std::vector<Step> m_steps;
     std::vector<research::SearchReport> m_searches;
     std::vector<research::ProductReport> m_products;
 };
 
-std::uint64_t Run::elapsed_ms() const
-{
-    const auto elapsed = std::chrono::steady_clock::now() - m_start;
-    return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(elapsed).count());
-}
-
 void Run::fail(const std::string& text)
 {
     // What the run spent before it failed is still spent: the line carries
     // its time, tokens and cost.
-    m_log.ms = elapsed_ms();
-    m_log.usage = m_usage;
-    m_log.cost_usd = settings::text_call_cost(m_prices.models, m_log.model, m_usage.input_tokens, m_usage.output_tokens);
+    agentloop::close_log(m_log, m_tally, m_prices);
     settings::log_ai_failure(m_store.app_data, m_log, text);
     throw Error(text);
 }
 
-ai::ChatReply Run::ask(const std::vector<ai::ToolDescriptor>& tools)
+std::string Run::carry_out(const ai::ToolCall& call, const agentloop::CallPlace& place)
 {
-    ai::ChatReply reply;
-    try {
-        reply = ai::chat_with_tools(m_settings, system_prompt, m_conversation, tools);
-    } catch (const std::exception& error) {
-        fail(error_chain_text(error));
-    }
-    m_usage.input_tokens += reply.usage.input_tokens;
-    m_usage.output_tokens += reply.usage.output_tokens;
-    return reply;
-}
-
-ai::ToolResult Run::call_tool(const ai::ToolCall& call, const std::string& thinking)
-{
-    ++m_calls;
-    Step step;
-    step.round = m_round;
-    step.thinking = thinking;
-    step.tool = call.name;
-    step.args = json_compact(call.args);
-    ai::ToolResult result{call.id, call.name, {}};
-
-    const bool stopped = m_stop.requested();
-    if (stopped || m_calls > max_tool_calls) {
-        step.outcome = stopped ? "stopped" : "budget spent";
-        result.content = stopped ? std::string(stopped_call_text) : budget_spent_text();
-        emit(step);
-        m_steps.push_back(std::move(step));
-        return result;
-    }
-
+    Step step = new_step(call, place);
     if (m_unreachable) {
         step.outcome = *m_unreachable;
-        result.content = std::string(unreachable_call_text);
-        emit(step);
-        m_steps.push_back(std::move(step));
-        return result;
+        keep(std::move(step));
+        return std::string(unreachable_call_text);
     }
 
     emit(step);
+    std::string content;
     try {
         Json value = research_tools::run_research_tool(m_launch, m_settings.amazon_domain, call.name, call.args);
         step.ok = true;
         step.outcome = amazon::summarize_tool_value(value);
         amazon::collect_tool_value(call.name, value, m_searches, m_products);
-        result.content = amazon::tool_value_text(std::move(value));
+        content = amazon::tool_value_text(std::move(value));
     } catch (const amazon::StoreUnreachable& error) {
         m_unreachable = error.what();
         step.outcome = error.what();
-        result.content = "ERROR: " + step.outcome;
+        content = "ERROR: " + step.outcome;
     } catch (const std::exception& error) {
         // The model reads the sentence alone: the causes are browser
         // internals it can do nothing with.
         step.outcome = error.what();
-        result.content = "ERROR: " + step.outcome;
+        content = "ERROR: " + step.outcome;
     }
-    emit(step);
-    m_steps.push_back(std::move(step));
-    return result;
+    keep(std::move(step));
+    return content;
 }
 
 void Run::save(const research::IdeaReport& report) const
@@ -297,59 +274,37 @@ research::IdeaReport Run::run()
     } catch (const std::exception&) {
         m_prices = settings::default_prices();
     }
-    m_log = settings::new_ai_log_entry(settings::ModelKind::text, ai::text_provider(m_settings), text_model(m_settings));
+    m_log = settings::new_ai_log_entry(
+        settings::ModelKind::text, ai::text_provider(m_settings), agentloop::text_model_name(m_settings));
     m_log.prompt = "agent: research book ideas — " + m_niche;
     m_stop.begin_run();
     m_launch = settings::browser_launch_config(m_settings, m_store.app_data, research_profile);
-    const std::vector<ai::ToolDescriptor> offered = [] {
-        std::vector<ai::ToolDescriptor> tools;
-        for (research_tools::ToolDescriptor& tool : research_tools::research_tool_definitions())
-            tools.push_back(ai::ToolDescriptor{std::move(tool.name), std::move(tool.description), std::move(tool.parameters)});
-        return tools;
-    }();
-    m_conversation.emplace_back(std::in_place_type<ai::UserText>, first_message(m_settings.amazon_domain, m_trimmed));
-    m_start = std::chrono::steady_clock::now();
+    std::vector<ai::ChatTurn> conversation;
+    conversation.emplace_back(std::in_place_type<ai::UserText>, first_message(m_settings.amazon_domain, m_trimmed));
+    m_tally.start = std::chrono::steady_clock::now();
+
+    const agentloop::Rules rules{max_tool_rounds, max_tool_calls, std::string(stopped_call_text), budget_spent_text()};
+    const agentloop::Request request{
+        m_settings, system_prompt, research_label, agentloop::provider_tools(research_tools::research_tool_definitions())};
+    agentloop::Answer answer;
+    try {
+        answer = agentloop::run_loop(rules, request, *this, m_tally, conversation);
+    } catch (const std::exception& error) {
+        fail(error_chain_text(error));
+    }
 
     IdeaReply reply;
-    bool closing = false;
-    while (true) {
-        ++m_round;
-        ai::ChatReply turn = ask(offered);
-        if (auto* answer = std::get_if<std::string>(&turn.reply)) {
-            // A model that answers on its own keeps its words even when they
-            // are not the JSON asked for: they become the notes.
-            try {
-                reply = parse_idea_reply(strip_code_fence(*answer));
-            } catch (const std::exception&) {
-                reply = IdeaReply{{}, *answer};
-            }
-            break;
-        }
-        auto& calls = std::get<ai::ToolCallTurn>(turn.reply);
-        const std::string thinking = calls.text;
-        std::vector<ai::ToolCall> asked = calls.calls;
-        m_conversation.emplace_back(std::in_place_type<ai::ToolCallTurn>, std::move(calls));
-        ai::ToolResults results;
-        for (const ai::ToolCall& call : asked)
-            results.results.push_back(call_tool(call, thinking));
-        if (m_round < max_tool_rounds && !m_stop.requested() && !m_unreachable) {
-            m_conversation.emplace_back(std::in_place_type<ai::ToolResults>, std::move(results));
-            continue;
-        }
-        if (!results.results.empty()) {
-            results.results.back().content += m_stop.requested() ? stopped_note
-                : m_unreachable                                   ? unreachable_note
-                                                                  : out_of_rounds_note;
-        }
-        m_conversation.emplace_back(std::in_place_type<ai::ToolResults>, std::move(results));
-        closing = true;
-        break;
-    }
-    if (closing) {
-        ai::ChatReply turn = ask({});
-        const auto* answer = std::get_if<std::string>(&turn.reply);
+    if (!answer.closed) {
+        // A model that answers on its own keeps its words even when they
+        // are not the JSON asked for: they become the notes.
         try {
-            reply = parse_idea_reply(strip_code_fence(answer ? *answer : std::string()));
+            reply = parse_idea_reply(strip_code_fence(answer.text));
+        } catch (const std::exception&) {
+            reply = IdeaReply{{}, answer.text};
+        }
+    } else {
+        try {
+            reply = parse_idea_reply(strip_code_fence(answer.with_calls ? std::string() : answer.text));
         } catch (const std::exception& error) {
             fail(std::string(unusable_answer_text) + ": " + error.what());
         }
@@ -359,15 +314,14 @@ research::IdeaReport Run::run()
     report.ideas = std::move(reply.ideas);
     report.notes = std::move(reply.notes);
     report.steps = std::move(m_steps);
-    report.rounds = m_round;
-    report.usage = m_usage;
-    report.ms = elapsed_ms();
+    report.rounds = m_tally.rounds;
+    report.usage = m_tally.usage;
+    report.ms = m_tally.ms();
     report.searches = std::move(m_searches);
     report.products = std::move(m_products);
 
+    agentloop::close_log(m_log, m_tally, m_prices);
     m_log.ms = report.ms;
-    m_log.usage = m_usage;
-    m_log.cost_usd = settings::text_call_cost(m_prices.models, m_log.model, m_usage.input_tokens, m_usage.output_tokens);
     settings::append_ai_log(m_store.app_data, m_log);
     save(report);
     return report;

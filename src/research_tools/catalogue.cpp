@@ -63,7 +63,7 @@ Json asin_schema()
 ToolDescriptor research_tool(std::string_view name, std::string_view description, Json parameters)
 {
     return ToolDescriptor{
-        std::string(name), std::string(description), std::move(parameters), true, assistant::ToolEffect::costly};
+        std::string(name), std::string(description), std::move(parameters), true, agentloop::ToolEffect::costly};
 }
 
 } // namespace

@@ -5,7 +5,7 @@
 // The research agent offers exactly these; the book assistant appends them
 // when browsing is on; agent_tools lists them for the window.
 
-#include "assistant/records.hpp"
+#include "agentloop/records.hpp"
 
 #include <array>
 #include <string_view>
@@ -13,7 +13,7 @@
 
 namespace folvyn::research_tools {
 
-using ToolDescriptor = assistant::ToolDescriptor;
+using agentloop::ToolDescriptor;
 
 inline constexpr std::array<std::string_view, 4> research_tool_names{
     "amazon_search", "amazon_product", "amazon_listing", "amazon_suggest"};

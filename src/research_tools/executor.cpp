@@ -13,6 +13,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace folvyn::research_tools {
 
@@ -32,6 +33,12 @@ struct ProductArgs {
 struct SuggestArgs {
     std::string prefix;
     std::optional<std::string> scope;
+};
+
+// What amazon_suggest answers: the prefix asked and the store's completions.
+struct Completions {
+    std::string prefix;
+    std::vector<std::string> suggestions;
 };
 
 } // namespace
@@ -68,6 +75,16 @@ struct RecordInfo<research_tools::SuggestArgs> {
     static constexpr auto fields = std::tuple{
         field("prefix", &A::prefix).required(),
         field("scope", &A::scope),
+    };
+};
+
+template <>
+struct RecordInfo<research_tools::Completions> {
+    using C = research_tools::Completions;
+    static constexpr std::string_view name = "Completions";
+    static constexpr auto fields = std::tuple{
+        field("prefix", &C::prefix),
+        field("suggestions", &C::suggestions),
     };
 };
 
@@ -115,7 +132,7 @@ Json run_research_tool(const settings::BrowserLaunch& launch, std::string_view d
     if (name == "amazon_suggest") {
         auto args = read_args<SuggestArgs>(name, std::move(arguments));
         std::vector<std::string> found = amazon::amazon_suggestions(launch, domain, args.prefix, research::parse_scope(args.scope));
-        return Json{{"prefix", std::move(args.prefix)}, {"suggestions", std::move(found)}};
+        return to_json_value(Completions{std::move(args.prefix), std::move(found)});
     }
     refuse_unknown(name);
 }

@@ -513,3 +513,31 @@ TEST(ToolResults, CutAtTwelveThousandBytesOnACharacterBoundary)
     const Json straddling(std::string(11'998, 'a') + "é" + std::string(10, 'a'));
     EXPECT_EQ(assistant_turn::tool_result_text(straddling), json_compact(straddling).substr(0, 11'999) + notice);
 }
+
+// Each step's one-line outcome is read back from the answer its tool wrote.
+TEST_F(Turn, StepOutcomesSummariseTheToolsOwnAnswers)
+{
+    provider
+        .reply(openai_calls({{"book_overview", Json::object()}, {"page_prompt", {{"page", "2"}}},
+            {"cost_estimate", Json::object()}, {"style_library", Json::object()}, {"page_versions", {{"page", "1"}}}}))
+        .reply(openai_text("Read it all."));
+    const assistant::Message message = chat("Tell me about the book").message;
+    const std::vector<std::string> results = test::tool_results(provider.seen()[1].json());
+    ASSERT_EQ(message.steps.size(), 5u);
+    ASSERT_EQ(results.size(), 5u);
+    const Json prompt = Json::parse(results[1]);
+    const Json estimate = Json::parse(results[2]);
+    char money[64];
+    std::snprintf(money, sizeof money, "$%.3f each — $%.2f", estimate["perImageUsd"].get<double>(),
+        estimate["totalUsd"].get<double>());
+    const std::vector<std::string> outcomes{"3 pages, 0 drawn",
+        "Page 2 — " + std::to_string(prompt["composed"].get<std::string>().size()) + " chars of composed prompt",
+        "3 undrawn at " + std::string(money),
+        std::to_string(Json::parse(results[3])["styles"].size()) + " saved styles", "done"};
+    for (std::size_t i = 0; i < outcomes.size(); ++i) {
+        SCOPED_TRACE(message.steps[i].tool);
+        EXPECT_TRUE(message.steps[i].ok);
+        EXPECT_EQ(message.steps[i].outcome, outcomes[i]);
+    }
+    EXPECT_GT(prompt["composed"].get<std::string>().size(), 0u);
+}

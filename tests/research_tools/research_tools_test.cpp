@@ -19,7 +19,7 @@ TEST(ResearchCatalogue, FourCostlyBrowserToolsWithTheirSchemas)
     for (std::size_t i = 0; i < tools.size(); ++i) {
         EXPECT_EQ(tools[i].name, research_tool_names[i]);
         EXPECT_TRUE(tools[i].uses_browser);
-        EXPECT_EQ(tools[i].effect, assistant::ToolEffect::costly);
+        EXPECT_EQ(tools[i].effect, agentloop::ToolEffect::costly);
         EXPECT_EQ(tools[i].description.find('\n'), std::string::npos) << tools[i].name;
         EXPECT_EQ(tools[i].parameters["type"], "object");
         EXPECT_EQ(tools[i].parameters.dump().find("\"default\":"), std::string::npos) << tools[i].name;
