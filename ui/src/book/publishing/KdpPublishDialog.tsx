@@ -12,7 +12,7 @@ import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, Notice, ProgressBar } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
-import { AuthorPicker } from '../../screens/authors';
+import { AuthorPicker } from '../../authors/authors';
 import { loadCategoryList, type CategoryRecord } from '../../data/planData';
 import { openUrl } from '../../lib/files';
 import { useStoreState } from '../useStore';
