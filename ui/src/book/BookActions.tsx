@@ -6,7 +6,7 @@ import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { Button } from '../components/controls';
 import { Sheet } from '../components/overlays';
-import { ArtModeBadge } from '../screens/BooksHome';
+import { ArtModeBadge } from './ArtModeBadge';
 import { pdfOf } from '../preview/model';
 import { changeInWords } from '../lib/changeWords';
 import type { BookDocumentStore } from './store';

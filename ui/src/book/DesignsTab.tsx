@@ -10,7 +10,7 @@ import { useToast } from '../components/toast';
 import { Button, EmptyState, Notice, ProgressBar } from '../components/controls';
 import { ConfirmDialog } from '../components/overlays';
 import { useSettingsView } from '../lib/settingsView';
-import { storageGet, storageSet } from '../lib/storage';
+import { storageGet, storageSet } from '../base/storage';
 import { BookSpreadView, SharedBlankPreview } from '../preview/BookSpreadView';
 import { PagePreview } from '../preview/PagePreview';
 import { isDesign, isDrawn, pagesOf, pdfOf, type Page } from '../preview/model';

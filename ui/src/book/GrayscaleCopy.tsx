@@ -8,7 +8,7 @@ import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Button } from '../components/controls';
-import { storageGet, storageSet } from '../lib/storage';
+import { storageGet, storageSet } from '../base/storage';
 import { isDesign, pagesOf, pdfOf } from '../preview/model';
 
 export const grayscaleHiddenKey = (id: string) => `quelb.grayscale-alert-hidden.${id}`;

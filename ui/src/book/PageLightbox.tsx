@@ -1,22 +1,15 @@
 // One page shown large with arrows through the book, and its own print settings.
-import { useEffect, useRef, useState, type ReactNode } from 'react';
+import type { ReactNode } from 'react';
 import { ChevronLeft, ChevronRight, LoaderCircle, RotateCcw, X } from 'lucide-react';
-import { api, errorText } from '../api/client';
-import type { Project } from '../api/types';
-import { useLanguage } from '../i18n/language';
-import { useToast } from '../components/toast';
-import { useBackStep } from '../components/backStack';
-import { useModal } from '../components/modal';
+import { useT } from '../i18n/language';
 import { Button, ColourField, Segmented, Switch } from '../components/controls';
 import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDesign, pagesOf, pdfOf, trimOf, type Page } from '../preview/model';
 import { PagePreview } from '../preview/PagePreview';
-import { useBookFonts, type PicturesMap } from '../preview/support';
-import { inEbook, isTypingTarget, lightboxKey, wrapStep } from './pages';
+import { inEbook } from './pages';
 import { liveBoxOf, previewFor, showsTraced } from './pageView';
-import type { BookDocumentStore } from './store';
-import { useEditWatch } from './lightbox/OutsideEdit';
-import { ArtActions, type ArtBusy } from './lightbox/ArtActions';
+import { ArtActions } from './lightbox/ArtActions';
+import { useLightbox, type Busy, type LightboxProps } from './lightbox/useLightbox';
 
 function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNode; dim?: boolean }) {
   return (
@@ -30,19 +23,6 @@ function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNod
   );
 }
 
-type Busy = null | 'trace' | 'back' | ArtBusy;
-
-interface LightboxProps {
-  store: BookDocumentStore;
-  book: Project;
-  index: number;
-  pictures: PicturesMap;
-  drawing: ReadonlySet<string>;
-  onIndex: (index: number) => void;
-  onClose: () => void;
-  onPatchPage: (id: string, change: (page: Page) => void) => void;
-}
-
 /** The lightbox in a layer of its own, so that, while it is modal, the cards behind it are inert. */
 export function PageLightbox(props: LightboxProps) {
   return (
@@ -53,50 +33,12 @@ export function PageLightbox(props: LightboxProps) {
 }
 
 function LightboxPanel(props: LightboxProps) {
-  const { t, dir } = useLanguage();
-  const toast = useToast();
+  const t = useT();
   const { store, book, index, onIndex, onClose } = props;
   const pages = pagesOf(book);
   const count = pages.length;
   const page = pages[index];
-  const [view, setView] = useState<'page' | 'original'>('page');
-  const [busy, setBusy] = useState<Busy>(null);
-  const [waitFor, setWaitFor] = useState<string | null>(null);
-  useBackStep('page-viewer', onClose);
-  // The key handler below closes on Escape; the shared one only meets Escape
-  // pressed in a text field, where the lightbox leaves the key to the field.
-  const panel = useRef<HTMLDivElement>(null);
-  useModal(true, panel, () => undefined);
-  useBookFonts(store.saved);
-  const editWatch = useEditWatch(store);
-  const rtl = dir === 'rtl';
-
-  useEffect(() => {
-    if (!waitFor) return;
-    const found = pages.findIndex((p) => p.id === waitFor);
-    if (found >= 0) {
-      setWaitFor(null);
-      onIndex(found);
-    }
-  }, [waitFor, pages, onIndex]);
-
-  useEffect(() => {
-    const onKey = (e: KeyboardEvent) => {
-      if (isTypingTarget(e.target)) return;
-      // A dialog over the lightbox handles its own keys.
-      if (document.querySelector('.dialog-layer')) return;
-      const action = lightboxKey(e.key, rtl);
-      if (!action) return;
-      e.preventDefault();
-      e.stopPropagation();
-      if (action === 'close') onClose();
-      else if (action === 'first') onIndex(0);
-      else if (action === 'last') onIndex(count - 1);
-      else onIndex(wrapStep(index, action === 'next' ? 1 : -1, count));
-    };
-    window.addEventListener('keydown', onKey, true);
-    return () => window.removeEventListener('keydown', onKey, true);
-  }, [rtl, index, count, onIndex, onClose]);
+  const { panel, view, setView, busy, setBusy, editWatch, rtl, step, trace, replaceBlank } = useLightbox(props);
 
   if (!page) return null;
   const pdf = pdfOf(book);
@@ -141,41 +83,8 @@ function LightboxPanel(props: LightboxProps) {
   const metrics = page.metrics;
   const ink = metrics?.ink;
   const trim = trimOf(book);
-  const step = (delta: number) => onIndex(wrapStep(index, delta, count));
   const prevKey = rtl ? '→' : '←';
   const nextKey = rtl ? '←' : '→';
-
-  const trace = async (on: boolean) => {
-    patch((p) => void (p.monoSkip = !on));
-    if (!on || !page.file) return;
-    setBusy('trace');
-    try {
-      await new Promise((r) => setTimeout(r, 0));
-      await store.flush();
-      const [traced] = await api.processMonochromePage(store.id, page.id);
-      await store.replace(traced);
-      toast.ok(t('lightbox.traced'));
-    } catch (error) {
-      toast.error(errorText(error));
-    } finally {
-      setBusy(null);
-    }
-  };
-
-  const replaceBlank = async () => {
-    setBusy('back');
-    try {
-      await store.flush();
-      const answer = await api.replaceBlankAfter(store.id, page.id);
-      const added = pagesOf(answer).find((p) => p.backOf === page.id);
-      await store.replace(answer);
-      if (added) setWaitFor(added.id);
-    } catch (error) {
-      toast.error(errorText(error));
-    } finally {
-      setBusy(null);
-    }
-  };
 
   const picture = props.pictures.get(page.id);
   const preview = previewFor(book, index, store.geometry, props.pictures);
@@ -270,7 +179,7 @@ function LightboxPanel(props: LightboxProps) {
                   checked={!page.monoSkip}
                   disabled={shownBusy !== null}
                   label={t('lightbox.traceLabel')}
-                  onChange={(on) => void trace(on)}
+                  onChange={(on) => void trace(page, on)}
                 />
               </SettingRow>
             )}
@@ -338,7 +247,7 @@ function LightboxPanel(props: LightboxProps) {
                         size="sm"
                         busy={busy === 'back'}
                         disabled={shownBusy !== null && busy !== 'back'}
-                        onClick={() => void replaceBlank()}
+                        onClick={() => void replaceBlank(page)}
                       >
                         {t('lightbox.replaceBlank')}
                       </Button>

@@ -176,15 +176,6 @@ export function lightboxKey(key: string, rtl: boolean): LightboxKey | null {
   }
 }
 
-/** Whether keys typed at `target` belong to a field rather than to the view. */
-export function isTypingTarget(target: EventTarget | null): boolean {
-  if (!(target instanceof HTMLElement)) return false;
-  if (target.isContentEditable) return true;
-  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
-  if (target instanceof HTMLInputElement) return !['checkbox', 'radio', 'button', 'submit', 'range', 'color'].includes(target.type);
-  return false;
-}
-
 export function bookAuthor(book: Project): string {
   if (book.author) return book.author;
   const cover = (book.cover ?? {}) as { author?: string };

@@ -662,3 +662,12 @@ export function EmptyState(props: { icon?: ReactNode; title: ReactNode; hint?: R
     </div>
   );
 }
+
+/** Whether keys typed at `target` belong to a field rather than to the view. */
+export function isTypingTarget(target: EventTarget | null): boolean {
+  if (!(target instanceof HTMLElement)) return false;
+  if (target.isContentEditable) return true;
+  if (target instanceof HTMLTextAreaElement || target instanceof HTMLSelectElement) return true;
+  if (target instanceof HTMLInputElement) return !['checkbox', 'radio', 'button', 'submit', 'range', 'color'].includes(target.type);
+  return false;
+}

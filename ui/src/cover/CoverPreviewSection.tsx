@@ -4,7 +4,7 @@ import { useState } from 'react';
 import { platformInfo } from '../api/client';
 import { useT } from '../i18n/language';
 import { Button, Section, Switch } from '../components/controls';
-import { storageGet, storageSet } from '../lib/storage';
+import { storageGet, storageSet } from '../base/storage';
 import { ZoomPane } from '../preview/ZoomPane';
 import { CoverSheet, type CoverSheetProps } from './CoverSheet';
 import type { CoverGeneration } from './CoverGeneration';

@@ -5,7 +5,7 @@ import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { Button, CopyField, FieldRow, Section, Switch, TextArea, TextInput } from '../components/controls';
 import type { SettingsView } from '../lib/settingsView';
-import { AuthorPicker } from '../screens/authors';
+import { AuthorPicker } from '../authors/authors';
 import type { BookDocumentStore } from '../book/store';
 import { CoverGenerationRow, type CoverGeneration } from './CoverGeneration';
 import { CoverPanelCards } from './CoverPanelCards';

@@ -3,7 +3,7 @@ import { createContext, useCallback, useContext, useLayoutEffect, useMemo, useSt
 import { applyDocumentLanguage, currentLanguage, dirOf, langStorageKey, setCurrentLanguage, translateIn } from './translate';
 import type { MessageKey } from './en';
 import type { Lang, Params } from './types';
-import { storageSet } from '../lib/storage';
+import { storageSet } from '../base/storage';
 
 export interface LanguageState {
   t: (key: MessageKey, params?: Params) => string;

@@ -3,7 +3,7 @@
 import { bridge, type DialogFilter } from '../api/bridge';
 import { api, platformInfo } from '../api/client';
 import { translate } from '../i18n/translate';
-import { storageGet, storageSet } from './storage';
+import { storageGet, storageSet } from '../base/storage';
 
 export const imageExtensions = ['png', 'jpg', 'jpeg', 'webp', 'bmp', 'tif', 'tiff'];
 

@@ -3,7 +3,6 @@
 // (tests/support/data/print_resolution_cases.json holds the cases both
 // sides are checked against).
 import type { InkBox } from '../api/generated/records';
-import { symmetricInkCrop } from '../preview/geometry';
 
 /** What the store asks of every picture, and below what a print looks soft. */
 export const storePpi = 300;
@@ -24,6 +23,13 @@ export type ArtFit = 'width' | 'contain' | 'whole' | 'stretch';
 export interface ArtInk {
   ink?: InkBox | null;
   trim?: boolean;
+}
+
+/** The crop of the whitespace trim: the same fraction off every side, the ink box's smallest margin. */
+export function symmetricInkCrop(ink: InkBox): InkBox {
+  const margins = [ink.x, ink.y, 1 - ink.x - ink.width, 1 - ink.y - ink.height];
+  const d = Math.max(0, Math.min(...margins));
+  return { x: d, y: d, width: 1 - 2 * d, height: 1 - 2 * d };
 }
 
 export interface PrintResolution {

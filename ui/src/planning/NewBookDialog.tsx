@@ -1,126 +1,38 @@
 // The new-book dialog: one brief, and the routes that turn it into a planned book.
-import { useEffect, useRef, useState } from 'react';
 import { useT } from '../i18n/language';
 import { keyFor } from '../i18n/translate';
-import { api, errorText, platformInfo } from '../api/client';
-import type { CreatedBook, Style } from '../api/commands';
+import { platformInfo } from '../api/client';
 import type { Project } from '../api/types';
-import { useToast } from '../components/toast';
 import { Button, FieldRow, Notice, NumberInput, PasteButton, Segmented, Select, StatTile, Switch, TextArea } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import { PromptCopyButton } from '../components/PromptCopyButton';
 import { SkillButtons } from '../skills/SkillButtons';
 import { artModes, interiorPageEstimate, kdpMinimumPages, papers, trimLabel, trimSizes } from '../lib/bookSetup';
-import { useSettingsView } from '../lib/settingsView';
-import { AuthorPicker } from '../screens/authors';
-import type { BookSeed } from '../screens/screens';
-import { announceCreated } from './created';
-import { briefSpec, defaultBrief, designCountOf, jsonOrNull, pasteStyle, styleOptions, type Brief } from './brief';
+import { AuthorPicker } from '../authors/authors';
+import { designCountOf, styleOptions, type BookSeed } from './brief';
 import { ReferencePictures } from './ReferencePictures';
-
-type Route = 'ai' | 'chat' | 'json';
+import { useNewBook } from './useNewBook';
 
 export function NewBookDialog(props: { open: boolean; onClose: () => void; onCreated: (project: Project) => void; seed: BookSeed | null }) {
   const t = useT();
-  const toast = useToast();
-  const { settings } = useSettingsView();
-  const textReady = settings?.textReady === true;
   const platform = platformInfo();
-  const [brief, setBrief] = useState<Brief>({ ...defaultBrief });
-  const [styles, setStyles] = useState<Style[]>([]);
-  const [styleId, setStyleId] = useState('');
-  const [activeRoute, setActiveRoute] = useState<Route | null>(null);
-  const open = useRef(props.open);
-  open.current = props.open;
-  const set = <K extends keyof Brief>(key: K, value: Brief[K]) => setBrief((b) => ({ ...b, [key]: value }));
-  // The market note lives deep in "More options"; a book made from research says at the top that it came along.
-  const [fromResearch, setFromResearch] = useState(false);
-  const moreOptions = useRef<HTMLDetailsElement>(null);
-  const marketNote = useRef<HTMLDetailsElement>(null);
-
-  // A seed from research fills the fields it carries; the others keep their values.
-  useEffect(() => {
-    const seed = props.seed;
-    if (!props.open || !seed) return;
-    setFromResearch(seed.market !== '' || seed.references.length > 0);
-    setBrief((b) => ({
-      ...b,
-      ...(seed.topic ? { topic: seed.topic } : {}),
-      ...(seed.audience ? { audience: seed.audience } : {}),
-      ...(seed.market ? { market: seed.market } : {}),
-      ...(seed.designCount > 0 ? { designCount: seed.designCount } : {}),
-      ...(seed.references.length > 0 ? { references: [...seed.references], coverReferences: seed.coverReferences } : {}),
-    }));
-  }, [props.open, props.seed]);
-
-  useEffect(() => {
-    if (!props.open) return;
-    let live = true;
-    api
-      .listStyles()
-      .then((list) => {
-        if (!live) return;
-        setStyles(list);
-        setStyleId((current) => {
-          if (current !== '' || list.length === 0) return current;
-          chooseStyle(list[0]);
-          return list[0].id;
-        });
-      })
-      .catch((e) => toast.error(errorText(e)));
-    return () => {
-      live = false;
-    };
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [props.open]);
-
-  function chooseStyle(style: Style | null) {
-    setStyleId(style?.id ?? '');
-    setBrief((b) =>
-      style ? { ...b, stylePrompt: style.prompt, styleName: style.name, artMode: style.artMode } : { ...b, stylePrompt: '', styleName: '' },
-    );
-  }
-
-  const onPasteStyle = (text: string) => {
-    const found = pasteStyle(text, styles, brief.artMode);
-    if (found.kind === 'library') {
-      chooseStyle(found.style);
-      toast.ok(t('newBook.styleSelected', { name: found.style.name }));
-    } else if (found.kind === 'empty') toast.error(t('newBook.notAStyle'));
-    else {
-      setStyleId('');
-      setBrief((b) => ({ ...b, styleName: '', stylePrompt: found.look, artMode: found.artMode }));
-      toast.ok(t('newBook.customPasted'));
-    }
-  };
-
-  const runRoute = async (kind: Route) => {
-    if (activeRoute) return;
-    setActiveRoute(kind);
-    const spec = briefSpec(brief);
-    const style = styleId === '' ? null : styleId;
-    try {
-      let created: CreatedBook;
-      if (kind === 'ai') created = await api.generateBookPlan(spec, style);
-      else if (kind === 'chat') created = await api.planBookViaChat(spec, style);
-      else {
-        const json = jsonOrNull(String(await api.clipboardText()));
-        if (json === null) throw t('newBook.clipboardNoJson');
-        created = await api.createBookFromJson(spec, json, style);
-      }
-      announceCreated(toast, created);
-      if (open.current) {
-        setBrief({ ...defaultBrief });
-        setStyleId('');
-        props.onCreated(created.project);
-      }
-    } catch (e) {
-      toast.error(errorText(e), { persistent: true, copyable: true });
-    } finally {
-      setActiveRoute(null);
-    }
-  };
-
+  const {
+    textReady,
+    brief,
+    setBrief,
+    set,
+    styles,
+    styleId,
+    chooseStyle,
+    onPasteStyle,
+    activeRoute,
+    runRoute,
+    fromResearch,
+    moreOptions,
+    marketNote,
+    showMarketNote,
+    planningPrompt,
+  } = useNewBook(props);
   const busy = activeRoute !== null;
   const label = trimLabel(brief.trim);
   const estimate = interiorPageEstimate(brief.designCount, brief.blankPageBetween);
@@ -165,15 +77,7 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
             {brief.market !== '' && `${t('newBook.researchCameAlong')} `}
             {refs > 0 && `${t('newBook.researchPictures', { count: refs })} `}
             {brief.market !== '' && (
-              <button
-                type="button"
-                className="link"
-                onClick={() => {
-                  if (moreOptions.current) moreOptions.current.open = true;
-                  if (marketNote.current) marketNote.current.open = true;
-                  marketNote.current?.querySelector('summary')?.focus();
-                }}
-              >
+              <button type="button" className="link" onClick={showMarketNote}>
                 {t('newBook.marketReadIt')}
               </button>
             )}
@@ -257,7 +161,7 @@ export function NewBookDialog(props: { open: boolean; onClose: () => void; onCre
               label={t('newBook.planningPrompt')}
               title={t('newBook.planningPromptTitle')}
               disabled={busy}
-              getText={() => api.bookPrompt(briefSpec(brief))}
+              getText={planningPrompt}
             />
           </div>
         </section>

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest';
 import type { Style } from '../api/commands';
 import type { ArtMode } from '../api/generated/records';
-import { addReferences, designCountOf, jsonOrNull, pasteStyle, removeReference } from './brief';
+import { addReferences, designCountOf, jsonOrNull, makeBookSeed, pasteStyle, removeReference } from './brief';
 
 const style = (id: string, name: string, artMode: ArtMode = 'line-art'): Style => ({
   id,
@@ -51,5 +51,24 @@ describe('brief helpers', () => {
     expect(refs.references.at(-1)).toBe('p4');
     expect(removeReference(refs, 1)).toEqual({ references: ['c1', 'p1', 'p2', 'p3', 'p4'], coverReferences: 1 });
     expect(removeReference(refs, 3).coverReferences).toBe(2);
+  });
+});
+
+describe('makeBookSeed', () => {
+  it('puts cover references first and fills the defaults', () => {
+    const seed = makeBookSeed({ title: 'Owls', audience: 'kids', designCount: 0 }, 'market', [
+      { path: '/p1', kind: 'page' },
+      { path: '/c1', kind: 'cover' },
+      { path: '/p2', kind: 'page' },
+      { path: '/c2', kind: 'cover' },
+    ]);
+    expect(seed).toEqual({
+      topic: 'Owls',
+      audience: 'kids',
+      designCount: 24,
+      market: 'market',
+      references: ['/c1', '/c2', '/p1', '/p2'],
+      coverReferences: 2,
+    });
   });
 });

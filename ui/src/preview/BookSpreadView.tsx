@@ -6,7 +6,7 @@ import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { useBackStep } from '../components/backStack';
 import { topmostModalPanel } from '../components/modal';
-import { isTypingTarget } from '../book/pages';
+import { isTypingTarget } from '../components/controls';
 import { LiveAreaGuide, PagePreview } from './PagePreview';
 import { pagesOf, pdfOf, trimOf, defaultBorder, type LiveBox } from './model';
 import { clampSpread, interiorSlots, lastSpread, spreadNumbers, spreadOfPage } from './spreads';

@@ -13,9 +13,9 @@ import {
   pageSide,
   printedPageNumber,
   printedPosition,
-  symmetricInkCrop,
 } from './geometry';
 import { borderOf, defaultBorder, pagesOf, trimOf, type BorderSpec, type LiveBox } from './model';
+import { symmetricInkCrop } from '../lib/printResolution';
 
 const pages = (n: number, skip: number[] = []) =>
   Array.from({ length: n }, (_, i) => ({ id: `p${i}`, name: `P${i}`, skipBlankAfter: skip.includes(i) }));

@@ -3,6 +3,7 @@
 // are inches from the trimmed page's top-left corner; 72 points to the inch.
 import { bounds } from '../api/generated/records';
 import type { Project } from '../api/types';
+import { symmetricInkCrop } from '../lib/printResolution';
 import { borderOf, pagesOf, pdfOf, type BorderSpec, type InkBox, type LiveBox, type Page, type PageMetrics, type Trim } from './model';
 
 export const minExtent = 0.01;
@@ -38,13 +39,6 @@ export interface ArtRect {
   topIn: number;
   widthIn: number;
   heightIn: number;
-}
-
-/** The crop of the whitespace trim: the same fraction off every side, the ink box's smallest margin. */
-export function symmetricInkCrop(ink: InkBox): InkBox {
-  const margins = [ink.x, ink.y, 1 - ink.x - ink.width, 1 - ink.y - ink.height];
-  const d = Math.max(0, Math.min(...margins));
-  return { x: d, y: d, width: 1 - 2 * d, height: 1 - 2 * d };
 }
 
 /** Half a print pixel (300 per inch): less than this past the window's edge is rounding, not a cut. */

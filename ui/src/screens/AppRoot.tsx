@@ -4,16 +4,17 @@ import { lazy, Suspense, useCallback, useEffect, useRef, useState } from 'react'
 import { BookLoading } from '../book/BookLoading';
 import { useBackStep } from '../components/backStack';
 import { useScreenFocus } from '../components/screenFocus';
-import { storageGet, storageRemove, storageSet } from '../lib/storage';
+import { storageGet, storageRemove, storageSet } from '../base/storage';
 import { BooksHome } from './BooksHome';
 import { JobsSheet } from './JobsSheet';
-import { rememberedScreen, screenStorageKey, screenToStore, type BookSeed, type Screen } from './screens';
+import { rememberedScreen, screenStorageKey, screenToStore, type Screen } from './screens';
+import type { BookSeed } from '../planning/brief';
 
 // The book screen's code is fetched as soon as the app starts, not when the
 // first book opens: waiting for it left the window an empty dark screen for a
 // moment after "Create" (the black flash). Until it is there, the book shows
 // the same "Loading book…" screen it shows while its document loads.
-const loadBookScreen = () => import('../book/BookScreen');
+const loadBookScreen = () => import('./BookScreen');
 const BookScreen = lazy(loadBookScreen);
 
 const home: Screen = { kind: 'projects' };

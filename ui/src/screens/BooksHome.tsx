@@ -2,7 +2,6 @@
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { BookOpen, ChevronLeft, ChevronRight, Palette, Search, Settings, Trash2 } from 'lucide-react';
 import { useT } from '../i18n/language';
-import { keyFor } from '../i18n/translate';
 import { api, errorText, platformInfo } from '../api/client';
 import type { Project, ProjectPage, ProjectSummary } from '../api/types';
 import { topmostModalPanel } from '../components/modal';
@@ -12,7 +11,8 @@ import { assetUrl } from '../lib/files';
 import { isDrawn, pagesOf } from '../preview/model';
 import { appVersion } from '../version';
 import { jobCompletedEvent } from './JobsSheet';
-import { AuthorsDialog, authorsChangedEvent } from './authors';
+import { AuthorsDialog, authorsChangedEvent } from '../authors/authors';
+import { ArtModeBadge } from '../book/ArtModeBadge';
 import { AiLogButton } from './ailog/AiLogSheet';
 import { EmptyBookDialog } from './EmptyBookDialog';
 import { BackupPanel } from './backup/BackupPanel';
@@ -21,22 +21,12 @@ import { announceCreated } from '../planning/created';
 import { briefSpec, defaultBrief, jsonOrNull } from '../planning/brief';
 import { pickBookPlan, pickBookZip } from '../lib/files';
 import { SkillButtons } from '../skills/SkillButtons';
-import type { BookSeed } from './screens';
+import type { BookSeed } from '../planning/brief';
 
 export const pageSize = 5;
 
 export function pageCountOf(total: number): number {
   return Math.max(1, Math.ceil(total / pageSize));
-}
-
-export function ArtModeBadge({ artMode, grayscaleInterior }: { artMode: string; grayscaleInterior: boolean }) {
-  const t = useT();
-  const tinted = artMode === 'color' && !grayscaleInterior;
-  return (
-    <span className={`badge ${tinted ? 'badge-sky' : 'badge-neutral'}`} title={t('colorBadge.title')}>
-      {grayscaleInterior ? t('colorBadge.edition') : t(keyFor('colorBadge.', artMode))}
-    </span>
-  );
 }
 
 export function BooksHome(props: {

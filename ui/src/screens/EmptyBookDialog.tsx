@@ -20,7 +20,7 @@ import {
 import { pickImages } from '../lib/files';
 import { pagesOf } from '../preview/model';
 import { traceImportedPages } from '../book/traceImported';
-import { AuthorPicker } from './authors';
+import { AuthorPicker } from '../authors/authors';
 import { importWarnings, preflightOf } from '../book/tabs/preflightModel';
 
 interface Form {

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { makeBookSeed, rememberedScreen, screenToStore } from './screens';
-import { clipAuthorName, pickerOptions } from './authors';
-import { newlyCompleted } from './JobsSheet';
+import { rememberedScreen, screenToStore } from './screens';
+import { newlyCompleted, stoppedJobKeys } from './JobsSheet';
 import { addPictures, shownFileName } from './EmptyBookDialog';
 import { pageCountOf } from './BooksHome';
 import { toastLifetime } from '../components/toast';
@@ -20,43 +19,6 @@ describe('remembered screen', () => {
   it('stores only a book screen, kind first and without blanks', () => {
     expect(screenToStore({ kind: 'project', id: 'b1' })).toBe('{"kind":"project","id":"b1"}');
     expect(screenToStore({ kind: 'settings' })).toBeNull();
-  });
-});
-
-describe('makeBookSeed', () => {
-  it('puts cover references first and fills the defaults', () => {
-    const seed = makeBookSeed({ title: 'Owls', audience: 'kids', designCount: 0 }, 'market', [
-      { path: '/p1', kind: 'page' },
-      { path: '/c1', kind: 'cover' },
-      { path: '/p2', kind: 'page' },
-      { path: '/c2', kind: 'cover' },
-    ]);
-    expect(seed).toEqual({
-      topic: 'Owls',
-      audience: 'kids',
-      designCount: 24,
-      market: 'market',
-      references: ['/c1', '/c2', '/p1', '/p2'],
-      coverReferences: 2,
-    });
-  });
-});
-
-describe('author picker options', () => {
-  const authors = [
-    { id: '1', name: 'Anna', bookCount: 2 },
-    { id: '2', name: 'Bob', bookCount: 0 },
-  ];
-  it.each([
-    ['', ['Anna', 'Bob'], false],
-    ['ANNA', ['Anna'], false],
-    ['  anna ', ['Anna'], false],
-    ['Ann', ['Anna'], true],
-    ['Zed', [], true],
-  ])('%j', (query, names, offerCreate) => {
-    const options = pickerOptions(authors, query);
-    expect(options.matches.map((a) => a.name)).toEqual(names);
-    expect(options.offerCreate).toBe(offerCreate);
   });
 });
 
@@ -95,12 +57,15 @@ describe('toast lifetimes', () => {
   ] as const)('%j', (toast, ms) => expect(toastLifetime(toast)).toBe(ms));
 });
 
-describe('author name limit', () => {
-  it('counts characters, not UTF-16 units', () => {
-    const emoji = '😀'.repeat(100);
-    expect(clipAuthorName(emoji)).toBe(emoji);
-    expect(clipAuthorName(emoji + '😀')).toBe(emoji);
-    expect(clipAuthorName('a'.repeat(101))).toBe('a'.repeat(100));
-    expect(clipAuthorName('Mira')).toBe('Mira');
+describe('stoppedJobKeys', () => {
+  it('keys failed and interrupted jobs by their last change, so a job failing again after a retry counts anew', () => {
+    const first = stoppedJobKeys([
+      { id: 'a', status: 'failed', updatedAt: 't1' },
+      { id: 'b', status: 'completed', updatedAt: 't1' },
+      { id: 'c', status: 'interrupted', updatedAt: 't1' },
+    ]);
+    expect(first).toEqual(['a t1', 'c t1']);
+    const again = stoppedJobKeys([{ id: 'a', status: 'failed', updatedAt: 't2' }]);
+    expect(first).not.toContain(again[0]);
   });
 });

@@ -24,32 +24,3 @@ export function rememberedScreen(stored: string | null): Screen {
 export function screenToStore(screen: Screen): string | null {
   return screen.kind === 'project' ? JSON.stringify({ kind: 'project', id: screen.id }) : null;
 }
-
-export interface BookSeed {
-  topic: string;
-  audience: string;
-  designCount: number;
-  market: string;
-  references: string[];
-  coverReferences: number;
-}
-
-export interface SeedIdea {
-  topic?: string;
-  title?: string;
-  audience?: string;
-  designCount?: number;
-}
-
-export function makeBookSeed(idea: SeedIdea, market: string, references: readonly { path: string; kind: string }[] = []): BookSeed {
-  const covers = references.filter((r) => r.kind === 'cover').map((r) => r.path);
-  const others = references.filter((r) => r.kind !== 'cover').map((r) => r.path);
-  return {
-    topic: idea.topic || idea.title || '',
-    audience: idea.audience ?? '',
-    designCount: (idea.designCount ?? 0) > 0 ? idea.designCount! : 24,
-    market,
-    references: [...covers, ...others],
-    coverReferences: covers.length,
-  };
-}

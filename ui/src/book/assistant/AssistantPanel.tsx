@@ -3,16 +3,14 @@
 // spends money on drawing beyond what was allowed. Each turn has its own id,
 // by which this panel stops it and answers its questions: a turn still
 // running for another book (its panel closed) is never touched from here.
-import { useCallback, useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
+import { useEffect, useState, type ReactNode } from 'react';
 import { Brush, Check, Copy, Eye, Globe, ListChecks, LoaderCircle, MessageSquarePlus, Pencil, Trash2, Undo2, X } from 'lucide-react';
-import { api, errorText, platformInfo } from '../../api/client';
-import { listenBookAgentNote, listenBookAgentSpend, listenBookAgentStep } from '../../api/bridge';
-import type { Powers, ToolInfo } from '../../api/commands';
-import type { AgentMessage, AgentSessionSummary, AgentSpendQuestion, AgentStep } from '../../api/generated/records';
+import { platformInfo } from '../../api/client';
+import type { Powers } from '../../api/commands';
+import type { AgentMessage, AgentStep } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
 import { Button, Notice, textDirection } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
-import { useToast } from '../../components/toast';
 import { copyText } from '../../lib/files';
 import type { BookDocumentStore } from '../store';
 import {
@@ -24,19 +22,16 @@ import {
   gaugeBar,
   gaugePercent,
   miniMarkdown,
-  pendingUserMessage,
   seconds,
   shownArgs,
   type Span,
 } from './logic';
-import { groupSteps, mergeStep } from '../../lib/toolSteps';
+import { groupSteps } from '../../lib/toolSteps';
 import { ToolAbout, ToolName } from './toolWords';
+import { useAssistantTurn, useConversations, useToolList } from './useAssistant';
 import './assistant.css';
 
 const thousands = (n: number) => n.toLocaleString('en-US');
-
-// 128 random bits as hex: getRandomValues works where randomUUID needs a secure page.
-const newTurnId = () => Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
 
 export function AssistantPanel(props: {
   store: BookDocumentStore;
@@ -45,202 +40,15 @@ export function AssistantPanel(props: {
   onClose: () => void;
 }) {
   const t = useT();
-  const toast = useToast();
   const { store, powers } = props;
-  const bookId = store.id;
-  const [sessions, setSessions] = useState<AgentSessionSummary[]>([]);
-  const [sessionId, setSessionId] = useState<string | null>(null);
-  const [messages, setMessages] = useState<AgentMessage[]>([]);
-  const [contextWindow, setContextWindow] = useState(0);
-  const [model, setModel] = useState('');
-  const [input, setInput] = useState('');
-  const [working, setWorking] = useState(false);
-  const [stopping, setStopping] = useState(false);
-  const [sessionListOpen, setSessionListOpen] = useState(false);
-  const [liveSteps, setLiveSteps] = useState<AgentStep[]>([]);
-  const [note, setNote] = useState('');
-  const [tools, setTools] = useState<ToolInfo[] | null>(null);
-  const [question, setQuestion] = useState<AgentSpendQuestion | null>(null);
-  const [renaming, setRenaming] = useState<{ id: string; title: string } | null>(null);
-  // Answers that arrive after the book changed are dropped.
-  const currentBook = useRef(bookId);
-  currentBook.current = bookId;
-  const openQuestion = useRef<AgentSpendQuestion | null>(null);
-  openQuestion.current = question;
-  // The id of this panel's running turn.
-  const turn = useRef<string | null>(null);
-  const listEnd = useRef<HTMLDivElement>(null);
-
-  const fail = useCallback((error: unknown) => toast.error(errorText(error)), [toast]);
-
-  const openSession = useCallback(
-    async (id: string) => {
-      const book = bookId;
-      const history = await api.bookAgentHistory(book, id);
-      if (currentBook.current !== book) return;
-      setSessionId(history.id);
-      setMessages(history.messages);
-      setContextWindow(history.contextWindow);
-      setModel(history.model);
-      setSessionListOpen(false);
-    },
-    [bookId],
-  );
-
-  const startNew = useCallback(async () => {
-    const book = bookId;
-    const made = await api.bookAgentNewSession(book);
-    const rows = await api.bookAgentSessions(book);
-    if (currentBook.current !== book) return;
-    setSessions(rows);
-    setSessionId(made.id);
-    setMessages([]);
-    setContextWindow(made.contextWindow);
-    setModel(made.model);
-    setSessionListOpen(false);
-  }, [bookId]);
-
-  useEffect(() => {
-    setSessions([]);
-    setSessionId(null);
-    setMessages([]);
-    void (async () => {
-      try {
-        const rows = await api.bookAgentSessions(bookId);
-        if (currentBook.current !== bookId) return;
-        setSessions(rows);
-        if (rows.length > 0) await openSession(rows[0].id);
-        else await startNew();
-      } catch (error) {
-        fail(error);
-      }
-    })();
-  }, [bookId, openSession, startNew, fail]);
-
-  useEffect(() => {
-    const stops = [
-      listenBookAgentStep<AgentStep>((step) => setLiveSteps((steps) => mergeStep(steps, step))),
-      listenBookAgentNote<string>((text) => setNote(text)),
-      listenBookAgentSpend<AgentSpendQuestion>((asked) => {
-        if (asked.turnId === turn.current) setQuestion(asked);
-      }),
-    ];
-    return () => {
-      for (const stop of stops) void stop.then((unlisten) => unlisten());
-      // Nobody is left to answer: the turn is told no rather than left waiting.
-      const asked = openQuestion.current;
-      if (asked) void api.bookAgentConfirm(asked.id, false).catch(() => undefined);
-    };
-  }, []);
-
-  useEffect(() => {
-    listEnd.current?.scrollIntoView?.({ behavior: 'smooth', block: 'end' });
-  }, [messages.length, liveSteps.length, note, working]);
-
-  const refresh = async (id: string) => {
-    try {
-      const history = await api.bookAgentHistory(bookId, id);
-      if (currentBook.current !== bookId) return;
-      setMessages(history.messages);
-      setContextWindow(history.contextWindow);
-      setSessions(await api.bookAgentSessions(bookId));
-    } catch (error) {
-      fail(error);
-    }
-  };
-
-  const send = async (raw: string) => {
-    const text = raw.trim();
-    if (!text || !sessionId || working) return;
-    setInput('');
-    setLiveSteps([]);
-    setNote('');
-    setWorking(true);
-    setStopping(false);
-    setMessages((list) => [...list, pendingUserMessage(text, Date.now())]);
-    const turnId = newTurnId();
-    turn.current = turnId;
-    try {
-      await store.flush();
-      const reply = await api.bookAgentChat(bookId, sessionId, text, powers, turnId);
-      await store.replace(reply.project);
-      setContextWindow(reply.contextWindow);
-    } catch (error) {
-      fail(error);
-    }
-    turn.current = null;
-    setWorking(false);
-    setStopping(false);
-    setNote('');
-    setLiveSteps([]);
-    setQuestion(null);
-    await refresh(sessionId);
-  };
-
-  const stop = () => {
-    const turnId = turn.current;
-    if (stopping || !turnId) return;
-    setStopping(true);
-    void api.stopBookAgent(turnId).catch(() => undefined);
-  };
-
-  const answer = (allow: boolean) => {
-    if (!question) return;
-    const asked = question;
-    setQuestion(null);
-    api.bookAgentConfirm(asked.id, allow).catch(fail);
-  };
-
-  const undo = async (messageId: string) => {
-    if (!sessionId) return;
-    try {
-      await store.replace(await api.bookAgentUndo(bookId, sessionId, messageId));
-      toast.ok(t('assistant.undone'));
-    } catch (error) {
-      fail(error);
-    }
-    await refresh(sessionId);
-  };
-
-  const remove = async (id: string) => {
-    try {
-      const rows = await api.bookAgentDeleteSession(bookId, id);
-      setSessions(rows);
-      if (id !== sessionId) return;
-      if (rows.length > 0) await openSession(rows[0].id);
-      else await startNew();
-    } catch (error) {
-      fail(error);
-    }
-  };
-
-  const rename = async () => {
-    if (!renaming) return;
-    const { id, title } = renaming;
-    setRenaming(null);
-    try {
-      setSessions(await api.bookAgentRenameSession(bookId, id, title));
-    } catch (error) {
-      fail(error);
-    }
-  };
-
-  const showTools = async () => {
-    try {
-      setTools(await api.bookAgentTools(powers));
-    } catch (error) {
-      fail(error);
-    }
-  };
+  const conversations = useConversations(store.id);
+  const { sessions, sessionId, messages, contextWindow, model, renaming, setRenaming } = conversations;
+  const { input, setInput, working, stopping, liveSteps, note, question, listEnd, send, stop, answer, undo, onComposerKey } =
+    useAssistantTurn(store, powers, conversations);
+  const { tools, showTools, hideTools } = useToolList(powers);
 
   const used = contextUsed(messages);
   const ratio = contextRatio(used, contextWindow);
-  const open = sessions.find((s) => s.id === sessionId);
-  const onKey = (e: KeyboardEvent<HTMLTextAreaElement>) => {
-    if (e.key !== 'Enter' || e.shiftKey || e.nativeEvent.isComposing) return;
-    e.preventDefault();
-    void send(input);
-  };
   const chip = (key: keyof Powers, icon: ReactNode) => (
     <button
       type="button"
@@ -271,7 +79,7 @@ export function AssistantPanel(props: {
           disabled={working}
           ariaLabel={t('assistant.newConversationTitle')}
           title={t('assistant.newConversationTitle')}
-          onClick={() => void startNew().catch(fail)}
+          onClick={conversations.startNew}
         >
           <MessageSquarePlus size={16} aria-hidden />
         </Button>
@@ -285,16 +93,16 @@ export function AssistantPanel(props: {
           type="button"
           className="conversation-switch"
           title={t('assistant.switchConversation')}
-          aria-expanded={sessionListOpen}
-          onClick={() => setSessionListOpen((shown) => !shown)}
+          aria-expanded={conversations.listOpen}
+          onClick={() => conversations.setListOpen((shown) => !shown)}
         >
-          <bdi>{open?.title || t('assistant.newChat')}</bdi>
+          <bdi>{conversations.open?.title || t('assistant.newChat')}</bdi>
           {sessions.length > 1 && <span className="hint">{t('assistant.chatCount', { count: sessions.length })}</span>}
         </button>
         <ContextGauge used={used} window={contextWindow} model={model} />
       </div>
 
-      {sessionListOpen && (
+      {conversations.listOpen && (
         <ul className="conversation-list">
           {sessions.map((row) => (
             <li key={row.id} className={row.id === sessionId ? 'selected' : undefined}>
@@ -307,13 +115,13 @@ export function AssistantPanel(props: {
                   value={renaming.title}
                   onChange={(e) => setRenaming({ id: row.id, title: e.target.value })}
                   onKeyDown={(e) => {
-                    if (e.key === 'Enter') void rename();
+                    if (e.key === 'Enter') void conversations.rename();
                     else if (e.key === 'Escape') setRenaming(null);
                   }}
-                  onBlur={() => void rename()}
+                  onBlur={() => void conversations.rename()}
                 />
               ) : (
-                <button type="button" className="conversation-open" onClick={() => void openSession(row.id).catch(fail)}>
+                <button type="button" className="conversation-open" onClick={() => conversations.show(row.id)}>
                   <bdi className="conversation-title">{row.title || t('assistant.newChat')}</bdi>
                   <span className="hint">
                     {t('assistant.exchanges', { count: exchanges(row.messages) })}
@@ -337,14 +145,14 @@ export function AssistantPanel(props: {
                 className="icon-btn row-action"
                 aria-label={t('assistant.deleteConversation')}
                 title={t('assistant.deleteConversation')}
-                onClick={() => void remove(row.id)}
+                onClick={() => void conversations.remove(row.id)}
               >
                 <Trash2 size={14} aria-hidden />
               </button>
             </li>
           ))}
           <li>
-            <button type="button" className="conversation-open" disabled={working} onClick={() => void startNew().catch(fail)}>
+            <button type="button" className="conversation-open" disabled={working} onClick={conversations.startNew}>
               {t('assistant.newConversation')}
             </button>
           </li>
@@ -409,7 +217,7 @@ export function AssistantPanel(props: {
               .flatMap((part, i) =>
                 i
                   ? [
-                      <button key={i} type="button" className="link-btn" onClick={() => void startNew().catch(fail)}>
+                      <button key={i} type="button" className="link-btn" onClick={conversations.startNew}>
                         {t('assistant.startNewOne')}
                       </button>,
                       part,
@@ -427,7 +235,7 @@ export function AssistantPanel(props: {
           disabled={working}
           value={input}
           onChange={(e) => setInput(e.target.value)}
-          onKeyDown={onKey}
+          onKeyDown={onComposerKey}
         />
         <div className="row">
           <span className="hint grow">{working ? t('assistant.enterDisabled') : t('assistant.enterHint')}</span>
@@ -447,7 +255,7 @@ export function AssistantPanel(props: {
         open={tools !== null}
         title={t('assistant.abilitiesSheetTitle')}
         description={t('assistant.abilitiesSheetDescription')}
-        onClose={() => setTools(null)}
+        onClose={hideTools}
       >
         {tools && !tools.some((tool) => tool.effect === 'costly') && <Notice>{t('assistant.nothingSpends')}</Notice>}
         <ul className="tool-list">

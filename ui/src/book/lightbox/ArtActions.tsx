@@ -2,18 +2,11 @@
 // title, drawing, choosing, pasting, copying and describing a picture, refining
 // the drawing with style references, switching between the drawing's candidates
 // and earlier drawings, its status and tools, and the print target.
-import { useEffect, useRef, useState } from 'react';
 import { ChevronDown, ChevronRight, LoaderCircle } from 'lucide-react';
 import { useT } from '../../i18n/language';
-import { api, cancelJob, errorText, isActiveJob, pageDrawingCommands } from '../../api/client';
-import { useJobSnapshot } from '../../api/useJobs';
-import type { ComposedPrompt } from '../../api/commands';
 import type { Project } from '../../api/types';
-import { useToast } from '../../components/toast';
 import { Button, Switch, TextArea } from '../../components/controls';
 import { PromptCopyButton } from '../../components/PromptCopyButton';
-import { pickImages } from '../../lib/files';
-import { useSettingsView } from '../../lib/settingsView';
 import { isDrawn, type Page, type PageStatus } from '../../preview/model';
 import type { PicturesMap } from '../../preview/support';
 import type { BookDocumentStore } from '../store';
@@ -21,9 +14,9 @@ import { candidateNumber, doneReferences, drawBlocker } from './art';
 import { OutsideEditButton, type EditWatchHandle } from './OutsideEdit';
 import { DrawingChecksLine, PageTitleSection, PrintTarget, RemoveConfirm, StatusTools } from './PageSections';
 import { VersionsStrip } from './VersionsStrip';
+import { useArtActions, type ArtBusy } from './useArtActions';
 import './lightbox.css';
 
-export type ArtBusy = 'generate' | 'refine' | 'replace' | 'copy' | 'paste' | 'describe' | 'edit' | 'duplicate';
 type ArtPage = Page & { candidates?: string[]; hasText?: boolean };
 
 export function ArtActions(props: {
@@ -43,146 +36,34 @@ export function ArtActions(props: {
   onClose: () => void;
 }) {
   const t = useT();
-  const toast = useToast();
   const { store, page, busy } = props;
   const art = page as ArtPage;
-  const { settings } = useSettingsView();
-  const imageReady = settings?.imageReady === true;
-  const visionReady = settings?.visionReady === true;
-  const [composed, setComposed] = useState<ComposedPrompt | null>(null);
-  const [confirmRemove, setConfirmRemove] = useState(false);
-  const [instruction, setInstruction] = useState('');
-  const [references, setReferences] = useState<string[]>([]);
-  const [pickerOpen, setPickerOpen] = useState(false);
-  const [switching, setSwitching] = useState(false);
-  const [revision, setRevision] = useState(store.revision);
+  const {
+    imageReady,
+    visionReady,
+    composed,
+    drawingJob,
+    stopDrawing,
+    generate,
+    choosePicture,
+    copyImage,
+    paste,
+    describe,
+    instruction,
+    setInstruction,
+    references,
+    setReferences,
+    pickerOpen,
+    setPickerOpen,
+    refine,
+    switching,
+    choose,
+    duplicate,
+    confirmRemove,
+    setConfirmRemove,
+    remove,
+  } = useArtActions(props);
   const drawn = isDrawn(page);
-
-  // The store's revision, settled for a moment before the prompt is composed again.
-  useEffect(() => {
-    const timer = window.setTimeout(() => setRevision(store.revision), 220);
-    return () => window.clearTimeout(timer);
-  }, [store.revision]);
-  useEffect(() => {
-    let live = true;
-    api
-      .composePrompt(store.id, page.id)
-      .then((c) => live && setComposed(c))
-      .catch(() => live && setComposed(null));
-    return () => {
-      live = false;
-    };
-  }, [store.id, page.id, revision]);
-
-  // The drawing of this page that runs now (started here, by a batch or by the assistant): Stop is offered
-  // where it was started, not only in the jobs sheet.
-  const drawingJob = useJobSnapshot().jobs.find(
-    (j) => j.projectId === store.id && j.pageId === page.id && pageDrawingCommands.has(j.command) && isActiveJob(j),
-  );
-  const stopAsked = useRef(false);
-  const stopDrawing = async (id: string) => {
-    stopAsked.current = true;
-    try {
-      await cancelJob(id);
-    } catch (e) {
-      toast.error(errorText(e));
-    }
-  };
-
-  const act = async (kind: ArtBusy, run: () => Promise<Project | null>, done: string) => {
-    props.setBusy(kind);
-    stopAsked.current = false;
-    try {
-      const doc = await run();
-      if (doc) await store.replace(doc);
-      toast.ok(done);
-      return true;
-    } catch (e) {
-      // A stop the user asked for is told as what became of the drawing, not as a failure.
-      if (stopAsked.current) {
-        toast.warn(errorText(e));
-        await store.refresh();
-      } else toast.error(errorText(e));
-      return false;
-    } finally {
-      props.setBusy(null);
-    }
-  };
-
-  const generate = () =>
-    act(
-      'generate',
-      async () => {
-        await store.flush();
-        return api.generatePageImage(store.id, page.id);
-      },
-      t('lightbox.generated'),
-    );
-  const choosePicture = async () => {
-    let picked: string[];
-    try {
-      picked = await pickImages(false);
-    } catch (e) {
-      toast.error(errorText(e));
-      return;
-    }
-    if (picked.length === 0) return;
-    await act('replace', () => api.replacePageArt(store.id, page.id, picked[0]), t('lightbox.replaced'));
-  };
-  const refine = async () => {
-    const text = instruction.trim();
-    if (text === '') return;
-    const ok = await act(
-      'refine',
-      async () => {
-        await store.flush();
-        return api.refinePageImage(store.id, page.id, text, references);
-      },
-      t('lightbox.refined'),
-    );
-    if (ok) setInstruction('');
-  };
-  const choose = async (file: string) => {
-    setSwitching(true);
-    try {
-      await store.replace(await api.choosePageCandidate(store.id, page.id, file));
-    } catch (e) {
-      toast.error(errorText(e));
-    } finally {
-      setSwitching(false);
-    }
-  };
-
-  const duplicate = () =>
-    act(
-      'duplicate',
-      async () => {
-        await store.flush();
-        return api.duplicatePage(store.id, page.id);
-      },
-      t('lightbox.duplicated'),
-    );
-  const undoRemove = async (pageId: string) => {
-    try {
-      await store.flush();
-      await store.replace(await api.restorePage(store.id, pageId));
-    } catch (e) {
-      toast.error(errorText(e));
-    }
-  };
-  const remove = async () => {
-    setConfirmRemove(false);
-    const { id, name } = page;
-    try {
-      await store.flush();
-      const answer = await api.removePage(store.id, id);
-      props.onClose();
-      await store.replace(answer);
-      toast.ok(t('pages.removed', { name }), { label: t('common.undo'), run: () => void undoRemove(id) });
-    } catch (e) {
-      toast.error(errorText(e));
-    }
-  };
   const patch = (change: (p: Page) => void) => props.onPatchPage(page.id, change);
 
   const blocker = drawBlocker(imageReady, page.prompt);
@@ -251,33 +132,18 @@ export function ArtActions(props: {
           busy={busy === 'copy'}
           disabled={locked || (props.view === 'original' && !drawn)}
           title={props.view === 'original' ? t('lightbox.copyOriginalTitle') : t('lightbox.copyPageTitle')}
-          onClick={() =>
-            void act(
-              'copy',
-              async () => {
-                await store.flush();
-                await api.copyPageImage(store.id, page.id, props.view === 'original');
-                return null;
-              },
-              t('lightbox.imageCopied'),
-            )
-          }
+          onClick={() => void copyImage()}
         >
           {t('lightbox.copyImage')}
         </Button>
-        <Button
-          busy={busy === 'paste'}
-          disabled={locked}
-          title={t('lightbox.pastePictureTitle')}
-          onClick={() => void act('paste', () => api.pastePageArt(store.id, page.id), t('lightbox.pasted'))}
-        >
+        <Button busy={busy === 'paste'} disabled={locked} title={t('lightbox.pastePictureTitle')} onClick={() => void paste()}>
           {t('pages.pastePicture')}
         </Button>
         <Button
           busy={busy === 'describe'}
           disabled={locked || !visionReady || !drawn}
           title={!visionReady ? t('lightbox.addApiKey') : !drawn ? t('lightbox.noArtworkToRead') : t('lightbox.describeTitle')}
-          onClick={() => void act('describe', () => api.describePage(store.id, page.id), t('lightbox.described'))}
+          onClick={() => void describe()}
         >
           {t('lightbox.describe')}
         </Button>

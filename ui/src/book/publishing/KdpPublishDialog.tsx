@@ -2,200 +2,35 @@
 // again by the back end, the categories repaired against the current catalogue,
 // the AI disclosure the back end will give, and the run that refreshes stale
 // PDFs as jobs before handing the book to the browser helper.
-import { useEffect, useRef, useState } from 'react';
 import { Rocket } from 'lucide-react';
-import { activeBookJobs, api, errorText } from '../../api/client';
-import { useJobSnapshot } from '../../api/useJobs';
-import type { AiDisclosure } from '../../api/commands';
-import type { Publishing } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
-import { useToast } from '../../components/toast';
 import { Button, Notice, ProgressBar } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
-import { AuthorPicker } from '../../screens/authors';
-import { loadCategoryList, type CategoryRecord } from '../../data/planData';
-import { openUrl } from '../../lib/files';
-import { useStoreState } from '../useStore';
+import { AuthorPicker } from '../../authors/authors';
 import type { BookDocumentStore } from '../store';
 import { CategoryPicker } from './CategoryPicker';
-import {
-  directPublication,
-  disclosedRows,
-  kdpLanguages,
-  kdpTermsAddress,
-  listingLimits,
-  pdfCurrent,
-  publishingJob,
-  relayAvailable,
-  runBlockers,
-  selectedCategories,
-  unsupportedCategories,
-  type Blocker,
-} from './publishingModel';
+import { kdpLanguages, listingLimits } from './publishingModel';
+import { useKdpPublishing } from './useKdpPublishing';
 
 /** `onSetUpHelper` opens the browser-helper sheet, which the sheet links to. */
 export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelper: () => void }) {
   const t = useT();
-  const toast = useToast();
-  const { store } = props;
-  useStoreState(store);
-  useJobSnapshot();
-  const [open, setOpen] = useState(false);
-  const [relay, setRelay] = useState(false);
-  const [fixing, setFixing] = useState(false);
-  const [publishing, setPublishing] = useState(false);
-  const [agreed, setAgreed] = useState(false);
-  const [status, setStatus] = useState('');
-  const [search, setSearch] = useState('');
-  const [catalogue, setCatalogue] = useState<CategoryRecord[] | null>(null);
-  const [loadError, setLoadError] = useState('');
-  const [disclosure, setDisclosure] = useState<AiDisclosure | string | null>(null);
-  const id = store.id;
-  const stamp = store.saved?.updatedAt;
-
-  // Another book's sheet starts without this one's agreement and status.
-  const shownBook = useRef(id);
-  useEffect(() => {
-    if (shownBook.current === id) return;
-    shownBook.current = id;
-    setAgreed(false);
-    setStatus('');
-  }, [id]);
-
-  useEffect(() => {
-    if (!open) return;
-    let current = true;
-    setLoadError('');
-    setCatalogue(null);
-    loadCategoryList().then(
-      (list) => current && setCatalogue(list),
-      () => current && setLoadError(t('kdpPublish.categoriesLoadError')),
-    );
-    api.loadSettings().then(
-      (view) => current && setRelay(relayAvailable(view)),
-      () => current && setRelay(false),
-    );
-    return () => void (current = false);
-    // The catalogue and the relay are read again at each opening only.
-    // eslint-disable-next-line react-hooks/exhaustive-deps
-  }, [open]);
-
-  // What the back end will disclose follows the stored book's pages and log.
-  useEffect(() => {
-    if (!open) return;
-    let current = true;
-    api.kdpAiDisclosure(id).then(
-      (answer) => current && setDisclosure(answer),
-      (error) => current && setDisclosure(errorText(error)),
-    );
-    return () => void (current = false);
-  }, [open, id, stamp]);
-
-  const book = store.project;
-  if (!book) return null;
-  const answers = book.publishing;
-  const direct = directPublication(answers);
-  const selected = selectedCategories(book.listing);
-  const state = { selected, catalogue, loadError };
-  const unsupported = unsupportedCategories(selected, catalogue);
-  const blockers = runBlockers(book, state, agreed);
-  const job = publishingJob(activeBookJobs(id));
-  const busy = fixing || publishing || job !== null;
-  const text = (b: Blocker) => ('key' in b ? t(b.key) : b.text);
-
-  const setAnswers = (change: Partial<Publishing>) => {
-    store.patch((d) => void (d.publishing = { ...d.publishing, ...change }));
-    setAgreed(false);
-  };
-  const setCategories = (list: readonly string[]) => {
-    store.patch((d) => void (d.listing = { ...d.listing, categories: list.filter((c) => c.trim() !== '') }));
-    setAgreed(false);
-    setStatus('');
-  };
-
-  const fail = (error: unknown) => {
-    const message = errorText(error);
-    setStatus(message);
-    toast.error(message);
-  };
-
-  const fix = async () => {
-    if (busy) return;
-    setFixing(true);
-    setAgreed(false);
-    setStatus(t('kdpPublish.fixing'));
-    try {
-      await store.flush();
-      const updated = await api.fixKdpCategories(id);
-      await store.refresh();
-      const count = updated.listing.categories.length;
-      setStatus(
-        [
-          t('kdpPublish.updated', { count }),
-          count < listingLimits.categories ? t('kdpPublish.fewerThanThree') : '',
-          t('kdpPublish.reviewSelection'),
-        ]
-          .filter(Boolean)
-          .join(' '),
-      );
-    } catch (error) {
-      fail(error);
-    } finally {
-      setFixing(false);
-    }
-  };
-
-  const run = async () => {
-    if (busy) return;
-    if (blockers.length > 0) {
-      toast.error(blockers.map(text).join(' '));
-      return;
-    }
-    const authorized = direct && agreed;
-    setPublishing(true);
-    try {
-      await store.flush();
-      setStatus(t('kdpPublish.checkingPdfs'));
-      const [interior, cover] = await api.exportStatus(id);
-      if (!pdfCurrent(interior)) {
-        setStatus(t('kdpPublish.generatingInterior'));
-        await api.exportInterior(id, null, false);
-      }
-      if (!pdfCurrent(cover)) {
-        setStatus(t('kdpPublish.generatingCover'));
-        await api.exportCover(id, null);
-      }
-      setStatus(t('kdpPublish.sending'));
-      await api.startKdpPublishing(id, authorized);
-      setStatus(t('kdpPublish.opened'));
-      setAgreed(false);
-      await store.refresh();
-    } catch (error) {
-      fail(error);
-    } finally {
-      setPublishing(false);
-    }
-  };
-
-  const rows = disclosure !== null && typeof disclosure !== 'string' ? disclosedRows(disclosure) : null;
+  const sheet = useKdpPublishing(props.store);
+  if (!sheet) return null;
+  const { book, answers, direct, selected, unsupported, blockers, job, busy, text, relay, catalogue, loadError, disclosure, rows } = sheet;
+  const id = props.store.id;
 
   return (
     <>
-      <Button
-        variant="primary"
-        onClick={() => {
-          setAgreed(false);
-          setOpen(true);
-        }}
-      >
+      <Button variant="primary" onClick={sheet.openSheet}>
         <Rocket size={14} aria-hidden />
         {t('kdpPublish.open')}
       </Button>
       <Sheet
-        open={open}
+        open={sheet.open}
         title={t('kdpPublish.title')}
         description={<span dir="auto">{book.name}</span>}
-        onClose={() => setOpen(false)}
+        onClose={sheet.close}
         footer={
           <div className="publish-footer">
             {blockers.length > 0 && (
@@ -208,7 +43,7 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
                 </ul>
               </div>
             )}
-            <Button variant="primary" busy={busy} disabled={blockers.length > 0} onClick={() => void run()}>
+            <Button variant="primary" busy={busy} disabled={blockers.length > 0} onClick={() => void sheet.run()}>
               {t(direct ? 'kdpPublish.publish' : 'kdpPublish.prepare')}
             </Button>
           </div>
@@ -230,7 +65,7 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
               </ul>
               <p>{t(relay ? 'kdpPublish.fixOrRemove' : 'kdpPublish.removeOrSetUp')}</p>
               {relay && (
-                <Button busy={fixing} onClick={() => void fix()}>
+                <Button busy={sheet.fixing} onClick={() => void sheet.fix()}>
                   {t('kdpPublish.fixWithCindral')}
                 </Button>
               )}
@@ -239,23 +74,12 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
 
           <div className="publish-field">
             <div className="publish-label">{t('kdpPublish.author')}</div>
-            <AuthorPicker
-              value={book.authorId ?? null}
-              name={book.author}
-              disabled={busy}
-              onChange={(author) => {
-                store.patch((d) => {
-                  d.authorId = author?.id ?? null;
-                  d.author = author?.name ?? '';
-                });
-                setAgreed(false);
-              }}
-            />
+            <AuthorPicker value={book.authorId ?? null} name={book.author} disabled={busy} onChange={sheet.setAuthor} />
           </div>
           <div className="publish-pair">
             <label className="publish-field">
               <span className="publish-label">{t('kdpPublish.language')}</span>
-              <select className="input select" value={answers.language} onChange={(e) => setAnswers({ language: e.target.value })}>
+              <select className="input select" value={answers.language} onChange={(e) => sheet.setAnswers({ language: e.target.value })}>
                 {kdpLanguages.map(({ value, text }) => (
                   <option key={value} value={value}>
                     {text}
@@ -265,7 +89,7 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
             </label>
             <label className="publish-field">
               <span className="publish-label">{t('kdpPublish.finish')}</span>
-              <select className="input select" value={answers.finish} onChange={(e) => setAnswers({ finish: e.target.value })}>
+              <select className="input select" value={answers.finish} onChange={(e) => sheet.setAnswers({ finish: e.target.value })}>
                 <option value="matte">{t('kdpPublish.matte')}</option>
                 <option value="glossy">{t('kdpPublish.glossy')}</option>
               </select>
@@ -275,14 +99,14 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
           <section className="publish-section" aria-label={t('kdpPublish.classification')}>
             <h3>{t('kdpPublish.bookType')}</h3>
             <label className="publish-check">
-              <input type="checkbox" checked={answers.lowContent} onChange={(e) => setAnswers({ lowContent: e.target.checked })} />
+              <input type="checkbox" checked={answers.lowContent} onChange={(e) => sheet.setAnswers({ lowContent: e.target.checked })} />
               <span>
                 {t('kdpPublish.lowContent')}
                 <span className="hint">{t('kdpPublish.lowContentHint')}</span>
               </span>
             </label>
             <label className="publish-check">
-              <input type="checkbox" checked={answers.largePrint} onChange={(e) => setAnswers({ largePrint: e.target.checked })} />
+              <input type="checkbox" checked={answers.largePrint} onChange={(e) => sheet.setAnswers({ largePrint: e.target.checked })} />
               <span>
                 {t('kdpPublish.largePrint')}
                 <span className="hint">{t('kdpPublish.largePrintHint')}</span>
@@ -300,7 +124,7 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
                 </span>
               </h3>
               {selected.length > 0 && (
-                <Button size="sm" variant="ghost" onClick={() => setCategories([])}>
+                <Button size="sm" variant="ghost" onClick={() => sheet.setCategories([])}>
                   {t('kdpPublish.clearCategories')}
                 </Button>
               )}
@@ -309,9 +133,9 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
               selected={selected}
               catalogue={catalogue}
               loadError={loadError}
-              search={search}
-              onSearch={setSearch}
-              onChange={setCategories}
+              search={sheet.search}
+              onSearch={sheet.setSearch}
+              onChange={sheet.setCategories}
             />
           </section>
 
@@ -348,14 +172,24 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
           <section className="publish-section" aria-label={t('kdpPublish.howToFinish')}>
             <h3>{t('kdpPublish.howToFinish')}</h3>
             <label className="publish-check">
-              <input type="radio" name="kdp-completion" checked={!direct} onChange={() => setAnswers({ completion: 'stop-at-pricing' })} />
+              <input
+                type="radio"
+                name="kdp-completion"
+                checked={!direct}
+                onChange={() => sheet.setAnswers({ completion: 'stop-at-pricing' })}
+              />
               <span>
                 {t('kdpPublish.stopAtPricing')}
                 <span className="hint">{t('kdpPublish.stopAtPricingHint')}</span>
               </span>
             </label>
             <label className="publish-check">
-              <input type="radio" name="kdp-completion" checked={direct} onChange={() => setAnswers({ completion: 'publish-directly' })} />
+              <input
+                type="radio"
+                name="kdp-completion"
+                checked={direct}
+                onChange={() => sheet.setAnswers({ completion: 'publish-directly' })}
+              />
               <span>{t('kdpPublish.publishDirectly')}</span>
             </label>
             {direct && (
@@ -368,26 +202,27 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
                     inputMode="decimal"
                     placeholder="9.99"
                     value={answers.amazonComPrice}
-                    onChange={(e) => setAnswers({ amazonComPrice: e.target.value })}
+                    onChange={(e) => sheet.setAnswers({ amazonComPrice: e.target.value })}
                   />
                 </label>
                 <label className="publish-check">
                   <input
                     type="checkbox"
                     checked={answers.worldwideRights}
-                    onChange={(e) => setAnswers({ worldwideRights: e.target.checked })}
+                    onChange={(e) => sheet.setAnswers({ worldwideRights: e.target.checked })}
                   />
                   <span>{t('kdpPublish.worldwide')}</span>
                 </label>
                 <div className="publish-check">
-                  <input id={`kdp-agree-${id}`} type="checkbox" checked={agreed} onChange={(e) => setAgreed(e.target.checked)} />
+                  <input
+                    id={`kdp-agree-${id}`}
+                    type="checkbox"
+                    checked={sheet.agreed}
+                    onChange={(e) => sheet.setAgreed(e.target.checked)}
+                  />
                   <span className="publish-agree">
                     <label htmlFor={`kdp-agree-${id}`}>{t('kdpPublish.agreeBefore')}</label>{' '}
-                    <button
-                      type="button"
-                      className="link-button"
-                      onClick={() => void openUrl(kdpTermsAddress).catch((error) => toast.error(errorText(error)))}
-                    >
+                    <button type="button" className="link-button" onClick={sheet.openTerms}>
                       {t('kdpPublish.agreeLink')}
                     </button>{' '}
                     <label htmlFor={`kdp-agree-${id}`}>{t('kdpPublish.agreeAfter')}</label>
@@ -404,7 +239,7 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
               type="button"
               className="link-button"
               onClick={() => {
-                setOpen(false);
+                sheet.close();
                 props.onSetUpHelper();
               }}
             >
@@ -412,9 +247,9 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
             </button>
           </Notice>
           {job && <ProgressBar done={job.done} total={job.total} label={job.note || undefined} />}
-          {status && (
+          {sheet.status && (
             <p className="publish-status" role="status">
-              {status}
+              {sheet.status}
             </p>
           )}
         </fieldset>

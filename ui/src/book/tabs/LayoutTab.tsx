@@ -23,7 +23,7 @@ import {
   TextArea,
   TextInput,
 } from '../../components/controls';
-import { AuthorPicker } from '../../screens/authors';
+import { AuthorPicker } from '../../authors/authors';
 import { papers, trimSizes } from '../../lib/bookSetup';
 import { copyText, pickImages } from '../../lib/files';
 import { useSettingsView } from '../../lib/settingsView';

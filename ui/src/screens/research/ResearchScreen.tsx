@@ -10,7 +10,7 @@ import type { Research } from '../../api/commands';
 import { Button, EmptyState } from '../../components/controls';
 import { useToast } from '../../components/toast';
 import { useT } from '../../i18n/language';
-import type { BookSeed } from '../screens';
+import type { BookSeed } from '../../planning/brief';
 import { AgentPanel } from './AgentPanel';
 import { BrowserStrip } from './BrowserStrip';
 import { LibrarySheet } from './LibrarySheet';

@@ -2,7 +2,7 @@
 // go with a search report or with one of the agent's ideas, handed over as a
 // BookSeed for the new-book dialog.
 import type { IdeaReport, JsonValue, ProductReport, SearchReport } from '../../api/commands';
-import { makeBookSeed, type BookSeed } from '../screens';
+import { makeBookSeed, type BookSeed } from '../../planning/brief';
 
 export interface SeedableIdea {
   topic: string;

@@ -4,7 +4,7 @@ import { api, errorText } from '../../api/client';
 import type { ProductReport, Research, ResearchItem, SearchReport } from '../../api/commands';
 import type { BookIdea } from '../../api/generated/records';
 import { useToast } from '../../components/toast';
-import type { BookSeed } from '../screens';
+import type { BookSeed } from '../../planning/brief';
 import { ideaSeed, searchSeed, type SeedCalls, type ShownResearch } from './seeds';
 
 export function useLibraryEntries(props: { setLibrary: (rows: ResearchItem[]) => void; onLoaded: (record: Research) => void }) {

@@ -1,7 +1,7 @@
 // The book screen's frame: the header with undo and redo and the print facts,
 // the tabs column, artwork measuring, and the open tab.
 import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
-import { BookLoading } from './BookLoading';
+import { BookLoading } from '../book/BookLoading';
 import {
   ArrowLeft,
   BookImage,
@@ -23,31 +23,30 @@ import { api, errorText } from '../api/client';
 import { listenEvent } from '../api/bridge';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
-import { Button, ProgressBar } from '../components/controls';
+import { Button, ProgressBar, isTypingTarget } from '../components/controls';
 import { revealInFolder } from '../lib/files';
 import { changeInWords } from '../lib/changeWords';
-import { storageGet, storageSet } from '../lib/storage';
-import { jobCompletedEvent } from '../screens/JobsSheet';
-import { authorsChangedEvent } from '../screens/authors';
-import { ArtModeBadge } from '../screens/BooksHome';
-import { AiLogButton } from '../screens/ailog/AiLogSheet';
-import { BookActionsSheet } from './BookActions';
-import { AssistantPanel } from './assistant/AssistantPanel';
+import { storageGet, storageSet } from '../base/storage';
+import { jobCompletedEvent } from './JobsSheet';
+import { authorsChangedEvent } from '../authors/authors';
+import { ArtModeBadge } from '../book/ArtModeBadge';
+import { AiLogButton } from './ailog/AiLogSheet';
+import { BookActionsSheet } from '../book/BookActions';
+import { AssistantPanel } from '../book/assistant/AssistantPanel';
 import type { Powers } from '../api/commands';
 import { pagesOf, pdfOf, trimOf } from '../preview/model';
-import { isTypingTarget } from './pages';
-import { useBookStore } from './useStore';
-import { DesignsTab } from './DesignsTab';
-import { GrayscaleSuggestion } from './GrayscaleCopy';
-import { ExportTab } from './tabs/ExportTab';
-import { LayoutTab } from './tabs/LayoutTab';
-import { BorderTab } from './tabs/BorderTab';
-import { MonochromeTab } from './tabs/MonochromeTab';
-import type { BookDocumentStore } from './store';
-import './book.css';
+import { useBookStore } from '../book/useStore';
+import { DesignsTab } from '../book/DesignsTab';
+import { GrayscaleSuggestion } from '../book/GrayscaleCopy';
+import { ExportTab } from '../book/tabs/ExportTab';
+import { LayoutTab } from '../book/tabs/LayoutTab';
+import { BorderTab } from '../book/tabs/BorderTab';
+import { MonochromeTab } from '../book/tabs/MonochromeTab';
+import type { BookDocumentStore } from '../book/store';
+import '../book/book.css';
 
 const CoverTab = lazy(() => import('../cover/CoverTab'));
-const StyleTab = lazy(() => import('./tabs/StyleTab'));
+const StyleTab = lazy(() => import('../book/tabs/StyleTab'));
 
 /** The tabs whose bodies exist, in their order. */
 export const bookTabs = ['pages', 'styles', 'layout', 'border', 'mono', 'cover', 'export'] as const;

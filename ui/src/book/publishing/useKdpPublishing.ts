@@ -1,0 +1,232 @@
+// The publishing sheet's state: its answers' checks, the category repair and
+// the run that refreshes stale PDFs before handing the book to the helper.
+import { useEffect, useRef, useState } from 'react';
+import { activeBookJobs, api, errorText } from '../../api/client';
+import { useJobSnapshot } from '../../api/useJobs';
+import type { AiDisclosure } from '../../api/commands';
+import type { Publishing } from '../../api/generated/records';
+import type { Author } from '../../api/types';
+import { useT } from '../../i18n/language';
+import { useToast } from '../../components/toast';
+import { loadCategoryList, type CategoryRecord } from '../../data/planData';
+import { openUrl } from '../../lib/files';
+import { useStoreState } from '../useStore';
+import type { BookDocumentStore } from '../store';
+import {
+  directPublication,
+  disclosedRows,
+  kdpTermsAddress,
+  listingLimits,
+  pdfCurrent,
+  publishingJob,
+  relayAvailable,
+  runBlockers,
+  selectedCategories,
+  unsupportedCategories,
+  type Blocker,
+} from './publishingModel';
+
+/**
+ * What the sheet reads each time it opens: the category catalogue, whether the
+ * relay can repair categories, and the AI disclosure, which follows the stored
+ * book's pages and log.
+ */
+function useSheetReadings(open: boolean, id: string, stamp: string | undefined) {
+  const t = useT();
+  const [relay, setRelay] = useState(false);
+  const [catalogue, setCatalogue] = useState<CategoryRecord[] | null>(null);
+  const [loadError, setLoadError] = useState('');
+  const [disclosure, setDisclosure] = useState<AiDisclosure | string | null>(null);
+
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    setLoadError('');
+    setCatalogue(null);
+    loadCategoryList().then(
+      (list) => current && setCatalogue(list),
+      () => current && setLoadError(t('kdpPublish.categoriesLoadError')),
+    );
+    api.loadSettings().then(
+      (view) => current && setRelay(relayAvailable(view)),
+      () => current && setRelay(false),
+    );
+    return () => void (current = false);
+    // The catalogue and the relay are read again at each opening only.
+    // eslint-disable-next-line react-hooks/exhaustive-deps
+  }, [open]);
+
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    api.kdpAiDisclosure(id).then(
+      (answer) => current && setDisclosure(answer),
+      (error) => current && setDisclosure(errorText(error)),
+    );
+    return () => void (current = false);
+  }, [open, id, stamp]);
+
+  return { relay, catalogue, loadError, disclosure };
+}
+
+/**
+ * The publishing sheet of the open book: whether it is open, the agreement to
+ * KDP's terms (given again after every change of an answer), the status line,
+ * the category search, what blocks the run, and the category repair and the run.
+ * Null while the book is not loaded.
+ */
+export function useKdpPublishing(store: BookDocumentStore) {
+  const t = useT();
+  const toast = useToast();
+  useStoreState(store);
+  useJobSnapshot();
+  const [open, setOpen] = useState(false);
+  const [fixing, setFixing] = useState(false);
+  const [publishing, setPublishing] = useState(false);
+  const [agreed, setAgreed] = useState(false);
+  const [status, setStatus] = useState('');
+  const [search, setSearch] = useState('');
+  const id = store.id;
+  const stamp = store.saved?.updatedAt;
+
+  // Another book's sheet starts without this one's agreement and status.
+  const shownBook = useRef(id);
+  useEffect(() => {
+    if (shownBook.current === id) return;
+    shownBook.current = id;
+    setAgreed(false);
+    setStatus('');
+  }, [id]);
+
+  const { relay, catalogue, loadError, disclosure } = useSheetReadings(open, id, stamp);
+
+  const book = store.project;
+  if (!book) return null;
+  const answers = book.publishing;
+  const direct = directPublication(answers);
+  const selected = selectedCategories(book.listing);
+  const state = { selected, catalogue, loadError };
+  const unsupported = unsupportedCategories(selected, catalogue);
+  const blockers = runBlockers(book, state, agreed);
+  const job = publishingJob(activeBookJobs(id));
+  const busy = fixing || publishing || job !== null;
+  const text = (b: Blocker) => ('key' in b ? t(b.key) : b.text);
+
+  const setAnswers = (change: Partial<Publishing>) => {
+    store.patch((d) => void (d.publishing = { ...d.publishing, ...change }));
+    setAgreed(false);
+  };
+  const setCategories = (list: readonly string[]) => {
+    store.patch((d) => void (d.listing = { ...d.listing, categories: list.filter((c) => c.trim() !== '') }));
+    setAgreed(false);
+    setStatus('');
+  };
+
+  const fail = (error: unknown) => {
+    const message = errorText(error);
+    setStatus(message);
+    toast.error(message);
+  };
+
+  const fix = async () => {
+    if (busy) return;
+    setFixing(true);
+    setAgreed(false);
+    setStatus(t('kdpPublish.fixing'));
+    try {
+      await store.flush();
+      const updated = await api.fixKdpCategories(id);
+      await store.refresh();
+      const count = updated.listing.categories.length;
+      setStatus(
+        [
+          t('kdpPublish.updated', { count }),
+          count < listingLimits.categories ? t('kdpPublish.fewerThanThree') : '',
+          t('kdpPublish.reviewSelection'),
+        ]
+          .filter(Boolean)
+          .join(' '),
+      );
+    } catch (error) {
+      fail(error);
+    } finally {
+      setFixing(false);
+    }
+  };
+
+  const run = async () => {
+    if (busy) return;
+    if (blockers.length > 0) {
+      toast.error(blockers.map(text).join(' '));
+      return;
+    }
+    const authorized = direct && agreed;
+    setPublishing(true);
+    try {
+      await store.flush();
+      setStatus(t('kdpPublish.checkingPdfs'));
+      const [interior, cover] = await api.exportStatus(id);
+      if (!pdfCurrent(interior)) {
+        setStatus(t('kdpPublish.generatingInterior'));
+        await api.exportInterior(id, null, false);
+      }
+      if (!pdfCurrent(cover)) {
+        setStatus(t('kdpPublish.generatingCover'));
+        await api.exportCover(id, null);
+      }
+      setStatus(t('kdpPublish.sending'));
+      await api.startKdpPublishing(id, authorized);
+      setStatus(t('kdpPublish.opened'));
+      setAgreed(false);
+      await store.refresh();
+    } catch (error) {
+      fail(error);
+    } finally {
+      setPublishing(false);
+    }
+  };
+
+  const rows = disclosure !== null && typeof disclosure !== 'string' ? disclosedRows(disclosure) : null;
+
+  return {
+    book,
+    answers,
+    direct,
+    selected,
+    unsupported,
+    blockers,
+    job,
+    busy,
+    text,
+    open,
+    /** Opens the sheet; the agreement is asked for anew. */
+    openSheet: () => {
+      setAgreed(false);
+      setOpen(true);
+    },
+    close: () => setOpen(false),
+    relay,
+    catalogue,
+    loadError,
+    disclosure,
+    rows,
+    fixing,
+    agreed,
+    setAgreed,
+    status,
+    search,
+    setSearch,
+    setAnswers,
+    setCategories,
+    setAuthor: (author: Author | null) => {
+      store.patch((d) => {
+        d.authorId = author?.id ?? null;
+        d.author = author?.name ?? '';
+      });
+      setAgreed(false);
+    },
+    openTerms: () => void openUrl(kdpTermsAddress).catch((error) => toast.error(errorText(error))),
+    fix,
+    run,
+  };
+}
