@@ -8,6 +8,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { createInterface } from "node:readline";
+import { patient } from "./patience.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 
@@ -45,7 +46,7 @@ export async function startTestHost({ startTimeoutMs = 20000, args = [] } = {}) 
   const exited = new Promise((resolve) => child.once("exit", (code, signal) => resolve({ code, signal })));
 
   const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error("quelb-testhost did not start in time:\n" + stderr)), startTimeoutMs);
+    const timer = setTimeout(() => reject(new Error("quelb-testhost did not start in time:\n" + stderr)), patient(startTimeoutMs));
     const lines = createInterface({ input: child.stdout });
     lines.once("line", (line) => { clearTimeout(timer); resolve(line.trim()); });
     child.once("error", (error) => { clearTimeout(timer); reject(error); });

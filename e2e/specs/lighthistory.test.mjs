@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
-import { eventually, invoke, patient, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openLightbox } from "../lib/booktab.mjs";
 
@@ -36,13 +36,13 @@ test("a page saved in the outside editor is picked up once and the lightbox show
     const fox = page.getByRole("dialog", { name: "Fox" });
     assert.equal(await fox.getByRole("button", { name: "Editing…" }).isDisabled(), true);
     await writeFile(edited[0], pngBytes(240, 300, [20, 20, 20]));
-    await page.locator(".toast", { hasText: "Edit picked up — border and tracing re-applied" }).waitFor({ timeout: patient(6000) });
+    await toastShown(page, "Edit picked up — border and tracing re-applied", 6000);
     await fox.getByRole("button", { name: "Edit", exact: true }).waitFor();
     await page.keyboard.press("ArrowLeft");
     await box.getByText("240 × 300 px").waitFor();
     assert.equal((await stored(page, book)).pages[0].metrics.width, 240);
     await page.waitForTimeout(1700);
-    assert.equal(await page.locator(".toast", { hasText: "Edit picked up" }).count(), 1);
+    assert.equal(await toastsShown(page, "Edit picked up"), 1);
   }));
 
 test("choosing an earlier drawing makes it the page's drawing, and a page without history shows none", () =>

@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import http from "node:http";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
-import { bookTotal, eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { bookTotal, eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 const pages = (n, what) => Array.from({ length: n }, (_, i) => ({ name: `${what} ${i + 1}`, prompt: `a ${what} number ${i + 1}` }));
 const plan = (title, n = 3) => JSON.stringify({ title, pages: pages(n, "crab") });
@@ -78,7 +78,7 @@ test("creates books from JSON on the clipboard and in a file, and refuses prose"
     await host.setClipboard({ text: "  " + plan("Clipboard Crabs") + "  " });
     await page.getByRole("button", { name: "Create from JSON" }).click();
     await page.locator(".book-title", { hasText: "Clipboard Crabs" }).waitFor();
-    await page.getByText('Created "Clipboard Crabs" with', { exact: false }).first().waitFor();
+    await toastShown(page, 'Created "Clipboard Crabs" with');
     // A short plan imports with the importer's warnings, kept until dismissed.
     await page.locator(".toast-warn").first().waitFor();
     await page.getByRole("button", { name: "Back to books" }).click();
