@@ -181,7 +181,7 @@ TEST_F(Agent, StopEndsTheRoundAndTheRunStillAnswersAndSaves)
     provider.reply(openai_calls({blank_suggest, blank_suggest, blank_suggest, blank_suggest, blank_suggest}));
     provider.reply(openai_text(ideas_json));
     // The user stops while the third call runs: it finishes, the rest do not run.
-    on_event = [this](const Step& step) {
+    on_event = [this](const Step&) {
         if (events.size() == 5)
             store.research_stop->store(true);
     };
