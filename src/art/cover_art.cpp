@@ -4,6 +4,7 @@
 #include "ai/images.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "chatapp/contract.hpp"
 #include "cindral/jobs.hpp"
 #include "coverdraw/guide.hpp"
 #include "imgops/decode.hpp"
@@ -59,7 +60,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
         prompts::ComposedPrompt prompt;
         std::vector<std::filesystem::path> references;
         settings::AppSettings settings;
-        ChatAddress where;
+        chatapp::ChatAddress where;
     };
     Plan plan = detail::own_message_only([&] {
         Plan plan;
@@ -85,7 +86,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
             plan.prompt.text += prompts::cover_texts::layout_guide_note;
         }
         plan.settings = settings::read_settings(context.app_data);
-        plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
+        plan.where = chatapp::chat_address_for_book(plan.settings, plan.book.chat_project);
         return plan;
     });
     const std::string note = plan.front_attached ? "generated from the front" : "generated";
@@ -94,7 +95,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
     std::string model;
     switch (settings.image_source) {
     case settings::ImageSource::chat_app:
-        model = chat_app_name(plan.where.app);
+        model = chatapp::chat_app_name(plan.where.app);
         break;
     case settings::ImageSource::cindral:
         model = cindral_model_label(settings);
@@ -134,8 +135,8 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
         break;
     }
     case settings::ImageSource::chat_app: {
-        ChatRequest request;
-        request.launch = next_browser_launch(settings, context.app_data, detail::profile_counter(context));
+        chatapp::ChatRequest request;
+        request.launch = chatapp::next_browser_launch(settings, context.app_data, detail::profile_counter(context));
         request.address = plan.where.address;
         request.prompt = plan.prompt.text;
         request.attachments = plan.references;
@@ -147,7 +148,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
         request.expect_images = true;
         ai::TextAndImages reply;
         try {
-            reply = plan.references.empty() ? run_chat_app_request(std::move(request)) : ask_chat_app(request);
+            reply = chatapp::chat_app_driver(context.chat_app_driver)(request);
         } catch (...) {
             detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
         }
@@ -164,7 +165,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
         }
         if (reply.images.empty())
             detail::log_and_fail(
-                context.app_data, entry, std::string(chat_app_name(plan.where.app)) + " returned no image");
+                context.app_data, entry, std::string(chatapp::chat_app_name(plan.where.app)) + " returned no image");
         pictures = std::move(reply.images);
         entry.ms = reply.ms;
         break;

@@ -3,6 +3,7 @@
 
 #include "ai/images.hpp"
 #include "base/error.hpp"
+#include "chatapp/contract.hpp"
 #include "cindral/jobs.hpp"
 #include "pageart/pageart.hpp"
 #include "platform/book_paths.hpp"
@@ -176,10 +177,10 @@ model::Project generate_page_art_via_chat(
         PagePlan plan = plan_page(context, id, page_id);
         return std::pair{std::move(plan), settings::read_settings(context.app_data)};
     });
-    const ChatAddress where = chat_address_for_book(settings, plan.book.chat_project);
-    ChatRequest request;
-    request.launch = next_browser_launch(settings, context.app_data, detail::profile_counter(context));
-    settings::AiLogEntry entry = page_entry(settings, std::string(chat_app_name(where.app)), id, page_id, plan);
+    const chatapp::ChatAddress where = chatapp::chat_address_for_book(settings, plan.book.chat_project);
+    chatapp::ChatRequest request;
+    request.launch = chatapp::next_browser_launch(settings, context.app_data, detail::profile_counter(context));
+    settings::AiLogEntry entry = page_entry(settings, std::string(chatapp::chat_app_name(where.app)), id, page_id, plan);
     request.address = where.address;
     request.prompt = plan.prompt.text;
     request.app_data = context.app_data;
@@ -191,12 +192,12 @@ model::Project generate_page_art_via_chat(
 
     ai::TextAndImages reply;
     try {
-        reply = run_chat_app_request(std::move(request));
+        reply = chatapp::chat_app_driver(context.chat_app_driver)(request);
     } catch (...) {
         detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
     }
     if (reply.images.empty())
-        detail::log_and_fail(context.app_data, entry, std::string(chat_app_name(where.app)) + " returned no image");
+        detail::log_and_fail(context.app_data, entry, std::string(chatapp::chat_app_name(where.app)) + " returned no image");
     entry.ms = reply.ms;
     entry.bytes = detail::total_bytes(reply.images);
     detail::price_logged_call(entry, detail::prices_or_default(context.app_data));

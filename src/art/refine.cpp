@@ -6,6 +6,7 @@
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
+#include "chatapp/contract.hpp"
 #include "cindral/jobs.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
@@ -230,7 +231,7 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
         std::filesystem::path art_path;
         RefineContext refine;
         settings::AppSettings settings;
-        ChatAddress where;
+        chatapp::ChatAddress where;
         prompts::ComposedPrompt prompt;
     };
     Plan plan = detail::own_message_only([&] {
@@ -264,7 +265,7 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
             plan.refine.context_count = pictures.size();
         }
         plan.settings = settings::read_settings(context.app_data);
-        plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
+        plan.where = chatapp::chat_address_for_book(plan.settings, plan.book.chat_project);
         plan.prompt = prompts::compose_page_prompt(plan.book, *page, folder);
         plan.page_name = page->name;
         plan.refine.house_style = plan.book.style.prompt;
@@ -292,8 +293,8 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
     std::vector<std::uint8_t> picture;
     switch (plan.settings.image_source) {
     case settings::ImageSource::chat_app: {
-        ChatRequest request;
-        request.launch = next_browser_launch(plan.settings, context.app_data, detail::profile_counter(context));
+        chatapp::ChatRequest request;
+        request.launch = chatapp::next_browser_launch(plan.settings, context.app_data, detail::profile_counter(context));
         request.address = plan.where.address;
         request.prompt = refine_instruction_text(instruction, width, height, plan.refine);
         request.attachments = sent;
@@ -305,7 +306,7 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
         request.expect_images = true;
         ai::TextAndImages reply;
         try {
-            reply = ask_chat_app(request);
+            reply = chatapp::chat_app_driver(context.chat_app_driver)(request);
         } catch (...) {
             detail::log_and_rethrow(context.app_data, entry, ErrorText::chain);
         }
@@ -313,12 +314,12 @@ model::Project refine_page_art(const app::TaskContext& context, std::string_view
             std::erase(reply.images, *original);
         if (reply.images.empty())
             detail::log_and_fail(
-                context.app_data, entry, std::string(chat_app_name(plan.where.app)) + std::string(unchanged_tail));
+                context.app_data, entry, std::string(chatapp::chat_app_name(plan.where.app)) + std::string(unchanged_tail));
         picture = std::move(reply.images.front());
         entry.ms = reply.ms;
         // Named like the chat app's other drawings, which the log does not
         // price; "refine" would be priced as an unknown provider model.
-        entry.model = chat_app_name(plan.where.app);
+        entry.model = chatapp::chat_app_name(plan.where.app);
         break;
     }
     case settings::ImageSource::cindral: {
