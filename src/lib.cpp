@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "bookzip/work_folders.hpp"
+#include "chatapp/driver.hpp"
 #include "commands/dispatcher.hpp"
 #include "fonts/fonts.hpp"
 #include "jobs/jobs.hpp"
@@ -105,6 +106,9 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
     auto store = std::make_shared<app::Store>();
     store->app_data = app_data;
     store->projects = app_data / "projects";
+    // Drawing, planning and chat_ask reach the chat web app through this
+    // driver, handed on in every task context.
+    store->chat_app_driver = chatapp::browser_chat_app_driver();
     std::error_code error;
     fs::create_directories(store->projects, error);
     if (error || !fs::is_directory(store->projects))

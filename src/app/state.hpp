@@ -29,6 +29,10 @@ struct Store {
     std::shared_ptr<std::atomic<bool>> agent_stop = std::make_shared<std::atomic<bool>>(false);
     // The running assistant turns: each one's stop flag and spending question.
     std::shared_ptr<AgentTurns> agent_turns = std::make_shared<AgentTurns>();
+    // The driver of the chat web app (a chatapp::ChatAppDriver), handed by
+    // whoever builds the state (the setup hook hands the browser driver) and
+    // passed on in every TaskContext; empty when none was handed.
+    std::any chat_app_driver;
 };
 
 // The application handle: the managed states, the runtime and the windows

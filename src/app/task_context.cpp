@@ -8,6 +8,7 @@ TaskContext task_context(const Store& store, std::shared_ptr<Window> window)
 {
     TaskContext context{
         store.projects, store.app_data, store.edit_lock, store.profile_rotation, store.agent_stop, {}, {}};
+    context.chat_app_driver = store.chat_app_driver;
     if (window) {
         context.note = [window](std::string_view note) {
             std::string json;

@@ -2,6 +2,7 @@
 
 #include "app/state.hpp"
 
+#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -26,6 +27,9 @@ struct TaskContext {
     std::shared_ptr<std::atomic<bool>> stop;
     NoteSink note; // may be empty: the work sends no notes
     ProgressSink progress; // may be empty: the work reports no progress
+    // The chat-app driver the run was handed (Store::chat_app_driver); work
+    // that asks a chat web app reads it with chatapp::chat_app_driver.
+    std::any chat_app_driver;
 
     bool stopped() const { return stop && stop->load(); }
 };

@@ -1,7 +1,8 @@
 #pragma once
 
 // Drawing page and cover art through the image source the user chose: the
-// provider APIs, the chat web app in the user's browser, or the Cindral
+// provider APIs, the chat web app in the user's browser (through the chat-app
+// driver the run's context was handed, chatapp/contract.hpp), or the Cindral
 // relay. The flows hold no lock while they wait for a picture; storing takes
 // the store's edit lock (pageart). Every request writes one AI log entry.
 
@@ -11,13 +12,10 @@
 #include "jobs/records.hpp"
 #include "model/cover.hpp"
 #include "model/project.hpp"
-#include "settings/browser_launch.hpp"
 #include "settings/settings.hpp"
 
-#include <atomic>
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,64 +23,6 @@
 #include <vector>
 
 namespace folvyn::art {
-
-// ---- The chat web app -------------------------------------------------------
-
-// One question to the chat web app.
-struct ChatRequest {
-    std::string address;
-    std::string prompt;
-    std::vector<std::filesystem::path> attachments; // in order; empty for a plain question
-    std::filesystem::path app_data;
-    std::filesystem::path projects; // attachments come only from here or app_data
-    settings::AppSettings settings;
-    const std::atomic<bool>* stop = nullptr;
-    settings::BrowserLaunch launch;
-    settings::ChatApp app = settings::ChatApp::chat_gpt;
-    bool expect_images = false;
-};
-
-// The browser driver that types a question into the chat app and brings back
-// its answer. The returned pictures may include copies of the attachments.
-using ChatAppDriver = std::function<ai::TextAndImages(const ChatRequest& request)>;
-
-// Installs the driver (an empty function removes it). Thread-safe. The
-// program installs the browser driver (chatapp) when it builds its commands;
-// tests install their own.
-void set_chat_app_driver(ChatAppDriver driver);
-
-// Asks the installed driver.
-ai::TextAndImages ask_chat_app(const ChatRequest& request);
-// ask_chat_app with no attachments.
-ai::TextAndImages run_chat_app_request(ChatRequest request);
-
-inline constexpr std::string_view chatgpt_start_address = "https://chatgpt.com/";
-inline constexpr std::string_view dola_chat_address = "https://www.dola.com/chat/";
-
-// "ChatGPT", "Dola" or "the chat app".
-std::string_view chat_app_name(settings::ChatApp app);
-
-struct ChatAddress {
-    settings::ChatApp app = settings::ChatApp::chat_gpt;
-    std::string address;
-    bool operator==(const ChatAddress&) const = default;
-};
-
-// The configured address (trimmed) when set, else the app's default; one
-// that does not begin with "https://" gives ChatGPT at its start address.
-ChatAddress chat_app_address(const settings::AppSettings& settings);
-
-// The run of at least 16 hexadecimal digits after "/g/g-p-", or none.
-std::optional<std::string> chatgpt_project_id(std::string_view address);
-
-// chat_app_address, moved to the book's ChatGPT project page when the book
-// names one (an id, optionally after "g-p-", or a project address).
-ChatAddress chat_address_for_book(const settings::AppSettings& settings, std::string_view chat_project);
-
-// The profile for the next chat drawing: the counter's value before one
-// atomic increase, modulo browserProfiles held within 1..8.
-settings::BrowserLaunch next_browser_launch(
-    const settings::AppSettings& settings, const std::filesystem::path& app_data, std::atomic<std::uint64_t>& counter);
 
 // ---- The relay ------------------------------------------------------------------
 

@@ -56,7 +56,7 @@ struct CoverPlan {
     prompts::ComposedPrompt prompt;
     std::vector<std::filesystem::path> references;
     settings::AppSettings settings;
-    ChatAddress where;
+    chatapp::ChatAddress where;
 };
 
 // The finished front, the back's first reference when the back is drawn to
@@ -100,7 +100,7 @@ CoverPlan plan_cover(const app::TaskContext& context, std::string_view id, model
         throw Error("write a front cover prompt first");
     add_layout_guide(plan, folder, side);
     plan.settings = settings::read_settings(context.app_data);
-    plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
+    plan.where = chatapp::chat_address_for_book(plan.settings, plan.book.chat_project);
     return plan;
 }
 
@@ -108,7 +108,7 @@ CoverPlan plan_cover(const app::TaskContext& context, std::string_view id, model
 std::string cover_model(const CoverPlan& plan)
 {
     if (plan.settings.image_source == settings::ImageSource::chat_app)
-        return std::string(chat_app_name(plan.where.app));
+        return std::string(chatapp::chat_app_name(plan.where.app));
     if (plan.settings.image_source == settings::ImageSource::cindral)
         return cindral_model_label(plan.settings);
     return detail::image_model(plan.settings);

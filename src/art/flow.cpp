@@ -73,11 +73,11 @@ void record_picture_ask(
     entry.quality = std::move(ask.quality);
 }
 
-ChatRequest chat_drawing_request(const app::TaskContext& context, const settings::AppSettings& settings,
-    const ChatAddress& where, std::string prompt, std::vector<std::filesystem::path> attachments)
+chatapp::ChatRequest chat_drawing_request(const app::TaskContext& context, const settings::AppSettings& settings,
+    const chatapp::ChatAddress& where, std::string prompt, std::vector<std::filesystem::path> attachments)
 {
-    ChatRequest request;
-    request.launch = next_browser_launch(settings, context.app_data, profile_counter(context));
+    chatapp::ChatRequest request;
+    request.launch = chatapp::next_browser_launch(settings, context.app_data, profile_counter(context));
     request.address = where.address;
     request.prompt = std::move(prompt);
     request.attachments = std::move(attachments);
@@ -91,11 +91,11 @@ ChatRequest chat_drawing_request(const app::TaskContext& context, const settings
 }
 
 std::vector<std::vector<std::uint8_t>> draw_through_chat(const app::TaskContext& context, settings::AiLogEntry& entry,
-    const ChatRequest& request, const std::vector<std::filesystem::path>& echoes, std::string_view no_picture)
+    const chatapp::ChatRequest& request, const std::vector<std::filesystem::path>& echoes, std::string_view no_picture)
 {
     ai::TextAndImages reply;
     try {
-        reply = ask_chat_app(request);
+        reply = chatapp::chat_app_driver(context.chat_app_driver)(request);
     } catch (...) {
         log_and_rethrow(context.app_data, entry, ErrorText::chain);
     }
@@ -111,7 +111,7 @@ std::vector<std::vector<std::uint8_t>> draw_through_chat(const app::TaskContext&
             std::erase(reply.images, sent);
     }
     if (reply.images.empty())
-        log_and_fail(context.app_data, entry, std::string(chat_app_name(request.app)) + std::string(no_picture));
+        log_and_fail(context.app_data, entry, std::string(chatapp::chat_app_name(request.app)) + std::string(no_picture));
     entry.ms = reply.ms;
     return std::move(reply.images);
 }

@@ -8,6 +8,7 @@
 
 #include "ai/images.hpp"
 #include "app/task_context.hpp"
+#include "chatapp/contract.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/settings.hpp"
 #include "base/error.hpp"
@@ -59,15 +60,15 @@ inline constexpr std::string_view returned_no_image = " returned no image";
 
 // The question that asks the chat app for a drawing, through the next
 // browser profile.
-ChatRequest chat_drawing_request(const app::TaskContext& context, const settings::AppSettings& settings,
-    const ChatAddress& where, std::string prompt, std::vector<std::filesystem::path> attachments);
+chatapp::ChatRequest chat_drawing_request(const app::TaskContext& context, const settings::AppSettings& settings,
+    const chatapp::ChatAddress& where, std::string prompt, std::vector<std::filesystem::path> attachments);
 
 // The chat app's pictures, less any copy of a file in `echoes` (a picture
 // sent back is not a drawing). A failed request is logged and thrown with its
 // whole chain; a reply with no picture left is logged and thrown as the app's
 // name followed by `no_picture`. The entry gets the time taken.
 std::vector<std::vector<std::uint8_t>> draw_through_chat(const app::TaskContext& context, settings::AiLogEntry& entry,
-    const ChatRequest& request, const std::vector<std::filesystem::path>& echoes, std::string_view no_picture);
+    const chatapp::ChatRequest& request, const std::vector<std::filesystem::path>& echoes, std::string_view no_picture);
 
 // The relay's pictures for the prompt and the attached files, in a job of the
 // title given; failures as with draw_through_chat, the name being "Cindral".

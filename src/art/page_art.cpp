@@ -86,8 +86,8 @@ model::Project generate_page_art_via_chat(
         PagePlan plan = plan_page(context, id, page_id);
         return std::pair{std::move(plan), settings::read_settings(context.app_data)};
     });
-    const ChatAddress where = chat_address_for_book(settings, plan.book.chat_project);
-    settings::AiLogEntry entry = page_entry(settings, std::string(chat_app_name(where.app)), id, page_id, plan);
+    const chatapp::ChatAddress where = chatapp::chat_address_for_book(settings, plan.book.chat_project);
+    settings::AiLogEntry entry = page_entry(settings, std::string(chatapp::chat_app_name(where.app)), id, page_id, plan);
     const std::vector<std::vector<std::uint8_t>> pictures = detail::draw_through_chat(context, entry,
         detail::chat_drawing_request(context, settings, where, plan.prompt.text, {}), {}, detail::returned_no_image);
     detail::log_drawing(context.app_data, entry, detail::total_bytes(pictures));

@@ -222,7 +222,7 @@ struct RefinePlan {
     std::filesystem::path art_path;
     RefineContext refine;
     settings::AppSettings settings;
-    ChatAddress where;
+    chatapp::ChatAddress where;
     prompts::ComposedPrompt prompt;
     std::string relay_title;
 };
@@ -278,7 +278,7 @@ RefinePlan plan_refinement(const app::TaskContext& context, std::string_view id,
         plan.refine.context_count = pictures.size();
     }
     plan.settings = settings::read_settings(context.app_data);
-    plan.where = chat_address_for_book(plan.settings, plan.book.chat_project);
+    plan.where = chatapp::chat_address_for_book(plan.settings, plan.book.chat_project);
     plan.prompt = prompts::compose_page_prompt(plan.book, *page, folder);
     plan.page_name = page->name;
     plan.refine.house_style = plan.book.style.prompt;
@@ -322,7 +322,7 @@ std::vector<std::uint8_t> draw_refinement(const app::TaskContext& context, const
             unchanged_tail);
         // Named like the chat app's other drawings, which the log does not
         // price; "refine" would be priced as an unknown provider model.
-        entry.model = chat_app_name(plan.where.app);
+        entry.model = chatapp::chat_app_name(plan.where.app);
         return std::move(pictures.front());
     }
     if (plan.settings.image_source == settings::ImageSource::cindral) {

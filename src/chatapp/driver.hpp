@@ -5,7 +5,7 @@
 // its text and the pictures it drew.
 
 #include "ai/vision.hpp"
-#include "art/art.hpp"
+#include "chatapp/contract.hpp"
 #include "chatapp/page.hpp"
 #include "chrome/session.hpp"
 #include "imgops/decode.hpp"
@@ -75,9 +75,10 @@ void confirm_pictures_attached(
 // loaded page that asks for no sign-in and no human check, and the request
 // has an application-data folder, the page is worked out once with the text
 // model (learn_selectors) before the call gives up.
-ai::TextAndImages ask_chat_app(const art::ChatRequest& request, const ChatTimings& timings = {});
+ai::TextAndImages ask_chat_app(const ChatRequest& request, const ChatTimings& timings = {});
 
-// Makes ask_chat_app the driver of the chat-app routes of drawing and planning.
-void install_chat_app_driver();
+// ask_chat_app with the standard waits, as the driver the program hands to
+// the chat-app routes of drawing and planning.
+ChatAppDriver browser_chat_app_driver();
 
 } // namespace folvyn::chatapp

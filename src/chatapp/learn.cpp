@@ -1,9 +1,9 @@
 #include "chatapp/learn.hpp"
 
-#include "art/art.hpp"
 #include "base/error.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
+#include "chatapp/contract.hpp"
 #include "json/record.hpp"
 #include "json/record_text_reader.hpp"
 #include "textgen/generate.hpp"
@@ -170,7 +170,7 @@ Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, st
     std::string answer;
     try {
         answer =
-            textgen::generate_text(settings, selector_learning_prompt(art::chat_app_name(app), inventory), stop).text;
+            textgen::generate_text(settings, selector_learning_prompt(chat_app_name(app), inventory), stop).text;
     } catch (const std::exception&) {
         if (stop && *stop)
             throw;

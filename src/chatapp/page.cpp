@@ -1,11 +1,106 @@
 #include "chatapp/page.hpp"
 
-#include "art/art.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
+#include "chatapp/contract.hpp"
+#include "json/json_parse.hpp"
 #include "json/json_text.hpp"
+#include "json/record.hpp"
+#include "json/record_value_reader.hpp"
 
 #include <thread>
+
+namespace folvyn::chatapp {
+
+namespace {
+
+// What the chat-state script tells of a result picture: its src is required.
+struct ImageAnswer {
+    std::string src;
+    std::string key;
+};
+
+struct StateAnswer {
+    bool streaming = false;
+    std::vector<ImageAnswer> images;
+    std::string reply;
+    std::vector<Shot> small;
+};
+
+struct TurnsAnswer {
+    std::int64_t n = 0;
+};
+
+} // namespace
+
+} // namespace folvyn::chatapp
+
+// The page scripts' answers, described for the record readers: the keys
+// marked required must be there; the others take the record's default.
+namespace folvyn {
+
+template <>
+struct RecordInfo<chatapp::SendOut> {
+    using R = chatapp::SendOut;
+    static constexpr std::string_view name = "SendOut";
+    static constexpr auto fields = std::tuple{field("ok", &R::ok).required(), field("why", &R::why)};
+};
+
+template <>
+struct RecordInfo<chatapp::FindOut> {
+    using R = chatapp::FindOut;
+    static constexpr std::string_view name = "FindOut";
+    static constexpr auto fields = std::tuple{field("found", &R::found).required(), field("text", &R::text),
+        field("loaded", &R::loaded), field("password", &R::password)};
+};
+
+template <>
+struct RecordInfo<chatapp::FillOut> {
+    using R = chatapp::FillOut;
+    static constexpr std::string_view name = "FillOut";
+    static constexpr auto fields =
+        std::tuple{field("ok", &R::ok).required(), field("why", &R::why), field("len", &R::len)};
+};
+
+template <>
+struct RecordInfo<chatapp::AttachOut> {
+    using R = chatapp::AttachOut;
+    static constexpr std::string_view name = "AttachOut";
+    static constexpr auto fields =
+        std::tuple{field("files", &R::files), field("names", &R::names), field("chips", &R::chips)};
+};
+
+template <>
+struct RecordInfo<chatapp::Shot> {
+    using R = chatapp::Shot;
+    static constexpr std::string_view name = "Shot";
+    static constexpr auto fields = std::tuple{
+        field("src", &R::src), field("key", &R::key), field("width", &R::width), field("height", &R::height)};
+};
+
+template <>
+struct RecordInfo<chatapp::ImageAnswer> {
+    using R = chatapp::ImageAnswer;
+    static constexpr std::string_view name = "ImageAnswer";
+    static constexpr auto fields = std::tuple{field("src", &R::src).required(), field("key", &R::key)};
+};
+
+template <>
+struct RecordInfo<chatapp::StateAnswer> {
+    using R = chatapp::StateAnswer;
+    static constexpr std::string_view name = "StateAnswer";
+    static constexpr auto fields = std::tuple{field("streaming", &R::streaming).required(),
+        field("images", &R::images), field("reply", &R::reply), field("small", &R::small)};
+};
+
+template <>
+struct RecordInfo<chatapp::TurnsAnswer> {
+    using R = chatapp::TurnsAnswer;
+    static constexpr std::string_view name = "TurnsAnswer";
+    static constexpr auto fields = std::tuple{field("n", &R::n).required()};
+};
+
+} // namespace folvyn
 
 namespace folvyn::chatapp {
 
@@ -19,7 +114,7 @@ constexpr std::string_view file_cards = R"JS(const chatImageFiles = (doc, host) 
 Json parse_answer(std::string_view script, const std::string& answer)
 {
     try {
-        return Json::parse(answer);
+        return parse_json_value(answer);
     } catch (const std::exception&) {
         rethrow_with_context("unreadable reply from `" + script_label(script) + "`: " + answer);
     }
@@ -52,75 +147,25 @@ auto run_reader(chrome::CdpSession& session, std::string_view script, Read read)
     }
 }
 
-bool required_bool(const Json& value, const char* key)
+template <class Answer>
+Answer read_answer(const Json& value)
 {
-    auto it = value.find(key);
-    if (it == value.end() || !it->is_boolean())
-        throw Error(std::string(key) + " is missing or not true/false");
-    return it->get<bool>();
+    return from_json_value<Answer>(value);
 }
-
-std::string optional_text(const Json& value, const char* key)
-{
-    auto it = value.find(key);
-    if (it == value.end())
-        return {};
-    if (!it->is_string())
-        throw Error(std::string(key) + " is not a text");
-    return it->get<std::string>();
-}
-
-std::uint64_t optional_count(const Json& value, const char* key)
-{
-    auto it = value.find(key);
-    if (it == value.end())
-        return 0;
-    if (!it->is_number_unsigned())
-        throw Error(std::string(key) + " is not a count");
-    return it->get<std::uint64_t>();
-}
-
-std::uint32_t side(const Json& value, const char* key)
-{
-    const std::uint64_t n = optional_count(value, key);
-    if (n > UINT32_MAX)
-        throw Error(std::string(key) + " is out of range");
-    return static_cast<std::uint32_t>(n);
-}
-
-SendOut send_out_from(const Json& value) { return {required_bool(value, "ok"), optional_text(value, "why")}; }
 
 StateOut state_out_from(const Json& value)
 {
+    StateAnswer read = from_json_value<StateAnswer>(value);
     StateOut out;
-    out.streaming = required_bool(value, "streaming");
-    if (auto it = value.find("images"); it != value.end()) {
-        if (!it->is_array())
-            throw Error("images is not a list");
-        for (const Json& entry : *it) {
-            if (!entry.is_object())
-                throw Error("an image is not an object");
-            auto src = entry.find("src");
-            if (src == entry.end() || !src->is_string())
-                throw Error("an image has no src");
-            out.images.push_back({src->get<std::string>(), optional_text(entry, "key")});
-        }
-    }
-    out.reply = optional_text(value, "reply");
-    if (auto it = value.find("small"); it != value.end()) {
-        if (!it->is_array())
-            throw Error("small is not a list");
-        for (const Json& entry : *it) {
-            if (!entry.is_object())
-                throw Error("a small image is not an object");
-            out.small.push_back({optional_text(entry, "src"), optional_text(entry, "key"),
-                side(entry, "width"), side(entry, "height")});
-        }
-    }
+    out.streaming = read.streaming;
+    for (ImageAnswer& image : read.images)
+        out.images.push_back({std::move(image.src), std::move(image.key)});
+    out.reply = std::move(read.reply);
+    out.small = std::move(read.small);
     return out;
 }
 
-std::string display_name(settings::ChatApp app) { return std::string(art::chat_app_name(app)); }
+std::string display_name(settings::ChatApp app) { return std::string(chat_app_name(app)); }
 
 } // namespace
 
@@ -158,56 +203,34 @@ Json run_page_script(chrome::CdpSession& session, std::string_view script)
     return run_reader(session, script, [](const Json& value) { return value; });
 }
 
-SendOut read_send_out(std::string_view answer) { return send_out_from(Json::parse(answer)); }
-StateOut read_state_out(std::string_view answer) { return state_out_from(Json::parse(answer)); }
+SendOut read_send_out(std::string_view answer) { return read_answer<SendOut>(parse_json_value(answer)); }
+StateOut read_state_out(std::string_view answer) { return state_out_from(parse_json_value(answer)); }
 
 SendOut run_step_script(chrome::CdpSession& session, std::string_view script)
 {
-    return run_reader(session, script, send_out_from);
+    return run_reader(session, script, read_answer<SendOut>);
 }
 
 FindOut run_probe_script(chrome::CdpSession& session)
 {
-    return run_reader(session, scripts::probe, [](const Json& value) {
-        const auto flag = [&](const char* key, bool otherwise) {
-            return value.contains(key) ? required_bool(value, key) : otherwise;
-        };
-        return FindOut{required_bool(value, "found"), optional_text(value, "text"), flag("loaded", true),
-            flag("password", false)};
-    });
+    return run_reader(session, scripts::probe, read_answer<FindOut>);
 }
 
 AttachOut read_attachment_state(chrome::CdpSession& session)
 {
-    return run_reader(session, scripts::attachments, [](const Json& value) {
-        AttachOut out;
-        out.files = optional_count(value, "files");
-        if (auto it = value.find("names"); it != value.end()) {
-            for (const Json& name : *it)
-                out.names.push_back(name.get<std::string>());
-        }
-        out.chips = optional_count(value, "chips");
-        return out;
-    });
+    return run_reader(session, scripts::attachments, read_answer<AttachOut>);
 }
 
 StateOut read_chat_state(chrome::CdpSession& session) { return run_reader(session, scripts::chat_state, state_out_from); }
 
 std::int64_t count_turns(chrome::CdpSession& session)
 {
-    return run_reader(session, scripts::turns, [](const Json& value) {
-        auto it = value.find("n");
-        if (it == value.end() || !it->is_number_integer())
-            throw Error("n is missing");
-        return it->get<std::int64_t>();
-    });
+    return run_reader(session, scripts::turns, read_answer<TurnsAnswer>).n;
 }
 
 FillOut run_fill_script(chrome::CdpSession& session, std::string_view script)
 {
-    return run_reader(session, script, [](const Json& value) {
-        return FillOut{required_bool(value, "ok"), optional_text(value, "why"), optional_count(value, "len")};
-    });
+    return run_reader(session, script, read_answer<FillOut>);
 }
 
 void install_bootstrap(chrome::CdpSession& session, const Selectors& selectors, std::string_view prompt)

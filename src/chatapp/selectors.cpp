@@ -4,12 +4,15 @@
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "json/enum_text.hpp"
+#include "json/json_scan.hpp"
 #include "json/json_text.hpp"
+#include "json/record.hpp"
+#include "json/record_text_reader.hpp"
 
 #include <algorithm>
-#include <limits>
 #include <mutex>
-#include <set>
+#include <optional>
+#include <tuple>
 
 namespace folvyn::chatapp {
 
@@ -24,15 +27,6 @@ const Texts dismiss_labels = {"reject all", "reject non-essential", "decline all
 // The learned lists a record carries; the others always stay the base's.
 constexpr Texts Selectors::*learned_lists[] = {&Selectors::composer, &Selectors::send, &Selectors::stop,
     &Selectors::image, &Selectors::reply, &Selectors::exclude};
-
-struct ListField {
-    const char* key;
-    Texts Selectors::*member;
-};
-constexpr ListField list_fields[] = {{"composer", &Selectors::composer}, {"send", &Selectors::send},
-    {"stop", &Selectors::stop}, {"image", &Selectors::image}, {"attachment", &Selectors::attachment},
-    {"reply", &Selectors::reply}, {"dismiss", &Selectors::dismiss}, {"modes", &Selectors::modes},
-    {"exclude", &Selectors::exclude}};
 
 nlohmann::ordered_json ordered_selectors(const Selectors& s)
 {
@@ -51,71 +45,82 @@ nlohmann::ordered_json ordered_selectors(const Selectors& s)
     return out;
 }
 
-Texts text_list(const Json& value)
-{
-    if (!value.is_array())
-        throw Error("not a list");
-    Texts out;
-    for (const Json& entry : value) {
-        if (!entry.is_string())
-            throw Error("not a text");
-        out.push_back(entry.get<std::string>());
-    }
-    return out;
-}
+// An entry of the learned file as it is written; every key is required.
+struct LearnedEntry {
+    std::string learned_at;
+    settings::ChatApp app = settings::ChatApp::chat_gpt;
+    Selectors selectors;
+};
 
-Selectors read_selectors(const Json& value)
-{
-    if (!value.is_object())
-        throw Error("selectors are not an object");
-    Selectors out;
-    for (const ListField& field : list_fields) {
-        if (auto it = value.find(field.key); it != value.end())
-            out.*field.member = text_list(*it);
-    }
-    if (auto it = value.find("mode_ready"); it != value.end()) {
-        if (!it->is_string())
-            throw Error("mode_ready is not a text");
-        out.mode_ready = it->get<std::string>();
-    }
-    if (auto it = value.find("min_image"); it != value.end()) {
-        if (!it->is_number_unsigned() || it->get<std::uint64_t>() > std::numeric_limits<std::uint32_t>::max())
-            throw Error("min_image is out of range");
-        out.min_image = static_cast<std::uint32_t>(it->get<std::uint64_t>());
-    }
-    return out;
-}
+} // namespace
 
-// nlohmann keeps the last of two equal keys silently; the file's rule is
-// that a repeated member makes the document invalid.
-Json parse_without_repeats(const std::string& text)
-{
-    std::vector<std::set<std::string>> seen;
-    bool repeated = false;
-    Json value = Json::parse(
-        text,
-        [&](int depth, Json::parse_event_t event, Json& parsed) {
-            (void)depth;
-            if (event == Json::parse_event_t::object_start)
-                seen.emplace_back();
-            else if (event == Json::parse_event_t::object_end)
-                seen.pop_back();
-            else if (event == Json::parse_event_t::key && !seen.empty() && seen.size() > 1) {
-                if (!seen.back().insert(parsed.get<std::string>()).second)
-                    repeated = true;
-            }
-            return true;
-        },
-        true);
-    if (repeated)
-        throw Error("a member is repeated");
-    return value;
-}
+} // namespace folvyn::chatapp
+
+namespace folvyn {
+
+// The learned file's records. Selectors take their defaults for absent keys.
+template <>
+struct RecordInfo<chatapp::Selectors> {
+    using R = chatapp::Selectors;
+    static constexpr std::string_view name = "Selectors";
+    static constexpr auto fields = std::tuple{
+        field("composer", &R::composer),
+        field("send", &R::send),
+        field("stop", &R::stop),
+        field("image", &R::image),
+        field("attachment", &R::attachment),
+        field("reply", &R::reply),
+        field("dismiss", &R::dismiss),
+        field("modes", &R::modes),
+        field("mode_ready", &R::mode_ready),
+        field("min_image", &R::min_image),
+        field("exclude", &R::exclude),
+    };
+};
+
+template <>
+struct RecordInfo<chatapp::LearnedEntry> {
+    using R = chatapp::LearnedEntry;
+    static constexpr std::string_view name = "LearnedEntry";
+    static constexpr bool has_default = false;
+    static constexpr auto fields = std::tuple{
+        field("learnedAt", &R::learned_at),
+        field("app", &R::app),
+        field("selectors", &R::selectors),
+    };
+};
+
+} // namespace folvyn
+
+namespace folvyn::chatapp {
+
+namespace {
 
 std::mutex& learned_file_mutex()
 {
     static std::mutex mutex;
     return mutex;
+}
+
+// The whole file: hosts in the order written, a host given twice keeping its
+// last entry. Inside an entry the record readers refuse a repeated key.
+LearnedMap read_learned_file(std::string_view text)
+{
+    return read_json_text(text, [](JsonTextReader& reader) {
+        LearnedMap map;
+        if (reader.peek_skipping_white_space() != '{')
+            reader.fail_wrong_type("a map");
+        reader.enter();
+        bool first = true;
+        while (std::optional<std::string_view> key = reader.next_key(first)) {
+            std::string host(*key);
+            reader.expect_colon();
+            LearnedEntry entry = read_json<LearnedEntry>(reader);
+            map[std::move(host)] = Learned{std::move(entry.learned_at), entry.app, std::move(entry.selectors)};
+        }
+        reader.end_object();
+        return map;
+    });
 }
 
 } // namespace
@@ -235,27 +240,9 @@ std::string selectors_json(const Selectors& selectors) { return ordered_selector
 LearnedMap load_learned_selectors(const std::filesystem::path& folder)
 {
     try {
-        const std::string text = read_file_text(folder / learned_file_name, 16u << 20);
-        const Json document = parse_without_repeats(text);
-        if (!document.is_object())
-            return {};
-        LearnedMap map;
-        for (const auto& [host, value] : document.items()) {
-            if (!value.is_object())
-                return {};
-            auto at = value.find("learnedAt");
-            auto app = value.find("app");
-            auto selectors = value.find("selectors");
-            if (at == value.end() || app == value.end() || selectors == value.end() || !at->is_string()
-                || !app->is_string())
-                return {};
-            std::optional<settings::ChatApp> kind = from_text<settings::ChatApp>(app->get<std::string>());
-            if (!kind)
-                return {};
-            map[host] = Learned{at->get<std::string>(), *kind, read_selectors(*selectors)};
-        }
-        return map;
+        return read_learned_file(read_file_text(folder / learned_file_name, 16u << 20));
     } catch (...) {
+        // A missing, unreadable or malformed file teaches nothing.
         return {};
     }
 }

@@ -5,10 +5,9 @@
 
 #include "app/args.hpp"
 #include "app/state.hpp"
-#include "art/art.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
-#include "chatapp/driver.hpp"
+#include "chatapp/contract.hpp"
 #include "chatapp/page.hpp"
 #include "chatapp/records.hpp"
 #include "chatapp/selectors.hpp"
@@ -33,7 +32,7 @@ constexpr auto sign_in_check = std::chrono::seconds(12);
 struct Chat {
     std::filesystem::path app_data;
     settings::AppSettings settings;
-    art::ChatAddress where;
+    chatapp::ChatAddress where;
 };
 
 // A settings failure answers its own message alone.
@@ -47,7 +46,7 @@ Chat chat_setup(App& app, const CommandMessage& message)
     } catch (const std::exception& e) {
         throw Error(e.what());
     }
-    chat.where = art::chat_app_address(chat.settings);
+    chat.where = chatapp::chat_app_address(chat.settings);
     return chat;
 }
 
@@ -61,7 +60,7 @@ std::string chat_ask(App& app, const CommandMessage& message)
     const std::string prompt(trim_white_space(app::string_arg(message, "prompt")));
     const bool want_image = app::bool_arg(message, "wantImage");
     const Chat chat = chat_setup(app, message);
-    art::ChatRequest request;
+    chatapp::ChatRequest request;
     request.address = chat.where.address;
     request.prompt = prompt;
     request.app_data = chat.app_data;
@@ -69,8 +68,9 @@ std::string chat_ask(App& app, const CommandMessage& message)
     request.launch = settings::browser_launch_config(chat.settings, chat.app_data, 0);
     request.app = chat.where.app;
     request.expect_images = want_image;
-    const ai::TextAndImages reply = art::run_chat_app_request(request);
-    return to_json_compact(chatapp::ChatAnswer{std::string(art::chat_app_name(chat.where.app)), reply.text,
+    const ai::TextAndImages reply =
+        chatapp::chat_app_driver(app::store_state(app, message)->chat_app_driver)(request);
+    return to_json_compact(chatapp::ChatAnswer{std::string(chatapp::chat_app_name(chat.where.app)), reply.text,
         static_cast<std::uint32_t>(reply.images.size()), reply.ms});
 }
 
@@ -157,7 +157,6 @@ std::string forget_selectors(App& app, const CommandMessage& message)
 
 void register_chat_commands(Dispatcher& dispatcher)
 {
-    chatapp::install_chat_app_driver();
     dispatcher.add("chat_ask", Kind::task, chat_ask);
     dispatcher.add("chat_sign_in", Kind::task, chat_sign_in);
     dispatcher.add("chat_profiles", Kind::task, chat_profiles);

@@ -1,7 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
-#include "art/art.hpp"
 #include "base/error.hpp"
+#include "chatapp/contract.hpp"
 #include "json/record_text_writer.hpp"
 #include "json/record_value_reader.hpp"
 #include "json/json_parse.hpp"
@@ -22,14 +22,14 @@ namespace {
 // Planning always talks to ChatGPT: a configured ChatGPT address (a
 // project's, say) is honoured, another app's is not. The browser driver is
 // the one the chat-app drawing routes use; the job's stop flag ends its waits.
-planning::ChatPlanAsk chat_app_driver(
-    const std::filesystem::path& projects, const std::filesystem::path& app_data, std::shared_ptr<std::atomic<bool>> stop)
+planning::ChatPlanAsk chat_app_driver(const app::TaskContext& context)
 {
-    return [projects, app_data, stop](const planning::ChatPlanQuestion& question) {
-        const art::ChatAddress chosen = art::chat_app_address(question.settings);
-        art::ChatRequest request;
+    return [projects = context.projects, app_data = context.app_data, stop = context.stop,
+               driver = context.chat_app_driver](const planning::ChatPlanQuestion& question) {
+        const chatapp::ChatAddress chosen = chatapp::chat_app_address(question.settings);
+        chatapp::ChatRequest request;
         request.address =
-            chosen.app == settings::ChatApp::chat_gpt ? chosen.address : std::string(art::chatgpt_start_address);
+            chosen.app == settings::ChatApp::chat_gpt ? chosen.address : std::string(chatapp::chatgpt_start_address);
         request.prompt = question.prompt;
         request.attachments = question.attachments;
         request.app_data = app_data;
@@ -39,7 +39,7 @@ planning::ChatPlanAsk chat_app_driver(
         request.app = settings::ChatApp::chat_gpt;
         request.expect_images = false;
         request.stop = stop.get();
-        const ai::TextAndImages answer = art::ask_chat_app(request);
+        const ai::TextAndImages answer = chatapp::chat_app_driver(driver)(request);
         return planning::ChatPlanAnswer{answer.text, answer.ms};
     };
 }
@@ -52,7 +52,7 @@ bookplan::ProjectWithWarnings generate_book_plan(const LongRun& run, const PlanA
 
 bookplan::ProjectWithWarnings plan_book_via_chat(const LongRun& run, const PlanArgs& args)
 {
-    const planning::ChatPlanAsk ask = chat_app_driver(run.context.projects, run.context.app_data, run.context.stop);
+    const planning::ChatPlanAsk ask = chat_app_driver(run.context);
     return planning::plan_book_via_chat(
         run.context.projects, run.context.app_data, args.spec, args.style_id, ask, run.context.edit_lock.get());
 }

@@ -4,6 +4,7 @@
 #include "app/task_context.hpp"
 #include "art/art.hpp"
 #include "base/files.hpp"
+#include "chatapp/contract.hpp"
 #include "base/ids.hpp"
 #include "json/json_text.hpp"
 #include "imgops/encode.hpp"
@@ -19,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <any>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -63,8 +65,6 @@ protected:
         book.pages = {page("p1", "Lion", "A lion on a rock"), page("p2", "Cub", ""), page("p3", "", "A whale")};
         store::persist_project(projects(), book);
     }
-    ~ArtFixture() override { art::set_chat_app_driver(nullptr); }
-
     static model::Page page(std::string id, std::string name, std::string prompt)
     {
         model::Page p;
@@ -86,8 +86,12 @@ protected:
         c.edit_lock = m_lock;
         c.profile_rotation = m_counter;
         c.stop = m_stop;
+        c.chat_app_driver = m_chat_driver;
         return c;
     }
+
+    // Every context made from now on is handed this chat-app driver.
+    void use_chat_app(chatapp::ChatAppDriver driver) { m_chat_driver = std::move(driver); }
 
     void set_settings(const std::function<void(settings::AppSettings&)>& change)
     {
@@ -132,6 +136,7 @@ protected:
     }
 
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
+    std::any m_chat_driver; // none until a test hands one
 
 private:
     TempDir m_dir;
@@ -139,13 +144,18 @@ private:
     std::shared_ptr<std::atomic<std::uint64_t>> m_counter = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
-// A chat app that answers from a script and keeps every request.
+// A chat app that answers from a script and keeps every request; its
+// driver() is what a test hands to the work it runs.
 class FakeChatApp {
 public:
     explicit FakeChatApp(std::vector<std::vector<std::uint8_t>> pictures = {})
         : m_pictures(std::move(pictures))
     {
-        art::set_chat_app_driver([this](const art::ChatRequest& request) {
+    }
+
+    chatapp::ChatAppDriver driver()
+    {
+        return [this](const chatapp::ChatRequest& request) {
             std::lock_guard lock(m_mutex);
             Seen seen{request, {}};
             for (const fs::path& file : request.attachments) {
@@ -166,12 +176,11 @@ public:
             reply.images = m_pictures;
             reply.ms = 1234;
             return reply;
-        });
+        };
     }
-    ~FakeChatApp() { art::set_chat_app_driver(nullptr); }
 
     struct Seen {
-        art::ChatRequest request;
+        chatapp::ChatRequest request;
         std::vector<std::vector<std::uint8_t>> attachment_bytes;
     };
     std::vector<Seen> seen() const

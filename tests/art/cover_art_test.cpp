@@ -148,6 +148,7 @@ TEST_F(CoverArt, ChatEchoOfTheFrontIsNoDrawing)
     give_front(front);
     set_settings([](settings::AppSettings& s) { s.image_source = settings::ImageSource::chat_app; });
     FakeChatApp chat({front});
+    use_chat_app(chat.driver());
     EXPECT_EQ(error_of([&] { art::generate_cover_art(context(), "b", model::CoverSide::back); }),
         "ChatGPT returned no image");
     ASSERT_EQ(log().size(), 1u);

@@ -288,6 +288,7 @@ TEST_F(ArtJobs, CommandsAndJobArguments)
         "say what to change about this page");
 
     FakeChatApp chat({patterned_png()});
+    m_store->chat_app_driver = chat.driver();
     const Json drawn = ok("generate_page_via_chat", {{"id", "b"}, {"pageId", "p1"}});
     EXPECT_EQ(drawn["name"], "Sea Animals");
     EXPECT_EQ(drawn["pages"][0]["file"], "lion.png");

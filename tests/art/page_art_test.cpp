@@ -206,6 +206,7 @@ TEST_F(PageArt, ChatDrawings)
         s.gemini_key.clear();
     });
     FakeChatApp chat({patterned_png(64, 64, 5), patterned_png(64, 64, 6)});
+    use_chat_app(chat.driver());
     model::Project drawn = art::generate_page_art(context(), "b", "p1");
     EXPECT_EQ(model::find_page(drawn, "p1")->candidates, (std::vector<std::string>{"lion.png", "lion-2.png"}));
     chat.answer({patterned_png(64, 64, 7)});
@@ -241,6 +242,7 @@ TEST_F(PageArt, ChatCommandDrawsThroughTheChatAppWhateverTheSource)
     ProviderStandIn api; // would answer nothing useful: it must not be asked
     set_settings([](settings::AppSettings&) {});
     FakeChatApp chat({patterned_png()});
+    use_chat_app(chat.driver());
     model::Project drawn = art::generate_page_art_via_chat(context(), "b", "p1");
     EXPECT_EQ(model::find_page(drawn, "p1")->file, "lion.png");
     EXPECT_TRUE(api.seen().empty());

@@ -126,6 +126,7 @@ TEST_F(Refine, ChatDropsEchoesAndKeepsTheFirstNewPicture)
     give_art("p1", "lion.png", art);
     give_art("p3", "whale.png", patterned_png(64, 64, 2));
     FakeChatApp chat({art});
+    use_chat_app(chat.driver());
     EXPECT_EQ(error_of([&] { art::refine_page_art(context(), "b", "p1", "bluer", {}); }),
         "ChatGPT gave back the original picture unchanged rather than an edited one. Try saying the change more "
         "concretely \u2014 name the part of the drawing to alter and what it should look like afterwards.");
@@ -158,6 +159,7 @@ TEST_F(Refine, TwoRefinementsOfOneBookEachSendTheirOwnSheet)
     give_art("p2", "cub.png", patterned_png(64, 64, 2));
     give_art("p3", "whale.png", patterned_png(64, 64, 3));
     FakeChatApp chat({patterned_png(64, 64, 8)});
+    use_chat_app(chat.driver());
     std::thread other([&] { art::refine_page_art(context(), "b", "p1", "one", {"p2"}); });
     art::refine_page_art(context(), "b", "p3", "two", {"p1", "p2"});
     other.join();

@@ -31,9 +31,9 @@ protected:
         page = std::make_unique<test::ChatPageStandIn>();
     }
 
-    art::ChatRequest request(const std::string& scenario, const std::string& prompt)
+    ChatRequest request(const std::string& scenario, const std::string& prompt)
     {
-        art::ChatRequest r;
+        ChatRequest r;
         r.address = page->address(scenario);
         r.prompt = prompt;
         r.app_data = browser.app_data();
@@ -53,7 +53,7 @@ TEST_F(ChatDriver, TextAnswersPicturesAndAttachments)
     EXPECT_EQ(text.text, "You said: hello there");
     EXPECT_TRUE(text.images.empty());
 
-    art::ChatRequest draw = request("", "draw a lion");
+    ChatRequest draw = request("", "draw a lion");
     draw.expect_images = true;
     ai::TextAndImages drawn = ask_chat_app(draw, quick_chat_timings());
     ASSERT_EQ(drawn.images.size(), 2u) << drawn.text; // the 64 px icon is not a page
@@ -64,7 +64,7 @@ TEST_F(ChatDriver, TextAnswersPicturesAndAttachments)
     std::vector<std::uint8_t> png = std::move(drawn.images[0]);
     std::ofstream(inspiration / "ref.png", std::ios::binary).write(reinterpret_cast<const char*>(png.data()),
         std::streamsize(png.size()));
-    art::ChatRequest attach = request("", "look at this");
+    ChatRequest attach = request("", "look at this");
     attach.attachments = {inspiration / "ref.png"};
     EXPECT_EQ(ask_chat_app(attach, quick_chat_timings()).text, "You said: look at this | attached: ref.png");
 }
@@ -73,7 +73,7 @@ TEST_F(ChatDriver, TextAnswersPicturesAndAttachments)
 TEST_F(ChatDriver, CancelEndsTheAnswerWait)
 {
     std::atomic<bool> stop{false};
-    art::ChatRequest slow = request("slow", "take your time");
+    ChatRequest slow = request("slow", "take your time");
     slow.stop = &stop;
     std::chrono::steady_clock::time_point stopped_at;
     std::thread canceller([&] {
@@ -160,7 +160,7 @@ TEST_F(ChatDriver, AGoneTabOrBrowserEndsTheQuestion)
          }) {
         SCOPED_TRACE(c.name);
         const int asked_before = page->asked();
-        art::ChatRequest slow = request("slow", "take your time");
+        ChatRequest slow = request("slow", "take your time");
         slow.expect_images = c.want_picture;
         std::chrono::steady_clock::time_point ended_at;
         std::thread ender([&] {

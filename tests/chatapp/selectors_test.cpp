@@ -2,6 +2,7 @@
 #include "base/files.hpp"
 #include "chatapp/page.hpp"
 #include "chatapp/selectors.hpp"
+#include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -147,6 +148,10 @@ TEST(ChatPage, ReadingWhatThePageAnswers)
     EXPECT_EQ(only_ok.why, "");
     EXPECT_ANY_THROW(read_send_out(R"({"why": "x"})"));
     EXPECT_ANY_THROW(read_state_out(R"({"streaming": false, "images": [{"key": "k"}]})"));
+    // A page answer nests no deeper than any JSON the program reads.
+    const std::string deep = std::string(200, '[') + std::string(200, ']');
+    EXPECT_EQ(test::error_of([&] { read_send_out(R"({"ok": true, "x": )" + deep + "}"); }).find("recursion limit exceeded"),
+        0u);
 
     const std::vector<Shot> shots = {{"A", "k1"}, {"B", "k2"}, {"C", "k2"}};
     EXPECT_EQ(new_picture_keys(shots, {"k1"}), (Texts{"k2", "k2"}));

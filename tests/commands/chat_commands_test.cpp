@@ -4,7 +4,6 @@
 
 #include "ai/provider_standin.hpp"
 #include "app/state.hpp"
-#include "art/art.hpp"
 #include "chatapp/driver.hpp"
 #include "chatapp/selectors.hpp"
 #include "chrome/endpoints.hpp"
@@ -32,6 +31,9 @@ public:
     {
         m_state->app_data = app_data;
         m_state->projects = app_data / "projects";
+        // The real driver; only its waits are those a loaded test machine still meets.
+        m_state->chat_app_driver = chatapp::ChatAppDriver(
+            [](const chatapp::ChatRequest& request) { return chatapp::ask_chat_app(request, test::quick_chat_timings()); });
         std::filesystem::create_directories(m_state->projects);
         m_harness.app().manage(m_state);
     }
@@ -108,11 +110,7 @@ protected:
             GTEST_SKIP() << "Debian's chromium is not installed";
         page = std::make_unique<test::ChatPageStandIn>();
         commands = std::make_unique<Commands>(app_data());
-        // The real driver; only its waits are those a loaded test machine still meets.
-        art::set_chat_app_driver(
-            [](const art::ChatRequest& request) { return chatapp::ask_chat_app(request, test::quick_chat_timings()); });
     }
-    void TearDown() override { art::set_chat_app_driver(nullptr); }
 
     std::filesystem::path app_data() const { return browser.app_data(); }
 
@@ -210,11 +208,6 @@ TEST(ChatFailures, EachIsToldAsItIs)
 {
     if (!test::chromium_installed())
         GTEST_SKIP() << "Debian's chromium is not installed";
-    art::set_chat_app_driver(
-        [](const art::ChatRequest& request) { return chatapp::ask_chat_app(request, test::quick_chat_timings()); });
-    struct NoDriver {
-        ~NoDriver() { art::set_chat_app_driver(nullptr); }
-    } no_driver;
     test::ProviderStandIn model; // a page not worth working out never reaches it
     test::ChatPageStandIn page;
     struct Case {

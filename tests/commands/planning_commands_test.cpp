@@ -1,5 +1,5 @@
 #include "app/state.hpp"
-#include "art/art.hpp"
+#include "chatapp/contract.hpp"
 #include "json/json_parse.hpp"
 #include "commands/harness.hpp"
 #include "settings/ai_log.hpp"
@@ -67,18 +67,17 @@ TEST_F(PlanningCommands, ChatPlanningAsksChatGptThroughTheInstalledDriver)
     s.chat_app = settings::ChatApp::dola;
     settings::write_settings(app_data(), s);
 
-    std::vector<art::ChatRequest> asked;
-    art::set_chat_app_driver([&](const art::ChatRequest& request) {
+    std::vector<chatapp::ChatRequest> asked;
+    state->chat_app_driver = chatapp::ChatAppDriver([&](const chatapp::ChatRequest& request) {
         asked.push_back(request);
         return ai::TextAndImages{plan_text("Chatted"), {}, 42};
     });
     const commands::Harness::Answer answer =
         harness.call("plan_book_via_chat", json_compact(Json{{"spec", {{"topic", "owls"}}}}));
-    art::set_chat_app_driver({});
     ASSERT_TRUE(answer.ok) << answer.json;
     EXPECT_EQ(parse_json_value(answer.json)["project"]["name"], "Chatted");
     ASSERT_EQ(asked.size(), 1u);
-    EXPECT_EQ(asked[0].address, art::chatgpt_start_address); // Dola is configured; planning uses ChatGPT
+    EXPECT_EQ(asked[0].address, chatapp::chatgpt_start_address); // Dola is configured; planning uses ChatGPT
     EXPECT_EQ(asked[0].app, settings::ChatApp::chat_gpt);
     EXPECT_FALSE(asked[0].expect_images);
     EXPECT_NE(asked[0].prompt.find("The book is about: owls"), std::string::npos);

@@ -1,0 +1,212 @@
+// Attaching pictures to the prompt: which files may go, handing them to the
+// composer's file input and waiting until the composer shows them uploaded.
+
+#include "chatapp/driver.hpp"
+
+#include "base/error.hpp"
+#include "base/unicode.hpp"
+#include "chatapp/steps.hpp"
+#include "chrome/tab.hpp"
+#include "imgops/sniff.hpp"
+
+#include <algorithm>
+#include <fstream>
+
+namespace folvyn::chatapp {
+
+namespace {
+
+constexpr std::string_view plus_button =
+    R"JS((() => { const name = (e) => ((e.getAttribute('aria-label') || '') + ' ' + (e.getAttribute('data-testid') || '') + ' ' + (e.getAttribute('title') || '')).toLowerCase(); let b = document.querySelector('#composer-plus-btn') || document.querySelector("[data-testid='composer-plus-btn']"); if (!b) b = Array.from(document.querySelectorAll("button, [role='button']")).find((e) => /add (files|photos)|attach|upload|paperclip|plus/.test(name(e))); if (!b) return JSON.stringify({clicked: false}); b.click(); return JSON.stringify({clicked: true}); })())JS";
+
+constexpr std::string_view ranking =
+    R"JS((() => { for (const e of document.querySelectorAll('[data-vlra-rank],[data-vlra-attach]')) { e.removeAttribute('data-vlra-rank'); e.removeAttribute('data-vlra-attach'); } const inputs = Array.from(document.querySelectorAll("input[type='file']")); if (!inputs.length) return JSON.stringify({found: false, total: 0, why: 'no file input on the page'}); const sel = window.__vlra ? window.__vlra.sel.composer : []; let form = null; let c = sel.length ? __pick(sel) : null; while (c && c !== document.body) { if (c.querySelector("input[type='file']")) { form = c; break; } c = c.parentElement; } const score = (i) => { const a = (i.getAttribute('accept') || '').toLowerCase(); let s = 0; if (a.includes('image/')) s += 4; else if (a === '') s += 1; if (a.includes('video')) s -= 1; if (/camera|capture/i.test((i.id || '') + ' ' + a) || i.hasAttribute('capture')) s -= 3; if (form && form.contains(i)) s += 2; return s; }; const ranked = inputs.map((i, n) => ({i, n, s: score(i)})).sort((a, b) => b.s - a.s || a.n - b.n); ranked.forEach((r, k) => r.i.setAttribute('data-vlra-rank', String(k))); return JSON.stringify({found: true, total: inputs.length, why: ranked.map((r) => (r.i.id || 'unnamed') + '(accept=' + JSON.stringify(r.i.getAttribute('accept') || '') + ',score=' + r.s + ')').join(' > ')}); })())JS";
+
+constexpr std::string_view spinner =
+    R"JS((() => { const root = document.querySelector('form') || document.body; const n = Array.from(root.querySelectorAll(".animate-spin, [role='progressbar'], [aria-busy='true']")).filter((e) => __vis(e)).length; return JSON.stringify({ok: n > 0, why: n > 0 ? 'spinner' : ''}); })())JS";
+
+const std::string_view held_source =
+    R"JS((k) => { const i = document.querySelector("input[data-vlra-rank='" + k + "']"); if (!i) return JSON.stringify({files: 0, id: ''}); return JSON.stringify({files: i.files ? i.files.length : 0, id: i.id || 'unnamed'}); })JS";
+const std::string_view mark_source =
+    R"JS((k) => { const i = document.querySelector("input[data-vlra-rank='" + k + "']"); if (i) i.setAttribute('data-vlra-attach', '1'); return null; })JS";
+
+AttachOut attachments_or_empty(chrome::CdpSession& session)
+{
+    try {
+        return read_attachment_state(session);
+    } catch (const chrome::BrowserGone&) {
+        throw;
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool shows_pictures(const AttachOut& state, std::size_t count, const AttachOut& baseline, bool count_files)
+{
+    if (!state.names.empty())
+        return state.names.size() >= count;
+    return (count_files && state.files >= count) || state.chips > baseline.chips;
+}
+
+bool within(const std::filesystem::path& file, const std::filesystem::path& folder)
+{
+    if (folder.empty())
+        return false;
+    std::error_code code;
+    const std::filesystem::path root = std::filesystem::weakly_canonical(folder, code);
+    if (code)
+        return false;
+    auto mismatch = std::mismatch(root.begin(), root.end(), file.begin(), file.end());
+    return mismatch.first == root.end();
+}
+
+} // namespace
+
+void check_attachable(const std::vector<std::filesystem::path>& files, const std::filesystem::path& app_data,
+    const std::filesystem::path& projects)
+{
+    for (const std::filesystem::path& file : files) {
+        std::error_code code;
+        const std::filesystem::path real = std::filesystem::weakly_canonical(file, code);
+        if (code || !std::filesystem::is_regular_file(real, code) || !(within(real, app_data) || within(real, projects)))
+            throw Error("only pictures from the app's own folders and the books' folders can be attached to a chat \u2014 "
+                + file.filename().string() + " is not one of them");
+        std::ifstream in(real, std::ios::binary);
+        std::vector<std::uint8_t> head(128);
+        in.read(reinterpret_cast<char*>(head.data()), std::streamsize(head.size()));
+        head.resize(static_cast<std::size_t>(in.gcount()));
+        if (!imgops::looks_like_image(head))
+            throw Error(file.filename().string() + " is not a picture, so it cannot be attached to a chat");
+    }
+}
+
+AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
+    const std::vector<std::filesystem::path>& pictures, StopFlag stop, const ChatTimings& timings)
+{
+    const std::size_t n = pictures.size();
+    const AttachOut baseline = attachments_or_empty(session);
+
+    // The file inputs, ranked; some pages add them only once "+" is pressed.
+    Json mark = Json::object();
+    bool menu_opened = false;
+    for (int attempt = 0;; ++attempt) {
+        try {
+            mark = run_page_script(session, ranking);
+        } catch (const chrome::BrowserGone&) {
+            throw;
+        } catch (const std::exception&) {
+            mark = Json::object();
+        }
+        if (mark.value("found", false) == true)
+            break;
+        if (attempt == 3)
+            throw Error("this chat app has no file input, so the picture cannot be attached \u2014 refining needs one. "
+                        "Switch the image source to a provider in Settings to refine through the API.");
+        if (evaluate_or(session, plus_button, {}).find("\"clicked\":true") != std::string::npos)
+            menu_opened = true;
+        plain_pause(timings.attach_poll);
+    }
+    const std::uint64_t total = mark.value("total", std::uint64_t(0));
+    Json paths = Json::array();
+    for (const std::filesystem::path& picture : pictures)
+        paths.push_back(to_valid_utf8(picture.string()));
+    const AttachOut before = attachments_or_empty(session);
+
+    // Each input in turn until one holds the pictures or a new chip shows.
+    std::string note;
+    for (std::uint64_t k = 0; k < total && note.empty(); ++k) {
+        const Json document = session.call("DOM.getDocument", {{"depth", -1}});
+        const Json* root = document.contains("root") ? &document["root"] : nullptr;
+        if (!root || !root->contains("nodeId") || !(*root)["nodeId"].is_number_unsigned())
+            throw Error("no document");
+        const Json found = session.call("DOM.querySelector",
+            {{"nodeId", (*root)["nodeId"]}, {"selector", "input[data-vlra-rank='" + std::to_string(k) + "']"}});
+        if (!found.contains("nodeId") || !found["nodeId"].is_number_unsigned() || found["nodeId"].get<std::uint64_t>() == 0)
+            continue;
+        try {
+            session.call("DOM.setFileInputFiles", {{"files", paths}, {"nodeId", found["nodeId"]}});
+        } catch (const std::exception&) {
+            // The hold check below tells whether it took them.
+        }
+        const auto deadline = Clock::now() + timings.input_take;
+        while (true) {
+            Json held;
+            try {
+                held = run_page_script(session, chrome::script_call(held_source, {Json(k)}));
+            } catch (const chrome::BrowserGone&) {
+                throw;
+            } catch (const std::exception&) {
+                held = Json::object();
+            }
+            const std::uint64_t files = held.value("files", std::uint64_t(0));
+            if (files >= n || attachments_or_empty(session).chips > before.chips) {
+                try {
+                    session.evaluate_value(chrome::script_call(mark_source, {Json(k)}));
+                } catch (const std::exception&) {
+                    // Unmarked, every file input is counted; still right.
+                }
+                note = held.value("id", std::string()) + (files >= n ? " (held the file)" : " (consumed it)");
+                break;
+            }
+            if (Clock::now() >= deadline)
+                break;
+            plain_pause(timings.attach_poll);
+        }
+    }
+    if (note.empty())
+        throw Error("none of the " + std::to_string(total)
+            + " file inputs on the chat app's page took the picture \u2014 it was handed to each in turn and nothing "
+              "happened. Switch the image source to a provider in Settings to refine through the API instead.");
+    const std::string summary = note + "; ranked " + mark.value("why", std::string());
+    if (menu_opened)
+        evaluate_or(session, scripts::escape, {});
+
+    AttachOut state = attachments_or_empty(session);
+    if (!shows_pictures(state, n, baseline, true)) {
+        std::string took;
+        if (!state.names.empty()) {
+            took = " (took ";
+            for (std::size_t i = 0; i < state.names.size(); ++i)
+                took += (i ? ", " : "") + state.names[i];
+            took += ")";
+        }
+        throw Error(name_of(app) + " accepted " + std::to_string(state.files) + " of " + std::to_string(n)
+            + " attachment(s)" + took
+            + " \u2014 the picture to edit never reached the composer, so there is nothing for it to correct. ("
+            + std::to_string(total) + " file input(s) on the page, chose the one " + summary + ")");
+    }
+
+    const auto shown_by = Clock::now() + timings.attach_wait;
+    while (true) {
+        if (Clock::now() >= shown_by)
+            throw Error(name_of(app)
+                + " never showed the attached picture in its composer, so nothing was sent \u2014 a refine with no "
+                  "picture attached comes back as a brand-new drawing, not a correction. Try again, or switch the "
+                  "image source to a provider in Settings to refine through the API instead.");
+        state = attachments_or_empty(session);
+        if (shows_pictures(state, n, baseline, false))
+            break;
+        if (state.files < n)
+            throw Error("the attachment fell out of " + name_of(app)
+                + "'s composer while it was uploading \u2014 nothing was sent.");
+        step_pause(stop, timings);
+    }
+    if (!wait_until_send_live(session, timings.attach_wait, timings))
+        throw Error(name_of(app)
+            + " showed the attached picture but never finished uploading it \u2014 the send control stayed disabled "
+              "for 120s, so nothing was sent.");
+    const auto spinner_end = Clock::now() + timings.attach_wait;
+    while (Clock::now() < spinner_end && step_or_nothing(session, spinner).ok)
+        step_pause(stop, timings);
+    return baseline;
+}
+
+void confirm_pictures_attached(
+    chrome::CdpSession& session, settings::ChatApp app, std::size_t count, const AttachOut& baseline)
+{
+    if (!shows_pictures(attachments_or_empty(session), count, baseline, true))
+        throw Error("the " + std::to_string(count) + " picture(s) attached to this prompt are no longer on "
+            + name_of(app) + "'s composer. Sending would ask it to edit an image it was never given.");
+}
+
+} // namespace folvyn::chatapp
