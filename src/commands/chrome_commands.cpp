@@ -32,24 +32,13 @@ namespace {
 constexpr std::size_t peek_text_characters = 4000;
 constexpr std::chrono::seconds quit_wait{10};
 
-struct Browser {
-    settings::AppSettings settings;
-    settings::BrowserLaunch launch;
-};
+using Browser = settings::FirstProfile;
 
-// The settings and the first profile's launch; a settings failure answers
-// its own message alone.
+// A settings failure answers its own message alone.
 Browser first_profile(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    Browser browser;
-    try {
-        browser.settings = settings::read_settings(state->app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
-    browser.launch = settings::browser_launch_config(browser.settings, state->app_data, 0);
-    return browser;
+    return own_message_only([&] { return settings::read_first_profile(state->app_data); });
 }
 
 // What the program's browser shows now; never starts it, never fails. A

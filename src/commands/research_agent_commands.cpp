@@ -36,14 +36,10 @@ std::string run_agent_tool(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string name = app::string_arg(message, "name");
     Json args = app::value_arg(message, "args");
-    settings::AppSettings saved;
-    try {
-        saved = settings::read_settings(state->app_data);
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
-    return json_compact(research_tools::run_research_tool(
-        settings::browser_launch_config(saved, state->app_data, 0), saved.amazon_domain, name, std::move(args)));
+    const settings::FirstProfile saved =
+        own_message_only([&] { return settings::read_first_profile(state->app_data); });
+    return json_compact(
+        research_tools::run_research_tool(saved.launch, saved.settings.amazon_domain, name, std::move(args)));
 }
 
 } // namespace

@@ -105,9 +105,6 @@ constexpr std::string_view out_of_rounds_note =
     "\n\n[No research time remains. Stop calling tools and answer now with the JSON, using only what you have "
     "already found.]";
 
-// Research always drives the first browser profile.
-constexpr std::uint8_t research_profile = 0;
-
 std::string budget_spent_text()
 {
     return "Tool budget spent (" + std::to_string(max_tool_calls) +
@@ -285,11 +282,11 @@ void Run::save(const research::IdeaReport& report) const
 
 research::IdeaReport Run::run()
 {
-    try {
-        m_settings = settings::read_settings(m_store.app_data);
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
+    // Research always drives the first browser profile.
+    settings::FirstProfile first =
+        own_message_only([&] { return settings::read_first_profile(m_store.app_data); });
+    m_settings = std::move(first.settings);
+    m_launch = std::move(first.launch);
     if (m_settings.text_source != settings::TextSource::provider)
         throw Error(std::string(needs_provider_text));
     try {
@@ -300,7 +297,6 @@ research::IdeaReport Run::run()
     m_log = settings::new_ai_log_entry(settings::ModelKind::text, ai::text_provider(m_settings), text_model(m_settings));
     m_log.prompt = "agent: research book ideas — " + m_niche;
     m_stop.begin_run();
-    m_launch = settings::browser_launch_config(m_settings, m_store.app_data, research_profile);
     const std::vector<ai::ToolDescriptor> offered = [] {
         std::vector<ai::ToolDescriptor> tools;
         for (research_tools::ToolDescriptor& tool : research_tools::research_tool_definitions())
