@@ -172,11 +172,7 @@ model::Project generate_cover_art(const app::TaskContext& context, std::string_v
     case settings::ImageSource::provider: {
         std::vector<ai::ImageAttachment> attachments;
         for (const std::filesystem::path& file : plan.references) {
-            try {
-                attachments.push_back(load_reference_picture(file));
-            } catch (const std::exception& error) {
-                throw Error(error.what());
-            }
+            attachments.push_back(own_message_only([&] { return load_reference_picture(file); }));
         }
         ai::ImageReply reply;
         try {

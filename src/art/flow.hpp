@@ -23,16 +23,8 @@
 
 namespace folvyn::art::detail {
 
-// Runs the step; an error leaves it as its outermost message alone.
-template <class Step>
-auto own_message_only(Step&& step)
-{
-    try {
-        return std::forward<Step>(step)();
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
-}
+// The steps' errors leave as their outermost message alone.
+using folvyn::own_message_only;
 
 settings::Prices prices_or_default(const std::filesystem::path& app_data);
 

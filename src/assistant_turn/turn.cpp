@@ -358,11 +358,7 @@ void Turn::save_failed_turn(const std::string& error)
 
 TurnReply Turn::run(std::string_view session_id, std::string_view text)
 {
-    try {
-        m_settings = settings::read_settings(m_store.app_data);
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
+    m_settings = own_message_only([&] { return settings::read_settings(m_store.app_data); });
     try {
         m_prices = settings::read_prices(m_store.app_data);
     } catch (const std::exception&) {

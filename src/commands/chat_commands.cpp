@@ -42,11 +42,7 @@ Chat chat_setup(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     Chat chat;
     chat.app_data = state->app_data;
-    try {
-        chat.settings = settings::read_settings(state->app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    chat.settings = own_message_only([&] { return settings::read_settings(state->app_data); });
     chat.where = art::chat_app_address(chat.settings);
     return chat;
 }
@@ -145,11 +141,9 @@ std::string forget_selectors(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     const std::string host = app::string_arg(message, "host");
-    try {
+    own_message_only([&] {
         chatapp::update_learned_selectors(state->app_data, [&](chatapp::LearnedMap& map) { map.erase(host); });
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    });
     return to_json_compact(chatapp::learned_selectors_list(state->app_data));
 }
 

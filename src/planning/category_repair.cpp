@@ -139,12 +139,10 @@ model::Project repair_kdp_categories(
     settings::AppSettings settings;
     {
         std::lock_guard lock(*context.edit_lock);
-        try {
+        own_message_only([&] {
             before = store::load_book(context.projects, id);
             settings = settings::read_settings(context.app_data);
-        } catch (const std::exception& error) {
-            throw Error(error.what()); // its own message, without causes
-        }
+        });
     }
     if (!cindral_configured(settings))
         throw Error("Set up Cindral in Settings first");
