@@ -304,6 +304,7 @@ bool Turn::may_spend(const Step& step, const assistant_tools::CostQuote& quote)
                 m_window->emit("book-agent-spend", to_json_compact(question));
                 asked = true;
             } catch (...) {
+                // The question did not reach the window: the spend stays refused.
             }
             if (asked)
                 answer = m_store.agent_turns->wait(m_turn_id, question.id, spend_answer_limit);
@@ -353,6 +354,7 @@ void Turn::save_failed_turn(const std::string& error)
     try {
         assistant::write_session(m_store.projects, m_book_id, m_session);
     } catch (const std::exception&) {
+        // The error is answered all the same; only its record in the conversation is missing.
     }
 }
 
@@ -370,6 +372,7 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     try {
         m_log.book_name = store::load_book(m_store.projects, m_book_id).name;
     } catch (const std::exception&) {
+        // The log names the book only when it reads; the turn goes on without it.
     }
     const std::string message(trim_white_space(text));
     m_log.prompt = "assistant: " + message;

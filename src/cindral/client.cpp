@@ -42,6 +42,7 @@ void cancel_job(const net::HttpClient& client, const std::string& base, const st
     try {
         client.send(relay_request("POST", job_path(base, id, "/cancel")));
     } catch (const std::exception&) {
+        // The job is given up either way.
     }
 }
 
@@ -209,6 +210,7 @@ CindralJob read_cindral_job(const net::Response& response)
         try {
             message = from_json_text<CindralError>(body).error;
         } catch (const std::exception&) {
+            // Not the relay's error record: the body itself is the message.
         }
         throw Error("HTTP " + std::to_string(response.status) + " " + std::string(ai::status_reason(response.status)) +
             ": " + message);

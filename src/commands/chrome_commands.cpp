@@ -52,11 +52,13 @@ chrome::BrowserStatus browser_status(const Browser& browser)
             status.version = chrome::browser_version(browser.launch);
             status.tabs = chrome::list_browser_targets(browser.launch);
         } catch (const Error&) {
+            // It stopped answering meanwhile: shown as not running.
         }
     }
     try {
         status.binary = to_valid_utf8(chrome::find_browser_executable(browser.settings.browser_path).string());
     } catch (const Error&) {
+        // No browser found: the status shows none.
     }
     status.running = !status.version.empty();
     status.port = browser.launch.port;
@@ -116,6 +118,7 @@ std::string chrome_peek(App& app, const CommandMessage& message)
     try {
         peek.image = "data:image/png;base64," + tab.screenshot_base64(true);
     } catch (const Error&) {
+        // The peek goes without its picture.
     }
     return to_json_compact(peek);
 }
