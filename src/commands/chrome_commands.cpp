@@ -8,7 +8,6 @@
 #include "base/error.hpp"
 #include "base/unicode.hpp"
 #include "chrome/endpoints.hpp"
-#include "chrome/find_browser.hpp"
 #include "chrome/launch.hpp"
 #include "chrome/records.hpp"
 #include "chrome/tab.hpp"
@@ -41,28 +40,10 @@ Browser first_profile(App& app, const CommandMessage& message)
     return own_message_only([&] { return settings::read_first_profile(state->app_data); });
 }
 
-// What the program's browser shows now; never starts it, never fails. A
-// browser the program did not start is not asked, whatever listens on the
-// port.
+// What the program's browser shows now, with the store host research uses.
 chrome::BrowserStatus browser_status(const Browser& browser)
 {
-    chrome::BrowserStatus status;
-    if (chrome::browser_running(browser.launch)) {
-        try {
-            status.version = chrome::browser_version(browser.launch);
-            status.tabs = chrome::list_browser_targets(browser.launch);
-        } catch (const Error&) {
-            // It stopped answering meanwhile: shown as not running.
-        }
-    }
-    try {
-        status.binary = to_valid_utf8(chrome::find_browser_executable(browser.settings.browser_path).string());
-    } catch (const Error&) {
-        // No browser found: the status shows none.
-    }
-    status.running = !status.version.empty();
-    status.port = browser.launch.port;
-    status.profile = to_valid_utf8(browser.launch.folder.string());
+    chrome::BrowserStatus status = chrome::browser_status(browser.launch);
     status.domain = amazon::amazon_store_host(browser.settings.amazon_domain);
     return status;
 }
