@@ -4,6 +4,7 @@
 #include "ai/images.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/own_message.hpp"
 #include "cindral/jobs.hpp"
 #include "coverdraw/guide.hpp"
 #include "imgops/decode.hpp"

@@ -5,6 +5,7 @@
 // request is logged once.
 
 #include "app/task_context.hpp"
+#include "base/own_message.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/prices.hpp"
 #include "settings/settings.hpp"

@@ -5,6 +5,7 @@
 #include "research_tools/catalogue.hpp"
 #include "research_tools/executor.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 #include <array>

@@ -8,6 +8,7 @@
 #include "assistant_tools/briefing.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
+#include "base/own_message.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "json/record_text_writer.hpp"

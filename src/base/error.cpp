@@ -15,17 +15,6 @@ void throw_with_cause(const std::string& message, const std::string& cause)
 
 void rethrow_with_context(const std::string& message) { std::throw_with_nested(Error(message)); }
 
-void rethrow_own_message()
-{
-    try {
-        throw;
-    } catch (const std::bad_alloc&) {
-        throw;
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
-}
-
 namespace {
 
 void append_chain(std::string& out, const std::exception& error)

@@ -2,6 +2,7 @@
 
 #include "base/cptr.hpp"
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/unicode.hpp"
 
 #include <cassert>
@@ -332,23 +333,6 @@ void append_file_text(const fs::path& path, std::string_view text)
     // The first write() carries the whole text; only a short write (a full
     // disk, a signal) needs the loop.
     write_all(fd.get(), reinterpret_cast<const std::uint8_t*>(text.data()), text.size(), path);
-}
-
-RegularFile open_regular_file(const fs::path& path, int extra_flags)
-{
-    RegularFile file;
-    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | extra_flags));
-    struct stat info { };
-    if (!fd || ::fstat(fd.get(), &info) != 0) {
-        file.error = errno;
-        return file;
-    }
-    file.is_directory = S_ISDIR(info.st_mode);
-    if (!S_ISREG(info.st_mode))
-        return file;
-    file.fd = std::move(fd);
-    file.size = static_cast<std::uint64_t>(info.st_size);
-    return file;
 }
 
 namespace {

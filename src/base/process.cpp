@@ -62,8 +62,6 @@ pid_t spawn_detached(const std::filesystem::path& program, const std::vector<std
             ::posix_spawn_file_actions_addopen(
                 &plan.actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
     }
-    // The caller's descriptors are numbered above the ones the child is
-    // given, so one duplication cannot overwrite a source the next still reads.
     for (const auto& [ours, theirs] : setup.descriptors) {
         ::posix_spawn_file_actions_adddup2(&plan.actions, ours, theirs);
         highest = std::max(highest, theirs);

@@ -20,7 +20,9 @@ enum class Detach {
 struct SpawnSetup {
     // Descriptors of ours the program gets, as {ours, its number}. Standard
     // input, output and error that are not given here read from or write to
-    // /dev/null; no other descriptor of ours goes along.
+    // /dev/null; no other descriptor of ours goes along. Each of ours must be
+    // numbered above every number given, so that one duplication cannot
+    // overwrite a descriptor the next still reads.
     std::vector<std::pair<int, int>> descriptors;
     Detach detach = Detach::session;
 };

@@ -1,6 +1,7 @@
 #include "bookzip/picked.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"

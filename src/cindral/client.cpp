@@ -2,7 +2,7 @@
 
 #include "ai/service.hpp"
 #include "base/error.hpp"
-#include "base/files.hpp"
+#include "base/fd.hpp"
 #include "base/ids.hpp"
 #include "json/record_text_reader.hpp"
 #include "base/unicode.hpp"

@@ -3,6 +3,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "app/task_context.hpp"
+#include "base/own_message.hpp"
 #include "json/enum_text.hpp"
 #include "json/json_value_read.hpp"
 #include "commands/dispatcher.hpp"

@@ -4,11 +4,13 @@
 #include "amazon/search.hpp"
 #include "app/args.hpp"
 #include "app/state.hpp"
+#include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "json/record_text_writer.hpp"
 #include "research/fields.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 namespace folvyn::commands {

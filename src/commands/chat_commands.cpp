@@ -7,6 +7,7 @@
 #include "app/state.hpp"
 #include "art/art.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "base/unicode.hpp"
 #include "chatapp/driver.hpp"
 #include "chatapp/profile_check.hpp"

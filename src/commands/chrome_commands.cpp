@@ -6,6 +6,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "base/unicode.hpp"
 #include "chrome/endpoints.hpp"
 #include "chrome/launch.hpp"
@@ -19,6 +20,7 @@
 #include "json/record_value_reader.hpp"
 #include "settings/browser_launch.hpp"
 #include "settings/fields.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 #include <chrono>

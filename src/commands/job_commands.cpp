@@ -1,5 +1,6 @@
 #include "app/args.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "json/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"

@@ -1,5 +1,6 @@
 #include "app/state.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "json/record_text_writer.hpp"
 #include "cindral/status.hpp"
 #include "commands/dispatcher.hpp"

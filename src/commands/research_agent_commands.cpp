@@ -2,6 +2,7 @@
 #include "app/state.hpp"
 #include "assistant_turn/turn.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "json/record_text_writer.hpp"
@@ -10,6 +11,7 @@
 #include "research_tools/catalogue.hpp"
 #include "research_tools/executor.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 namespace folvyn::commands {

@@ -1,6 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "json/record_text_writer.hpp"

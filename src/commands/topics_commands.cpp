@@ -1,6 +1,7 @@
 #include "ai/vision.hpp"
 #include "app/args.hpp"
 #include "app/state.hpp"
+#include "base/own_message.hpp"
 #include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"

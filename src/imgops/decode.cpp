@@ -5,7 +5,7 @@
 #include <unistd.h>
 
 #include "base/error.hpp"
-#include "base/files.hpp"
+#include "base/fd.hpp"
 #include "imgops/codecs.hpp"
 #include "imgops/resize.hpp"
 

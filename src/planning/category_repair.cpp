@@ -1,6 +1,7 @@
 #include "planning/category_repair.hpp"
 
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "json/json_parse.hpp"
 #include "base/unicode.hpp"
 #include "categories/categories.hpp"

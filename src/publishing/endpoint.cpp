@@ -1,7 +1,7 @@
 #include "publishing/endpoint.hpp"
 
 #include "base/error.hpp"
-#include "base/files.hpp"
+#include "base/fd.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "publishing/work_files.hpp"

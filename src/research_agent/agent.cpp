@@ -4,6 +4,7 @@
 #include "amazon/store_tab.hpp"
 #include "amazon/tool_results.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "base/unicode.hpp"
 #include "platform/timestamps.hpp"
 #include "research/stop.hpp"
@@ -13,6 +14,7 @@
 #include "research_tools/executor.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/prices.hpp"
 #include "settings/settings.hpp"
 

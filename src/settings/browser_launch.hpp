@@ -21,14 +21,4 @@ struct BrowserLaunch {
 BrowserLaunch browser_launch_config(
     const AppSettings& settings, const std::filesystem::path& app_data, std::uint8_t index);
 
-// The saved settings with the launch of the first profile, the browser the
-// research screen, the browser screen and the research tools drive.
-struct FirstProfile {
-    AppSettings settings;
-    BrowserLaunch launch;
-};
-
-// Reads the settings afresh; throws what read_settings throws.
-FirstProfile read_first_profile(const std::filesystem::path& app_data);
-
 } // namespace folvyn::settings

@@ -1,6 +1,6 @@
 #include "shell_core/asset_protocol.hpp"
 
-#include "base/files.hpp"
+#include "base/fd.hpp"
 
 #include <cerrno>
 #include <charconv>

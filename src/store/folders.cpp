@@ -1,6 +1,7 @@
 #include "store/folders.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"

@@ -1,6 +1,7 @@
 #include "base/error.hpp"
 #include "base/fd.hpp"
 #include "base/files.hpp"
+#include "base/own_message.hpp"
 #include "base/process.hpp"
 
 #include "support/errors.hpp"
