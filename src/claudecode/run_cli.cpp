@@ -1,8 +1,7 @@
 #include "claudecode/run_cli.hpp"
 
-#include "base/fd.hpp"
-
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/unicode.hpp"
 
 #include <algorithm>
