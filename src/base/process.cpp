@@ -45,8 +45,8 @@ bool is_given(const SpawnSetup& setup, int target)
 
 } // namespace
 
-pid_t spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const SpawnSetup& setup)
+pid_t spawn_detached(
+    const std::filesystem::path& program, const std::vector<std::string>& arguments, const SpawnSetup& setup)
 {
     std::vector<std::string> words{program.string()};
     words.insert(words.end(), arguments.begin(), arguments.end());

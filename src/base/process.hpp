@@ -32,8 +32,8 @@ struct SpawnSetup {
 // no blocked signals. Answers its process id; the caller reaps it
 // (waitpid) or hands that to reap_in_background. Throws Error with the
 // system's message when it cannot be started.
-pid_t spawn_detached(const std::filesystem::path& program, const std::vector<std::string>& arguments,
-    const SpawnSetup& setup);
+pid_t spawn_detached(
+    const std::filesystem::path& program, const std::vector<std::string>& arguments, const SpawnSetup& setup);
 
 // Reaps the process whenever it ends, without making anyone wait for it.
 void reap_in_background(pid_t pid);

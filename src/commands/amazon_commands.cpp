@@ -62,8 +62,7 @@ std::string amazon_suggest(App& app, const CommandMessage& message)
     const std::string prefix = app::string_arg(message, "prefix");
     const auto scope = strict_arg<research::Scope>(message, "scope");
     const settings::FirstProfile saved = research_settings(*state);
-    return json_compact(
-        Json(amazon::amazon_suggestions(saved.launch, saved.settings.amazon_domain, prefix, scope)));
+    return json_compact(Json(amazon::amazon_suggestions(saved.launch, saved.settings.amazon_domain, prefix, scope)));
 }
 
 std::string fetch_references(App& app, const CommandMessage& message)

@@ -15,8 +15,7 @@ namespace {
 std::string cindral_status(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const settings::AppSettings saved =
-        own_message_only([&] { return settings::read_settings(state->app_data); });
+    const settings::AppSettings saved = own_message_only([&] { return settings::read_settings(state->app_data); });
     return to_json_compact(cindral::cindral_status(saved));
 }
 

@@ -24,8 +24,7 @@ std::string suggest_topics(App& app, const CommandMessage& message)
     const std::string niche = app::string_arg(message, "niche");
     const std::uint32_t count = app::u32_arg(message, "count");
 
-    const settings::AppSettings saved =
-        own_message_only([&] { return settings::read_settings(state->app_data); });
+    const settings::AppSettings saved = own_message_only([&] { return settings::read_settings(state->app_data); });
     settings::Prices prices;
     try {
         prices = settings::read_prices(state->app_data);

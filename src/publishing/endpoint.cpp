@@ -143,8 +143,7 @@ bool send_bundle(int fd, const fs::path& bundle, std::string_view signature, Clo
     const RegularFile file = open_regular_file(bundle, O_NOFOLLOW);
     if (!file)
         return false;
-    if (!send_all(fd, response_head("200 OK", "application/zip", file.size, signature),
-            deadline))
+    if (!send_all(fd, response_head("200 OK", "application/zip", file.size, signature), deadline))
         return false;
     std::array<char, 8192> piece{};
     for (;;) {

@@ -285,8 +285,7 @@ void Run::save(const research::IdeaReport& report) const
 research::IdeaReport Run::run()
 {
     // Research always drives the first browser profile.
-    settings::FirstProfile first =
-        own_message_only([&] { return settings::read_first_profile(m_store.app_data); });
+    settings::FirstProfile first = own_message_only([&] { return settings::read_first_profile(m_store.app_data); });
     m_settings = std::move(first.settings);
     m_launch = std::move(first.launch);
     if (m_settings.text_source != settings::TextSource::provider)

@@ -33,9 +33,9 @@ TEST(OpenRegularFile, OnlyARegularFileIsOpened)
         int error;
         bool directory;
     };
-    for (const Case& c : std::initializer_list<Case>{{"page.txt", 0, true, 0, false},
-             {"link", 0, true, 0, false}, {"link", O_NOFOLLOW, false, ELOOP, false},
-             {"folder", 0, false, 0, true}, {"pipe", 0, false, 0, false}, {"missing", 0, false, ENOENT, false}}) {
+    for (const Case& c : std::initializer_list<Case>{{"page.txt", 0, true, 0, false}, {"link", 0, true, 0, false},
+             {"link", O_NOFOLLOW, false, ELOOP, false}, {"folder", 0, false, 0, true}, {"pipe", 0, false, 0, false},
+             {"missing", 0, false, ENOENT, false}}) {
         SCOPED_TRACE(std::string(c.name) + " flags " + std::to_string(c.flags));
         RegularFile file = open_regular_file(dir / c.name, c.flags);
         EXPECT_EQ(static_cast<bool>(file), c.opened);
@@ -76,8 +76,8 @@ TEST(OwnMessageOnly, DropsCausesButKeepsAllocationFailures)
         }
         return std::string("answered");
     };
-    EXPECT_EQ(chain_of([] { throw_with_cause("Settings could not be read", "line 3: bad"); }),
-        "Settings could not be read");
+    EXPECT_EQ(
+        chain_of([] { throw_with_cause("Settings could not be read", "line 3: bad"); }), "Settings could not be read");
     EXPECT_EQ(chain_of([] { throw std::runtime_error("foreign"); }), "foreign");
     EXPECT_EQ(chain_of([] { throw std::bad_alloc(); }), out_of_memory_text);
     EXPECT_EQ(own_message_only([] { return 7; }), 7);
@@ -101,8 +101,8 @@ TEST(SpawnDetached, SetsTheChildApartWithOnlyWhatItIsGiven)
                                "grep SigIgn /proc/$$/status; echo given >&3";
     for (Detach detach : {Detach::session, Detach::process_group}) {
         SCOPED_TRACE(detach == Detach::session ? "session" : "group");
-        const pid_t pid = spawn_detached("/bin/sh", {"-c", "{ " + script + "; } > " + report.string()},
-            SpawnSetup{{{write_end.get(), 3}}, detach});
+        const pid_t pid = spawn_detached(
+            "/bin/sh", {"-c", "{ " + script + "; } > " + report.string()}, SpawnSetup{{{write_end.get(), 3}}, detach});
         int status = 0;
         ASSERT_EQ(::waitpid(pid, &status, 0), pid);
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);

@@ -175,7 +175,7 @@ TEST(HelperPackage, AFailedWriteKeepsTheOldFile)
     write_file_atomic(file, std::string_view("the earlier package"));
     const std::string package(256 * 1024, 'p');
 
-    struct rlimit before {};
+    struct rlimit before { };
     ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
     const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
     struct rlimit small = before;
