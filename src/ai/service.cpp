@@ -238,6 +238,7 @@ Error api_error_text(const net::Response& response, std::string_view label, std:
             }
         }
     } catch (const std::exception&) {
+        // Not the service's error shape: the body is shown as it came.
     }
     // Masked before the cut, so that no piece of the key is left at its end.
     if (!from_json)

@@ -212,6 +212,7 @@ std::vector<ReferenceImage> idea_reference_images(const std::filesystem::path& a
             for (ReferenceImage& image : download_reference_images(app_data, product.asin, addresses, kind, client))
                 into.push_back(std::move(image));
         } catch (const std::exception&) {
+            // This listing gives no pictures; the others still help.
         }
     };
     for (const research::ProductReport& product : products) {

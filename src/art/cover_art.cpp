@@ -133,13 +133,8 @@ settings::AiLogEntry cover_entry(const CoverPlan& plan, std::string_view id, con
 std::vector<ai::ImageAttachment> provider_attachments(const std::vector<std::filesystem::path>& references)
 {
     std::vector<ai::ImageAttachment> attachments;
-    for (const std::filesystem::path& file : references) {
-        try {
-            attachments.push_back(load_reference_picture(file));
-        } catch (const std::exception& error) {
-            throw Error(error.what());
-        }
-    }
+    for (const std::filesystem::path& file : references)
+        attachments.push_back(detail::own_message_only([&] { return load_reference_picture(file); }));
     return attachments;
 }
 

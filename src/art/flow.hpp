@@ -8,6 +8,7 @@
 
 #include "ai/images.hpp"
 #include "app/task_context.hpp"
+#include "base/own_message.hpp"
 #include "chatapp/contract.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/settings.hpp"
@@ -25,16 +26,8 @@
 
 namespace folvyn::art::detail {
 
-// Runs the step; an error leaves it as its outermost message alone.
-template <class Step>
-auto own_message_only(Step&& step)
-{
-    try {
-        return std::forward<Step>(step)();
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
-}
+// The steps' errors leave as their outermost message alone.
+using folvyn::own_message_only;
 
 // What a drawing's log entry names: the book, the page or cover panel, and
 // the prompt.

@@ -146,6 +146,7 @@ Session load_session(const fs::path& projects, std::string_view book_id, std::st
             return std::move(*session);
         }
     } catch (const std::exception&) {
+        // A conversation that cannot be read starts afresh under its id.
     }
     return new_session(std::string(session_id));
 }
@@ -251,6 +252,7 @@ std::vector<SessionSummary> delete_session(
             std::error_code ignored;
             fs::remove(undo_snapshot_path(projects, book_id, message.id), ignored);
         } catch (const std::exception&) {
+            // A snapshot that stays only takes room; the conversation is gone either way.
         }
     }
     std::error_code ignored;

@@ -5,6 +5,7 @@
 #include "research_tools/catalogue.hpp"
 #include "research_tools/executor.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 #include <array>
@@ -94,9 +95,9 @@ ToolResult run_book_tool(Json arguments, std::string_view book_id, std::string_v
     if (powers.browse && research_tools::is_research_tool(name)) {
         // The store is read in the first browser profile, as the research
         // screen reads it.
-        const settings::AppSettings saved = settings::read_settings(context.app_data);
-        return ToolResult{research_tools::run_research_tool(settings::browser_launch_config(saved, context.app_data, 0),
-                              saved.amazon_domain, name, std::move(arguments)),
+        const settings::FirstProfile saved = settings::read_first_profile(context.app_data);
+        return ToolResult{
+            research_tools::run_research_tool(saved.launch, saved.settings.amazon_domain, name, std::move(arguments)),
             {}};
     }
     refuse_unknown(name, powers);

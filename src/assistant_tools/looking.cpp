@@ -132,6 +132,7 @@ ToolResult look_at_pages_arm(ToolCall call)
         colouring = fresh.art_mode == model::ArtMode::line_art;
         book_name = fresh.name;
     } catch (const std::exception&) {
+        // A book that cannot be read now is described as a colouring book without a name.
     }
     settings::AiLogEntry entry =
         settings::new_ai_log_entry(settings::ModelKind::vision, settings.vision_provider, model);

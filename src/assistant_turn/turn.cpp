@@ -12,6 +12,7 @@
 #include "base/error.hpp"
 #include "base/ids.hpp"
 #include "base/join.hpp"
+#include "base/own_message.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
 #include "json/record_text_writer.hpp"
@@ -280,6 +281,7 @@ bool Turn::may_spend(const Step& step, const assistant_tools::CostQuote& quote)
                 m_window->emit("book-agent-spend", to_json_compact(question));
                 asked = true;
             } catch (...) {
+                // The question did not reach the window: the spend stays refused.
             }
             if (asked)
                 answer = m_store.agent_turns->wait(m_turn_id, question.id, spend_answer_limit);
@@ -328,16 +330,13 @@ void Turn::save_failed_turn(const std::string& error)
     try {
         assistant::write_session(m_store.projects, m_book_id, m_session);
     } catch (const std::exception&) {
+        // The error is answered all the same; only its record in the conversation is missing.
     }
 }
 
 TurnReply Turn::run(std::string_view session_id, std::string_view text)
 {
-    try {
-        m_settings = settings::read_settings(m_store.app_data);
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
+    m_settings = own_message_only([&] { return settings::read_settings(m_store.app_data); });
     try {
         m_prices = settings::read_prices(m_store.app_data);
     } catch (const std::exception&) {
@@ -349,7 +348,7 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     try {
         m_log.book_name = store::load_book(m_store.projects, m_book_id).name;
     } catch (const std::exception&) {
-        // The line goes without the book's name.
+        // The log names the book only when it reads; the turn goes on without it.
     }
     const std::string message(trim_white_space(text));
     m_log.prompt = "assistant: " + message;

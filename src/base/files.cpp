@@ -2,6 +2,7 @@
 
 #include "base/cptr.hpp"
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/unicode.hpp"
 
 #include <cassert>
@@ -41,25 +42,6 @@ std::string system_error_text(const std::error_code& code) { return code.message
 namespace {
 
 [[noreturn]] void fail_errno(const std::string& what, int error) { throw_with_cause(what, std::strerror(error)); }
-
-class Fd {
-public:
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    ~Fd()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-
-private:
-    int m_fd;
-};
 
 void write_all(int fd, const std::uint8_t* data, size_t size, const fs::path& path)
 {
@@ -136,7 +118,7 @@ bool remove_stale_temporary(const fs::path& path)
         return false;
     // Opened without following a link and without waiting on a pipe: only a
     // regular file can be ours.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
     struct stat opened { }, named { };
     if (fd.get() < 0 || ::fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode))
         return false;
@@ -185,7 +167,7 @@ std::pair<fs::path, int> create_temporary(const fs::path& target, unsigned mode)
 // Makes the rename itself durable: without it a crash can bring the old file back.
 void sync_folder(const fs::path& folder, const fs::path& target)
 {
-    Fd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    UniqueFd fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (fd.get() < 0)
         fail_errno("cannot sync the folder of " + target.string(), errno);
     // Some file systems cannot sync a folder (EINVAL); the rename stands there as it is.
@@ -242,7 +224,7 @@ void AtomicFile::commit()
             fail_errno("cannot write " + m_target.string(), errno);
         // The duplicate shares the flock, so the sibling stays held (never
         // taken for a killed writer's) until it has become the target.
-        Fd held(::dup(m_fd));
+        UniqueFd held(::dup(m_fd));
         if (::close(std::exchange(m_fd, -1)) != 0)
             fail_errno("cannot write " + m_target.string(), errno);
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
@@ -278,7 +260,7 @@ void write_file_atomic(const fs::path& target, std::string_view text, unsigned m
 
 void copy_file_atomic(const fs::path& source, const fs::path& target)
 {
-    Fd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
+    UniqueFd in(::open(source.c_str(), O_RDONLY | O_CLOEXEC));
     if (in.get() < 0)
         fail_errno("cannot read " + source.string(), errno);
     AtomicFile out(target);
@@ -345,7 +327,7 @@ void make_data_folder_private(const fs::path& folder)
 
 void append_file_text(const fs::path& path, std::string_view text)
 {
-    Fd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, new_file_mode(path.parent_path())));
+    UniqueFd fd(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, new_file_mode(path.parent_path())));
     if (fd.get() < 0)
         fail_errno("cannot write " + path.string(), errno);
     // The first write() carries the whole text; only a short write (a full
@@ -358,22 +340,17 @@ namespace {
 template <class Buffer>
 Buffer read_whole(const fs::path& path, std::uintmax_t max_bytes)
 {
-    // Non-blocking, so a FIFO or a device planted under a file's name is
-    // refused at once instead of hanging or streaming without end.
-    Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
-    if (fd.get() < 0)
-        fail_errno("cannot read " + path.string(), errno);
-    struct stat info { };
-    if (::fstat(fd.get(), &info) != 0)
-        fail_errno("cannot read " + path.string(), errno);
-    if (!S_ISREG(info.st_mode))
+    RegularFile file = open_regular_file(path);
+    if (file.error != 0)
+        fail_errno("cannot read " + path.string(), file.error);
+    if (!file)
         throw Error("cannot read " + path.string() + ": not a regular file");
-    if (static_cast<std::uintmax_t>(info.st_size) > max_bytes)
+    if (file.size > max_bytes)
         throw Error("cannot read " + path.string() + ": the file is too large");
     Buffer out;
     std::uint8_t chunk[1 << 16];
     for (;;) {
-        ssize_t n = ::read(fd.get(), chunk, sizeof chunk);
+        ssize_t n = ::read(file.fd.get(), chunk, sizeof chunk);
         if (n < 0) {
             if (errno == EINTR)
                 continue;

@@ -1,6 +1,7 @@
 #include "bookzip/picked.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
@@ -33,15 +34,6 @@ bool starts_with(std::span<const std::uint8_t> head, std::string_view prefix, st
 {
     throw_with_cause(context, system_error_text(std::error_code(code, std::generic_category())));
 }
-
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
 
 // Reads up to size bytes; fewer only at the end of the file.
 std::size_t read_some(int fd, std::uint8_t* data, std::size_t size, const std::string& context)
@@ -81,19 +73,16 @@ void write_all(int fd, const std::uint8_t* data, std::size_t size, const std::st
 fs::path copy_regular_file(const fs::path& path, const fs::path& folder, std::uint64_t max_bytes)
 {
     const std::string context = "cannot read " + path.string();
-    Descriptor source{::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)};
-    if (source.fd < 0)
-        fail_with_errno(context, errno);
-    struct stat info { };
-    if (::fstat(source.fd, &info) != 0)
-        fail_with_errno(context, errno);
-    if (!S_ISREG(info.st_mode))
+    RegularFile source = open_regular_file(path);
+    if (source.error != 0)
+        fail_with_errno(context, source.error);
+    if (!source)
         throw_with_cause(context, "not a regular file");
-    if (std::uint64_t(info.st_size) > max_bytes)
+    if (source.size > max_bytes)
         throw_with_cause(context, "the file is too large");
 
     std::vector<std::uint8_t> chunk(std::size_t(std::min<std::uint64_t>(max_bytes + 1, 1u << 20)));
-    std::size_t got = read_some(source.fd, chunk.data(), chunk.size(), context);
+    std::size_t got = read_some(source.fd.get(), chunk.data(), chunk.size(), context);
     std::uint64_t total = got;
     if (total > max_bytes)
         throw_with_cause(context, "the file is too large");
@@ -101,21 +90,20 @@ fs::path copy_regular_file(const fs::path& path, const fs::path& folder, std::ui
     store::create_folder(folder);
     const fs::path copy = folder / (uuid_v4() + "." + std::string(extension_from_signature({chunk.data(), got})));
     const std::string write_context = "cannot write " + copy.string();
-    Descriptor target{::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644)};
-    if (target.fd < 0)
+    UniqueFd target(::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+    if (!target)
         fail_with_errno(write_context, errno);
     try {
         while (got > 0) {
-            write_all(target.fd, chunk.data(), got, write_context);
-            got = read_some(source.fd, chunk.data(), chunk.size(), context);
+            write_all(target.get(), chunk.data(), got, write_context);
+            got = read_some(source.fd.get(), chunk.data(), chunk.size(), context);
             total += got;
             // Grown since the check: read on, within the limit.
             if (total > max_bytes)
                 throw_with_cause(context, "the file is too large");
         }
-        const int closing = target.fd;
-        target.fd = -1;
-        if (::close(closing) != 0)
+        // Closed here, not by the owner: a failed close can mean lost data.
+        if (::close(target.release()) != 0)
             fail_with_errno(write_context, errno);
     } catch (...) {
         remove_file_quiet(copy);

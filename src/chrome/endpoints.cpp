@@ -1,6 +1,8 @@
 #include "chrome/endpoints.hpp"
 
 #include "base/error.hpp"
+#include "base/unicode.hpp"
+#include "chrome/find_browser.hpp"
 #include "chrome/launch.hpp"
 #include "chrome/transport.hpp"
 
@@ -84,6 +86,28 @@ CdpSession attach_to_tab(const settings::BrowserLaunch& launch, const Target& ta
         rethrow_with_context("cannot attach to the browser tab");
     }
     return CdpSession(std::move(transport), std::move(session));
+}
+
+BrowserStatus browser_status(const settings::BrowserLaunch& launch)
+{
+    BrowserStatus status;
+    if (browser_running(launch)) {
+        try {
+            status.version = browser_version(launch);
+            status.tabs = list_browser_targets(launch);
+        } catch (const Error&) {
+            // It stopped answering meanwhile: shown as not running.
+        }
+    }
+    try {
+        status.binary = to_valid_utf8(find_browser_executable(launch.browser_path).string());
+    } catch (const Error&) {
+        // No browser found: the status shows none.
+    }
+    status.running = !status.version.empty();
+    status.port = launch.port;
+    status.profile = to_valid_utf8(launch.folder.string());
+    return status;
 }
 
 } // namespace folvyn::chrome

@@ -37,4 +37,11 @@ Target open_browser_tab(std::string_view address, const settings::BrowserLaunch&
 // attach to the browser tab" with the cause.
 CdpSession attach_to_tab(const settings::BrowserLaunch& launch, const Target& target);
 
+// What the program's browser of the profile shows now: whether it runs, its
+// version and tabs, the executable a launch would start, its port and
+// profile folder (the store host is left to the caller). Never starts it,
+// never fails. A browser the program did not start is not asked, whatever
+// listens on the port.
+BrowserStatus browser_status(const settings::BrowserLaunch& launch);
+
 } // namespace folvyn::chrome

@@ -1,6 +1,8 @@
 #include "chrome/launch.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
+#include "base/process.hpp"
 #include "base/unicode.hpp"
 #include "chrome/find_browser.hpp"
 #include "chrome/session.hpp"
@@ -15,13 +17,10 @@
 #include <map>
 #include <mutex>
 #include <optional>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
-
-extern char** environ;
 
 namespace folvyn::chrome {
 
@@ -51,104 +50,46 @@ struct Started {
     std::optional<int> exit_status;
 };
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1)
-        : m_fd(fd)
-    {
-    }
-    Descriptor(Descriptor&& other) noexcept
-        : m_fd(other.release())
-    {
-    }
-    Descriptor& operator=(Descriptor&& other) noexcept
-    {
-        if (this != &other) {
-            if (m_fd >= 0)
-                ::close(m_fd);
-            m_fd = other.release();
-        }
-        return *this;
-    }
-    ~Descriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-
-private:
-    int m_fd;
-};
-
 // A descriptor numbered above the ones the child is given, so the child's
 // duplications cannot overwrite it before they have read it.
-Descriptor moved_up(int fd)
+UniqueFd moved_up(int fd)
 {
-    Descriptor original(fd);
+    UniqueFd original(fd);
     int high = ::fcntl(fd, F_DUPFD_CLOEXEC, first_free_descriptor);
     if (high < 0)
         throw Error(std::strerror(errno));
-    return Descriptor(high);
+    return UniqueFd(high);
 }
 
 struct Child {
     pid_t pid = 0;
-    Descriptor channel; // our end of the debugging channel
-    Descriptor errors; // the read end of the browser's standard error
+    UniqueFd channel; // our end of the debugging channel
+    UniqueFd errors; // the read end of the browser's standard error
 };
 
 // Starts the executable in a process group of its own (so a terminal's
-// signals to the program do not reach it) with the default signal
-// dispositions, the channel as descriptors 3 and 4, standard output
-// discarded, standard error to us, and none of our other descriptors.
+// signals to the program do not reach it, and the group can be ended as
+// one), the channel as descriptors 3 and 4, standard error to us, and none
+// of our other descriptors.
 Child spawn_browser(const std::filesystem::path& executable, const std::vector<std::string>& arguments)
 {
     int pair[2];
     int error_pipe[2];
     if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0)
         throw Error(std::strerror(errno));
-    Descriptor ours(pair[0]);
-    Descriptor theirs = moved_up(pair[1]);
+    UniqueFd ours(pair[0]);
+    UniqueFd theirs = moved_up(pair[1]);
     if (::pipe2(error_pipe, O_CLOEXEC) != 0)
         throw Error(std::strerror(errno));
-    Descriptor error_read(error_pipe[0]);
-    Descriptor error_write = moved_up(error_pipe[1]);
-
-    std::vector<std::string> words{executable.string()};
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (std::string& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-    ::posix_spawn_file_actions_init(&actions);
-    ::posix_spawnattr_init(&attributes);
-    ::posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    ::posix_spawn_file_actions_adddup2(&actions, error_write.get(), STDERR_FILENO);
-    ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), browser_reads);
-    ::posix_spawn_file_actions_adddup2(&actions, theirs.get(), browser_writes);
-    ::posix_spawn_file_actions_addclosefrom_np(&actions, browser_writes + 1);
-    ::posix_spawnattr_setpgroup(&attributes, 0);
-    sigset_t all;
-    sigfillset(&all);
-    ::posix_spawnattr_setsigdefault(&attributes, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&attributes, &none);
-    ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    UniqueFd error_read(error_pipe[0]);
+    UniqueFd error_write = moved_up(error_pipe[1]);
 
     Child child;
-    int failed = ::posix_spawn(&child.pid, argv[0], &actions, &attributes, argv.data(), environ);
-    ::posix_spawn_file_actions_destroy(&actions);
-    ::posix_spawnattr_destroy(&attributes);
-    if (failed != 0)
-        throw Error(std::strerror(failed));
-    child.channel = Descriptor(ours.release());
-    child.errors = Descriptor(error_read.release());
+    child.pid = spawn_detached(executable, arguments,
+        SpawnSetup{{{error_write.get(), STDERR_FILENO}, {theirs.get(), browser_reads}, {theirs.get(), browser_writes}},
+            Detach::process_group});
+    child.channel = std::move(ours);
+    child.errors = std::move(error_read);
     return child;
 }
 
@@ -156,7 +97,7 @@ Child spawn_browser(const std::filesystem::path& executable, const std::vector<s
 // to the end so the browser never blocks on a full pipe.
 void keep_error_tail(std::shared_ptr<Started> started, int fd)
 {
-    Descriptor owned(fd);
+    UniqueFd owned(fd);
     char buffer[4096];
     for (;;) {
         ssize_t got = ::read(fd, buffer, sizeof buffer);

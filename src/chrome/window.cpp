@@ -22,6 +22,7 @@ void call_ignoring_failure(CdpSession& browser, std::string_view method, Json pa
     } catch (const BrowserGone&) {
         throw;
     } catch (const Error&) {
+        // The window keeps its state; the browser still answers, which is what matters.
     }
 }
 

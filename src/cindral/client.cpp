@@ -2,6 +2,7 @@
 
 #include "ai/service.hpp"
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/ids.hpp"
 #include "json/record_text_reader.hpp"
 #include "base/unicode.hpp"
@@ -41,6 +42,7 @@ void cancel_job(const net::HttpClient& client, const std::string& base, const st
     try {
         client.send(relay_request("POST", job_path(base, id, "/cancel")));
     } catch (const std::exception&) {
+        // The job is given up either way.
     }
 }
 
@@ -78,27 +80,19 @@ std::vector<std::uint8_t> read_local_picture(const settings::AppSettings& settin
     const char* unavailable = "Cindral image is unavailable; update Cindral for Android download support";
     if (!relay || !is_loopback_host(relay->host))
         throw_with_cause(unavailable, "the relay is not on this machine, so its file paths do not name files here");
-    // Non-blocking so that a pipe or device at the path cannot hold the call.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        throw_with_cause(unavailable, std::generic_category().message(errno));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
-        throw Error(std::generic_category().message(errno));
-    if (!S_ISREG(info.st_mode))
+    const RegularFile file = open_regular_file(path, O_NOCTTY);
+    if (file.error != 0)
+        throw_with_cause(unavailable, std::generic_category().message(file.error));
+    if (!file)
         throw_with_cause(unavailable, "not a regular file");
-    if (static_cast<std::uint64_t>(info.st_size) > picture_limit)
+    if (file.size > picture_limit)
         throw Error("Cindral image is too large");
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(info.st_size));
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(file.size));
     std::size_t filled = 0;
     for (;;) {
         if (filled == bytes.size())
             bytes.resize(std::min(bytes.size() + 65536, picture_limit + 1));
-        const ssize_t got = ::read(fd, bytes.data() + filled, bytes.size() - filled);
+        const ssize_t got = ::read(file.fd.get(), bytes.data() + filled, bytes.size() - filled);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)
@@ -216,6 +210,7 @@ CindralJob read_cindral_job(const net::Response& response)
         try {
             message = from_json_text<CindralError>(body).error;
         } catch (const std::exception&) {
+            // Not the relay's error record: the body itself is the message.
         }
         throw Error("HTTP " + std::to_string(response.status) + " " + std::string(ai::status_reason(response.status)) +
             ": " + message);

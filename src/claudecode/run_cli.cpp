@@ -1,6 +1,7 @@
 #include "claudecode/run_cli.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/unicode.hpp"
 
 #include <algorithm>
@@ -38,36 +39,9 @@ constexpr auto drain_limit = std::chrono::seconds(2);
 
 std::string system_text(int code) { return std::generic_category().message(code); }
 
-class Fd {
-public:
-    Fd() = default;
-    explicit Fd(int fd)
-        : m_fd(fd)
-    {
-    }
-    ~Fd() { reset(); }
-    Fd(const Fd&) = delete;
-    Fd& operator=(const Fd&) = delete;
-    Fd(Fd&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    int get() const { return m_fd; }
-    explicit operator bool() const { return m_fd >= 0; }
-    void reset()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
-    }
-
-private:
-    int m_fd = -1;
-};
-
 struct Pipe {
-    Fd read;
-    Fd write;
+    UniqueFd read;
+    UniqueFd write;
 };
 
 Pipe make_pipe()
@@ -75,10 +49,10 @@ Pipe make_pipe()
     int fds[2];
     if (::pipe2(fds, O_CLOEXEC) != 0)
         throw Error(system_text(errno));
-    return {Fd(fds[0]), Fd(fds[1])};
+    return {UniqueFd(fds[0]), UniqueFd(fds[1])};
 }
 
-void set_nonblocking(const Fd& fd)
+void set_nonblocking(const UniqueFd& fd)
 {
     int flags = ::fcntl(fd.get(), F_GETFL);
     if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags | O_NONBLOCK) < 0)
@@ -371,7 +345,7 @@ pid_t spawn_program(const std::filesystem::path& program, Pipe& in, Pipe& out, P
 // Standard output beyond its cap ends the run; of standard error only the
 // beginning is kept (the message shows 400 characters of it).
 struct Stream {
-    Fd fd;
+    UniqueFd fd;
     std::string text;
     std::size_t cap = 0;
     bool fail_over_cap = false;
@@ -409,7 +383,7 @@ struct Stream {
 
 // The prompt on its way into the program's standard input.
 struct Feed {
-    Fd fd;
+    UniqueFd fd;
     std::string_view rest;
 
     // Writes what the pipe takes; closes the pipe once everything is in.

@@ -3,6 +3,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "app/task_context.hpp"
+#include "base/own_message.hpp"
 #include "json/enum_text.hpp"
 #include "json/json_value_read.hpp"
 #include "commands/dispatcher.hpp"
@@ -24,11 +25,7 @@ settings::AiProvider provider_arg(const CommandMessage& message)
 // Reads the saved settings; a failure answers with its own message.
 settings::AppSettings saved_settings(const app::Store& store)
 {
-    try {
-        return settings::read_settings(store.app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    return own_message_only([&] { return settings::read_settings(store.app_data); });
 }
 
 std::string list_models(App& app, const CommandMessage& message)
@@ -44,11 +41,8 @@ std::string test_provider_key(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const settings::AiProvider provider = provider_arg(message);
     const settings::AppSettings saved = saved_settings(*state);
-    try {
-        return json_compact(Json(ai::test_provider_key(saved, provider)));
-    } catch (const std::exception& e) {
-        throw Error(e.what()); // the sentence alone, without the transport's detail
-    }
+    // The sentence alone, without the transport's detail.
+    return own_message_only([&] { return json_compact(Json(ai::test_provider_key(saved, provider))); });
 }
 
 std::string describe_page(App& app, const CommandMessage& message)

@@ -4,28 +4,24 @@
 #include "amazon/search.hpp"
 #include "app/args.hpp"
 #include "app/state.hpp"
+#include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "json/record_text_writer.hpp"
 #include "research/fields.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 namespace folvyn::commands {
 
 namespace {
 
-// The research screen's browser is always the first profile's.
-constexpr std::uint8_t research_profile = 0;
-
-// The saved settings; a failure answers with its own message, without causes.
-settings::AppSettings research_settings(const app::Store& store)
+// The saved settings and the first profile's browser, the research screen's;
+// a failure answers with its own message, without causes.
+settings::FirstProfile research_settings(const app::Store& store)
 {
-    try {
-        return settings::read_settings(store.app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    return own_message_only([&] { return settings::read_first_profile(store.app_data); });
 }
 
 template <class T>
@@ -47,18 +43,17 @@ std::string amazon_search(App& app, const CommandMessage& message)
     const auto scope = strict_arg<research::Scope>(message, "scope");
     const auto sort = optional_strict_arg<research::Sort>(message, "sort").value_or(research::Sort::relevance);
     const std::uint32_t pages = app::optional_u32_arg(message, "pages").value_or(1);
-    const settings::AppSettings saved = research_settings(*state);
-    return to_json_compact(amazon::search_amazon(settings::browser_launch_config(saved, state->app_data, research_profile),
-        saved.amazon_domain, query, scope, sort, pages));
+    const settings::FirstProfile saved = research_settings(*state);
+    return to_json_compact(
+        amazon::search_amazon(saved.launch, saved.settings.amazon_domain, query, scope, sort, pages));
 }
 
 std::string amazon_product(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     const std::string asin = app::string_arg(message, "asin");
-    const settings::AppSettings saved = research_settings(*state);
-    return to_json_compact(amazon::read_product_page(
-        settings::browser_launch_config(saved, state->app_data, research_profile), saved.amazon_domain, asin));
+    const settings::FirstProfile saved = research_settings(*state);
+    return to_json_compact(amazon::read_product_page(saved.launch, saved.settings.amazon_domain, asin));
 }
 
 std::string amazon_suggest(App& app, const CommandMessage& message)
@@ -66,9 +61,8 @@ std::string amazon_suggest(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string prefix = app::string_arg(message, "prefix");
     const auto scope = strict_arg<research::Scope>(message, "scope");
-    const settings::AppSettings saved = research_settings(*state);
-    return json_compact(Json(amazon::amazon_suggestions(
-        settings::browser_launch_config(saved, state->app_data, research_profile), saved.amazon_domain, prefix, scope)));
+    const settings::FirstProfile saved = research_settings(*state);
+    return json_compact(Json(amazon::amazon_suggestions(saved.launch, saved.settings.amazon_domain, prefix, scope)));
 }
 
 std::string fetch_references(App& app, const CommandMessage& message)

@@ -6,12 +6,13 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "base/unicode.hpp"
 #include "chatapp/contract.hpp"
 #include "chatapp/page.hpp"
+#include "chatapp/profile_check.hpp"
 #include "chatapp/records.hpp"
 #include "chatapp/selectors.hpp"
-#include "chrome/launch.hpp"
 #include "chrome/tab.hpp"
 #include "chrome/window.hpp"
 #include "commands/dispatcher.hpp"
@@ -21,13 +22,10 @@
 #include "settings/settings.hpp"
 
 #include <algorithm>
-#include <thread>
 
 namespace folvyn::commands {
 
 namespace {
-
-constexpr auto sign_in_check = std::chrono::seconds(12);
 
 struct Chat {
     std::filesystem::path app_data;
@@ -41,11 +39,7 @@ Chat chat_setup(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     Chat chat;
     chat.app_data = state->app_data;
-    try {
-        chat.settings = settings::read_settings(state->app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    chat.settings = own_message_only([&] { return settings::read_settings(state->app_data); });
     chat.where = chatapp::chat_app_address(chat.settings);
     return chat;
 }
@@ -89,49 +83,13 @@ std::string chat_sign_in(App& app, const CommandMessage& message)
     return "null";
 }
 
-chatapp::ChatProfile check_profile(const Chat& chat, std::uint8_t index)
-{
-    const settings::BrowserLaunch launch = settings::browser_launch_config(chat.settings, chat.app_data, index);
-    chatapp::ChatProfile profile;
-    profile.index = index;
-    profile.port = launch.port;
-    profile.folder = to_valid_utf8(launch.folder.string());
-    profile.running = chrome::browser_running(launch);
-    try {
-        chrome::CdpSession session =
-            chrome::activate_tab(launch, chatapp::chat_app_host(chat.where.address), chat.where.address);
-        const chatapp::Selectors selectors = chatapp::builtin_selectors(chat.where.app);
-        const auto deadline = std::chrono::steady_clock::now() + sign_in_check;
-        while (true) {
-            chatapp::install_bootstrap(session, selectors, "");
-            try {
-                chatapp::run_step_script(session, chatapp::scripts::banner);
-                if (chatapp::run_probe_script(session).found) {
-                    profile.signed_in = true;
-                    break;
-                }
-            } catch (const chrome::BrowserGone&) {
-                throw;
-            } catch (const std::exception&) {
-                // A failed banner or probe counts as not signed in yet.
-            }
-            if (std::chrono::steady_clock::now() >= deadline)
-                break;
-            std::this_thread::sleep_for(std::chrono::milliseconds(750));
-        }
-    } catch (const std::exception& e) {
-        profile.signed_in = false;
-        profile.problem = error_chain_text(e);
-    }
-    return profile;
-}
-
 std::string chat_profiles(App& app, const CommandMessage& message)
 {
     const Chat chat = chat_setup(app, message);
     std::vector<chatapp::ChatProfile> profiles;
     for (std::uint8_t i = 0; i < profile_count(chat.settings); ++i)
-        profiles.push_back(check_profile(chat, i));
+        profiles.push_back(chatapp::check_chat_profile(
+            settings::browser_launch_config(chat.settings, chat.app_data, i), i, chat.where.app, chat.where.address));
     return to_json_compact(profiles);
 }
 
@@ -145,11 +103,9 @@ std::string forget_selectors(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
     const std::string host = app::string_arg(message, "host");
-    try {
+    own_message_only([&] {
         chatapp::update_learned_selectors(state->app_data, [&](chatapp::LearnedMap& map) { map.erase(host); });
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    });
     return to_json_compact(chatapp::learned_selectors_list(state->app_data));
 }
 

@@ -6,9 +6,9 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "base/unicode.hpp"
 #include "chrome/endpoints.hpp"
-#include "chrome/find_browser.hpp"
 #include "chrome/launch.hpp"
 #include "chrome/records.hpp"
 #include "chrome/tab.hpp"
@@ -20,6 +20,7 @@
 #include "json/record_value_reader.hpp"
 #include "settings/browser_launch.hpp"
 #include "settings/fields.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 #include <chrono>
@@ -32,46 +33,19 @@ namespace {
 constexpr std::size_t peek_text_characters = 4000;
 constexpr std::chrono::seconds quit_wait{10};
 
-struct Browser {
-    settings::AppSettings settings;
-    settings::BrowserLaunch launch;
-};
+using Browser = settings::FirstProfile;
 
-// The settings and the first profile's launch; a settings failure answers
-// its own message alone.
+// A settings failure answers its own message alone.
 Browser first_profile(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    Browser browser;
-    try {
-        browser.settings = settings::read_settings(state->app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
-    browser.launch = settings::browser_launch_config(browser.settings, state->app_data, 0);
-    return browser;
+    return own_message_only([&] { return settings::read_first_profile(state->app_data); });
 }
 
-// What the program's browser shows now; never starts it, never fails. A
-// browser the program did not start is not asked, whatever listens on the
-// port.
+// What the program's browser shows now, with the store host research uses.
 chrome::BrowserStatus browser_status(const Browser& browser)
 {
-    chrome::BrowserStatus status;
-    if (chrome::browser_running(browser.launch)) {
-        try {
-            status.version = chrome::browser_version(browser.launch);
-            status.tabs = chrome::list_browser_targets(browser.launch);
-        } catch (const Error&) {
-        }
-    }
-    try {
-        status.binary = to_valid_utf8(chrome::find_browser_executable(browser.settings.browser_path).string());
-    } catch (const Error&) {
-    }
-    status.running = !status.version.empty();
-    status.port = browser.launch.port;
-    status.profile = to_valid_utf8(browser.launch.folder.string());
+    chrome::BrowserStatus status = chrome::browser_status(browser.launch);
     status.domain = amazon::amazon_store_host(browser.settings.amazon_domain);
     return status;
 }
@@ -127,6 +101,7 @@ std::string chrome_peek(App& app, const CommandMessage& message)
     try {
         peek.image = "data:image/png;base64," + tab.screenshot_base64(true);
     } catch (const Error&) {
+        // The peek goes without its picture.
     }
     return to_json_compact(peek);
 }

@@ -1,5 +1,6 @@
 #include "app/args.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "json/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
@@ -17,19 +18,7 @@ std::shared_ptr<jobs::Jobs> queue_state(const App& app, const CommandMessage& me
 }
 
 // The job commands answer a failure with the error's own message, without
-// its causes. Refusals pass through as they are.
-template <class Work>
-std::string answer_own_message(Work&& work)
-{
-    try {
-        return work();
-    } catch (const app::Refusal&) {
-        throw;
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
-}
-
+// its causes (own_message_only).
 std::string jobs_array_text(const std::vector<jobs::Job>& listed)
 {
     std::string out;
@@ -44,7 +33,7 @@ std::string get_job(App& app, const CommandMessage& message)
 {
     auto queue = queue_state(app, message);
     std::string id = app::string_arg(message, "id");
-    return answer_own_message([&] {
+    return own_message_only([&] {
         jobs::JobRecord record = jobs::fetch_job(*queue, id);
         Json answer{{"job", jobs::job_metadata_to_value(record.job)}, {"result", record.result.value_or(Json())}};
         return json_compact(answer);
@@ -54,7 +43,7 @@ std::string get_job(App& app, const CommandMessage& message)
 std::string list_jobs(App& app, const CommandMessage& message)
 {
     auto queue = queue_state(app, message);
-    return answer_own_message([&] { return jobs_array_text(jobs::list_job_records(*queue)); });
+    return own_message_only([&] { return jobs_array_text(jobs::list_job_records(*queue)); });
 }
 
 std::string enqueue_jobs(App& app, const CommandMessage& message)
@@ -63,7 +52,7 @@ std::string enqueue_jobs(App& app, const CommandMessage& message)
     auto store = app::store_state(app, message);
     auto requests = app::record_arg(message, "requests", jobs::job_requests_from_value);
     bool sequential = app::bool_arg(message, "sequential");
-    return answer_own_message(
+    return own_message_only(
         [&] { return jobs_array_text(jobs::enqueue_jobs(*queue, *store, std::move(requests), sequential)); });
 }
 
@@ -71,7 +60,7 @@ std::string cancel_job(App& app, const CommandMessage& message)
 {
     auto queue = queue_state(app, message);
     std::string id = app::string_arg(message, "id");
-    return answer_own_message([&] {
+    return own_message_only([&] {
         jobs::cancel_job(*queue, id);
         return std::string("null");
     });
@@ -81,7 +70,7 @@ std::string retry_job(App& app, const CommandMessage& message)
 {
     auto queue = queue_state(app, message);
     std::string id = app::string_arg(message, "id");
-    return answer_own_message([&] {
+    return own_message_only([&] {
         jobs::retry_job(*queue, id);
         return std::string("null");
     });

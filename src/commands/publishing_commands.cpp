@@ -1,8 +1,6 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
-#include "base/files.hpp"
-#include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/paths.hpp"
 #include "bookzip/picked.hpp"
@@ -10,19 +8,15 @@
 #include "commands/groups.hpp"
 #include "commands/long_args.hpp"
 #include "commands/long_command.hpp"
-#include "helper/helper.hpp"
 #include "json/json_text.hpp"
 #include "json/record_text_writer.hpp"
 #include "covercmd/geometry.hpp"
 #include "publishing/bundle.hpp"
 #include "publishing/handoff.hpp"
+#include "publishing/helper_files.hpp"
 #include "store/books.hpp"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <filesystem>
-#include <system_error>
 
 namespace fs = std::filesystem;
 
@@ -73,87 +67,20 @@ std::string kdp_ai_disclosure(App& app, const CommandMessage& message)
         project, publishing::logged_ai_uses(state->app_data, project.id)));
 }
 
-// Writes the whole package to a file (created or replaced; folders are not
-// made), without following a link at the target.
-void write_package(const fs::path& file, std::string_view package)
-{
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0644);
-    if (fd < 0)
-        throw Error(system_error_text(std::error_code(errno, std::system_category())));
-    std::size_t done = 0;
-    int failure = 0;
-    while (done < package.size() && failure == 0) {
-        const ssize_t n = ::write(fd, package.data() + done, package.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n < 0 && errno != EINTR)
-            failure = errno;
-    }
-    if (::close(fd) != 0 && failure == 0)
-        failure = errno;
-    if (failure != 0)
-        throw Error(system_error_text(std::error_code(failure, std::system_category())));
-}
-
 std::string save_vellora_helper(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const std::string target(trim_white_space(app::string_arg(message, "target")));
-    if (target.empty())
-        throw Error("no location chosen");
-    bookzip::check_save_location(target, state->app_data);
     std::string answer;
-    if (!bookzip::is_url_location(target)) {
-        try {
-            write_package(target, helper::helper_package());
-        } catch (...) {
-            rethrow_with_context("saving the browser helper");
-        }
-        append_json_string(answer, target);
-        return answer;
-    }
-    const fs::path temporary = fs::temp_directory_path() / ("vellora-helper-" + uuid_v4() + ".crx");
-    try {
-        // A fresh random name, created exclusively: never through a link.
-        const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-        if (fd < 0)
-            throw Error(system_error_text(std::error_code(errno, std::system_category())));
-        ::close(fd);
-        write_package(temporary, helper::helper_package());
-    } catch (...) {
-        bookzip::remove_file_quiet(temporary);
-        rethrow_with_context("writing the browser helper");
-    }
-    try {
-        bookzip::copy_to_chosen_location(temporary, target);
-    } catch (...) {
-        bookzip::remove_file_quiet(temporary);
-        throw;
-    }
-    bookzip::remove_file_quiet(temporary);
-    append_json_string(answer, bookzip::local_path_of_url(target).string());
+    append_json_string(
+        answer, publishing::save_browser_helper(app::string_arg(message, "target"), state->app_data).string());
     return answer;
 }
 
 std::string prepare_vellora_helper_folder(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    const fs::path folder = helper::helper_folder(state->app_data);
-    helper::ensure_pairing_key(folder);
-    for (const helper::HelperFile& file : helper::helper_files()) {
-        const fs::path path = folder / std::string(file.name);
-        std::error_code error;
-        fs::create_directories(path.parent_path(), error);
-        if (error)
-            throw Error(system_error_text(error));
-        try {
-            write_file_atomic(path, file.bytes);
-        } catch (...) {
-            rethrow_with_context("Could not prepare helper file " + std::string(file.name));
-        }
-    }
     std::string answer;
-    append_json_string(answer, to_valid_utf8(folder.string()));
+    append_json_string(answer, to_valid_utf8(publishing::prepare_browser_helper_folder(state->app_data).string()));
     return answer;
 }
 

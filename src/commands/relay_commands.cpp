@@ -1,5 +1,6 @@
 #include "app/state.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "json/record_text_writer.hpp"
 #include "cindral/status.hpp"
 #include "commands/dispatcher.hpp"
@@ -14,12 +15,7 @@ namespace {
 std::string cindral_status(App& app, const CommandMessage& message)
 {
     auto state = app::store_state(app, message);
-    settings::AppSettings saved;
-    try {
-        saved = settings::read_settings(state->app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    const settings::AppSettings saved = own_message_only([&] { return settings::read_settings(state->app_data); });
     return to_json_compact(cindral::cindral_status(saved));
 }
 

@@ -2,6 +2,7 @@
 #include "app/state.hpp"
 #include "assistant_turn/turn.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "json/record_text_writer.hpp"
@@ -10,6 +11,7 @@
 #include "research_tools/catalogue.hpp"
 #include "research_tools/executor.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 namespace folvyn::commands {
@@ -36,14 +38,10 @@ std::string run_agent_tool(App& app, const CommandMessage& message)
     auto state = app::store_state(app, message);
     const std::string name = app::string_arg(message, "name");
     Json args = app::value_arg(message, "args");
-    settings::AppSettings saved;
-    try {
-        saved = settings::read_settings(state->app_data);
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
-    return json_compact(research_tools::run_research_tool(
-        settings::browser_launch_config(saved, state->app_data, 0), saved.amazon_domain, name, std::move(args)));
+    const settings::FirstProfile saved =
+        own_message_only([&] { return settings::read_first_profile(state->app_data); });
+    return json_compact(
+        research_tools::run_research_tool(saved.launch, saved.settings.amazon_domain, name, std::move(args)));
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "json/record_text_writer.hpp"
@@ -15,20 +16,9 @@ namespace folvyn::commands {
 
 namespace {
 
-// The record commands answer a failure with its own sentence: each names
-// what went wrong and where, and the readers' details behind "is corrupt"
-// stay out of the window.
-template <class Work>
-std::string own_sentence_only(Work&& work)
-{
-    try {
-        return work();
-    } catch (const app::Refusal&) {
-        throw;
-    } catch (const Error& error) {
-        throw Error(error.what());
-    }
-}
+// The record commands answer a failure with its own sentence
+// (own_message_only): each names what went wrong and where, and the readers'
+// details behind "is corrupt" stay out of the window.
 
 research::SearchReport search_report_arg(const CommandMessage& message)
 {
@@ -62,7 +52,7 @@ std::string reference_folder(App& app, const CommandMessage& message)
 {
     const auto state = app::store_state(app, message);
     const std::string asin = app::string_arg(message, "asin");
-    return own_sentence_only(
+    return own_message_only(
         [&] { return to_json_compact(research::reference_dir_for_asin(state->app_data, asin).string()); });
 }
 
@@ -70,7 +60,7 @@ std::string save_research(App& app, const CommandMessage& message)
 {
     const auto state = app::store_state(app, message);
     research::SearchReport report = search_report_arg(message);
-    return own_sentence_only([&] {
+    return own_message_only([&] {
         if (report.blocked)
             throw Error("nothing to save: Amazon blocked that search");
         if (report.fetched_at.empty())
@@ -84,14 +74,14 @@ std::string save_research(App& app, const CommandMessage& message)
 std::string list_research(App& app, const CommandMessage& message)
 {
     const auto state = app::store_state(app, message);
-    return own_sentence_only([&] { return to_json_compact(research::research_list_rows(state->app_data)); });
+    return own_message_only([&] { return to_json_compact(research::research_list_rows(state->app_data)); });
 }
 
 std::string load_research(App& app, const CommandMessage& message)
 {
     const auto state = app::store_state(app, message);
     const std::string id = app::string_arg(message, "id");
-    return own_sentence_only(
+    return own_message_only(
         [&] { return research::research_text(research::load_research_record(state->app_data, id)); });
 }
 
@@ -99,7 +89,7 @@ std::string delete_research(App& app, const CommandMessage& message)
 {
     const auto state = app::store_state(app, message);
     const std::string id = app::string_arg(message, "id");
-    return own_sentence_only([&] {
+    return own_message_only([&] {
         research::delete_research_record(state->app_data, id);
         return to_json_compact(research::research_list_rows(state->app_data));
     });

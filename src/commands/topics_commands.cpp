@@ -1,6 +1,7 @@
 #include "ai/vision.hpp"
 #include "app/args.hpp"
 #include "app/state.hpp"
+#include "base/own_message.hpp"
 #include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
@@ -23,12 +24,7 @@ std::string suggest_topics(App& app, const CommandMessage& message)
     const std::string niche = app::string_arg(message, "niche");
     const std::uint32_t count = app::u32_arg(message, "count");
 
-    settings::AppSettings saved;
-    try {
-        saved = settings::read_settings(state->app_data);
-    } catch (const std::exception& e) {
-        throw Error(e.what());
-    }
+    const settings::AppSettings saved = own_message_only([&] { return settings::read_settings(state->app_data); });
     settings::Prices prices;
     try {
         prices = settings::read_prices(state->app_data);
@@ -46,7 +42,7 @@ std::string suggest_topics(App& app, const CommandMessage& message)
         reply = textgen::generate_text(saved, prompt);
     } catch (const std::exception& e) {
         settings::log_ai_failure(state->app_data, std::move(entry), e.what());
-        throw Error(e.what());
+        rethrow_own_message();
     }
     entry.ms = reply.ms;
     entry.usage = reply.usage;

@@ -37,6 +37,7 @@ void add_cover_version(model::Project& project, const fs::path& book_folder, mod
             width = size.width;
             height = size.height;
         } catch (const std::exception&) {
+            // A picture that does not decode is listed without its size.
         }
     }
     auto& versions = project.cover.versions;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "imgops/codecs.hpp"
 #include "imgops/resize.hpp"
 
@@ -257,27 +258,18 @@ ImageFile open_image_file(const std::filesystem::path& path)
 {
     ImageFile image;
     image.path = path;
-    // Opened non-blocking and checked to be a regular file first: a FIFO or
-    // a device under a picture's name must fail at once, not hang or stream.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
+    // Checked to be a regular file first: a FIFO or a device under a
+    // picture's name must fail at once, not hang or stream.
+    RegularFile opened = open_regular_file(path);
+    if (opened.is_directory) // the system's own words, as reading it would give
+        throw_with_cause("cannot read " + path.string(), std::strerror(EISDIR));
+    if (!opened)
+        throw_with_cause(
+            "cannot open " + path.string(), opened.error != 0 ? std::strerror(opened.error) : "not a regular file");
+    image.file.reset(::fdopen(opened.fd.get(), "rb"));
+    if (!image.file)
         throw_with_cause("cannot open " + path.string(), std::strerror(errno));
-    struct stat info { };
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        const bool stated = info.st_mode != 0;
-        const int error = errno;
-        ::close(fd);
-        // A folder keeps the system's own words, as reading it would give.
-        if (S_ISDIR(info.st_mode))
-            throw_with_cause("cannot read " + path.string(), std::strerror(EISDIR));
-        throw_with_cause("cannot open " + path.string(), stated ? "not a regular file" : std::strerror(error));
-    }
-    image.file.reset(::fdopen(fd, "rb"));
-    if (!image.file) {
-        const int error = errno;
-        ::close(fd);
-        throw_with_cause("cannot open " + path.string(), std::strerror(error));
-    }
+    opened.fd.release(); // the FILE closes it now
     std::uint8_t head[16];
     const std::size_t got = std::fread(head, 1, sizeof head, image.file.get());
     if (std::ferror(image.file.get()) || std::fseek(image.file.get(), 0, SEEK_SET) != 0)

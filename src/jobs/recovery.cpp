@@ -220,6 +220,7 @@ std::optional<Job> readable_record(const RunningRow& row)
         if (job.id == row.id)
             return job;
     } catch (const std::exception&) {
+        // An unreadable record is no job; the caller ends it as unreadable.
     }
     return std::nullopt;
 }
@@ -259,6 +260,7 @@ Job unreadable_job_record(std::string_view id, std::string_view metadata, std::s
             return job;
         }
     } catch (const std::exception&) {
+        // Not a whole record: what does read is salvaged below.
     }
     std::optional<Json> old = parse_bounded(metadata);
     Job job;

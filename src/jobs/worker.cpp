@@ -79,6 +79,7 @@ std::optional<Claim> read_claim(const HeadRow& row)
         if (claim.job.id == row.id)
             return claim;
     } catch (const std::exception&) {
+        // An unreadable head row is no claim; the caller ends it as unreadable.
     }
     return std::nullopt;
 }

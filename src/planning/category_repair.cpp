@@ -1,6 +1,7 @@
 #include "planning/category_repair.hpp"
 
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "json/json_parse.hpp"
 #include "base/unicode.hpp"
 #include "categories/categories.hpp"
@@ -139,12 +140,10 @@ model::Project repair_kdp_categories(
     settings::AppSettings settings;
     {
         std::lock_guard lock(*context.edit_lock);
-        try {
+        own_message_only([&] {
             before = store::load_book(context.projects, id);
             settings = settings::read_settings(context.app_data);
-        } catch (const std::exception& error) {
-            throw Error(error.what()); // its own message, without causes
-        }
+        });
     }
     if (!cindral_configured(settings))
         throw Error("Set up Cindral in Settings first");

@@ -48,6 +48,7 @@ std::vector<TopicIdea> read_topics_answer(Json&& value)
             return parse_topics_reply(std::move(answer[0]));
         }
     } catch (const std::exception&) {
+        // Any other shape is the refusal below.
     }
     throw Error("that is not the expected JSON");
 }

@@ -1,6 +1,7 @@
 #include "publishing/endpoint.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "publishing/work_files.hpp"
@@ -137,27 +138,16 @@ bool send_empty(int fd, std::string_view status, Clock::time_point deadline)
     return send_all(fd, response_head(status, "text/plain", 0), deadline);
 }
 
-struct Descriptor {
-    int fd = -1;
-    ~Descriptor()
-    {
-        if (fd >= 0)
-            ::close(fd);
-    }
-};
-
 bool send_bundle(int fd, const fs::path& bundle, std::string_view signature, Clock::time_point deadline)
 {
-    Descriptor file{::open(bundle.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW)};
-    struct stat info {};
-    if (file.fd < 0 || ::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+    const RegularFile file = open_regular_file(bundle, O_NOFOLLOW);
+    if (!file)
         return false;
-    if (!send_all(fd, response_head("200 OK", "application/zip", static_cast<std::uint64_t>(info.st_size), signature),
-            deadline))
+    if (!send_all(fd, response_head("200 OK", "application/zip", file.size, signature), deadline))
         return false;
     std::array<char, 8192> piece{};
     for (;;) {
-        const ssize_t n = ::read(file.fd, piece.data(), piece.size());
+        const ssize_t n = ::read(file.fd.get(), piece.data(), piece.size());
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)

@@ -3,6 +3,7 @@
 #include "base/error.hpp"
 #include "base/exit_tasks.hpp"
 #include "base/ids.hpp"
+#include "base/process.hpp"
 #include "base/unicode.hpp"
 #include "chrome/find_browser.hpp"
 #include "helper/helper.hpp"
@@ -13,9 +14,6 @@
 #include "settings/settings.hpp"
 #include "store/books.hpp"
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +22,6 @@
 #include <set>
 #include <system_error>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -227,29 +223,15 @@ std::string handoff_token()
 
 void open_publishing_browser(const fs::path& browser, const std::string& address)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    for (int fd = 0; fd <= 2; ++fd)
-        posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-    // No descriptor of ours (the catalog, a hand-off's socket) goes along.
-    posix_spawn_file_actions_addclosefrom_np(&actions, 3);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    // A session of its own, so the browser outlives the program and no
-    // terminal signal of ours reaches it.
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID);
-    std::string program = browser.string();
-    std::string new_tab = "--new-tab";
-    std::string target = address;
-    char* argv[] = {program.data(), new_tab.data(), target.data(), nullptr};
     pid_t child = 0;
-    const int failed = posix_spawn(&child, program.c_str(), &actions, &attributes, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    if (failed != 0)
-        throw_with_cause("Could not open the publishing browser", std::system_category().message(failed));
-    // Reap the child whenever it ends, without making anyone wait for it.
-    std::thread([child] { ::waitpid(child, nullptr, 0); }).detach();
+    try {
+        // A session of its own, so the browser outlives the program and no
+        // terminal signal of ours reaches it.
+        child = spawn_detached(browser, {"--new-tab", address}, SpawnSetup{{}, Detach::session});
+    } catch (const Error&) {
+        rethrow_with_context("Could not open the publishing browser");
+    }
+    reap_in_background(child);
 }
 
 void stop_publishing_handoff()

@@ -5,6 +5,7 @@
 #include "amazon/store_tab.hpp"
 #include "amazon/tool_results.hpp"
 #include "base/error.hpp"
+#include "base/own_message.hpp"
 #include "base/unicode.hpp"
 #include "platform/timestamps.hpp"
 #include "research/stop.hpp"
@@ -14,6 +15,7 @@
 #include "research_tools/executor.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/browser_launch.hpp"
+#include "settings/first_profile.hpp"
 #include "settings/prices.hpp"
 #include "settings/settings.hpp"
 
@@ -108,9 +110,6 @@ constexpr std::string_view out_of_rounds_note =
 
 // The start of a refused request's error.
 constexpr std::string_view research_label = "Researching";
-
-// Research always drives the first browser profile.
-constexpr std::uint8_t research_profile = 0;
 
 std::string budget_spent_text()
 {
@@ -262,11 +261,10 @@ void Run::save(const research::IdeaReport& report) const
 
 research::IdeaReport Run::run()
 {
-    try {
-        m_settings = settings::read_settings(m_store.app_data);
-    } catch (const std::exception& error) {
-        throw Error(error.what());
-    }
+    // Research always drives the first browser profile.
+    settings::FirstProfile first = own_message_only([&] { return settings::read_first_profile(m_store.app_data); });
+    m_settings = std::move(first.settings);
+    m_launch = std::move(first.launch);
     if (m_settings.text_source != settings::TextSource::provider)
         throw Error(std::string(needs_provider_text));
     try {
@@ -278,7 +276,6 @@ research::IdeaReport Run::run()
         settings::ModelKind::text, ai::text_provider(m_settings), agentloop::text_model_name(m_settings));
     m_log.prompt = "agent: research book ideas — " + m_niche;
     m_stop.begin_run();
-    m_launch = settings::browser_launch_config(m_settings, m_store.app_data, research_profile);
     std::vector<ai::ChatTurn> conversation;
     conversation.emplace_back(std::in_place_type<ai::UserText>, first_message(m_settings.amazon_domain, m_trimmed));
     m_tally.start = std::chrono::steady_clock::now();

@@ -88,6 +88,7 @@ void keep_damaged_file(const fs::path& path) noexcept
         std::fprintf(stderr, "%s could not be read and could not be kept aside: %s\n", name.c_str(),
             error ? error.message().c_str() : "no free name");
     } catch (...) {
+        // Only a report on standard error failed; the defaults are used all the same.
     }
 }
 

@@ -77,6 +77,7 @@ SettingsView settings_view(const AppSettings& s, const std::filesystem::path& ap
         claudecode::find_claude_cli(s.claude_path);
         claude_ready = true;
     } catch (const std::exception&) {
+        // Not found: the view shows the command-line tool as not ready.
     }
     switch (s.image_source) {
     case ImageSource::provider:
@@ -121,6 +122,7 @@ SettingsView settings_view(const AppSettings& s, const std::filesystem::path& ap
     try {
         v.browser_resolved = chrome::find_browser_executable(s.browser_path).string();
     } catch (const std::exception&) {
+        // Not found: the view shows no resolved browser.
     }
     return v;
 }

@@ -1,10 +1,11 @@
 #include "shell_core/asset_protocol.hpp"
 
+#include "base/fd.hpp"
+
 #include <cerrno>
 #include <charconv>
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace folvyn::shell_core {
@@ -89,22 +90,6 @@ RangeVerdict parse_byte_range(std::string_view header, std::uint64_t size, ByteR
     return RangeVerdict::partial;
 }
 
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept
-{
-    if (this != &other) {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = std::exchange(other.m_fd, -1);
-    }
-    return *this;
-}
-
-FileHandle::~FileHandle()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
 AssetAnswer answer_asset_request(std::string_view encoded_path, std::string_view range,
     const std::vector<PathRule>& rules, std::string_view allow_origin)
 {
@@ -120,16 +105,14 @@ AssetAnswer answer_asset_request(std::string_view encoded_path, std::string_view
             return AssetAnswer{plain_answer(403, "Forbidden")};
         // The file is opened once and then only looked at through its
         // descriptor, so what was checked is what is served.
-        FileHandle file(::open(path->c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
-        if (!file)
-            return AssetAnswer{plain_answer(errno == ENOENT || errno == ENOTDIR ? 404 : 500,
-                errno == ENOENT || errno == ENOTDIR ? "Not Found" : "Internal Server Error")};
-        struct stat status { };
-        if (fstat(file.get(), &status) != 0)
-            return AssetAnswer{plain_answer(500, "Internal Server Error")};
-        if (!S_ISREG(status.st_mode))
+        RegularFile file = open_regular_file(*path, O_NOFOLLOW);
+        if (file.error == ENOENT || file.error == ENOTDIR)
             return AssetAnswer{plain_answer(404, "Not Found")};
-        auto size = std::uint64_t(status.st_size);
+        if (file.error != 0)
+            return AssetAnswer{plain_answer(500, "Internal Server Error")};
+        if (!file)
+            return AssetAnswer{plain_answer(404, "Not Found")};
+        const std::uint64_t size = file.size;
 
         AssetAnswer found;
         ByteRange span{0, size == 0 ? 0 : size - 1};
@@ -145,10 +128,10 @@ AssetAnswer answer_asset_request(std::string_view encoded_path, std::string_view
                 "bytes " + std::to_string(span.first) + "-" + std::to_string(span.last) + "/" + std::to_string(size));
         }
         found.head.headers.emplace_back("Accept-Ranges", "bytes");
-        found.head.content_type = content_type_for(path->filename().string(), file_head(file.get()));
+        found.head.content_type = content_type_for(path->filename().string(), file_head(file.fd.get()));
         found.first = span.first;
         found.count = size == 0 ? 0 : span.last - span.first + 1;
-        found.file = std::move(file);
+        found.file = std::move(file.fd);
         return found;
     }();
     answer.head.headers.emplace_back("X-Content-Type-Options", "nosniff");

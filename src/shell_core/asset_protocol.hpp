@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/fd.hpp"
 #include "shell_core/http_answer.hpp"
 #include "shell_core/path_scope.hpp"
 
@@ -10,37 +11,13 @@
 
 namespace folvyn::shell_core {
 
-// An open file descriptor, closed with its owner.
-class FileHandle {
-public:
-    FileHandle() = default;
-    explicit FileHandle(int fd)
-        : m_fd(fd)
-    {
-    }
-    FileHandle(FileHandle&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
-    FileHandle& operator=(FileHandle&& other) noexcept;
-    FileHandle(const FileHandle&) = delete;
-    FileHandle& operator=(const FileHandle&) = delete;
-    ~FileHandle();
-    int get() const { return m_fd; }
-    int release() { return std::exchange(m_fd, -1); }
-    explicit operator bool() const { return m_fd >= 0; }
-
-private:
-    int m_fd = -1;
-};
-
 // The answer to one asset request: the head (status, content type, headers)
 // and its body, which is either the head's own short text (refusals) or
 // count bytes of the open file from first. The file is never read here, so
 // the transport streams it in pieces.
 struct AssetAnswer {
     HttpAnswer head;
-    FileHandle file; // open: the body is the file's span
+    UniqueFd file; // open: the body is the file's span
     std::uint64_t first = 0;
     std::uint64_t count = 0;
 };

@@ -1,6 +1,7 @@
 #include "store/folders.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
@@ -51,25 +52,17 @@ std::vector<std::string> book_folder_names(const fs::path& projects)
 std::string read_project_json(const fs::path& file)
 {
     const std::string context = "cannot read " + file.string();
-    // O_NONBLOCK: opening a pipe for reading would otherwise wait for a writer.
-    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        throw_with_cause(context, system_error_text(std::error_code(errno, std::generic_category())));
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info { };
-    if (::fstat(fd, &info) != 0)
-        throw_with_cause(context, system_error_text(std::error_code(errno, std::generic_category())));
-    if (!S_ISREG(info.st_mode))
+    const RegularFile opened = open_regular_file(file);
+    if (opened.error != 0)
+        throw_with_cause(context, system_error_text(std::error_code(opened.error, std::generic_category())));
+    if (!opened)
         throw_with_cause(context, "not a regular file");
-    if (std::uintmax_t(info.st_size) > max_project_json_bytes)
+    if (opened.size > max_project_json_bytes)
         throw_with_cause(context, "larger than 8 MiB");
-    std::string text(std::size_t(info.st_size), '\0');
+    std::string text(std::size_t(opened.size), '\0');
     std::size_t done = 0;
     while (done < text.size()) {
-        const ssize_t got = ::read(fd, text.data() + done, text.size() - done);
+        const ssize_t got = ::read(opened.fd.get(), text.data() + done, text.size() - done);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0)

@@ -72,7 +72,7 @@ void send_asset(httplib::Response& response, shell_core::AssetAnswer answer)
     response.status = answer.head.status;
     for (const auto& [name, value] : answer.head.headers)
         response.set_header(name, value);
-    auto file = std::make_shared<shell_core::FileHandle>(std::move(answer.file));
+    auto file = std::make_shared<UniqueFd>(std::move(answer.file));
     std::uint64_t first = answer.first;
     response.set_content_provider(std::size_t(answer.count), answer.head.content_type,
         [file, first](std::size_t offset, std::size_t length, httplib::DataSink& sink) {

@@ -3,15 +3,18 @@
 #include "categories/categories.hpp"
 #include "helper/helper.hpp"
 #include "jobs/jobs_fixture.hpp"
+#include "publishing/helper_files.hpp"
 #include "publishing/share_files.hpp"
 #include "shell_core/clipboard.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <fstream>
 #include <optional>
+#include <sys/resource.h>
 
 using namespace folvyn;
 namespace fs = std::filesystem;
@@ -161,6 +164,30 @@ TEST_F(Sharing, HelperPackageIsSavedWhereChosen)
     EXPECT_EQ(read_file_text(by_address), helper::helper_package());
     for (const auto& entry : fs::directory_iterator(temporary()))
         EXPECT_FALSE(entry.path().filename().string().starts_with("vellora-helper-")) << entry.path();
+}
+
+// A write that fails part-way (here the file size limit stops it) leaves the
+// file the user had, whole, and nothing beside it.
+TEST(HelperPackage, AFailedWriteKeepsTheOldFile)
+{
+    test::TempDir chosen;
+    const fs::path file = chosen / "helper.crx";
+    write_file_atomic(file, std::string_view("the earlier package"));
+    const std::string package(256 * 1024, 'p');
+
+    struct rlimit before { };
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = before;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::string error = test::error_of([&] { publishing::write_package(file, package); });
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, old_handler);
+
+    EXPECT_EQ(error, "File too large");
+    EXPECT_EQ(read_file_text(file), "the earlier package");
+    EXPECT_EQ(std::distance(fs::directory_iterator(chosen.path()), fs::directory_iterator()), 1);
 }
 
 TEST_F(Sharing, HelperFolderHoldsTheFileTable)
