@@ -1,4 +1,5 @@
 #include "app/args.hpp"
+#include "app/events.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
@@ -46,8 +47,8 @@ std::string start_kdp_publishing(App& app, const CommandMessage& message)
     if (std::shared_ptr<app::Window> window = message.window) {
         request.progress = [window](std::uint32_t done, std::uint32_t total, std::string_view label) {
             try {
-                window->emit("export-progress",
-                    json_compact(Json{{"done", done}, {"kind", "publishing"}, {"label", label}, {"total", total}}));
+                app::emit(*window, app::events::export_progress,
+                    app::ExportProgress{done, "publishing", std::string(label), total});
             } catch (...) {
                 // A lost progress event does not stop the hand-off.
             }

@@ -1,4 +1,5 @@
 #include "app/args.hpp"
+#include "app/events.hpp"
 #include "app/state.hpp"
 #include "assistant_turn/turn.hpp"
 #include "base/error.hpp"
@@ -24,7 +25,7 @@ std::string suggest_book_ideas(App& app, const CommandMessage& message)
     const std::string niche = app::string_arg(message, "niche");
     // Every window shows the run's progress, not only the one that started it.
     const research::IdeaReport report = research_agent::suggest_book_ideas(
-        *state, niche, [&app](const research::Step& step) { app.emit("agent-step", to_json_compact(step)); });
+        *state, niche, [&app](const research::Step& step) { app::emit(app, app::events::agent_step, step); });
     return to_json_compact(report);
 }
 
