@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <utility>
 
 namespace folvyn::artwork {
 
@@ -87,20 +88,23 @@ private:
     std::uint8_t m_span = 0;
 };
 
-std::optional<PixelRect> grey_ink_rect(const imgops::GreyImage& image, Color background, int tolerance)
+// The first and last inked column of a row, or none for a row without ink.
+using RowInk = std::optional<std::pair<std::uint32_t, std::uint32_t>>;
+
+// The box around every row's ink. `scan(y, right)` answers row y's ink; its
+// last column matters only from `right` on, the box's right edge so far.
+template <class Scan>
+std::optional<PixelRect> rect_of_rows(std::uint32_t width, std::uint32_t height, Scan scan)
 {
-    const GreyInk ink(background, tolerance);
-    std::uint32_t left = image.width, right = 0, top = image.height, bottom = 0;
+    std::uint32_t left = width, right = 0, top = height, bottom = 0;
     bool any = false;
-    for (std::uint32_t y = 0; y < image.height; ++y) {
-        const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.width;
-        const std::uint32_t first = ink.first(row, 0, image.width);
-        if (first == image.width)
+    for (std::uint32_t y = 0; y < height; ++y) {
+        const RowInk ink = scan(y, right);
+        if (!ink)
             continue;
-        const std::uint32_t last = ink.last(row, std::max(first, right), image.width).value_or(first);
         any = true;
-        left = std::min(left, first);
-        right = std::max(right, last);
+        left = std::min(left, ink->first);
+        right = std::max(right, ink->second);
         top = std::min(top, y);
         bottom = y;
     }
@@ -109,40 +113,40 @@ std::optional<PixelRect> grey_ink_rect(const imgops::GreyImage& image, Color bac
     return PixelRect{left, top, right - left + 1, bottom - top + 1};
 }
 
+std::optional<PixelRect> grey_ink_rect(const imgops::GreyImage& image, Color background, int tolerance)
+{
+    const GreyInk ink(background, tolerance);
+    return rect_of_rows(image.width, image.height, [&](std::uint32_t y, std::uint32_t right) -> RowInk {
+        const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.width;
+        const std::uint32_t first = ink.first(row, 0, image.width);
+        if (first == image.width)
+            return std::nullopt;
+        return std::pair{first, ink.last(row, std::max(first, right), image.width).value_or(first)};
+    });
+}
+
 template <unsigned N, typename Image>
 std::optional<PixelRect> ink_rect_of(const Image& image, Color background, int tolerance = ink_tolerance)
 {
     if constexpr (N == 1)
         return grey_ink_rect(image, background, tolerance);
-    std::uint32_t left = image.width, right = 0, top = image.height, bottom = 0;
-    bool any = false;
-    for (std::uint32_t y = 0; y < image.height; ++y) {
+    return rect_of_rows(image.width, image.height, [&](std::uint32_t y, std::uint32_t right) -> RowInk {
         const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.width * N;
-        std::uint32_t first = image.width;
-        for (std::uint32_t x = 0; x < image.width; ++x) {
-            if (inked<N>(row + std::size_t(x) * N, background, tolerance)) {
-                first = x;
-                break;
-            }
-        }
+        const auto at = [&](std::uint32_t x) { return inked<N>(row + std::size_t(x) * N, background, tolerance); };
+        std::uint32_t first = 0;
+        while (first < image.width && !at(first))
+            ++first;
         if (first == image.width)
-            continue;
+            return std::nullopt;
         std::uint32_t last = first;
         for (std::uint32_t x = image.width; x-- > std::max(first, right);) {
-            if (inked<N>(row + std::size_t(x) * N, background, tolerance)) {
+            if (at(x)) {
                 last = x;
                 break;
             }
         }
-        any = true;
-        left = std::min(left, first);
-        right = std::max(right, last);
-        top = std::min(top, y);
-        bottom = y;
-    }
-    if (!any)
-        return std::nullopt;
-    return PixelRect{left, top, right - left + 1, bottom - top + 1};
+        return std::pair{first, last};
+    });
 }
 
 // Rows or columns of shrunk pixels made at a time while looking for the
