@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { toolModelStandIn } from "../lib/standins.mjs";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 
 const settings = {
   openaiKey: "sk-test-assistant",
@@ -41,7 +41,7 @@ const book = (page, id) => invoke(page, "load_project", { id });
 test("a turn shows its steps live, changes the book and is undone", async () => {
   const model = await toolModelStandIn([
     { calls: [["update_settings", { settings: { subtitle: "Purring Pages" } }]], text: "Adding a subtitle." },
-    { text: "Added the subtitle **Purring Pages**.\n1) It fits the trim", delayMs: 1500 },
+    { text: "Added the subtitle **Purring Pages**.\n1) It fits the trim", delayMs: patient(1500) },
   ]);
   try {
     await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
@@ -105,7 +105,7 @@ test("a paid call asks before spending; an Allow covers only what it showed", as
 test("stop ends a turn; conversations are renamed and deleted", async () => {
   const model = await toolModelStandIn([
     { calls: [["book_overview", {}]] },
-    { calls: [["update_settings", { settings: { subtitle: "Never" } }]], delayMs: 2500 },
+    { calls: [["update_settings", { settings: { subtitle: "Never" } }]], delayMs: patient(2500) },
     { text: "Stopped as asked." },
   ]);
   try {
