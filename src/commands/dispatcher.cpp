@@ -3,15 +3,29 @@
 #include "app/args.hpp"
 #include "base/error.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <new>
 
 namespace folvyn::commands {
 
-void Dispatcher::add(std::string name, Kind kind, Handler handler)
+void Dispatcher::add(std::string name, Kind kind, Handler handler) { add(std::move(name), kind, std::move(handler), {}); }
+
+void Dispatcher::add(std::string name, Kind kind, Handler handler, CommandTypes types)
 {
-    [[maybe_unused]] bool inserted = m_table.emplace(std::move(name), Entry{kind, std::move(handler)}).second;
+    [[maybe_unused]] bool inserted = m_table.emplace(std::move(name), Entry{kind, std::move(handler), types}).second;
     assert(inserted);
+}
+
+std::vector<TypedCommand> Dispatcher::typed_commands() const
+{
+    std::vector<TypedCommand> rows;
+    for (const auto& [name, entry] : m_table) {
+        if (entry.types.args && entry.types.reply)
+            rows.push_back({name, entry.types});
+    }
+    std::ranges::sort(rows, {}, &TypedCommand::name);
+    return rows;
 }
 
 bool Dispatcher::contains(std::string_view name) const { return m_table.contains(std::string(name)); }

@@ -7,6 +7,11 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
+
+namespace folvyn {
+class TypeScriptDeclarations;
+}
 
 namespace folvyn::commands {
 
@@ -24,10 +29,26 @@ enum class Kind {
 // answers with its chain text.
 using Handler = std::function<std::string(App& app, const CommandMessage& message)>;
 
+// The interface's row of a command: the TypeScript types of its argument
+// object and of its reply (commands/typed_command.hpp fills it in). Each
+// writer declares in `ts` the records it reaches that are not declared yet.
+struct CommandTypes {
+    std::string (*args)(TypeScriptDeclarations& ts) = nullptr;
+    std::string (*reply)(TypeScriptDeclarations& ts) = nullptr;
+};
+
+// A typed command's name and row, for the interface's command table.
+struct TypedCommand {
+    std::string_view name;
+    CommandTypes types;
+};
+
 class Dispatcher {
 public:
     // Names are exact and unique; adding a name twice is a programming error.
     void add(std::string name, Kind kind, Handler handler);
+    // A command registered with its types (add_command, add_long_command).
+    void add(std::string name, Kind kind, Handler handler, CommandTypes types);
 
     // Routes one message; every message is answered. False when the name is
     // unknown (answered with not_found_text). True when a handler answered or
@@ -41,10 +62,14 @@ public:
     bool is_synchronous(std::string_view name) const;
     std::size_t size() const { return m_table.size(); }
 
+    // The commands registered with their types, by name.
+    std::vector<TypedCommand> typed_commands() const;
+
 private:
     struct Entry {
         Kind kind;
         Handler handler;
+        CommandTypes types;
     };
     std::unordered_map<std::string, Entry> m_table;
 };

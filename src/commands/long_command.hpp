@@ -12,9 +12,9 @@
 //   - `add_long_command(dispatcher, "name", body)` in its group's
 //     registration, next to the group's other commands.
 //
-// The direct arm takes "store", reads the arguments with the command
-// refusals (app::args_record) and answers the reply's compact text, keys in
-// declared order. The job reads the same record with the job readers
+// The direct arm is a typed command (commands/typed_command.hpp): it takes
+// "store", reads the arguments with the command refusals (app::args_record)
+// and answers the reply's compact text, keys in declared order. The job reads the same record with the job readers
 // (jobs::job_args: "pageId: invalid type: ...") and stores the reply as a
 // value.
 
@@ -26,6 +26,7 @@
 #include "json/record_value_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/replies.hpp"
+#include "commands/typed_command.hpp"
 #include "jobs/executor.hpp"
 #include "jobs/kinds.hpp"
 
@@ -76,11 +77,14 @@ void add_long_command(
 {
     const jobs::JobKind& kind = long_command_detail::long_command_kind(command);
     if (arms == Arms::direct_and_job) {
-        dispatcher.add(std::string(command), Kind::task, [body, &kind](App& app, const CommandMessage& message) {
-            const LongRun run = long_command_detail::direct_run(app, message, kind);
-            const Args args = app::args_record<Args>(message);
-            return to_json_compact(body(run, args));
-        });
+        dispatcher.add(
+            std::string(command), Kind::task,
+            [body, &kind](App& app, const CommandMessage& message) {
+                const LongRun run = long_command_detail::direct_run(app, message, kind);
+                const Args args = app::args_record<Args>(message);
+                return to_json_compact(body(run, args));
+            },
+            typed_command_detail::types_of<Args, Reply>());
     }
     jobs::register_job_kind(
         std::string(command), [body, &kind](App& app, const Json& json, const app::TaskContext& context) {

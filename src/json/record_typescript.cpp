@@ -62,6 +62,14 @@ std::string TypeScriptDeclarations::property_name(std::string_view key)
     return is_identifier(key) ? std::string(key) : string_literal(key);
 }
 
+std::string TypeScriptDeclarations::declarations_from(std::size_t first) const
+{
+    std::string out;
+    for (std::size_t i = first; i < m_blocks.size(); ++i)
+        out += "\n" + m_blocks[i];
+    return out;
+}
+
 std::string TypeScriptDeclarations::text(std::string_view header) const
 {
     std::string out(header);

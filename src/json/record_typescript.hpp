@@ -72,6 +72,35 @@ public:
         return *this;
     }
 
+    // The TypeScript type of any member type (declaring the records and
+    // named enumerations it reaches that are not declared yet).
+    template <class T>
+    std::string type_name()
+    {
+        return type_of<T>();
+    }
+
+    // A record's members as an inline object type, `{ key: T; ... }`, with
+    // the same optional keys as its declaration; `Record<string, never>` for
+    // a record without members.
+    template <DescribedRecord R>
+    std::string object_type()
+    {
+        std::string members;
+        for_each_field<R>([&](const auto& field) {
+            std::string line = member_line(field);
+            line.erase(0, 2); // the declaration's indent
+            line.pop_back(); // and its line break
+            members += (members.empty() ? "" : " ") + line;
+        });
+        return members.empty() ? "Record<string, never>" : "{ " + members + " }";
+    }
+
+    // How many declarations there are so far, and the text of those from
+    // `first` on (a file that imports the earlier ones declares only these).
+    std::size_t declaration_count() const { return m_blocks.size(); }
+    std::string declarations_from(std::size_t first) const;
+
     // TypeScript written by hand, placed after the declarations made so far.
     TypeScriptDeclarations& verbatim(std::string_view text);
 

@@ -1,0 +1,183 @@
+#pragma once
+
+// Typed commands: every command is registered with what it takes and what it
+// answers, so the interface's command table (ui/src/api/generated/commands.ts)
+// is written from the registrations. A command is
+//
+//   - one argument record: a described record (json/record.hpp) of the
+//     call's arguments; a std::optional member is an optional argument
+//     (absent or null is none), every other member a required one. Several
+//     commands may share one; a command without arguments takes NoArgs;
+//   - one body, `Reply body(const Call& call, const Args& args)` or, for a
+//     command that works on the store, `Reply body(const StoreCall& call,
+//     const Args& args)`. Reply is any member type of a described record (a
+//     record, a text, a number, a list or an optional of them), a
+//     PairReply<First, Second> (read as [first, second]), Json (any value),
+//     JsonText<"Type"> (JSON text written ahead, with the interface's name
+//     of its type) or void (answers null);
+//   - its kind (Kind::synchronous or Kind::task), given at registration:
+//       add_command(dispatcher, "name", Kind::synchronous, body);
+//
+// Before the body runs, a StoreCall takes the "store" state (refused as
+// app::take_state does), then the arguments are read in declared order with
+// the argument refusals of app/args.hpp ("invalid args `KEY` for command
+// `NAME`: REASON"), the first refusal ending the call. The reply is written
+// compact, keys in declared order. Long commands (commands/long_command.hpp)
+// register their direct arm the same way.
+
+#include "app/args.hpp"
+#include "app/state.hpp"
+#include "commands/dispatcher.hpp"
+#include "commands/replies.hpp"
+#include "json/json_text.hpp"
+#include "json/record.hpp"
+#include "json/record_text_writer.hpp"
+#include "json/record_typescript.hpp"
+
+#include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+
+namespace folvyn::commands {
+
+// The argument record of a command that takes none.
+struct NoArgs {};
+
+// What a command's body works with besides its arguments.
+struct Call {
+    App& app;
+    const CommandMessage& message;
+};
+
+// The same for a command that works on the store; `store` is never null.
+struct StoreCall {
+    App& app;
+    const CommandMessage& message;
+    std::shared_ptr<app::Store> store;
+};
+
+// The interface's name of a type, as a template argument: JsonText<"Type">.
+template <std::size_t N>
+struct TypeName {
+    constexpr TypeName(const char (&text)[N]) { std::copy_n(text, N, chars); }
+    constexpr std::string_view view() const { return {chars, N - 1}; }
+    char chars[N]{};
+};
+
+// A reply whose JSON text is written ahead (a form that has no record), with
+// the interface's TypeScript type of it.
+template <TypeName Type>
+struct JsonText {
+    static constexpr std::string_view type_name = Type.view();
+    std::string text;
+};
+
+template <class Args, class Reply>
+using CommandBody = Reply (*)(const Call& call, const Args& args);
+
+template <class Args, class Reply>
+using StoreCommandBody = Reply (*)(const StoreCall& call, const Args& args);
+
+namespace typed_command_detail {
+
+template <class T>
+struct IsPair : std::false_type {};
+template <class First, class Second>
+struct IsPair<PairReply<First, Second>> : std::true_type {};
+
+template <class T>
+struct IsJsonText : std::false_type {};
+template <TypeName Type>
+struct IsJsonText<JsonText<Type>> : std::true_type {};
+
+template <class Reply>
+std::string reply_type(TypeScriptDeclarations& ts)
+{
+    if constexpr (std::is_void_v<Reply>) {
+        return "null";
+    } else if constexpr (IsPair<Reply>::value) {
+        return "[" + reply_type<decltype(Reply::first)>(ts) + ", " + reply_type<decltype(Reply::second)>(ts) + "]";
+    } else if constexpr (std::is_same_v<Reply, Json>) {
+        return "JsonValue";
+    } else if constexpr (IsJsonText<Reply>::value) {
+        return std::string(Reply::type_name);
+    } else {
+        return ts.type_name<Reply>();
+    }
+}
+
+template <class Args>
+std::string args_type(TypeScriptDeclarations& ts)
+{
+    return ts.object_type<Args>();
+}
+
+template <class Args, class Reply>
+constexpr CommandTypes types_of()
+{
+    return {&args_type<Args>, &reply_type<Reply>};
+}
+
+template <class Reply>
+std::string reply_text(const Reply& reply)
+{
+    if constexpr (std::is_same_v<Reply, Json>)
+        return json_compact(reply);
+    else if constexpr (IsJsonText<Reply>::value)
+        return reply.text;
+    else
+        return to_json_compact(reply);
+}
+
+// Runs the body with the arguments read, answering its reply's text.
+template <class CallT, class Args, class Reply>
+std::string answer(Reply (*body)(const CallT&, const Args&), const CallT& call)
+{
+    const Args args = app::args_record<Args>(call.message);
+    if constexpr (std::is_void_v<Reply>) {
+        body(call, args);
+        return "null";
+    } else {
+        return reply_text(body(call, args));
+    }
+}
+
+} // namespace typed_command_detail
+
+template <DescribedRecord Args, class Reply>
+void add_command(Dispatcher& dispatcher, std::string_view name, Kind kind, CommandBody<Args, Reply> body)
+{
+    dispatcher.add(
+        std::string(name), kind,
+        [body](App& app, const CommandMessage& message) {
+            return typed_command_detail::answer(body, Call{app, message});
+        },
+        typed_command_detail::types_of<Args, Reply>());
+}
+
+template <DescribedRecord Args, class Reply>
+void add_command(Dispatcher& dispatcher, std::string_view name, Kind kind, StoreCommandBody<Args, Reply> body)
+{
+    dispatcher.add(
+        std::string(name), kind,
+        [body](App& app, const CommandMessage& message) {
+            return typed_command_detail::answer(body, StoreCall{app, message, app::store_state(app, message)});
+        },
+        typed_command_detail::types_of<Args, Reply>());
+}
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::NoArgs> {
+    static constexpr std::string_view name = "NoArgs";
+    static constexpr auto fields = std::tuple{};
+};
+
+} // namespace folvyn
