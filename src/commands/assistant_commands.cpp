@@ -1,3 +1,4 @@
+#include "app/args.hpp"
 #include "app/state.hpp"
 #include "assistant/edits.hpp"
 #include "assistant/fields.hpp"
@@ -172,9 +173,11 @@ AgentChatReply book_agent_chat(const StoreCall& call, const AgentChatArgs& args)
     return {std::move(reply.message), std::move(reply.book), reply.context_window};
 }
 
-JsonText<"ToolInfo[]"> book_agent_tools(const Call&, const PowersArgs& args)
+// Registered untyped until the tools' descriptions are records.
+std::string book_agent_tools(App&, const CommandMessage& message)
 {
-    return {assistant_turn::tool_descriptors_to_value(assistant_tools::book_tool_definitions(args.powers))};
+    const auto powers = app::args_record<PowersArgs>(message).powers;
+    return assistant_turn::tool_descriptors_to_value(assistant_tools::book_tool_definitions(powers));
 }
 
 std::vector<assistant::SessionSummary> book_agent_sessions(const StoreCall& call, const BookIdArgs& args)
@@ -233,7 +236,7 @@ void book_agent_confirm(const StoreCall& call, const ConfirmArgs& args)
 void register_assistant_commands(Dispatcher& dispatcher)
 {
     add_command(dispatcher, "book_agent_chat", Kind::task, book_agent_chat);
-    add_command(dispatcher, "book_agent_tools", Kind::synchronous, book_agent_tools);
+    dispatcher.add("book_agent_tools", Kind::synchronous, book_agent_tools);
     add_command(dispatcher, "book_agent_sessions", Kind::synchronous, book_agent_sessions);
     add_command(dispatcher, "book_agent_history", Kind::synchronous, book_agent_history);
     add_command(dispatcher, "book_agent_new_session", Kind::synchronous, book_agent_new_session);

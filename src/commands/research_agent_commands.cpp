@@ -1,5 +1,5 @@
+#include "app/args.hpp"
 #include "app/state.hpp"
-#include "assistant_tools/args.hpp"
 #include "assistant_turn/turn.hpp"
 #include "base/error.hpp"
 #include "commands/dispatcher.hpp"
@@ -24,11 +24,6 @@ struct NicheArgs {
     std::string niche;
 };
 
-struct AgentToolArgs {
-    std::string name;
-    assistant_tools::AnyValue args; // the tool's arguments: any value, null too
-};
-
 } // namespace
 
 } // namespace folvyn::commands
@@ -40,13 +35,6 @@ struct RecordInfo<commands::NicheArgs> {
     using R = commands::NicheArgs;
     static constexpr std::string_view name = "NicheArgs";
     static constexpr auto fields = std::tuple{field("niche", &R::niche)};
-};
-
-template <>
-struct RecordInfo<commands::AgentToolArgs> {
-    using R = commands::AgentToolArgs;
-    static constexpr std::string_view name = "AgentToolArgs";
-    static constexpr auto fields = std::tuple{field("name", &R::name), field("args", &R::args)};
 };
 
 } // namespace folvyn
@@ -63,21 +51,26 @@ research::IdeaReport suggest_book_ideas(const StoreCall& call, const NicheArgs& 
         [&app](const research::Step& step) { app.emit("agent-step", to_json_compact(step)); });
 }
 
-JsonText<"ToolInfo[]"> agent_tools(const Call&, const NoArgs&)
+// The tool list and a tool's run are registered untyped until the tools'
+// descriptions and a record member holding any JSON value are records.
+std::string agent_tools(App&, const CommandMessage&)
 {
-    return {assistant_turn::tool_descriptors_to_value(research_tools::research_tool_definitions())};
+    return assistant_turn::tool_descriptors_to_value(research_tools::research_tool_definitions());
 }
 
-Json run_agent_tool(const StoreCall& call, const AgentToolArgs& args)
+std::string run_agent_tool(App& app, const CommandMessage& message)
 {
+    auto state = app::store_state(app, message);
+    const std::string name = app::string_arg(message, "name");
+    Json args = app::value_arg(message, "args");
     settings::AppSettings saved;
     try {
-        saved = settings::read_settings(call.store->app_data);
+        saved = settings::read_settings(state->app_data);
     } catch (const std::exception& error) {
         throw Error(error.what());
     }
-    return research_tools::run_research_tool(settings::browser_launch_config(saved, call.store->app_data, 0),
-        saved.amazon_domain, args.name, args.args.value);
+    return json_compact(research_tools::run_research_tool(
+        settings::browser_launch_config(saved, state->app_data, 0), saved.amazon_domain, name, std::move(args)));
 }
 
 } // namespace
@@ -85,8 +78,8 @@ Json run_agent_tool(const StoreCall& call, const AgentToolArgs& args)
 void register_research_agent_commands(Dispatcher& dispatcher)
 {
     add_command(dispatcher, "suggest_book_ideas", Kind::task, suggest_book_ideas);
-    add_command(dispatcher, "agent_tools", Kind::synchronous, agent_tools);
-    add_command(dispatcher, "run_agent_tool", Kind::task, run_agent_tool);
+    dispatcher.add("agent_tools", Kind::synchronous, agent_tools);
+    dispatcher.add("run_agent_tool", Kind::task, run_agent_tool);
 }
 
 } // namespace folvyn::commands
