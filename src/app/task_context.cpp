@@ -1,6 +1,6 @@
 #include "app/task_context.hpp"
 
-#include "json/json_text.hpp"
+#include "app/events.hpp"
 
 namespace folvyn::app {
 
@@ -9,13 +9,9 @@ TaskContext task_context(const Store& store, std::shared_ptr<Window> window)
     TaskContext context{
         store.projects, store.app_data, store.edit_lock, store.profile_rotation, store.agent_stop, {}, {}};
     if (window) {
-        context.note = [window](std::string_view note) {
-            std::string json;
-            append_json_string(json, note);
-            window->emit("book-agent-note", std::move(json));
-        };
+        context.note = [window](std::string_view note) { emit(*window, events::book_agent_note, std::string(note)); };
         context.progress = [window](std::uint32_t done, std::uint32_t total, std::string_view label) {
-            window->emit("export-progress", json_compact(Json{{"done", done}, {"total", total}, {"label", label}}));
+            emit(*window, events::export_progress, ExportProgress{done, {}, std::string(label), total});
         };
     }
     return context;

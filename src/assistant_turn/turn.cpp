@@ -1,6 +1,7 @@
 #include "assistant_turn/turn.hpp"
 
 #include "ai/chat.hpp"
+#include "app/events.hpp"
 #include "app/task_context.hpp"
 #include "assistant/fields.hpp"
 #include "assistant/sessions.hpp"
@@ -57,7 +58,7 @@ void emit_book_agent_step(const std::shared_ptr<app::Window>& window, const Step
     if (!window)
         return;
     try {
-        window->emit("book-agent-step", to_json_compact(step));
+        app::emit(*window, app::events::book_agent_step, step);
     } catch (...) {
         // A step the window misses does not stop the turn.
     }
@@ -301,7 +302,7 @@ bool Turn::may_spend(const Step& step, const assistant_tools::CostQuote& quote)
         if (m_window) {
             bool asked = false;
             try {
-                m_window->emit("book-agent-spend", to_json_compact(question));
+                app::emit(*m_window, app::events::book_agent_spend, question);
                 asked = true;
             } catch (...) {
             }

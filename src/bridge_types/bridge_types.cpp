@@ -1,9 +1,12 @@
 #include "bridge_types/bridge_types.hpp"
 
+#include "app/events.hpp"
 #include "assistant/fields.hpp"
+#include "authors/authors.hpp"
 #include "backup/backup.hpp"
 #include "chatapp/records.hpp"
 #include "chrome/records.hpp"
+#include "commands/typed_command.hpp"
 #include "json/record_typescript.hpp"
 #include "covercmd/cover_texts.hpp"
 #include "covercmd/geometry_fields.hpp"
@@ -17,18 +20,24 @@
 #include "model/fields.hpp"
 #include "pageart/fields.hpp"
 #include "pages/fields.hpp"
+#include "platform/platform_info.hpp"
 #include "bookplan/idea.hpp"
 #include "prompts/page_prompt.hpp"
 #include "research/fields.hpp"
 #include "publishing/bundle.hpp"
 #include "publishing/handoff.hpp"
+#include "settings/estimate.hpp"
 #include "settings/fields.hpp"
 #include "settingsview/fields.hpp"
+#include "store/book_list.hpp"
 #include "textout/textout.hpp"
 
+#include <algorithm>
+#include <cctype>
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace folvyn::bridge_types {
 
@@ -81,8 +90,8 @@ void name_enumerations(TypeScriptDeclarations& ts)
 void give_forms(TypeScriptDeclarations& ts)
 {
     ts.form<model::TextSize>("TextSize",
-        "{ mode: " + quoted(to_text(model::TextSizeMode::fit)) + " } | { mode: " +
-            quoted(to_text(model::TextSizeMode::pt)) + "; pt: number }");
+        "{ mode: " + quoted(to_text(model::TextSizeMode::fit)) +
+            " } | { mode: " + quoted(to_text(model::TextSizeMode::pt)) + "; pt: number }");
     ts.form<jobs::CindralProvider>("CindralProvider",
         quoted(jobs::cindral_provider_text(jobs::CindralProvider::chatgpt)) + " | " +
             quoted(jobs::cindral_provider_text(jobs::CindralProvider::gemini)));
@@ -91,6 +100,52 @@ void give_forms(TypeScriptDeclarations& ts)
 std::string_view research_kind(bool search)
 {
     return search ? JsonCodec<research::Research>::search_kind : JsonCodec<research::Research>::ideas_kind;
+}
+
+// The names a TypeScript text exports as types.
+std::vector<std::string> exported_names(std::string_view text)
+{
+    std::vector<std::string> names;
+    constexpr std::string_view marker = "export type ";
+    for (std::size_t at = text.find(marker); at != std::string_view::npos; at = text.find(marker, at + 1)) {
+        const std::size_t start = at + marker.size();
+        std::size_t end = start;
+        while (end < text.size() && (std::isalnum(static_cast<unsigned char>(text[end])) || text[end] == '_'))
+            ++end;
+        names.emplace_back(text.substr(start, end - start));
+    }
+    return names;
+}
+
+bool is_word_char(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; }
+
+// Those of `names` that `text` uses as whole words, sorted.
+std::vector<std::string> names_used(std::vector<std::string> names, std::string_view text)
+{
+    std::erase_if(names, [&](const std::string& name) {
+        for (std::size_t at = text.find(name); at != std::string_view::npos; at = text.find(name, at + 1)) {
+            const bool starts = at == 0 || !is_word_char(text[at - 1]);
+            const std::size_t end = at + name.size();
+            const bool ends = end == text.size() || !is_word_char(text[end]);
+            if (starts && ends)
+                return false;
+        }
+        return true;
+    });
+    std::ranges::sort(names);
+    return names;
+}
+
+// The import of the records of records.ts that `text` names.
+std::string imports_of(std::string_view text)
+{
+    const std::vector<std::string> used = names_used(exported_names(records_typescript()), text);
+    if (used.empty())
+        return {};
+    std::string out = "import type {\n";
+    for (const std::string& name : used)
+        out += "  " + name + ",\n";
+    return out + "} from './records';\n";
 }
 
 std::string job_status_union()
@@ -104,13 +159,23 @@ std::string job_status_union()
 
 } // namespace
 
-std::string records_typescript()
+namespace {
+
+TypeScriptDeclarations record_declarations()
 {
     TypeScriptDeclarations ts;
     name_enumerations(ts);
     give_forms(ts);
 
     ts.declare<model::Project>("The book document.");
+    ts.name<authors::AuthorRow>("Author").declare<authors::AuthorRow>("An author with the number of their books.");
+    ts.name<store::BookListPage>("ProjectPage")
+        .declare<store::BookListPage>("One page of the book list, newest first, with the number of books listed.")
+        .declare<platform::PlatformInfo>("What this device offers the interface.")
+        .declare<settings::CostEstimate>("What drawing a book's remaining pages would cost.")
+        .declare<fonts::WebFontEntry>("A family of the web font catalogue.")
+        .declare<app::ExportProgress>(
+            "How far a long piece of work is; `kind` names the work and is absent when it has none.");
 
     ts.declare<kdp::PrintReport>("The paperback print figures of a book and its preflight warnings.")
         .declare<covercmd::TitleLayoutOut>("A page title fitted above its artwork.")
@@ -146,18 +211,22 @@ std::string records_typescript()
         .declare<bookplan::IdeaSpec>("The brief a book is planned from.");
 
     ts.declare<chrome::BrowserStatus>("The first profile's browser as the browser commands see it after their action.")
-        .declare<chrome::TabPeek>("The working tab's address, title, whole-page picture and first 4000 characters of text.");
+        .declare<chrome::TabPeek>(
+            "The working tab's address, title, whole-page picture and first 4000 characters of text.");
     ts.declare<chatapp::ChatAnswer>("A chat app's answer to `chat_ask`; the pictures it drew are counted, not kept.")
-        .declare<chatapp::ChatProfile>("A browser profile and whether the chat app is signed in there; `problem` is \"\" when the check ran.")
+        .declare<chatapp::ChatProfile>(
+            "A browser profile and whether the chat app is signed in there; `problem` is \"\" when the check ran.")
         .declare<chatapp::LearnedRow>("The selectors learned for a chat host, newest first.");
     ts.declare<research::SearchReport>("One Amazon search as read.")
         .declare<research::ProductReport>("One Amazon product page as read.")
         .declare<research::IdeaReport>("What one research-agent run found and proposes.")
         .declare<research::IdeaRun>("A saved research-agent run.")
-        .declare<research::ResearchItem>("A row of the research list; `kind` \"damaged\" for a file that does not read.")
+        .declare<research::ResearchItem>(
+            "A row of the research list; `kind` \"damaged\" for a file that does not read.")
         .verbatim("/** A saved research record, as `load_research` answers it. */\n"
-                  "export type Research = ({ kind: " + quoted(research_kind(true)) + " } & SearchReport) | ({ kind: " +
-                  quoted(research_kind(false)) + " } & IdeaRun);\n");
+                  "export type Research = ({ kind: " +
+            quoted(research_kind(true)) + " } & SearchReport) | ({ kind: " + quoted(research_kind(false)) +
+            " } & IdeaRun);\n");
     ts.declare<assistant::SessionSummary>("A row of a book's assistant conversations.")
         .declare<assistant::SessionHistory>("An assistant conversation with the text model it talks to.")
         .declare<assistant::SpendQuestion>(
@@ -181,8 +250,63 @@ std::string records_typescript()
         .bounds(&model::TextStyle::space_below_in, textout::min_space_below_in, textout::max_space_below_in)
         .bounds(&model::ExportOptions::max_dpi, exports::min_dpi_cap, exports::max_dpi_cap);
 
-    return ts.text("// Written from the back end's record descriptions by the `bridge_types_ts` build\n"
-                   "// target (src/bridge_types/bridge_types.cpp); do not edit by hand.\n");
+    return ts;
+}
+
+} // namespace
+
+std::string records_typescript()
+{
+    return record_declarations().text(
+        "// Written from the back end's record descriptions by the `bridge_types_ts` build\n"
+        "// target (src/bridge_types/bridge_types.cpp); do not edit by hand.\n");
+}
+
+std::string events_typescript()
+{
+    TypeScriptDeclarations ts = record_declarations();
+    const std::size_t first = ts.declaration_count();
+    std::string table = "/** The back end's events, each with the payload it carries. */\n"
+                        "export interface EventTable {\n";
+    std::apply(
+        [&](const auto&... event) {
+            ((table += "  '" + std::string(event.name) +
+                     "': " + ts.type_name<typename std::decay_t<decltype(event)>::Type>() + ";\n"),
+                ...);
+        },
+        app::events::all);
+    table += "}\n\nexport type EventName = keyof EventTable;\n";
+    if (ts.declaration_count() != first)
+        throw Error("an event's payload is not among the records of records.ts: declare it there");
+
+    std::string out = "// Written from the back end's table of events by the `bridge_types_ts` build target\n"
+                      "// (src/bridge_types/bridge_types.cpp); do not edit by hand.\n";
+    return out + imports_of(table) + "\n" + table;
+}
+
+std::string commands_typescript(const commands::Dispatcher& dispatcher)
+{
+    TypeScriptDeclarations ts = record_declarations();
+    const std::size_t first = ts.declaration_count();
+    // Any value a command takes or answers as JSON; declared first, also for
+    // the replies written ahead as JSON text.
+    ts.form<commands::AnyJson>(
+        "JsonValue", "string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue }");
+    ts.type_name<commands::AnyJson>();
+    std::string table = "/** The commands registered with their types: each one's arguments and reply. */\n"
+                        "export interface GeneratedCommandTable {\n";
+    for (const commands::TypedCommand& command : dispatcher.typed_commands()) {
+        const std::string args = command.types.args(ts);
+        const std::string reply = command.types.reply(ts);
+        table += "  " + std::string(command.name) + ": { args: " + args + "; reply: " + reply + " };\n";
+    }
+    table += "}\n";
+    const std::string declared = ts.declarations_from(first);
+
+    std::string out = "// Written from the back end's command registrations by the `bridge_types_ts` build\n"
+                      "// target (src/bridge_types/bridge_types.cpp); do not edit by hand.\n";
+    out += imports_of(declared + table);
+    return out + declared + "\n" + table;
 }
 
 } // namespace folvyn::bridge_types

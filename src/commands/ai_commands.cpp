@@ -1,25 +1,43 @@
 #include "ai/models.hpp"
 #include "ai/vision.hpp"
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "app/task_context.hpp"
-#include "json/enum_text.hpp"
-#include "json/json_value_read.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "model/writers.hpp"
+#include "commands/long_args.hpp"
+#include "commands/typed_command.hpp"
+#include "model/fields.hpp"
+#include "settings/fields.hpp"
 #include "settings/settings.hpp"
+
+#include <tuple>
 
 namespace folvyn::commands {
 
 namespace {
 
-settings::AiProvider provider_arg(const CommandMessage& message)
-{
-    return app::record_arg(message, "provider", [](const Json& value) {
-        return static_cast<settings::AiProvider>(read_json_unit_variant(value, variant_names<settings::AiProvider>()));
-    });
-}
+struct ProviderArgs {
+    settings::AiProvider provider = settings::AiProvider::gemini;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::ProviderArgs> {
+    using R = commands::ProviderArgs;
+    static constexpr std::string_view name = "ProviderArgs";
+    static constexpr auto fields = std::tuple{field("provider", &R::provider)};
+};
+
+} // namespace folvyn
+
+namespace folvyn::commands {
+
+namespace {
 
 // Reads the saved settings; a failure answers with its own message.
 settings::AppSettings saved_settings(const app::Store& store)
@@ -31,43 +49,33 @@ settings::AppSettings saved_settings(const app::Store& store)
     }
 }
 
-std::string list_models(App& app, const CommandMessage& message)
+std::vector<std::string> list_models(const StoreCall& call, const ProviderArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const settings::AiProvider provider = provider_arg(message);
-    std::vector<std::string> names = ai::list_models(saved_settings(*state), provider);
-    return json_compact(Json(names));
+    return ai::list_models(saved_settings(*call.store), args.provider);
 }
 
-std::string test_provider_key(App& app, const CommandMessage& message)
+std::string test_provider_key(const StoreCall& call, const ProviderArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const settings::AiProvider provider = provider_arg(message);
-    const settings::AppSettings saved = saved_settings(*state);
+    const settings::AppSettings saved = saved_settings(*call.store);
     try {
-        return json_compact(Json(ai::test_provider_key(saved, provider)));
+        return ai::test_provider_key(saved, args.provider);
     } catch (const std::exception& e) {
         throw Error(e.what()); // the sentence alone, without the transport's detail
     }
 }
 
-std::string describe_page(App& app, const CommandMessage& message)
+model::Project describe_page(const StoreCall& call, const PageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    std::string out;
-    model::write_project_compact(out, ai::describe_page_art(app::task_context(*state), id, page_id));
-    return out;
+    return ai::describe_page_art(app::task_context(*call.store), args.id, args.page_id);
 }
 
 } // namespace
 
 void register_ai_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("list_models", Kind::task, list_models);
-    dispatcher.add("test_provider_key", Kind::task, test_provider_key);
-    dispatcher.add("describe_page", Kind::task, describe_page);
+    add_command(dispatcher, "list_models", Kind::task, list_models);
+    add_command(dispatcher, "test_provider_key", Kind::task, test_provider_key);
+    add_command(dispatcher, "describe_page", Kind::task, describe_page);
 }
 
 } // namespace folvyn::commands

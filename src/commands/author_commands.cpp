@@ -1,58 +1,95 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "authors/authors.hpp"
-#include "json/record_text_writer.hpp"
-#include "json/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
 
 #include <mutex>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace folvyn::commands {
 
 namespace {
 
-std::string list_authors(App& app, const CommandMessage& message)
+struct NameArgs {
+    std::string name;
+};
+
+struct RenameAuthorArgs {
+    std::string id;
+    std::string name;
+};
+
+struct AuthorIdArgs {
+    std::string id;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::NameArgs> {
+    using R = commands::NameArgs;
+    static constexpr std::string_view name = "NameArgs";
+    static constexpr auto fields = std::tuple{field("name", &R::name)};
+};
+
+template <>
+struct RecordInfo<commands::RenameAuthorArgs> {
+    using R = commands::RenameAuthorArgs;
+    static constexpr std::string_view name = "RenameAuthorArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+};
+
+template <>
+struct RecordInfo<commands::AuthorIdArgs> {
+    using R = commands::AuthorIdArgs;
+    static constexpr std::string_view name = "AuthorIdArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id)};
+};
+
+} // namespace folvyn
+
+namespace folvyn::commands {
+
+namespace {
+
+std::vector<authors::AuthorRow> list_authors(const StoreCall& call, const NoArgs&)
 {
-    auto state = app::store_state(app, message);
-    return to_json_compact(authors::list_authors_with_counts(state->projects));
+    return authors::list_authors_with_counts(call.store->projects);
 }
 
-std::string create_author(App& app, const CommandMessage& message)
+authors::AuthorRow create_author(const StoreCall& call, const NameArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string name = app::string_arg(message, "name");
-    std::lock_guard lock(*state->edit_lock);
-    return to_json_compact(authors::create_author(state->projects, name));
+    std::lock_guard lock(*call.store->edit_lock);
+    return authors::create_author(call.store->projects, args.name);
 }
 
-std::string rename_author(App& app, const CommandMessage& message)
+void rename_author(const StoreCall& call, const RenameAuthorArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::string name = app::string_arg(message, "name");
-    std::lock_guard lock(*state->edit_lock);
-    authors::rename_author(state->projects, id, name);
-    return "null";
+    std::lock_guard lock(*call.store->edit_lock);
+    authors::rename_author(call.store->projects, args.id, args.name);
 }
 
-std::string delete_author(App& app, const CommandMessage& message)
+void delete_author(const StoreCall& call, const AuthorIdArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::lock_guard lock(*state->edit_lock);
-    authors::delete_author(state->projects, id);
-    return "null";
+    std::lock_guard lock(*call.store->edit_lock);
+    authors::delete_author(call.store->projects, args.id);
 }
 
 } // namespace
 
 void register_author_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("list_authors", Kind::synchronous, list_authors);
-    dispatcher.add("create_author", Kind::synchronous, create_author);
-    dispatcher.add("rename_author", Kind::synchronous, rename_author);
-    dispatcher.add("delete_author", Kind::synchronous, delete_author);
+    add_command(dispatcher, "list_authors", Kind::synchronous, list_authors);
+    add_command(dispatcher, "create_author", Kind::synchronous, create_author);
+    add_command(dispatcher, "rename_author", Kind::synchronous, rename_author);
+    add_command(dispatcher, "delete_author", Kind::synchronous, delete_author);
 }
 
 } // namespace folvyn::commands

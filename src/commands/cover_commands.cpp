@@ -1,4 +1,3 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
@@ -18,24 +17,129 @@
 #include "bookzip/picked.hpp"
 #include "clipimage/clipimage.hpp"
 #include "commands/replies.hpp"
+#include "commands/typed_command.hpp"
 #include "lettering/cover_text_json.hpp"
 #include "model/lettering.hpp"
 #include "bookplan/cover_texts.hpp"
-#include "model/project_value_reader.hpp"
+#include "model/fields.hpp"
 #include "prompts/cover_prompt.hpp"
 #include "shell_core/clipboard.hpp"
-#include "stamp/stamp.hpp"
 #include "store/books.hpp"
 #include "prompts/cover_prompt_texts.hpp"
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace folvyn::commands {
 
 namespace {
 
-model::CoverSide side_arg(const CommandMessage& message)
-{
-    return app::record_arg(message, "slot", model::deserialize_cover_side_ref);
-}
+// A panel's picture: the file to place, or none to clear it.
+struct CoverImageArgs {
+    std::string id;
+    model::CoverSide slot = model::CoverSide::front;
+    std::optional<std::string> path;
+};
+
+struct CoverFileArgs {
+    std::string id;
+    std::string file;
+};
+
+struct CoverVersionArgs {
+    std::string id;
+    model::CoverSide slot = model::CoverSide::front;
+    std::string file;
+};
+
+struct CoverPromptArgs {
+    std::string id;
+    model::CoverSide slot = model::CoverSide::front;
+    std::optional<bool> guide; // false when absent
+};
+
+struct CoverGuideArgs {
+    std::string id;
+    model::CoverSide slot = model::CoverSide::front;
+    std::optional<bool> copy; // false when absent
+};
+
+struct CoverTextPresetArgs {
+    model::TextRole role{};
+    model::TextSlot slot{};
+    std::vector<model::CoverText> existing;
+};
+
+struct CoverArgs {
+    model::CoverSpec cover;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::CoverImageArgs> {
+    using R = commands::CoverImageArgs;
+    static constexpr std::string_view name = "CoverImageArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("slot", &R::slot), field("path", &R::path)};
+};
+
+template <>
+struct RecordInfo<commands::CoverFileArgs> {
+    using R = commands::CoverFileArgs;
+    static constexpr std::string_view name = "CoverFileArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("file", &R::file)};
+};
+
+template <>
+struct RecordInfo<commands::CoverVersionArgs> {
+    using R = commands::CoverVersionArgs;
+    static constexpr std::string_view name = "CoverVersionArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("slot", &R::slot), field("file", &R::file)};
+};
+
+template <>
+struct RecordInfo<commands::CoverPromptArgs> {
+    using R = commands::CoverPromptArgs;
+    static constexpr std::string_view name = "CoverPromptArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("slot", &R::slot), field("guide", &R::guide)};
+};
+
+template <>
+struct RecordInfo<commands::CoverGuideArgs> {
+    using R = commands::CoverGuideArgs;
+    static constexpr std::string_view name = "CoverGuideArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("slot", &R::slot), field("copy", &R::copy)};
+};
+
+template <>
+struct RecordInfo<commands::CoverTextPresetArgs> {
+    using R = commands::CoverTextPresetArgs;
+    static constexpr std::string_view name = "CoverTextPresetArgs";
+    static constexpr auto fields = std::tuple{
+        field("role", &R::role),
+        field("slot", &R::slot),
+        field("existing", &R::existing),
+    };
+};
+
+template <>
+struct RecordInfo<commands::CoverArgs> {
+    using R = commands::CoverArgs;
+    static constexpr std::string_view name = "CoverArgs";
+    static constexpr auto fields = std::tuple{field("cover", &R::cover)};
+};
+
+} // namespace folvyn
+
+namespace folvyn::commands {
+
+namespace {
 
 std::shared_ptr<shell_core::Clipboard> clipboard_of(App& app)
 {
@@ -45,129 +149,86 @@ std::shared_ptr<shell_core::Clipboard> clipboard_of(App& app)
     return clipboard;
 }
 
-std::string set_cover_image(App& app, const CommandMessage& message)
+model::Project set_cover_image(const StoreCall& call, const CoverImageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    const model::CoverSide side = side_arg(message);
-    std::optional<std::string> path = app::optional_string_arg(message, "path");
-    return project_text(coverart::set_cover_image_blocking(
-        state->projects, id, side, path, state->app_data / "imports", state->edit_lock));
+    return coverart::set_cover_image_blocking(
+        call.store->projects, args.id, args.slot, args.path, call.store->app_data / "imports", call.store->edit_lock);
 }
 
-std::string paste_cover_art(App& app, const CommandMessage& message)
+model::Project paste_cover_art(const StoreCall& call, const CoverPanelArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    const model::CoverSide side = side_arg(message);
-    std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
-    return project_text(
-        coverart::store_cover_art(app::task_context(*state), id, {std::move(png)}, "pasted from the clipboard", side));
+    std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(call.app));
+    return coverart::store_cover_art(
+        app::task_context(*call.store), args.id, {std::move(png)}, "pasted from the clipboard", args.slot);
 }
 
-std::string copy_cover_image(App& app, const CommandMessage& message)
+void copy_cover_image(const StoreCall& call, const CoverPanelArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    const model::CoverSide side = side_arg(message);
-    coverart::copy_cover_image_blocking(state->projects, id, side, *clipboard_of(app));
-    return "null";
+    coverart::copy_cover_image_blocking(call.store->projects, args.id, args.slot, *clipboard_of(call.app));
 }
 
-std::string delete_cover_version(App& app, const CommandMessage& message)
+model::Project delete_cover_version(const StoreCall& call, const CoverFileArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::string file = app::string_arg(message, "file");
-    return project_text(coverart::delete_cover_version_blocking(state->projects, id, file, state->edit_lock));
+    return coverart::delete_cover_version_blocking(call.store->projects, args.id, args.file, call.store->edit_lock);
 }
 
-std::string restore_cover_version(App& app, const CommandMessage& message)
+model::Project restore_cover_version(const StoreCall& call, const CoverVersionArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    const model::CoverSide side = side_arg(message);
-    std::string file = app::string_arg(message, "file");
-    return project_text(coverart::restore_cover_version_blocking(state->projects, id, side, file, state->edit_lock));
+    return coverart::restore_cover_version_blocking(
+        call.store->projects, args.id, args.slot, args.file, call.store->edit_lock);
 }
 
-std::string geometry(App& app, const CommandMessage& message)
+JsonText<"GeometryReport"> geometry(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    return covercmd::geometry_report_text(covercmd::geometry_blocking(state->projects, id));
+    return {covercmd::geometry_report_text(covercmd::geometry_blocking(call.store->projects, args.id))};
 }
 
-std::string compose_cover_prompt(App& app, const CommandMessage& message)
+prompts::ComposedPrompt compose_cover_prompt(const StoreCall& call, const CoverPromptArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    const model::CoverSide side = side_arg(message);
-    const bool guide = app::optional_bool_arg(message, "guide").value_or(false);
-    const model::Project project = store::load_book(state->projects, id);
-    prompts::ComposedPrompt prompt = prompts::build_cover_prompt(project, side == model::CoverSide::back, false);
-    if (guide && coverdraw::cover_guide_marks_anything(project, side))
+    const model::Project project = store::load_book(call.store->projects, args.id);
+    prompts::ComposedPrompt prompt = prompts::build_cover_prompt(project, args.slot == model::CoverSide::back, false);
+    if (args.guide.value_or(false) && coverdraw::cover_guide_marks_anything(project, args.slot))
         prompt.text += "\n\n" + std::string(prompts::cover_texts::layout_guide_note);
-    return to_json_compact(prompt);
+    return prompt;
 }
 
-std::string cover_info(App& app, const CommandMessage& message)
+covercmd::CoverInfo cover_info(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    return to_json_compact(covercmd::cover_info_blocking(state->projects, id));
+    return covercmd::cover_info_blocking(call.store->projects, args.id);
 }
 
-std::string cover_layout_guide(App& app, const CommandMessage& message)
+std::optional<std::string> cover_layout_guide(const StoreCall& call, const CoverGuideArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    const model::CoverSide side = side_arg(message);
-    const bool copy = app::optional_bool_arg(message, "copy").value_or(false);
     std::shared_ptr<shell_core::Clipboard> clipboard;
-    if (copy)
-        clipboard = clipboard_of(app);
-    return to_json_compact(covercmd::cover_layout_guide_blocking(state->projects, id, side, clipboard.get()));
+    if (args.copy.value_or(false))
+        clipboard = clipboard_of(call.app);
+    return covercmd::cover_layout_guide_blocking(call.store->projects, args.id, args.slot, clipboard.get());
 }
 
-std::string cover_versions(App& app, const CommandMessage& message)
+std::vector<covercmd::CoverVersionRow> cover_versions(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    return to_json_compact(covercmd::cover_versions(state->projects, id));
+    return covercmd::cover_versions(call.store->projects, args.id);
 }
 
-std::string export_status(App& app, const CommandMessage& message)
+std::vector<covercmd::ExportStatus> export_status(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    return to_json_compact(covercmd::export_status(state->projects, id));
+    return covercmd::export_status(call.store->projects, args.id);
 }
 
 // Stops the cover drawings running now; the book assistant keeps going.
-std::string stop_cover_generation(App& app, const CommandMessage& message)
+void stop_cover_generation(const StoreCall& call, const NoArgs&) { covercmd::cover_drawings(call.app).stop_all(); }
+
+std::vector<covercmd::CoverFontRow> cover_fonts(const Call&, const NoArgs&) { return covercmd::cover_font_rows(); }
+
+// The layer's own form: every member written, a size as {"mode":...}.
+JsonText<"CoverText"> cover_text_preset(const Call&, const CoverTextPresetArgs& args)
 {
-    app::store_state(app, message);
-    covercmd::cover_drawings(app).stop_all();
-    return "null";
+    return {lettering::cover_text_json(bookplan::default_cover_text(args.role, args.slot, args.existing))};
 }
 
-std::string cover_fonts(App&, const CommandMessage&) { return to_json_compact(covercmd::cover_font_rows()); }
-
-std::string cover_text_preset(App&, const CommandMessage& message)
+std::vector<model::CoverText> cover_text_defaults(const Call&, const CoverArgs& args)
 {
-    const model::TextRole role = app::record_arg(message, "role", model::cover_text_role_from_value);
-    const model::TextSlot slot = app::record_arg(message, "slot", model::cover_slot_from_value);
-    const std::vector<model::CoverText> existing = app::record_arg(message, "existing", model::cover_texts_from_value);
-    return lettering::cover_text_json(bookplan::default_cover_text(role, slot, existing));
-}
-
-std::string cover_text_defaults(App&, const CommandMessage& message)
-{
-    const model::CoverSpec cover = app::record_arg(message, "cover", model::cover_spec_from_value);
-    std::string out;
-    stamp::serialize_cover_texts(model::lettering_cover_texts(cover.lettering), out);
-    return out;
+    return model::lettering_cover_texts(args.cover.lettering);
 }
 
 exports::ExportResult export_cover(const LongRun& run, const ExportArgs& args)
@@ -196,21 +257,21 @@ exports::EbookCoverResult export_ebook_cover(const LongRun& run, const ExportArg
 
 void register_cover_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("geometry", Kind::task, geometry);
-    dispatcher.add("set_cover_image", Kind::task, set_cover_image);
-    dispatcher.add("paste_cover_art", Kind::task, paste_cover_art);
-    dispatcher.add("copy_cover_image", Kind::task, copy_cover_image);
-    dispatcher.add("delete_cover_version", Kind::task, delete_cover_version);
-    dispatcher.add("restore_cover_version", Kind::task, restore_cover_version);
-    dispatcher.add("compose_cover_prompt", Kind::synchronous, compose_cover_prompt);
-    dispatcher.add("cover_info", Kind::task, cover_info);
-    dispatcher.add("cover_layout_guide", Kind::task, cover_layout_guide);
-    dispatcher.add("cover_versions", Kind::synchronous, cover_versions);
-    dispatcher.add("export_status", Kind::synchronous, export_status);
-    dispatcher.add("stop_cover_generation", Kind::synchronous, stop_cover_generation);
-    dispatcher.add("cover_fonts", Kind::synchronous, cover_fonts);
-    dispatcher.add("cover_text_preset", Kind::synchronous, cover_text_preset);
-    dispatcher.add("cover_text_defaults", Kind::synchronous, cover_text_defaults);
+    add_command(dispatcher, "geometry", Kind::task, geometry);
+    add_command(dispatcher, "set_cover_image", Kind::task, set_cover_image);
+    add_command(dispatcher, "paste_cover_art", Kind::task, paste_cover_art);
+    add_command(dispatcher, "copy_cover_image", Kind::task, copy_cover_image);
+    add_command(dispatcher, "delete_cover_version", Kind::task, delete_cover_version);
+    add_command(dispatcher, "restore_cover_version", Kind::task, restore_cover_version);
+    add_command(dispatcher, "compose_cover_prompt", Kind::synchronous, compose_cover_prompt);
+    add_command(dispatcher, "cover_info", Kind::task, cover_info);
+    add_command(dispatcher, "cover_layout_guide", Kind::task, cover_layout_guide);
+    add_command(dispatcher, "cover_versions", Kind::synchronous, cover_versions);
+    add_command(dispatcher, "export_status", Kind::synchronous, export_status);
+    add_command(dispatcher, "stop_cover_generation", Kind::synchronous, stop_cover_generation);
+    add_command(dispatcher, "cover_fonts", Kind::synchronous, cover_fonts);
+    add_command(dispatcher, "cover_text_preset", Kind::synchronous, cover_text_preset);
+    add_command(dispatcher, "cover_text_defaults", Kind::synchronous, cover_text_defaults);
     add_long_command(dispatcher, "export_cover", export_cover);
     add_long_command(dispatcher, "export_cover_png", export_cover_png);
     add_long_command(dispatcher, "export_ebook_cover", export_ebook_cover);

@@ -9,11 +9,20 @@
 
 namespace folvyn::commands {
 
-void Dispatcher::add(std::string name, Kind kind, Handler handler) { add(std::move(name), kind, std::move(handler), {}); }
+void Dispatcher::add(std::string name, Kind kind, Handler handler)
+{
+    add(std::move(name), kind, std::move(handler), {});
+}
 
 void Dispatcher::add(std::string name, Kind kind, Handler handler, CommandTypes types)
 {
     [[maybe_unused]] bool inserted = m_table.emplace(std::move(name), Entry{kind, std::move(handler), types}).second;
+    assert(inserted);
+}
+
+void Dispatcher::add_job_types(std::string name, CommandTypes types)
+{
+    [[maybe_unused]] bool inserted = m_job_types.emplace(std::move(name), types).second;
     assert(inserted);
 }
 
@@ -24,6 +33,8 @@ std::vector<TypedCommand> Dispatcher::typed_commands() const
         if (entry.types.args && entry.types.reply)
             rows.push_back({name, entry.types});
     }
+    for (const auto& [name, types] : m_job_types)
+        rows.push_back({name, types});
     std::ranges::sort(rows, {}, &TypedCommand::name);
     return rows;
 }

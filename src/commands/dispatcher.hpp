@@ -62,7 +62,11 @@ public:
     bool is_synchronous(std::string_view name) const;
     std::size_t size() const { return m_table.size(); }
 
-    // The commands registered with their types, by name.
+    // The row of a command that runs only as a job: the interface sends it
+    // through the job queue, so it has a row but no entry here.
+    void add_job_types(std::string name, CommandTypes types);
+
+    // The commands registered with their types (job-only ones too), by name.
     std::vector<TypedCommand> typed_commands() const;
 
 private:
@@ -72,6 +76,7 @@ private:
         CommandTypes types;
     };
     std::unordered_map<std::string, Entry> m_table;
+    std::unordered_map<std::string, CommandTypes> m_job_types;
 };
 
 // The answer to a name that no entry has.

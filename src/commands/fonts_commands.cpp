@@ -1,4 +1,3 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -7,11 +6,79 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "fonts/fonts.hpp"
-#include "model/project_arguments.hpp"
+#include "commands/typed_command.hpp"
+#include "model/fields.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <tuple>
+#include <vector>
+
+namespace folvyn::commands {
+
+namespace {
+
+// The fonts a book needs: its text styles and its cover's, each the book's
+// own when absent.
+struct EnsureFontsArgs {
+    std::string id;
+    std::optional<std::vector<model::TextStyle>> text_styles;
+    std::optional<model::CoverSpec> cover;
+    std::optional<bool> force; // false when absent
+};
+
+struct PreviewFontArgs {
+    std::string id;
+    std::string family;
+    std::uint32_t weight = 0;
+    std::optional<bool> save; // false when absent
+};
+
+struct SearchFontsArgs {
+    std::string id;
+    std::string query;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::EnsureFontsArgs> {
+    using R = commands::EnsureFontsArgs;
+    static constexpr std::string_view name = "EnsureFontsArgs";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("textStyles", &R::text_styles),
+        field("cover", &R::cover),
+        field("force", &R::force),
+    };
+};
+
+template <>
+struct RecordInfo<commands::PreviewFontArgs> {
+    using R = commands::PreviewFontArgs;
+    static constexpr std::string_view name = "PreviewFontArgs";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("family", &R::family),
+        field("weight", &R::weight),
+        field("save", &R::save),
+    };
+};
+
+template <>
+struct RecordInfo<commands::SearchFontsArgs> {
+    using R = commands::SearchFontsArgs;
+    static constexpr std::string_view name = "SearchFontsArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("query", &R::query)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -140,51 +207,35 @@ std::vector<fonts::WebFontEntry> search_fonts_blocking(
     return fonts::load_web_font_catalogue(platform::project_dir(projects, id), query);
 }
 
-std::string ensure_fonts(App& app, const CommandMessage& message)
+std::vector<FontFile> ensure_fonts(const StoreCall& call, const EnsureFontsArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    auto styles = model::optional_text_styles_argument(message.name, "textStyles", message.payload);
-    auto cover = model::optional_cover_argument(message.name, "cover", message.payload);
-    bool force = app::optional_bool_arg(message, "force").value_or(false);
-    return fonts::font_file_list_json(
-        ensure_fonts_blocking(state->projects, id, std::move(styles), std::move(cover), force));
+    return ensure_fonts_blocking(
+        call.store->projects, args.id, args.text_styles, args.cover, args.force.value_or(false));
 }
 
-std::string local_fonts(App& app, const CommandMessage& message)
+std::vector<FontFile> local_fonts(const StoreCall& call, const NoArgs&)
 {
-    auto state = app::store_state(app, message);
-    return fonts::font_file_list_json(local_fonts_blocking(state->projects));
+    return local_fonts_blocking(call.store->projects);
 }
 
-std::string preview_font(App& app, const CommandMessage& message)
+FontFile preview_font(const StoreCall& call, const PreviewFontArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::string family = app::string_arg(message, "family");
-    std::uint32_t weight = app::u32_arg(message, "weight");
-    bool save = app::optional_bool_arg(message, "save").value_or(false);
-    std::string out;
-    fonts::serialize_font_file(preview_font_blocking(state->projects, id, family, weight, save), out);
-    return out;
+    return preview_font_blocking(call.store->projects, args.id, args.family, args.weight, args.save.value_or(false));
 }
 
-std::string search_fonts(App& app, const CommandMessage& message)
+std::vector<fonts::WebFontEntry> search_fonts(const StoreCall& call, const SearchFontsArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::string query = app::string_arg(message, "query");
-    return fonts::web_font_entries_json(search_fonts_blocking(state->projects, id, query));
+    return search_fonts_blocking(call.store->projects, args.id, args.query);
 }
 
 } // namespace
 
 void register_font_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("ensure_fonts", Kind::task, ensure_fonts);
-    dispatcher.add("local_fonts", Kind::task, local_fonts);
-    dispatcher.add("preview_font", Kind::task, preview_font);
-    dispatcher.add("search_fonts", Kind::task, search_fonts);
+    add_command(dispatcher, "ensure_fonts", Kind::task, ensure_fonts);
+    add_command(dispatcher, "local_fonts", Kind::task, local_fonts);
+    add_command(dispatcher, "preview_font", Kind::task, preview_font);
+    add_command(dispatcher, "search_fonts", Kind::task, search_fonts);
 }
 
 } // namespace folvyn::commands

@@ -1,5 +1,6 @@
 #include "commands/long_command.hpp"
 
+#include "app/events.hpp"
 #include "base/error.hpp"
 
 #include <atomic>
@@ -8,47 +9,6 @@
 #include <tuple>
 
 namespace folvyn::commands {
-
-namespace {
-
-// The payload of an "export-progress" event of a row with a progress kind.
-struct ExportProgressEvent {
-    std::uint32_t done = 0;
-    std::string kind;
-    std::string label;
-    std::uint32_t total = 0;
-};
-
-} // namespace
-
-} // namespace folvyn::commands
-
-namespace folvyn {
-
-template <>
-struct RecordInfo<commands::ExportProgressEvent> {
-    using R = commands::ExportProgressEvent;
-    static constexpr std::string_view name = "ExportProgressEvent";
-    static constexpr auto fields = std::tuple{
-        field("done", &R::done),
-        field("kind", &R::kind),
-        field("label", &R::label),
-        field("total", &R::total),
-    };
-};
-
-} // namespace folvyn
-
-namespace folvyn::commands {
-
-namespace {
-
-std::string export_progress_text(std::string_view kind, std::uint32_t done, std::uint32_t total, std::string_view label)
-{
-    return to_json_compact(ExportProgressEvent{done, std::string(kind), std::string(label), total});
-}
-
-} // namespace
 
 namespace long_command_detail {
 
@@ -72,7 +32,8 @@ LongRun direct_run(App& app, const CommandMessage& message, const jobs::JobKind&
             run.context.progress = [window, what = kind.progress_kind](
                                        std::uint32_t done, std::uint32_t total, std::string_view label) {
                 try {
-                    window->emit("export-progress", export_progress_text(what, done, total, label));
+                    app::emit(*window, app::events::export_progress,
+                        app::ExportProgress{done, std::string(what), std::string(label), total});
                 } catch (...) {
                     // A lost progress event does not stop the work.
                 }
@@ -89,7 +50,8 @@ LongRun job_run(App& app, const app::TaskContext& context, const jobs::JobKind& 
         run.context.progress = [&app, row = context.progress, what = kind.progress_kind](
                                    std::uint32_t done, std::uint32_t total, std::string_view label) {
             try {
-                app.emit("export-progress", export_progress_text(what, done, total, label));
+                app::emit(app, app::events::export_progress,
+                    app::ExportProgress{done, std::string(what), std::string(label), total});
             } catch (...) {
                 // A lost progress event does not stop the job.
             }

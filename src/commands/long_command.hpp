@@ -85,6 +85,8 @@ void add_long_command(
                 return to_json_compact(body(run, args));
             },
             typed_command_detail::types_of<Args, Reply>());
+    } else {
+        dispatcher.add_job_types(std::string(command), typed_command_detail::types_of<Args, Reply>());
     }
     jobs::register_job_kind(
         std::string(command), [body, &kind](App& app, const Json& json, const app::TaskContext& context) {

@@ -1,5 +1,5 @@
-#include "app/args.hpp"
 #include "commands/replies.hpp"
+#include "app/events.hpp"
 #include "app/state.hpp"
 #include "app/task_context.hpp"
 #include "bookzip/picked.hpp"
@@ -10,6 +10,7 @@
 #include "json/record_text_writer.hpp"
 #include "commands/long_args.hpp"
 #include "commands/long_command.hpp"
+#include "commands/typed_command.hpp"
 #include "mono/mono.hpp"
 #include "json/json_parse.hpp"
 #include "jobs/executor.hpp"
@@ -22,6 +23,94 @@
 #include "shell_core/clipboard.hpp"
 #include "shell_core/file_editor.hpp"
 #include "shell_core/path_scope.hpp"
+
+namespace folvyn::commands {
+
+namespace {
+
+struct PagePathArgs {
+    std::string id;
+    std::string page_id;
+    std::string path;
+};
+
+struct PagePreviewArgs {
+    std::string id;
+    std::string page_id;
+    std::uint32_t size = 0;
+    bool raw = false;
+};
+
+struct MonoPreviewArgs {
+    std::string id;
+    std::string page_id;
+    std::uint32_t size = 0;
+};
+
+struct PageMetricsArgs {
+    std::string id;
+    bool force = false;
+};
+
+struct CopyPageImageArgs {
+    std::string id;
+    std::string page_id;
+    bool original = false;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::PagePathArgs> {
+    using R = commands::PagePathArgs;
+    static constexpr std::string_view name = "PagePathArgs";
+    static constexpr auto fields =
+        std::tuple{field("id", &R::id), field("pageId", &R::page_id), field("path", &R::path)};
+};
+
+template <>
+struct RecordInfo<commands::PagePreviewArgs> {
+    using R = commands::PagePreviewArgs;
+    static constexpr std::string_view name = "PagePreviewArgs";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("pageId", &R::page_id),
+        field("size", &R::size),
+        field("raw", &R::raw),
+    };
+};
+
+template <>
+struct RecordInfo<commands::MonoPreviewArgs> {
+    using R = commands::MonoPreviewArgs;
+    static constexpr std::string_view name = "MonoPreviewArgs";
+    static constexpr auto fields =
+        std::tuple{field("id", &R::id), field("pageId", &R::page_id), field("size", &R::size)};
+};
+
+template <>
+struct RecordInfo<commands::PageMetricsArgs> {
+    using R = commands::PageMetricsArgs;
+    static constexpr std::string_view name = "PageMetricsArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("force", &R::force)};
+};
+
+template <>
+struct RecordInfo<commands::CopyPageImageArgs> {
+    using R = commands::CopyPageImageArgs;
+    static constexpr std::string_view name = "CopyPageImageArgs";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("pageId", &R::page_id),
+        field("original", &R::original),
+    };
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -46,36 +135,29 @@ std::shared_ptr<shell_core::Clipboard> clipboard_of(App& app)
     return clipboard;
 }
 
-std::string clipboard_text(App& app, const CommandMessage&)
+std::string clipboard_text(const Call& call, const NoArgs&)
 {
-    const std::optional<std::string> text = clipboard_of(app)->text();
+    const std::optional<std::string> text = clipboard_of(call.app)->text();
     if (!text || text->empty())
         throw Error("The clipboard has no text \u2014 copy ChatGPT's answer first");
-    return json_compact(Json(to_valid_utf8(*text)));
+    return to_valid_utf8(*text);
 }
 
-std::string paste_page_art(App& app, const CommandMessage& message)
+model::Project paste_page_art(const StoreCall& call, const PageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    const std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(app));
-    return project_text(
-        pageart::store_page_art(app::task_context(*state), id, page_id, png, "pasted from the clipboard"));
+    const std::vector<std::uint8_t> png = clipimage::read_clipboard_picture_blocking(*clipboard_of(call.app));
+    return pageart::store_page_art(
+        app::task_context(*call.store), args.id, args.page_id, png, "pasted from the clipboard");
 }
 
-std::string replace_page_art(App& app, const CommandMessage& message)
+model::Project replace_page_art(const StoreCall& call, const PagePathArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    const std::string path = app::string_arg(message, "path");
-    const bookzip::PickedBytes picked = bookzip::read_picked_file_bytes(path, state->app_data / "imports");
+    const bookzip::PickedBytes picked = bookzip::read_picked_file_bytes(args.path, call.store->app_data / "imports");
     if (!readable_picture(picked.bytes))
         throw Error(
             picked.name + " is not an image this app can read \u2014 PNG, JPEG, WebP, BMP and TIFF are supported");
-    return project_text(
-        pageart::store_page_art(app::task_context(*state), id, page_id, picked.bytes, "replaced by hand"));
+    return pageart::store_page_art(
+        app::task_context(*call.store), args.id, args.page_id, picked.bytes, "replaced by hand");
 }
 
 // The book and the trace's summary, as the pair [book, summary].
@@ -86,104 +168,71 @@ PairReply<model::Project, mono::MonoSummary> process_monochrome_page(const LongR
     return {std::move(book), summary};
 }
 
-std::string page_preview(App& app, const CommandMessage& message)
+std::string page_preview(const StoreCall& call, const PagePreviewArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    const std::uint32_t size = app::u32_arg(message, "size");
-    const bool raw = app::bool_arg(message, "raw");
-    return json_compact(Json(pageart::page_preview(state->projects, id, page_id, size, raw)));
+    return pageart::page_preview(call.store->projects, args.id, args.page_id, args.size, args.raw);
 }
 
-std::string mono_preview(App& app, const CommandMessage& message)
+PairReply<std::string, mono::MonoSummary> mono_preview(const StoreCall& call, const MonoPreviewArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    const std::uint32_t size = app::u32_arg(message, "size");
-    auto [url, summary] = pageart::mono_preview(state->projects, id, page_id, size);
-    return to_json_compact(PairReply{std::move(url), summary});
+    auto [url, summary] = pageart::mono_preview(call.store->projects, args.id, args.page_id, args.size);
+    return {std::move(url), summary};
 }
 
-std::string ensure_page_metrics(App& app, const CommandMessage& message)
+model::Project ensure_page_metrics(const StoreCall& call, const PageMetricsArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const bool force = app::bool_arg(message, "force");
+    App& app = call.app;
     auto progress = [&app](std::uint32_t done, std::uint32_t total, const std::string& label) {
-        Json payload = Json::object();
-        payload["done"] = done;
-        payload["total"] = total;
-        payload["label"] = label;
         try {
-            app.emit("metrics-progress", json_compact(payload));
+            app::emit(app, app::events::metrics_progress, app::ExportProgress{done, {}, label, total});
         } catch (const std::exception&) {
             // A lost progress event does not stop the pass.
         }
     };
-    return project_text(pageart::ensure_page_metrics(state->projects, *state->edit_lock, id, force, progress));
+    return pageart::ensure_page_metrics(call.store->projects, *call.store->edit_lock, args.id, args.force, progress);
 }
 
-std::string refresh_page_art(App& app, const CommandMessage& message)
+model::Project refresh_page_art(const StoreCall& call, const PageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
+    App& app = call.app;
     // A trace that fails again is told to the window, as the assistant's notes are.
-    auto note = [&app](std::string_view text) { app.emit("book-agent-note", json_compact(Json(std::string(text)))); };
-    return project_text(pageart::refresh_page_art(state->projects, *state->edit_lock, id, page_id, note));
+    auto note = [&app](std::string_view text) { app::emit(app, app::events::book_agent_note, std::string(text)); };
+    return pageart::refresh_page_art(call.store->projects, *call.store->edit_lock, args.id, args.page_id, note);
 }
 
-std::string copy_page_image(App& app, const CommandMessage& message)
+void copy_page_image(const StoreCall& call, const CopyPageImageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    const bool original = app::bool_arg(message, "original");
-    pageart::copy_page_image(state->projects, id, page_id, original, *clipboard_of(app));
-    return "null";
+    pageart::copy_page_image(call.store->projects, args.id, args.page_id, args.original, *clipboard_of(call.app));
 }
 
-std::string page_art_path(App& app, const CommandMessage& message)
+std::string page_art_path(const StoreCall& call, const PageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    return json_compact(Json(to_valid_utf8(pageart::page_art_path(state->projects, id, page_id).string())));
+    return to_valid_utf8(pageart::page_art_path(call.store->projects, args.id, args.page_id).string());
 }
 
-std::string page_art_stamp(App& app, const CommandMessage& message)
+std::string page_art_stamp(const StoreCall& call, const PageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    return json_compact(Json(pageart::page_art_stamp(state->projects, id, page_id)));
+    return pageart::page_art_stamp(call.store->projects, args.id, args.page_id);
 }
 
-std::string open_in_editor(App& app, const CommandMessage& message)
+void open_in_editor(const StoreCall& call, const PathArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string path = app::string_arg(message, "path");
     // Compared component by component after "..", "." and links are
     // resolved, so neither a sibling folder with a longer name nor a path
     // that climbs back out of the projects folder passes.
     const std::optional<std::filesystem::path> inside =
-        shell_core::path_in_scope(path, {{state->projects, true}, {state->projects, false}});
+        shell_core::path_in_scope(args.path, {{call.store->projects, true}, {call.store->projects, false}});
     if (!inside)
         throw Error("only this app's own files can be opened for editing");
-    auto editor = app.try_state<shell_core::FileEditor>();
+    auto editor = call.app.try_state<shell_core::FileEditor>();
     if (!editor)
         throw Error("no program to edit files with is available");
     editor->open_for_editing(*inside);
-    return "null";
 }
 
-std::string page_assets(App& app, const CommandMessage& message)
+std::vector<pageart::PageAssetEntry> page_assets(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    std::vector<pageart::PageAssetEntry> entries = pageart::page_assets(state->projects, id);
+    std::vector<pageart::PageAssetEntry> entries = pageart::page_assets(call.store->projects, args.id);
     for (pageart::PageAssetEntry& entry : entries) {
         if (entry.art_path)
             entry.art_path = to_valid_utf8(*entry.art_path);
@@ -192,26 +241,26 @@ std::string page_assets(App& app, const CommandMessage& message)
         for (std::string& path : entry.candidate_paths)
             path = to_valid_utf8(path);
     }
-    return to_json_compact(entries);
+    return entries;
 }
 
 } // namespace
 
 void register_pageart_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("clipboard_text", Kind::task, clipboard_text);
-    dispatcher.add("paste_page_art", Kind::task, paste_page_art);
-    dispatcher.add("replace_page_art", Kind::task, replace_page_art);
+    add_command(dispatcher, "clipboard_text", Kind::task, clipboard_text);
+    add_command(dispatcher, "paste_page_art", Kind::task, paste_page_art);
+    add_command(dispatcher, "replace_page_art", Kind::task, replace_page_art);
     add_long_command(dispatcher, "process_monochrome_page", process_monochrome_page);
-    dispatcher.add("page_preview", Kind::task, page_preview);
-    dispatcher.add("mono_preview", Kind::task, mono_preview);
-    dispatcher.add("ensure_page_metrics", Kind::task, ensure_page_metrics);
-    dispatcher.add("refresh_page_art", Kind::task, refresh_page_art);
-    dispatcher.add("copy_page_image", Kind::task, copy_page_image);
-    dispatcher.add("page_art_path", Kind::synchronous, page_art_path);
-    dispatcher.add("page_art_stamp", Kind::synchronous, page_art_stamp);
-    dispatcher.add("page_assets", Kind::synchronous, page_assets);
-    dispatcher.add("open_in_editor", Kind::synchronous, open_in_editor);
+    add_command(dispatcher, "page_preview", Kind::task, page_preview);
+    add_command(dispatcher, "mono_preview", Kind::task, mono_preview);
+    add_command(dispatcher, "ensure_page_metrics", Kind::task, ensure_page_metrics);
+    add_command(dispatcher, "refresh_page_art", Kind::task, refresh_page_art);
+    add_command(dispatcher, "copy_page_image", Kind::task, copy_page_image);
+    add_command(dispatcher, "page_art_path", Kind::synchronous, page_art_path);
+    add_command(dispatcher, "page_art_stamp", Kind::synchronous, page_art_stamp);
+    add_command(dispatcher, "page_assets", Kind::synchronous, page_assets);
+    add_command(dispatcher, "open_in_editor", Kind::synchronous, open_in_editor);
 }
 
 } // namespace folvyn::commands

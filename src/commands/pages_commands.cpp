@@ -1,111 +1,183 @@
-#include "app/args.hpp"
-#include "commands/replies.hpp"
 #include "app/state.hpp"
+#include "base/unicode.hpp"
 #include "bookzip/export.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/long_args.hpp"
+#include "commands/typed_command.hpp"
 #include "covercmd/picture_facts.hpp"
-#include "json/record_text_writer.hpp"
 #include "kdp/preflight.hpp"
-#include "base/unicode.hpp"
-#include "model/project_arguments.hpp"
-#include "model/project_value_reader.hpp"
-#include "model/writers.hpp"
+#include "model/fields.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/fields.hpp"
 #include "pages/pages.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
 
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct NewPageArgs {
+    std::string id;
+    std::optional<std::string> name;
+};
+
+struct InsertPageArgs {
+    std::string id;
+    model::PageKind kind = model::PageKind::artwork;
+    std::optional<std::string> before_page_id;
+    std::string copyright_text;
+};
+
+struct ReorderArgs {
+    std::string id;
+    std::vector<std::string> order;
+};
+
+struct DocumentArgs {
+    std::string id;
+    model::Project document;
+};
+
+struct PageFileArgs {
+    std::string id;
+    std::string page_id;
+    std::string file;
+};
+
+struct AddPagesArgs {
+    std::string id;
+    std::vector<std::string> paths;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::NewPageArgs> {
+    using R = commands::NewPageArgs;
+    static constexpr std::string_view name = "NewPageArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("name", &R::name)};
+};
+
+template <>
+struct RecordInfo<commands::InsertPageArgs> {
+    using R = commands::InsertPageArgs;
+    static constexpr std::string_view name = "InsertPageArgs";
+    static constexpr auto fields = std::tuple{
+        field("id", &R::id),
+        field("kind", &R::kind),
+        field("beforePageId", &R::before_page_id),
+        field("copyrightText", &R::copyright_text),
+    };
+};
+
+template <>
+struct RecordInfo<commands::ReorderArgs> {
+    using R = commands::ReorderArgs;
+    static constexpr std::string_view name = "ReorderArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("order", &R::order)};
+};
+
+template <>
+struct RecordInfo<commands::DocumentArgs> {
+    using R = commands::DocumentArgs;
+    static constexpr std::string_view name = "DocumentArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("document", &R::document)};
+};
+
+template <>
+struct RecordInfo<commands::PageFileArgs> {
+    using R = commands::PageFileArgs;
+    static constexpr std::string_view name = "PageFileArgs";
+    static constexpr auto fields =
+        std::tuple{field("id", &R::id), field("pageId", &R::page_id), field("file", &R::file)};
+};
+
+template <>
+struct RecordInfo<commands::AddPagesArgs> {
+    using R = commands::AddPagesArgs;
+    static constexpr std::string_view name = "AddPagesArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("paths", &R::paths)};
+};
+
+} // namespace folvyn
+
 namespace folvyn::commands {
 
 namespace {
 
 // One locked load, change and save of the book named by "id".
-std::string edit_command(App& app, const CommandMessage& message,
-    const std::function<pageart::BookChange(const CommandMessage&)>& read_change)
+model::Project edit(const StoreCall& call, std::string_view id, const pageart::BookChange& change)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const pageart::BookChange change = read_change(message);
-    return project_text(pageart::edit_book_locked(state->projects, *state->edit_lock, id, change));
+    return pageart::edit_book_locked(call.store->projects, *call.store->edit_lock, id, change);
 }
 
-std::string new_page(App& app, const CommandMessage& message)
+model::Project new_page(const StoreCall& call, const NewPageArgs& args)
 {
-    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [name = app::optional_string_arg(m, "name")](
-                   model::Project& book, const auto&, auto&) { pages::append_new_page(book, name); };
+    return edit(
+        call, args.id, [&](model::Project& book, const auto&, auto&) { pages::append_new_page(book, args.name); });
+}
+
+model::Project insert_page(const StoreCall& call, const InsertPageArgs& args)
+{
+    return edit(call, args.id, [&](model::Project& book, const auto&, auto&) {
+        pages::insert_page(book, args.kind, args.before_page_id, args.copyright_text);
     });
 }
 
-std::string insert_page(App& app, const CommandMessage& message)
+model::Project remove_page(const StoreCall& call, const PageArgs& args)
 {
-    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        const model::PageKind kind = app::record_arg(m, "kind", model::deserialize_page_kind);
-        std::optional<std::string> before = app::optional_string_arg(m, "beforePageId");
-        std::string text = app::string_arg(m, "copyrightText");
-        return [=](model::Project& book, const auto&, auto&) { pages::insert_page(book, kind, before, text); };
+    return edit(call, args.id, [&](model::Project& book, const auto&, pageart::FileChanges& files) {
+        pages::remove_page_to_trash(book, args.page_id, files);
     });
 }
 
-std::string remove_page(App& app, const CommandMessage& message)
+model::Project reorder_pages(const StoreCall& call, const ReorderArgs& args)
 {
-    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&,
-                   pageart::FileChanges& files) { pages::remove_page_to_trash(book, page_id, files); };
+    return edit(
+        call, args.id, [&](model::Project& book, const auto&, auto&) { pages::reorder_pages(book, args.order); });
+}
+
+model::Project replace_blank_after(const StoreCall& call, const PageArgs& args)
+{
+    return edit(call, args.id,
+        [&](model::Project& book, const auto&, auto&) { pages::replace_automatic_blank(book, args.page_id); });
+}
+
+model::Project clear_monochrome(const StoreCall& call, const BookArgs& args)
+{
+    return edit(call, args.id,
+        [](model::Project& book, const auto&, pageart::FileChanges& files) { pages::clear_monochrome(book, files); });
+}
+
+model::Project duplicate_page(const StoreCall& call, const PageArgs& args)
+{
+    return edit(
+        call, args.id, [&](model::Project& book, const auto&, auto&) { pages::duplicate_page(book, args.page_id); });
+}
+
+model::Project restore_page(const StoreCall& call, const PageArgs& args)
+{
+    return edit(call, args.id, [&](model::Project& book, const auto&, auto&) {
+        if (!pages::restore_trashed_page(book, args.page_id))
+            throw Error("that page is no longer in the trash");
     });
 }
 
-std::string reorder_pages(App& app, const CommandMessage& message)
+model::Project restore_document(const StoreCall& call, const DocumentArgs& args)
 {
-    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [order = app::string_list_arg(m, "order")](
-                   model::Project& book, const auto&, auto&) { pages::reorder_pages(book, order); };
-    });
-}
-
-std::string replace_blank_after(App& app, const CommandMessage& message)
-{
-    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [page_id = app::string_arg(m, "pageId")](
-                   model::Project& book, const auto&, auto&) { pages::replace_automatic_blank(book, page_id); };
-    });
-}
-
-std::string clear_monochrome(App& app, const CommandMessage& message)
-{
-    return edit_command(app, message, [](const CommandMessage&) -> pageart::BookChange {
-        return [](model::Project& book, const auto&, pageart::FileChanges& files) {
-            pages::clear_monochrome(book, files);
-        };
-    });
-}
-
-std::string duplicate_page(App& app, const CommandMessage& message)
-{
-    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [page_id = app::string_arg(m, "pageId")](
-                   model::Project& book, const auto&, auto&) { pages::duplicate_page(book, page_id); };
-    });
-}
-
-std::string restore_page(App& app, const CommandMessage& message)
-{
-    return edit_command(app, message, [](const CommandMessage& m) -> pageart::BookChange {
-        return [page_id = app::string_arg(m, "pageId")](model::Project& book, const auto&, auto&) {
-            if (!pages::restore_trashed_page(book, page_id))
-                throw Error("that page is no longer in the trash");
-        };
-    });
-}
-
-std::string restore_document(App& app, const CommandMessage& message)
-{
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    model::Project document = model::project_argument(message.name, "document", message.payload);
-    if (document.id != id)
+    model::Project document = args.document;
+    if (document.id != args.id)
         throw Error("that document belongs to another book");
     store::check_book_document(document);
     store::check_page_ids(document.pages);
@@ -116,84 +188,69 @@ std::string restore_document(App& app, const CommandMessage& message)
     } catch (...) {
         rethrow_with_context("that document cannot be restored");
     }
-    return project_text(pageart::edit_book_locked(state->projects, *state->edit_lock, id,
-        [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
+    return edit(
+        call, args.id, [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
             book = pages::restore_undo_snapshot(std::move(document), book, folder, true, files);
-        }));
+        });
 }
 
-std::string page_versions(App& app, const CommandMessage& message)
+std::vector<pages::PageVersionRow> page_versions(const StoreCall& call, const PageArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    std::vector<pages::PageVersionRow> rows = pages::list_page_versions(state->projects, id, page_id);
+    std::vector<pages::PageVersionRow> rows = pages::list_page_versions(call.store->projects, args.id, args.page_id);
     for (pages::PageVersionRow& row : rows) {
         if (row.path)
             row.path = to_valid_utf8(*row.path);
     }
-    return to_json_compact(rows);
+    return rows;
 }
 
-std::string project_folder(App& app, const CommandMessage& message)
+std::string project_folder(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    return json_compact(Json(platform::project_dir(state->projects, id).string()));
+    return platform::project_dir(call.store->projects, args.id).string();
 }
 
-std::string restore_page_version(App& app, const CommandMessage& message)
+model::Project restore_page_version(const StoreCall& call, const PageFileArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    const std::string file = app::string_arg(message, "file");
-    return project_text(pages::restore_page_version(state->projects, *state->edit_lock, id, page_id, file));
+    return pages::restore_page_version(call.store->projects, *call.store->edit_lock, args.id, args.page_id, args.file);
 }
 
-std::string choose_page_candidate(App& app, const CommandMessage& message)
+model::Project choose_page_candidate(const StoreCall& call, const PageFileArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::string page_id = app::string_arg(message, "pageId");
-    const std::string file = app::string_arg(message, "file");
-    return project_text(pages::choose_page_candidate(state->projects, *state->edit_lock, id, page_id, file));
+    return pages::choose_page_candidate(call.store->projects, *call.store->edit_lock, args.id, args.page_id, args.file);
 }
 
-std::string add_pages(App& app, const CommandMessage& message)
+PairReply<model::Project, std::vector<std::string>> add_pages(const StoreCall& call, const AddPagesArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    const std::vector<std::string> paths = app::string_list_arg(message, "paths");
+    const auto& state = call.store;
     pages::AddedPages result =
-        pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, id, paths);
+        pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, args.id, args.paths);
     // Imported pictures are often too small for print: say so while the
     // user still remembers where they came from. New pages have no title.
     const kdp::PictureFacts facts = covercmd::read_picture_facts(
-        result.book, platform::project_dir(state->projects, id), {}, std::move(result.added));
+        result.book, platform::project_dir(state->projects, args.id), {}, std::move(result.added));
     for (const kdp::PreflightWarning& warning : kdp::picture_preflight(result.book, facts))
         result.warnings.push_back(warning.text);
-    return to_json_compact(PairReply{std::move(result.book), std::move(result.warnings)});
+    return {std::move(result.book), std::move(result.warnings)};
 }
 
 } // namespace
 
 void register_pages_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("new_page", Kind::synchronous, new_page);
-    dispatcher.add("insert_page", Kind::synchronous, insert_page);
-    dispatcher.add("remove_page", Kind::synchronous, remove_page);
-    dispatcher.add("reorder_pages", Kind::synchronous, reorder_pages);
-    dispatcher.add("replace_blank_after", Kind::synchronous, replace_blank_after);
-    dispatcher.add("clear_monochrome", Kind::synchronous, clear_monochrome);
-    dispatcher.add("duplicate_page", Kind::synchronous, duplicate_page);
-    dispatcher.add("restore_page", Kind::synchronous, restore_page);
-    dispatcher.add("restore_document", Kind::synchronous, restore_document);
-    dispatcher.add("project_folder", Kind::synchronous, project_folder);
-    dispatcher.add("page_versions", Kind::synchronous, page_versions);
-    dispatcher.add("restore_page_version", Kind::task, restore_page_version);
-    dispatcher.add("choose_page_candidate", Kind::task, choose_page_candidate);
-    dispatcher.add("add_pages", Kind::task, add_pages);
+    add_command(dispatcher, "new_page", Kind::synchronous, new_page);
+    add_command(dispatcher, "insert_page", Kind::synchronous, insert_page);
+    add_command(dispatcher, "remove_page", Kind::synchronous, remove_page);
+    add_command(dispatcher, "reorder_pages", Kind::synchronous, reorder_pages);
+    add_command(dispatcher, "replace_blank_after", Kind::synchronous, replace_blank_after);
+    add_command(dispatcher, "clear_monochrome", Kind::synchronous, clear_monochrome);
+    add_command(dispatcher, "duplicate_page", Kind::synchronous, duplicate_page);
+    add_command(dispatcher, "restore_page", Kind::synchronous, restore_page);
+    add_command(dispatcher, "restore_document", Kind::synchronous, restore_document);
+    add_command(dispatcher, "project_folder", Kind::synchronous, project_folder);
+    add_command(dispatcher, "page_versions", Kind::synchronous, page_versions);
+    add_command(dispatcher, "restore_page_version", Kind::task, restore_page_version);
+    add_command(dispatcher, "choose_page_candidate", Kind::task, choose_page_candidate);
+    add_command(dispatcher, "add_pages", Kind::task, add_pages);
 }
 
 } // namespace folvyn::commands

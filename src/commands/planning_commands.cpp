@@ -1,19 +1,47 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "art/art.hpp"
 #include "base/error.hpp"
-#include "json/record_text_writer.hpp"
-#include "json/record_value_reader.hpp"
-#include "json/json_parse.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/long_args.hpp"
 #include "commands/long_command.hpp"
+#include "commands/typed_command.hpp"
 #include "planning/category_repair.hpp"
 #include "planning/finish_book.hpp"
 #include "bookplan/idea.hpp"
 #include "planning/requests.hpp"
 #include "settings/browser_launch.hpp"
+
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace folvyn::commands {
+
+namespace {
+
+// A plan written elsewhere (a chat app's answer pasted in) for a brief.
+struct PlanJsonArgs {
+    bookplan::IdeaSpec spec;
+    std::string json;
+    std::optional<std::string> style_id;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::PlanJsonArgs> {
+    using R = commands::PlanJsonArgs;
+    static constexpr std::string_view name = "PlanJsonArgs";
+    static constexpr auto fields =
+        std::tuple{field("spec", &R::spec), field("json", &R::json), field("styleId", &R::style_id)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -22,8 +50,8 @@ namespace {
 // Planning always talks to ChatGPT: a configured ChatGPT address (a
 // project's, say) is honoured, another app's is not. The browser driver is
 // the one the chat-app drawing routes use; the job's stop flag ends its waits.
-planning::ChatPlanAsk chat_app_driver(
-    const std::filesystem::path& projects, const std::filesystem::path& app_data, std::shared_ptr<std::atomic<bool>> stop)
+planning::ChatPlanAsk chat_app_driver(const std::filesystem::path& projects, const std::filesystem::path& app_data,
+    std::shared_ptr<std::atomic<bool>> stop)
 {
     return [projects, app_data, stop](const planning::ChatPlanQuestion& question) {
         const art::ChatAddress chosen = art::chat_app_address(question.settings);
@@ -62,15 +90,10 @@ model::Project fix_kdp_categories(const LongRun& run, const BookArgs& args)
     return planning::repair_kdp_categories(run.context, args.id);
 }
 
-std::string create_book_from_json(App& app, const CommandMessage& message)
+bookplan::ProjectWithWarnings create_book_from_json(const StoreCall& call, const PlanJsonArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const bookplan::IdeaSpec spec =
-        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<bookplan::IdeaSpec>(value); });
-    const std::string json = app::string_arg(message, "json");
-    std::optional<std::string> style_id = app::optional_string_arg(message, "styleId");
-    return to_json_compact(planning::finish_book_plan(
-        state->projects, state->app_data, spec, json, std::move(style_id), state->edit_lock.get()));
+    return planning::finish_book_plan(
+        call.store->projects, call.store->app_data, args.spec, args.json, args.style_id, call.store->edit_lock.get());
 }
 
 } // namespace
@@ -80,7 +103,7 @@ void register_planning_commands(Dispatcher& dispatcher)
     add_long_command(dispatcher, "generate_book_plan", generate_book_plan);
     add_long_command(dispatcher, "plan_book_via_chat", plan_book_via_chat);
     add_long_command(dispatcher, "fix_kdp_categories", fix_kdp_categories, Arms::job_only);
-    dispatcher.add("create_book_from_json", Kind::task, create_book_from_json);
+    add_command(dispatcher, "create_book_from_json", Kind::task, create_book_from_json);
 }
 
 } // namespace folvyn::commands

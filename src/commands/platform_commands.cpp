@@ -1,9 +1,8 @@
 #include "app/state.hpp"
-#include "base/error.hpp"
 #include "chrome/find_browser.hpp"
-#include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
 #include "platform/platform_info.hpp"
 #include "settings/settings.hpp"
 
@@ -29,15 +28,18 @@ bool browser_found(App& app, const CommandMessage& message)
     }
 }
 
+platform::PlatformInfo platform_info(const Call& call, const NoArgs&)
+{
+    platform::PlatformInfo info;
+    info.browser = browser_found(call.app, call.message);
+    return info;
+}
+
 } // namespace
 
 void register_platform_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("platform_info", Kind::synchronous, [](App& app, const CommandMessage& message) {
-        platform::PlatformInfo info;
-        info.browser = browser_found(app, message);
-        return to_json_compact(info);
-    });
+    add_command(dispatcher, "platform_info", Kind::synchronous, platform_info);
 }
 
 } // namespace folvyn::commands

@@ -1,75 +1,111 @@
-#include "app/args.hpp"
-#include "commands/replies.hpp"
 #include "app/state.hpp"
 #include "authors/new_book.hpp"
 #include "backup/backup.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "model/project_arguments.hpp"
-#include "model/writers.hpp"
+#include "commands/long_args.hpp"
+#include "commands/typed_command.hpp"
+#include "model/fields.hpp"
 #include "store/book_document.hpp"
 #include "store/book_list.hpp"
 
 #include <mutex>
+#include <optional>
+#include <string>
+#include <tuple>
 
 namespace folvyn::commands {
 
 namespace {
 
-std::string list_projects(App& app, const CommandMessage& message)
+struct ListProjectsArgs {
+    std::uint32_t page = 0;
+    std::uint32_t page_size = 0;
+};
+
+struct ProjectArgs {
+    model::Project project;
+};
+
+struct CreateProjectArgs {
+    std::string name;
+    std::optional<std::string> author_id;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::ListProjectsArgs> {
+    using R = commands::ListProjectsArgs;
+    static constexpr std::string_view name = "ListProjectsArgs";
+    static constexpr auto fields = std::tuple{field("page", &R::page), field("pageSize", &R::page_size)};
+};
+
+template <>
+struct RecordInfo<commands::ProjectArgs> {
+    using R = commands::ProjectArgs;
+    static constexpr std::string_view name = "ProjectArgs";
+    static constexpr auto fields = std::tuple{field("project", &R::project)};
+};
+
+template <>
+struct RecordInfo<commands::CreateProjectArgs> {
+    using R = commands::CreateProjectArgs;
+    static constexpr std::string_view name = "CreateProjectArgs";
+    static constexpr auto fields = std::tuple{field("name", &R::name), field("authorId", &R::author_id)};
+};
+
+} // namespace folvyn
+
+namespace folvyn::commands {
+
+namespace {
+
+store::BookListPage list_projects(const StoreCall& call, const ListProjectsArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::uint32_t page = app::u32_arg(message, "page");
-    std::uint32_t page_size = app::u32_arg(message, "pageSize");
-    return store::book_list_json(store::list_book_page(state->projects, page, page_size));
+    return store::list_book_page(call.store->projects, args.page, args.page_size);
 }
 
-std::string load_project(App& app, const CommandMessage& message)
+model::Project load_project(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    std::lock_guard lock(*state->edit_lock);
-    return project_text(store::load_book_for_editing(state->projects, id));
+    std::lock_guard lock(*call.store->edit_lock);
+    return store::load_book_for_editing(call.store->projects, args.id);
 }
 
-std::string save_project(App& app, const CommandMessage& message)
+model::Project save_project(const StoreCall& call, const ProjectArgs& args)
 {
-    auto state = app::store_state(app, message);
-    model::Project sent = model::project_argument(message.name, "project", message.payload);
-    std::lock_guard lock(*state->edit_lock);
-    return project_text(store::save_edited_book(state->projects, std::move(sent)));
+    std::lock_guard lock(*call.store->edit_lock);
+    return store::save_edited_book(call.store->projects, args.project);
 }
 
-std::string delete_project(App& app, const CommandMessage& message)
+void delete_project(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string id = app::string_arg(message, "id");
     // Held so that a save running at the same time cannot write the book's
     // row and mirror back after its folder and row are gone.
-    std::lock_guard lock(*state->edit_lock);
-    store::delete_book(state->projects, id);
-    backup::start_forget_book_backup(state->app_data, id);
-    return "null";
+    std::lock_guard lock(*call.store->edit_lock);
+    store::delete_book(call.store->projects, args.id);
+    backup::start_forget_book_backup(call.store->app_data, args.id);
 }
 
-std::string create_project(App& app, const CommandMessage& message)
+model::Project create_project(const StoreCall& call, const CreateProjectArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string name = app::string_arg(message, "name");
-    std::optional<std::string> author_id = app::optional_string_arg(message, "authorId");
-    std::lock_guard lock(*state->edit_lock);
-    return project_text(authors::create_new_book(state->projects, name, author_id));
+    std::lock_guard lock(*call.store->edit_lock);
+    return authors::create_new_book(call.store->projects, args.name, args.author_id);
 }
 
 } // namespace
 
 void register_project_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("list_projects", Kind::synchronous, list_projects);
-    dispatcher.add("load_project", Kind::synchronous, load_project);
-    dispatcher.add("save_project", Kind::synchronous, save_project);
-    dispatcher.add("delete_project", Kind::synchronous, delete_project);
-    dispatcher.add("create_project", Kind::task, create_project);
+    add_command(dispatcher, "list_projects", Kind::synchronous, list_projects);
+    add_command(dispatcher, "load_project", Kind::synchronous, load_project);
+    add_command(dispatcher, "save_project", Kind::synchronous, save_project);
+    add_command(dispatcher, "delete_project", Kind::synchronous, delete_project);
+    add_command(dispatcher, "create_project", Kind::task, create_project);
 }
 
 } // namespace folvyn::commands

@@ -1,3 +1,4 @@
+#include "app/events.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -11,7 +12,6 @@
 #include "commands/long_command.hpp"
 #include "commands/typed_command.hpp"
 #include "helper/helper.hpp"
-#include "json/json_text.hpp"
 #include "covercmd/geometry.hpp"
 #include "publishing/bundle.hpp"
 #include "publishing/handoff.hpp"
@@ -87,8 +87,8 @@ void start_kdp_publishing(const StoreCall& call, const HandoffArgs& args)
     if (std::shared_ptr<app::Window> window = call.message.window) {
         request.progress = [window](std::uint32_t done, std::uint32_t total, std::string_view label) {
             try {
-                window->emit("export-progress",
-                    json_compact(Json{{"done", done}, {"kind", "publishing"}, {"label", label}, {"total", total}}));
+                app::emit(*window, app::events::export_progress,
+                    app::ExportProgress{done, "publishing", std::string(label), total});
             } catch (...) {
                 // A lost progress event does not stop the hand-off.
             }

@@ -1,4 +1,3 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
@@ -8,12 +7,62 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/replies.hpp"
-#include "json/record_value_reader.hpp"
+#include "commands/typed_command.hpp"
 #include "imgops/decode.hpp"
 #include "bookplan/idea.hpp"
 #include "bookplan/prompt.hpp"
 
 #include <algorithm>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct PathsArgs {
+    std::vector<std::string> paths;
+};
+
+// A pasted picture: its bytes in base64 and its media type.
+struct PastedPictureArgs {
+    std::string data;
+    std::string mime;
+};
+
+struct SpecArgs {
+    bookplan::IdeaSpec spec;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::PathsArgs> {
+    using R = commands::PathsArgs;
+    static constexpr std::string_view name = "PathsArgs";
+    static constexpr auto fields = std::tuple{field("paths", &R::paths)};
+};
+
+template <>
+struct RecordInfo<commands::PastedPictureArgs> {
+    using R = commands::PastedPictureArgs;
+    static constexpr std::string_view name = "PastedPictureArgs";
+    static constexpr auto fields = std::tuple{field("data", &R::data), field("mime", &R::mime)};
+};
+
+template <>
+struct RecordInfo<commands::SpecArgs> {
+    using R = commands::SpecArgs;
+    static constexpr std::string_view name = "SpecArgs";
+    static constexpr auto fields = std::tuple{field("spec", &R::spec)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -84,15 +133,13 @@ std::string extension_of_path(const std::filesystem::path& path)
     return ascii_lower(std::string_view(name).substr(dot + 1));
 }
 
-std::string import_references(App& app, const CommandMessage& message)
+std::vector<std::string> import_references(const StoreCall& call, const PathsArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::vector<std::string> paths = app::string_list_arg(message, "paths");
-    const std::filesystem::path imports = state->app_data / "imports";
+    const std::filesystem::path imports = call.store->app_data / "imports";
     std::vector<std::string> saved;
-    for (std::size_t i = 0; i < std::min(paths.size(), max_reference_pictures); ++i) {
+    for (std::size_t i = 0; i < std::min(args.paths.size(), max_reference_pictures); ++i) {
         bookzip::PickedFileGuard picked(
-            bookzip::read_picked_file(paths[i], imports, bookzip::max_picked_picture_bytes));
+            bookzip::read_picked_file(args.paths[i], imports, bookzip::max_picked_picture_bytes));
         const std::string file_name = picked.path().filename().string();
         const std::string name = is_valid_utf8(file_name) ? file_name : "picture";
         std::vector<std::uint8_t> bytes;
@@ -102,40 +149,34 @@ std::string import_references(App& app, const CommandMessage& message)
             rethrow_with_context("could not read " + name);
         }
         const std::filesystem::path path =
-            store_reference_picture(state->app_data, bytes, extension_of_path(picked.path()), name);
+            store_reference_picture(call.store->app_data, bytes, extension_of_path(picked.path()), name);
         saved.push_back(to_valid_utf8(path.string()));
     }
-    return json_compact(Json(saved));
+    return saved;
 }
 
-std::string import_pasted_reference(App& app, const CommandMessage& message)
+std::string import_pasted_reference(const StoreCall& call, const PastedPictureArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string data = app::string_arg(message, "data");
-    const std::string mime = app::string_arg(message, "mime");
-    const std::optional<std::vector<std::uint8_t>> bytes = base64_decode(trim_white_space(data));
+    const std::optional<std::vector<std::uint8_t>> bytes = base64_decode(trim_white_space(args.data));
     if (!bytes)
         throw Error("the pasted picture could not be decoded");
     const std::filesystem::path path =
-        store_reference_picture(state->app_data, *bytes, extension_of_media_type(mime), "the pasted picture");
-    return json_compact(Json(to_valid_utf8(path.string())));
+        store_reference_picture(call.store->app_data, *bytes, extension_of_media_type(args.mime), "the pasted picture");
+    return to_valid_utf8(path.string());
 }
 
-std::string book_prompt(App& app, const CommandMessage& message)
+std::string book_prompt(const StoreCall& call, const SpecArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const bookplan::IdeaSpec spec =
-        app::record_arg(message, "spec", [](const Json& value) { return from_json_value<bookplan::IdeaSpec>(value); });
-    return json_compact(Json(bookplan::compose_plan_prompt(state->projects, spec)));
+    return bookplan::compose_plan_prompt(call.store->projects, args.spec);
 }
 
 } // namespace
 
 void register_reference_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("import_references", Kind::synchronous, import_references);
-    dispatcher.add("import_pasted_reference", Kind::synchronous, import_pasted_reference);
-    dispatcher.add("book_prompt", Kind::synchronous, book_prompt);
+    add_command(dispatcher, "import_references", Kind::synchronous, import_references);
+    add_command(dispatcher, "import_pasted_reference", Kind::synchronous, import_pasted_reference);
+    add_command(dispatcher, "book_prompt", Kind::synchronous, book_prompt);
 }
 
 } // namespace folvyn::commands

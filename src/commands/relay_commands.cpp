@@ -1,9 +1,9 @@
 #include "app/state.hpp"
 #include "base/error.hpp"
-#include "json/record_text_writer.hpp"
 #include "cindral/status.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
 #include "settings/settings.hpp"
 
 namespace folvyn::commands {
@@ -11,20 +11,22 @@ namespace folvyn::commands {
 namespace {
 
 // Fails only when the settings cannot be read; relay trouble is in the answer.
-std::string cindral_status(App& app, const CommandMessage& message)
+cindral::CindralStatus cindral_status(const StoreCall& call, const NoArgs&)
 {
-    auto state = app::store_state(app, message);
     settings::AppSettings saved;
     try {
-        saved = settings::read_settings(state->app_data);
+        saved = settings::read_settings(call.store->app_data);
     } catch (const std::exception& e) {
         throw Error(e.what());
     }
-    return to_json_compact(cindral::cindral_status(saved));
+    return cindral::cindral_status(saved);
 }
 
 } // namespace
 
-void register_relay_commands(Dispatcher& dispatcher) { dispatcher.add("cindral_status", Kind::task, cindral_status); }
+void register_relay_commands(Dispatcher& dispatcher)
+{
+    add_command(dispatcher, "cindral_status", Kind::task, cindral_status);
+}
 
 } // namespace folvyn::commands

@@ -138,9 +138,11 @@ std::vector<research::ResearchItem> list_research(const StoreCall& call, const N
     return own_sentence_only([&] { return research::research_list_rows(call.store->app_data); });
 }
 
-research::Research load_research(const StoreCall& call, const ResearchIdArgs& args)
+// The record's text is written by its own codec; the interface's type of it is declared by hand.
+JsonText<"Research"> load_research(const StoreCall& call, const ResearchIdArgs& args)
 {
-    return own_sentence_only([&] { return research::load_research_record(call.store->app_data, args.id); });
+    return {own_sentence_only(
+        [&] { return research::research_text(research::load_research_record(call.store->app_data, args.id)); })};
 }
 
 std::vector<research::ResearchItem> delete_research(const StoreCall& call, const ResearchIdArgs& args)

@@ -1,47 +1,79 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
+#include "settings/fields.hpp"
 #include "settings/styles.hpp"
+
+#include <tuple>
+#include <vector>
 
 namespace folvyn::commands {
 
 namespace {
 
-std::string list_styles(App& app, const CommandMessage& message)
+struct StyleArgs {
+    settings::Style style;
+};
+
+struct StyleIdArgs {
+    std::string id;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::StyleArgs> {
+    using R = commands::StyleArgs;
+    static constexpr std::string_view name = "StyleArgs";
+    static constexpr auto fields = std::tuple{field("style", &R::style)};
+};
+
+template <>
+struct RecordInfo<commands::StyleIdArgs> {
+    using R = commands::StyleIdArgs;
+    static constexpr std::string_view name = "StyleIdArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id)};
+};
+
+} // namespace folvyn
+
+namespace folvyn::commands {
+
+namespace {
+
+std::vector<settings::Style> list_styles(const StoreCall& call, const NoArgs&)
 {
-    auto state = app::store_state(app, message);
-    return settings::serialize_style_list(settings::load_styles(state->app_data));
+    return settings::load_styles(call.store->app_data);
 }
 
-std::string upsert_style(App& app, const CommandMessage& message)
+std::vector<settings::Style> upsert_style(const StoreCall& call, const StyleArgs& args)
 {
-    auto state = app::store_state(app, message);
-    settings::Style style = app::record_arg(message, "style", settings::style_from_value);
-    return settings::serialize_style_list(settings::upsert_style(state->app_data, std::move(style)));
+    return settings::upsert_style(call.store->app_data, args.style);
 }
 
-std::string delete_style(App& app, const CommandMessage& message)
+std::vector<settings::Style> delete_style(const StoreCall& call, const StyleIdArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    return settings::serialize_style_list(settings::delete_style(state->app_data, id));
+    return settings::delete_style(call.store->app_data, args.id);
 }
 
-std::string restore_builtin_styles(App& app, const CommandMessage& message)
+std::vector<settings::Style> restore_builtin_styles(const StoreCall& call, const NoArgs&)
 {
-    auto state = app::store_state(app, message);
-    return settings::serialize_style_list(settings::restore_builtin_styles(state->app_data));
+    return settings::restore_builtin_styles(call.store->app_data);
 }
 
 } // namespace
 
 void register_style_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("list_styles", Kind::synchronous, list_styles);
-    dispatcher.add("upsert_style", Kind::synchronous, upsert_style);
-    dispatcher.add("delete_style", Kind::synchronous, delete_style);
-    dispatcher.add("restore_builtin_styles", Kind::synchronous, restore_builtin_styles);
+    add_command(dispatcher, "list_styles", Kind::synchronous, list_styles);
+    add_command(dispatcher, "upsert_style", Kind::synchronous, upsert_style);
+    add_command(dispatcher, "delete_style", Kind::synchronous, delete_style);
+    add_command(dispatcher, "restore_builtin_styles", Kind::synchronous, restore_builtin_styles);
 }
 
 } // namespace folvyn::commands

@@ -1,9 +1,8 @@
 #include "ai/vision.hpp"
-#include "app/args.hpp"
 #include "app/state.hpp"
-#include "json/record_text_writer.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
 #include "bookplan/reply.hpp"
 #include "planning/topics.hpp"
 #include "settings/ai_log.hpp"
@@ -11,17 +10,45 @@
 #include "settings/settings.hpp"
 #include "textgen/generate.hpp"
 
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct TopicsArgs {
+    std::string niche;
+    std::uint32_t count = 0;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::TopicsArgs> {
+    using R = commands::TopicsArgs;
+    static constexpr std::string_view name = "TopicsArgs";
+    static constexpr auto fields = std::tuple{field("niche", &R::niche), field("count", &R::count)};
+};
+
+} // namespace folvyn
+
 namespace folvyn::commands {
 
 namespace {
 
 // Subjects for a colouring book in a niche, from the configured text source.
 // Every failure answers with its own sentence, without causes.
-std::string suggest_topics(App& app, const CommandMessage& message)
+std::vector<planning::TopicIdea> suggest_topics(const StoreCall& call, const TopicsArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string niche = app::string_arg(message, "niche");
-    const std::uint32_t count = app::u32_arg(message, "count");
+    const auto& state = call.store;
+    const std::string& niche = args.niche;
+    const std::uint32_t count = args.count;
 
     settings::AppSettings saved;
     try {
@@ -57,11 +84,14 @@ std::string suggest_topics(App& app, const CommandMessage& message)
     std::vector<planning::TopicIdea> topics = planning::read_topics_answer(bookplan::find_plan_json(reply.text));
     if (topics.empty())
         throw Error("the reply contained no topics");
-    return to_json_compact(topics);
+    return topics;
 }
 
 } // namespace
 
-void register_topic_commands(Dispatcher& dispatcher) { dispatcher.add("suggest_topics", Kind::task, suggest_topics); }
+void register_topic_commands(Dispatcher& dispatcher)
+{
+    add_command(dispatcher, "suggest_topics", Kind::task, suggest_topics);
+}
 
 } // namespace folvyn::commands

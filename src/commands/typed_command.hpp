@@ -12,7 +12,7 @@
 //     command that works on the store, `Reply body(const StoreCall& call,
 //     const Args& args)`. Reply is any member type of a described record (a
 //     record, a text, a number, a list or an optional of them), a
-//     PairReply<First, Second> (read as [first, second]), Json (any value),
+//     PairReply<First, Second> (read as [first, second]), Json or AnyJson (any value),
 //     JsonText<"Type"> (JSON text written ahead, with the interface's name
 //     of its type) or void (answers null);
 //   - its kind (Kind::synchronous or Kind::task), given at registration:
@@ -45,7 +45,7 @@
 namespace folvyn::commands {
 
 // The argument record of a command that takes none.
-struct NoArgs {};
+struct NoArgs { };
 
 // What a command's body works with besides its arguments.
 struct Call {
@@ -58,6 +58,13 @@ struct StoreCall {
     App& app;
     const CommandMessage& message;
     std::shared_ptr<app::Store> store;
+};
+
+// Any JSON value as a member of an argument or reply record, kept as sent
+// (null included; as a std::optional member, null is none). The interface's
+// type of it is JsonValue.
+struct AnyJson {
+    Json value;
 };
 
 // The interface's name of a type, as a template argument: JsonText<"Type">.
@@ -85,14 +92,18 @@ using StoreCommandBody = Reply (*)(const StoreCall& call, const Args& args);
 namespace typed_command_detail {
 
 template <class T>
-struct IsPair : std::false_type {};
+struct IsPair : std::false_type {
+};
 template <class First, class Second>
-struct IsPair<PairReply<First, Second>> : std::true_type {};
+struct IsPair<PairReply<First, Second>> : std::true_type {
+};
 
 template <class T>
-struct IsJsonText : std::false_type {};
+struct IsJsonText : std::false_type {
+};
 template <TypeName Type>
-struct IsJsonText<JsonText<Type>> : std::true_type {};
+struct IsJsonText<JsonText<Type>> : std::true_type {
+};
 
 template <class Reply>
 std::string reply_type(TypeScriptDeclarations& ts)
@@ -173,6 +184,17 @@ void add_command(Dispatcher& dispatcher, std::string_view name, Kind kind, Store
 } // namespace folvyn::commands
 
 namespace folvyn {
+
+template <>
+struct JsonCodec<commands::AnyJson> {
+    template <class Writer>
+    static void write(Writer& writer, const commands::AnyJson& any)
+    {
+        writer.raw(json_compact(any.value));
+    }
+    static Json to_value(const commands::AnyJson& any) { return any.value; }
+    static commands::AnyJson read_value(const Json& value) { return {value}; }
+};
 
 template <>
 struct RecordInfo<commands::NoArgs> {

@@ -2,6 +2,7 @@
 // and the ending of stranded dependants.
 #include "jobs/queue.hpp"
 
+#include "app/events.hpp"
 #include "base/error.hpp"
 #include "jobs/jobs.hpp"
 
@@ -296,9 +297,7 @@ bool conflicts_with_running_jobs(
 
 void emit_jobs_error(app::App& app, std::string_view text)
 {
-    std::string payload;
-    append_json_string(payload, text);
-    app.emit("jobs-error", payload);
+    app::emit(app, app::events::jobs_error, std::string(text));
 }
 
 } // namespace folvyn::jobs

@@ -2,11 +2,13 @@
 // storing its outcome.
 #include "jobs/jobs.hpp"
 
+#include "app/events.hpp"
 #include "app/task_context.hpp"
 #include "base/error.hpp"
 #include "base/time.hpp"
 #include "base/sqlite.hpp"
 #include "jobs/executor.hpp"
+#include "jobs/fields.hpp"
 #include "jobs/queue.hpp"
 #include "jobs/relay_settings.hpp"
 
@@ -138,7 +140,7 @@ void write_unwritten_outcomes(Jobs& jobs)
     }
 }
 
-void announce_finished(app::App& app, const Job& job) { app.emit("job-finished", serialize_job_metadata(job)); }
+void announce_finished(app::App& app, const Job& job) { app::emit(app, app::events::job_finished, job); }
 
 // One claim attempt; queue failures go out as "jobs-error".
 std::optional<Claim> take_next_job(app::App& app, Jobs& jobs, const app::Store& store)

@@ -4,6 +4,7 @@
 #include "base/unicode.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/harness.hpp"
+#include "commands/typed_command.hpp"
 
 #include <gtest/gtest.h>
 
@@ -42,11 +43,69 @@ Dispatcher argument_table()
     return d;
 }
 
+template <class T>
+struct Value {
+    T v;
+};
+
+struct Two {
+    std::string a;
+    std::uint32_t b = 0;
+};
+
 } // namespace
 
+namespace folvyn {
+
+template <class T>
+struct RecordInfo<Value<T>> {
+    static constexpr std::string_view name = "Value";
+    static constexpr auto fields = std::tuple{field("v", &Value<T>::v)};
+};
+
+template <>
+struct RecordInfo<Two> {
+    static constexpr std::string_view name = "Two";
+    static constexpr auto fields = std::tuple{field("a", &Two::a), field("b", &Two::b)};
+};
+
+} // namespace folvyn
+
+namespace {
+
+template <class T>
+T echo_value(const Call&, const Value<T>& args)
+{
+    return args.v;
+}
+
+// The same commands registered with argument records (all but "any").
+Dispatcher typed_argument_table()
+{
+    Dispatcher d;
+    add_command(d, "text", Kind::synchronous, echo_value<std::string>);
+    add_command(d, "opt_text", Kind::synchronous, +[](const Call&, const Value<std::optional<std::string>>& args) {
+        return args.v.value_or("unset");
+    });
+    add_command(d, "flag", Kind::synchronous, echo_value<bool>);
+    add_command(d, "u32", Kind::synchronous, echo_value<std::uint32_t>);
+    add_command(d, "u8", Kind::synchronous, echo_value<std::uint8_t>);
+    add_command(d, "list", Kind::synchronous, echo_value<std::vector<std::string>>);
+    add_command(d, "two", Kind::task, +[](const Call&, const Two& args) {
+        return PairReply<std::string, std::uint32_t>{args.a, args.b};
+    });
+    add_command(d, "none", Kind::synchronous, +[](const Call&, const NoArgs&) {});
+    return d;
+}
+
+} // namespace
+
+// Commands read with per-key readers and commands registered with argument
+// records accept and refuse the same values in the same words.
 TEST(Arguments, AcceptedAndRefusedValuesPerKind)
 {
-    Harness h(argument_table());
+    Harness per_key(argument_table());
+    Harness typed(typed_argument_table());
     struct Case {
         const char* command;
         const char* args;
@@ -100,24 +159,30 @@ TEST(Arguments, AcceptedAndRefusedValuesPerKind)
              {"two", R"({"a":"x","b":"7"})", false,
                  "invalid args `b` for command `two`: invalid type: string \"7\", expected u32"},
          }) {
-        SCOPED_TRACE(std::string(c.command) + " " + c.args);
-        auto answer = h.call(c.command, c.args);
-        ASSERT_TRUE(answer.found);
-        EXPECT_EQ(answer.ok, c.ok);
-        EXPECT_EQ(c.ok ? answer.json : answer.error(), c.answer);
+        for (Harness* h : {&per_key, &typed}) {
+            if (h == &typed && std::string_view(c.command) == "any")
+                continue;
+            SCOPED_TRACE(std::string(h == &typed ? "typed " : "per key ") + c.command + " " + c.args);
+            auto answer = h->call(c.command, c.args);
+            ASSERT_TRUE(answer.found);
+            EXPECT_EQ(answer.ok, c.ok);
+            EXPECT_EQ(c.ok ? answer.json : answer.error(), c.answer);
+        }
     }
 }
 
 TEST(Arguments, BytesPayloadIsRefusedForAnyKey)
 {
-    Harness h(argument_table());
-    auto answer = h.call_bytes("opt_text", {1, 2, 3});
-    EXPECT_FALSE(answer.ok);
-    EXPECT_EQ(answer.error(),
-        "invalid args `v` for command `opt_text`: command opt_text expected a value for key v but the IPC call used a "
-        "bytes payload");
-    // A command that reads no argument answers whatever it receives.
-    EXPECT_TRUE(h.call_bytes("none", {}).ok);
+    for (Dispatcher (*table)() : {argument_table, typed_argument_table}) {
+        Harness h(table());
+        auto answer = h.call_bytes("opt_text", {1, 2, 3});
+        EXPECT_FALSE(answer.ok);
+        EXPECT_EQ(answer.error(),
+            "invalid args `v` for command `opt_text`: command opt_text expected a value for key v but the IPC call "
+            "used a bytes payload");
+        // A command that reads no argument answers whatever it receives.
+        EXPECT_TRUE(h.call_bytes("none", {}).ok);
+    }
 }
 
 TEST(Dispatcher, NamesAreExact)

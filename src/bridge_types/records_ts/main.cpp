@@ -1,7 +1,9 @@
-// Writes the interface's record types from the back end's descriptions:
-// folvyn_bridge_types_ts <path of ui/src/api/generated/records.ts>
+// Writes the interface's types of what crosses the bridge from the back end's
+// descriptions and command registrations:
+// folvyn_bridge_types_ts <folder ui/src/api/generated>
 #include "base/files.hpp"
 #include "bridge_types/bridge_types.hpp"
+#include "commands/dispatcher.hpp"
 
 #include <cstdio>
 #include <exception>
@@ -10,13 +12,16 @@
 int main(int argc, char** argv)
 {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: folvyn_bridge_types_ts <output file>\n");
+        std::fprintf(stderr, "usage: folvyn_bridge_types_ts <output folder>\n");
         return 2;
     }
     try {
-        const std::filesystem::path out = argv[1];
-        std::filesystem::create_directories(out.parent_path());
-        folvyn::write_file_atomic(out, folvyn::bridge_types::records_typescript());
+        const std::filesystem::path folder = argv[1];
+        std::filesystem::create_directories(folder);
+        folvyn::write_file_atomic(folder / "records.ts", folvyn::bridge_types::records_typescript());
+        folvyn::write_file_atomic(folder / "commands.ts",
+            folvyn::bridge_types::commands_typescript(folvyn::commands::build_dispatcher()));
+        folvyn::write_file_atomic(folder / "events.ts", folvyn::bridge_types::events_typescript());
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;
