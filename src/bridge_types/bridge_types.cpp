@@ -168,14 +168,6 @@ TypeScriptDeclarations record_declarations()
     give_forms(ts);
 
     ts.declare<model::Project>("The book document.");
-    ts.name<authors::AuthorRow>("Author").declare<authors::AuthorRow>("An author with the number of their books.");
-    ts.name<store::BookListPage>("ProjectPage")
-        .declare<store::BookListPage>("One page of the book list, newest first, with the number of books listed.")
-        .declare<platform::PlatformInfo>("What this device offers the interface.")
-        .declare<settings::CostEstimate>("What drawing a book's remaining pages would cost.")
-        .declare<fonts::WebFontEntry>("A family of the web font catalogue.")
-        .declare<app::ExportProgress>(
-            "How far a long piece of work is; `kind` names the work and is absent when it has none.");
 
     ts.declare<kdp::PrintReport>("The paperback print figures of a book and its preflight warnings.")
         .declare<covercmd::TitleLayoutOut>("A page title fitted above its artwork.")
@@ -233,6 +225,14 @@ TypeScriptDeclarations record_declarations()
             "What a running assistant turn asks before a paid call that its earlier approval does not cover.");
 
     ts.declare<jobs::Job>("A job's row as the job list answers it.").verbatim(job_status_union());
+    ts.name<authors::AuthorRow>("Author").declare<authors::AuthorRow>("An author with the number of their books.");
+    ts.name<store::BookListPage>("ProjectPage")
+        .declare<store::BookListPage>("One page of the book list, newest first, with the number of books listed.")
+        .declare<platform::PlatformInfo>("What this device offers the interface.")
+        .declare<settings::CostEstimate>("What drawing a book's remaining pages would cost.")
+        .declare<fonts::WebFontEntry>("A family of the web font catalogue.")
+        .declare<app::ExportProgress>(
+            "How far a long piece of work is; `kind` names the work and is absent when it has none.");
 
     ts.default_value<model::Project>()
         .default_value<kdp::PrintReport>()

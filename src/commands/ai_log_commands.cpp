@@ -2,6 +2,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/typed_command.hpp"
+#include "json/json_object.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/fields.hpp"
 #include "settings/prices.hpp"
@@ -52,18 +53,23 @@ namespace {
 constexpr std::uint32_t min_listed_entries = 1;
 constexpr std::uint32_t max_listed_entries = 5000;
 
-std::vector<settings::AiLogEntry> ai_log(const StoreCall& call, const AiLogArgs& args)
+// Written entry by entry as the log writes them, so a stray byte that is not
+// UTF-8 is replaced.
+JsonText<"AiLogEntry[]"> ai_log(const StoreCall& call, const AiLogArgs& args)
 {
     // Prices first: an unreadable table fails the listing even for an empty log.
     const settings::Prices prices = settings::read_prices(call.store->app_data);
     const std::uint32_t clamped = std::clamp(args.limit, min_listed_entries, max_listed_entries);
     std::vector<settings::AiLogEntry> entries = settings::read_ai_log(call.store->app_data, clamped);
+    std::string out;
+    JsonArrayText list(out);
     for (settings::AiLogEntry& entry : entries) {
         // Shown costs always follow the current price table.
         entry.cost_usd = settings::ai_log_entry_cost(prices, entry);
-        entry = settings::with_valid_utf8(std::move(entry));
+        settings::append_ai_log_entry_json(list.next().out(), entry);
     }
-    return entries;
+    list.close();
+    return {std::move(out)};
 }
 
 void clear_ai_log(const StoreCall& call, const NoArgs&) { settings::clear_ai_log(call.store->app_data); }

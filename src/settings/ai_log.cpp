@@ -41,15 +41,14 @@ AiLogEntry new_ai_log_entry(ModelKind kind, AiProvider provider, std::string mod
 // Texts reach the log from model replies and error messages; a stray byte
 // that is not UTF-8 would make the whole file unreadable, so such bytes are
 // replaced before they are written.
-AiLogEntry with_valid_utf8(AiLogEntry entry)
+void append_ai_log_entry_json(std::string& out, const AiLogEntry& e)
 {
-    for (std::string* text : {&entry.id, &entry.at, &entry.model, &entry.book_id, &entry.book_name, &entry.page_id,
-             &entry.page_name, &entry.prompt, &entry.error, &entry.quality})
+    AiLogEntry written = e;
+    for (std::string* text : {&written.id, &written.at, &written.model, &written.book_id, &written.book_name,
+             &written.page_id, &written.page_name, &written.prompt, &written.error, &written.quality})
         *text = to_valid_utf8(*text);
-    return entry;
+    write_json_compact(out, written);
 }
-
-void append_ai_log_entry_json(std::string& out, const AiLogEntry& e) { write_json_compact(out, with_valid_utf8(e)); }
 
 std::string serialize_ai_log_entry(const AiLogEntry& entry)
 {

@@ -103,8 +103,6 @@ double ai_log_entry_cost(const Prices& prices, const AiLogEntry& entry);
 // One line of the log, without its line feed: compact JSON, keys in file order.
 std::optional<AiLogEntry> parse_ai_log_line(std::string_view line);
 std::string serialize_ai_log_entry(const AiLogEntry& entry);
-// The entry with every text made valid UTF-8, as it is written.
-AiLogEntry with_valid_utf8(AiLogEntry entry);
 void append_ai_log_entry_json(std::string& out, const AiLogEntry& entry);
 std::string serialize_ai_totals(const AiTotals& totals);
 

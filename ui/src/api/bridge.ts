@@ -1,7 +1,7 @@
 // The shell bridge: the page's only way to the back end (window.folvyn, put in
 // place by the desktop window or the test host before any page script runs).
 
-import type { Step } from './generated/records';
+import type { EventName, EventTable } from './generated/events';
 
 export type DialogFilter = { name: string; extensions: string[] };
 export type OpenDialogOptions = {
@@ -52,13 +52,18 @@ export function invoke<T = unknown>(command: string, args?: object): Promise<T> 
   }
 }
 
-/** Subscribes to a back-end event; resolves with the unsubscribe operation. */
-export async function listenEvent<T = unknown>(name: string, handler: (payload: T) => void): Promise<() => void> {
-  return bridge().listen(name, (payload) => handler(payload as T));
+/**
+ * Subscribes to a back-end event, its payload typed by the back end's event table
+ * (./generated/events.ts); resolves with the unsubscribe operation.
+ */
+export async function listenEvent<E extends EventName>(name: E, handler: (payload: EventTable[E]) => void): Promise<() => void> {
+  return bridge().listen(name, (payload) => handler(payload as EventTable[E]));
 }
 
+type Handler<E extends EventName> = (payload: EventTable[E]) => void;
+
 /** A research-agent tool call: sent running (empty outcome), then finished; once when it was not carried out. */
-export const listenAgentStep = (handler: (payload: Step) => void) => listenEvent<Step>('agent-step', handler);
-export const listenBookAgentStep = <T>(handler: (payload: T) => void) => listenEvent('book-agent-step', handler);
-export const listenBookAgentNote = <T>(handler: (payload: T) => void) => listenEvent('book-agent-note', handler);
-export const listenBookAgentSpend = <T>(handler: (payload: T) => void) => listenEvent('book-agent-spend', handler);
+export const listenAgentStep = (handler: Handler<'agent-step'>) => listenEvent('agent-step', handler);
+export const listenBookAgentStep = (handler: Handler<'book-agent-step'>) => listenEvent('book-agent-step', handler);
+export const listenBookAgentNote = (handler: Handler<'book-agent-note'>) => listenEvent('book-agent-note', handler);
+export const listenBookAgentSpend = (handler: Handler<'book-agent-spend'>) => listenEvent('book-agent-spend', handler);

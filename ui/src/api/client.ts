@@ -14,6 +14,7 @@ import type {
   IdeaReport,
   IdeaSpec,
   PageKind,
+  PlatformInfo,
   Prices,
   ProductReport,
   ResearchScope,
@@ -51,14 +52,7 @@ export function callCommand<K extends CommandName>(command: K, args: ArgsOf<K>):
   return invoke<ReplyOf<K>>(command, args);
 }
 
-export interface PlatformInfo {
-  os: string;
-  mobile: boolean;
-  browser: boolean;
-  localCli: boolean;
-  reveal: boolean;
-  pickToSave: boolean;
-}
+export type { PlatformInfo } from './generated/records';
 
 export const defaultPlatformInfo: Readonly<PlatformInfo> = Object.freeze({
   os: 'unknown',
@@ -79,7 +73,7 @@ export function platformInfo(): Readonly<PlatformInfo> {
 /** Reads `platform_info` once; a failure keeps the defaults. */
 export async function loadPlatformInfo(): Promise<Readonly<PlatformInfo>> {
   try {
-    const reply = (await callCommand('platform_info', {})) ?? {};
+    const reply: Partial<PlatformInfo> = (await callCommand('platform_info', {})) ?? {};
     platform = {
       os: typeof reply.os === 'string' ? reply.os : defaultPlatformInfo.os,
       mobile: typeof reply.mobile === 'boolean' ? reply.mobile : defaultPlatformInfo.mobile,

@@ -3,7 +3,6 @@
 // records come from the back end's descriptions (./generated/records.ts).
 import type { Job, JobRequest } from './jobs';
 import type { Author, Project, ProjectPage } from './types';
-import type { PlatformInfo } from './client';
 import type {
   AgentMessage,
   AgentSession,
@@ -35,6 +34,7 @@ import type {
   PageAssetEntry,
   PageKind,
   PageVersionRow,
+  PlatformInfo,
   Prices,
   ProductReport,
   Research,
@@ -49,6 +49,7 @@ import type {
   TextRole,
   TextSlot,
   TextStyle,
+  WebFontEntry,
 } from './generated/records';
 
 export type {
@@ -84,6 +85,7 @@ export type {
   Step,
   Style,
   TabPeek,
+  WebFontEntry,
 } from './generated/records';
 /**
  * A cover picture of the history, as CoverTab reads it: it takes a slot of none
@@ -103,6 +105,8 @@ export interface CreatedBook {
   warnings: string[];
 }
 
+// Restated: the back end writes an amount that is not finite as null, which the
+// estimate's readers do not handle yet.
 export interface CostEstimate {
   model: string;
   provider: string;
@@ -134,12 +138,6 @@ export interface Powers {
 }
 
 export type { AgentMessage, AgentSession, AgentSessionSummary };
-
-export interface WebFontEntry {
-  family: string;
-  category: string;
-  weights: string[];
-}
 
 /** The font needs `ensure_fonts` is asked about: the book's text styles and its cover. */
 export interface FontRequest {

@@ -1,21 +1,13 @@
 // The back end's events that the job list follows, as typed subscriptions over
 // the bridge. A "job-finished" event carries the ended job's row; an
-// "export-progress" event carries the kind of export and how far it is.
+// "export-progress" event carries the kind of work and how far it is. The
+// payloads come from the back end's event table (./generated/events.ts).
 import { bridge } from './bridge';
-import type { Job } from './jobs';
+import type { EventTable } from './generated/events';
 
-export interface ExportProgress {
-  /** "interior" or "ebook"; absent when the progress is not an export's. */
-  kind?: string;
-  done: number;
-  total: number;
-  label: string;
-}
+export type { ExportProgress } from './generated/records';
 
-export interface JobEvents {
-  'job-finished': Job;
-  'export-progress': ExportProgress;
-}
+export type JobEvents = Pick<EventTable, 'job-finished' | 'export-progress'>;
 
 export type ListenJobEvent = <E extends keyof JobEvents>(event: E, handler: (payload: JobEvents[E]) => void) => () => void;
 

@@ -85,9 +85,7 @@ function useMetrics(store: BookDocumentStore): Progress | null {
   useEffect(() => {
     let stop: (() => void) | null = null;
     let alive = true;
-    void listenEvent<Progress>('metrics-progress', (p) => setProgress(p.done >= p.total ? null : p)).then((off) =>
-      alive ? (stop = off) : off(),
-    );
+    void listenEvent('metrics-progress', (p) => setProgress(p.done >= p.total ? null : p)).then((off) => (alive ? (stop = off) : off()));
     return () => {
       alive = false;
       stop?.();

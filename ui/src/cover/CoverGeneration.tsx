@@ -47,7 +47,7 @@ export function useCoverGeneration(store: BookDocumentStore): CoverGeneration {
   useEffect(() => {
     let live = true;
     let unlisten: (() => void) | undefined;
-    void listenBookAgentNote<unknown>((payload) => setNote(String(payload ?? ''))).then((off) => {
+    void listenBookAgentNote((payload) => setNote(String(payload ?? ''))).then((off) => {
       if (live) unlisten = off;
       else off();
     });

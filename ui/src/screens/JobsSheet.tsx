@@ -59,7 +59,7 @@ export function JobsSheet({ onOpenBook }: { onOpenBook: (bookId: string) => void
   useEffect(() => {
     let stop: (() => void) | null = null;
     let gone = false;
-    listenEvent<string>('jobs-error', (payload) => toast.error(t('jobs.queueError', { error: String(payload) }))).then(
+    listenEvent('jobs-error', (payload) => toast.error(t('jobs.queueError', { error: String(payload) }))).then(
       (unlisten) => (gone ? unlisten() : (stop = unlisten)),
       () => undefined,
     );

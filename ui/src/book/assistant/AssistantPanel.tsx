@@ -119,9 +119,9 @@ export function AssistantPanel(props: {
 
   useEffect(() => {
     const stops = [
-      listenBookAgentStep<AgentStep>((step) => setLiveSteps((steps) => mergeStep(steps, step))),
-      listenBookAgentNote<string>((text) => setNote(text)),
-      listenBookAgentSpend<AgentSpendQuestion>((asked) => {
+      listenBookAgentStep((step) => setLiveSteps((steps) => mergeStep(steps, step))),
+      listenBookAgentNote((text) => setNote(text)),
+      listenBookAgentSpend((asked) => {
         if (asked.turnId === turn.current) setQuestion(asked);
       }),
     ];
