@@ -343,84 +343,6 @@ export type ExportRecord = {
   fingerprint: string;
 };
 
-/** An author with the number of their books. */
-export type Author = {
-  id: string;
-  name: string;
-  bookCount: number;
-};
-
-/** One page of the book list, newest first, with the number of books listed. */
-export type ProjectPage = {
-  items: ProjectSummary[];
-  total: number;
-  page: number;
-  pageSize: number;
-};
-
-export type ProjectSummary = {
-  id: string;
-  name: string;
-  author: string;
-  authorId?: string | null;
-  createdAt: string;
-  updatedAt: string;
-  pageCount: number;
-  generatedPageCount: number;
-  needsWorkCount: number;
-  unreviewedCount: number;
-  allDone: boolean;
-  trim: Trim;
-  artMode: ArtMode;
-  hasCover: boolean;
-  grayscaleInterior: boolean;
-  frontPath?: string | null;
-};
-
-/** What this device offers the interface. */
-export type PlatformInfo = {
-  os: string;
-  mobile: boolean;
-  browser: boolean;
-  localCli: boolean;
-  reveal: boolean;
-  pickToSave: boolean;
-};
-
-/** What drawing a book's remaining pages would cost. */
-export type CostEstimate = {
-  model: string;
-  perImageUsd: number | null;
-  totalUsd: number | null;
-  count: number;
-  width: number;
-  height: number;
-  remaining: number;
-  quality: string;
-  provider: AiProvider;
-  clamped: boolean;
-  sizePriced: boolean;
-  spentUsd: number | null;
-  imagesDrawn: number;
-};
-
-export type AiProvider = 'gemini' | 'open-ai';
-
-/** A family of the web font catalogue. */
-export type WebFontEntry = {
-  family: string;
-  category: string;
-  weights: string[];
-};
-
-/** How far a long piece of work is; `kind` names the work and is absent when it has none. */
-export type ExportProgress = {
-  done: number;
-  kind?: string;
-  label: string;
-  total: number;
-};
-
 /** The paperback print figures of a book and its preflight warnings. */
 export type PrintReport = {
   barcode?: PixelRect | null;
@@ -756,6 +678,8 @@ export type SettingsView = {
   amazonDomain: string;
   browserResolved: string;
 };
+
+export type AiProvider = 'gemini' | 'open-ai';
 
 export type BrowserWindowMode = 'normal' | 'offscreen' | 'minimized';
 
