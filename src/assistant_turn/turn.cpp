@@ -452,11 +452,6 @@ std::string tool_summary(std::string_view tool, const Json& value)
     return "done";
 }
 
-std::string tool_descriptors_to_value(const std::vector<assistant_tools::ToolDescriptor>& tools)
-{
-    return to_json_compact(tools);
-}
-
 TurnReply book_agent_chat(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
     std::string_view session_id, std::string_view message, const assistant_tools::Powers& powers,
     std::string_view turn_id)

@@ -47,7 +47,4 @@ std::string tool_result_text(const Json& value);
 // The step's one-line outcome for a result without change notes.
 std::string tool_summary(std::string_view tool, const Json& value);
 
-// The catalogue as the panel lists it.
-std::string tool_descriptors_to_value(const std::vector<assistant_tools::ToolDescriptor>& tools);
-
 } // namespace folvyn::assistant_turn

@@ -92,6 +92,8 @@ void give_forms(TypeScriptDeclarations& ts)
     ts.form<model::TextSize>("TextSize",
         "{ mode: " + quoted(to_text(model::TextSizeMode::fit)) +
             " } | { mode: " + quoted(to_text(model::TextSizeMode::pt)) + "; pt: number }");
+    // A bare JSON member of a record holds an object: a tool's parameter schema.
+    ts.form<Json>("JsonObject", "{ [key: string]: JsonValue }");
     ts.form<jobs::CindralProvider>("CindralProvider",
         quoted(jobs::cindral_provider_text(jobs::CindralProvider::chatgpt)) + " | " +
             quoted(jobs::cindral_provider_text(jobs::CindralProvider::gemini)));

@@ -2,16 +2,97 @@
 #include "amazon/product.hpp"
 #include "amazon/references.hpp"
 #include "amazon/search.hpp"
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "json/record_text_writer.hpp"
+#include "commands/typed_command.hpp"
 #include "research/fields.hpp"
 #include "settings/browser_launch.hpp"
 #include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
+
+#include <optional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct SearchArgs {
+    std::string query;
+    research::Scope scope = research::Scope::books;
+    std::optional<research::Sort> sort; // relevance when absent
+    std::optional<std::uint32_t> pages; // 1 when absent
+};
+
+struct AsinArgs {
+    std::string asin;
+};
+
+struct SuggestArgs {
+    std::string prefix;
+    research::Scope scope = research::Scope::books;
+};
+
+struct ReferenceArgs {
+    std::string asin;
+    std::vector<std::string> urls;
+};
+
+struct IdeaReportArgs {
+    research::IdeaReport report;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::SearchArgs> {
+    using R = commands::SearchArgs;
+    static constexpr std::string_view name = "SearchArgs";
+    static constexpr auto fields = std::tuple{
+        field("query", &R::query),
+        field("scope", &R::scope),
+        field("sort", &R::sort),
+        field("pages", &R::pages),
+    };
+};
+
+template <>
+struct RecordInfo<commands::AsinArgs> {
+    using R = commands::AsinArgs;
+    static constexpr std::string_view name = "AsinArgs";
+    static constexpr auto fields = std::tuple{field("asin", &R::asin)};
+};
+
+template <>
+struct RecordInfo<commands::SuggestArgs> {
+    using R = commands::SuggestArgs;
+    static constexpr std::string_view name = "SuggestArgs";
+    static constexpr auto fields = std::tuple{field("prefix", &R::prefix), field("scope", &R::scope)};
+};
+
+template <>
+struct RecordInfo<commands::ReferenceArgs> {
+    using R = commands::ReferenceArgs;
+    static constexpr std::string_view name = "ReferenceArgs";
+    static constexpr auto fields = std::tuple{field("asin", &R::asin), field("urls", &R::urls)};
+};
+
+template <>
+struct RecordInfo<commands::IdeaReportArgs> {
+    using R = commands::IdeaReportArgs;
+    static constexpr std::string_view name = "IdeaReportArgs";
+    static constexpr auto fields = std::tuple{field("report", &R::report)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -24,73 +105,45 @@ settings::FirstProfile research_settings(const app::Store& store)
     return own_message_only([&] { return settings::read_first_profile(store.app_data); });
 }
 
-template <class T>
-T strict_arg(const CommandMessage& message, std::string_view key)
+research::SearchReport amazon_search(const StoreCall& call, const SearchArgs& args)
 {
-    return app::record_arg(message, key, [](const Json& value) { return from_json_value<T>(value); });
+    const settings::FirstProfile saved = research_settings(*call.store);
+    return amazon::search_amazon(saved.launch, saved.settings.amazon_domain, args.query, args.scope, args.sort.value_or(research::Sort::relevance),
+        args.pages.value_or(1));
 }
 
-template <class T>
-std::optional<T> optional_strict_arg(const CommandMessage& message, std::string_view key)
+research::ProductReport amazon_product(const StoreCall& call, const AsinArgs& args)
 {
-    return app::optional_record_arg(message, key, [](const Json& value) { return from_json_value<T>(value); });
+    const settings::FirstProfile saved = research_settings(*call.store);
+    return amazon::read_product_page(saved.launch, saved.settings.amazon_domain, args.asin);
 }
 
-std::string amazon_search(App& app, const CommandMessage& message)
+std::vector<std::string> amazon_suggest(const StoreCall& call, const SuggestArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string query = app::string_arg(message, "query");
-    const auto scope = strict_arg<research::Scope>(message, "scope");
-    const auto sort = optional_strict_arg<research::Sort>(message, "sort").value_or(research::Sort::relevance);
-    const std::uint32_t pages = app::optional_u32_arg(message, "pages").value_or(1);
-    const settings::FirstProfile saved = research_settings(*state);
-    return to_json_compact(
-        amazon::search_amazon(saved.launch, saved.settings.amazon_domain, query, scope, sort, pages));
+    const settings::FirstProfile saved = research_settings(*call.store);
+    return amazon::amazon_suggestions(saved.launch, saved.settings.amazon_domain, args.prefix, args.scope);
 }
 
-std::string amazon_product(App& app, const CommandMessage& message)
+std::vector<amazon::ReferenceImage> fetch_references(const StoreCall& call, const ReferenceArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string asin = app::string_arg(message, "asin");
-    const settings::FirstProfile saved = research_settings(*state);
-    return to_json_compact(amazon::read_product_page(saved.launch, saved.settings.amazon_domain, asin));
+    return amazon::download_reference_images(
+        call.store->app_data, args.asin, args.urls, "page", amazon::image_host_client());
 }
 
-std::string amazon_suggest(App& app, const CommandMessage& message)
+std::vector<amazon::ReferenceImage> idea_references(const StoreCall& call, const IdeaReportArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string prefix = app::string_arg(message, "prefix");
-    const auto scope = strict_arg<research::Scope>(message, "scope");
-    const settings::FirstProfile saved = research_settings(*state);
-    return json_compact(Json(amazon::amazon_suggestions(saved.launch, saved.settings.amazon_domain, prefix, scope)));
-}
-
-std::string fetch_references(App& app, const CommandMessage& message)
-{
-    auto state = app::store_state(app, message);
-    const std::string asin = app::string_arg(message, "asin");
-    const std::vector<std::string> urls = app::string_list_arg(message, "urls");
-    return amazon::serialize_reference_list(
-        amazon::download_reference_images(state->app_data, asin, urls, "page", amazon::image_host_client()));
-}
-
-std::string idea_references(App& app, const CommandMessage& message)
-{
-    auto state = app::store_state(app, message);
-    const auto report = strict_arg<research::IdeaReport>(message, "report");
-    return amazon::serialize_reference_list(
-        amazon::idea_reference_images(state->app_data, report.products, amazon::image_host_client()));
+    return amazon::idea_reference_images(call.store->app_data, args.report.products, amazon::image_host_client());
 }
 
 } // namespace
 
 void register_amazon_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("amazon_search", Kind::task, amazon_search);
-    dispatcher.add("amazon_product", Kind::task, amazon_product);
-    dispatcher.add("amazon_suggest", Kind::task, amazon_suggest);
-    dispatcher.add("fetch_references", Kind::task, fetch_references);
-    dispatcher.add("idea_references", Kind::task, idea_references);
+    add_command(dispatcher, "amazon_search", Kind::task, amazon_search);
+    add_command(dispatcher, "amazon_product", Kind::task, amazon_product);
+    add_command(dispatcher, "amazon_suggest", Kind::task, amazon_suggest);
+    add_command(dispatcher, "fetch_references", Kind::task, fetch_references);
+    add_command(dispatcher, "idea_references", Kind::task, idea_references);
 }
 
 } // namespace folvyn::commands

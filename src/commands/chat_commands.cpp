@@ -3,7 +3,6 @@
 // chat pages. Every command reads the settings afresh and keeps nothing; the
 // dispatcher answers a failure with its whole chain of causes.
 
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/own_message.hpp"
@@ -17,11 +16,61 @@
 #include "chrome/window.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "json/record_text_writer.hpp"
+#include "commands/typed_command.hpp"
 #include "settings/browser_launch.hpp"
 #include "settings/settings.hpp"
 
 #include <algorithm>
+#include <cstdint>
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct AskArgs {
+    std::string prompt;
+    bool want_image = false;
+};
+
+struct SignInArgs {
+    std::uint8_t index = 0;
+};
+
+struct HostArgs {
+    std::string host;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::AskArgs> {
+    using R = commands::AskArgs;
+    static constexpr std::string_view name = "AskArgs";
+    static constexpr auto fields = std::tuple{field("prompt", &R::prompt), field("wantImage", &R::want_image)};
+};
+
+template <>
+struct RecordInfo<commands::SignInArgs> {
+    using R = commands::SignInArgs;
+    static constexpr std::string_view name = "SignInArgs";
+    static constexpr auto fields = std::tuple{field("index", &R::index)};
+};
+
+template <>
+struct RecordInfo<commands::HostArgs> {
+    using R = commands::HostArgs;
+    static constexpr std::string_view name = "HostArgs";
+    static constexpr auto fields = std::tuple{field("host", &R::host)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -34,9 +83,9 @@ struct Chat {
 };
 
 // A settings failure answers its own message alone.
-Chat chat_setup(App& app, const CommandMessage& message)
+Chat chat_setup(const Call& call)
 {
-    auto state = app::store_state(app, message);
+    auto state = app::store_state(call.app, call.message);
     Chat chat;
     chat.app_data = state->app_data;
     chat.settings = own_message_only([&] { return settings::read_settings(state->app_data); });
@@ -49,30 +98,27 @@ std::uint8_t profile_count(const settings::AppSettings& settings)
     return std::clamp<std::uint8_t>(settings.browser_profiles, 1, 8);
 }
 
-std::string chat_ask(App& app, const CommandMessage& message)
+chatapp::ChatAnswer chat_ask(const Call& call, const AskArgs& args)
 {
-    const std::string prompt(trim_white_space(app::string_arg(message, "prompt")));
-    const bool want_image = app::bool_arg(message, "wantImage");
-    const Chat chat = chat_setup(app, message);
+    const Chat chat = chat_setup(call);
     chatapp::ChatRequest request;
     request.address = chat.where.address;
-    request.prompt = prompt;
+    request.prompt = trim_white_space(args.prompt);
     request.app_data = chat.app_data;
     request.settings = chat.settings;
     request.launch = settings::browser_launch_config(chat.settings, chat.app_data, 0);
     request.app = chat.where.app;
-    request.expect_images = want_image;
+    request.expect_images = args.want_image;
     const ai::TextAndImages reply =
-        chatapp::chat_app_driver(app::store_state(app, message)->chat_app_driver)(request);
-    return to_json_compact(chatapp::ChatAnswer{std::string(chatapp::chat_app_name(chat.where.app)), reply.text,
-        static_cast<std::uint32_t>(reply.images.size()), reply.ms});
+        chatapp::chat_app_driver(app::store_state(call.app, call.message)->chat_app_driver)(request);
+    return chatapp::ChatAnswer{std::string(chatapp::chat_app_name(chat.where.app)), reply.text,
+        static_cast<std::uint32_t>(reply.images.size()), reply.ms};
 }
 
-std::string chat_sign_in(App& app, const CommandMessage& message)
+void chat_sign_in(const Call& call, const SignInArgs& args)
 {
-    const std::uint8_t wanted = app::u8_arg(message, "index");
-    const Chat chat = chat_setup(app, message);
-    const std::uint8_t index = std::min<std::uint8_t>(wanted, profile_count(chat.settings) - 1);
+    const Chat chat = chat_setup(call);
+    const std::uint8_t index = std::min<std::uint8_t>(args.index, profile_count(chat.settings) - 1);
     const settings::BrowserLaunch launch = settings::browser_launch_config(chat.settings, chat.app_data, index);
     // The chat's own tab when one is open, loaded afresh: the profile check
     // and the driver look there, so a sign-in in a second tab would go unseen.
@@ -80,44 +126,41 @@ std::string chat_sign_in(App& app, const CommandMessage& message)
         chrome::activate_tab(launch, chatapp::chat_app_host(chat.where.address), chat.where.address);
     tab.navigate(chat.where.address);
     chrome::set_browser_window_state(launch, settings::BrowserWindowMode::normal);
-    return "null";
 }
 
-std::string chat_profiles(App& app, const CommandMessage& message)
+std::vector<chatapp::ChatProfile> chat_profiles(const Call& call, const NoArgs&)
 {
-    const Chat chat = chat_setup(app, message);
+    const Chat chat = chat_setup(call);
     std::vector<chatapp::ChatProfile> profiles;
     for (std::uint8_t i = 0; i < profile_count(chat.settings); ++i)
         profiles.push_back(chatapp::check_chat_profile(
             settings::browser_launch_config(chat.settings, chat.app_data, i), i, chat.where.app, chat.where.address));
-    return to_json_compact(profiles);
+    return profiles;
 }
 
-std::string learned_selectors(App& app, const CommandMessage& message)
+std::vector<chatapp::LearnedRow> learned_selectors(const StoreCall& call, const NoArgs&)
 {
-    auto state = app::store_state(app, message);
-    return to_json_compact(chatapp::learned_selectors_list(state->app_data));
+    return chatapp::learned_selectors_list(call.store->app_data);
 }
 
-std::string forget_selectors(App& app, const CommandMessage& message)
+std::vector<chatapp::LearnedRow> forget_selectors(const StoreCall& call, const HostArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string host = app::string_arg(message, "host");
     own_message_only([&] {
-        chatapp::update_learned_selectors(state->app_data, [&](chatapp::LearnedMap& map) { map.erase(host); });
+        chatapp::update_learned_selectors(
+            call.store->app_data, [&](chatapp::LearnedMap& map) { map.erase(args.host); });
     });
-    return to_json_compact(chatapp::learned_selectors_list(state->app_data));
+    return chatapp::learned_selectors_list(call.store->app_data);
 }
 
 } // namespace
 
 void register_chat_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("chat_ask", Kind::task, chat_ask);
-    dispatcher.add("chat_sign_in", Kind::task, chat_sign_in);
-    dispatcher.add("chat_profiles", Kind::task, chat_profiles);
-    dispatcher.add("learned_selectors", Kind::synchronous, learned_selectors);
-    dispatcher.add("forget_selectors", Kind::synchronous, forget_selectors);
+    add_command(dispatcher, "chat_ask", Kind::task, chat_ask);
+    add_command(dispatcher, "chat_sign_in", Kind::task, chat_sign_in);
+    add_command(dispatcher, "chat_profiles", Kind::task, chat_profiles);
+    add_command(dispatcher, "learned_selectors", Kind::synchronous, learned_selectors);
+    add_command(dispatcher, "forget_selectors", Kind::synchronous, forget_selectors);
 }
 
 } // namespace folvyn::commands

@@ -3,7 +3,6 @@
 // DevTools connection lives for one call.
 
 #include "amazon/store_host.hpp"
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/own_message.hpp"
@@ -15,16 +14,52 @@
 #include "chrome/window.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
 #include "json/enum_text.hpp"
-#include "json/record_text_writer.hpp"
-#include "json/record_value_reader.hpp"
 #include "settings/browser_launch.hpp"
 #include "settings/fields.hpp"
 #include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
 #include <chrono>
+#include <optional>
+#include <string>
 #include <thread>
+#include <tuple>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct OpenArgs {
+    std::optional<std::string> url;
+};
+
+struct WindowArgs {
+    settings::BrowserWindowMode mode = settings::BrowserWindowMode::normal;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::OpenArgs> {
+    using R = commands::OpenArgs;
+    static constexpr std::string_view name = "OpenArgs";
+    static constexpr auto fields = std::tuple{field("url", &R::url)};
+};
+
+template <>
+struct RecordInfo<commands::WindowArgs> {
+    using R = commands::WindowArgs;
+    static constexpr std::string_view name = "WindowArgs";
+    static constexpr auto fields = std::tuple{field("mode", &R::mode)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -36,9 +71,9 @@ constexpr std::chrono::seconds quit_wait{10};
 using Browser = settings::FirstProfile;
 
 // A settings failure answers its own message alone.
-Browser first_profile(App& app, const CommandMessage& message)
+Browser first_profile(const Call& call)
 {
-    auto state = app::store_state(app, message);
+    auto state = app::store_state(call.app, call.message);
     return own_message_only([&] { return settings::read_first_profile(state->app_data); });
 }
 
@@ -50,17 +85,12 @@ chrome::BrowserStatus browser_status(const Browser& browser)
     return status;
 }
 
-std::string answer_status(App& app, const CommandMessage& message)
-{
-    return to_json_compact(browser_status(first_profile(app, message)));
-}
+chrome::BrowserStatus chrome_status(const Call& call, const NoArgs&) { return browser_status(first_profile(call)); }
 
-std::string chrome_status(App& app, const CommandMessage& message) { return answer_status(app, message); }
-
-std::string chrome_open(App& app, const CommandMessage& message)
+chrome::BrowserStatus chrome_open(const Call& call, const OpenArgs& args)
 {
-    auto url = app::optional_string_arg(message, "url");
-    Browser browser = first_profile(app, message);
+    Browser browser = first_profile(call);
+    const std::optional<std::string>& url = args.url;
     chrome::launch_browser(browser.launch);
     if (url && (url->starts_with("https://") || url->starts_with("http://"))) {
         try {
@@ -69,16 +99,14 @@ std::string chrome_open(App& app, const CommandMessage& message)
             // The browser runs and shows what it could; the status says the rest.
         }
     }
-    return to_json_compact(browser_status(browser));
+    return browser_status(browser);
 }
 
-std::string chrome_window(App& app, const CommandMessage& message)
+chrome::BrowserStatus chrome_window(const Call& call, const WindowArgs& args)
 {
-    auto mode = app::record_arg(
-        message, "mode", [](const Json& value) { return from_json_value<settings::BrowserWindowMode>(value); });
-    Browser browser = first_profile(app, message);
-    chrome::set_browser_window_state(browser.launch, mode);
-    return to_json_compact(browser_status(browser));
+    Browser browser = first_profile(call);
+    chrome::set_browser_window_state(browser.launch, args.mode);
+    return browser_status(browser);
 }
 
 std::string text_or_empty(chrome::CdpSession& tab, std::string_view expression)
@@ -90,9 +118,9 @@ std::string text_or_empty(chrome::CdpSession& tab, std::string_view expression)
     }
 }
 
-std::string chrome_peek(App& app, const CommandMessage& message)
+chrome::TabPeek chrome_peek(const Call& call, const NoArgs&)
 {
-    Browser browser = first_profile(app, message);
+    Browser browser = first_profile(call);
     auto tab = chrome::connect_browser_tab(browser.launch, std::nullopt);
     chrome::TabPeek peek;
     peek.url = text_or_empty(tab, "location.href");
@@ -103,15 +131,15 @@ std::string chrome_peek(App& app, const CommandMessage& message)
     } catch (const Error&) {
         // The peek goes without its picture.
     }
-    return to_json_compact(peek);
+    return peek;
 }
 
 // Asks the program's browser to close through its browser-wide session, and
 // waits a bounded while for it to go, so the status answered does not still
 // show it running (the research screen would keep offering Close).
-std::string chrome_quit(App& app, const CommandMessage& message)
+chrome::BrowserStatus chrome_quit(const Call& call, const NoArgs&)
 {
-    Browser browser = first_profile(app, message);
+    Browser browser = first_profile(call);
     if (chrome::browser_running(browser.launch)) {
         try {
             chrome::browser_session(browser.launch).send("Browser.close");
@@ -122,18 +150,18 @@ std::string chrome_quit(App& app, const CommandMessage& message)
         while (std::chrono::steady_clock::now() < deadline && chrome::browser_running(browser.launch))
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    return to_json_compact(browser_status(browser));
+    return browser_status(browser);
 }
 
 } // namespace
 
 void register_chrome_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("chrome_status", Kind::task, chrome_status);
-    dispatcher.add("chrome_open", Kind::task, chrome_open);
-    dispatcher.add("chrome_window", Kind::task, chrome_window);
-    dispatcher.add("chrome_peek", Kind::task, chrome_peek);
-    dispatcher.add("chrome_quit", Kind::task, chrome_quit);
+    add_command(dispatcher, "chrome_status", Kind::task, chrome_status);
+    add_command(dispatcher, "chrome_open", Kind::task, chrome_open);
+    add_command(dispatcher, "chrome_window", Kind::task, chrome_window);
+    add_command(dispatcher, "chrome_peek", Kind::task, chrome_peek);
+    add_command(dispatcher, "chrome_quit", Kind::task, chrome_quit);
 }
 
 } // namespace folvyn::commands

@@ -1,4 +1,3 @@
-#include "app/args.hpp"
 #include "app/events.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
@@ -9,8 +8,7 @@
 #include "commands/groups.hpp"
 #include "commands/long_args.hpp"
 #include "commands/long_command.hpp"
-#include "json/json_text.hpp"
-#include "json/record_text_writer.hpp"
+#include "commands/typed_command.hpp"
 #include "covercmd/geometry.hpp"
 #include "publishing/bundle.hpp"
 #include "publishing/handoff.hpp"
@@ -18,8 +16,45 @@
 #include "store/books.hpp"
 
 #include <filesystem>
+#include <string>
+#include <tuple>
 
 namespace fs = std::filesystem;
+
+namespace folvyn::commands {
+
+namespace {
+
+struct HandoffArgs {
+    std::string id;
+    bool authorized = false;
+};
+
+struct TargetArgs {
+    std::string target;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::HandoffArgs> {
+    using R = commands::HandoffArgs;
+    static constexpr std::string_view name = "HandoffArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("authorized", &R::authorized)};
+};
+
+template <>
+struct RecordInfo<commands::TargetArgs> {
+    using R = commands::TargetArgs;
+    static constexpr std::string_view name = "TargetArgs";
+    static constexpr auto fields = std::tuple{field("target", &R::target)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -36,15 +71,14 @@ publishing::BundleResult prepare_kdp_bundle(const LongRun& run, const BookZipArg
     return result;
 }
 
-std::string start_kdp_publishing(App& app, const CommandMessage& message)
+void start_kdp_publishing(const StoreCall& call, const HandoffArgs& args)
 {
-    auto state = app::store_state(app, message);
     publishing::HandoffRequest request;
-    request.projects = state->projects;
-    request.app_data = state->app_data;
-    request.id = app::string_arg(message, "id");
-    request.authorized = app::bool_arg(message, "authorized");
-    if (std::shared_ptr<app::Window> window = message.window) {
+    request.projects = call.store->projects;
+    request.app_data = call.store->app_data;
+    request.id = args.id;
+    request.authorized = args.authorized;
+    if (std::shared_ptr<app::Window> window = call.message.window) {
         request.progress = [window](std::uint32_t done, std::uint32_t total, std::string_view label) {
             try {
                 app::emit(*window, app::events::export_progress,
@@ -55,34 +89,24 @@ std::string start_kdp_publishing(App& app, const CommandMessage& message)
         };
     }
     publishing::start_publishing_handoff(request);
-    return "null";
 }
 
 // The AI disclosure the hand-off will give the store for this book, so the
 // user sees it before publishing.
-std::string kdp_ai_disclosure(App& app, const CommandMessage& message)
+publishing::AiDisclosure kdp_ai_disclosure(const StoreCall& call, const BookArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const model::Project project = store::load_book(state->projects, app::string_arg(message, "id"));
-    return to_json_compact(publishing::derive_ai_disclosure(
-        project, publishing::logged_ai_uses(state->app_data, project.id)));
+    const model::Project project = store::load_book(call.store->projects, args.id);
+    return publishing::derive_ai_disclosure(project, publishing::logged_ai_uses(call.store->app_data, project.id));
 }
 
-std::string save_vellora_helper(App& app, const CommandMessage& message)
+std::string save_vellora_helper(const StoreCall& call, const TargetArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string answer;
-    append_json_string(
-        answer, publishing::save_browser_helper(app::string_arg(message, "target"), state->app_data).string());
-    return answer;
+    return publishing::save_browser_helper(args.target, call.store->app_data).string();
 }
 
-std::string prepare_vellora_helper_folder(App& app, const CommandMessage& message)
+std::string prepare_vellora_helper_folder(const StoreCall& call, const NoArgs&)
 {
-    auto state = app::store_state(app, message);
-    std::string answer;
-    append_json_string(answer, to_valid_utf8(publishing::prepare_browser_helper_folder(state->app_data).string()));
-    return answer;
+    return to_valid_utf8(publishing::prepare_browser_helper_folder(call.store->app_data).string());
 }
 
 } // namespace
@@ -90,10 +114,10 @@ std::string prepare_vellora_helper_folder(App& app, const CommandMessage& messag
 void register_publishing_commands(Dispatcher& dispatcher)
 {
     add_long_command(dispatcher, "prepare_kdp_bundle", prepare_kdp_bundle);
-    dispatcher.add("start_kdp_publishing", Kind::task, start_kdp_publishing);
-    dispatcher.add("kdp_ai_disclosure", Kind::task, kdp_ai_disclosure);
-    dispatcher.add("save_vellora_helper", Kind::task, save_vellora_helper);
-    dispatcher.add("prepare_vellora_helper_folder", Kind::task, prepare_vellora_helper_folder);
+    add_command(dispatcher, "start_kdp_publishing", Kind::task, start_kdp_publishing);
+    add_command(dispatcher, "kdp_ai_disclosure", Kind::task, kdp_ai_disclosure);
+    add_command(dispatcher, "save_vellora_helper", Kind::task, save_vellora_helper);
+    add_command(dispatcher, "prepare_vellora_helper_folder", Kind::task, prepare_vellora_helper_folder);
 }
 
 } // namespace folvyn::commands

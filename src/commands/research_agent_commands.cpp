@@ -1,12 +1,11 @@
-#include "app/args.hpp"
 #include "app/events.hpp"
 #include "app/state.hpp"
-#include "assistant_turn/turn.hpp"
+#include "agentloop/fields.hpp"
 #include "base/error.hpp"
 #include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "json/record_text_writer.hpp"
+#include "commands/typed_command.hpp"
 #include "research/fields.hpp"
 #include "research_agent/agent.hpp"
 #include "research_tools/catalogue.hpp"
@@ -15,43 +14,75 @@
 #include "settings/first_profile.hpp"
 #include "settings/settings.hpp"
 
+#include <string>
+#include <tuple>
+
 namespace folvyn::commands {
 
 namespace {
 
-std::string suggest_book_ideas(App& app, const CommandMessage& message)
+struct NicheArgs {
+    std::string niche;
+};
+
+struct AgentToolArgs {
+    std::string name;
+    AnyJson args; // the tool's arguments as sent
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::NicheArgs> {
+    using R = commands::NicheArgs;
+    static constexpr std::string_view name = "NicheArgs";
+    static constexpr auto fields = std::tuple{field("niche", &R::niche)};
+};
+
+template <>
+struct RecordInfo<commands::AgentToolArgs> {
+    using R = commands::AgentToolArgs;
+    static constexpr std::string_view name = "AgentToolArgs";
+    static constexpr auto fields = std::tuple{field("name", &R::name), field("args", &R::args)};
+};
+
+} // namespace folvyn
+
+namespace folvyn::commands {
+
+namespace {
+
+research::IdeaReport suggest_book_ideas(const StoreCall& call, const NicheArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string niche = app::string_arg(message, "niche");
+    App& app = call.app;
     // Every window shows the run's progress, not only the one that started it.
-    const research::IdeaReport report = research_agent::suggest_book_ideas(
-        *state, niche, [&app](const research::Step& step) { app::emit(app, app::events::agent_step, step); });
-    return to_json_compact(report);
+    return research_agent::suggest_book_ideas(*call.store, args.niche,
+        [&app](const research::Step& step) { app::emit(app, app::events::agent_step, step); });
 }
 
-std::string agent_tools(App&, const CommandMessage&)
+std::vector<agentloop::ToolDescriptor> agent_tools(const Call&, const NoArgs&)
 {
-    return assistant_turn::tool_descriptors_to_value(research_tools::research_tool_definitions());
+    return research_tools::research_tool_definitions();
 }
 
-std::string run_agent_tool(App& app, const CommandMessage& message)
+Json run_agent_tool(const StoreCall& call, const AgentToolArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string name = app::string_arg(message, "name");
-    Json args = app::value_arg(message, "args");
     const settings::FirstProfile saved =
-        own_message_only([&] { return settings::read_first_profile(state->app_data); });
-    return json_compact(
-        research_tools::run_research_tool(saved.launch, saved.settings.amazon_domain, name, std::move(args)));
+        own_message_only([&] { return settings::read_first_profile(call.store->app_data); });
+    return research_tools::run_research_tool(saved.launch, saved.settings.amazon_domain, args.name, args.args.value);
 }
 
 } // namespace
 
 void register_research_agent_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("suggest_book_ideas", Kind::task, suggest_book_ideas);
-    dispatcher.add("agent_tools", Kind::synchronous, agent_tools);
-    dispatcher.add("run_agent_tool", Kind::task, run_agent_tool);
+    add_command(dispatcher, "suggest_book_ideas", Kind::task, suggest_book_ideas);
+    add_command(dispatcher, "agent_tools", Kind::synchronous, agent_tools);
+    add_command(dispatcher, "run_agent_tool", Kind::task, run_agent_tool);
 }
 
 } // namespace folvyn::commands

@@ -1,16 +1,87 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/own_message.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
-#include "json/record_text_writer.hpp"
-#include "json/record_value_reader.hpp"
+#include "commands/typed_command.hpp"
 #include "platform/timestamps.hpp"
 #include "research/brief.hpp"
 #include "research/fields.hpp"
 #include "research/stop.hpp"
 #include "research/store.hpp"
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct SearchReportArgs {
+    research::SearchReport report;
+};
+
+struct ResearchBriefArgs {
+    research::SearchReport report;
+    std::vector<research::ProductReport> details;
+};
+
+struct IdeaBriefArgs {
+    research::IdeaReport report;
+    std::string query;
+};
+
+struct AsinArgs {
+    std::string asin;
+};
+
+struct ResearchIdArgs {
+    std::string id;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::SearchReportArgs> {
+    using R = commands::SearchReportArgs;
+    static constexpr std::string_view name = "SearchReportArgs";
+    static constexpr auto fields = std::tuple{field("report", &R::report)};
+};
+
+template <>
+struct RecordInfo<commands::ResearchBriefArgs> {
+    using R = commands::ResearchBriefArgs;
+    static constexpr std::string_view name = "ResearchBriefArgs";
+    static constexpr auto fields = std::tuple{field("report", &R::report), field("details", &R::details)};
+};
+
+template <>
+struct RecordInfo<commands::IdeaBriefArgs> {
+    using R = commands::IdeaBriefArgs;
+    static constexpr std::string_view name = "IdeaBriefArgs";
+    static constexpr auto fields = std::tuple{field("report", &R::report), field("query", &R::query)};
+};
+
+template <>
+struct RecordInfo<commands::AsinArgs> {
+    using R = commands::AsinArgs;
+    static constexpr std::string_view name = "AsinArgs";
+    static constexpr auto fields = std::tuple{field("asin", &R::asin)};
+};
+
+template <>
+struct RecordInfo<commands::ResearchIdArgs> {
+    using R = commands::ResearchIdArgs;
+    static constexpr std::string_view name = "ResearchIdArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -20,78 +91,54 @@ namespace {
 // (own_message_only): each names what went wrong and where, and the readers'
 // details behind "is corrupt" stay out of the window.
 
-research::SearchReport search_report_arg(const CommandMessage& message)
+void stop_research(const StoreCall& call, const NoArgs&) { research::RunStop(*call.store).request(); }
+
+std::string research_brief(const Call&, const ResearchBriefArgs& args)
 {
-    return app::record_arg(
-        message, "report", [](const Json& value) { return from_json_value<research::SearchReport>(value); });
+    return research::research_brief_text(args.report, args.details);
 }
 
-std::string stop_research(App& app, const CommandMessage& message)
+std::string idea_brief(const Call&, const IdeaBriefArgs& args)
 {
-    research::RunStop(*app::store_state(app, message)).request();
-    return "null";
+    return research::idea_brief_text(args.report, args.query);
 }
 
-std::string research_brief(App&, const CommandMessage& message)
+std::string reference_folder(const StoreCall& call, const AsinArgs& args)
 {
-    const research::SearchReport report = search_report_arg(message);
-    const auto details = app::record_arg(message, "details",
-        [](const Json& value) { return from_json_value<std::vector<research::ProductReport>>(value); });
-    return to_json_compact(research::research_brief_text(report, details));
+    return own_message_only([&] { return research::reference_dir_for_asin(call.store->app_data, args.asin).string(); });
 }
 
-std::string idea_brief(App&, const CommandMessage& message)
+std::vector<research::ResearchItem> save_research(const StoreCall& call, const SearchReportArgs& args)
 {
-    const auto report = app::record_arg(
-        message, "report", [](const Json& value) { return from_json_value<research::IdeaReport>(value); });
-    const std::string query = app::string_arg(message, "query");
-    return to_json_compact(research::idea_brief_text(report, query));
-}
-
-std::string reference_folder(App& app, const CommandMessage& message)
-{
-    const auto state = app::store_state(app, message);
-    const std::string asin = app::string_arg(message, "asin");
-    return own_message_only(
-        [&] { return to_json_compact(research::reference_dir_for_asin(state->app_data, asin).string()); });
-}
-
-std::string save_research(App& app, const CommandMessage& message)
-{
-    const auto state = app::store_state(app, message);
-    research::SearchReport report = search_report_arg(message);
+    research::SearchReport report = args.report;
     return own_message_only([&] {
         if (report.blocked)
             throw Error("nothing to save: Amazon blocked that search");
         if (report.fetched_at.empty())
             report.fetched_at = platform::now_timestamp();
         const std::string id = research::search_record_id(report);
-        research::write_research_record(state->app_data, id, report);
-        return to_json_compact(research::research_list_rows(state->app_data));
+        research::write_research_record(call.store->app_data, id, report);
+        return research::research_list_rows(call.store->app_data);
     });
 }
 
-std::string list_research(App& app, const CommandMessage& message)
+std::vector<research::ResearchItem> list_research(const StoreCall& call, const NoArgs&)
 {
-    const auto state = app::store_state(app, message);
-    return own_message_only([&] { return to_json_compact(research::research_list_rows(state->app_data)); });
+    return own_message_only([&] { return research::research_list_rows(call.store->app_data); });
 }
 
-std::string load_research(App& app, const CommandMessage& message)
+// The record's text is written by its own codec; the interface's type of it is declared by hand.
+JsonText<"Research"> load_research(const StoreCall& call, const ResearchIdArgs& args)
 {
-    const auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
-    return own_message_only(
-        [&] { return research::research_text(research::load_research_record(state->app_data, id)); });
+    return {own_message_only(
+        [&] { return research::research_text(research::load_research_record(call.store->app_data, args.id)); })};
 }
 
-std::string delete_research(App& app, const CommandMessage& message)
+std::vector<research::ResearchItem> delete_research(const StoreCall& call, const ResearchIdArgs& args)
 {
-    const auto state = app::store_state(app, message);
-    const std::string id = app::string_arg(message, "id");
     return own_message_only([&] {
-        research::delete_research_record(state->app_data, id);
-        return to_json_compact(research::research_list_rows(state->app_data));
+        research::delete_research_record(call.store->app_data, args.id);
+        return research::research_list_rows(call.store->app_data);
     });
 }
 
@@ -99,14 +146,14 @@ std::string delete_research(App& app, const CommandMessage& message)
 
 void register_research_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("stop_research", Kind::synchronous, stop_research);
-    dispatcher.add("research_brief", Kind::synchronous, research_brief);
-    dispatcher.add("idea_brief", Kind::synchronous, idea_brief);
-    dispatcher.add("reference_folder", Kind::synchronous, reference_folder);
-    dispatcher.add("save_research", Kind::synchronous, save_research);
-    dispatcher.add("list_research", Kind::synchronous, list_research);
-    dispatcher.add("load_research", Kind::synchronous, load_research);
-    dispatcher.add("delete_research", Kind::synchronous, delete_research);
+    add_command(dispatcher, "stop_research", Kind::synchronous, stop_research);
+    add_command(dispatcher, "research_brief", Kind::synchronous, research_brief);
+    add_command(dispatcher, "idea_brief", Kind::synchronous, idea_brief);
+    add_command(dispatcher, "reference_folder", Kind::synchronous, reference_folder);
+    add_command(dispatcher, "save_research", Kind::synchronous, save_research);
+    add_command(dispatcher, "list_research", Kind::synchronous, list_research);
+    add_command(dispatcher, "load_research", Kind::synchronous, load_research);
+    add_command(dispatcher, "delete_research", Kind::synchronous, delete_research);
 }
 
 } // namespace folvyn::commands

@@ -1,15 +1,69 @@
-#include "app/args.hpp"
 #include "app/state.hpp"
 #include "base/error.hpp"
 #include "base/unicode.hpp"
-#include "json/json_text.hpp"
 #include "bookzip/picked.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
 #include "publishing/share_files.hpp"
 #include "shell_core/clipboard.hpp"
 
 #include <filesystem>
+#include <optional>
+#include <string>
+#include <tuple>
+
+namespace folvyn::commands {
+
+namespace {
+
+struct SaveTextArgs {
+    std::string target;
+    std::string text;
+};
+
+struct ClipboardFileArgs {
+    std::string name;
+    std::string text;
+    std::optional<bool> include_references; // false when absent
+};
+
+struct ShareTextArgs {
+    std::string text;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::SaveTextArgs> {
+    using R = commands::SaveTextArgs;
+    static constexpr std::string_view name = "SaveTextArgs";
+    static constexpr auto fields = std::tuple{field("target", &R::target), field("text", &R::text)};
+};
+
+template <>
+struct RecordInfo<commands::ClipboardFileArgs> {
+    using R = commands::ClipboardFileArgs;
+    static constexpr std::string_view name = "ClipboardFileArgs";
+    static constexpr auto fields = std::tuple{
+        field("name", &R::name),
+        field("text", &R::text),
+        field("includeReferences", &R::include_references),
+    };
+};
+
+template <>
+struct RecordInfo<commands::ShareTextArgs> {
+    using R = commands::ShareTextArgs;
+    static constexpr std::string_view name = "ShareTextArgs";
+    static constexpr auto fields = std::tuple{field("text", &R::text)};
+};
+
+} // namespace folvyn
 
 namespace folvyn::commands {
 
@@ -17,50 +71,40 @@ namespace {
 
 // Writes a text the interface made (a skill, its reference files) to the
 // location chosen in the save dialog and answers that location as a path.
-std::string save_text_file(App& app, const CommandMessage& message)
+std::string save_text_file(const StoreCall& call, const SaveTextArgs& args)
 {
-    auto state = app::store_state(app, message);
-    std::string target = app::string_arg(message, "target");
-    std::string text = app::string_arg(message, "text");
-    bookzip::check_save_location(target, state->app_data);
-    std::string out;
-    append_json_string(out, bookzip::save_file_to_location(target, text));
-    return out;
+    bookzip::check_save_location(args.target, call.store->app_data);
+    return bookzip::save_file_to_location(args.target, args.text);
 }
 
 // Puts a skill, and on request its reference files, on the clipboard as a
 // file list, so that it can be pasted into a chat app as attachments.
-std::string copy_file_to_clipboard(App& app, const CommandMessage& message)
+void copy_file_to_clipboard(const StoreCall& call, const ClipboardFileArgs& args)
 {
-    auto state = app::store_state(app, message);
-    const std::string name = app::string_arg(message, "name");
-    const std::string text = app::string_arg(message, "text");
-    const bool include_references = app::optional_bool_arg(message, "includeReferences").value_or(false);
-    auto clipboard = app.try_state<shell_core::Clipboard>();
+    auto clipboard = call.app.try_state<shell_core::Clipboard>();
     if (!clipboard)
         throw Error("the clipboard is not available");
-    clipboard->set_files(
-        publishing::write_skill_files(publishing::share_folder_parent(state->app_data), name, text, include_references));
-    return "null";
+    clipboard->set_files(publishing::write_skill_files(publishing::share_folder_parent(call.store->app_data), args.name,
+        args.text, args.include_references.value_or(false)));
 }
 
 // The desktop edition shares texts through the clipboard and saved files;
 // these two answer so, without opening or sending anything.
-void check_something_to_share(const CommandMessage& message)
+void check_something_to_share(const ShareTextArgs& args)
 {
-    if (trim_white_space(app::string_arg(message, "text")).empty())
+    if (trim_white_space(args.text).empty())
         throw Error("there was nothing to share");
 }
 
-std::string share_text_with_gemini(App&, const CommandMessage& message)
+std::string share_text_with_gemini(const Call&, const ShareTextArgs& args)
 {
-    check_something_to_share(message);
-    return R"("none")";
+    check_something_to_share(args);
+    return "none";
 }
 
-std::string share_skill_with_chatgpt(App&, const CommandMessage& message)
+std::string share_skill_with_chatgpt(const Call&, const ShareTextArgs& args)
 {
-    check_something_to_share(message);
+    check_something_to_share(args);
     throw Error("sharing the skill with a chat app is available on Android");
 }
 
@@ -68,10 +112,10 @@ std::string share_skill_with_chatgpt(App&, const CommandMessage& message)
 
 void register_sharing_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("save_text_file", Kind::task, save_text_file);
-    dispatcher.add("copy_file_to_clipboard", Kind::task, copy_file_to_clipboard);
-    dispatcher.add("share_text_with_gemini", Kind::task, share_text_with_gemini);
-    dispatcher.add("share_skill_with_chatgpt", Kind::task, share_skill_with_chatgpt);
+    add_command(dispatcher, "save_text_file", Kind::task, save_text_file);
+    add_command(dispatcher, "copy_file_to_clipboard", Kind::task, copy_file_to_clipboard);
+    add_command(dispatcher, "share_text_with_gemini", Kind::task, share_text_with_gemini);
+    add_command(dispatcher, "share_skill_with_chatgpt", Kind::task, share_skill_with_chatgpt);
 }
 
 } // namespace folvyn::commands

@@ -1,12 +1,20 @@
 // Written from the back end's command registrations by the `bridge_types_ts` build
 // target (src/bridge_types/bridge_types.cpp); do not edit by hand.
 import type {
+  AgentMessage,
+  AgentSession,
+  AgentSessionSummary,
+  AiDisclosure,
   AiLogEntry,
   AiProvider,
   AiTotals,
   Author,
   BackupStatus,
+  BrowserStatus,
+  BrowserWindowMode,
   BundleResult,
+  ChatAnswer,
+  ChatProfile,
   CindralProvider,
   ComposedPrompt,
   CostEstimate,
@@ -21,24 +29,56 @@ import type {
   ExportStatus,
   FontFile,
   GeometryReport,
+  IdeaReport,
   IdeaSpec,
+  LearnedRow,
   PageAssetEntry,
   PageKind,
   PageVersionRow,
   PlatformInfo,
   Prices,
+  ProductReport,
   Project,
   ProjectPage,
+  Research,
+  ResearchItem,
+  ResearchScope,
+  ResearchSort,
+  SearchReport,
   SettingsPatch,
   SettingsView,
   Style,
+  TabPeek,
   TextRole,
   TextSlot,
   TextStyle,
+  ToolEffect,
   WebFontEntry,
 } from './records';
 
 export type JsonValue = string | number | boolean | null | JsonValue[] | { [key: string]: JsonValue };
+
+export type ToolInfo = {
+  name: string;
+  description: string;
+  parameters: JsonObject;
+  usesBrowser: boolean;
+  effect: ToolEffect;
+};
+
+export type JsonObject = { [key: string]: JsonValue };
+
+export type Powers = {
+  look: boolean;
+  draw: boolean;
+  browse: boolean;
+};
+
+export type AgentChatReply = {
+  message: AgentMessage;
+  project: Project;
+  contextWindow: number;
+};
 
 export type CindralStatus = {
   ok: boolean;
@@ -49,6 +89,13 @@ export type CindralStatus = {
 export type ProjectWithWarnings = {
   project: Project;
   warnings: string[];
+};
+
+export type ReferenceImage = {
+  path: string;
+  bytes: number;
+  source: string;
+  kind: string;
 };
 
 export type MonoSummary = {
@@ -68,12 +115,33 @@ export type TopicIdea = {
 /** The commands registered with their types: each one's arguments and reply. */
 export interface GeneratedCommandTable {
   add_pages: { args: { id: string; paths: string[]; }; reply: [Project, string[]] };
+  agent_tools: { args: Record<string, never>; reply: ToolInfo[] };
   ai_log: { args: { limit: number; }; reply: AiLogEntry[] };
   ai_totals: { args: { bookId: string; }; reply: AiTotals };
+  amazon_product: { args: { asin: string; }; reply: ProductReport };
+  amazon_search: { args: { query: string; scope: ResearchScope; sort?: ResearchSort | null; pages?: number | null; }; reply: SearchReport };
+  amazon_suggest: { args: { prefix: string; scope: ResearchScope; }; reply: string[] };
   backup_now: { args: Record<string, never>; reply: BackupStatus };
   backup_status: { args: Record<string, never>; reply: BackupStatus };
+  book_agent_chat: { args: { id: string; sessionId: string; message: string; powers: Powers; turnId?: string | null; }; reply: AgentChatReply };
+  book_agent_confirm: { args: { questionId: string; allow: boolean; }; reply: null };
+  book_agent_delete_session: { args: { id: string; sessionId: string; }; reply: AgentSessionSummary[] };
+  book_agent_history: { args: { id: string; sessionId: string; }; reply: AgentSession };
+  book_agent_new_session: { args: { id: string; }; reply: AgentSession };
+  book_agent_rename_session: { args: { id: string; sessionId: string; title: string; }; reply: AgentSessionSummary[] };
+  book_agent_sessions: { args: { id: string; }; reply: AgentSessionSummary[] };
+  book_agent_tools: { args: { powers: Powers; }; reply: ToolInfo[] };
+  book_agent_undo: { args: { id: string; sessionId: string; messageId: string; }; reply: Project };
   book_prompt: { args: { spec: IdeaSpec; }; reply: string };
+  chat_ask: { args: { prompt: string; wantImage: boolean; }; reply: ChatAnswer };
+  chat_profiles: { args: Record<string, never>; reply: ChatProfile[] };
+  chat_sign_in: { args: { index: number; }; reply: null };
   choose_page_candidate: { args: { id: string; pageId: string; file: string; }; reply: Project };
+  chrome_open: { args: { url?: string | null; }; reply: BrowserStatus };
+  chrome_peek: { args: Record<string, never>; reply: TabPeek };
+  chrome_quit: { args: Record<string, never>; reply: BrowserStatus };
+  chrome_status: { args: Record<string, never>; reply: BrowserStatus };
+  chrome_window: { args: { mode: BrowserWindowMode; }; reply: BrowserStatus };
   cindral_status: { args: Record<string, never>; reply: CindralStatus };
   clear_ai_log: { args: Record<string, never>; reply: null };
   clear_monochrome: { args: { id: string; }; reply: Project };
@@ -82,6 +150,7 @@ export interface GeneratedCommandTable {
   compose_prompt: { args: { id: string; pageId: string; }; reply: ComposedPrompt };
   copy_book_grayscale: { args: { id: string; }; reply: Project };
   copy_cover_image: { args: { id: string; slot: CoverSide; }; reply: null };
+  copy_file_to_clipboard: { args: { name: string; text: string; includeReferences?: boolean | null; }; reply: null };
   copy_page_image: { args: { id: string; pageId: string; original: boolean; }; reply: null };
   cover_fonts: { args: Record<string, never>; reply: CoverFont[] };
   cover_info: { args: { id: string; }; reply: CoverInfo };
@@ -95,6 +164,7 @@ export interface GeneratedCommandTable {
   delete_author: { args: { id: string; }; reply: null };
   delete_cover_version: { args: { id: string; file: string; }; reply: Project };
   delete_project: { args: { id: string; }; reply: null };
+  delete_research: { args: { id: string; }; reply: ResearchItem[] };
   delete_style: { args: { id: string; }; reply: Style[] };
   describe_page: { args: { id: string; pageId: string; }; reply: Project };
   duplicate_page: { args: { id: string; pageId: string; }; reply: Project };
@@ -109,23 +179,31 @@ export interface GeneratedCommandTable {
   export_ebook_pdf: { args: { id: string; outPath?: string | null; }; reply: ExportResult };
   export_interior: { args: { id: string; outPath?: string | null; skipUndrawn?: boolean | null; }; reply: ExportResult };
   export_status: { args: { id: string; }; reply: ExportStatus[] };
+  fetch_references: { args: { asin: string; urls: string[]; }; reply: ReferenceImage[] };
   fix_kdp_categories: { args: { id: string; }; reply: Project };
+  forget_selectors: { args: { host: string; }; reply: LearnedRow[] };
   generate_book_plan: { args: { spec: IdeaSpec; styleId?: string | null; }; reply: ProjectWithWarnings };
   generate_cover_image: { args: { id: string; slot: CoverSide; }; reply: Project };
   generate_page_image: { args: { id: string; pageId: string; cindralProvider?: CindralProvider | null; }; reply: Project };
   generate_page_via_chat: { args: { id: string; pageId: string; }; reply: Project };
   geometry: { args: { id: string; }; reply: GeometryReport };
+  idea_brief: { args: { report: IdeaReport; query: string; }; reply: string };
+  idea_references: { args: { report: IdeaReport; }; reply: ReferenceImage[] };
   import_book_zip: { args: { path: string; }; reply: Project };
   import_pasted_reference: { args: { data: string; mime: string; }; reply: string };
   import_references: { args: { paths: string[]; }; reply: string[] };
   import_zip: { args: { path: string; }; reply: Project[] };
   insert_page: { args: { id: string; kind: PageKind; beforePageId?: string | null; copyrightText: string; }; reply: Project };
+  kdp_ai_disclosure: { args: { id: string; }; reply: AiDisclosure };
+  learned_selectors: { args: Record<string, never>; reply: LearnedRow[] };
   list_authors: { args: Record<string, never>; reply: Author[] };
   list_models: { args: { provider: AiProvider; }; reply: string[] };
   list_projects: { args: { page: number; pageSize: number; }; reply: ProjectPage };
+  list_research: { args: Record<string, never>; reply: ResearchItem[] };
   list_styles: { args: Record<string, never>; reply: Style[] };
   load_prices: { args: Record<string, never>; reply: Prices };
   load_project: { args: { id: string; }; reply: Project };
+  load_research: { args: { id: string; }; reply: Research };
   load_settings: { args: Record<string, never>; reply: SettingsView };
   local_fonts: { args: Record<string, never>; reply: FontFile[] };
   mono_preview: { args: { id: string; pageId: string; size: number; }; reply: [string, MonoSummary] };
@@ -142,10 +220,12 @@ export interface GeneratedCommandTable {
   plan_book_via_chat: { args: { spec: IdeaSpec; styleId?: string | null; }; reply: ProjectWithWarnings };
   platform_info: { args: Record<string, never>; reply: PlatformInfo };
   prepare_kdp_bundle: { args: { id: string; path: string; }; reply: BundleResult };
+  prepare_vellora_helper_folder: { args: Record<string, never>; reply: string };
   preview_font: { args: { id: string; family: string; weight: number; save?: boolean | null; }; reply: FontFile };
   process_monochrome_page: { args: { id: string; pageId: string; }; reply: [Project, MonoSummary] };
   project_folder: { args: { id: string; }; reply: string };
   read_picked_text: { args: { path: string; }; reply: string };
+  reference_folder: { args: { asin: string; }; reply: string };
   refine_page_image: { args: { id: string; pageId: string; instruction: string; contextPages?: string[] | null; }; reply: Project };
   refresh_page_art: { args: { id: string; pageId: string; }; reply: Project };
   remove_page: { args: { id: string; pageId: string; }; reply: Project };
@@ -153,19 +233,30 @@ export interface GeneratedCommandTable {
   reorder_pages: { args: { id: string; order: string[]; }; reply: Project };
   replace_blank_after: { args: { id: string; pageId: string; }; reply: Project };
   replace_page_art: { args: { id: string; pageId: string; path: string; }; reply: Project };
+  research_brief: { args: { report: SearchReport; details: ProductReport[]; }; reply: string };
   restore_backups: { args: { files: string[]; }; reply: [Project[], string[]] };
   restore_builtin_styles: { args: Record<string, never>; reply: Style[] };
   restore_cover_version: { args: { id: string; slot: CoverSide; file: string; }; reply: Project };
   restore_document: { args: { id: string; document: Project; }; reply: Project };
   restore_page: { args: { id: string; pageId: string; }; reply: Project };
   restore_page_version: { args: { id: string; pageId: string; file: string; }; reply: Project };
+  run_agent_tool: { args: { name: string; args: JsonValue; }; reply: JsonValue };
   save_prices: { args: { prices: Prices; }; reply: Prices };
   save_project: { args: { project: Project; }; reply: Project };
+  save_research: { args: { report: SearchReport; }; reply: ResearchItem[] };
   save_settings: { args: { patch: SettingsPatch; }; reply: SettingsView };
+  save_text_file: { args: { target: string; text: string; }; reply: string };
+  save_vellora_helper: { args: { target: string; }; reply: string };
   search_fonts: { args: { id: string; query: string; }; reply: WebFontEntry[] };
   set_backup_folder: { args: { folder: string; name?: string | null; }; reply: BackupStatus };
   set_cover_image: { args: { id: string; slot: CoverSide; path?: string | null; }; reply: Project };
+  share_skill_with_chatgpt: { args: { text: string; }; reply: string };
+  share_text_with_gemini: { args: { text: string; }; reply: string };
+  start_kdp_publishing: { args: { id: string; authorized: boolean; }; reply: null };
+  stop_book_agent: { args: { turnId?: string | null; }; reply: null };
   stop_cover_generation: { args: Record<string, never>; reply: null };
+  stop_research: { args: Record<string, never>; reply: null };
+  suggest_book_ideas: { args: { niche: string; }; reply: IdeaReport };
   suggest_topics: { args: { niche: string; count: number; }; reply: TopicIdea[] };
   test_provider_key: { args: { provider: AiProvider; }; reply: string };
   upsert_style: { args: { style: Style; }; reply: Style[] };
