@@ -94,6 +94,8 @@ void give_forms(TypeScriptDeclarations& ts)
             " } | { mode: " + quoted(to_text(model::TextSizeMode::pt)) + "; pt: number }");
     // A bare JSON member of a record holds an object: a tool's parameter schema.
     ts.form<Json>("JsonObject", "{ [key: string]: JsonValue }");
+    // The interface sends each request's arguments as the command's own record.
+    ts.form<jobs::Request>("JobRequest", "{ command: string; args: object }");
     ts.form<jobs::CindralProvider>("CindralProvider",
         quoted(jobs::cindral_provider_text(jobs::CindralProvider::chatgpt)) + " | " +
             quoted(jobs::cindral_provider_text(jobs::CindralProvider::gemini)));

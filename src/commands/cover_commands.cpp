@@ -210,9 +210,11 @@ std::vector<covercmd::CoverVersionRow> cover_versions(const StoreCall& call, con
     return covercmd::cover_versions(call.store->projects, args.id);
 }
 
-std::vector<covercmd::ExportStatus> export_status(const StoreCall& call, const BookArgs& args)
+// The interior PDF's row, then the cover PDF's.
+PairReply<covercmd::ExportStatus, covercmd::ExportStatus> export_status(const StoreCall& call, const BookArgs& args)
 {
-    return covercmd::export_status(call.store->projects, args.id);
+    std::vector<covercmd::ExportStatus> rows = covercmd::export_status(call.store->projects, args.id);
+    return {std::move(rows[0]), std::move(rows[1])};
 }
 
 // Stops the cover drawings running now; the book assistant keeps going.

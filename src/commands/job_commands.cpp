@@ -1,90 +1,119 @@
 #include "app/args.hpp"
 #include "base/error.hpp"
 #include "base/own_message.hpp"
-#include "json/json_object.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
+#include "commands/typed_command.hpp"
+#include "jobs/fields.hpp"
 #include "jobs/jobs.hpp"
 #include "jobs/queue.hpp"
 #include "jobs/records.hpp"
+
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace folvyn::commands {
 
 namespace {
 
-std::shared_ptr<jobs::Jobs> queue_state(const App& app, const CommandMessage& message)
-{
-    return app::take_state<jobs::Jobs>(app, message, "queue");
-}
+struct JobIdArgs {
+    std::string id;
+};
+
+struct EnqueueArgs {
+    std::vector<jobs::Request> requests;
+    bool sequential = false;
+};
+
+// One job with what it answered when it ended (null until then).
+struct JobWithResult {
+    jobs::Job job;
+    AnyJson result;
+};
+
+} // namespace
+
+} // namespace folvyn::commands
+
+namespace folvyn {
+
+template <>
+struct RecordInfo<commands::JobIdArgs> {
+    using R = commands::JobIdArgs;
+    static constexpr std::string_view name = "JobIdArgs";
+    static constexpr auto fields = std::tuple{field("id", &R::id)};
+};
+
+template <>
+struct RecordInfo<commands::EnqueueArgs> {
+    using R = commands::EnqueueArgs;
+    static constexpr std::string_view name = "EnqueueArgs";
+    static constexpr auto fields = std::tuple{field("requests", &R::requests), field("sequential", &R::sequential)};
+};
+
+template <>
+struct RecordInfo<commands::JobWithResult> {
+    using R = commands::JobWithResult;
+    static constexpr std::string_view name = "JobWithResult";
+    static constexpr auto fields = std::tuple{field("job", &R::job), field("result", &R::result)};
+};
+
+} // namespace folvyn
+
+namespace folvyn::commands {
+
+namespace {
 
 // The job commands answer a failure with the error's own message, without
 // its causes (own_message_only).
-std::string jobs_array_text(const std::vector<jobs::Job>& listed)
+std::shared_ptr<jobs::Jobs> queue_state(const Call& call)
 {
-    std::string out;
-    JsonArrayText list(out);
-    for (const jobs::Job& job : listed)
-        list.next().out() += jobs::serialize_job_metadata(job);
-    list.close();
-    return out;
+    return app::take_state<jobs::Jobs>(call.app, call.message, "queue");
 }
 
-std::string get_job(App& app, const CommandMessage& message)
+JobWithResult get_job(const Call& call, const JobIdArgs& args)
 {
-    auto queue = queue_state(app, message);
-    std::string id = app::string_arg(message, "id");
+    auto queue = queue_state(call);
     return own_message_only([&] {
-        jobs::JobRecord record = jobs::fetch_job(*queue, id);
-        Json answer{{"job", jobs::job_metadata_to_value(record.job)}, {"result", record.result.value_or(Json())}};
-        return json_compact(answer);
+        jobs::JobRecord record = jobs::fetch_job(*queue, args.id);
+        return JobWithResult{std::move(record.job), {std::move(record.result).value_or(Json())}};
     });
 }
 
-std::string list_jobs(App& app, const CommandMessage& message)
+std::vector<jobs::Job> list_jobs(const Call& call, const NoArgs&)
 {
-    auto queue = queue_state(app, message);
-    return own_message_only([&] { return jobs_array_text(jobs::list_job_records(*queue)); });
+    auto queue = queue_state(call);
+    return own_message_only([&] { return jobs::list_job_records(*queue); });
 }
 
-std::string enqueue_jobs(App& app, const CommandMessage& message)
+std::vector<jobs::Job> enqueue_jobs(const StoreCall& call, const EnqueueArgs& args)
 {
-    auto queue = queue_state(app, message);
-    auto store = app::store_state(app, message);
-    auto requests = app::record_arg(message, "requests", jobs::job_requests_from_value);
-    bool sequential = app::bool_arg(message, "sequential");
-    return own_message_only(
-        [&] { return jobs_array_text(jobs::enqueue_jobs(*queue, *store, std::move(requests), sequential)); });
+    auto queue = queue_state({call.app, call.message});
+    return own_message_only([&] { return jobs::enqueue_jobs(*queue, *call.store, args.requests, args.sequential); });
 }
 
-std::string cancel_job(App& app, const CommandMessage& message)
+void cancel_job(const Call& call, const JobIdArgs& args)
 {
-    auto queue = queue_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    return own_message_only([&] {
-        jobs::cancel_job(*queue, id);
-        return std::string("null");
-    });
+    auto queue = queue_state(call);
+    own_message_only([&] { jobs::cancel_job(*queue, args.id); });
 }
 
-std::string retry_job(App& app, const CommandMessage& message)
+void retry_job(const Call& call, const JobIdArgs& args)
 {
-    auto queue = queue_state(app, message);
-    std::string id = app::string_arg(message, "id");
-    return own_message_only([&] {
-        jobs::retry_job(*queue, id);
-        return std::string("null");
-    });
+    auto queue = queue_state(call);
+    own_message_only([&] { jobs::retry_job(*queue, args.id); });
 }
 
 } // namespace
 
 void register_job_commands(Dispatcher& dispatcher)
 {
-    dispatcher.add("get_job", Kind::synchronous, get_job);
-    dispatcher.add("list_jobs", Kind::synchronous, list_jobs);
-    dispatcher.add("enqueue_jobs", Kind::synchronous, enqueue_jobs);
-    dispatcher.add("cancel_job", Kind::synchronous, cancel_job);
-    dispatcher.add("retry_job", Kind::synchronous, retry_job);
+    add_command(dispatcher, "get_job", Kind::synchronous, get_job);
+    add_command(dispatcher, "list_jobs", Kind::synchronous, list_jobs);
+    add_command(dispatcher, "enqueue_jobs", Kind::synchronous, enqueue_jobs);
+    add_command(dispatcher, "cancel_job", Kind::synchronous, cancel_job);
+    add_command(dispatcher, "retry_job", Kind::synchronous, retry_job);
 }
 
 } // namespace folvyn::commands

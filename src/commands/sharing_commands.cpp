@@ -32,6 +32,14 @@ struct ShareTextArgs {
     std::string text;
 };
 
+// What sharing a skill takes; on this platform only the text is looked at.
+struct ShareSkillArgs {
+    std::string text;
+    std::optional<std::string> app;
+    std::optional<std::string> name; // the file's name
+    std::optional<bool> include_references;
+};
+
 } // namespace
 
 } // namespace folvyn::commands
@@ -63,6 +71,14 @@ struct RecordInfo<commands::ShareTextArgs> {
     static constexpr auto fields = std::tuple{field("text", &R::text)};
 };
 
+template <>
+struct RecordInfo<commands::ShareSkillArgs> {
+    using R = commands::ShareSkillArgs;
+    static constexpr std::string_view name = "ShareSkillArgs";
+    static constexpr auto fields = std::tuple{field("text", &R::text), field("app", &R::app), field("name", &R::name),
+        field("includeReferences", &R::include_references)};
+};
+
 } // namespace folvyn
 
 namespace folvyn::commands {
@@ -90,21 +106,21 @@ void copy_file_to_clipboard(const StoreCall& call, const ClipboardFileArgs& args
 
 // The desktop edition shares texts through the clipboard and saved files;
 // these two answer so, without opening or sending anything.
-void check_something_to_share(const ShareTextArgs& args)
+void check_something_to_share(std::string_view text)
 {
-    if (trim_white_space(args.text).empty())
+    if (trim_white_space(text).empty())
         throw Error("there was nothing to share");
 }
 
 std::string share_text_with_gemini(const Call&, const ShareTextArgs& args)
 {
-    check_something_to_share(args);
+    check_something_to_share(args.text);
     return "none";
 }
 
-std::string share_skill_with_chatgpt(const Call&, const ShareTextArgs& args)
+std::string share_skill_with_chatgpt(const Call&, const ShareSkillArgs& args)
 {
-    check_something_to_share(args);
+    check_something_to_share(args.text);
     throw Error("sharing the skill with a chat app is available on Android");
 }
 

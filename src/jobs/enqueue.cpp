@@ -97,7 +97,9 @@ Prepared prepare_request(const Request& request, BookNameLookup& books)
     return prepared;
 }
 
-Request request_from_element(const Json& element)
+} // namespace
+
+Request job_request_from_value(const Json& element)
 {
     if (element.is_array()) {
         if (element.size() != 2)
@@ -118,6 +120,8 @@ Request request_from_element(const Json& element)
         throw Error(missing_field_message("args"));
     return {command->get<std::string>(), readable_args(*args)};
 }
+
+namespace {
 
 // The live jobs (queued, running or cancelling) by request text, the oldest
 // for each text, read once per call inside its transaction; the call adds the
@@ -159,17 +163,6 @@ std::optional<std::string_view> job_kind_label(std::string_view command)
     if (const std::optional<JobKind> kind = find_job_kind(command))
         return kind->label;
     return std::nullopt;
-}
-
-std::vector<Request> job_requests_from_value(const Json& value)
-{
-    if (!value.is_array())
-        throw Error(invalid_type_message(describe_json(value), "a sequence"));
-    std::vector<Request> requests;
-    requests.reserve(value.size());
-    for (const Json& element : value)
-        requests.push_back(request_from_element(element));
-    return requests;
 }
 
 std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::vector<Request> requests, bool sequential)

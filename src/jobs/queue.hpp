@@ -18,10 +18,6 @@ inline constexpr std::size_t max_enqueue = 10000;
 // The largest stored request text (command and arguments) a job may have.
 inline constexpr std::size_t max_request_bytes = 4u << 20;
 
-// Reads the "requests" argument: an array whose elements are each an object
-// with "command" (text) and "args" (any value; other members ignored) or an
-// array [command, args]. Throws folvyn::Error with the reason.
-std::vector<Request> job_requests_from_value(const Json& value);
 
 // The label a job of this command starts with, or none for a command that
 // cannot run as a job.

@@ -64,6 +64,12 @@ struct Request {
     bool operator==(const Request&) const = default;
 };
 
+// Reads one request as a caller sends it: an object with "command" (text)
+// and "args" (any value nested at most as deep as the queue reads back;
+// other members ignored) or an array [command, args]. Throws folvyn::Error
+// with the reason.
+Request job_request_from_value(const Json& value);
+
 // One row as read back; result only when one row is fetched by id.
 struct JobRecord {
     Job job;
@@ -138,6 +144,19 @@ struct JsonCodec<jobs::CindralProvider> {
     }
     static Json to_value(jobs::CindralProvider provider) { return Json(jobs::cindral_provider_text(provider)); }
     static jobs::CindralProvider read_value(const Json& value) { return jobs::cindral_provider_from_value(value); }
+};
+
+// A request as the enqueue command takes it (either form of
+// job_request_from_value) and as the interface sends it.
+template <>
+struct JsonCodec<jobs::Request> {
+    template <class Writer>
+    static void write(Writer& writer, const jobs::Request& request)
+    {
+        writer.raw(jobs::serialize_job_request(request));
+    }
+    static Json to_value(const jobs::Request& request) { return Json{{"command", request.command}, {"args", request.args}}; }
+    static jobs::Request read_value(const Json& value) { return jobs::job_request_from_value(value); }
 };
 
 } // namespace folvyn

@@ -7,6 +7,7 @@ import { queuedCommands } from './jobKinds';
 import { JobClient } from './jobs';
 import type { ArgsOf, CommandName, FontRequest, JsonValue, Powers, ReplyOf } from './commands';
 import type {
+  AiProvider,
   BrowserWindowMode,
   CoverSide,
   CoverSpec,
@@ -126,10 +127,10 @@ export const api = {
   estimateBookCost: (id: string) => callCommand('estimate_book_cost', { id }),
   loadSettings: () => callCommand('load_settings', {}),
   saveSettings: (patch: SettingsPatch) => callCommand('save_settings', { patch }),
-  testProviderKey: (provider: string) => callCommand('test_provider_key', { provider }),
+  testProviderKey: (provider: AiProvider) => callCommand('test_provider_key', { provider }),
   fixKdpCategories: (id: string) => callCommand('fix_kdp_categories', { id }),
   cindralStatus: () => callCommand('cindral_status', {}),
-  listModels: (provider: string) => callCommand('list_models', { provider }),
+  listModels: (provider: AiProvider) => callCommand('list_models', { provider }),
   chromeStatus: () => callCommand('chrome_status', {}),
   chromeOpen: (url: string | null = null) => callCommand('chrome_open', { url }),
   chromeQuit: () => callCommand('chrome_quit', {}),
@@ -153,7 +154,7 @@ export const api = {
   amazonSearch: (query: string, scope: ResearchScope, sort: ResearchSort, pages: number) =>
     callCommand('amazon_search', { query, scope, sort, pages }),
   amazonProduct: (asin: string) => callCommand('amazon_product', { asin }),
-  amazonSuggest: (prefix: string, scope: string) => callCommand('amazon_suggest', { prefix, scope }),
+  amazonSuggest: (prefix: string, scope: ResearchScope) => callCommand('amazon_suggest', { prefix, scope }),
   agentTools: () => callCommand('agent_tools', {}),
   runAgentTool: (name: string, args: JsonValue) => callCommand('run_agent_tool', { name, args }),
   bookAgentTools: (powers: Powers) => callCommand('book_agent_tools', { powers }),

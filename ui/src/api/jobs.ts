@@ -2,15 +2,12 @@
 // back end's job events, and the operations to enqueue, cancel, retry and wait for jobs.
 import { keyFor, translate } from '../i18n/translate';
 import type { ExportProgress, ListenJobEvent } from './events';
+import type { JobRequest } from './generated/commands';
 import type { Job } from './generated/records';
 import { pageDrawingCommands } from './jobKinds';
 
 export type { Job, JobStatus } from './generated/records';
-
-export interface JobRequest {
-  command: string;
-  args: object;
-}
+export type { JobRequest };
 
 export interface JobSnapshot {
   jobs: Job[];

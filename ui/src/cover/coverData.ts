@@ -2,9 +2,14 @@
 // measured facts, the picture history and the curated cover fonts.
 import { useCallback, useEffect, useState } from 'react';
 import { api } from '../api/client';
-import type { CoverFont, CoverInfo, CoverVersion } from '../api/commands';
+import type { CoverFont, CoverInfo, CoverSide, CoverVersion } from '../api/commands';
 import type { BookDocumentStore } from '../book/store';
 import { coverOf } from './coverModel';
+
+/** The picture's place on the cover; the back end sends the empty text for none. */
+function coverSideOf(slot: string): CoverSide | null {
+  return slot === 'front' || slot === 'back' ? slot : null;
+}
 
 /** A curated cover face, as the back end lists them. */
 export function useCoverData(store: BookDocumentStore) {
@@ -32,7 +37,7 @@ export function useCoverData(store: BookDocumentStore) {
   const reloadVersions = useCallback(() => {
     let current = true;
     api.coverVersions(store.id).then(
-      (answer) => current && setVersions(answer),
+      (rows) => current && setVersions(rows.map((row) => ({ ...row, slot: coverSideOf(row.slot) }))),
       () => current && setVersions([]),
     );
     return () => {

@@ -31,6 +31,7 @@ import type {
   GeometryReport,
   IdeaReport,
   IdeaSpec,
+  Job,
   LearnedRow,
   PageAssetEntry,
   PageKind,
@@ -91,11 +92,18 @@ export type ProjectWithWarnings = {
   warnings: string[];
 };
 
+export type JobRequest = { command: string; args: object };
+
 export type ReferenceImage = {
   path: string;
   bytes: number;
   source: string;
   kind: string;
+};
+
+export type JobWithResult = {
+  job: Job;
+  result: JsonValue;
 };
 
 export type MonoSummary = {
@@ -133,6 +141,7 @@ export interface GeneratedCommandTable {
   book_agent_tools: { args: { powers: Powers; }; reply: ToolInfo[] };
   book_agent_undo: { args: { id: string; sessionId: string; messageId: string; }; reply: Project };
   book_prompt: { args: { spec: IdeaSpec; }; reply: string };
+  cancel_job: { args: { id: string; }; reply: null };
   chat_ask: { args: { prompt: string; wantImage: boolean; }; reply: ChatAnswer };
   chat_profiles: { args: Record<string, never>; reply: ChatProfile[] };
   chat_sign_in: { args: { index: number; }; reply: null };
@@ -168,6 +177,7 @@ export interface GeneratedCommandTable {
   delete_style: { args: { id: string; }; reply: Style[] };
   describe_page: { args: { id: string; pageId: string; }; reply: Project };
   duplicate_page: { args: { id: string; pageId: string; }; reply: Project };
+  enqueue_jobs: { args: { requests: JobRequest[]; sequential: boolean; }; reply: Job[] };
   ensure_fonts: { args: { id: string; textStyles?: TextStyle[] | null; cover?: CoverSpec | null; force?: boolean | null; }; reply: FontFile[] };
   ensure_page_metrics: { args: { id: string; force: boolean; }; reply: Project };
   estimate_book_cost: { args: { id: string; }; reply: CostEstimate };
@@ -178,7 +188,7 @@ export interface GeneratedCommandTable {
   export_ebook_cover: { args: { id: string; outPath?: string | null; }; reply: EbookCoverResult };
   export_ebook_pdf: { args: { id: string; outPath?: string | null; }; reply: ExportResult };
   export_interior: { args: { id: string; outPath?: string | null; skipUndrawn?: boolean | null; }; reply: ExportResult };
-  export_status: { args: { id: string; }; reply: ExportStatus[] };
+  export_status: { args: { id: string; }; reply: [ExportStatus, ExportStatus] };
   fetch_references: { args: { asin: string; urls: string[]; }; reply: ReferenceImage[] };
   fix_kdp_categories: { args: { id: string; }; reply: Project };
   forget_selectors: { args: { host: string; }; reply: LearnedRow[] };
@@ -187,6 +197,7 @@ export interface GeneratedCommandTable {
   generate_page_image: { args: { id: string; pageId: string; cindralProvider?: CindralProvider | null; }; reply: Project };
   generate_page_via_chat: { args: { id: string; pageId: string; }; reply: Project };
   geometry: { args: { id: string; }; reply: GeometryReport };
+  get_job: { args: { id: string; }; reply: JobWithResult };
   idea_brief: { args: { report: IdeaReport; query: string; }; reply: string };
   idea_references: { args: { report: IdeaReport; }; reply: ReferenceImage[] };
   import_book_zip: { args: { path: string; }; reply: Project };
@@ -197,6 +208,7 @@ export interface GeneratedCommandTable {
   kdp_ai_disclosure: { args: { id: string; }; reply: AiDisclosure };
   learned_selectors: { args: Record<string, never>; reply: LearnedRow[] };
   list_authors: { args: Record<string, never>; reply: Author[] };
+  list_jobs: { args: Record<string, never>; reply: Job[] };
   list_models: { args: { provider: AiProvider; }; reply: string[] };
   list_projects: { args: { page: number; pageSize: number; }; reply: ProjectPage };
   list_research: { args: Record<string, never>; reply: ResearchItem[] };
@@ -240,6 +252,7 @@ export interface GeneratedCommandTable {
   restore_document: { args: { id: string; document: Project; }; reply: Project };
   restore_page: { args: { id: string; pageId: string; }; reply: Project };
   restore_page_version: { args: { id: string; pageId: string; file: string; }; reply: Project };
+  retry_job: { args: { id: string; }; reply: null };
   run_agent_tool: { args: { name: string; args: JsonValue; }; reply: JsonValue };
   save_prices: { args: { prices: Prices; }; reply: Prices };
   save_project: { args: { project: Project; }; reply: Project };
@@ -250,7 +263,7 @@ export interface GeneratedCommandTable {
   search_fonts: { args: { id: string; query: string; }; reply: WebFontEntry[] };
   set_backup_folder: { args: { folder: string; name?: string | null; }; reply: BackupStatus };
   set_cover_image: { args: { id: string; slot: CoverSide; path?: string | null; }; reply: Project };
-  share_skill_with_chatgpt: { args: { text: string; }; reply: string };
+  share_skill_with_chatgpt: { args: { text: string; app?: string | null; name?: string | null; includeReferences?: boolean | null; }; reply: string };
   share_text_with_gemini: { args: { text: string; }; reply: string };
   start_kdp_publishing: { args: { id: string; authorized: boolean; }; reply: null };
   stop_book_agent: { args: { turnId?: string | null; }; reply: null };

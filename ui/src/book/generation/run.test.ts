@@ -83,7 +83,7 @@ describe('costFigures', () => {
     clamped: true,
   };
   it('adds spent and left, and warns only for priced high quality', () => {
-    const f = costFigures(estimate, 3);
+    const f = costFigures(estimate, 3)!;
     for (const [value, expected] of [
       [f.thisRun, 0.6],
       [f.left, 1.6],
@@ -92,7 +92,11 @@ describe('costFigures', () => {
     ])
       expect(value).toBeCloseTo(expected, 9);
     expect([f.highQualityWarning, f.clampedNote]).toEqual([true, true]);
-    expect(costFigures({ ...estimate, quality: 'medium' }, 3).highQualityWarning).toBe(false);
-    expect(costFigures({ ...estimate, sizePriced: false }, 3).clampedNote).toBe(false);
+    expect(costFigures({ ...estimate, quality: 'medium' }, 3)!.highQualityWarning).toBe(false);
+    expect(costFigures({ ...estimate, sizePriced: false }, 3)!.clampedNote).toBe(false);
+  });
+  it('gives no figures when a price came back as null', () => {
+    expect(costFigures({ ...estimate, perImageUsd: null }, 3)).toBeNull();
+    expect(costFigures({ ...estimate, spentUsd: null }, 3)).toBeNull();
   });
 });

@@ -64,15 +64,20 @@ export function batchState(batch: BatchProgress, stopping: boolean): { state: Me
   return { state, problems: stopping ? [] : problems };
 }
 
-/** The run's money figures from the book's estimate. */
+/**
+ * The run's money figures from the book's estimate; none when a price the
+ * estimate needs is not a number it could write (it sends those as null).
+ */
 export function costFigures(estimate: CostEstimate, runCount: number) {
-  const left = estimate.perImageUsd * estimate.remaining;
+  const { perImageUsd, spentUsd } = estimate;
+  if (perImageUsd === null || spentUsd === null) return null;
+  const left = perImageUsd * estimate.remaining;
   return {
-    spent: estimate.spentUsd,
-    thisRun: estimate.perImageUsd * runCount,
+    spent: spentUsd,
+    thisRun: perImageUsd * runCount,
     left,
-    bookTotal: estimate.spentUsd + left,
-    perPage: estimate.perImageUsd,
+    bookTotal: spentUsd + left,
+    perPage: perImageUsd,
     highQualityWarning: estimate.sizePriced && estimate.quality === 'high',
     mediumTotal: left / 4,
     clampedNote: estimate.clamped && estimate.sizePriced,
