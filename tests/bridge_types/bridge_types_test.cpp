@@ -27,5 +27,16 @@ TEST(BridgeTypes, TheCheckedInFilesAreCurrent)
     EXPECT_TRUE(generated("events.ts") == events_typescript()) << "events.ts differs from the event table" << rewrite;
 }
 
+// The interface's table is the whole bridge: no command is registered
+// without its types.
+TEST(BridgeTypes, EveryRegisteredCommandHasItsRow)
+{
+    const commands::Dispatcher dispatcher = commands::build_dispatcher();
+    std::size_t typed = 0;
+    for (const commands::TypedCommand& command : dispatcher.typed_commands())
+        typed += dispatcher.contains(command.name) ? 1 : 0;
+    EXPECT_EQ(typed, dispatcher.size());
+}
+
 } // namespace
 } // namespace folvyn::bridge_types
