@@ -30,7 +30,7 @@ inline constexpr std::string_view request_signature_tag = "vellora-request";
 inline constexpr std::string_view response_signature_tag = "vellora-response";
 
 // The store's AI-disclosure extents, as its lists offer them; the program
-// writes the first two of each, the helper accepts any.
+// writes the named ones, the helper accepts any of the list.
 inline constexpr std::string_view ai_extent_none = "None";
 inline constexpr std::string_view ai_text_some_sections = "Some sections, with minimal or no editing";
 inline constexpr std::string_view ai_images_few = "One or a few AI-generated images, with minimal or no editing";
