@@ -2,8 +2,11 @@
 // from the address fragment, drops it from the address bar and history, and
 // passes it to the service worker.
 (() => {
+  // Written by the bridge types program from the app's hand-off tables: do not edit.
+  const PAGE_PATH = "/vellora-helper/";
+  // End of the part written from the app's hand-off tables.
   const match = /^#([0-9a-f]{64})$/.exec(location.hash);
-  if (location.hostname !== "127.0.0.1" || location.pathname !== "/vellora-helper/" || !match) return;
+  if (location.hostname !== "127.0.0.1" || location.pathname !== PAGE_PATH || !match) return;
   const token = match[1];
   history.replaceState(null, "", location.pathname + location.search);
   const status = document.getElementById("handoff-status");

@@ -12,6 +12,17 @@ import { importBundle } from "./bundle.mjs";
 import { validatePreparation } from "./preparation.mjs";
 import { categoryPlan } from "./categories.mjs";
 
+// Written by the bridge types program from the app's hand-off tables: do not edit.
+const HANDOFF_FORMAT = "vellora-app-handoff";
+const HANDOFF_VERSION = 1;
+const PAGE_PATH = "/vellora-helper/";
+const SESSION_TARGET = "/vellora-helper/session";
+const BUNDLE_TARGET = "/vellora-helper/bundle";
+const RECEIPT_TARGET = "/vellora-helper/received";
+const SIGNATURE_HEADER = "X-Vellora-Signature";
+const REQUEST_TAG = "vellora-request";
+const RESPONSE_TAG = "vellora-response";
+// End of the part written from the app's hand-off tables.
 const SESSION_LIMIT = 65536;
 const INVALID = "Invalid app transfer. Start again from the app.";
 export const NOT_PAIRED =
@@ -36,7 +47,7 @@ export function handoffOrigin(senderUrl, token) {
   }
   // An explicit port survives as u.port unless it is the scheme's default,
   // which the program never picks (it binds a free port above 1023).
-  if (u.protocol !== "http:" || u.hostname !== "127.0.0.1" || u.port === "" || u.pathname !== "/vellora-helper/") fail(INVALID);
+  if (u.protocol !== "http:" || u.hostname !== "127.0.0.1" || u.port === "" || u.pathname !== PAGE_PATH) fail(INVALID);
   if (typeof token !== "string" || !/^[0-9a-f]{64}$/.test(token)) fail(INVALID);
   return `http://127.0.0.1:${u.port}`;
 }
@@ -74,8 +85,8 @@ export async function verify(key, text, signature) {
 }
 
 const host = (origin) => new URL(origin).host;
-export const requestText = (method, target, hostText, token) => `vellora-request\n${method}\n${target}\n${hostText}\n${token}`;
-export const responseText = (target, hostText, token, bodySha256) => `vellora-response\n${target}\n${hostText}\n${token}\n${bodySha256}`;
+export const requestText = (method, target, hostText, token) => `${REQUEST_TAG}\n${method}\n${target}\n${hostText}\n${token}`;
+export const responseText = (target, hostText, token, bodySha256) => `${RESPONSE_TAG}\n${target}\n${hostText}\n${token}\n${bodySha256}`;
 
 async function request(origin, target, token, key, method, timeoutMs) {
   const signature = await sign(key, requestText(method, target, host(origin), token));
@@ -85,7 +96,7 @@ async function request(origin, target, token, key, method, timeoutMs) {
   return {
     response: fetch(`${origin}${target}`, {
       method,
-      headers: { Authorization: `Bearer ${token}`, "X-Vellora-Signature": signature },
+      headers: { Authorization: `Bearer ${token}`, [SIGNATURE_HEADER]: signature },
       credentials: "omit",
       cache: "no-store",
       redirect: "error",
@@ -95,8 +106,7 @@ async function request(origin, target, token, key, method, timeoutMs) {
   };
 }
 
-async function fetchBytes(origin, route, token, key, limit, what) {
-  const target = `/vellora-helper/${route}`;
+async function fetchBytes(origin, target, token, key, limit, what) {
   const { response, done } = await request(origin, target, token, key, "GET", 120000);
   try {
     let res;
@@ -126,7 +136,7 @@ async function fetchBytes(origin, route, token, key, limit, what) {
     }
     if (received !== length) fail("The app transfer was incomplete.");
     const digest = hex(await crypto.subtle.digest("SHA-256", out));
-    if (!(await verify(key, responseText(target, host(origin), token, digest), res.headers.get("X-Vellora-Signature")))) fail(FORGED);
+    if (!(await verify(key, responseText(target, host(origin), token, digest), res.headers.get(SIGNATURE_HEADER)))) fail(FORGED);
     return out;
   } finally {
     done();
@@ -137,7 +147,7 @@ async function fetchBytes(origin, route, token, key, limit, what) {
 async function fetchBundle(origin, token, key) {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await fetchBytes(origin, "bundle", token, key, 0, "the book files");
+      return await fetchBytes(origin, BUNDLE_TARGET, token, key, 0, "the book files");
     } catch (error) {
       if (error.message !== CUT_OFF || attempt >= BUNDLE_ATTEMPTS) throw error;
     }
@@ -148,8 +158,8 @@ function checkSession(s) {
   const ok =
     s !== null &&
     typeof s === "object" &&
-    s.format === "vellora-app-handoff" &&
-    s.version === 1 &&
+    s.format === HANDOFF_FORMAT &&
+    s.version === HANDOFF_VERSION &&
     typeof s.projectId === "string" &&
     /^[A-Za-z0-9_-]{1,128}$/.test(s.projectId) &&
     typeof s.sessionId === "string" &&
@@ -163,7 +173,7 @@ function checkSession(s) {
 export async function receiveAppBook(senderUrl, token, key) {
   const origin = handoffOrigin(senderUrl, token);
   if (typeof key !== "string" || !/^[0-9a-f]{64}$/.test(key)) fail(NOT_PAIRED);
-  const sessionBytes = await fetchBytes(origin, "session", token, key, SESSION_LIMIT, "the book details");
+  const sessionBytes = await fetchBytes(origin, SESSION_TARGET, token, key, SESSION_LIMIT, "the book details");
   let session;
   try {
     session = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(sessionBytes));
@@ -185,7 +195,7 @@ export async function receiveAppBook(senderUrl, token, key) {
 /** Tells the program the book arrived; it then stops serving. A failure is not the helper's concern. */
 export async function acknowledgeAppBook(senderUrl, token, key) {
   const origin = handoffOrigin(senderUrl, token);
-  const { response, done } = await request(origin, "/vellora-helper/received", token, key, "POST", 5000);
+  const { response, done } = await request(origin, RECEIPT_TARGET, token, key, "POST", 5000);
   try {
     await response;
   } catch {

@@ -2,6 +2,7 @@
 // and those the user saves on the recovery page. The first failing rule wins,
 // and its sentence is what the user sees.
 
+// Written by the bridge types program from the app's hand-off tables: do not edit.
 export const AI_TEXT_EXTENTS = [
   "None",
   "Some sections, with minimal or no editing",
@@ -16,6 +17,16 @@ export const AI_IMAGE_EXTENTS = [
   "Many AI-generated images, with minimal or no editing",
   "Many AI-generated images, with extensive editing",
 ];
+const AI_NONE = "None";
+const RIGHTS = ["owned", "public-domain"];
+const ISBN_CHOICES = ["free", "own", "none"];
+const ISBN_FREE = "free";
+const ISBN_OWN = "own";
+const ISBN_NONE = "none";
+const FINISHES = ["matte", "glossy"];
+const COMPLETIONS = ["stop-at-pricing", "publish-directly"];
+const PUBLISH_DIRECTLY = "publish-directly";
+// End of the part written from the app's hand-off tables.
 const AI_ROWS = [
   ["text", AI_TEXT_EXTENTS],
   ["images", AI_IMAGE_EXTENTS],
@@ -56,7 +67,7 @@ export function validateAiDisclosure(disclosure) {
     const row = isObject(disclosure) ? disclosure[key] : undefined;
     const extent = isObject(row) ? row.extent : undefined;
     if (!choices.includes(extent)) fail(`Choose the AI disclosure for ${key}.`);
-    if (extent !== "None" && (blank(row.tools) || chars(row.tools) > 100)) {
+    if (extent !== AI_NONE && (blank(row.tools) || chars(row.tools) > 100)) {
       fail(`Enter the AI tool(s) for ${key}, up to 100 characters.`);
     }
   }
@@ -76,9 +87,9 @@ function validOverride(c) {
 
 export function validatePreparation(p) {
   if (!isObject(p)) fail("Complete the book preparation first.");
-  if (!["owned", "public-domain"].includes(p.rights)) fail("Choose rights.");
-  if (!["free", "own", "none"].includes(p.isbnChoice)) fail("Choose isbnChoice.");
-  if (!["matte", "glossy"].includes(p.finish)) fail("Choose finish.");
+  if (!RIGHTS.includes(p.rights)) fail("Choose rights.");
+  if (!ISBN_CHOICES.includes(p.isbnChoice)) fail("Choose isbnChoice.");
+  if (!FINISHES.includes(p.finish)) fail("Choose finish.");
   if (!isText(p.authorFirst) || !isText(p.authorLast) || chars(p.authorFirst) > 100 || chars(p.authorLast) > 100 || blank(p.authorLast)) {
     fail("Enter the author or pen name.");
   }
@@ -86,14 +97,14 @@ export function validatePreparation(p) {
   for (const key of ["adultContent", "lowContent", "largePrint", "aiGenerated"]) {
     if (typeof p[key] !== "boolean") fail(`Answer ${key}.`);
   }
-  if (p.isbnChoice === "none" && !p.lowContent) fail("Choose an ISBN for a book that is not low-content.");
-  if (p.isbnChoice === "free" && p.lowContent) fail("Low-content books need your own ISBN or the eligible no-ISBN option.");
-  if (p.isbnChoice === "own") {
+  if (p.isbnChoice === ISBN_NONE && !p.lowContent) fail("Choose an ISBN for a book that is not low-content.");
+  if (p.isbnChoice === ISBN_FREE && p.lowContent) fail("Low-content books need your own ISBN or the eligible no-ISBN option.");
+  if (p.isbnChoice === ISBN_OWN) {
     if (!validIsbn(p.isbn)) fail("Enter a valid 13-digit ISBN, including its check digit.");
     if (blank(p.imprint) || chars(p.imprint) > 100) fail("Enter the imprint registered with your ISBN.");
   }
-  if (!["stop-at-pricing", "publish-directly"].includes(p.completion)) fail("Choose how to finish.");
-  if (p.completion === "publish-directly") {
+  if (!COMPLETIONS.includes(p.completion)) fail("Choose how to finish.");
+  if (p.completion === PUBLISH_DIRECTLY) {
     if (priceCents(p.amazonComPrice) === null) fail("Enter a positive Amazon.com price in USD, with up to two decimal places.");
     if (p.worldwideRights !== true) {
       fail("Confirm worldwide distribution rights, or choose Stop at pricing to set individual territories in KDP.");

@@ -35,7 +35,6 @@ namespace folvyn::publishing {
 
 namespace {
 
-constexpr std::string_view page_path = "/vellora-helper/";
 constexpr std::string_view extension_origin = "chrome-extension://";
 constexpr std::size_t extension_origin_size = 51; // the prefix and a 32-letter extension id
 
@@ -342,16 +341,16 @@ std::string request_signature(
     std::string_view key, std::string_view method, std::string_view target, std::string_view host, std::string_view token)
 {
     return handoff_signature(key,
-        "vellora-request\n" + std::string(method) + "\n" + std::string(target) + "\n" + std::string(host) + "\n"
-            + std::string(token));
+        std::string(request_signature_tag) + "\n" + std::string(method) + "\n" + std::string(target) + "\n"
+            + std::string(host) + "\n" + std::string(token));
 }
 
 std::string response_signature(std::string_view key, std::string_view target, std::string_view host,
     std::string_view token, std::string_view body_sha256)
 {
     return handoff_signature(key,
-        "vellora-response\n" + std::string(target) + "\n" + std::string(host) + "\n" + std::string(token) + "\n"
-            + std::string(body_sha256));
+        std::string(response_signature_tag) + "\n" + std::string(target) + "\n" + std::string(host) + "\n"
+            + std::string(token) + "\n" + std::string(body_sha256));
 }
 
 Route route_request(std::string_view head, std::string_view host, std::string_view token, std::string_view key,
@@ -366,7 +365,7 @@ Route route_request(std::string_view head, std::string_view host, std::string_vi
         return Route::bad_request;
     const std::string& method = parsed.request_line[0];
     const std::string& target = parsed.request_line[1];
-    if (method == "GET" && target == page_path)
+    if (method == "GET" && target == handoff_page_path)
         return Route::page;
     if (auto origin = first_header(parsed, "Origin");
         origin && (origin->size() != extension_origin_size || !origin->starts_with(extension_origin)))
@@ -378,11 +377,11 @@ Route route_request(std::string_view head, std::string_view host, std::string_vi
     if (key.empty()
         || !same_secret(first_header(parsed, signature_header), request_signature(key, method, target, host, token)))
         return Route::forbidden;
-    if (method == "POST" && target == "/vellora-helper/received")
+    if (method == "POST" && target == receipt_target)
         return Route::receipt;
-    if (method == "GET" && target == "/vellora-helper/session")
+    if (method == "GET" && target == session_target)
         return spent.session ? Route::forbidden : Route::session;
-    if (method == "GET" && target == "/vellora-helper/bundle")
+    if (method == "GET" && target == bundle_target)
         return spent.bundle ? Route::forbidden : Route::bundle;
     return Route::not_found;
 }
@@ -415,9 +414,9 @@ void serve_handoff(HandoffServer server)
         const HandoffServer& s = shared->server;
         shared->host = listener.host();
         shared->session_signature =
-            response_signature(s.key, "/vellora-helper/session", shared->host, s.token, hex_lower(sha256(s.session)));
+            response_signature(s.key, session_target, shared->host, s.token, hex_lower(sha256(s.session)));
         shared->bundle_signature =
-            response_signature(s.key, "/vellora-helper/bundle", shared->host, s.token, s.bundle_sha256);
+            response_signature(s.key, bundle_target, shared->host, s.token, s.bundle_sha256);
     }
     const int listening = listener.descriptor();
     std::uint64_t next_id = 0;

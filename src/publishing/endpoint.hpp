@@ -18,6 +18,8 @@
 // up to a bound; when the bound is reached the oldest connection still
 // sending its head makes room, so idle clients cannot hold the helper out.
 
+#include "publishing/handoff_tables.hpp"
+
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -34,8 +36,6 @@ namespace folvyn::publishing {
 inline constexpr std::size_t max_request_head = 8192;
 // Connections served at the same time.
 inline constexpr std::size_t max_connections = 16;
-// The header that carries a request's or an answer's signature.
-inline constexpr std::string_view signature_header = "X-Vellora-Signature";
 
 // The endpoint's clocks; tests shorten them.
 struct EndpointTimes {

@@ -8,6 +8,7 @@
 #include "chrome/find_browser.hpp"
 #include "helper/helper.hpp"
 #include "json/json_parse.hpp"
+#include "json/record_text_writer.hpp"
 #include "platform/book_paths.hpp"
 #include "publishing/work_files.hpp"
 #include "settings/ai_log.hpp"
@@ -29,7 +30,6 @@ namespace folvyn::publishing {
 
 namespace {
 
-constexpr std::string_view none = "None";
 constexpr std::size_t few_images = 3;
 
 // The stop flag of the newest endpoint; a new hand-off stops the one before.
@@ -101,8 +101,6 @@ bool known_language(std::string_view language)
     });
 }
 
-Json disclosure_row(const AiDisclosureRow& row) { return Json{{"extent", row.extent}, {"tools", row.tools}}; }
-
 std::string tool_of_log_entry(const settings::AiLogEntry& entry)
 {
     const std::string& model = entry.model;
@@ -135,19 +133,19 @@ AiDisclosure derive_ai_disclosure(const model::Project& project, const std::vect
             ++drawn;
     }
 
+    const AiDisclosureRow none{std::string(ai_extent_none), ""};
     AiDisclosure disclosure;
-    disclosure.translations = {std::string(none), ""};
+    disclosure.translations = none;
     if (drawn == 0)
-        disclosure.images = {std::string(none), ""};
+        disclosure.images = none;
     else
-        disclosure.images = {drawn <= few_images ? "One or a few AI-generated images, with minimal or no editing"
-                                                 : "Many AI-generated images, with minimal or no editing",
+        disclosure.images = {std::string(drawn <= few_images ? ai_images_few : ai_images_many),
             joined_tools(tools_of(uses, true))};
     if (has_page_text(project))
-        disclosure.text = {"Some sections, with minimal or no editing", joined_tools(tools_of(uses, false))};
+        disclosure.text = {std::string(ai_text_some_sections), joined_tools(tools_of(uses, false))};
     else
-        disclosure.text = {std::string(none), ""};
-    disclosure.ai_generated = disclosure.text.extent != none || disclosure.images.extent != none;
+        disclosure.text = none;
+    disclosure.ai_generated = disclosure.text.extent != ai_extent_none || disclosure.images.extent != ai_extent_none;
     return disclosure;
 }
 
@@ -162,52 +160,50 @@ std::vector<AiToolUse> logged_ai_uses(const fs::path& app_data, std::string_view
     return uses;
 }
 
-Json handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure)
+Preparation handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure)
 {
     const model::Settings& publishing = project.publishing;
     if (trim_white_space(project.author).empty() || code_point_count(project.author) > 100)
         throw Error("Enter the author or pen name");
     if (!known_language(publishing.language))
         throw Error("Choose the language");
-    if (publishing.finish != "matte" && publishing.finish != "glossy")
+    if (std::ranges::find(cover_finishes, publishing.finish) == cover_finishes.end())
         throw Error("Choose cover finish");
-    if (publishing.completion != "stop-at-pricing" && publishing.completion != "publish-directly")
+    if (std::ranges::find(completions, publishing.completion) == completions.end())
         throw Error("Choose how to finish");
     bool direct = false;
-    if (publishing.completion == "publish-directly") {
+    if (publishing.completion == publish_directly) {
         if (!valid_price(publishing.amazon_com_price))
             throw Error("Enter a positive Amazon.com price with up to two decimal places");
         if (!publishing.worldwide_rights || !authorized)
             throw Error("Confirm worldwide rights and authorize publication at this price");
         direct = true;
     }
-    return Json{
-        {"acceptTerms", direct},
-        {"adultContent", false},
-        {"aiDisclosure",
-            {{"images", disclosure_row(disclosure.images)}, {"text", disclosure_row(disclosure.text)},
-                {"translations", disclosure_row(disclosure.translations)}}},
-        {"aiGenerated", disclosure.ai_generated},
-        {"amazonComPrice", publishing.amazon_com_price},
-        {"authorFirst", ""},
-        {"authorLast", project.author},
-        {"authorizePublish", direct},
-        {"completion", publishing.completion},
-        {"finish", publishing.finish},
-        {"isbnChoice", publishing.low_content ? "none" : "free"},
-        {"language", publishing.language},
-        {"largePrint", publishing.large_print},
-        {"lowContent", publishing.low_content},
-        {"replaceFiles", false},
-        {"rights", "owned"},
-        {"worldwideRights", publishing.worldwide_rights},
-    };
+    Preparation preparation;
+    preparation.accept_terms = direct;
+    preparation.ai_disclosure = {disclosure.images, disclosure.text, disclosure.translations};
+    preparation.ai_generated = disclosure.ai_generated;
+    preparation.amazon_com_price = publishing.amazon_com_price;
+    preparation.author_last = project.author;
+    preparation.authorize_publish = direct;
+    preparation.completion = publishing.completion;
+    preparation.finish = publishing.finish;
+    preparation.isbn_choice = publishing.low_content ? isbn_none : isbn_free;
+    preparation.language = publishing.language;
+    preparation.large_print = publishing.large_print;
+    preparation.low_content = publishing.low_content;
+    preparation.rights = rights_owned;
+    preparation.worldwide_rights = publishing.worldwide_rights;
+    return preparation;
 }
 
-std::string handoff_session(const model::Project& project, const Json& preparation)
+std::string handoff_session(const model::Project& project, const Preparation& preparation)
 {
-    return json_compact(Json{{"format", "vellora-app-handoff"}, {"preparation", preparation},
-        {"projectId", project.id}, {"sessionId", uuid_v4()}, {"version", 1}});
+    HandoffSession session;
+    session.preparation = preparation;
+    session.project_id = project.id;
+    session.session_id = uuid_v4();
+    return to_json_compact(session);
 }
 
 std::string handoff_token()
@@ -255,7 +251,7 @@ void start_publishing_handoff(const HandoffRequest& request)
     std::string key = helper::read_pairing_key(helper::helper_folder(request.app_data));
     const model::Project project = store::load_book(request.projects, request.id);
     const AiDisclosure disclosure = derive_ai_disclosure(project, logged_ai_uses(request.app_data, project.id));
-    const Json preparation = handoff_preparation(project, request.authorized, disclosure);
+    const Preparation preparation = handoff_preparation(project, request.authorized, disclosure);
     require_current_categories(project.listing.categories);
 
     const fs::path book_folder = platform::project_dir(request.projects, request.id);
@@ -269,7 +265,8 @@ void start_publishing_handoff(const HandoffRequest& request)
         HandoffServer server{Listener(), handoff_token(), std::move(key), bundle,
             bundle_file_entry(bundle, "bundle")["sha256"].get<std::string>(), handoff_session(project, preparation),
             std::string(helper::helper_file("handoff.html")), stop, request.times};
-        const std::string address = "http://" + server.listener.host() + "/vellora-helper/#" + server.token;
+        const std::string address =
+            "http://" + server.listener.host() + std::string(handoff_page_path) + "#" + server.token;
         {
             std::lock_guard lock(active_mutex);
             if (active_stop)

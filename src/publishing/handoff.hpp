@@ -6,10 +6,11 @@
 // the hand-off page. The token travels only in the page address's fragment
 // and in memory.
 
-#include "json/json_text.hpp"
+#include "json/record.hpp"
 #include "model/project.hpp"
 #include "publishing/bundle.hpp"
 #include "publishing/endpoint.hpp"
+#include "publishing/handoff_tables.hpp"
 
 #include <filesystem>
 #include <functional>
@@ -54,12 +55,51 @@ AiDisclosure derive_ai_disclosure(const model::Project& project, const std::vect
 // The uses of AI the log of the application-data folder holds for a book.
 std::vector<AiToolUse> logged_ai_uses(const std::filesystem::path& app_data, std::string_view book_id);
 
-// The publishing answers handed to the helper, checked as the hand-off
-// checks them ("Enter the author or pen name", "Choose the language", ...).
-Json handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure);
+// The disclosure as a preparation carries it.
+struct AiDisclosureAnswers {
+    AiDisclosureRow images;
+    AiDisclosureRow text;
+    AiDisclosureRow translations;
+};
 
-// {format, preparation, projectId, sessionId, version}, compact.
-std::string handoff_session(const model::Project& project, const Json& preparation);
+// The publishing answers handed to the helper (its `Preparation`), which
+// checks them again. The members are declared in the byte order of their
+// keys, the order in which the session writes them.
+struct Preparation {
+    bool accept_terms = false;
+    bool adult_content = false;
+    AiDisclosureAnswers ai_disclosure;
+    bool ai_generated = false;
+    std::string amazon_com_price;
+    std::string author_first;
+    std::string author_last;
+    bool authorize_publish = false;
+    std::string completion;
+    std::string finish;
+    std::string isbn_choice;
+    std::string language;
+    bool large_print = false;
+    bool low_content = false;
+    bool replace_files = false;
+    std::string rights;
+    bool worldwide_rights = false;
+};
+
+// What the endpoint serves the helper for one hand-off.
+struct HandoffSession {
+    std::string format{handoff_format};
+    Preparation preparation;
+    std::string project_id;
+    std::string session_id;
+    int version = handoff_version;
+};
+
+// The publishing answers of a book, checked as the hand-off checks them
+// ("Enter the author or pen name", "Choose the language", ...).
+Preparation handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure);
+
+// The session with a fresh id as compact JSON, keys in byte order.
+std::string handoff_session(const model::Project& project, const Preparation& preparation);
 
 // 64 lower-case hex digits from the system's random source.
 std::string handoff_token();
@@ -110,6 +150,55 @@ struct RecordInfo<publishing::AiDisclosure> {
         field("text", &R::text),
         field("images", &R::images),
         field("translations", &R::translations),
+    };
+};
+
+template <>
+struct RecordInfo<publishing::AiDisclosureAnswers> {
+    using R = publishing::AiDisclosureAnswers;
+    static constexpr std::string_view name = "AiDisclosureAnswers";
+    static constexpr auto fields = std::tuple{
+        field("images", &R::images),
+        field("text", &R::text),
+        field("translations", &R::translations),
+    };
+};
+
+template <>
+struct RecordInfo<publishing::Preparation> {
+    using R = publishing::Preparation;
+    static constexpr std::string_view name = "Preparation";
+    static constexpr auto fields = std::tuple{
+        field("acceptTerms", &R::accept_terms),
+        field("adultContent", &R::adult_content),
+        field("aiDisclosure", &R::ai_disclosure),
+        field("aiGenerated", &R::ai_generated),
+        field("amazonComPrice", &R::amazon_com_price),
+        field("authorFirst", &R::author_first),
+        field("authorLast", &R::author_last),
+        field("authorizePublish", &R::authorize_publish),
+        field("completion", &R::completion),
+        field("finish", &R::finish),
+        field("isbnChoice", &R::isbn_choice),
+        field("language", &R::language),
+        field("largePrint", &R::large_print),
+        field("lowContent", &R::low_content),
+        field("replaceFiles", &R::replace_files),
+        field("rights", &R::rights),
+        field("worldwideRights", &R::worldwide_rights),
+    };
+};
+
+template <>
+struct RecordInfo<publishing::HandoffSession> {
+    using R = publishing::HandoffSession;
+    static constexpr std::string_view name = "HandoffSession";
+    static constexpr auto fields = std::tuple{
+        field("format", &R::format),
+        field("preparation", &R::preparation),
+        field("projectId", &R::project_id),
+        field("sessionId", &R::session_id),
+        field("version", &R::version),
     };
 };
 

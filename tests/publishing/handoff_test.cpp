@@ -4,6 +4,7 @@
 #include "bookzip/zip.hpp"
 #include "helper/helper.hpp"
 #include "base/ids.hpp"
+#include "json/json_parse.hpp"
 #include "publishing/finished_book.hpp"
 #include "publishing/work_files.hpp"
 #include "publishing/socket_client.hpp"
@@ -95,19 +96,19 @@ TEST(HandoffPreparation, AnswersAndSessionText)
     model::Project project = ready_book();
     project.author = "  Ann";
     project.publishing.amazon_com_price = "oops";
-    Json stop = handoff_preparation(project, true, no_ai);
-    EXPECT_EQ(stop["authorLast"], "  Ann");
-    EXPECT_EQ(stop["amazonComPrice"], "oops");
-    EXPECT_EQ(stop["acceptTerms"], false);
-    EXPECT_EQ(stop["authorizePublish"], false);
-    EXPECT_EQ(stop["isbnChoice"], "free");
-    EXPECT_EQ(stop["aiGenerated"], false);
+    const Preparation stop = handoff_preparation(project, true, no_ai);
+    EXPECT_EQ(stop.author_last, "  Ann");
+    EXPECT_EQ(stop.amazon_com_price, "oops");
+    EXPECT_FALSE(stop.accept_terms);
+    EXPECT_FALSE(stop.authorize_publish);
+    EXPECT_EQ(stop.isbn_choice, "free");
+    EXPECT_FALSE(stop.ai_generated);
 
     project.publishing = {"english", "owned", "glossy", "publish-directly", "9.99", true, true, false};
-    const Json direct = handoff_preparation(project, true, no_ai);
-    EXPECT_EQ(direct["acceptTerms"], true);
-    EXPECT_EQ(direct["authorizePublish"], true);
-    EXPECT_EQ(direct["isbnChoice"], "none");
+    const Preparation direct = handoff_preparation(project, true, no_ai);
+    EXPECT_TRUE(direct.accept_terms);
+    EXPECT_TRUE(direct.authorize_publish);
+    EXPECT_EQ(direct.isbn_choice, "none");
 
     project.id = "b1";
     const std::string session = handoff_session(project, direct);
@@ -119,6 +120,7 @@ TEST(HandoffPreparation, AnswersAndSessionText)
                           R"("lowContent":true,"replaceFiles":false,"rights":"owned","worldwideRights":true\},)"
                           R"("projectId":"b1","sessionId":"[0-9a-f-]{36}","version":1\})");
     EXPECT_TRUE(std::regex_match(session, form)) << session;
+    EXPECT_EQ(session, json_compact(parse_json_value(session))) << "members in the byte order of their keys";
     EXPECT_NE(session, handoff_session(project, direct)) << "a fresh session id each time";
 
     const std::string token = handoff_token();
