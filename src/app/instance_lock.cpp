@@ -4,7 +4,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <unistd.h>
 
 namespace folvyn::app {
 
@@ -18,28 +17,21 @@ InstanceLock InstanceLock::acquire(const fs::path& folder)
         throw_with_cause("cannot create " + folder.string(), error.message());
     fs::path path = folder / "instance.lock";
     // O_NOFOLLOW: a link planted under the lock's name is refused, not followed.
-    int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
         throw_with_cause("cannot open " + path.string(), std::strerror(errno));
     // flock belongs to the open file description: a second open in this same
     // process is refused as another process would be.
-    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    while (::flock(fd.get(), LOCK_EX | LOCK_NB) != 0) {
         int cause = errno;
         if (cause == EINTR)
             continue;
-        ::close(fd);
         if (cause == EWOULDBLOCK)
             throw AlreadyRunning("Folvyn is already running with the data folder " + folder.string() +
                 ". Use the open window, or close it before starting Folvyn again.");
         throw_with_cause("cannot lock " + path.string(), std::strerror(cause));
     }
-    return InstanceLock(fd);
-}
-
-InstanceLock::~InstanceLock()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
+    return InstanceLock(std::move(fd));
 }
 
 } // namespace folvyn::app

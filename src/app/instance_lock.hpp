@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 
 #include <filesystem>
 #include <utility>
@@ -24,21 +25,15 @@ public:
     // InstanceLock in this one, holds it; Error naming the path for anything else.
     static InstanceLock acquire(const std::filesystem::path& folder);
 
-    InstanceLock(InstanceLock&& other) noexcept
-        : m_fd(std::exchange(other.m_fd, -1))
-    {
-    }
+    InstanceLock(InstanceLock&&) noexcept = default;
     InstanceLock& operator=(InstanceLock&&) = delete;
-    InstanceLock(const InstanceLock&) = delete;
-    InstanceLock& operator=(const InstanceLock&) = delete;
-    ~InstanceLock();
 
 private:
-    explicit InstanceLock(int fd)
-        : m_fd(fd)
+    explicit InstanceLock(UniqueFd fd)
+        : m_fd(std::move(fd))
     {
     }
-    int m_fd;
+    UniqueFd m_fd;
 };
 
 } // namespace folvyn::app

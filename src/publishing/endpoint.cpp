@@ -258,34 +258,19 @@ void finish(Shared& shared, std::uint64_t id, int fd)
 
 Listener::Listener()
 {
-    m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
-    if (m_fd < 0)
+    m_fd.reset(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    if (!m_fd)
         throw_system("cannot open the hand-off socket");
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
     socklen_t size = sizeof address;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(m_fd, 128) != 0
-        || ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
-        const int saved = errno;
-        ::close(m_fd);
-        errno = saved;
+    if (::bind(m_fd.get(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0
+        || ::listen(m_fd.get(), 128) != 0
+        || ::getsockname(m_fd.get(), reinterpret_cast<sockaddr*>(&address), &size) != 0)
         throw_system("cannot listen on 127.0.0.1");
-    }
     m_port = ntohs(address.sin_port);
-}
-
-Listener::~Listener()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
-
-Listener::Listener(Listener&& other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1))
-    , m_port(other.m_port)
-{
 }
 
 std::string Listener::host() const { return "127.0.0.1:" + std::to_string(m_port); }

@@ -18,6 +18,7 @@
 // up to a bound; when the bound is reached the oldest connection still
 // sending its head makes room, so idle clients cannot hold the helper out.
 
+#include "base/fd.hpp"
 #include "publishing/handoff_tables.hpp"
 
 #include <atomic>
@@ -52,18 +53,13 @@ struct EndpointTimes {
 class Listener {
 public:
     Listener(); // throws the system's error
-    ~Listener();
-    Listener(Listener&& other) noexcept;
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    Listener& operator=(Listener&&) = delete;
-    int descriptor() const { return m_fd; }
+    int descriptor() const { return m_fd.get(); }
     std::uint16_t port() const { return m_port; }
     // "127.0.0.1:<port>", as a request's Host header must carry it.
     std::string host() const;
 
 private:
-    int m_fd = -1;
+    UniqueFd m_fd;
     std::uint16_t m_port = 0;
 };
 
