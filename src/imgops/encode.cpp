@@ -173,7 +173,10 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-// Up-filtered rows deflated at the fastest level, in the pixels' own memory.
+// Up-filtered rows deflated at level 2, in the pixels' own memory. Level 1
+// (libdeflate's other match finder) was both slower and larger on traced
+// pages, whose filtered rows are mostly zeros: 24 ms and 192 kB against
+// 14 ms and 185 kB on a 2550 x 3300 page.
 std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std::uint32_t width,
     std::uint32_t height, std::uint32_t channels, std::uint8_t color_type)
 {
@@ -203,7 +206,7 @@ std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std
             }
             out[-1] = 2; // Up
         }
-        const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(1));
+        const std::unique_ptr<libdeflate_compressor, CompressorDeleter> compressor(libdeflate_alloc_compressor(2));
         if (!compressor)
             throw Error("the deflate compressor could not start");
         const std::size_t bound = libdeflate_zlib_compress_bound(compressor.get(), filtered);
