@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,22 @@ struct Shape {
     bool stroke = false;
 };
 
-// Sizes of the picture and the flat per-pixel arrays, allocated once.
+// A rectangle of the picture in pixels.
+struct Box {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The flat per-pixel arrays, allocated once, over the box of the picture
+// that holds its ink: outside it all is paper, which has no shapes, no
+// depth, and nothing to paint.
 struct Work {
-    std::uint32_t w = 0;
+    std::uint32_t picture_width = 0;
+    std::uint32_t picture_height = 0;
+    Box box; // in the picture
+    std::uint32_t w = 0; // the box's size
     std::uint32_t h = 0;
     std::size_t n = 0; // w x h; the planes may be longer when reused
     Plane<std::uint32_t> label; // 0 = paper, else 1-based shape number
@@ -56,23 +70,88 @@ std::uint32_t smallest_area(double min_area_frac, std::uint64_t pixels)
     return area < 9 ? 8 : area;
 }
 
-// Marks ink with a provisional label (UINT32_MAX) so the flood can tell
-// unnumbered ink from paper without a second array. Ink is what lies below
-// the threshold in luminance (Rec. 601 weights in thousandths, which sum to
-// 1000, so a grey sample is its own luminance).
+// Ink is what lies below the threshold in luminance (Rec. 601 weights in
+// thousandths, which sum to 1000, so a grey sample is its own luminance).
+// The luminance, a whole number of thousandths rounded down, lies below the
+// threshold just when the weighted sum lies below a thousand thresholds.
 template <int Channels>
-void mark_ink(const std::uint8_t* p, std::uint8_t threshold, Work& work)
+bool is_ink(const std::uint8_t* p, std::uint32_t threshold)
+{
+    if constexpr (Channels == 1)
+        return p[0] < threshold;
+    else
+        return 299u * p[0] + 587u * p[1] + 114u * p[2] < 1000u * threshold;
+}
+
+// Whether any of the n pixels at p is ink: one test of them all, which the
+// compiler vectorises, where most of a page is paper.
+template <int Channels>
+bool any_ink(const std::uint8_t* p, std::uint32_t n, std::uint32_t threshold)
+{
+    bool any = false;
+    for (std::uint32_t i = 0; i < n; ++i)
+        any |= is_ink<Channels>(p + std::size_t(i) * Channels, threshold);
+    return any;
+}
+
+// The smallest box holding every ink pixel, widened by a pixel of paper on
+// each side where the picture has one: the distance passes see ink at the
+// box's edge next to paper, as they would in the whole picture. Rows are
+// searched a block of pixels at a time; a row's last ink is looked for only
+// right of the box so far. An empty box when there is no ink.
+template <int Channels>
+Box ink_bounds(const std::uint8_t* in, std::uint32_t w, std::uint32_t h, std::uint32_t threshold)
+{
+    constexpr std::uint32_t block = 64;
+    std::uint32_t left = w, right = 0, top = h, bottom = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = in + std::size_t(y) * w * Channels;
+        std::uint32_t first = 0;
+        const auto blank = [&](std::uint32_t x, std::uint32_t count) {
+            return !any_ink<Channels>(row + std::size_t(x) * Channels, count, threshold);
+        };
+        while (first < w && blank(first, std::min(block, w - first)))
+            first += block;
+        if (first >= w)
+            continue;
+        while (!is_ink<Channels>(row + std::size_t(first) * Channels, threshold))
+            ++first;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, first);
+        for (std::uint32_t end = w; end > right + 1;) {
+            const std::uint32_t start = std::max(end - std::min(block, end), right + 1);
+            if (!blank(start, end - start)) {
+                while (!is_ink<Channels>(row + std::size_t(end - 1) * Channels, threshold))
+                    --end;
+                right = end - 1;
+                break;
+            }
+            end = start;
+        }
+    }
+    if (top == h)
+        return {};
+    left -= left > 0 ? 1 : 0;
+    top -= top > 0 ? 1 : 0;
+    right += right + 1 < w ? 1 : 0;
+    bottom += bottom + 1 < h ? 1 : 0;
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// Marks the ink of the box with a provisional label (UINT32_MAX) so the
+// flood can tell unnumbered ink from paper without a second array. `in` is
+// the whole picture, `w` pixels wide.
+template <int Channels>
+void mark_ink(const std::uint8_t* in, std::uint32_t w, std::uint8_t threshold, Work& work)
 {
     constexpr std::uint32_t ink = std::numeric_limits<std::uint32_t>::max();
-    const std::size_t n = work.n;
     std::uint32_t* label = work.label.data();
-    for (std::size_t i = 0; i < n; ++i, p += Channels) {
-        std::uint32_t y;
-        if constexpr (Channels == 1)
-            y = p[0];
-        else
-            y = (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u;
-        label[i] = y < threshold ? ink : no_shape;
+    for (std::uint32_t y = 0; y < work.h; ++y) {
+        const std::uint8_t* p = in + ((std::size_t(work.box.y) + y) * w + work.box.x) * Channels;
+        for (std::uint32_t x = 0; x < work.w; ++x, p += Channels)
+            *label++ = is_ink<Channels>(p, threshold) ? ink : no_shape;
     }
 }
 
@@ -196,30 +275,74 @@ void classify_shapes(Work& work, double thin_factor)
         shape.stroke = limit > shape.depth;
 }
 
-// Running maximum over a window of radius r along one row of n values:
-// blocks of 2r + 1 from the line's start, forward maxima from
-// each block's start and backward maxima from its end, so the cost per value
-// does not depend on r. fwd and bwd are scratch of n values.
-void line_running_max(float* line, std::uint32_t n, std::uint32_t r, float* fwd, float* bwd)
+// Running maximum over a window of radius r along a line of the picture
+// (a row or a column) of `length` values, of which the box holds n from
+// `offset` on; outside the box the picture is paper, of depth 0. The line
+// is cut into blocks of 2r + 1 from its start, with forward maxima from
+// each block's start and backward maxima from its end, so the cost per
+// value does not depend on r: value x takes the larger of the backward
+// maximum at x - r and the forward one at x + r, each held to the line.
+// Near the line's ends that window reaches to the end of the first or the
+// start of the last block, as it always has here. Only the box's values
+// are kept; the maxima of a block outside it are 0.
+struct LineBlocks {
+    std::uint64_t offset = 0;
+    std::uint64_t n = 0;
+    std::uint64_t length = 0;
+    std::uint64_t r = 0;
+
+    std::uint64_t block() const { return 2 * r + 1; }
+    bool block_start(std::uint64_t k) const { return (offset + k) % block() == 0; }
+    bool block_end(std::uint64_t k) const { return k + 1 == n || (offset + k + 1) % block() == 0; }
+    // The box's value whose backward (forward) maximum value k takes, or
+    // none where that maximum is of paper outside the box.
+    std::optional<std::uint64_t> back(std::uint64_t k) const
+    {
+        const std::uint64_t x = offset + k, lo = x > r ? x - r : 0;
+        if (lo >= offset)
+            return lo - offset;
+        return lo / block() == offset / block() ? std::optional<std::uint64_t>(0) : std::nullopt;
+    }
+    std::optional<std::uint64_t> fore(std::uint64_t k) const
+    {
+        const std::uint64_t x = offset + k, hi = std::min(x + r, length - 1);
+        if (hi < offset + n)
+            return hi - offset;
+        return hi / block() == (offset + n - 1) / block() ? std::optional<std::uint64_t>(n - 1) : std::nullopt;
+    }
+};
+
+// One row of the box in place; fwd and bwd are scratch of n values.
+void line_running_max(float* line, const LineBlocks& blocks, float* fwd, float* bwd)
 {
-    const std::uint64_t block = 2ull * r + 1;
-    for (std::uint64_t start = 0; start < n; start += block) {
-        const auto end = std::uint32_t(std::min<std::uint64_t>(start + block, n));
+    const std::uint64_t n = blocks.n, r = blocks.r;
+    for (std::uint64_t start = 0; start < n;) {
+        const std::uint64_t end = std::min(start + blocks.block() - (blocks.offset + start) % blocks.block(), n);
         float m = line[start];
-        for (auto k = std::uint32_t(start); k < end; ++k)
+        for (std::uint64_t k = start; k < end; ++k)
             fwd[k] = m = std::max(m, line[k]);
         m = line[end - 1];
-        for (std::uint32_t k = end; k-- > start;)
+        for (std::uint64_t k = end; k-- > start;)
             bwd[k] = m = std::max(m, line[k]);
+        start = end;
     }
-    const std::uint32_t head = std::min(r, n);
-    for (std::uint32_t k = 0; k < head; ++k)
-        line[k] = std::max(bwd[0], fwd[std::min<std::uint64_t>(std::uint64_t(k) + r, n - 1)]);
-    const std::uint32_t body_end = n > r ? n - r : 0;
-    for (std::uint32_t k = head; k < body_end; ++k)
+    const auto at_edge = [&](std::uint64_t k) {
+        float m = 0;
+        if (const auto b = blocks.back(k))
+            m = bwd[*b];
+        if (const auto f = blocks.fore(k))
+            m = std::max(m, fwd[*f]);
+        return m;
+    };
+    // Values r and more from both ends of the box have their window in it.
+    const std::uint64_t head = std::min(r, n);
+    const std::uint64_t body_end = std::max(head, n > r ? n - r : 0);
+    for (std::uint64_t k = 0; k < head; ++k)
+        line[k] = at_edge(k);
+    for (std::uint64_t k = head; k < body_end; ++k)
         line[k] = std::max(bwd[k - r], fwd[k + r]);
-    for (std::uint32_t k = std::max(head, body_end); k < n; ++k)
-        line[k] = std::max(bwd[k - r], fwd[n - 1]);
+    for (std::uint64_t k = body_end; k < n; ++k)
+        line[k] = at_edge(k);
 }
 
 // The column pass walks strips of columns side by side so memory is read in
@@ -229,7 +352,7 @@ void column_running_max(Work& work, std::uint32_t r)
     constexpr std::uint32_t strip = 64;
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
-    const std::uint64_t block = 2ull * r + 1;
+    const LineBlocks blocks{work.box.y, h, work.picture_height, r};
     std::vector<float>& fwd = work.column_fwd;
     std::vector<float>& bwd = work.column_bwd;
     fwd.resize(std::size_t(h) * strip);
@@ -240,7 +363,7 @@ void column_running_max(Work& work, std::uint32_t r)
         for (std::uint32_t y = 0; y < h; ++y) {
             const float* src = d + std::size_t(y) * w + x0;
             float* f = fwd.data() + std::size_t(y) * strip;
-            if (y % block == 0) {
+            if (blocks.block_start(y)) {
                 std::copy(src, src + sw, f);
             } else {
                 const float* prev = f - strip;
@@ -251,7 +374,7 @@ void column_running_max(Work& work, std::uint32_t r)
         for (std::uint32_t y = h; y-- > 0;) {
             const float* src = d + std::size_t(y) * w + x0;
             float* b = bwd.data() + std::size_t(y) * strip;
-            if (y + 1 == h || (y + 1) % block == 0) {
+            if (blocks.block_end(y)) {
                 std::copy(src, src + sw, b);
             } else {
                 const float* next = b + strip;
@@ -260,13 +383,18 @@ void column_running_max(Work& work, std::uint32_t r)
             }
         }
         for (std::uint32_t y = 0; y < h; ++y) {
-            const std::uint32_t lo = y > r ? y - r : 0;
-            const auto hi = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(y) + r, h - 1));
-            const float* b = bwd.data() + std::size_t(lo) * strip;
-            const float* f = fwd.data() + std::size_t(hi) * strip;
             float* out = d + std::size_t(y) * w + x0;
-            for (std::uint32_t c = 0; c < sw; ++c)
-                out[c] = std::max(b[c], f[c]);
+            const std::optional<std::uint64_t> back = blocks.back(y), fore = blocks.fore(y);
+            const float* b = back ? bwd.data() + *back * strip : nullptr;
+            const float* f = fore ? fwd.data() + *fore * strip : nullptr;
+            if (b && f) {
+                for (std::uint32_t c = 0; c < sw; ++c)
+                    out[c] = std::max(b[c], f[c]);
+            } else if (b || f) {
+                std::copy(b ? b : f, (b ? b : f) + sw, out);
+            } else {
+                std::fill(out, out + sw, 0.0f);
+            }
         }
     }
 }
@@ -276,8 +404,9 @@ void local_depth(Work& work, std::uint32_t r)
     std::copy(work.depth.begin(), work.depth.begin() + work.n, work.local.begin());
     std::vector<float> fwd(work.w);
     std::vector<float> bwd(work.w);
+    const LineBlocks row_blocks{work.box.x, work.w, work.picture_width, r};
     for (std::uint32_t y = 0; y < work.h; ++y)
-        line_running_max(work.local.data() + std::size_t(y) * work.w, work.w, r, fwd.data(), bwd.data());
+        line_running_max(work.local.data() + std::size_t(y) * work.w, row_blocks, fwd.data(), bwd.data());
     column_running_max(work, r);
 }
 
@@ -340,16 +469,17 @@ bool on_dot(const Paint& paint, std::uint32_t x, std::uint32_t y)
     return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= paint.radius * paint.radius;
 }
 
-// Paints every pixel over the paper already filled in and returns the
-// number of inside pixels.
+// Paints every ink pixel of the box over the paper already filled in and
+// returns the number of inside pixels. `out` is the whole picture, `w`
+// pixels wide.
 template <int Channels>
-std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* out)
+std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* out, std::uint32_t w)
 {
     constexpr imgops::Color black{0, 0, 0};
     std::uint64_t inside = 0;
     for (std::uint32_t y = 0; y < work.h; ++y) {
         const std::size_t row = std::size_t(y) * work.w;
-        std::uint8_t* p = out + row * Channels;
+        std::uint8_t* p = out + ((std::size_t(work.box.y) + y) * w + work.box.x) * Channels;
         for (std::uint32_t x = 0; x < work.w; ++x, p += Channels) {
             const std::uint32_t l = work.label[row + x];
             if (l == no_shape)
@@ -367,7 +497,7 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* 
             ++inside;
             if (!paint.dots)
                 put<Channels>(p, paint.inside);
-            else if (depth > width + paint.radius && on_dot(paint, x, y))
+            else if (depth > width + paint.radius && on_dot(paint, work.box.x + x, work.box.y + y))
                 put<Channels>(p, paint.dot);
         }
     }
@@ -376,17 +506,21 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* 
 
 bool is_grey(imgops::Color c) { return c.r == c.g && c.g == c.b; }
 
-// The trace's work planes: up to a letter page at print resolution the
-// thread's own, kept for its next trace (about 110 MB: faulting in fresh
-// memory costs more than the passes over it); larger pictures get fresh.
-Work& work_for(std::uint32_t w, std::uint32_t h, Work& fresh)
+// The trace's work planes for the box: up to a letter page at print
+// resolution the thread's own, kept for its next trace (about 110 MB:
+// faulting in fresh memory costs more than the passes over it); larger
+// boxes get fresh.
+Work& work_for(std::uint32_t w, std::uint32_t h, const Box& box, Work& fresh)
 {
     constexpr std::uint64_t kept_pixels = 9'000'000;
     static thread_local Work kept;
-    const std::uint64_t pixels = std::uint64_t(w) * h;
+    const std::uint64_t pixels = std::uint64_t(box.width) * box.height;
     Work& work = pixels <= kept_pixels ? kept : fresh;
-    work.w = w;
-    work.h = h;
+    work.picture_width = w;
+    work.picture_height = h;
+    work.box = box;
+    work.w = box.width;
+    work.h = box.height;
     work.n = pixels;
     if (work.label.size() < pixels) {
         work.label = Plane<std::uint32_t>(pixels);
@@ -397,7 +531,7 @@ Work& work_for(std::uint32_t w, std::uint32_t h, Work& fresh)
 }
 
 // The trace of the w x h picture at `in` painted at `out`, which may be
-// the same memory: the picture is read once, to mark its ink, before
+// the same memory: the picture is read, to find and mark its ink, before
 // anything is painted. The picture must hold at least one pixel.
 template <int InChannels, int OutChannels>
 MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
@@ -408,12 +542,13 @@ MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_
     summary.height = h;
     const double stroke = stroke_width(options, w, h);
     summary.stroke_px = stroke;
+    const std::size_t n = std::size_t(w) * h;
     Work fresh;
-    Work& work = work_for(w, h, fresh);
-    mark_ink<InChannels>(in, options.threshold, work);
-    fill_with<OutChannels>(out, work.n, paper);
+    Work& work = work_for(w, h, ink_bounds<InChannels>(in, w, h, options.threshold), fresh);
+    mark_ink<InChannels>(in, w, options.threshold, work);
+    fill_with<OutChannels>(out, n, paper);
     label_shapes(work);
-    drop_specks(work, smallest_area(options.min_area_frac, work.n));
+    drop_specks(work, smallest_area(options.min_area_frac, n));
     chamfer_depth(work);
     classify_shapes(work, options.thin_factor);
     for (std::size_t i = 1; i < work.shapes.size(); ++i) {
@@ -425,8 +560,8 @@ MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_
     if (summary.outlined_shapes > 0)
         local_depth(work, std::uint32_t(std::round(3.0 * stroke)));
     const Paint paint = paint_settings(options, paper, stroke, w, h);
-    const std::uint64_t inside = paint_picture<OutChannels>(work, paint, out);
-    summary.colorable_fraction = double(inside) / double(work.n);
+    const std::uint64_t inside = paint_picture<OutChannels>(work, paint, out, w);
+    summary.colorable_fraction = double(inside) / double(n);
     return summary;
 }
 
