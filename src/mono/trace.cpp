@@ -214,46 +214,56 @@ void drop_specks(Work& work, std::uint32_t min_area)
 
 // Two-pass chamfer distance to the nearest paper pixel (steps 1 and sqrt 2).
 // The first pass also clears the pixels of dropped specks; the second, whose
-// values are final, collects each shape's depth.
+// values are final, collects each shape's depth. The value beside is carried
+// in a register, not read back from the row just written: along a run of ink
+// each pixel waits on it. Each shape's depth is gathered over a run of its
+// pixels and stored when the run ends.
 void chamfer_depth(Work& work)
 {
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
     float* d = work.depth.data();
     std::uint32_t* label = work.label.data();
+    Shape* shapes = work.shapes.data();
     for (std::uint32_t y = 0; y < h; ++y) {
         float* row = d + std::size_t(y) * w;
         std::uint32_t* labels = label + std::size_t(y) * w;
         const float* up = y > 0 ? row - w : nullptr;
+        float left = 0; // the pixel before x
         for (std::uint32_t x = 0; x < w; ++x) {
-            if (labels[x] == no_shape || !work.shapes[labels[x]].kept) {
-                labels[x] = no_shape;
-                row[x] = 0.0f;
+            const std::uint32_t l = labels[x];
+            if (l == no_shape || !shapes[l].kept) {
+                if (l != no_shape)
+                    labels[x] = no_shape;
+                row[x] = left = 0.0f;
                 continue;
             }
             float v = far_depth;
-            if (x > 0)
-                v = std::min(v, row[x - 1] + 1.0f);
             if (up) {
-                v = std::min(v, up[x] + 1.0f);
+                v = up[x] + 1.0f;
                 if (x > 0)
                     v = std::min(v, up[x - 1] + diagonal_step);
                 if (x + 1 < w)
                     v = std::min(v, up[x + 1] + diagonal_step);
             }
-            row[x] = v;
+            if (x > 0)
+                v = std::min(v, left + 1.0f);
+            row[x] = left = v;
         }
     }
+    std::uint32_t run = no_shape; // the shape of the pixels since the last store
+    float run_depth = 0;
     for (std::uint32_t y = h; y-- > 0;) {
         float* row = d + std::size_t(y) * w;
         const std::uint32_t* labels = label + std::size_t(y) * w;
         const float* down = y + 1 < h ? row + w : nullptr;
+        float right = 0; // the pixel after x
         for (std::uint32_t x = w; x-- > 0;) {
             float v = row[x];
-            if (v == 0.0f)
+            if (v == 0.0f) {
+                right = 0.0f;
                 continue;
-            if (x + 1 < w)
-                v = std::min(v, row[x + 1] + 1.0f);
+            }
             if (down) {
                 v = std::min(v, down[x] + 1.0f);
                 if (x + 1 < w)
@@ -261,11 +271,21 @@ void chamfer_depth(Work& work)
                 if (x > 0)
                     v = std::min(v, down[x - 1] + diagonal_step);
             }
-            row[x] = v;
-            Shape& shape = work.shapes[labels[x]];
-            shape.depth = std::max(shape.depth, v);
+            if (x + 1 < w)
+                v = std::min(v, right + 1.0f);
+            row[x] = right = v;
+            if (labels[x] != run) {
+                if (run != no_shape)
+                    shapes[run].depth = std::max(shapes[run].depth, run_depth);
+                run = labels[x];
+                run_depth = v;
+            } else {
+                run_depth = std::max(run_depth, v);
+            }
         }
     }
+    if (run != no_shape)
+        shapes[run].depth = std::max(shapes[run].depth, run_depth);
 }
 
 void classify_shapes(Work& work, double thin_factor)
@@ -312,8 +332,8 @@ struct LineBlocks {
     }
 };
 
-// One row of the box in place; fwd and bwd are scratch of n values.
-void line_running_max(float* line, const LineBlocks& blocks, float* fwd, float* bwd)
+// One row of the box from `line` to `out`; fwd and bwd are scratch of n values.
+void line_running_max(const float* line, float* out, const LineBlocks& blocks, float* fwd, float* bwd)
 {
     const std::uint64_t n = blocks.n, r = blocks.r;
     for (std::uint64_t start = 0; start < n;) {
@@ -338,11 +358,11 @@ void line_running_max(float* line, const LineBlocks& blocks, float* fwd, float* 
     const std::uint64_t head = std::min(r, n);
     const std::uint64_t body_end = std::max(head, n > r ? n - r : 0);
     for (std::uint64_t k = 0; k < head; ++k)
-        line[k] = at_edge(k);
+        out[k] = at_edge(k);
     for (std::uint64_t k = head; k < body_end; ++k)
-        line[k] = std::max(bwd[k - r], fwd[k + r]);
+        out[k] = std::max(bwd[k - r], fwd[k + r]);
     for (std::uint64_t k = body_end; k < n; ++k)
-        line[k] = at_edge(k);
+        out[k] = at_edge(k);
 }
 
 // The column pass walks strips of columns side by side so memory is read in
@@ -401,12 +421,13 @@ void column_running_max(Work& work, std::uint32_t r)
 
 void local_depth(Work& work, std::uint32_t r)
 {
-    std::copy(work.depth.begin(), work.depth.begin() + work.n, work.local.begin());
     std::vector<float> fwd(work.w);
     std::vector<float> bwd(work.w);
     const LineBlocks row_blocks{work.box.x, work.w, work.picture_width, r};
-    for (std::uint32_t y = 0; y < work.h; ++y)
-        line_running_max(work.local.data() + std::size_t(y) * work.w, row_blocks, fwd.data(), bwd.data());
+    for (std::uint32_t y = 0; y < work.h; ++y) {
+        const std::size_t row = std::size_t(y) * work.w;
+        line_running_max(work.depth.data() + row, work.local.data() + row, row_blocks, fwd.data(), bwd.data());
+    }
     column_running_max(work, r);
 }
 
