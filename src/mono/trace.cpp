@@ -88,10 +88,10 @@ bool is_ink(const std::uint8_t* p, std::uint32_t threshold)
 template <int Channels>
 bool any_ink(const std::uint8_t* p, std::uint32_t n, std::uint32_t threshold)
 {
-    bool any = false;
+    std::uint8_t any = 0;
     for (std::uint32_t i = 0; i < n; ++i)
-        any |= is_ink<Channels>(p + std::size_t(i) * Channels, threshold);
-    return any;
+        any |= std::uint8_t(is_ink<Channels>(p + std::size_t(i) * Channels, threshold));
+    return any != 0;
 }
 
 // The smallest box holding every ink pixel, widened by a pixel of paper on
@@ -481,13 +481,14 @@ void fill_with(std::uint8_t* p, std::size_t n, imgops::Color c)
         put<Channels>(p, c);
 }
 
-bool on_dot(const Paint& paint, std::uint32_t x, std::uint32_t y)
+// A pixel is on a dot when its centre lies within the radius of the
+// nearest point of the grid of the pitch. The squared distance is the sum of
+// a part for the column and one for the row (this, for either).
+double dot_part(const Paint& paint, std::uint32_t i)
 {
-    const double px = x + 0.5;
-    const double py = y + 0.5;
-    const double cx = std::round(px / paint.pitch) * paint.pitch;
-    const double cy = std::round(py / paint.pitch) * paint.pitch;
-    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= paint.radius * paint.radius;
+    const double p = i + 0.5;
+    const double c = std::round(p / paint.pitch) * paint.pitch;
+    return (p - c) * (p - c);
 }
 
 // Paints every ink pixel of the box over the paper already filled in and
@@ -497,20 +498,32 @@ template <int Channels>
 std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* out, std::uint32_t w)
 {
     constexpr imgops::Color black{0, 0, 0};
+    std::vector<double> column_parts;
+    if (paint.dots) {
+        column_parts.resize(work.w);
+        for (std::uint32_t x = 0; x < work.w; ++x)
+            column_parts[x] = dot_part(paint, work.box.x + x);
+    }
+    const double reach = paint.radius * paint.radius;
+    const Shape* shapes = work.shapes.data();
     std::uint64_t inside = 0;
     for (std::uint32_t y = 0; y < work.h; ++y) {
         const std::size_t row = std::size_t(y) * work.w;
+        const std::uint32_t* labels = work.label.data() + row;
+        const float* depths = work.depth.data() + row;
+        const float* locals = work.local.data() + row;
+        const double row_part = paint.dots ? dot_part(paint, work.box.y + y) : 0;
         std::uint8_t* p = out + ((std::size_t(work.box.y) + y) * w + work.box.x) * Channels;
         for (std::uint32_t x = 0; x < work.w; ++x, p += Channels) {
-            const std::uint32_t l = work.label[row + x];
+            const std::uint32_t l = labels[x];
             if (l == no_shape)
                 continue;
-            if (work.shapes[l].stroke) {
+            if (shapes[l].stroke) {
                 put<Channels>(p, black);
                 continue;
             }
-            const double depth = work.depth[row + x];
-            const double width = std::min(paint.stroke, std::max(0.45 * double(work.local[row + x]), 2.0));
+            const double depth = depths[x];
+            const double width = std::min(paint.stroke, std::max(0.45 * double(locals[x]), 2.0));
             if (depth <= width) {
                 put<Channels>(p, black);
                 continue;
@@ -518,7 +531,7 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* 
             ++inside;
             if (!paint.dots)
                 put<Channels>(p, paint.inside);
-            else if (depth > width + paint.radius && on_dot(paint, work.box.x + x, work.box.y + y))
+            else if (depth > width + paint.radius && column_parts[x] + row_part <= reach)
                 put<Channels>(p, paint.dot);
         }
     }
