@@ -75,7 +75,7 @@ std::uint32_t smallest_area(double min_area_frac, std::uint64_t pixels)
 // The luminance, a whole number of thousandths rounded down, lies below the
 // threshold just when the weighted sum lies below a thousand thresholds.
 template <int Channels>
-bool is_ink(const std::uint8_t* p, std::uint32_t threshold)
+bool is_ink(const std::uint8_t* p, std::uint8_t threshold)
 {
     if constexpr (Channels == 1)
         return p[0] < threshold;
@@ -84,11 +84,18 @@ bool is_ink(const std::uint8_t* p, std::uint32_t threshold)
 }
 
 // Whether any of the n pixels at p is ink: one test of them all, which the
-// compiler vectorises, where most of a page is paper.
+// compiler vectorises, where most of a page is paper. A pixel whose samples
+// all reach the threshold cannot be ink (its luminance is their weighted
+// mean), so RGB pixels are weighed only when a sample does not.
 template <int Channels>
-bool any_ink(const std::uint8_t* p, std::uint32_t n, std::uint32_t threshold)
+bool any_ink(const std::uint8_t* p, std::uint32_t n, std::uint8_t threshold)
 {
     std::uint8_t any = 0;
+    for (std::size_t i = 0; i < std::size_t(n) * Channels; ++i)
+        any |= std::uint8_t(p[i] < threshold);
+    if (Channels == 1 || any == 0)
+        return any != 0;
+    any = 0;
     for (std::uint32_t i = 0; i < n; ++i)
         any |= std::uint8_t(is_ink<Channels>(p + std::size_t(i) * Channels, threshold));
     return any != 0;
@@ -100,7 +107,7 @@ bool any_ink(const std::uint8_t* p, std::uint32_t n, std::uint32_t threshold)
 // searched a block of pixels at a time; a row's last ink is looked for only
 // right of the box so far. An empty box when there is no ink.
 template <int Channels>
-Box ink_bounds(const std::uint8_t* in, std::uint32_t w, std::uint32_t h, std::uint32_t threshold)
+Box ink_bounds(const std::uint8_t* in, std::uint32_t w, std::uint32_t h, std::uint8_t threshold)
 {
     constexpr std::uint32_t block = 64;
     std::uint32_t left = w, right = 0, top = h, bottom = 0;
