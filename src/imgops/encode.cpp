@@ -173,8 +173,8 @@ struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
 
-void up_differences(const std::uint8_t* __restrict row, const std::uint8_t* __restrict up,
-    std::uint8_t* __restrict out, std::size_t n)
+void up_differences(
+    const std::uint8_t* __restrict row, const std::uint8_t* __restrict up, std::uint8_t* __restrict out, std::size_t n)
 {
     for (std::size_t i = 0; i < n; ++i)
         out[i] = std::uint8_t(row[i] - up[i]);

@@ -154,10 +154,11 @@ template <int Channels>
 void mark_ink(const std::uint8_t* in, std::uint32_t w, std::uint8_t threshold, Work& work)
 {
     constexpr std::uint32_t ink = std::numeric_limits<std::uint32_t>::max();
+    const Box box = work.box; // held apart from the labels written
     std::uint32_t* label = work.label.data();
-    for (std::uint32_t y = 0; y < work.h; ++y) {
-        const std::uint8_t* p = in + ((std::size_t(work.box.y) + y) * w + work.box.x) * Channels;
-        for (std::uint32_t x = 0; x < work.w; ++x, p += Channels)
+    for (std::uint32_t y = 0; y < box.height; ++y) {
+        const std::uint8_t* p = in + ((std::size_t(box.y) + y) * w + box.x) * Channels;
+        for (std::uint32_t x = 0; x < box.width; ++x, p += Channels)
             *label++ = is_ink<Channels>(p, threshold) ? ink : no_shape;
     }
 }
@@ -175,16 +176,19 @@ void label_shapes(Work& work)
     auto& seeds = work.seeds;
     seeds.clear();
     work.shapes.assign(1, Shape{});
+    std::uint32_t* labels = work.label.data();
+    // Seeds the first pixel of each run of unnumbered ink in [from, to] of row y.
     auto seed_runs = [&](std::uint32_t y, std::uint32_t from, std::uint32_t to) {
-        const std::uint32_t* row = work.label.data() + std::size_t(y) * w;
-        for (std::uint32_t x = from; x <= to; ++x) {
-            if (row[x] == unnumbered && (x == from || row[x - 1] != unnumbered))
-                seeds.emplace_back(x, y);
+        const std::uint32_t* row = labels + std::size_t(y) * w;
+        const std::uint32_t* end = row + to + 1;
+        for (const std::uint32_t* p = row + from; (p = std::find(p, end, unnumbered)) != end;) {
+            seeds.emplace_back(std::uint32_t(p - row), y);
+            p = std::find_if(p, end, [&](std::uint32_t l) { return l != unnumbered; });
         }
     };
-    for (std::size_t start = 0; start < work.n; ++start) {
-        if (work.label[start] != unnumbered)
-            continue;
+    const std::size_t n = work.n;
+    for (std::size_t start = 0; (start = std::size_t(std::find(labels + start, labels + n, unnumbered) - labels)) < n;
+         ++start) {
         const auto number = std::uint32_t(work.shapes.size());
         work.shapes.push_back(Shape{});
         std::uint32_t area = 0;
@@ -192,7 +196,7 @@ void label_shapes(Work& work)
         while (!seeds.empty()) {
             const auto [x, y] = seeds.back();
             seeds.pop_back();
-            std::uint32_t* row = work.label.data() + std::size_t(y) * w;
+            std::uint32_t* row = labels + std::size_t(y) * w;
             if (row[x] != unnumbered)
                 continue; // reached from another seed meanwhile
             std::uint32_t left = x, right = x;
