@@ -494,7 +494,7 @@ void fill_with(std::uint8_t* p, std::size_t n, imgops::Color c)
 
 // A pixel is on a dot when its centre lies within the radius of the
 // nearest point of the grid of the pitch. The squared distance is the sum of
-// a part for the column and one for the row (this, for either).
+// a part for its column and a part for its row: this, for column or row i.
 double dot_part(const Paint& paint, std::uint32_t i)
 {
     const double p = i + 0.5;
