@@ -15,7 +15,7 @@ namespace folvyn::imgops {
 std::vector<std::uint8_t> encode_png(const RgbImage& image, double pixels_per_inch = 0);
 
 // A PNG of the same pixels made for speed: the Up filter on every row and
-// deflate's fastest level (libdeflate) over the whole picture at once, in
+// libdeflate's level 2 over the whole picture at once, in
 // the picture's own memory, whose pixels are left in no particular state.
 // For a caller that is done with the picture. Fails as encode_png does.
 std::vector<std::uint8_t> encode_png_in_place(RgbImage& image);

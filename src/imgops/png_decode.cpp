@@ -18,6 +18,7 @@
 #include <libdeflate.h>
 #include <png.h>
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstring>
 #include <optional>
@@ -213,12 +214,70 @@ int paeth(int a, int b, int c)
     return pa <= pb && pa <= pc ? a : pb <= pc ? b : c;
 }
 
+constexpr std::size_t flat_block = 16;
+
+// Whether the flat_block bytes at p all hold v.
+bool block_holds(const std::uint8_t* p, std::uint8_t v)
+{
+    std::uint64_t a, b;
+    std::memcpy(&a, p, 8);
+    std::memcpy(&b, p + 8, 8);
+    const std::uint64_t vv = 0x0101010101010101ull * v;
+    return ((a ^ vv) | (b ^ vv)) == 0;
+}
+
+// Sub, Average or Paeth over a row of one byte a pixel, below a row. Each
+// byte waits on the one to its left, but most of a line-art row is paper:
+// where a block of filtered bytes is zero and, past Sub, the row above
+// holds the left byte's value over the block, every filter predicts that
+// value (Paeth of equal left and up is the left, whatever the corner), so
+// the block is that value.
+template <std::uint8_t filter>
+void unfilter_flat_runs(const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
+    const std::uint8_t* __restrict prior, std::size_t n)
+{
+    const auto predict = [&](std::size_t i, int left) {
+        if constexpr (filter == 1)
+            return left;
+        else if constexpr (filter == 3)
+            return (left + prior[i]) / 2;
+        else
+            return paeth(left, prior[i], i > 0 ? prior[i - 1] : 0);
+    };
+    int left = 0;
+    std::size_t i = 0;
+    while (i < n) {
+        const std::size_t end = std::min(n, i + flat_block);
+        if (i > 0 && end - i == flat_block && block_holds(in + i, 0) &&
+            (filter == 1 || block_holds(prior + i, std::uint8_t(left)))) {
+            std::memset(out + i, left, flat_block);
+            i = end;
+            continue;
+        }
+        for (; i < end; ++i) {
+            left = std::uint8_t(in[i] + predict(i, left));
+            out[i] = std::uint8_t(left);
+        }
+    }
+}
+
 // Reverses one row's filter into out; in (the filtered bytes) is apart from
 // out; prior is the row above, already unfiltered, or null for the first row.
 template <unsigned bpp>
 bool unfilter_row(std::uint8_t filter, const std::uint8_t* __restrict in, std::uint8_t* __restrict out,
     const std::uint8_t* __restrict prior, std::size_t n)
 {
+    if constexpr (bpp == 1) {
+        if (filter == 1 || (prior && (filter == 3 || filter == 4))) {
+            if (filter == 1)
+                unfilter_flat_runs<1>(in, out, prior, n);
+            else if (filter == 3)
+                unfilter_flat_runs<3>(in, out, prior, n);
+            else
+                unfilter_flat_runs<4>(in, out, prior, n);
+            return true;
+        }
+    }
     switch (filter) {
     case 0:
         std::memcpy(out, in, n);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -25,9 +26,22 @@ struct Shape {
     bool stroke = false;
 };
 
-// Sizes of the picture and the flat per-pixel arrays, allocated once.
+// A rectangle of the picture in pixels.
+struct Box {
+    std::uint32_t x = 0;
+    std::uint32_t y = 0;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// The flat per-pixel arrays, allocated once, over the box of the picture
+// that holds its ink: outside it all is paper, which has no shapes, no
+// depth, and nothing to paint.
 struct Work {
-    std::uint32_t w = 0;
+    std::uint32_t picture_width = 0;
+    std::uint32_t picture_height = 0;
+    Box box; // in the picture
+    std::uint32_t w = 0; // the box's size
     std::uint32_t h = 0;
     std::size_t n = 0; // w x h; the planes may be longer when reused
     Plane<std::uint32_t> label; // 0 = paper, else 1-based shape number
@@ -56,23 +70,96 @@ std::uint32_t smallest_area(double min_area_frac, std::uint64_t pixels)
     return area < 9 ? 8 : area;
 }
 
-// Marks ink with a provisional label (UINT32_MAX) so the flood can tell
-// unnumbered ink from paper without a second array. Ink is what lies below
-// the threshold in luminance (Rec. 601 weights in thousandths, which sum to
-// 1000, so a grey sample is its own luminance).
+// Ink is what lies below the threshold in luminance (Rec. 601 weights in
+// thousandths, which sum to 1000, so a grey sample is its own luminance).
+// The luminance, a whole number of thousandths rounded down, lies below the
+// threshold just when the weighted sum lies below a thousand thresholds.
 template <int Channels>
-void mark_ink(const std::uint8_t* p, std::uint8_t threshold, Work& work)
+bool is_ink(const std::uint8_t* p, std::uint8_t threshold)
+{
+    if constexpr (Channels == 1)
+        return p[0] < threshold;
+    else
+        return 299u * p[0] + 587u * p[1] + 114u * p[2] < 1000u * threshold;
+}
+
+// Whether any of the n pixels at p is ink: one test of them all, which the
+// compiler vectorises, where most of a page is paper. A pixel whose samples
+// all reach the threshold cannot be ink (its luminance is their weighted
+// mean), so RGB pixels are weighed only when a sample does not.
+template <int Channels>
+bool any_ink(const std::uint8_t* p, std::uint32_t n, std::uint8_t threshold)
+{
+    std::uint8_t any = 0;
+    for (std::size_t i = 0; i < std::size_t(n) * Channels; ++i)
+        any |= std::uint8_t(p[i] < threshold);
+    if (Channels == 1 || any == 0)
+        return any != 0;
+    any = 0;
+    for (std::uint32_t i = 0; i < n; ++i)
+        any |= std::uint8_t(is_ink<Channels>(p + std::size_t(i) * Channels, threshold));
+    return any != 0;
+}
+
+// The smallest box holding every ink pixel, widened by a pixel of paper on
+// each side where the picture has one: the distance passes see ink at the
+// box's edge next to paper, as they would in the whole picture. Rows are
+// searched a block of pixels at a time; a row's last ink is looked for only
+// right of the box so far. An empty box when there is no ink.
+template <int Channels>
+Box ink_bounds(const std::uint8_t* in, std::uint32_t w, std::uint32_t h, std::uint8_t threshold)
+{
+    constexpr std::uint32_t block = 64;
+    std::uint32_t left = w, right = 0, top = h, bottom = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+        const std::uint8_t* row = in + std::size_t(y) * w * Channels;
+        std::uint32_t first = 0;
+        const auto blank = [&](std::uint32_t x, std::uint32_t count) {
+            return !any_ink<Channels>(row + std::size_t(x) * Channels, count, threshold);
+        };
+        while (first < w && blank(first, std::min(block, w - first)))
+            first += block;
+        if (first >= w)
+            continue;
+        while (!is_ink<Channels>(row + std::size_t(first) * Channels, threshold))
+            ++first;
+        top = std::min(top, y);
+        bottom = y;
+        left = std::min(left, first);
+        right = std::max(right, first);
+        for (std::uint32_t end = w; end > right + 1;) {
+            const std::uint32_t start = std::max(end - std::min(block, end), right + 1);
+            if (!blank(start, end - start)) {
+                while (!is_ink<Channels>(row + std::size_t(end - 1) * Channels, threshold))
+                    --end;
+                right = end - 1;
+                break;
+            }
+            end = start;
+        }
+    }
+    if (top == h)
+        return {};
+    left -= left > 0 ? 1 : 0;
+    top -= top > 0 ? 1 : 0;
+    right += right + 1 < w ? 1 : 0;
+    bottom += bottom + 1 < h ? 1 : 0;
+    return {left, top, right - left + 1, bottom - top + 1};
+}
+
+// Marks the ink of the box with a provisional label (UINT32_MAX) so the
+// flood can tell unnumbered ink from paper without a second array. `in` is
+// the whole picture, `w` pixels wide.
+template <int Channels>
+void mark_ink(const std::uint8_t* in, std::uint32_t w, std::uint8_t threshold, Work& work)
 {
     constexpr std::uint32_t ink = std::numeric_limits<std::uint32_t>::max();
-    const std::size_t n = work.n;
+    const Box box = work.box; // held apart from the labels written
     std::uint32_t* label = work.label.data();
-    for (std::size_t i = 0; i < n; ++i, p += Channels) {
-        std::uint32_t y;
-        if constexpr (Channels == 1)
-            y = p[0];
-        else
-            y = (299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u;
-        label[i] = y < threshold ? ink : no_shape;
+    for (std::uint32_t y = 0; y < box.height; ++y) {
+        const std::uint8_t* p = in + ((std::size_t(box.y) + y) * w + box.x) * Channels;
+        for (std::uint32_t x = 0; x < box.width; ++x, p += Channels)
+            *label++ = is_ink<Channels>(p, threshold) ? ink : no_shape;
     }
 }
 
@@ -89,16 +176,19 @@ void label_shapes(Work& work)
     auto& seeds = work.seeds;
     seeds.clear();
     work.shapes.assign(1, Shape{});
+    std::uint32_t* labels = work.label.data();
+    // Seeds the first pixel of each run of unnumbered ink in [from, to] of row y.
     auto seed_runs = [&](std::uint32_t y, std::uint32_t from, std::uint32_t to) {
-        const std::uint32_t* row = work.label.data() + std::size_t(y) * w;
-        for (std::uint32_t x = from; x <= to; ++x) {
-            if (row[x] == unnumbered && (x == from || row[x - 1] != unnumbered))
-                seeds.emplace_back(x, y);
+        const std::uint32_t* row = labels + std::size_t(y) * w;
+        const std::uint32_t* end = row + to + 1;
+        for (const std::uint32_t* p = row + from; (p = std::find(p, end, unnumbered)) != end;) {
+            seeds.emplace_back(std::uint32_t(p - row), y);
+            p = std::find_if(p, end, [&](std::uint32_t l) { return l != unnumbered; });
         }
     };
-    for (std::size_t start = 0; start < work.n; ++start) {
-        if (work.label[start] != unnumbered)
-            continue;
+    const std::size_t n = work.n;
+    for (std::size_t start = 0; (start = std::size_t(std::find(labels + start, labels + n, unnumbered) - labels)) < n;
+         ++start) {
         const auto number = std::uint32_t(work.shapes.size());
         work.shapes.push_back(Shape{});
         std::uint32_t area = 0;
@@ -106,7 +196,7 @@ void label_shapes(Work& work)
         while (!seeds.empty()) {
             const auto [x, y] = seeds.back();
             seeds.pop_back();
-            std::uint32_t* row = work.label.data() + std::size_t(y) * w;
+            std::uint32_t* row = labels + std::size_t(y) * w;
             if (row[x] != unnumbered)
                 continue; // reached from another seed meanwhile
             std::uint32_t left = x, right = x;
@@ -135,46 +225,56 @@ void drop_specks(Work& work, std::uint32_t min_area)
 
 // Two-pass chamfer distance to the nearest paper pixel (steps 1 and sqrt 2).
 // The first pass also clears the pixels of dropped specks; the second, whose
-// values are final, collects each shape's depth.
+// values are final, collects each shape's depth. The value beside is carried
+// in a register, not read back from the row just written: along a run of ink
+// each pixel waits on it. Each shape's depth is gathered over a run of its
+// pixels and stored when the run ends.
 void chamfer_depth(Work& work)
 {
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
     float* d = work.depth.data();
     std::uint32_t* label = work.label.data();
+    Shape* shapes = work.shapes.data();
     for (std::uint32_t y = 0; y < h; ++y) {
         float* row = d + std::size_t(y) * w;
         std::uint32_t* labels = label + std::size_t(y) * w;
         const float* up = y > 0 ? row - w : nullptr;
+        float left = 0; // the pixel before x
         for (std::uint32_t x = 0; x < w; ++x) {
-            if (labels[x] == no_shape || !work.shapes[labels[x]].kept) {
-                labels[x] = no_shape;
-                row[x] = 0.0f;
+            const std::uint32_t l = labels[x];
+            if (l == no_shape || !shapes[l].kept) {
+                if (l != no_shape)
+                    labels[x] = no_shape;
+                row[x] = left = 0.0f;
                 continue;
             }
             float v = far_depth;
-            if (x > 0)
-                v = std::min(v, row[x - 1] + 1.0f);
             if (up) {
-                v = std::min(v, up[x] + 1.0f);
+                v = up[x] + 1.0f;
                 if (x > 0)
                     v = std::min(v, up[x - 1] + diagonal_step);
                 if (x + 1 < w)
                     v = std::min(v, up[x + 1] + diagonal_step);
             }
-            row[x] = v;
+            if (x > 0)
+                v = std::min(v, left + 1.0f);
+            row[x] = left = v;
         }
     }
+    std::uint32_t run = no_shape; // the shape of the pixels since the last store
+    float run_depth = 0;
     for (std::uint32_t y = h; y-- > 0;) {
         float* row = d + std::size_t(y) * w;
         const std::uint32_t* labels = label + std::size_t(y) * w;
         const float* down = y + 1 < h ? row + w : nullptr;
+        float right = 0; // the pixel after x
         for (std::uint32_t x = w; x-- > 0;) {
             float v = row[x];
-            if (v == 0.0f)
+            if (v == 0.0f) {
+                right = 0.0f;
                 continue;
-            if (x + 1 < w)
-                v = std::min(v, row[x + 1] + 1.0f);
+            }
             if (down) {
                 v = std::min(v, down[x] + 1.0f);
                 if (x + 1 < w)
@@ -182,11 +282,21 @@ void chamfer_depth(Work& work)
                 if (x > 0)
                     v = std::min(v, down[x - 1] + diagonal_step);
             }
-            row[x] = v;
-            Shape& shape = work.shapes[labels[x]];
-            shape.depth = std::max(shape.depth, v);
+            if (x + 1 < w)
+                v = std::min(v, right + 1.0f);
+            row[x] = right = v;
+            if (labels[x] != run) {
+                if (run != no_shape)
+                    shapes[run].depth = std::max(shapes[run].depth, run_depth);
+                run = labels[x];
+                run_depth = v;
+            } else {
+                run_depth = std::max(run_depth, v);
+            }
         }
     }
+    if (run != no_shape)
+        shapes[run].depth = std::max(shapes[run].depth, run_depth);
 }
 
 void classify_shapes(Work& work, double thin_factor)
@@ -196,30 +306,74 @@ void classify_shapes(Work& work, double thin_factor)
         shape.stroke = limit > shape.depth;
 }
 
-// Running maximum over a window of radius r along one row of n values:
-// blocks of 2r + 1 from the line's start, forward maxima from
-// each block's start and backward maxima from its end, so the cost per value
-// does not depend on r. fwd and bwd are scratch of n values.
-void line_running_max(float* line, std::uint32_t n, std::uint32_t r, float* fwd, float* bwd)
+// Running maximum over a window of radius r along a line of the picture
+// (a row or a column) of `length` values, of which the box holds n from
+// `offset` on; outside the box the picture is paper, of depth 0. The line
+// is cut into blocks of 2r + 1 from its start, with forward maxima from
+// each block's start and backward maxima from its end, so the cost per
+// value does not depend on r: value x takes the larger of the backward
+// maximum at x - r and the forward one at x + r, each held to the line.
+// Near the line's ends that window reaches to the end of the first or the
+// start of the last block, as it always has here. Only the box's values
+// are kept; the maxima of a block outside it are 0.
+struct LineBlocks {
+    std::uint64_t offset = 0;
+    std::uint64_t n = 0;
+    std::uint64_t length = 0;
+    std::uint64_t r = 0;
+
+    std::uint64_t block() const { return 2 * r + 1; }
+    bool block_start(std::uint64_t k) const { return (offset + k) % block() == 0; }
+    bool block_end(std::uint64_t k) const { return k + 1 == n || (offset + k + 1) % block() == 0; }
+    // The box's value whose backward (forward) maximum value k takes, or
+    // none where that maximum is of paper outside the box.
+    std::optional<std::uint64_t> back(std::uint64_t k) const
+    {
+        const std::uint64_t x = offset + k, lo = x > r ? x - r : 0;
+        if (lo >= offset)
+            return lo - offset;
+        return lo / block() == offset / block() ? std::optional<std::uint64_t>(0) : std::nullopt;
+    }
+    std::optional<std::uint64_t> fore(std::uint64_t k) const
+    {
+        const std::uint64_t x = offset + k, hi = std::min(x + r, length - 1);
+        if (hi < offset + n)
+            return hi - offset;
+        return hi / block() == (offset + n - 1) / block() ? std::optional<std::uint64_t>(n - 1) : std::nullopt;
+    }
+};
+
+// One row of the box from `line` to `out`; fwd and bwd are scratch of n values.
+void line_running_max(const float* line, float* out, const LineBlocks& blocks, float* fwd, float* bwd)
 {
-    const std::uint64_t block = 2ull * r + 1;
-    for (std::uint64_t start = 0; start < n; start += block) {
-        const auto end = std::uint32_t(std::min<std::uint64_t>(start + block, n));
+    const std::uint64_t n = blocks.n, r = blocks.r;
+    for (std::uint64_t start = 0; start < n;) {
+        const std::uint64_t end = std::min(start + blocks.block() - (blocks.offset + start) % blocks.block(), n);
         float m = line[start];
-        for (auto k = std::uint32_t(start); k < end; ++k)
+        for (std::uint64_t k = start; k < end; ++k)
             fwd[k] = m = std::max(m, line[k]);
         m = line[end - 1];
-        for (std::uint32_t k = end; k-- > start;)
+        for (std::uint64_t k = end; k-- > start;)
             bwd[k] = m = std::max(m, line[k]);
+        start = end;
     }
-    const std::uint32_t head = std::min(r, n);
-    for (std::uint32_t k = 0; k < head; ++k)
-        line[k] = std::max(bwd[0], fwd[std::min<std::uint64_t>(std::uint64_t(k) + r, n - 1)]);
-    const std::uint32_t body_end = n > r ? n - r : 0;
-    for (std::uint32_t k = head; k < body_end; ++k)
-        line[k] = std::max(bwd[k - r], fwd[k + r]);
-    for (std::uint32_t k = std::max(head, body_end); k < n; ++k)
-        line[k] = std::max(bwd[k - r], fwd[n - 1]);
+    const auto at_edge = [&](std::uint64_t k) {
+        float m = 0;
+        if (const auto b = blocks.back(k))
+            m = bwd[*b];
+        if (const auto f = blocks.fore(k))
+            m = std::max(m, fwd[*f]);
+        return m;
+    };
+    // Values r and more from both ends of the box have their window in it.
+    const std::uint64_t head = std::min(r, n);
+    const std::uint64_t body_end = std::max(head, n > r ? n - r : 0);
+    for (std::uint64_t k = 0; k < head; ++k)
+        out[k] = at_edge(k);
+    for (std::uint64_t k = head; k < body_end; ++k)
+        out[k] = std::max(bwd[k - r], fwd[k + r]);
+    for (std::uint64_t k = body_end; k < n; ++k)
+        out[k] = at_edge(k);
 }
 
 // The column pass walks strips of columns side by side so memory is read in
@@ -229,7 +383,7 @@ void column_running_max(Work& work, std::uint32_t r)
     constexpr std::uint32_t strip = 64;
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
-    const std::uint64_t block = 2ull * r + 1;
+    const LineBlocks blocks{work.box.y, h, work.picture_height, r};
     std::vector<float>& fwd = work.column_fwd;
     std::vector<float>& bwd = work.column_bwd;
     fwd.resize(std::size_t(h) * strip);
@@ -240,7 +394,7 @@ void column_running_max(Work& work, std::uint32_t r)
         for (std::uint32_t y = 0; y < h; ++y) {
             const float* src = d + std::size_t(y) * w + x0;
             float* f = fwd.data() + std::size_t(y) * strip;
-            if (y % block == 0) {
+            if (blocks.block_start(y)) {
                 std::copy(src, src + sw, f);
             } else {
                 const float* prev = f - strip;
@@ -251,7 +405,7 @@ void column_running_max(Work& work, std::uint32_t r)
         for (std::uint32_t y = h; y-- > 0;) {
             const float* src = d + std::size_t(y) * w + x0;
             float* b = bwd.data() + std::size_t(y) * strip;
-            if (y + 1 == h || (y + 1) % block == 0) {
+            if (blocks.block_end(y)) {
                 std::copy(src, src + sw, b);
             } else {
                 const float* next = b + strip;
@@ -260,24 +414,31 @@ void column_running_max(Work& work, std::uint32_t r)
             }
         }
         for (std::uint32_t y = 0; y < h; ++y) {
-            const std::uint32_t lo = y > r ? y - r : 0;
-            const auto hi = std::uint32_t(std::min<std::uint64_t>(std::uint64_t(y) + r, h - 1));
-            const float* b = bwd.data() + std::size_t(lo) * strip;
-            const float* f = fwd.data() + std::size_t(hi) * strip;
             float* out = d + std::size_t(y) * w + x0;
-            for (std::uint32_t c = 0; c < sw; ++c)
-                out[c] = std::max(b[c], f[c]);
+            const std::optional<std::uint64_t> back = blocks.back(y), fore = blocks.fore(y);
+            const float* b = back ? bwd.data() + *back * strip : nullptr;
+            const float* f = fore ? fwd.data() + *fore * strip : nullptr;
+            if (b && f) {
+                for (std::uint32_t c = 0; c < sw; ++c)
+                    out[c] = std::max(b[c], f[c]);
+            } else if (b || f) {
+                std::copy(b ? b : f, (b ? b : f) + sw, out);
+            } else {
+                std::fill(out, out + sw, 0.0f);
+            }
         }
     }
 }
 
 void local_depth(Work& work, std::uint32_t r)
 {
-    std::copy(work.depth.begin(), work.depth.begin() + work.n, work.local.begin());
     std::vector<float> fwd(work.w);
     std::vector<float> bwd(work.w);
-    for (std::uint32_t y = 0; y < work.h; ++y)
-        line_running_max(work.local.data() + std::size_t(y) * work.w, work.w, r, fwd.data(), bwd.data());
+    const LineBlocks row_blocks{work.box.x, work.w, work.picture_width, r};
+    for (std::uint32_t y = 0; y < work.h; ++y) {
+        const std::size_t row = std::size_t(y) * work.w;
+        line_running_max(work.depth.data() + row, work.local.data() + row, row_blocks, fwd.data(), bwd.data());
+    }
     column_running_max(work, r);
 }
 
@@ -331,35 +492,49 @@ void fill_with(std::uint8_t* p, std::size_t n, imgops::Color c)
         put<Channels>(p, c);
 }
 
-bool on_dot(const Paint& paint, std::uint32_t x, std::uint32_t y)
+// A pixel is on a dot when its centre lies within the radius of the
+// nearest point of the grid of the pitch. The squared distance is the sum of
+// a part for its column and a part for its row: this, for column or row i.
+double dot_part(const Paint& paint, std::uint32_t i)
 {
-    const double px = x + 0.5;
-    const double py = y + 0.5;
-    const double cx = std::round(px / paint.pitch) * paint.pitch;
-    const double cy = std::round(py / paint.pitch) * paint.pitch;
-    return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= paint.radius * paint.radius;
+    const double p = i + 0.5;
+    const double c = std::round(p / paint.pitch) * paint.pitch;
+    return (p - c) * (p - c);
 }
 
-// Paints every pixel over the paper already filled in and returns the
-// number of inside pixels.
+// Paints every ink pixel of the box over the paper already filled in and
+// returns the number of inside pixels. `out` is the whole picture, `w`
+// pixels wide.
 template <int Channels>
-std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* out)
+std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* out, std::uint32_t w)
 {
     constexpr imgops::Color black{0, 0, 0};
+    std::vector<double> column_parts;
+    if (paint.dots) {
+        column_parts.resize(work.w);
+        for (std::uint32_t x = 0; x < work.w; ++x)
+            column_parts[x] = dot_part(paint, work.box.x + x);
+    }
+    const double reach = paint.radius * paint.radius;
+    const Shape* shapes = work.shapes.data();
     std::uint64_t inside = 0;
     for (std::uint32_t y = 0; y < work.h; ++y) {
         const std::size_t row = std::size_t(y) * work.w;
-        std::uint8_t* p = out + row * Channels;
+        const std::uint32_t* labels = work.label.data() + row;
+        const float* depths = work.depth.data() + row;
+        const float* locals = work.local.data() + row;
+        const double row_part = paint.dots ? dot_part(paint, work.box.y + y) : 0;
+        std::uint8_t* p = out + ((std::size_t(work.box.y) + y) * w + work.box.x) * Channels;
         for (std::uint32_t x = 0; x < work.w; ++x, p += Channels) {
-            const std::uint32_t l = work.label[row + x];
+            const std::uint32_t l = labels[x];
             if (l == no_shape)
                 continue;
-            if (work.shapes[l].stroke) {
+            if (shapes[l].stroke) {
                 put<Channels>(p, black);
                 continue;
             }
-            const double depth = work.depth[row + x];
-            const double width = std::min(paint.stroke, std::max(0.45 * double(work.local[row + x]), 2.0));
+            const double depth = depths[x];
+            const double width = std::min(paint.stroke, std::max(0.45 * double(locals[x]), 2.0));
             if (depth <= width) {
                 put<Channels>(p, black);
                 continue;
@@ -367,7 +542,7 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* 
             ++inside;
             if (!paint.dots)
                 put<Channels>(p, paint.inside);
-            else if (depth > width + paint.radius && on_dot(paint, x, y))
+            else if (depth > width + paint.radius && column_parts[x] + row_part <= reach)
                 put<Channels>(p, paint.dot);
         }
     }
@@ -376,17 +551,21 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* 
 
 bool is_grey(imgops::Color c) { return c.r == c.g && c.g == c.b; }
 
-// The trace's work planes: up to a letter page at print resolution the
-// thread's own, kept for its next trace (about 110 MB: faulting in fresh
-// memory costs more than the passes over it); larger pictures get fresh.
-Work& work_for(std::uint32_t w, std::uint32_t h, Work& fresh)
+// The trace's work planes for the box: up to a letter page at print
+// resolution the thread's own, kept for its next trace (about 110 MB:
+// faulting in fresh memory costs more than the passes over it); larger
+// boxes get fresh.
+Work& work_for(std::uint32_t w, std::uint32_t h, const Box& box, Work& fresh)
 {
     constexpr std::uint64_t kept_pixels = 9'000'000;
     static thread_local Work kept;
-    const std::uint64_t pixels = std::uint64_t(w) * h;
+    const std::uint64_t pixels = std::uint64_t(box.width) * box.height;
     Work& work = pixels <= kept_pixels ? kept : fresh;
-    work.w = w;
-    work.h = h;
+    work.picture_width = w;
+    work.picture_height = h;
+    work.box = box;
+    work.w = box.width;
+    work.h = box.height;
     work.n = pixels;
     if (work.label.size() < pixels) {
         work.label = Plane<std::uint32_t>(pixels);
@@ -397,7 +576,7 @@ Work& work_for(std::uint32_t w, std::uint32_t h, Work& fresh)
 }
 
 // The trace of the w x h picture at `in` painted at `out`, which may be
-// the same memory: the picture is read once, to mark its ink, before
+// the same memory: the picture is read, to find and mark its ink, before
 // anything is painted. The picture must hold at least one pixel.
 template <int InChannels, int OutChannels>
 MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
@@ -408,12 +587,13 @@ MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_
     summary.height = h;
     const double stroke = stroke_width(options, w, h);
     summary.stroke_px = stroke;
+    const std::size_t n = std::size_t(w) * h;
     Work fresh;
-    Work& work = work_for(w, h, fresh);
-    mark_ink<InChannels>(in, options.threshold, work);
-    fill_with<OutChannels>(out, work.n, paper);
+    Work& work = work_for(w, h, ink_bounds<InChannels>(in, w, h, options.threshold), fresh);
+    mark_ink<InChannels>(in, w, options.threshold, work);
+    fill_with<OutChannels>(out, n, paper);
     label_shapes(work);
-    drop_specks(work, smallest_area(options.min_area_frac, work.n));
+    drop_specks(work, smallest_area(options.min_area_frac, n));
     chamfer_depth(work);
     classify_shapes(work, options.thin_factor);
     for (std::size_t i = 1; i < work.shapes.size(); ++i) {
@@ -425,8 +605,8 @@ MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_
     if (summary.outlined_shapes > 0)
         local_depth(work, std::uint32_t(std::round(3.0 * stroke)));
     const Paint paint = paint_settings(options, paper, stroke, w, h);
-    const std::uint64_t inside = paint_picture<OutChannels>(work, paint, out);
-    summary.colorable_fraction = double(inside) / double(work.n);
+    const std::uint64_t inside = paint_picture<OutChannels>(work, paint, out, w);
+    summary.colorable_fraction = double(inside) / double(n);
     return summary;
 }
 

@@ -413,6 +413,51 @@ TEST(DecodePng, ColourlessRgbComesOutGreyUnderEveryFilter)
     }
 }
 
+// Line art is mostly paper, which one-sample rows unfilter a block of
+// samples at a time. Grey, and colourless RGB taken grey, under every
+// filter, at widths around that block, with ink that breaks runs in the
+// row itself or only in the row above, decode to the samples written. A
+// row equal to the one above (Paeth's residuals all zero) and a row each
+// of whose samples is the mean of its left and upper neighbours (Average's)
+// predict values other than their left neighbour's.
+TEST(DecodePng, FlatRunsUnderEveryFilterAndWidth)
+{
+    test::TempDir dir;
+    for (const std::uint32_t w : {1u, 16u, 17u, 18u, 33u, 50u, 100u}) {
+        constexpr std::uint32_t h = 14;
+        Bytes grey(std::size_t(w) * h);
+        for (std::uint32_t y = 0; y < h; ++y) {
+            for (std::uint32_t x = 0; x < w; ++x) {
+                std::uint8_t v = y < 9 ? 255 : 128; // a band of flat grey below the paper
+                if ((x * 7 + y * 5) % 23 == 0)
+                    v = std::uint8_t(x * 13 + y * 31); // scattered ink
+                if (y % 4 == 1 && x % 16 == 5)
+                    v = 254; // one sample off under the next row's runs
+                grey[std::size_t(y) * w + x] = v;
+            }
+        }
+        std::copy_n(grey.begin() + 2 * w, w, grey.begin() + 3 * w);
+        for (std::uint32_t x = 0; x < w; ++x)
+            grey[6 * w + x] = std::uint8_t(((x > 0 ? grey[6 * w + x - 1] : 0) + grey[5 * w + x]) / 2);
+        Bytes rgb(grey.size() * 3);
+        for (std::size_t i = 0; i < grey.size(); ++i)
+            std::fill_n(rgb.begin() + std::ptrdiff_t(i * 3), 3, grey[i]);
+        for (std::uint8_t filter = 0; filter <= 4; ++filter) {
+            SCOPED_TRACE("width " + std::to_string(w) + " filter " + std::to_string(filter));
+            fixtures::PngSpec spec{w, h, 8, 0, grey};
+            spec.filter = filter;
+            EXPECT_EQ(decode_picture(fixtures::make_png(spec), ImageFormat::png).data, grey);
+            spec.color_type = 2;
+            spec.raw = rgb;
+            const auto file = dir / "art.png";
+            fixtures::write_file(file.string(), fixtures::make_png(spec));
+            const std::variant<GreyImage, RgbImage> taken = load_image_grey_or_rgb(file, white);
+            ASSERT_TRUE(std::holds_alternative<GreyImage>(taken));
+            EXPECT_EQ(std::get<GreyImage>(taken).pixels, grey);
+        }
+    }
+}
+
 TEST(SparePixels, DecodesFillAHandedBackBufferWhole)
 {
     RgbImage ramp = solid_rgb_image(37, 11, white);

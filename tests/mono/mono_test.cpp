@@ -174,6 +174,42 @@ TEST(MonoArt, OutlineWidthFollowsLocalDepth)
     }
 }
 
+// The tracer works on the box around the ink, a pixel of paper wider. Ink
+// elsewhere on the page must not change how a shape is traced: thick shapes
+// a few pixels off every edge, within their outline's window of it, trace
+// the same alone as with a speck (dropped) in two far corners, which widens
+// the box to the whole picture, in either channel count.
+TEST(MonoArt, ShapesTraceTheSameWhereverTheOtherInkLies)
+{
+    // Near the edges, 11-px bars 4 px off them and 30-px blocks beside
+    // them, and a bar and block 24 px off the right edge: a bar's outline
+    // takes its width from the deepest ink in its window, which may reach
+    // into the block.
+    RgbImage art = canvas(240, 200);
+    fill_where(art, [](double x, double y) {
+        const auto in = [](double v, double from, double to) { return v > from && v < to; };
+        const bool rows = in(y, 40, 160), columns = in(x, 80, 200);
+        return (rows && (in(x, 4, 16) || in(x, 30, 60) || in(x, 170, 200) || in(x, 204, 216))) ||
+            (columns && (in(y, 4, 16) || in(y, 24, 54) || in(y, 184, 196)));
+    });
+    RgbImage specked = art;
+    set(specked, 0, 0);
+    set(specked, 239, 199);
+    model::MonoOptions o = solid_options();
+    o.fill = "#d0d0d0"; // grey, so the grey trace is grey too
+    o.stroke_px = 6;
+    const mono::MonoResult alone = mono::make_mono_art(art, o, paper);
+    const mono::MonoResult widened = mono::make_mono_art(specked, o, paper);
+    ASSERT_GT(alone.summary.outlined_shapes, 3u);
+    EXPECT_EQ(alone.summary, widened.summary);
+    EXPECT_EQ(alone.picture, widened.picture);
+    const auto grey_trace = [&](RgbImage rgb) {
+        std::optional<imgops::GreyImage> grey = imgops::take_grey(rgb);
+        return std::get<imgops::GreyImage>(mono::make_mono_trace(std::move(*grey), o, paper).picture).pixels;
+    };
+    EXPECT_EQ(grey_trace(art), grey_trace(specked));
+}
+
 TEST(MonoArt, DotsKeepClearOfTheOutline)
 {
     RgbImage art = canvas(300, 300);
