@@ -323,7 +323,9 @@ struct LineBlocks {
     std::uint64_t r = 0;
 
     std::uint64_t block() const { return 2 * r + 1; }
-    bool block_start(std::uint64_t k) const { return (offset + k) % block() == 0; }
+    // The box's first and last values start and end a block of their own:
+    // the paper beyond them adds nothing to a maximum.
+    bool block_start(std::uint64_t k) const { return k == 0 || (offset + k) % block() == 0; }
     bool block_end(std::uint64_t k) const { return k + 1 == n || (offset + k + 1) % block() == 0; }
     // The box's value whose backward (forward) maximum value k takes, or
     // none where that maximum is of paper outside the box.
