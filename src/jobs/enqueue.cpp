@@ -11,6 +11,8 @@
 #include "jobs/kinds.hpp"
 #include "settings/settings.hpp"
 
+#include <optional>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -22,11 +24,15 @@ constexpr std::string_view middle_dot_separator = " \u00b7 ";
 
 // Page drawings that name no provider are stamped with the settings' relay
 // provider when the relay draws pictures, so the stamp takes part in
-// de-duplication and the executor later draws through that provider.
-void stamp_relay_providers(std::vector<Request>& requests, const std::filesystem::path& app_data)
+// de-duplication and the executor later draws through that provider. Each
+// stamped request is a copy; the others are used as they came (none here).
+std::vector<std::optional<Request>> relay_stamped(
+    std::span<const Request> requests, const std::filesystem::path& app_data)
 {
+    std::vector<std::optional<Request>> stamped(requests.size());
     std::optional<settings::AppSettings> read;
-    for (Request& request : requests) {
+    for (std::size_t i = 0; i < requests.size(); ++i) {
+        const Request& request = requests[i];
         if (request.command != "generate_page_image")
             continue;
         if (!read)
@@ -38,8 +44,10 @@ void stamp_relay_providers(std::vector<Request>& requests, const std::filesystem
             throw Error("Choose ChatGPT or Gemini in Cindral settings");
         if (!request.args.is_object())
             throw Error("Image job arguments must be an object");
-        request.args["cindralProvider"] = provider;
+        stamped[i] = request;
+        stamped[i]->args["cindralProvider"] = provider;
     }
+    return stamped;
 }
 
 // The queue reads a stored request back with the program's JSON parser, in
@@ -165,19 +173,19 @@ std::optional<std::string_view> job_kind_label(std::string_view command)
     return std::nullopt;
 }
 
-std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::vector<Request> requests, bool sequential)
+std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::span<const Request> requests, bool sequential)
 {
     if (requests.empty())
         throw Error("Choose between 1 and 10000 jobs");
-    stamp_relay_providers(requests, store.app_data);
+    const std::vector<std::optional<Request>> stamped = relay_stamped(requests, store.app_data);
     if (requests.size() > max_enqueue)
         throw Error("Choose between 1 and 10000 jobs");
 
     BookNameLookup books(store.projects);
     std::vector<Prepared> prepared;
     prepared.reserve(requests.size());
-    for (const Request& request : requests)
-        prepared.push_back(prepare_request(request, books));
+    for (std::size_t i = 0; i < requests.size(); ++i)
+        prepared.push_back(prepare_request(stamped[i] ? *stamped[i] : requests[i], books));
 
     std::vector<Job> answered;
     answered.reserve(prepared.size());

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,7 +20,6 @@ inline constexpr std::size_t max_enqueue = 10000;
 // The largest stored request text (command and arguments) a job may have.
 inline constexpr std::size_t max_request_bytes = 4u << 20;
 
-
 // The label a job of this command starts with, or none for a command that
 // cannot run as a job.
 std::optional<std::string_view> job_kind_label(std::string_view command);
@@ -28,7 +29,7 @@ std::optional<std::string_view> job_kind_label(std::string_view command);
 // the live job of an identical request and chains dependsOn when sequential.
 // Returns one Job per request, in order; on failure nothing is written and the
 // Error's message is the answer.
-std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::vector<Request> requests, bool sequential);
+std::vector<Job> enqueue_jobs(Jobs& jobs, const app::Store& store, std::span<const Request> requests, bool sequential);
 
 // Stops a job: a queued or interrupted one is cancelled, a running one gets
 // its cancel flag and becomes "cancelling"; queued dependants are cancelled
