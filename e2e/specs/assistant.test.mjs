@@ -134,7 +134,12 @@ test("stop ends a turn; conversations are renamed and deleted", async () => {
       await panel.locator(".conversation-switch").click();
       await rows.filter({ hasText: "Overview talk" }).getByRole("button", { name: "Delete this conversation" }).click();
       await eventually(async () => (await invoke(page, "book_agent_sessions", { id: made.id })).length === 1, 5000, "the delete");
-      assert.equal(await panel.locator(".conversation-list li", { hasText: "Overview talk" }).count(), 0);
+      // The list is redrawn from the delete's reply, a moment after the back end has it.
+      await eventually(
+        async () => (await panel.locator(".conversation-list li", { hasText: "Overview talk" }).count()) === 0,
+        5000,
+        "the deleted conversation leaving the list",
+      );
       assert.deepEqual(errors, []);
     });
   } finally {
