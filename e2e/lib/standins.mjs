@@ -81,8 +81,8 @@ export async function imageStandIn(delayMs, { count = 1, width = 64, height = 64
  * next entry of `script` — {calls: [[name, args], …], text} for a round of tool
  * calls, {text} for the closing answer, {status, message} for a failure — after
  * its `until` (a promise the test settles) and its `delayMs`; image requests
- * get a plain picture. A request past the end of
- * the script is answered "Done.". `chats` keeps each chat request's body.
+ * get a plain picture. A request past the end of the script is answered
+ * "Done.". `chats` keeps each chat request's body.
  */
 export async function toolModelStandIn(script) {
   const chats = [];

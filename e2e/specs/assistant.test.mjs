@@ -80,7 +80,7 @@ function gate() {
 const pageNames = (page) => page.getByRole("textbox", { name: "Page name" });
 const storedNames = async (page, id) => (await book(page, id)).pages.map((p) => p.name).join();
 
-test("a user's rename in the grid during a turn and the turn's changes are both saved; undo takes back only the turn", async () => {
+test("a rename in the grid during a turn and the turn's changes are all saved; undo takes back only the turn", async () => {
   const edited = gate();
   const model = await toolModelStandIn([
     { calls: [["update_pages", { updates: [{ page: "2", name: "Tabby" }] }]] },
@@ -92,7 +92,8 @@ test("a user's rename in the grid during a turn and the turn's changes are both 
     await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
       const { book: made, panel } = await openAssistant(page);
       await ask(panel, "Call page 2 Tabby, then add a kitten page and draw it");
-      await panel.getByRole("alertdialog", { name: "Spend money on drawing?" }).getByRole("button", { name: /^Allow \$/ }).click();
+      const question = panel.getByRole("alertdialog", { name: "Spend money on drawing?" });
+      await question.getByRole("button", { name: /^Allow \$/ }).click();
       await eventually(async () => model.chats.length === 4, 15000, "the request for the final answer");
       // The grid shows what the turn saved while the turn still runs.
       const names = pageNames(page);
@@ -141,7 +142,9 @@ test("a page the turn added and drew stays when the window saves an edit made be
       await page.getByRole("button", { name: "Close the assistant" }).click();
       await panel.waitFor({ state: "detached" });
       await page.evaluate(() =>
-        window.folvyn.listen("book-agent-spend", (asked) => void window.folvyn.invoke("book_agent_confirm", { questionId: asked.id, allow: true })),
+        window.folvyn.listen("book-agent-spend", (asked) => {
+          void window.folvyn.invoke("book_agent_confirm", { questionId: asked.id, allow: true });
+        }),
       );
       closed.open();
       await eventually(async () => model.chats.length === 2, 15000, "the request for the final answer");

@@ -24,7 +24,8 @@ model::Project take_undo_snapshot(
 // snapshot (turn_changes_path) so that the undo puts back what the turn
 // changed and nothing else. Each changing tool's change, from the book just
 // before it to the book just after it, is applied to the snapshot's book, so
-// an edit the window saved between two tools is not counted as the turn's.
+// an edit the window saved between two tools is not counted as the turn's
+// (one saved while a tool runs is).
 // When a change cannot be read or written the file is removed, and the undo
 // puts back the whole snapshot.
 class TurnChanges {

@@ -2,9 +2,10 @@
 // they do not touch stay shared with the document before) and are saved whole
 // 220 ms after the last one; a document a command of the back end answers is
 // adopted as it is; undo and redo restore whole documents, 50 steps deep. A save
-// names the saved document it was edited from, so that what the back end saved
-// meanwhile (a job, the assistant) stays in the book. Every save, adoption,
-// reload, flush, undo and redo runs on one chain, in the order asked.
+// names the saved document it was edited from, and an undo or redo the document
+// its step led to, so that what the back end saved meanwhile (a job, the
+// assistant) stays in the book. Every save, adoption, reload, flush, undo and
+// redo runs on one chain, in the order asked.
 import type { GeometryReport } from '../api/commands';
 import type { Project } from '../api/types';
 import { summarizeChange } from '../lib/summarizeChange';
