@@ -108,14 +108,16 @@ export const api = {
   importBookZip: (path: string) => callCommand('import_book_zip', { path }),
   exportBookZip: (id: string, path: string) => callCommand('export_book_zip', { id, path }),
   loadProject: (id: string) => callCommand('load_project', { id }),
-  saveProject: (project: Project) => callCommand('save_project', { project }),
+  /** `base` is the document the edit started from: changes others saved since then are kept. */
+  saveProject: (project: Project, base?: Project) => callCommand('save_project', base ? { project, base } : { project }),
   deleteProject: (id: string) => callCommand('delete_project', { id }),
   geometry: (id: string) => callCommand('geometry', { id }),
   projectFolder: (id: string) => callCommand('project_folder', { id }),
   addPages: (id: string, paths: string[]) => callCommand('add_pages', { id, paths }),
   removePage: (id: string, pageId: string) => callCommand('remove_page', { id, pageId }),
   restorePage: (id: string, pageId: string) => callCommand('restore_page', { id, pageId }),
-  restoreDocument: (id: string, document: Project) => callCommand('restore_document', { id, document }),
+  restoreDocument: (id: string, document: Project, base?: Project) =>
+    callCommand('restore_document', base ? { id, document, base } : { id, document }),
   reorderPages: (id: string, order: string[]) => callCommand('reorder_pages', { id, order }),
   duplicatePage: (id: string, pageId: string) => callCommand('duplicate_page', { id, pageId }),
   copyGrayscaleBook: (id: string) => callCommand('copy_book_grayscale', { id }),
