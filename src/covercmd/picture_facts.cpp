@@ -233,21 +233,41 @@ kdp::PictureFacts read_picture_facts(const model::Project& project, const std::f
 
 namespace {
 
-// The lettering checked for contrast: the words a shopper must read, in a
-// dark colour and without a shape of their own behind them.
+// The art that hides a layer's letters: dark art when their colour, and
+// their outline's or shadow's where set, are all dark; light art when all
+// are light. An edge that contrasts with the letters shows them on any art.
+std::optional<kdp::ArtTone> hiding_tone(const lettering::TypesetLayer& layer)
+{
+    const auto dark = [](const std::string& colour) {
+        return lettering::luma_of(cover::parse_packed_color(colour)) < 0.5;
+    };
+    const bool letters_dark = dark(layer.color);
+    const bool edged = layer.effect == model::TextEffect::outline || layer.effect == model::TextEffect::shadow;
+    if (edged && dark(layer.effect_color) != letters_dark)
+        return std::nullopt;
+    return letters_dark ? kdp::ArtTone::dark : kdp::ArtTone::light;
+}
+
+// The lettering checked for contrast: the words a shopper must read,
+// without a shape of their own behind them, in letters some art can hide.
 bool checked_for_contrast(const lettering::TypesetLayer& layer)
 {
     const model::TextRole role = layer.role;
     return (role == model::TextRole::title || role == model::TextRole::subtitle || role == model::TextRole::author) &&
         !layer.lines.empty() && !(layer.shape && layer.shape->kind != model::TextShape::none) &&
-        lettering::luma_of(cover::parse_packed_color(layer.color)) < 128;
+        hiding_tone(layer).has_value();
+}
+
+bool hides(kdp::ArtTone tone, double art_luma)
+{
+    return tone == kdp::ArtTone::dark ? art_luma < kdp::dark_art_luma : art_luma > kdp::light_art_luma;
 }
 
 double luma(const std::uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
 
 struct CoverArtFacts {
     std::optional<double> barcode_art;
-    std::vector<kdp::DarkLettering> dark_lettering;
+    std::vector<kdp::HiddenLettering> hidden_lettering;
 };
 
 std::optional<double> barcode_share(const model::Project& project, const imgops::RgbImage& art)
@@ -271,12 +291,12 @@ std::optional<double> barcode_share(const model::Project& project, const imgops:
     return total == 0 ? std::nullopt : std::optional(double(inked) / double(total));
 }
 
-// Each dark layer alone in white on black gives its glyph pixels. The
+// Each checked layer alone in white on black gives its glyph pixels. The
 // typesetting lends its fonts: its layers are set aside meanwhile and put
 // back however the painting ends.
-std::vector<kdp::DarkLettering> dark_lettering(lettering::TypesetLettering& typeset, const imgops::RgbImage& art)
+std::vector<kdp::HiddenLettering> hidden_lettering(lettering::TypesetLettering& typeset, const imgops::RgbImage& art)
 {
-    std::vector<kdp::DarkLettering> out;
+    std::vector<kdp::HiddenLettering> out;
     std::vector<lettering::TypesetLayer> layers = std::move(typeset.layers);
     struct Restore {
         lettering::TypesetLettering& typeset;
@@ -288,6 +308,7 @@ std::vector<kdp::DarkLettering> dark_lettering(lettering::TypesetLettering& type
     for (const lettering::TypesetLayer& layer : layers) {
         if (!checked_for_contrast(layer))
             continue;
+        const kdp::ArtTone tone = *hiding_tone(layer);
         if (canvas.pixels.empty())
             canvas = imgops::solid_rgb_image(art.width, art.height, imgops::Color{0, 0, 0});
         lettering::TypesetLayer white = layer;
@@ -301,21 +322,21 @@ std::vector<kdp::DarkLettering> dark_lettering(lettering::TypesetLettering& type
         const std::int64_t y0 = std::max<std::int64_t>(layer.bounds.top - reach, 0);
         const std::int64_t x1 = std::min<std::int64_t>(layer.bounds.right() + reach, art.width);
         const std::int64_t y1 = std::min<std::int64_t>(layer.bounds.bottom() + reach, art.height);
-        std::size_t glyph = 0, dark = 0;
+        std::size_t glyph = 0, hidden = 0;
         for (std::int64_t y = y0; y < y1; ++y) {
             for (std::int64_t x = x0; x < x1; ++x) {
                 const std::size_t at = (std::size_t(y) * art.width + std::size_t(x)) * 3;
                 std::uint8_t* mask = canvas.pixels.data() + at;
                 if (mask[0] >= 128) {
                     ++glyph;
-                    if (luma(art.pixels.data() + at) < kdp::dark_art_luma)
-                        ++dark;
+                    if (hides(tone, luma(art.pixels.data() + at)))
+                        ++hidden;
                 }
                 mask[0] = mask[1] = mask[2] = 0;
             }
         }
         if (glyph != 0)
-            out.push_back({layer.role, layer.slot, double(dark) / double(glyph)});
+            out.push_back({layer.role, layer.slot, tone, double(hidden) / double(glyph)});
     }
     return out;
 }
@@ -329,7 +350,7 @@ CoverArtFacts measure_cover_art(const model::Project& project, const std::filesy
     CoverArtFacts out;
     out.barcode_art = barcode_share(project, art);
     if (lettering)
-        out.dark_lettering = dark_lettering(*lettering, art);
+        out.hidden_lettering = hidden_lettering(*lettering, art);
     return out;
 }
 
@@ -357,7 +378,8 @@ void read_cover_art_facts(const model::Project& project, const std::filesystem::
     }
     if (contrast) {
         for (const lettering::TypesetLayer& layer : lettering->layers)
-            key += "\n" + layer.id + " " + layer.color + " " + std::to_string(layer.bounds.left) + " " +
+            key += "\n" + layer.id + " " + layer.color + " " + std::string(to_text(layer.effect)) + " " +
+                layer.effect_color + " " + std::to_string(layer.bounds.left) + " " +
                 std::to_string(layer.bounds.top) + " " + std::to_string(layer.bounds.width) + " " +
                 std::to_string(layer.bounds.height);
     }
@@ -383,7 +405,7 @@ void read_cover_art_facts(const model::Project& project, const std::filesystem::
         seen.insert_or_assign(book_folder, std::pair{key, found});
     }
     facts.barcode_art = found.barcode_art;
-    facts.dark_lettering = found.dark_lettering;
+    facts.hidden_lettering = found.hidden_lettering;
 }
 
 } // namespace folvyn::covercmd

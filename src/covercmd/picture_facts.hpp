@@ -26,8 +26,9 @@ kdp::PictureFacts read_picture_facts(const model::Project& project, const std::f
     const std::map<std::string, double>& title_blocks, const std::optional<std::set<std::string>>& only = std::nullopt);
 
 // Fills the facts' share of the barcode zone under art (a back picture
-// shown) and the lettering layers on dark art: the title, subtitle and
-// author in a dark colour without a shape behind them. Reads the cover as
+// shown) and the lettering layers on art of their own tone: the title,
+// subtitle and author without a shape behind them, dark letters on dark
+// art and light ones on light art, unless an outline or shadow contrasts. Reads the cover as
 // it prints without its lettering; kept in memory while the cover's inputs
 // and pictures stay the same. A cover that cannot be drawn adds nothing.
 // The typesetting is lent for painting and comes back as it was.
