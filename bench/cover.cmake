@@ -1,1 +1,1 @@
-folvyn_bench(cover DEPS coverdraw cover lettering fonts imgops)
+folvyn_bench(cover DEPS coverdraw cover lettering fonts imgops exports)

@@ -6,13 +6,19 @@
 // that every cover needs: compare the cover time with it in the same run.
 // With FOLVYN_COVER_BENCH_PNG=<file> the cover is also written there once,
 // so that a change meant to be faster can be checked to draw the same pixels.
+// The cover's two print exports, drawn and written as the commands do (the
+// PDF with its JPEG, the PNG), have a goal of 400 ms each; beside them the
+// raster deflated at zlib's level 6 and encoded by the general PNG writer,
+// which the PNG export once took as long as.
 
 #include "cover/geometry.hpp"
 #include "coverdraw/raster.hpp"
+#include "exports/cover.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
 
 #include <benchmark/benchmark.h>
+#include <zlib.h>
 
 #include <sys/resource.h>
 #include <unistd.h>
@@ -159,5 +165,58 @@ void BM_RenderWithoutCards(benchmark::State& state)
         benchmark::DoNotOptimize(coverdraw::render_cover(project, book.folder).image.pixels.data());
 }
 BENCHMARK(BM_RenderWithoutCards)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportCoverPdf(benchmark::State& state)
+{
+    const Book& book = cover_book();
+    for (auto _ : state) {
+        const coverdraw::RenderedCover out = coverdraw::render_cover(book.project, book.folder);
+        benchmark::DoNotOptimize(exports::write_cover_pdf(book.project.export_options.cover_jpeg_quality, out.image,
+            out.width_in, out.height_in, book.folder / "out" / "cover.pdf"));
+    }
+    state.counters["goal_ms"] = 400;
+}
+BENCHMARK(BM_ExportCoverPdf)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ExportCoverPng(benchmark::State& state)
+{
+    const Book& book = cover_book();
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        coverdraw::RenderedCover out = coverdraw::render_cover(book.project, book.folder);
+        const std::vector<std::uint8_t> png = imgops::encode_png_in_place(out.image, cover::pixels_per_inch);
+        std::ofstream(book.folder / "cover.png", std::ios::binary)
+            .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
+        bytes = png.size();
+    }
+    state.counters["goal_ms"] = 400;
+    state.counters["MiB"] = double(bytes) / (1 << 20);
+}
+BENCHMARK(BM_ExportCoverPng)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// What the PNG export's encoding is measured against: the rendered raster
+// deflated at zlib's level 6 on one core, and the general PNG writer.
+void BM_CoverRasterDeflateLevel6(benchmark::State& state)
+{
+    const Book& book = cover_book();
+    const imgops::RgbImage raster = coverdraw::render_cover(book.project, book.folder).image;
+    std::vector<std::uint8_t> out(compressBound(uLong(raster.pixels.size())));
+    for (auto _ : state) {
+        uLongf size = uLongf(out.size());
+        if (compress2(out.data(), &size, raster.pixels.data(), uLong(raster.pixels.size()), 6) != Z_OK)
+            state.SkipWithError("zlib failed");
+        benchmark::DoNotOptimize(size);
+    }
+}
+BENCHMARK(BM_CoverRasterDeflateLevel6)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CoverRasterGeneralPngWriter(benchmark::State& state)
+{
+    const Book& book = cover_book();
+    const imgops::RgbImage raster = coverdraw::render_cover(book.project, book.folder).image;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(imgops::encode_png(raster, cover::pixels_per_inch));
+}
+BENCHMARK(BM_CoverRasterGeneralPngWriter)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

@@ -1,1 +1,1 @@
-folvyn_bench(exports DEPS exports pdfout imgops)
+folvyn_bench(exports DEPS exports pdfout imgops covercmd store)

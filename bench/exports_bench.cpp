@@ -13,11 +13,18 @@
 // The page compressor's level is chosen from LibdeflateLevel: the CPU per
 // page of each level on the same samples, with its output against zlib's
 // level 6, read beside the one-core zlib figure of the same run.
+// Beside the export, the Export tab's `geometry` of the same 300 pages kept
+// as a stored book: first in a program that has never seen the book (every
+// page measured, and the measurements saved), then the first `geometry` of
+// a freshly started program, run in a new process of this one (goal: within
+// a second).
 
 #include "base/ids.hpp"
+#include "covercmd/geometry.hpp"
 #include "exports/interior.hpp"
 #include "imgops/image.hpp"
 #include "pdfout/page_image.hpp"
+#include "store/books.hpp"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
@@ -29,8 +36,11 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <thread>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -310,9 +320,124 @@ void ExportInterior(benchmark::State& state)
         img2pdf_cpu_ms > 0 ? cpu / img2pdf_cpu_ms : 0, double(peak) / (1 << 20), double(bytes) / (1 << 20));
 }
 
+constexpr const char* stored_book_id = "bench-book";
+constexpr const char* restart_flag = "--first-geometry";
+
+// The bench's pages as a stored book: its own "art" folder linked to the
+// bench's pictures, and no metrics yet.
+fs::path stored_book()
+{
+    Pages& p = pages();
+    const fs::path projects = p.root / "projects";
+    if (fs::exists(projects / stored_book_id))
+        return projects;
+    fs::create_directories(projects / stored_book_id);
+    fs::create_directory_symlink(p.root / "art", projects / stored_book_id / "art");
+    model::Project book = p.project;
+    book.id = stored_book_id;
+    store::persist_project(projects, book);
+    return projects;
+}
+
+// Wall and CPU milliseconds of one geometry report.
+struct GeometryTime {
+    double ms = 0;
+    double cpu_ms = 0;
+};
+
+GeometryTime time_geometry(const fs::path& projects)
+{
+    std::mutex edit_lock;
+    const double cpu_start = cpu_ms(RUSAGE_SELF);
+    const auto start = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(covercmd::geometry_blocking(projects, edit_lock, stored_book_id));
+    return {std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count(),
+        cpu_ms(RUSAGE_SELF) - cpu_start};
+}
+
+std::size_t unmeasured_pages(const fs::path& projects)
+{
+    const model::Project book = store::load_book(projects, stored_book_id);
+    return std::size_t(std::count_if(
+        book.pages.begin(), book.pages.end(), [](const model::Page& page) { return !page.metrics; }));
+}
+
+void GeometryFirstEver(benchmark::State& state)
+{
+    const fs::path projects = stored_book();
+    GeometryTime t;
+    for (auto _ : state)
+        t = time_geometry(projects);
+    state.counters["cpu_ms"] = t.cpu_ms;
+    state.counters["unmeasured_after"] = double(unmeasured_pages(projects));
+    std::fprintf(stderr, "geometry of %d never measured pages: %.0f ms, CPU %.0f ms; %zu pages left unmeasured\n",
+        page_count, t.ms, t.cpu_ms, unmeasured_pages(projects));
+}
+
+// The same report in a new process of this program, as the first call
+// after a start: nothing of this process's memory is read.
+void GeometryAfterRestart(benchmark::State& state)
+{
+    const fs::path projects = stored_book();
+    if (unmeasured_pages(projects) != 0)
+        time_geometry(projects); // measures and saves the pages, as any first report does
+    GeometryTime t;
+    for (auto _ : state) {
+        int out[2];
+        if (::pipe(out) != 0) {
+            state.SkipWithError("pipe failed");
+            return;
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+        posix_spawn_file_actions_addclose(&actions, out[0]);
+        const std::string folder = projects.string();
+        char* argv[] = {const_cast<char*>("exports_bench"), const_cast<char*>(restart_flag),
+            const_cast<char*>(folder.c_str()), nullptr};
+        pid_t child = 0;
+        const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(out[1]);
+        char text[128] = {};
+        const ssize_t n = spawned == 0 ? ::read(out[0], text, sizeof text - 1) : -1;
+        ::close(out[0]);
+        int status = 0;
+        if (spawned != 0 || ::waitpid(child, &status, 0) != child || status != 0 || n <= 0 ||
+            std::sscanf(text, "%lf %lf", &t.ms, &t.cpu_ms) != 2) {
+            state.SkipWithError("the restarted geometry failed");
+            return;
+        }
+        state.SetIterationTime(t.ms / 1e3);
+    }
+    state.counters["cpu_ms"] = t.cpu_ms;
+    state.counters["goal_ms"] = 1000;
+    std::fprintf(stderr, "first geometry after a restart, %d measured pages: %.0f ms (goal <= 1000), CPU %.0f ms\n",
+        page_count, t.ms, t.cpu_ms);
+}
+
 } // namespace
 
 BENCHMARK(DeflateOneCore)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LibdeflateLevel)->DenseRange(1, 9)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Img2pdf)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ExportInterior)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GeometryFirstEver)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(GeometryAfterRestart)->Iterations(1)->Unit(benchmark::kMillisecond)->UseManualTime();
+
+// The restarted program of GeometryAfterRestart: one geometry report of the
+// stored book, its wall and CPU milliseconds on standard output.
+int main(int argc, char** argv)
+{
+    if (argc == 3 && std::string_view(argv[1]) == restart_flag) {
+        const GeometryTime t = time_geometry(argv[2]);
+        std::printf("%.3f %.3f\n", t.ms, t.cpu_ms);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

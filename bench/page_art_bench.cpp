@@ -6,6 +6,10 @@
 // file). Time per page is the benchmark's time. The baseline is the one
 // Lanczos3 resample of the art that every composed page needs: compare the
 // page times with it in the same run.
+// Where Debian's openclipart-png package is installed (a machine to try on;
+// nothing here needs it), the first trace of 32 of its pictures, each as a
+// page of its own book through the tracing job, gives the CPU of each: the
+// goal is 150 ms a picture.
 
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
@@ -19,10 +23,13 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace folvyn;
@@ -140,6 +147,80 @@ void BM_TraceJob(benchmark::State& state)
     std::filesystem::remove_all(projects);
 }
 BENCHMARK(BM_TraceJob)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime()->MeasureProcessCPUTime();
+
+const std::filesystem::path clip_art_folder = "/usr/share/openclipart/png";
+constexpr std::size_t clip_art_count = 32;
+
+// Every n-th of the package's pictures in name order: the same 32 on every run.
+std::vector<std::filesystem::path> clip_art_sample()
+{
+    std::vector<std::filesystem::path> all;
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(clip_art_folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (it->is_regular_file() && it->path().extension() == ".png")
+            all.push_back(it->path());
+    }
+    std::sort(all.begin(), all.end());
+    std::vector<std::filesystem::path> out;
+    for (std::size_t i = 0; i < clip_art_count && !all.empty(); ++i)
+        out.push_back(all[i * all.size() / clip_art_count]);
+    return out;
+}
+
+double thread_cpu_ms()
+{
+    rusage usage{};
+    ::getrusage(RUSAGE_THREAD, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+void BM_FirstTraceOfClipArt(benchmark::State& state)
+{
+    const std::vector<std::filesystem::path> pictures = clip_art_sample();
+    if (pictures.size() < clip_art_count) {
+        state.SkipWithError("openclipart-png is not installed");
+        return;
+    }
+    const std::filesystem::path projects =
+        std::filesystem::temp_directory_path() / ("folvyn-clip-art-bench-" + std::to_string(getpid()));
+    std::mutex edit_lock;
+    std::vector<double> cpu;
+    for (auto _ : state) {
+        cpu.clear();
+        for (std::size_t i = 0; i < pictures.size(); ++i) {
+            model::Project book = model::default_project();
+            book.id = "clip" + std::to_string(i);
+            model::Page page;
+            page.id = "p1";
+            page.name = pictures[i].stem().string();
+            page.file = "page.png";
+            book.pages.push_back(page);
+            const std::filesystem::path folder = platform::project_dir(projects, book.id);
+            std::filesystem::create_directories(folder / "art");
+            std::filesystem::copy_file(pictures[i], folder / "art" / "page.png");
+            store::persist_project(projects, book);
+            const double start = thread_cpu_ms();
+            try {
+                benchmark::DoNotOptimize(pageart::process_monochrome_page(projects, edit_lock, book.id, page.id));
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "%s: %s\n", pictures[i].c_str(), e.what());
+            }
+            cpu.push_back(thread_cpu_ms() - start);
+            if (cpu.back() > 150)
+                std::fprintf(stderr, "first trace of %s: %.0f ms CPU\n", pictures[i].c_str(), cpu.back());
+        }
+    }
+    std::filesystem::remove_all(projects);
+    std::vector<double> sorted = cpu;
+    std::sort(sorted.begin(), sorted.end());
+    state.counters["cpu_ms_median"] = sorted[sorted.size() / 2];
+    state.counters["cpu_ms_max"] = sorted.back();
+    state.counters["over_150ms"] = double(std::count_if(cpu.begin(), cpu.end(), [](double ms) { return ms > 150; }));
+    state.counters["goal_ms"] = 150;
+}
+BENCHMARK(BM_FirstTraceOfClipArt)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A book folder in the temp folder with the line-art page as its artwork.
 struct BenchBook {

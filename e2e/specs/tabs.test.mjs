@@ -27,6 +27,24 @@ async function openTab(page, book, tab) {
   await page.locator(`.${tab}-tab`).waitFor();
 }
 
+/** The figures of the tab's tiles that do not show whole: wider than their tile, or a tile past its card. */
+const cutFigures = (page) =>
+  page.evaluate(() =>
+    [...document.querySelectorAll(".stat-tile")]
+      .filter((tile) => {
+        const value = tile.querySelector(".stat-value");
+        const box = tile.getBoundingClientRect();
+        const card = tile.closest(".card").getBoundingClientRect();
+        return (
+          value.scrollWidth > value.clientWidth + 1 ||
+          value.getBoundingClientRect().right > box.right + 1 ||
+          box.right > card.right + 1 ||
+          box.left < card.left - 1
+        );
+      })
+      .map((tile) => tile.querySelector(".stat-value").textContent),
+  );
+
 const tile = (page, label) => page.locator(".stat-tile", { has: page.locator(".stat-label", { hasText: new RegExp(`^${label}$`) }) }).locator(".stat-value");
 
 test("exports the interior as a job until up to date; a layout change makes it out of date", () =>
@@ -35,6 +53,9 @@ test("exports the interior as a job until up to date; a layout change makes it o
     const book = await fixtureBook(app, "Ocean Friends", ["Owl", "Fox", "Hare"]);
     await openTab(page, book, "export");
     await page.getByText("3 of 3 designs below the store's 300 ppi").waitFor();
+    // At 1280 px the cover's size shows whole beside the spine and the cover type.
+    await eventually(async () => /^\d+\.\d{3} × \d+\.\d{3} in$/.test(await tile(page, "Cover size").textContent()), 10000, "the cover size");
+    assert.deepEqual(await cutFigures(page), []);
     const interior = page.locator('.export-status[data-kind="interior"]');
     await page.getByRole("button", { name: "Generate interior" }).click();
     await page.locator(".toast", { hasText: /^Interior PDF written — \d+ pages, / }).waitFor({ timeout: patient(60000) });

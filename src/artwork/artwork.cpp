@@ -153,7 +153,9 @@ model::PageMetrics measure_page_metrics(
         const ImageSize size = read_image_dimensions(art);
         metrics.width = size.width;
         metrics.height = size.height;
-        metrics.ink = shrunk_ink_box(load_image_scaled(art, bg), bg, metrics_longest_side);
+        const imgops::RgbImage picture = load_image_scaled(art, bg);
+        metrics.ink = shrunk_ink_box(picture, bg, metrics_longest_side);
+        metrics.has_color = carries_colour(picture, bg, metrics_longest_side);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }

@@ -259,4 +259,23 @@ InkBox shrunk_ink_box(const imgops::GreyImage& image, Color background, std::uin
     return shrunk_box<1>(image, background, target);
 }
 
+bool carries_colour(const RgbImage& image, Color background, std::uint32_t longest_side)
+{
+    constexpr int colour_spread = 24;
+    constexpr std::size_t colour_share = 100;
+    const std::uint32_t longer = std::max(image.width, image.height);
+    const std::uint32_t step = std::max<std::uint32_t>((longer + longest_side - 1) / std::max(longest_side, 1u), 1);
+    std::size_t coloured = 0, count = 0;
+    for (std::uint32_t y = 0; y < image.height; y += step) {
+        const std::uint8_t* row = image.pixels.data() + std::size_t(y) * image.width * 3;
+        for (std::uint32_t x = 0; x < image.width; x += step, ++count) {
+            const std::uint8_t* p = row + std::size_t(x) * 3;
+            const auto [low, high] = std::minmax({p[0], p[1], p[2]});
+            if (high - low > colour_spread && inked<3>(p, background))
+                ++coloured;
+        }
+    }
+    return coloured * colour_share > count;
+}
+
 } // namespace folvyn::artwork

@@ -39,4 +39,10 @@ InkBox ink_box(const imgops::GreyImage& image, imgops::Color background);
 InkBox shrunk_ink_box(const imgops::RgbImage& image, imgops::Color background, std::uint32_t longest_side);
 InkBox shrunk_ink_box(const imgops::GreyImage& image, imgops::Color background, std::uint32_t longest_side);
 
+// Whether the picture carries colour: more than one in a hundred of its
+// pixels inked (against the background) with channels more than 24 apart.
+// Scanner tints and anti-aliasing fringes stay below. Read on a grid of at
+// most longest_side samples along the longer side, as a shrunk copy would be.
+bool carries_colour(const imgops::RgbImage& image, imgops::Color background, std::uint32_t longest_side);
+
 } // namespace folvyn::artwork

@@ -180,7 +180,8 @@ model::Project restore_cover_version(const StoreCall& call, const CoverVersionAr
 
 JsonText<"GeometryReport"> geometry(const StoreCall& call, const BookArgs& args)
 {
-    return {covercmd::geometry_report_text(covercmd::geometry_blocking(call.store->projects, args.id))};
+    return {covercmd::geometry_report_text(
+        covercmd::geometry_blocking(call.store->projects, *call.store->edit_lock, args.id))};
 }
 
 prompts::ComposedPrompt compose_cover_prompt(const StoreCall& call, const CoverPromptArgs& args)
@@ -238,7 +239,8 @@ exports::ExportResult export_cover(const LongRun& run, const ExportArgs& args)
     bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     exports::ExportResult result =
         exports::export_cover_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path);
-    covercmd::add_preflight_warnings(run.context.projects, args.id, covercmd::PreflightPart::cover, result.warnings);
+    covercmd::add_preflight_warnings(
+        run.context.projects, *run.context.edit_lock, args.id, covercmd::PreflightPart::cover, result.warnings);
     return result;
 }
 

@@ -233,7 +233,9 @@ PairReply<model::Project, std::vector<std::string>> add_pages(const StoreCall& c
     pages::AddedPages result =
         pages::add_pages(state->projects, state->app_data / "imports", *state->edit_lock, args.id, args.paths);
     // Imported pictures are often too small for print: say so while the
-    // user still remembers where they came from. New pages have no title.
+    // user still remembers where they came from. New pages have no title;
+    // their measurements are kept with them.
+    covercmd::measure_and_keep_pages(state->projects, *state->edit_lock, args.id, result.book, result.added);
     const kdp::PictureFacts facts = covercmd::read_picture_facts(
         result.book, platform::project_dir(state->projects, args.id), {}, std::move(result.added));
     for (const kdp::PreflightWarning& warning : kdp::picture_preflight(result.book, facts))

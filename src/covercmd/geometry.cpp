@@ -73,9 +73,9 @@ void add_overlap_warnings(const lettering::TypesetLettering& lettering, kdp::Pri
 
 } // namespace
 
-GeometryReport geometry_blocking(const std::filesystem::path& projects, std::string_view id)
+GeometryReport geometry_blocking(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id)
 {
-    const model::Project project = store::load_book(projects, id);
+    model::Project project = store::load_book(projects, id);
     GeometryReport geometry;
     const std::filesystem::path book_folder = platform::project_dir(projects, id);
     std::vector<std::string> title_warnings;
@@ -91,6 +91,7 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::str
             lettering_warnings.push_back("Cover lettering: " + error_chain_text(e));
         }
     }
+    measure_and_keep_pages(projects, edit_lock, id, project);
     kdp::PictureFacts facts = read_picture_facts(project, book_folder, title_blocks);
     read_cover_art_facts(project, book_folder, geometry.cover_texts, facts);
     geometry.report = kdp::kdp_print_report(project, facts);
@@ -102,10 +103,10 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::str
     return geometry;
 }
 
-void add_preflight_warnings(const std::filesystem::path& projects, std::string_view id, PreflightPart part,
-    std::vector<std::string>& warnings)
+void add_preflight_warnings(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
+    PreflightPart part, std::vector<std::string>& warnings)
 {
-    const GeometryReport geometry = geometry_blocking(projects, id);
+    const GeometryReport geometry = geometry_blocking(projects, edit_lock, id);
     for (const kdp::PreflightWarning& warning : geometry.report.preflight) {
         const bool wanted = part == PreflightPart::all || (part == PreflightPart::interior && !warning.pages.empty()) ||
             (part == PreflightPart::cover && !warning.panels.empty());

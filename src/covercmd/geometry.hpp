@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,8 +29,9 @@ inline constexpr std::string_view no_title_style_message =
     "Choose a page-title font on the Style tab before adding titles";
 
 // Fails only when the book cannot be loaded or its folder resolved; a title
-// or lettering failure becomes one warning each.
-GeometryReport geometry_blocking(const std::filesystem::path& projects, std::string_view id);
+// or lettering failure becomes one warning each. Pages measured on the way
+// are saved with the book under the edit lock.
+GeometryReport geometry_blocking(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id);
 
 // What an export reply adds of the book's preflight: the picture and
 // lettering warnings about its pages, its cover panels, or both.
@@ -37,8 +39,8 @@ enum class PreflightPart { interior, cover, all };
 
 // Appends those warnings of the saved book, as the geometry reply gives
 // them, to `warnings` (a sentence already there is not repeated).
-void add_preflight_warnings(const std::filesystem::path& projects, std::string_view id, PreflightPart part,
-    std::vector<std::string>& warnings);
+void add_preflight_warnings(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
+    PreflightPart part, std::vector<std::string>& warnings);
 
 // The compact JSON: "titleLayouts", "coverTexts", then the print report's
 // members; every number that is not finite as null.

@@ -1,6 +1,7 @@
 #include "covercmd/picture_facts.hpp"
 
 #include "artwork/artwork.hpp"
+#include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "cover/cards.hpp"
@@ -11,10 +12,13 @@
 #include "stamp/stamp.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/thumbnail.hpp"
+#include "pageart/pageart.hpp"
+#include "platform/book_paths.hpp"
 #include "prompts/page_prompt.hpp"
 
 #include <algorithm>
 #include <atomic>
+#include <iostream>
 #include <map>
 #include <mutex>
 #include <system_error>
@@ -24,52 +28,9 @@ namespace folvyn::covercmd {
 
 namespace {
 
-// A thumbnail counts as colour when more than one pixel in a hundred has
-// channels this far apart: scanner tints and anti-aliasing fringes stay below.
+// Art under the barcode is what differs from the paper by more than this in
+// a channel: scanner tints and anti-aliasing fringes stay below.
 constexpr int colour_spread = 24;
-constexpr std::size_t colour_share = 100;
-
-bool carries_colour(const imgops::RgbImage& image)
-{
-    std::size_t coloured = 0;
-    const std::size_t count = image.pixels.size() / 3;
-    for (std::size_t i = 0; i < count; ++i) {
-        const std::uint8_t* p = image.pixels.data() + i * 3;
-        const auto [low, high] = std::minmax({p[0], p[1], p[2]});
-        if (high - low > colour_spread)
-            ++coloured;
-    }
-    return coloured * colour_share > count;
-}
-
-// The report is asked for after every save, so a picture's verdict is kept
-// while its file keeps its time and size: a book of many pages is decoded
-// once, not on every edit.
-bool art_carries_colour(const std::filesystem::path& path)
-{
-    struct Seen {
-        std::filesystem::file_time_type time;
-        std::uintmax_t size = 0;
-        bool colour = false;
-    };
-    static std::mutex lock;
-    static std::map<std::filesystem::path, Seen> seen;
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(path, error);
-    const std::uintmax_t size = error ? 0 : std::filesystem::file_size(path, error);
-    if (!error) {
-        const std::lock_guard guard(lock);
-        const auto found = seen.find(path);
-        if (found != seen.end() && found->second.time == time && found->second.size == size)
-            return found->second.colour;
-    }
-    const bool colour = carries_colour(imgops::load_thumbnail_cached(path, imgops::Color{255, 255, 255}));
-    if (!error) {
-        const std::lock_guard guard(lock);
-        seen.insert_or_assign(path, Seen{time, size, colour});
-    }
-    return colour;
-}
 
 // When a file was last written and how long it is; none when it cannot be read.
 std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>> file_stamp(const std::filesystem::path& path)
@@ -84,101 +45,29 @@ std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>> file_s
     return std::pair{time, size};
 }
 
-// The ink boxes of a page the book has not measured yet, measured here so
-// that no reply trusts the whole picture; kept while the art and its trace
-// keep their times and sizes. None when the art cannot be read.
-std::optional<model::PageMetrics> measured_metrics(
-    const model::Project& project, const std::filesystem::path& book_folder, const model::Page& page)
+// A drawn page is measured when it has no metrics, or when a black-ink
+// interior would turn its colour grey and its metrics never said whether
+// it has any.
+bool needs_measuring(const model::Project& project, const model::Page& page)
 {
-    using Stamp = std::optional<std::pair<std::filesystem::file_time_type, std::uintmax_t>>;
-    struct Seen {
-        Stamp art;
-        Stamp trace;
-        std::string background;
-        model::PageMetrics metrics;
-    };
-    static std::mutex lock;
-    static std::map<std::filesystem::path, Seen> seen;
-    const std::filesystem::path art = join_plain_name(book_folder / "art", page.file);
-    const Stamp art_stamp = file_stamp(art);
-    if (!art_stamp)
-        return std::nullopt;
-    const Stamp trace_stamp = file_stamp(artwork::mono_art_path(book_folder, page.id));
-    {
-        const std::lock_guard guard(lock);
-        const auto found = seen.find(art);
-        if (found != seen.end() && found->second.art == art_stamp && found->second.trace == trace_stamp &&
-            found->second.background == project.pdf.background)
-            return found->second.metrics;
-    }
-    try {
-        model::PageMetrics metrics = artwork::measure_page_metrics(project.pdf.background, book_folder, page);
-        const std::lock_guard guard(lock);
-        seen.insert_or_assign(art, Seen{art_stamp, trace_stamp, project.pdf.background, metrics});
-        return metrics;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+    if (page.kind != model::PageKind::artwork || trim_white_space(page.file).empty())
+        return false;
+    return !page.metrics || (!page.metrics->has_color && kdp::colour_turns_grey(project, page));
 }
 
-bool needs_measuring(const model::Page& page)
-{
-    return page.kind == model::PageKind::artwork && !trim_white_space(page.file).empty() && !page.metrics;
-}
-
-// Measures the pages without metrics on several threads: a book of a few
-// hundred imported pages is read in seconds.
-std::map<std::string, model::PageMetrics> measure_missing(const model::Project& project,
-    const std::filesystem::path& book_folder, const std::optional<std::set<std::string>>& only)
-{
-    std::vector<const model::Page*> pages;
-    for (const model::Page& page : project.pages) {
-        if (needs_measuring(page) && (!only || only->contains(page.id)))
-            pages.push_back(&page);
-    }
-    std::vector<std::optional<model::PageMetrics>> results(pages.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < pages.size();)
-            results[i] = measured_metrics(project, book_folder, *pages[i]);
-    };
-    const std::size_t threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), pages.size());
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    workers.clear();
-    std::map<std::string, model::PageMetrics> out;
-    for (std::size_t i = 0; i < pages.size(); ++i) {
-        if (results[i])
-            out.emplace(pages[i]->id, *results[i]);
-    }
-    return out;
-}
-
-std::optional<kdp::PlacedPicture> page_picture(const model::Project& project, const model::Page& page,
-    const std::filesystem::path& book_folder, double title_block_in)
+std::optional<kdp::PlacedPicture> page_picture(
+    const model::Project& project, const model::Page& page, double title_block_in)
 {
     if (page.kind != model::PageKind::artwork || trim_white_space(page.file).empty())
         return std::nullopt;
-    kdp::PlacedPicture placed = prompts::page_art_box(project, page, title_block_in);
-    try {
-        const std::filesystem::path path = join_plain_name(book_folder / "art", page.file);
-        if (page.metrics && page.metrics->width > 0 && page.metrics->height > 0) {
-            placed.width_px = page.metrics->width;
-            placed.height_px = page.metrics->height;
-            placed.ink = kdp::page_art_ink(project, page);
-        } else {
-            const imgops::ImageSize size = imgops::read_image_dimensions(path);
-            placed.width_px = size.width;
-            placed.height_px = size.height;
-        }
-        // Reading colour costs a decode, so only where the ink would lose it.
-        if (kdp::colour_turns_grey(project, page))
-            placed.colour = art_carries_colour(path);
-    } catch (const std::exception&) {
+    // A page that could not be measured has art that cannot be read.
+    if (!page.metrics || page.metrics->width == 0 || page.metrics->height == 0)
         return std::nullopt;
-    }
+    kdp::PlacedPicture placed = prompts::page_art_box(project, page, title_block_in);
+    placed.width_px = page.metrics->width;
+    placed.height_px = page.metrics->height;
+    placed.ink = kdp::page_art_ink(project, page);
+    placed.colour = page.metrics->has_color.value_or(false);
     return placed;
 }
 
@@ -200,26 +89,67 @@ std::optional<kdp::PlacedPicture> cover_picture(
     return placed;
 }
 
+// Measures on several threads: a book of a few hundred imported pages is
+// read in seconds. Pages that cannot be read are left out.
+pageart::MeasuredPages measure_pages(
+    const model::Project& project, const std::filesystem::path& book_folder, const std::optional<std::set<std::string>>& only)
+{
+    std::vector<const model::Page*> pages;
+    for (const model::Page& page : project.pages) {
+        if (needs_measuring(project, page) && (!only || only->contains(page.id)))
+            pages.push_back(&page);
+    }
+    std::vector<std::optional<model::PageMetrics>> results(pages.size());
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < pages.size();)
+            results[i] = pageart::measure_or_none(project, book_folder, *pages[i]);
+    };
+    const std::size_t threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), pages.size());
+    std::vector<std::jthread> workers;
+    for (std::size_t t = 1; t < threads; ++t)
+        workers.emplace_back(work);
+    work();
+    workers.clear();
+    pageart::MeasuredPages out;
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        if (results[i])
+            out.emplace(pages[i]->id, *results[i]);
+    }
+    return out;
+}
+
 } // namespace
+
+void measure_and_keep_pages(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
+    model::Project& project, const std::optional<std::set<std::string>>& only)
+{
+    const pageart::MeasuredPages measured =
+        measure_pages(project, platform::project_dir(projects, id), only);
+    if (measured.empty())
+        return;
+    try {
+        pageart::keep_page_metrics(projects, edit_lock, id, project, measured);
+    } catch (const std::exception& e) {
+        // Measured again next time; the report in hand still has them.
+        std::cerr << "Page metrics not saved: " << error_chain_text(e) << std::endl;
+    }
+    for (model::Page& page : project.pages) {
+        if (const auto found = measured.find(page.id); found != measured.end())
+            page.metrics = found->second;
+    }
+}
 
 kdp::PictureFacts read_picture_facts(const model::Project& project, const std::filesystem::path& book_folder,
     const std::map<std::string, double>& title_blocks, const std::optional<std::set<std::string>>& only)
 {
     kdp::PictureFacts facts;
-    const std::map<std::string, model::PageMetrics> measured = measure_missing(project, book_folder, only);
-    for (const model::Page& listed : project.pages) {
-        if (only && !only->contains(listed.id))
+    for (const model::Page& page : project.pages) {
+        if (only && !only->contains(page.id))
             continue;
-        model::Page with_metrics;
-        const model::Page* page = &listed;
-        if (const auto found = measured.find(listed.id); found != measured.end()) {
-            with_metrics = listed;
-            with_metrics.metrics = found->second;
-            page = &with_metrics;
-        }
-        const auto title = title_blocks.find(page->id);
-        if (auto placed = page_picture(project, *page, book_folder, title == title_blocks.end() ? 0 : title->second))
-            facts.pages.insert_or_assign(page->id, *placed);
+        const auto title = title_blocks.find(page.id);
+        if (auto placed = page_picture(project, page, title == title_blocks.end() ? 0 : title->second))
+            facts.pages.insert_or_assign(page.id, *placed);
     }
     if (only)
         return facts;
@@ -233,21 +163,41 @@ kdp::PictureFacts read_picture_facts(const model::Project& project, const std::f
 
 namespace {
 
-// The lettering checked for contrast: the words a shopper must read, in a
-// dark colour and without a shape of their own behind them.
+// The art that hides a layer's letters: dark art when their colour, and
+// their outline's or shadow's where set, are all dark; light art when all
+// are light. An edge that contrasts with the letters shows them on any art.
+std::optional<kdp::ArtTone> hiding_tone(const lettering::TypesetLayer& layer)
+{
+    const auto dark = [](const std::string& colour) {
+        return lettering::luma_of(cover::parse_packed_color(colour)) < 0.5;
+    };
+    const bool letters_dark = dark(layer.color);
+    const bool edged = layer.effect == model::TextEffect::outline || layer.effect == model::TextEffect::shadow;
+    if (edged && dark(layer.effect_color) != letters_dark)
+        return std::nullopt;
+    return letters_dark ? kdp::ArtTone::dark : kdp::ArtTone::light;
+}
+
+// The lettering checked for contrast: the words a shopper must read,
+// without a shape of their own behind them, in letters some art can hide.
 bool checked_for_contrast(const lettering::TypesetLayer& layer)
 {
     const model::TextRole role = layer.role;
     return (role == model::TextRole::title || role == model::TextRole::subtitle || role == model::TextRole::author) &&
         !layer.lines.empty() && !(layer.shape && layer.shape->kind != model::TextShape::none) &&
-        lettering::luma_of(cover::parse_packed_color(layer.color)) < 128;
+        hiding_tone(layer).has_value();
+}
+
+bool hides(kdp::ArtTone tone, double art_luma)
+{
+    return tone == kdp::ArtTone::dark ? art_luma < kdp::dark_art_luma : art_luma > kdp::light_art_luma;
 }
 
 double luma(const std::uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; }
 
 struct CoverArtFacts {
     std::optional<double> barcode_art;
-    std::vector<kdp::DarkLettering> dark_lettering;
+    std::vector<kdp::HiddenLettering> hidden_lettering;
 };
 
 std::optional<double> barcode_share(const model::Project& project, const imgops::RgbImage& art)
@@ -271,12 +221,12 @@ std::optional<double> barcode_share(const model::Project& project, const imgops:
     return total == 0 ? std::nullopt : std::optional(double(inked) / double(total));
 }
 
-// Each dark layer alone in white on black gives its glyph pixels. The
+// Each checked layer alone in white on black gives its glyph pixels. The
 // typesetting lends its fonts: its layers are set aside meanwhile and put
 // back however the painting ends.
-std::vector<kdp::DarkLettering> dark_lettering(lettering::TypesetLettering& typeset, const imgops::RgbImage& art)
+std::vector<kdp::HiddenLettering> hidden_lettering(lettering::TypesetLettering& typeset, const imgops::RgbImage& art)
 {
-    std::vector<kdp::DarkLettering> out;
+    std::vector<kdp::HiddenLettering> out;
     std::vector<lettering::TypesetLayer> layers = std::move(typeset.layers);
     struct Restore {
         lettering::TypesetLettering& typeset;
@@ -288,6 +238,7 @@ std::vector<kdp::DarkLettering> dark_lettering(lettering::TypesetLettering& type
     for (const lettering::TypesetLayer& layer : layers) {
         if (!checked_for_contrast(layer))
             continue;
+        const kdp::ArtTone tone = *hiding_tone(layer);
         if (canvas.pixels.empty())
             canvas = imgops::solid_rgb_image(art.width, art.height, imgops::Color{0, 0, 0});
         lettering::TypesetLayer white = layer;
@@ -301,21 +252,21 @@ std::vector<kdp::DarkLettering> dark_lettering(lettering::TypesetLettering& type
         const std::int64_t y0 = std::max<std::int64_t>(layer.bounds.top - reach, 0);
         const std::int64_t x1 = std::min<std::int64_t>(layer.bounds.right() + reach, art.width);
         const std::int64_t y1 = std::min<std::int64_t>(layer.bounds.bottom() + reach, art.height);
-        std::size_t glyph = 0, dark = 0;
+        std::size_t glyph = 0, hidden = 0;
         for (std::int64_t y = y0; y < y1; ++y) {
             for (std::int64_t x = x0; x < x1; ++x) {
                 const std::size_t at = (std::size_t(y) * art.width + std::size_t(x)) * 3;
                 std::uint8_t* mask = canvas.pixels.data() + at;
                 if (mask[0] >= 128) {
                     ++glyph;
-                    if (luma(art.pixels.data() + at) < kdp::dark_art_luma)
-                        ++dark;
+                    if (hides(tone, luma(art.pixels.data() + at)))
+                        ++hidden;
                 }
                 mask[0] = mask[1] = mask[2] = 0;
             }
         }
         if (glyph != 0)
-            out.push_back({layer.role, layer.slot, double(dark) / double(glyph)});
+            out.push_back({layer.role, layer.slot, tone, double(hidden) / double(glyph)});
     }
     return out;
 }
@@ -329,7 +280,7 @@ CoverArtFacts measure_cover_art(const model::Project& project, const std::filesy
     CoverArtFacts out;
     out.barcode_art = barcode_share(project, art);
     if (lettering)
-        out.dark_lettering = dark_lettering(*lettering, art);
+        out.hidden_lettering = hidden_lettering(*lettering, art);
     return out;
 }
 
@@ -357,7 +308,8 @@ void read_cover_art_facts(const model::Project& project, const std::filesystem::
     }
     if (contrast) {
         for (const lettering::TypesetLayer& layer : lettering->layers)
-            key += "\n" + layer.id + " " + layer.color + " " + std::to_string(layer.bounds.left) + " " +
+            key += "\n" + layer.id + " " + layer.color + " " + std::string(to_text(layer.effect)) + " " +
+                layer.effect_color + " " + std::to_string(layer.bounds.left) + " " +
                 std::to_string(layer.bounds.top) + " " + std::to_string(layer.bounds.width) + " " +
                 std::to_string(layer.bounds.height);
     }
@@ -383,7 +335,7 @@ void read_cover_art_facts(const model::Project& project, const std::filesystem::
         seen.insert_or_assign(book_folder, std::pair{key, found});
     }
     facts.barcode_art = found.barcode_art;
-    facts.dark_lettering = found.dark_lettering;
+    facts.hidden_lettering = found.hidden_lettering;
 }
 
 } // namespace folvyn::covercmd

@@ -117,9 +117,10 @@ std::string export_cover_png_blocking(
     const model::Project project = store::load_book(projects, id);
     check_print_trim(project.trim.width, project.trim.height);
     const fs::path book_folder = platform::project_dir(projects, id);
-    const coverdraw::RenderedCover rendered = coverdraw::render_cover(project, book_folder);
+    coverdraw::RenderedCover rendered = coverdraw::render_cover(project, book_folder);
     const fs::path file = book_folder / "out" / (platform::slugify(project.name) + "-cover.png");
-    write_export_file(file, imgops::encode_png(rendered.image, cover::pixels_per_inch));
+    // The raster is not needed after: it is filtered and deflated in its own memory.
+    write_export_file(file, imgops::encode_png_in_place(rendered.image, cover::pixels_per_inch));
     if (!has_out_path(out_path))
         return path_text(file);
     if (bookzip::is_url_location(*out_path)) {

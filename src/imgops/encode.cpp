@@ -169,6 +169,12 @@ void put_chunk(std::vector<std::uint8_t>& out, const char* type, std::span<const
     put_u32(out, libdeflate_crc32(0, out.data() + start, out.size() - start));
 }
 
+// PNG counts pixels per metre; 0 for no pHYs chunk.
+std::uint32_t pixels_per_metre(double pixels_per_inch)
+{
+    return pixels_per_inch > 0 && pixels_per_inch < 1e6 ? std::uint32_t(std::round(pixels_per_inch / 0.0254)) : 0;
+}
+
 struct CompressorDeleter {
     void operator()(libdeflate_compressor* c) const { libdeflate_free_compressor(c); }
 };
@@ -185,7 +191,7 @@ void up_differences(
 // pages, whose filtered rows are mostly zeros: 24 ms and 192 kB against
 // 14 ms and 185 kB on a 2550 x 3300 page.
 std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std::uint32_t width,
-    std::uint32_t height, std::uint32_t channels, std::uint8_t color_type)
+    std::uint32_t height, std::uint32_t channels, std::uint8_t color_type, double pixels_per_inch = 0)
 {
     try {
         const std::size_t row_bytes = std::size_t(width) * channels;
@@ -232,6 +238,13 @@ std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std
         std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
         out.reserve(size + 64);
         put_chunk(out, "IHDR", header);
+        if (const std::uint32_t per_metre = pixels_per_metre(pixels_per_inch); per_metre != 0) {
+            std::vector<std::uint8_t> physical;
+            put_u32(physical, per_metre);
+            put_u32(physical, per_metre);
+            physical.push_back(1); // the unit is the metre
+            put_chunk(out, "pHYs", physical);
+        }
         put_chunk(out, "IDAT", {compressed.get(), size});
         put_chunk(out, "IEND", {});
         return out;
@@ -242,9 +255,9 @@ std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std
 
 } // namespace
 
-std::vector<std::uint8_t> encode_png_in_place(RgbImage& image)
+std::vector<std::uint8_t> encode_png_in_place(RgbImage& image, double pixels_per_inch)
 {
-    return encode_in_place(image.pixels, image.width, image.height, 3, PNG_COLOR_TYPE_RGB);
+    return encode_in_place(image.pixels, image.width, image.height, 3, PNG_COLOR_TYPE_RGB, pixels_per_inch);
 }
 
 std::vector<std::uint8_t> encode_png_in_place(GreyImage& image)
@@ -270,9 +283,7 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image, double pixels_per_in
         std::vector<png_bytep> rows(image.height);
         for (std::uint32_t y = 0; y < image.height; ++y)
             rows[y] = const_cast<std::uint8_t*>(image.pixels.data()) + std::size_t(y) * image.width * 3;
-        // PNG counts pixels per metre.
-        const double per_metre = pixels_per_inch > 0 && pixels_per_inch < 1e6 ? std::round(pixels_per_inch / 0.0254) : 0;
-        if (!guarded_write_png(writer, image, rows.data(), png_uint_32(per_metre)))
+        if (!guarded_write_png(writer, image, rows.data(), pixels_per_metre(pixels_per_inch)))
             throw Error(writer.message[0] ? writer.message : "libpng error");
         return out;
     } catch (...) {

@@ -16,9 +16,10 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image, double pixels_per_in
 
 // A PNG of the same pixels made for speed: the Up filter on every row and
 // libdeflate's level 2 over the whole picture at once, in
-// the picture's own memory, whose pixels are left in no particular state.
-// For a caller that is done with the picture. Fails as encode_png does.
-std::vector<std::uint8_t> encode_png_in_place(RgbImage& image);
+// the picture's own memory, whose pixels are left in no particular state;
+// a pHYs chunk as encode_png writes it. For a caller that is done with the
+// picture. Fails as encode_png does.
+std::vector<std::uint8_t> encode_png_in_place(RgbImage& image, double pixels_per_inch = 0);
 // The same as an 8-bit grey PNG (colour type 0): a third of the bytes to
 // filter and compress.
 std::vector<std::uint8_t> encode_png_in_place(GreyImage& image);

@@ -18,6 +18,8 @@
 //         // Optional traits (absent means the value in brackets):
 //         // static constexpr bool has_default = false;   (true)
 //         // static constexpr std::size_t required_keys = 1; (every field)
+//         // static constexpr std::size_t array_elements = 1; (every field:
+//         //     the shortest array form; later fields keep their default)
 //         // static Trim make_default();                  (Trim {})
 //         // static constexpr bool keyed_errors = true;   (false: a member's
 //         //     read error from a value gets its key and ": " in front)
@@ -206,12 +208,22 @@ std::string record_expectation()
     return "struct " + std::string(RecordInfo<R>::name);
 }
 
+// How many elements the array form of a record without a default must hold.
+template <DescribedRecord R>
+constexpr std::size_t record_array_elements()
+{
+    if constexpr (requires { RecordInfo<R>::array_elements; })
+        return RecordInfo<R>::array_elements;
+    else
+        return field_count<R>;
+}
+
 // What a short array of a record without a default is refused with:
 // "struct Trim with 2 elements".
 template <DescribedRecord R>
 std::string record_length_expectation()
 {
-    return record_expectation<R>() + " with " + std::to_string(field_count<R>) + " elements";
+    return record_expectation<R>() + " with " + std::to_string(record_array_elements<R>()) + " elements";
 }
 
 } // namespace folvyn

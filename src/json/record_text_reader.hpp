@@ -73,7 +73,7 @@ template <DescribedRecord R>
 void check_complete(JsonTextReader& reader, const JsonTextReader::RecordRead& read)
 {
     if (read.array_form) {
-        if (read.elements < field_count<R>)
+        if (read.elements < record_array_elements<R>())
             reader.fail_here(invalid_length_message(read.elements, record_length_expectation<R>()));
         return;
     }

@@ -165,7 +165,7 @@ R read_record_array(Source& value)
     for (auto it = value.begin(); it != value.end() && position < count; ++it, ++position)
         field_readers<R, Source>[position](*it, record);
     if constexpr (!record_has_default<R>()) {
-        if (length < count)
+        if (length < record_array_elements<R>())
             throw Error(invalid_length_message(length, record_length_expectation<R>()));
     }
     if (length > count)

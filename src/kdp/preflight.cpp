@@ -250,11 +250,13 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
             "Art covers " + whole(*facts.barcode_art * 100) +
                 " % of the barcode zone on the back cover; the store prints the barcode over it in a white box."});
     }
-    for (const DarkLettering& dark : facts.dark_lettering) {
-        if (dark.share < dark_lettering_share)
+    for (const HiddenLettering& hidden : facts.hidden_lettering) {
+        if (hidden.share < hidden_lettering_share)
             continue;
-        out.push_back({PreflightKind::lettering_contrast, PreflightSeverity::warning, {}, {{dark.slot, std::nan("")}},
-            "The cover " + std::string(to_text(dark.role)) + " lies on dark art for " + whole(dark.share * 100) +
+        out.push_back({PreflightKind::lettering_contrast, PreflightSeverity::warning, {},
+            {{hidden.slot, std::nan("")}},
+            "The cover " + std::string(to_text(hidden.role)) + " lies on " +
+                (hidden.tone == ArtTone::dark ? "dark" : "light") + " art for " + whole(hidden.share * 100) +
                 " % of its letters, which will hardly show in print."});
     }
     return out;

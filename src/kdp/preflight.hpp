@@ -67,31 +67,38 @@ struct PlacedPicture {
     double zoom = 1; // the frame's zoom: above 1 the art is scaled past its fit
 };
 
-// The share of a cover lettering layer's glyph pixels that lie on dark art.
-struct DarkLettering {
+// Art as lettering on it reads: `dark` and `light` hide letters of their own tone.
+enum class ArtTone : std::uint8_t { dark, light };
+
+// The share of a cover lettering layer's glyph pixels that lie on art of
+// the letters' own tone (their colour, and their outline's or shadow's).
+struct HiddenLettering {
     model::TextRole role = model::TextRole::title;
     model::TextSlot slot = model::TextSlot::front;
+    ArtTone tone = ArtTone::dark;
     double share = 0; // 0 to 1
 };
 
 // By page id, for the pages whose art could be measured; the cover panels'
 // pictures when chosen and readable.
 // `barcode_art`: the share of the back cover's barcode zone that art
-// covers, when a back picture is shown; `dark_lettering`: the lettering
-// layers that lie partly on dark art.
+// covers, when a back picture is shown; `hidden_lettering`: the lettering
+// layers that lie partly on art of their own tone.
 struct PictureFacts {
     std::map<std::string, PlacedPicture> pages;
     std::optional<PlacedPicture> front;
     std::optional<PlacedPicture> back;
     std::optional<double> barcode_art;
-    std::vector<DarkLettering> dark_lettering;
+    std::vector<HiddenLettering> hidden_lettering;
 };
 
-// Art darker than this luminance (0 to 255) hides lettering printed on it.
+// Art darker than the first luminance (0 to 255) hides dark lettering
+// printed on it; art lighter than the second, light lettering.
 inline constexpr double dark_art_luma = 60;
+inline constexpr double light_art_luma = 255 - dark_art_luma;
 // Below these shares nothing is said: a stray pixel or a letter's tip.
 inline constexpr double barcode_art_share = 0.01;
-inline constexpr double dark_lettering_share = 0.05;
+inline constexpr double hidden_lettering_share = 0.05;
 
 // Whether a frame zoom above 1 pushes the picture's ink past the box it is
 // placed in (the frame's inner box, or the space below a title).
@@ -151,8 +158,8 @@ ArtInk page_art_ink(const model::Project& project, const model::Page& page);
 
 // Resolution warnings (below 200 ppi first, then below 300), the cover
 // pictures', the colour-art note for a black-ink interior, frame zooms that
-// cut the art, art under the barcode and lettering on dark art, in that
-// order.
+// cut the art, art under the barcode and lettering on art of its own tone,
+// in that order.
 std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts);
 
 std::vector<PanelResolution> panel_resolutions(const PictureFacts& facts);

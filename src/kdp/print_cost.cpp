@@ -30,7 +30,7 @@ struct Rate {
 };
 
 // The store's paperback printing rates and page ranges. Standard colour has
-// no flat price: it is only offered from 72 pages.
+// no flat price: it is only offered for 72–600 pages.
 constexpr std::array<Rate, 6> rates{{
     {Ink::black, TrimClass::regular, 23000, 110, 120, 24, 828, 776},
     {Ink::black, TrimClass::large, 28400, 110, 170, 24, 590, 550},
@@ -87,7 +87,7 @@ PageRange page_range(model::Paper paper, TrimClass trim)
 double print_cost_usd(std::uint32_t pages, model::Paper paper, TrimClass trim)
 {
     const Rate& rate = rate_of(paper, trim);
-    if (rate.flat == 0 && pages < rate.fewest)
+    if (rate.flat == 0 && !page_range(paper, trim).contains(pages))
         return std::nan("");
     const long long cost =
         pages < rate.per_page_from ? rate.flat : per_copy_fee + rate.per_page * std::max(pages, min_pages);

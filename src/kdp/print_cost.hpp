@@ -28,7 +28,7 @@ PageRange page_range(model::Paper paper, TrimClass trim);
 // The cost of printing one copy of `pages` interior pages, rounded to the
 // cent with halves away from zero; fewer than 24 pages are charged as 24.
 // Not a number where the ink has no price for that count: standard colour
-// below its range is not offered.
+// outside its range, at either end, is not offered.
 double print_cost_usd(std::uint32_t pages, model::Paper paper, TrimClass trim);
 
 // The lowest list price at which a copy costing `cost` earns anything: cost

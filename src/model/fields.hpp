@@ -321,13 +321,16 @@ template <>
 struct RecordInfo<model::PageMetrics> {
     static constexpr std::string_view name = "PageMetrics";
     static constexpr bool has_default = false;
-    // `monoInk` may be absent, but not missing from an array.
+    // `monoInk` and `hasColor` may be absent; an array holds at least the
+    // first four, as before `hasColor` was recorded.
     static constexpr std::size_t required_keys = 3;
+    static constexpr std::size_t array_elements = 4;
     static constexpr auto fields = std::tuple{
         field("width", &model::PageMetrics::width),
         field("height", &model::PageMetrics::height),
         field("ink", &model::PageMetrics::ink),
         field("monoInk", &model::PageMetrics::mono_ink),
+        field("hasColor", &model::PageMetrics::has_color, Omit::when_empty),
     };
 };
 

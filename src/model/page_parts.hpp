@@ -50,6 +50,9 @@ struct PageMetrics {
     std::uint32_t height = 0;
     InkBox ink;
     std::optional<InkBox> mono_ink;
+    // Whether the artwork carries colour; absent in metrics measured before
+    // the program recorded it.
+    std::optional<bool> has_color;
 
     bool operator==(const PageMetrics&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "imgops/spare_pixels.hpp"
 
 #include <cmath>
+#include <type_traits>
 #include <variant>
 
 namespace folvyn::mono {
@@ -56,6 +57,10 @@ PageTrace make_mono_for_page(
                 out.metrics.width = picture.width;
                 out.metrics.height = picture.height;
                 out.metrics.ink = artwork::shrunk_ink_box(picture, paper, artwork::metrics_longest_side);
+                if constexpr (std::is_same_v<std::decay_t<decltype(picture)>, imgops::RgbImage>)
+                    out.metrics.has_color = artwork::carries_colour(picture, paper, artwork::metrics_longest_side);
+                else
+                    out.metrics.has_color = false;
             },
             art);
     } catch (...) {

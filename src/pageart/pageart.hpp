@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <span>
 #include <string>
@@ -116,6 +117,16 @@ std::pair<std::string, mono::MonoSummary> mono_preview(
 
 // One "metrics-progress" step: done of total, label.
 using MetricsProgress = std::function<void(std::uint32_t done, std::uint32_t total, const std::string& label)>;
+
+// Measurements taken from the pages of `measured_from`, by page id.
+using MeasuredPages = std::map<std::string, model::PageMetrics>;
+
+// Stores the measurements under the lock into the book as it then stands:
+// a page whose art, trace or metrics changed since `measured_from` was
+// loaded keeps its own, so no edit made meanwhile is lost. Saves and
+// returns the book; with nothing to store, nothing is saved.
+model::Project keep_page_metrics(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
+    const model::Project& measured_from, const MeasuredPages& measured);
 
 // Measures the pages without metrics (every page with force), reporting
 // progress, then merges the measurements under the lock into the book as it

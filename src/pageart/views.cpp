@@ -73,27 +73,41 @@ model::Project ensure_page_metrics(const std::filesystem::path& projects, std::m
         return loaded;
     const auto total = static_cast<std::uint32_t>(selected.size());
     // Measured without the lock: a long pass never holds up other edits.
-    std::vector<std::pair<const model::Page*, model::PageMetrics>> measured;
+    MeasuredPages measured;
     for (std::uint32_t done = 0; done < total; ++done) {
         const model::Page& page = *selected[done];
         if (progress)
             progress(done, total, page.name);
         try {
-            measured.emplace_back(&page, artwork::measure_page_metrics(loaded.pdf.background, folder, page));
+            measured.insert_or_assign(page.id, artwork::measure_page_metrics(loaded.pdf.background, folder, page));
         } catch (const std::exception&) {
             // Not reported: the page keeps the metrics it had.
         }
     }
     if (progress)
         progress(total, total, "done");
+    return keep_page_metrics(projects, edit_lock, id, loaded, measured);
+}
+
+model::Project keep_page_metrics(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
+    const model::Project& measured_from, const MeasuredPages& measured)
+{
+    if (measured.empty())
+        return store::load_book(projects, id);
+    std::map<std::string_view, const model::Page*> sources;
+    for (const model::Page& page : measured_from.pages)
+        sources.emplace(page.id, &page);
     return edit_book_locked(
         projects, edit_lock, id, [&](model::Project& book, const std::filesystem::path&, FileChanges&) {
-            for (const auto& entry : measured) {
-                const model::Page* source = entry.first;
-                auto it = std::ranges::find_if(book.pages, [&](const model::Page& p) { return p.id == source->id; });
+            for (model::Page& page : book.pages) {
+                const auto metrics = measured.find(page.id);
+                const auto source = sources.find(page.id);
+                if (metrics == measured.end() || source == sources.end())
+                    continue;
                 // A page whose art or trace changed meanwhile was measured by that change.
-                if (it != book.pages.end() && it->file == source->file && it->mono_processed == source->mono_processed)
-                    it->metrics = entry.second;
+                const model::Page& was = *source->second;
+                if (page.file == was.file && page.mono_processed == was.mono_processed && page.metrics == was.metrics)
+                    page.metrics = metrics->second;
             }
         });
 }

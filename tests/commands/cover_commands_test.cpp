@@ -302,6 +302,85 @@ TEST_F(CoverCommands, GeometryWarnsWhatStillPrintsWrong)
         EXPECT_FALSE(warning.get<std::string>().starts_with("Colour interior")) << warning;
 }
 
+// The lettering-contrast warning judges the letters' own colour, and their
+// outline's, against the art under them: light on dark and dark on light
+// pass, a contrasting outline shows on any art, and busy art hides part of
+// letters of either tone.
+TEST_F(CoverCommands, GeometryJudgesLetteringContrastByTheLettersColour)
+{
+    const fs::path cover = folder() / "cover";
+    fs::create_directories(cover);
+    const imgops::Color night{20, 20, 40}, paper{255, 255, 255};
+    imgops::RgbImage busy = imgops::solid_rgb_image(600, 900, paper);
+    for (std::uint32_t x = 0; x < busy.width; x += 16)
+        imgops::paste(busy, imgops::solid_rgb_image(std::min(8u, busy.width - x), busy.height, night), x, 0);
+    test::write_png(cover / "dark.png", imgops::solid_rgb_image(600, 900, night));
+    test::write_png(cover / "light.png", imgops::solid_rgb_image(600, 900, paper));
+    test::write_png(cover / "busy.png", busy);
+    struct Case {
+        const char* art;
+        const char* letters;
+        bool outline;
+        const char* warning; // the start of the sentence, or none
+    };
+    constexpr const char* on_dark = "The cover title lies on dark art for ";
+    constexpr const char* on_light = "The cover title lies on light art for ";
+    for (const Case& c : std::initializer_list<Case>{
+             {"dark.png", "#000000", false, on_dark},
+             {"dark.png", "#f0f0f0", false, nullptr},
+             {"dark.png", "#000000", true, nullptr},
+             {"dark.png", "#f0f0f0", true, nullptr},
+             {"light.png", "#000000", false, nullptr},
+             {"light.png", "#f0f0f0", false, on_light},
+             {"light.png", "#000000", true, nullptr},
+             {"light.png", "#f0f0f0", true, nullptr},
+             {"busy.png", "#000000", false, on_dark},
+             {"busy.png", "#f0f0f0", false, on_light},
+             {"busy.png", "#000000", true, nullptr},
+             {"busy.png", "#f0f0f0", true, nullptr},
+         }) {
+        SCOPED_TRACE(std::string(c.letters) + " letters on " + c.art + (c.outline ? " with an outline" : ""));
+        model::Project book = book_with_pages(0);
+        book.trim = {5, 8};
+        book.cover.layout = model::CoverLayout::front;
+        book.cover.front = c.art;
+        book.cover.fill_panels = true;
+        book.cover.include_title = true;
+        book.cover.lettering.mode = model::LetteringMode::typeset;
+        model::CoverText title;
+        title.id = "t1";
+        title.text = "Summer Cats";
+        title.color = c.letters;
+        if (c.outline) {
+            // The outline in the other tone: black letters edged white, light ones edged black.
+            title.effect = model::TextEffect::outline;
+            title.effect_color = std::string(c.letters) == "#000000" ? "#ffffff" : "#000000";
+        }
+        book.cover.texts = {title};
+        save(book);
+        const Json report = ok("geometry", {{"id", "book-1"}});
+        std::vector<std::string> found;
+        for (const Json& warning : report["preflight"])
+            if (warning["kind"] == "lettering-contrast")
+                found.push_back(warning["text"].get<std::string>());
+        if (!c.warning) {
+            EXPECT_TRUE(found.empty()) << found.front();
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_TRUE(found[0].starts_with(c.warning)) << found[0];
+        EXPECT_TRUE(found[0].ends_with(" % of its letters, which will hardly show in print.")) << found[0];
+        // Uniform art hides every letter; stripes about half of them.
+        const int share = std::stoi(found[0].substr(std::string_view(c.warning).size()));
+        if (std::string_view(c.art) == "busy.png") {
+            EXPECT_GT(share, 25);
+            EXPECT_LT(share, 75);
+        } else {
+            EXPECT_EQ(share, 100);
+        }
+    }
+}
+
 TEST_F(CoverCommands, GeometryOfAnUnknownBookFails)
 {
     EXPECT_FALSE(error("geometry", {{"id", "nope"}}).empty());

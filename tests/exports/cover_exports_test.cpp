@@ -1,6 +1,7 @@
 #include "exports/cover.hpp"
 
 #include "base/files.hpp"
+#include "coverdraw/raster.hpp"
 #include "imgops/decode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "stamp/stamp.hpp"
@@ -117,6 +118,20 @@ TEST_F(CoverExports, CoverPngIsTheRasterAndIsCopiedToPlainPaths)
     EXPECT_EQ(read_file_text(plain), read_file_text(out));
     EXPECT_EQ(call_ok("export_cover_png", {{"id", "c1"}, {"outPath", out.string()}}), out.string());
     EXPECT_EQ(imgops::read_image_dimensions(out), (imgops::ImageSize{2550, 3300})) << "copying onto itself";
+
+    // The file holds the cover's pixels exactly: a front picture with a
+    // gradient and a block of colour, drawn on a full-wrap cover.
+    model::Project wrap = add_cover_book(model::CoverLayout::full_wrap);
+    imgops::RgbImage front = test::block_picture(60, 80, 10, 20, 40, 50, {30, 140, 90});
+    for (std::size_t i = 0; i < front.pixels.size(); i += 3)
+        front.pixels[i] = std::uint8_t(i / 3 % 60 * 4);
+    test::write_png(folder() / "cover" / "front.png", front);
+    call_ok("export_cover_png", {{"id", "c1"}});
+    const imgops::RgbImage drawn = coverdraw::render_cover(wrap, folder()).image;
+    const imgops::RgbImage written = imgops::load_image_scaled(out, imgops::white);
+    ASSERT_EQ(written.width, drawn.width);
+    ASSERT_EQ(written.height, drawn.height);
+    EXPECT_TRUE(written.pixels == drawn.pixels);
 
     const fs::path nowhere = m_dir.path() / "missing" / "cover.png";
     EXPECT_EQ(call("export_cover_png", {{"id", "c1"}, {"outPath", nowhere.string()}})

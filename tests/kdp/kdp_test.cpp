@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -66,7 +67,7 @@ TEST(PrintCost, BoundariesOfEachPaperAndTrimClass)
 }
 
 // Costs that end in half a cent round up, as the store's do; standard
-// colour has no price where it is not offered.
+// colour has no price where it is not offered, at either end of its range.
 TEST(PrintCost, HalfCentsRoundAwayFromZero)
 {
     constexpr TrimClass regular = TrimClass::regular, large = TrimClass::large;
@@ -86,9 +87,16 @@ TEST(PrintCost, HalfCentsRoundAwayFromZero)
         SCOPED_TRACE(std::to_string(c.pages) + " pages of " + std::string(to_text(c.paper)));
         EXPECT_DOUBLE_EQ(print_cost_usd(c.pages, c.paper, c.trim), c.cost);
     }
-    EXPECT_TRUE(std::isnan(print_cost_usd(71, Paper::standard_color, regular)));
     EXPECT_TRUE(std::isnan(min_list_price(print_cost_usd(10, Paper::standard_color, large))));
+    for (const TrimClass trim : {regular, large}) {
+        SCOPED_TRACE(trim == large ? "large" : "regular");
+        EXPECT_TRUE(std::isnan(print_cost_usd(71, Paper::standard_color, trim)));
+        EXPECT_TRUE(std::isfinite(print_cost_usd(72, Paper::standard_color, trim)));
+        EXPECT_TRUE(std::isfinite(print_cost_usd(600, Paper::standard_color, trim)));
+        EXPECT_TRUE(std::isnan(print_cost_usd(601, Paper::standard_color, trim)));
+    }
     EXPECT_DOUBLE_EQ(print_cost_usd(72, Paper::standard_color, regular), 2.84);
+    EXPECT_DOUBLE_EQ(print_cost_usd(600, Paper::standard_color, regular), 16.30);
 }
 
 TEST(PrintCost, TrimClassAndEarning)
@@ -194,6 +202,26 @@ TEST(PrintReport, WarningsInOrder)
         EXPECT_EQ(kdp_print_report(c.book).warnings, c.warnings);
     }
     EXPECT_FALSE(kdp_print_report(front_only).barcode.has_value());
+}
+
+// Outside 72–600 pages standard colour has neither a price nor a colour-cost
+// warning, below and above alike; inside it has both and no range warning.
+TEST(PrintReport, StandardColourAtBothEndsOfItsRange)
+{
+    for (const std::uint32_t pages : {71u, 72u, 600u, 601u}) {
+        SCOPED_TRACE(std::to_string(pages) + " pages");
+        const PrintReport report = kdp_print_report(book(Paper::standard_color, pages, 6, 9));
+        const bool offered = pages >= 72 && pages <= 600;
+        EXPECT_EQ(std::isfinite(report.print_cost_usd), offered);
+        EXPECT_EQ(std::isfinite(report.min_list_usd), offered);
+        const auto has = [&](std::string_view start) {
+            return std::any_of(report.warnings.begin(), report.warnings.end(),
+                [&](const std::string& w) { return w.rfind(start, 0) == 0; });
+        };
+        EXPECT_EQ(has("Standard colour is only offered for 72–600 pages; this book has " + std::to_string(pages)),
+            !offered);
+        EXPECT_EQ(has("Colour interior: $"), offered);
+    }
 }
 
 TEST(PrintReport, BlankReplacementAndBorderEdges)

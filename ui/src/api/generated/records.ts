@@ -131,6 +131,7 @@ export type PageMetrics = {
   height: number;
   ink: InkBox;
   monoInk?: InkBox | null;
+  hasColor?: boolean | null;
 };
 
 export type InkBox = {
