@@ -29,20 +29,22 @@ import {
 /**
  * Every refusal the back end's hand-off would give the saved book now, asked
  * again whenever the book is saved and whenever the authorisation changes:
- * null until it answers, its error sentence when the check failed.
+ * its error sentence when the check failed, and null while edits wait to be
+ * saved or the answer for what is saved has not come yet.
  */
-function useRefusals(open: boolean, id: string, stamp: string | undefined, authorized: boolean) {
-  const [refusals, setRefusals] = useState<PublishingBlocker[] | string | null>(null);
+function useRefusals(open: boolean, id: string, stamp: string | undefined, authorized: boolean, dirty: boolean) {
+  const asked = `${id}|${stamp ?? ''}|${authorized}`;
+  const [answer, setAnswer] = useState<{ asked: string; refusals: PublishingBlocker[] | string } | null>(null);
   useEffect(() => {
     if (!open) return;
     let current = true;
     api.kdpPublishingBlockers(id, authorized).then(
-      (answer) => current && setRefusals(answer),
-      (error) => current && setRefusals(errorText(error)),
+      (refusals) => current && setAnswer({ asked, refusals }),
+      (error) => current && setAnswer({ asked, refusals: errorText(error) }),
     );
     return () => void (current = false);
-  }, [open, id, stamp, authorized]);
-  return refusals;
+  }, [open, id, stamp, authorized, asked]);
+  return answer && answer.asked === asked && !dirty ? answer.refusals : null;
 }
 
 /**
@@ -120,7 +122,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
   const { relay, catalogue, loadError, disclosure } = useSheetReadings(open, id, stamp);
   const book = store.project;
   const direct = !!book && directPublication(book.publishing);
-  const refusals = useRefusals(open, id, stamp, direct && agreed);
+  const refusals = useRefusals(open, id, stamp, direct && agreed, store.dirty);
 
   if (!book) return null;
   const answers = book.publishing;
