@@ -254,7 +254,7 @@ TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
         EXPECT_FALSE(dispatcher.is_synchronous(name));
     }
     EXPECT_EQ(synchronous.size(), 72u);
-    EXPECT_EQ(tasks.size(), 78u);
+    EXPECT_EQ(tasks.size(), 79u);
     // No name beyond the index.
     EXPECT_EQ(dispatcher.size(), synchronous.size() + tasks.size());
     EXPECT_FALSE(dispatcher.contains("fix_kdp_categories"));
