@@ -30,9 +30,9 @@ import {
  * Every refusal the back end's hand-off would give the saved book now, asked
  * again whenever the book is saved and whenever the authorisation changes:
  * its error sentence when the check failed, and null while edits wait to be
- * saved or the answer for what is saved has not come yet.
+ * saved or are being saved, or the answer for what is saved has not come yet.
  */
-function useRefusals(open: boolean, id: string, stamp: string | undefined, authorized: boolean, dirty: boolean) {
+function useRefusals(open: boolean, id: string, stamp: string | undefined, authorized: boolean, unsaved: boolean) {
   const asked = `${id}|${stamp ?? ''}|${authorized}`;
   const [answer, setAnswer] = useState<{ asked: string; refusals: PublishingBlocker[] | string } | null>(null);
   useEffect(() => {
@@ -44,7 +44,7 @@ function useRefusals(open: boolean, id: string, stamp: string | undefined, autho
     );
     return () => void (current = false);
   }, [open, id, stamp, authorized, asked]);
-  return answer && answer.asked === asked && !dirty ? answer.refusals : null;
+  return answer && answer.asked === asked && !unsaved ? answer.refusals : null;
 }
 
 /**
@@ -122,7 +122,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
   const { relay, catalogue, loadError, disclosure } = useSheetReadings(open, id, stamp);
   const book = store.project;
   const direct = !!book && directPublication(book.publishing);
-  const refusals = useRefusals(open, id, stamp, direct && agreed, store.dirty);
+  const refusals = useRefusals(open, id, stamp, direct && agreed, store.dirty || store.saving);
 
   if (!book) return null;
   const answers = book.publishing;
