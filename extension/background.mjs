@@ -8,13 +8,13 @@ import { validatePreparation } from "./core/preparation.mjs";
 import { categoryPlan, fillCategories } from "./core/categories.mjs";
 import { loadImportedBook, saveImportedBook } from "./core/storage.mjs";
 import {
-  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, approvalFor, approvalIfShown, beginSubmission, bookFingerprint, confirmSubmission,
-  draftFromUrl, bookSummary, handoffStage, loadApproval, loadProjectRun, loadRun, mayCreate, mayPublish, saveRun, stagePath,
-  submissionFor,
+  BOOKSHELF_PATH, CREATE_PATH, KDP_ORIGIN, approvalFor, approvalIfShown, asksToPublish, beginSubmission, bookFingerprint,
+  clearApproval, confirmSubmission, draftFromUrl, bookSummary, handoffStage, keepApproval, loadProjectRun, loadRun, mayCreate,
+  mayPublish, saveRun, stagePath, submissionFor, takeApproval,
 } from "./core/run-state.mjs";
 import { createAction } from "./core/create.mjs";
-import { fillDetails, kdpPageBlocker, pageReady } from "./core/details.mjs";
-import { fillContent, waitContent } from "./core/content-flow.mjs";
+import { descriptionHtml, fillDetails, kdpPageBlocker, pageReady } from "./core/details.mjs";
+import { TAB_GONE, fillContent, waitContent } from "./core/content-flow.mjs";
 import { contentNavigation, contentReady, readUploadState, receivePdf } from "./core/content.mjs";
 import { finishContent, previewAction } from "./core/preview.mjs";
 import { pricingAction, submissionStatus } from "./core/pricing.mjs";
@@ -23,7 +23,6 @@ const PAUSED = "Paused. Resume when you are ready. KDP may finish an upload alre
 const CANCELLED = "Transfer cancelled. Your KDP draft is still available.";
 const LAUNCH_MAX_AGE = 30 * 60 * 1000;
 const FINAL = ["pricing-ready", "submitted", "submission-pending"];
-const TAB_GONE = "The KDP tab crashed or was closed. Resume from the helper.";
 // What the browser says when the tab or its page went away under a step.
 const BROWSER_LOST = /^(Frame with ID \d+ |No tab with id|No frame with id|The tab was closed|Cannot access contents of url "chrome-error)/;
 // A step that answers nothing (its page went away or was replaced while it
@@ -40,6 +39,7 @@ const STEP_FAILURES = new Map([
 ]);
 const NO_RESULT = "KDP changed before returning a result. Inspect the browser and resume.";
 const NOT_AS_SHOWN = "The book in the helper changed after it was shown, so nothing was started in KDP. Review it and confirm again.";
+const ASK_FIRST = "This would create a paperback or press Publish, so the helper asks first: answer its question in the tab it opened.";
 
 /** The browser's own texts for a lost tab, in the helper's words. */
 const inWords = (text) => (BROWSER_LOST.test(text) ? TAB_GONE : text);
@@ -47,10 +47,19 @@ const inWords = (text) => (BROWSER_LOST.test(text) ? TAB_GONE : text);
 const storage = chrome.storage.local;
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-/** The one run in progress in this worker: {pause, cancelled, run, tabId}. */
+/** The one run in progress in this worker: {pause, cancelled, run, tabId, approval}; `approval` is the yes it was started with. */
 let active = null;
-/** Set while a hand-off is being received. */
-let receiving = false;
+/**
+ * The hand-offs being received, each {seq, controller, paired, takenOver}:
+ * they run side by side, so a page that only looks like the program's and
+ * never answers holds nothing up.
+ */
+const transfers = new Set();
+let transferSeq = 0;
+/** Set while a received hand-off is stored and shown, one at a time. */
+let committing = null;
+const TAKEN_OVER = "A newer transfer from Folvyn took over from this one. Continue in the tab it opened; you can close this one.";
+const RUN_ACTIVE = "A run is active. Pause it before sending another book.";
 
 function kdpUrl(url) {
   try {
@@ -258,7 +267,8 @@ async function fillDetailsStage(ctx) {
   }
   const expectedPath = ctx.run.detailsPath;
   await ctx.report("Filling book details…");
-  await ctx.runAction(fillDetails, { book: ctx.book.manifest.book, preparation: ctx.book.preparation, expectedPath });
+  const { book } = ctx.book.manifest;
+  await ctx.runAction(fillDetails, { book, description: descriptionHtml(book.description), preparation: ctx.book.preparation, expectedPath });
   await ctx.report("Selecting categories…");
   await ctx.runAction(fillCategories, { categories: plan.categories, expectedPath, title });
   const wanted = plan.categories.map((c) => c.nodeId);
@@ -280,7 +290,7 @@ async function finishOnPricing(ctx, state) {
     return { status: "pricing-ready", message: `${lead}KDP is on Pricing; nothing has been published.` };
   }
   // The answers' own flags never stand in for the user's yes in the helper.
-  if (!mayPublish(await loadApproval(), ctx.fingerprint, p)) {
+  if (!mayPublish(state.approval, ctx.fingerprint, p)) {
     return { status: "pricing-ready", message: "KDP is on Pricing. Publishing at this price was not confirmed in the helper, so nothing has been published." };
   }
   if (!ctx.run.filesVerified || !ctx.run.previewApproved) {
@@ -319,12 +329,17 @@ async function finishOnPricing(ctx, state) {
   };
 }
 
-/** Runs (or resumes) the publishing run on a KDP tab; the reply is the outcome. */
-async function start(tabId) {
+/**
+ * Runs (or resumes) the publishing run on a KDP tab; the reply is the outcome.
+ * `given` is the yes the user gave for this very run; without it the run
+ * takes the yes kept for its tab, when there is one.
+ */
+async function start(tabId, given = null) {
   if (active) return { ok: false, error: "A run is already active. Wait or pause it." };
-  const state = { pause: false, cancelled: false, run: null, tabId };
+  const state = { pause: false, cancelled: false, run: null, tabId, approval: given };
   active = state;
   try {
+    state.approval = given ?? (await takeApproval(tabId));
     if (!Number.isInteger(tabId) || tabId < 0) throw new Error("Choose a KDP tab.");
     const book = await loadImportedBook();
     if (!book) throw new Error("Import the publishing bundle first.");
@@ -382,7 +397,7 @@ async function start(tabId) {
     const ctx = conductor(state, book, fingerprint);
 
     if (pos.kind === "create") {
-      if (!mayCreate(await loadApproval(), fingerprint)) {
+      if (!mayCreate(state.approval, fingerprint)) {
         throw new Error("Confirm this book in the helper before it creates a paperback in KDP: start again from the app or from Prepare in KDP.");
       }
       await createPaperback(ctx, pos);
@@ -433,13 +448,48 @@ async function start(tabId) {
 
 // ---------------------------------------------------------------- hand-off
 
+/**
+ * A transfer whose answers proved to come from the paired program takes over
+ * from those started before it that are still being received (none of them
+ * has shown the user a question yet); one started after it that proved
+ * itself already has taken over from this one.
+ */
+function takeOver(transfer) {
+  transfer.paired = true;
+  for (const other of transfers) {
+    if (other === transfer) continue;
+    if (other.seq < transfer.seq) {
+      other.takenOver = true;
+      other.controller.abort();
+    } else if (other.paired) {
+      transfer.takenOver = true;
+      transfer.controller.abort();
+    }
+  }
+}
+
 async function acceptHandoff(token, sender) {
-  if (active) return { ok: false, error: "A run is active. Pause it before sending another book." };
-  if (receiving) return { ok: false, error: "A transfer is already being received. Wait for it to finish." };
-  receiving = true;
+  if (active) return { ok: false, error: RUN_ACTIVE };
+  const transfer = { seq: ++transferSeq, controller: new AbortController(), paired: false, takenOver: false };
+  transfers.add(transfer);
+  let finished = null;
+  const release = () => {
+    if (!finished) return;
+    committing = null;
+    finished();
+    finished = null;
+  };
   try {
     const key = await loadPairingKey();
-    const { session, book } = await receiveAppBook(sender.url, token, key);
+    const { session, book } = await receiveAppBook(sender.url, token, key, {
+      signal: transfer.controller.signal,
+      onPaired: () => takeOver(transfer),
+    });
+    while (committing) await committing;
+    if (transfer.takenOver) throw new Error(TAKEN_OVER);
+    if (active) throw new Error(RUN_ACTIVE);
+    committing = new Promise((resolve) => (finished = resolve));
+    transfers.delete(transfer);
     const { appLaunch } = await storage.get("appLaunch");
     if (appLaunch?.sessionId === session.sessionId) throw new Error("This app transfer has already been received. Open the current KDP tab.");
     const fingerprint = await bookFingerprint(book.manifest, book.preparation);
@@ -451,6 +501,8 @@ async function acceptHandoff(token, sender) {
       await saveRun({ ...bound, projectId: book.projectId });
       book.preparation = { ...book.preparation, replaceFiles: realDraft };
     }
+    // A new book, or the same one sent again, waits for a yes of its own.
+    await clearApproval();
     await saveImportedBook(book);
     const stage = handoffStage(bound, fingerprint);
     const target = realDraft ? stagePath(bound.draftId, stage) : BOOKSHELF_PATH;
@@ -467,16 +519,17 @@ async function acceptHandoff(token, sender) {
       },
     });
     await acknowledgeAppBook(sender.url, token, key);
-    receiving = false;
+    release();
     // Nothing happens in KDP before the user has seen what the helper will
     // do and said yes in the helper's own page.
     const confirm = `${chrome.runtime.getURL("prepare.html")}?confirm=${encodeURIComponent(session.sessionId)}`;
     await chrome.tabs.update(sender.tab.id, { url: confirm, active: true });
     return { ok: true };
   } catch (error) {
-    return { ok: false, error: String(error?.message ?? error) };
+    return { ok: false, error: transfer.takenOver ? TAKEN_OVER : String(error?.message ?? error) };
   } finally {
-    receiving = false;
+    transfers.delete(transfer);
+    release();
   }
 }
 
@@ -495,18 +548,19 @@ async function answerLaunch(sessionId, yes, shown) {
   if (!waiting) return { ok: false, error: "This transfer no longer waits for an answer. Start again from the app." };
   const { appLaunch, book } = waiting;
   if (!yes) {
-    await storage.remove("appLaunch");
+    await storage.remove(["appLaunch", "approval"]);
     return { ok: true };
   }
   const approval = await approvalIfShown(book, shown);
   if (!approval) return { ok: false, error: NOT_AS_SHOWN };
-  await storage.set({ approval, appLaunch: { ...appLaunch, status: "pending", createdAt: Date.now() } });
+  await keepApproval(approval, appLaunch.tabId);
+  await storage.set({ appLaunch: { ...appLaunch, status: "pending", createdAt: Date.now() } });
   await chrome.tabs.update(appLaunch.tabId, { url: KDP_ORIGIN + appLaunch.target, active: true });
   return { ok: true };
 }
 
 async function maybeStartLaunch(tabId, url) {
-  if (active || receiving) return;
+  if (active || committing) return;
   const { appLaunch } = await storage.get("appLaunch");
   if (!appLaunch || appLaunch.status !== "pending" || appLaunch.tabId !== tabId) return;
   if (Date.now() - appLaunch.createdAt > LAUNCH_MAX_AGE || !position(url) || position(url).kind === "preview") return;
@@ -521,6 +575,19 @@ async function interrupted(run, message) {
   return run;
 }
 
+/** Whether a run started on this tab would create a paperback or press Publish. */
+async function wouldCreateOrPublish(run, url) {
+  if (position(url)?.kind === "create") return true;
+  const book = await loadImportedBook();
+  return asksToPublish(book?.preparation) && !(await submissionFor(run?.draftId));
+}
+
+/** Opens the helper's question for a run on this tab; the run starts only on its yes. */
+async function askInHelper(tabId) {
+  await chrome.tabs.create({ url: `${chrome.runtime.getURL("prepare.html")}?tab=${tabId}&ask=1`, active: true });
+  return { ok: false, error: ASK_FIRST };
+}
+
 async function pageRequest(type, tabId, url) {
   const { appLaunch } = await storage.get("appLaunch");
   const launch = appLaunch?.tabId === tabId ? appLaunch : null;
@@ -531,7 +598,7 @@ async function pageRequest(type, tabId, url) {
       active.pause = true;
       active.cancelled = true;
     }
-    if (launch) await storage.remove("appLaunch");
+    await storage.remove(launch ? ["appLaunch", "approval"] : "approval");
     if (run && run.tabId === tabId && !FINAL.includes(run.status)) await saveRun({ ...run, status: "cancelled", message: CANCELLED });
     return { ok: true };
   }
@@ -573,10 +640,9 @@ async function pageRequest(type, tabId, url) {
         await chrome.tabs.update(tabId, { url: KDP_ORIGIN + stagePath(draftId, "details") });
         return { ok: true, resumable: true };
       }
+      // Starting over creates a paperback, which the helper asks about first.
       await storage.remove(["publishingRun", "detailsResult", `projectRun:${launch.projectId}`]);
-      await storage.set({ appLaunch: { ...launch, status: "pending", createdAt: Date.now() } });
-      maybeStartLaunch(tabId, url);
-      return { ok: true };
+      return askInHelper(tabId);
     }
     let shown = null;
     if (unfinished) {
@@ -614,6 +680,7 @@ async function pageRequest(type, tabId, url) {
   }
   if (type === "page-resume") {
     if (active) return { ok: false, error: "This run is already active." };
+    if (await wouldCreateOrPublish(run, url)) return askInHelper(tabId);
     return start(tabId);
   }
   const shown = await interrupted(run, "The run was interrupted. Inspect KDP, then choose Resume.");
@@ -647,16 +714,16 @@ async function prepareRequest(message) {
     case "answer-launch":
       return answerLaunch(message.sessionId, message.yes === true, message.shown);
     case "prepare-book": {
-      // The recovery page asks before it sends this; its yes covers only the book it showed.
+      // The recovery page asks before it sends this; its yes covers only the book it showed, and this one run.
+      let approval = null;
       if (message.approved === true && !active) {
         const book = await loadImportedBook();
         if (book?.preparation) {
-          const approval = await approvalIfShown(book, message.shown);
+          approval = await approvalIfShown(book, message.shown);
           if (!approval) return { ok: false, error: NOT_AS_SHOWN };
-          await storage.set({ approval });
         }
       }
-      return start(message.tabId);
+      return start(message.tabId, approval);
     }
     default:
       return { ok: false, error: "Unknown request." };

@@ -8,7 +8,9 @@ import { importBundle } from "./core/bundle.mjs";
 import { AI_IMAGE_EXTENTS, AI_TEXT_EXTENTS, validateAiDisclosure, validatePreparation } from "./core/preparation.mjs";
 import { categoryPlan } from "./core/categories.mjs";
 import { clearImportedBook, loadImportedBook, saveImportedBook } from "./core/storage.mjs";
-import { BOOKSHELF_PATH, KDP_ORIGIN, approvalFor, bookFingerprint, bookSummary, draftFromUrl, loadRun, stagePath } from "./core/run-state.mjs";
+import {
+  BOOKSHELF_PATH, KDP_ORIGIN, approvalFor, bookFingerprint, bookSummary, clearApproval, draftFromUrl, stagePath,
+} from "./core/run-state.mjs";
 
 const $ = (id) => document.getElementById(id);
 const form = $("answers");
@@ -33,6 +35,8 @@ let fingerprint = null;
 
 const tabParam = new URLSearchParams(location.search).get("tab");
 const confirmParam = new URLSearchParams(location.search).get("confirm");
+// Set when the helper opened this page to ask before a run on the chosen tab.
+const askParam = new URLSearchParams(location.search).get("ask") === "1";
 let onYes = null; // what the confirmation's yes does
 let onNo = null;
 const requestedTab = tabParam !== null && /^\d+$/.test(tabParam) ? Number(tabParam) : null;
@@ -184,6 +188,7 @@ form.addEventListener("submit", async (e) => {
     const p = collect();
     book = { ...book, preparation: p };
     await saveImportedBook(book);
+    await clearApproval();
     fingerprint = await bookFingerprint(book.manifest, p);
     changed = false;
     say(
@@ -210,6 +215,7 @@ $("bundle-file").addEventListener("change", async (e) => {
     if (!may?.ok) throw new Error(may?.error || "The helper did not answer. Reload it and retry.");
     book = { ...imported, preparation: null };
     await saveImportedBook(book);
+    await clearApproval();
     fingerprint = null;
     fillForm(null);
     changed = true;
@@ -228,6 +234,7 @@ $("bundle-file").addEventListener("change", async (e) => {
 $("remove-book").addEventListener("click", async () => {
   try {
     await clearImportedBook();
+    await clearApproval();
     book = null;
     fingerprint = null;
     say("page-status", "Imported book and PDF files removed.");
@@ -307,7 +314,8 @@ function askYes(summary, yes, no) {
   onNo = no;
   $("confirm-card").hidden = false;
   $("confirm-yes").disabled = false;
-  $("confirm-yes").focus();
+  // A yes that means Publish is never the key press that lands first.
+  (summary.publish ? $("confirm-no") : $("confirm-yes")).focus();
 }
 
 function closeYes() {
@@ -344,14 +352,19 @@ async function confirmHandoff(sessionId) {
   );
 }
 
-$("start").addEventListener("click", async () => {
-  const tabs = await kdpTabs();
-  const chosen = Number($("kdp-tabs").value || (tabs.length === 1 ? tabs[0].id : NaN));
-  if (!Number.isInteger(chosen)) return say("form-status", "Choose a KDP tab, or open KDP and sign in.");
+/** Shows what a run on the tab will do, and starts it on the yes. */
+async function askToStart(chosen) {
   const mine = run && run.fingerprint === fingerprint && run.draftId && run.draftId !== "new" ? run.draftId : null;
   // The yes covers the book on this page; the helper refuses it when the stored one changed since.
   const shown = await approvalFor(book);
   askYes(bookSummary(book, mine), () => startRun(chosen, shown), () => say("form-status", "Nothing was started in KDP."));
+}
+
+$("start").addEventListener("click", async () => {
+  const tabs = await kdpTabs();
+  const chosen = Number($("kdp-tabs").value || (tabs.length === 1 ? tabs[0].id : NaN));
+  if (!Number.isInteger(chosen)) return say("form-status", "Choose a KDP tab, or open KDP and sign in.");
+  await askToStart(chosen);
 });
 
 async function startRun(chosen, shown) {
@@ -421,6 +434,10 @@ async function open() {
   await kdpTabs().catch(() => {});
   await readRun();
   if (confirmParam) await confirmHandoff(confirmParam);
+  else if (askParam && requestedTab !== null && book?.preparation && !changed) {
+    say("page-status", "Check what the helper will press before it goes on in KDP.");
+    await askToStart(requestedTab);
+  }
 }
 
 document.addEventListener("visibilitychange", () => {

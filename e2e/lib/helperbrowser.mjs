@@ -64,17 +64,21 @@ export async function launchHelperBrowser(site, { helperFolder, pairingKey } = {
       }
       await cdp.detach();
     },
-    /** On a tab the helper turned into its confirmation page: the summary shown, then the yes pressed. */
-    async sayYes(page) {
+    /** On a page where the helper asks for the user's yes: the summary it shows, once shown. */
+    async question(page) {
       const card = page.locator("#confirm-card");
       await card.waitFor({ state: "visible", timeout: patient(60000) });
       const text = (id) => page.locator(`#${id}`).textContent();
-      const summary = {
+      return {
         title: await text("confirm-title"),
         author: await text("confirm-author"),
         price: await text("confirm-price"),
         presses: await page.locator("#confirm-presses li").allTextContents(),
       };
+    },
+    /** On a tab the helper turned into its confirmation page: the summary shown, then the yes pressed. */
+    async sayYes(page) {
+      const summary = await this.question(page);
       await page.getByRole("button", { name: "Yes, go ahead" }).click();
       return summary;
     },

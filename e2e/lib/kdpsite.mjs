@@ -7,8 +7,8 @@
 // KDP changed: "keywords" drops the last keyword field from Details,
 // "upload-label" renames the manuscript upload button, "two-previewers" shows
 // Launch Previewer twice, "print-errors" has the Previewer find print errors,
-// "pricing-title" names another book on Pricing. The Bookshelf lists the
-// drafts saved so far by title.
+// "pricing-title" names another book on Pricing; `restore` takes a change
+// back. The Bookshelf lists the drafts saved so far by title.
 import https from "node:https";
 import { createHash } from "node:crypto";
 import { testCertificate } from "./tlssite.mjs";
@@ -365,6 +365,8 @@ export async function kdpSite({ pageCount = 24, changed = [], holdProcessing = f
     drafts,
     log,
     origin: `https://${KDP_HOST}`,
+    /** Puts a page changed by `changed` back as KDP has it. */
+    restore: (name) => flags.delete(name),
     /** Lets uploads held back by `holdProcessing` finish. */
     release() {
       hold = false;

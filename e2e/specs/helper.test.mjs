@@ -80,7 +80,7 @@ test("a handed-over book is filled in up to Pricing with nothing published; the 
     const d = draft.details;
     assert.deepEqual(
       [d.title, d.authorLast, d.keywords, d.marketplace, d.language, d.description],
-      ["Garden Dreams", "Ada Inkwell", b.manifest.book.keywords, "us", "english", b.manifest.book.description],
+      ["Garden Dreams", "Ada Inkwell", b.manifest.book.keywords, "us", "english", "<p>Forty calm garden scenes to colour.</p>"],
     );
     assert.deepEqual(draft.categories, ["1007"]);
     for (const kind of ["interior", "cover"]) {
@@ -194,25 +194,30 @@ test("a run whose service worker was stopped is shown interrupted and resumes wi
     assert.equal(site.log.filter((l) => l.action === "details").length, 1, "Details saved once");
   }));
 
-test("a changed KDP page, or a description with markup KDP must not get, stops the run before anything is filled in", async () => {
-  const cases = [
-    [{ site: { changed: ["keywords"] } }, "KDP control changed or is missing: #data-print-book-keywords-6"],
-    [
-      { book: { description: '<p>Calm scenes <a href="https://example.org">here</a><img src="x" onerror="document.title=1"></p>' } },
-      "Description contains unsupported HTML. Use plain text or basic formatting without attributes.",
-    ],
-  ];
-  for (const [options, message] of cases) {
-    await world(options, async ({ site, endpoint, browser, page }) => {
-      await handOff(browser, page, endpoint);
-      const run = await ended(browser);
-      assert.deepEqual([run.status, run.message], ["needs-attention", message]);
-      assert.match(page.url(), /\/en_US\/title-setup\/paperback\/new\/details$/);
-      assert.equal(await page.locator("#data-print-book-title").inputValue(), "", "nothing was typed");
-      assert.equal(await page.title(), "Paperback Details", "the markup never ran");
-      assert.deepEqual(site.log, [], "nothing was saved, uploaded or published");
-    });
-  }
+test("a changed KDP page stops the run before anything is filled in", () =>
+  world({ site: { changed: ["keywords"] } }, async ({ site, endpoint, browser, page }) => {
+    await handOff(browser, page, endpoint);
+    const run = await ended(browser);
+    assert.deepEqual([run.status, run.message], ["needs-attention", "KDP control changed or is missing: #data-print-book-keywords-6"]);
+    assert.match(page.url(), /\/en_US\/title-setup\/paperback\/new\/details$/);
+    assert.equal(await page.locator("#data-print-book-title").inputValue(), "", "nothing was typed");
+    assert.deepEqual(site.log, [], "nothing was saved, uploaded or published");
+  }));
+
+test("a description typed as text reaches KDP as typed: its markup characters as text, its paragraphs as paragraphs", () => {
+  const typed = 'Big pictures for <kids> & grown-ups.\n\nA second paragraph,\nwith a line break. <img src="x" onerror="document.title=1">';
+  return world({ book: { description: typed } }, async ({ site, endpoint, browser, page }) => {
+    await handOff(browser, page, endpoint);
+    const run = await ended(browser);
+    assert.equal(run.status, "pricing-ready", run.message);
+    const [draft] = [...site.drafts.values()];
+    assert.equal(
+      draft.details.description,
+      "<p>Big pictures for &lt;kids&gt; &amp; grown-ups.</p>" +
+        '<p>A second paragraph,<br>with a line break. &lt;img src="x" onerror="document.title=1"&gt;</p>',
+    );
+    assert.notEqual(await page.title(), "1", "the markup never ran");
+  });
 });
 
 test("a hand-off from a loopback server the helper is not paired with is refused, and nothing reaches KDP", () =>
@@ -305,6 +310,69 @@ test("a yes on a recovery page that shows an older state of the book starts noth
     const status = recovery.locator("#form-status");
     const refused = "The book in the helper changed after it was shown, so nothing was started in KDP. Review it and confirm again.";
     await eventually(async () => (await status.textContent()) === refused || null, "the refusal");
-    assert.equal((await browser.journal()).approval.publish, false);
+    assert.equal((await browser.journal()).approval, undefined, "no yes is kept");
     assert.deepEqual([...site.drafts.values()][0].publishes, []);
+  }));
+
+test("a yes covers one run: after a new hand-off of the book was cancelled, Resume asks again before it presses Publish", () =>
+  world({ prep: preparation(direct), site: { changed: ["pricing-title"] } }, async ({ site, b, endpoint, browser, page }) => {
+    await handOff(browser, page, endpoint);
+    const stopped = await ended(browser);
+    assert.deepEqual([stopped.status, stopped.message], ["needs-attention", "This KDP page belongs to another book."]);
+    site.restore("pricing-title");
+    await page.reload();
+
+    // The same book handed off again; the helper's question is cancelled.
+    const again = await handoffEndpoint({ session: session(preparation(direct)), bundleBytes: b.bytes });
+    try {
+      const second = await browser.context.newPage();
+      await second.goto(again.handoffUrl);
+      const asked = await browser.question(second);
+      assert.equal(asked.price, "$9.99 (Amazon.com)");
+      assert.equal(await second.evaluate(() => document.activeElement?.textContent), "Cancel", "a yes that means Publish is not the focused button");
+      assert.equal(await second.getByRole("main").count(), 1);
+      await second.getByRole("button", { name: "Cancel" }).click();
+      await second.getByText("Nothing was sent to KDP.", { exact: false }).waitFor();
+    } finally {
+      await again.close();
+    }
+    assert.equal((await browser.journal()).approval, undefined, "the Cancel leaves no yes behind");
+
+    // Resume on the draft's Pricing page opens the helper's question instead of publishing.
+    const questionTab = browser.context.waitForEvent("page");
+    await browser.pressPanel(page, "Resume");
+    const question = await questionTab;
+    const summary = await browser.question(question);
+    assert.equal(summary.price, "$9.99 (Amazon.com)");
+    const [draftId, draft] = [...site.drafts][0];
+    assert.equal(summary.presses[0], `Nothing new: your KDP draft ${draftId} is opened again`);
+    assert.equal(summary.presses.at(-1), "Publish Your Paperback Book, at $9.99 on Amazon.com");
+    assert.equal((await runNow(browser)).status, "needs-attention", "nothing ran before the yes");
+    assert.deepEqual(draft.publishes, []);
+
+    await question.getByRole("button", { name: "Yes, go ahead" }).click();
+    const run = await ended(browser, "needs-attention");
+    assert.equal(run.status, "submitted", run.message);
+    assert.deepEqual(draft.publishes, [{ price: "9.99" }]);
+  }));
+
+test("a local page that serves the hand-off path and never answers holds nothing up: the program's own transfer takes over from it", () =>
+  world({}, async ({ browser, page, endpoint }) => {
+    const silent = await handoffEndpoint({ session: session(preparation()), bundleBytes: new Uint8Array(8), onSession: () => {} });
+    try {
+      const held = await browser.context.newPage();
+      await held.goto(silent.handoffUrl);
+      await eventually(async () => silent.requests.some((r) => r.url === "/vellora-helper/session") || null, "the silent page's request");
+      const summary = await handOff(browser, page, endpoint);
+      assert.equal(summary.title, "Garden Dreams");
+      const status = held.locator("#handoff-status");
+      const tookOver = "A newer transfer from Folvyn took over from this one. Continue in the tab it opened; you can close this one.";
+      await eventually(async () => (await status.textContent()) === tookOver || null, "the silent transfer to give way");
+      const run = await ended(browser);
+      assert.equal(run.status, "pricing-ready", run.message);
+      assert.equal(endpoint.received, true);
+      assert.equal(silent.received, false);
+    } finally {
+      await silent.close();
+    }
   }));

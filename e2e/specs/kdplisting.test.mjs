@@ -25,25 +25,25 @@ const residential = "Arts & Photography > Architecture > Buildings > Residential
 const toast = (page, text) => page.locator(".toast", { hasText: text });
 const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
 
-/** A finished book: 24 drawn pages, a full-wrap front cover, the listing given. */
-async function finishedBook({ host, page }, { listing, author = "Ada Inkwell", pages = {} }) {
+/** A finished book: 24 drawn pages (or `pageCount`), a full-wrap cover with its front picture (unless `front` is false), the listing given. */
+async function finishedBook({ host, page }, { listing, author = "Ada Inkwell", pages = {}, pageCount = 24, front = true }) {
   const authorId = author ? (await invoke(page, "create_author", { name: author })).id : null;
   const made = await invoke(page, "create_project", { name: "Garden Dreams", authorId });
   const folder = path.join(host.appData, "projects", made.id);
   await mkdir(path.join(folder, "art"), { recursive: true });
   await writeFile(path.join(folder, "art", "art.png"), pngBytes(60, 80, [20, 20, 20]));
-  const front = path.join(host.home, "front.png");
-  await writeFile(front, pngBytes(60, 80, [30, 90, 160]));
+  const picture = path.join(host.home, "front.png");
+  await writeFile(picture, pngBytes(60, 80, [30, 90, 160]));
   await invoke(page, "save_project", {
     project: {
       ...made,
       listing,
       pdf: { ...made.pdf, blankPageBetween: false, blankAfterLast: false, padToEven: false },
       cover: { ...made.cover, layout: "full-wrap", lettering: { ...made.cover.lettering, mode: "drawn" } },
-      pages: Array.from({ length: 24 }, (_, i) => ({ id: `p${i + 1}`, name: `Page ${i + 1}`, file: "art.png", ...(i === 0 ? pages : {}) })),
+      pages: Array.from({ length: pageCount }, (_, i) => ({ id: `p${i + 1}`, name: `Page ${i + 1}`, file: "art.png", ...(i === 0 ? pages : {}) })),
     },
   });
-  await invoke(page, "set_cover_image", { id: made.id, slot: "front", path: front });
+  if (front) await invoke(page, "set_cover_image", { id: made.id, slot: "front", path: picture });
   return invoke(page, "load_project", { id: made.id });
 }
 
@@ -128,7 +128,8 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     // An older spelling counts as the current placement; the unknown path blocks.
     await sheet.getByRole("alert").getByText("Pets > Unicorns").waitFor();
     await sheet.getByText("set up Cindral in Settings", { exact: false }).waitFor();
-    await sheet.locator(".publish-blockers").getByText("Replace unsupported categories before publishing.").waitFor();
+    const blockers = sheet.locator(".publish-blockers li");
+    await blockers.getByText("Choose current KDP categories in the listing before publishing: Pets > Unicorns").waitFor();
     assert.equal(await go.isDisabled(), true);
     await sheet.getByRole("button", { name: "Remove Pets > Unicorns" }).click();
     assert.equal(await sheet.getByRole("alert").count(), 0);
@@ -155,10 +156,13 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     await sheet.getByRole("checkbox", { name: "I hold worldwide distribution rights." }).check();
     const agree = sheet.getByRole("checkbox", { name: /I agree to/ });
     await agree.check();
-    await sheet.locator(".publish-blockers").getByText("Enter a valid USD price, confirm worldwide rights, and authorize publication.").waitFor();
+    // The back end's own refusals, as it would give them on pressing.
+    const price = "Enter a positive Amazon.com price with up to two decimal places";
+    await eventually(async () => JSON.stringify(await blockers.allTextContents()) === JSON.stringify([price]), 15000, "the price refusal alone");
     assert.equal(await publish.isDisabled(), true);
     await sheet.getByLabel("Language").selectOption("german");
     assert.equal(await agree.isChecked(), false);
+    await blockers.getByText("Confirm worldwide rights and authorize publication at this price").waitFor();
     await screenshot(page, "kdp-publish-direct.png");
 
     await sheet.getByRole("radio", { name: "Stop at pricing" }).check();
@@ -178,9 +182,10 @@ test("publishing checks the answers, shows the derived AI disclosure, refreshes 
     assert.deepEqual(errors, []);
   }));
 
-test("publishing errors: everything that blocks a run at once, a refused hand-off, categories that cannot load", () =>
+test("publishing errors: everything the hand-off would refuse at once, the helper not set up among them, a refused hand-off, categories that cannot load", () =>
   withApp({}, async (app) => {
     const { page, errors } = app;
+    await recordingBrowser(app);
     const book = await finishedBook(app, { author: null, listing: { description: "", keywords: [], categories: [animals] } });
     await openBookTab(page, book, "export", ".listing-panel");
     await page.getByRole("button", { name: "Publish with KDP" }).click();
@@ -188,18 +193,20 @@ test("publishing errors: everything that blocks a run at once, a refused hand-of
     const go = sheet.getByRole("button", { name: "Prepare in KDP" });
     await sheet.getByText("Search for a subject, then choose up to three placements.").waitFor();
     const blockers = sheet.locator(".publish-blockers li");
-    await blockers.first().waitFor();
+    await eventually(async () => (await blockers.count()) > 1, 15000, "the back end's refusals");
     assert.deepEqual(await blockers.allTextContents(), [
-      "Select an author or create one.",
-      "Write a description of up to 4000 characters in the KDP listing.",
-      "Replace unsupported categories before publishing.",
+      "Set up the browser helper first: use Set up browser helper, load the helper folder it prepares into the browser, then try again Set up browser helper",
+      "Enter the author or pen name",
+      `Choose current KDP categories in the listing before publishing: ${animals}`,
+      "The listing description is missing or too long",
     ]);
     assert.equal(await go.isDisabled(), true);
     await sheet.getByText("The helper can’t file a book here yet", { exact: false }).waitFor();
 
-    // The sheet links the helper's own sheet.
-    await sheet.getByRole("button", { name: "Set up browser helper" }).click();
+    // The helper's refusal links the helper's own sheet.
+    await sheet.locator(".publish-blockers").getByRole("button", { name: "Set up browser helper" }).click();
     await page.getByRole("dialog", { name: "Set up browser helper" }).getByRole("button", { name: "Done" }).click();
+    await invoke(page, "prepare_vellora_helper_folder", {});
 
     // The back end's own refusal is the status line and a toast; nothing was exported.
     const author = await invoke(page, "create_author", { name: "Bea Quill" });
@@ -228,6 +235,28 @@ test("publishing errors: everything that blocks a run at once, a refused hand-of
     await page.getByRole("button", { name: "Publish with KDP" }).click();
     await sheet.locator(".publish-footer").getByText("Could not load categories. Close and reopen this panel to retry.").waitFor();
     assert.equal(await go.isDisabled(), true);
+    assert.deepEqual(errors, []);
+  }));
+
+test("the sheet names what the hand-off would refuse before it starts: a 20-page book's page range, a missing front cover with the Cover tab", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    await recordingBrowser(app);
+    const book = await finishedBook(app, { pageCount: 20, front: false, listing: { description: "Gardens.", keywords: [], categories: [general] } });
+    await invoke(page, "prepare_vellora_helper_folder", {});
+    await openBookTab(page, book, "export", ".listing-panel");
+    await page.getByRole("button", { name: "Publish with KDP" }).click();
+    const sheet = page.getByRole("dialog", { name: "Publish your paperback" });
+    const blockers = sheet.locator(".publish-blockers li");
+    await eventually(async () => (await blockers.count()) === 2, 15000, "the back end's refusals");
+    assert.deepEqual(await blockers.allTextContents(), [
+      "Choose a front cover picture on the Cover tab before preparing for KDP Open the Cover tab",
+      "The page count is unsupported for the selected ink and paper: this book has 20 interior pages, and this trim and paper take 24 to 590.",
+    ]);
+    assert.equal(await sheet.getByRole("button", { name: "Prepare in KDP" }).isDisabled(), true);
+    await sheet.getByRole("button", { name: "Open the Cover tab" }).click();
+    await page.locator(".book-tab[aria-current=page]", { hasText: "Cover" }).waitFor();
+    assert.equal(await sheet.count(), 0, "the sheet made way for the tab");
     assert.deepEqual(errors, []);
   }));
 
@@ -264,6 +293,7 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
 
     const crx = path.join(host.home, "vellora-helper.crx");
     await host.queueDialogAnswers([crx]);
+    await sheet.getByText("A saved .crx package cannot receive books from the app: only the helper loaded from the prepared folder is paired with it.").waitFor();
     await sheet.getByRole("button", { name: "Save .crx package" }).click();
     await toast(page, `Helper package saved to ${crx}`).waitFor();
     assert.equal((await readFile(crx)).subarray(0, 4).toString(), "Cr24");

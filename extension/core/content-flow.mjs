@@ -5,6 +5,10 @@ import { finishContent } from "./preview.mjs";
 
 const CHUNK = 1024 * 1024;
 
+/** What a step's failure reads when the tab or its page went away under it. */
+export const TAB_GONE = "The KDP tab crashed or was closed. Resume from the helper.";
+const PAGE_GONE = "KDP changed while transferring the PDF.";
+
 export const uploadName = (kind, sha256) => `${kind}-${sha256.slice(0, 12)}.pdf`;
 
 /** Base64 of a byte range, encoded in 8 KiB slices to keep the call stack small. */
@@ -26,7 +30,12 @@ export async function waitContent(ctx, requireAnswers) {
   throw new Error("KDP Content has not finished loading. Review the browser and resume.");
 }
 
-async function transfer(ctx, kind, bytes, meta) {
+/**
+ * Hands one PDF to KDP's file input in pieces. A page that went away under
+ * the transfer while its tab stays on the same Content page was reloaded:
+ * the pieces it had are gone, and the transfer says it was interrupted.
+ */
+export async function transferPdf(ctx, kind, bytes, meta) {
   const base = { expectedPath: ctx.run.contentPath, title: ctx.book.manifest.book.title };
   const transferId = crypto.randomUUID();
   try {
@@ -47,6 +56,11 @@ async function transfer(ctx, kind, bytes, meta) {
     throw new Error("PDF verification did not finish. Inspect KDP before retrying.");
   } catch (error) {
     await ctx.execute(receivePdf, { ...base, operation: "abort", transferId }).catch(() => {});
+    if (error.message === TAB_GONE || error.message === PAGE_GONE) {
+      const tab = await ctx.tab().catch(() => null);
+      const path = tab ? new URL(tab.url).pathname : null;
+      if (path === base.expectedPath) throw new Error("PDF transfer was interrupted.");
+    }
     throw error;
   }
 }
@@ -80,7 +94,7 @@ export async function fillContent(ctx) {
     if (state.names.includes(name) && !state.error) continue;
     if (state.busy) throw new Error(`KDP is processing another ${kind} file. Wait before retrying.`);
     const bytes = new Uint8Array(await new Blob([book.files[kind]]).arrayBuffer());
-    await transfer(ctx, kind, bytes, { name, bytes: meta.bytes, sha256: meta.sha256 });
+    await transferPdf(ctx, kind, bytes, { name, bytes: meta.bytes, sha256: meta.sha256 });
   }
 
   if (p.aiGenerated && !p.aiDisclosure) {

@@ -1,6 +1,27 @@
 // Page steps of the Details page, and the readiness and blocker checks that
-// every stage uses. Each function is serialised into the page and carries its
-// own helpers.
+// every stage uses. Each page step is serialised into the page and carries
+// its own helpers.
+
+/**
+ * The description as the store's editor takes it. The description is plain
+ * text: "<", ">" and "&" stand for themselves, a blank line starts a new
+ * paragraph and a single line break stays a line break.
+ */
+export function descriptionHtml(text) {
+  const escaped = String(text).replace(/&/g, "&amp;").replace(/</g, "&lt;").replace(/>/g, "&gt;");
+  const paragraphs = [];
+  let lines = [];
+  for (const line of escaped.split(/\r\n|\r|\n/)) {
+    if (line.trim() !== "") {
+      lines.push(line);
+    } else if (lines.length > 0) {
+      paragraphs.push(lines);
+      lines = [];
+    }
+  }
+  if (lines.length > 0) paragraphs.push(lines);
+  return paragraphs.map((p) => `<p>${p.join("<br>")}</p>`).join("");
+}
 
 /** KDP's weekly title-creation limit dialog when one is showing, else "". */
 export function kdpPageBlocker() {
@@ -41,11 +62,14 @@ export function pageReady({ stage, title }) {
   }
 }
 
-/** Page step (started with a runId): fills the Details page; never saves it. */
+/**
+ * Page step (started with a runId): fills the Details page; never saves it.
+ * `description` is the book's description as `descriptionHtml` gives it.
+ */
 export function fillDetails(args) {
   try {
     const work = async () => {
-      const { book, preparation: p, expectedPath } = args;
+      const { book, description, preparation: p, expectedPath } = args;
       const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
       const norm = (s) => String(s ?? "").replace(/\s+/g, " ").trim();
       if (location.origin !== "https://kdp.amazon.com" || location.pathname !== expectedPath || !/^\/en_US\/title-setup\/paperback\/[^/]+\/details$/.test(expectedPath)) {
@@ -86,16 +110,9 @@ export function fillDetails(args) {
       if (!editor || editor.status !== "ready" || editor.readOnly || typeof editor.setData !== "function" || typeof editor.getData !== "function") {
         throw new Error("Wait for the KDP description editor to finish loading.");
       }
-      // The description is parsed inertly (a template is never rendered or run)
-      // and only plain formatting without attributes is accepted.
-      const allowed = new Set(["B", "STRONG", "I", "EM", "BR", "P", "UL", "OL", "LI", "H4", "H5", "H6"]);
+      // Parsed inertly: a template is never rendered or run.
       const parsed = document.createElement("template");
-      parsed.innerHTML = book.description;
-      for (const el of parsed.content.querySelectorAll("*")) {
-        if (!allowed.has(el.tagName) || el.attributes.length > 0) {
-          throw new Error("Description contains unsupported HTML. Use plain text or basic formatting without attributes.");
-        }
-      }
+      parsed.innerHTML = description;
       const plain = (root) => {
         const copy = root.cloneNode(true);
         for (const el of copy.querySelectorAll("br, p, li, h4, h5, h6")) el.after(" ");
@@ -117,7 +134,7 @@ export function fillDetails(args) {
       if (largePrint.checked !== p.largePrint) largePrint.click();
       await new Promise((resolve, reject) => {
         const timer = setTimeout(() => reject(new Error("KDP description update timed out. Review the details before retrying.")), 10000);
-        editor.setData(book.description, {
+        editor.setData(description, {
           callback: () => {
             clearTimeout(timer);
             editor.updateElement();

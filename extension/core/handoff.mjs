@@ -22,12 +22,16 @@ const RECEIPT_TARGET = "/vellora-helper/received";
 const SIGNATURE_HEADER = "X-Vellora-Signature";
 const REQUEST_TAG = "vellora-request";
 const RESPONSE_TAG = "vellora-response";
+const REFUSAL_HEADER = "X-Vellora-Refusal";
+const OTHER_PAIRING = "other-pairing";
 // End of the part written from the app's hand-off tables.
 const SESSION_LIMIT = 65536;
 const INVALID = "Invalid app transfer. Start again from the app.";
 export const NOT_PAIRED =
   "This helper is not paired with Folvyn. In Folvyn, use Set up browser helper, load the folder it prepares in this browser, then start again from the app.";
 export const FORGED = "This transfer did not come from Folvyn on this computer, so nothing was received. Start again from Folvyn.";
+export const OTHER_COPY =
+  "This helper is paired with another copy of Folvyn, so nothing was received. In the Folvyn you publish from, use Set up browser helper, load the folder it prepares in this browser, then start again.";
 const CUT_OFF = "The connection to Folvyn stopped during the transfer. Keep the app open and start again from the app.";
 // Downloads of the bundle tried before giving up: the program serves a
 // dropped one again for as long as the hand-off lasts.
@@ -88,11 +92,17 @@ const host = (origin) => new URL(origin).host;
 export const requestText = (method, target, hostText, token) => `${REQUEST_TAG}\n${method}\n${target}\n${hostText}\n${token}`;
 export const responseText = (target, hostText, token, bodySha256) => `${RESPONSE_TAG}\n${target}\n${hostText}\n${token}\n${bodySha256}`;
 
-async function request(origin, target, token, key, method, timeoutMs) {
+async function request(origin, target, token, key, method, timeoutMs, signal) {
   const signature = await sign(key, requestText(method, target, host(origin), token));
   const controller = new AbortController();
   const timer = setTimeout(() => controller.abort(), timeoutMs);
-  const done = () => clearTimeout(timer);
+  const stop = () => controller.abort();
+  signal?.addEventListener("abort", stop);
+  if (signal?.aborted) stop();
+  const done = () => {
+    clearTimeout(timer);
+    signal?.removeEventListener("abort", stop);
+  };
   return {
     response: fetch(`${origin}${target}`, {
       method,
@@ -106,8 +116,8 @@ async function request(origin, target, token, key, method, timeoutMs) {
   };
 }
 
-async function fetchBytes(origin, target, token, key, limit, what) {
-  const { response, done } = await request(origin, target, token, key, "GET", 120000);
+async function fetchBytes(origin, target, token, key, limit, what, signal) {
+  const { response, done } = await request(origin, target, token, key, "GET", 120000, signal);
   try {
     let res;
     try {
@@ -115,6 +125,8 @@ async function fetchBytes(origin, target, token, key, limit, what) {
     } catch {
       fail(`Could not connect to Folvyn to receive ${what}. Keep the app open, then start a new transfer from the app.`);
     }
+    // The program knew the token but not this helper's key: the helper was prepared by another copy of it.
+    if (res.status === 403 && res.headers.get(REFUSAL_HEADER) === OTHER_PAIRING) fail(OTHER_COPY);
     if (res.status !== 200) fail("The app transfer expired or was refused. Start again from the app.");
     const header = res.headers.get("Content-Length");
     const length = header !== null && /^\d+$/.test(header) ? Number(header) : NaN;
@@ -144,10 +156,10 @@ async function fetchBytes(origin, target, token, key, limit, what) {
 }
 
 /** The bundle, fetched again when a download broke off half-way. */
-async function fetchBundle(origin, token, key) {
+async function fetchBundle(origin, token, key, signal) {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await fetchBytes(origin, BUNDLE_TARGET, token, key, 0, "the book files");
+      return await fetchBytes(origin, BUNDLE_TARGET, token, key, 0, "the book files", signal);
     } catch (error) {
       if (error.message !== CUT_OFF || attempt >= BUNDLE_ATTEMPTS) throw error;
     }
@@ -169,11 +181,16 @@ function checkSession(s) {
   return s;
 }
 
-/** Fetches and checks the session and the bundle: {session, book, plan}. `key` is the pairing key. */
-export async function receiveAppBook(senderUrl, token, key) {
+/**
+ * Fetches and checks the session and the bundle: {session, book, plan}. `key`
+ * is the pairing key; `signal` cuts the transfer off; `onPaired` is called
+ * once the session proved to come from the paired program.
+ */
+export async function receiveAppBook(senderUrl, token, key, { signal, onPaired } = {}) {
   const origin = handoffOrigin(senderUrl, token);
   if (typeof key !== "string" || !/^[0-9a-f]{64}$/.test(key)) fail(NOT_PAIRED);
-  const sessionBytes = await fetchBytes(origin, SESSION_TARGET, token, key, SESSION_LIMIT, "the book details");
+  const sessionBytes = await fetchBytes(origin, SESSION_TARGET, token, key, SESSION_LIMIT, "the book details", signal);
+  onPaired?.();
   let session;
   try {
     session = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(sessionBytes));
@@ -181,7 +198,7 @@ export async function receiveAppBook(senderUrl, token, key) {
     fail("Unsupported app transfer. Update the app and helper together.");
   }
   checkSession(session);
-  const bundle = await fetchBundle(origin, token, key);
+  const bundle = await fetchBundle(origin, token, key, signal);
   const { manifest, files } = await importBundle(bundle);
   const plan = categoryPlan(manifest, session.preparation);
   if (plan.unresolved.length > 0 || plan.categories.length === 0) fail("Choose current categories in the app before starting KDP.");

@@ -121,7 +121,13 @@ export function bookSummary(book, draftId = null) {
     "Launch Previewer, then Approve in the Print Previewer",
     publish ? `Publish Your Paperback Book, at $${p.amazonComPrice} on Amazon.com` : "Nothing on Pricing: the helper stops there and publishes nothing",
   ];
-  return { title: book.manifest.book.title, author, price: publish ? `$${p.amazonComPrice} (Amazon.com)` : "Not set: the helper stops at Pricing", presses };
+  return {
+    title: book.manifest.book.title,
+    author,
+    price: publish ? `$${p.amazonComPrice} (Amazon.com)` : "Not set: the helper stops at Pricing",
+    presses,
+    publish,
+  };
 }
 
 /** The record of the user's yes for this book and these answers. */
@@ -145,9 +151,22 @@ export async function approvalIfShown(book, shown) {
   return same ? approval : null;
 }
 
-export async function loadApproval(area = local()) {
+// A yes covers the one run it was given for. It waits in storage, bound to
+// the tab of that run, only from the answer until the run starts (the tab
+// may first have to load KDP), and the run takes it from there. A Cancel, a
+// new hand-off or a changed book clears a yes no run has taken yet.
+
+/** Keeps the yes for the run about to start on `tabId`. */
+export const keepApproval = (approval, tabId, area = local()) => area.set({ approval: { ...approval, tabId } });
+
+export const clearApproval = (area = local()) => area.remove("approval");
+
+/** The yes kept for a run on this tab, removed from storage; null when there is none. */
+export async function takeApproval(tabId, area = local()) {
   const { approval } = await area.get("approval");
-  return approval ?? null;
+  if (!approval || approval.tabId !== tabId) return null;
+  await area.remove("approval");
+  return approval;
 }
 
 /** A paperback may be created for the book the user said yes to. */

@@ -2,7 +2,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import http from "node:http";
 import { createHash } from "node:crypto";
-import { FORGED, NOT_PAIRED, acknowledgeAppBook, receiveAppBook, responseText, sign } from "../core/handoff.mjs";
+import { FORGED, NOT_PAIRED, OTHER_COPY, acknowledgeAppBook, receiveAppBook, responseText, sign } from "../core/handoff.mjs";
 import { bundle, handoffEndpoint, pairingKey, preparation, session } from "./support.mjs";
 
 async function withEndpoint(options, body) {
@@ -133,6 +133,10 @@ test("a server the helper is not paired with gets nothing taken from it, and an 
   await withEndpoint({ session: s, bundleBytes: b.bytes }, async (e) => {
     await assert.rejects(receiveAppBook(e.pageUrl, e.token, null), { message: NOT_PAIRED });
     assert.equal(e.requests.length, 0);
+  });
+  // Another copy of the program, with its own key, refuses this helper's requests and says why.
+  await withEndpoint({ session: s, bundleBytes: b.bytes, key: "1".repeat(64) }, async (e) => {
+    await assert.rejects(receiveAppBook(e.pageUrl, e.token, pairingKey), { message: OTHER_COPY });
   });
 });
 

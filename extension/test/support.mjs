@@ -27,7 +27,7 @@ export function manifestFor(files, changes = {}) {
   const m = {
     book: {
       author: "Ada Inkwell",
-      description: "<p>Forty calm <b>garden</b> scenes to colour.</p>",
+      description: "Forty calm garden scenes to colour.",
       keywords: ["garden", "flowers", "colouring", "", "", "", ""],
       subtitle: "Forty calm scenes",
       title: "Garden Dreams",
@@ -169,8 +169,8 @@ export async function handoffEndpoint({ session, bundleBytes, onSession, onBundl
   const signed = async (target, body) => sign(key, responseText(target, `127.0.0.1:${server.address().port}`, token, sha(body)));
   const server = http.createServer(async (req, res) => {
     requests.push({ method: req.method, url: req.url, headers: req.headers });
-    const answer = (status, type, body = Buffer.alloc(0)) => {
-      res.writeHead(status, head(type, body.length));
+    const answer = (status, type, body = Buffer.alloc(0), extra = {}) => {
+      res.writeHead(status, { ...head(type, body.length), ...extra });
       res.end(body);
     };
     const hostText = `127.0.0.1:${server.address().port}`;
@@ -180,8 +180,9 @@ export async function handoffEndpoint({ session, bundleBytes, onSession, onBundl
     if (origin !== undefined && !(origin.trim().length === 51 && origin.trim().startsWith("chrome-extension://"))) return answer(403, "text/plain");
     if ((req.headers.authorization ?? "").trim() !== `Bearer ${token}`) return answer(403, "text/plain");
     const proof = (req.headers["x-vellora-signature"] ?? "").trim();
+    // The token is right but the key is not: a helper paired with another copy of the program.
     if (checkSignature && proof !== (await sign(key, requestText(req.method, req.url, hostText, token)))) {
-      return answer(403, "text/plain");
+      return answer(403, "text/plain", undefined, { "X-Vellora-Refusal": "other-pairing" });
     }
     if (req.method === "POST" && req.url === "/vellora-helper/received") {
       answer(204, "text/plain");

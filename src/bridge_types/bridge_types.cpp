@@ -195,7 +195,9 @@ TypeScriptDeclarations record_declarations()
         .declare<fonts::FontFile>("A font file fetched (or not) for a family and weight.")
         .declare<publishing::BundleResult>("The publishing bundle saved where the user chose.")
         .declare<publishing::AiDisclosureRow>("One row of the store's AI disclosure.")
-        .declare<publishing::AiDisclosure>("The AI disclosure a hand-off gives the store for a book.");
+        .declare<publishing::AiDisclosure>("The AI disclosure a hand-off gives the store for a book.")
+        .declare<publishing::Blocker>(
+            "A refusal of the hand-off: its sentence and what mends it (\"\", \"cover\" or \"helper\").");
 
     ts.declare<settingsview::SettingsView>("What the settings screen sees: no keys, only whether each is set.")
         .declare<settingsview::SettingsPatch>("The settings a user changed; an absent or null key keeps its value.")

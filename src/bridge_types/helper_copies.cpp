@@ -84,6 +84,8 @@ std::vector<HelperCopy> helper_copies()
             .text("const SIGNATURE_HEADER", signature_header)
             .text("const REQUEST_TAG", request_signature_tag)
             .text("const RESPONSE_TAG", response_signature_tag)
+            .text("const REFUSAL_HEADER", refusal_header)
+            .text("const OTHER_PAIRING", other_pairing_refusal)
             .done()});
     copies.push_back({"core/preparation.mjs",
         Declarations()

@@ -92,6 +92,13 @@ void start_kdp_publishing(const StoreCall& call, const HandoffArgs& args)
     publishing::start_publishing_handoff(request);
 }
 
+// Every refusal the hand-off would give this book now, so the publishing
+// sheet lists them before the run is started.
+std::vector<publishing::Blocker> kdp_publishing_blockers(const StoreCall& call, const HandoffArgs& args)
+{
+    return publishing::handoff_readiness(call.store->projects, call.store->app_data, args.id, args.authorized).blockers;
+}
+
 // The AI disclosure the hand-off will give the store for this book, so the
 // user sees it before publishing.
 publishing::AiDisclosure kdp_ai_disclosure(const StoreCall& call, const BookArgs& args)
@@ -117,6 +124,7 @@ void register_publishing_commands(Dispatcher& dispatcher)
     add_long_command(dispatcher, "prepare_kdp_bundle", prepare_kdp_bundle);
     add_command(dispatcher, "start_kdp_publishing", Kind::task, start_kdp_publishing);
     add_command(dispatcher, "kdp_ai_disclosure", Kind::task, kdp_ai_disclosure);
+    add_command(dispatcher, "kdp_publishing_blockers", Kind::task, kdp_publishing_blockers);
     add_command(dispatcher, "save_vellora_helper", Kind::task, save_vellora_helper);
     add_command(dispatcher, "prepare_vellora_helper_folder", Kind::task, prepare_vellora_helper_folder);
 }

@@ -91,29 +91,6 @@ struct WorkFolder {
     fs::path path;
 };
 
-void check_listing(const model::Project& project)
-{
-    if (project.cover.layout != model::CoverLayout::full_wrap)
-        throw Error("Choose a full-wrap paperback cover before preparing for KDP");
-    if (trim_white_space(project.name).empty() || code_point_count(project.name) > 200)
-        throw Error("The listing title is missing or too long");
-    const std::string& description = project.listing.description;
-    if (trim_white_space(description).empty() || code_point_count(description) > 4000)
-        throw Error("The listing description is missing or too long");
-    const auto& keywords = project.listing.keywords;
-    if (keywords.size() > 7
-        || std::ranges::any_of(keywords, [](const std::string& k) { return code_point_count(k) > 50; }))
-        throw Error("Use at most seven keywords of 50 characters each");
-    if (project.listing.categories.size() > 3)
-        throw Error("Use at most three categories");
-}
-
-void check_page_count(const model::Project& project, std::uint32_t pages)
-{
-    if (!kdp::page_range(project.paper, kdp::trim_class(project.trim)).contains(pages))
-        throw Error("The page count is unsupported for the selected ink and paper");
-}
-
 void copy_into(const fs::path& source, const fs::path& target)
 {
     std::error_code error;
@@ -133,6 +110,34 @@ Json placement_json(const CategoryPlacement& placement)
 Json inches(double value) { return std::isfinite(value) ? Json(value) : Json(nullptr); }
 
 } // namespace
+
+std::vector<Blocker> bundle_blockers(const model::Project& project)
+{
+    std::vector<Blocker> out;
+    if (project.cover.layout != model::CoverLayout::full_wrap)
+        out.push_back({"Choose a full-wrap paperback cover before preparing for KDP", "cover"});
+    if (!project.cover.front)
+        out.push_back({"Choose a front cover picture on the Cover tab before preparing for KDP", "cover"});
+    if (trim_white_space(project.name).empty() || code_point_count(project.name) > 200)
+        out.push_back({"The listing title is missing or too long", ""});
+    const std::string& description = project.listing.description;
+    if (trim_white_space(description).empty() || code_point_count(description) > 4000)
+        out.push_back({"The listing description is missing or too long", ""});
+    const auto& keywords = project.listing.keywords;
+    if (keywords.size() > 7
+        || std::ranges::any_of(keywords, [](const std::string& k) { return code_point_count(k) > 50; }))
+        out.push_back({"Use at most seven keywords of 50 characters each", ""});
+    if (project.listing.categories.size() > 3)
+        out.push_back({"Use at most three categories", ""});
+    const std::uint32_t pages = kdp::kdp_print_report(project).interior_page_count;
+    const kdp::PageRange range = kdp::page_range(project.paper, kdp::trim_class(project.trim));
+    if (!range.contains(pages))
+        out.push_back({"The page count is unsupported for the selected ink and paper: this book has "
+                + std::to_string(pages) + " interior pages, and this trim and paper take " + std::to_string(range.min)
+                + " to " + std::to_string(range.max) + ".",
+            ""});
+    return out;
+}
 
 CategoryResolution resolve_category_placements(const std::vector<std::string>& saved)
 {
@@ -240,9 +245,9 @@ std::optional<exports::ExportResult> reuse_current_export(
 BundleResult pack_publishing_bundle(const model::Project& project, const fs::path& book_folder,
     const fs::path& destination, const BundleProgress& progress)
 {
-    check_listing(project);
+    if (const std::vector<Blocker> blockers = bundle_blockers(project); !blockers.empty())
+        throw Error(blockers.front().text);
     const kdp::PrintReport print = kdp::kdp_print_report(project);
-    check_page_count(project, print.interior_page_count);
 
     const fs::path out = book_folder / "out";
     fs::create_directories(out);

@@ -30,6 +30,22 @@ struct BundleResult {
     bool operator==(const BundleResult&) const = default;
 };
 
+// A refusal found before anything is packed: its sentence, and what the
+// publishing sheet offers beside it to mend it: "" (the sentence says it),
+// "cover" (the Cover tab) or "helper" (the browser helper's set-up).
+struct Blocker {
+    std::string text;
+    std::string fix;
+
+    bool operator==(const Blocker&) const = default;
+};
+
+// The listing and print checks of the bundle, every refusal at once, in the
+// order the bundle meets them: the full-wrap cover and its front picture,
+// the title, description, keywords and number of categories, then the page
+// count, whose sentence gives the range this trim and paper take.
+std::vector<Blocker> bundle_blockers(const model::Project& project);
+
 // done of total, with the step's label.
 using BundleProgress = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;
 
@@ -86,6 +102,13 @@ BundleResult prepare_kdp_bundle_blocking(const std::filesystem::path& projects, 
 } // namespace folvyn::publishing
 
 namespace folvyn {
+
+template <>
+struct RecordInfo<publishing::Blocker> {
+    using R = publishing::Blocker;
+    static constexpr std::string_view name = "PublishingBlocker";
+    static constexpr auto fields = std::tuple{field("text", &R::text), field("fix", &R::fix)};
+};
 
 template <>
 struct RecordInfo<publishing::BundleResult> {

@@ -201,6 +201,9 @@ void serve_connection(int fd, std::uint64_t id, Shared& shared)
     case Route::forbidden:
         send_empty(fd, "403 Forbidden", deadline);
         return;
+    case Route::other_pairing:
+        send_all(fd, response_head("403 Forbidden", "text/plain", 0, {}, other_pairing_refusal), deadline);
+        return;
     case Route::not_found:
         send_empty(fd, "404 Not Found", deadline);
         return;
@@ -358,10 +361,13 @@ Route route_request(std::string_view head, std::string_view host, std::string_vi
     if (token.empty() || !same_secret(first_header(parsed, "Authorization"), "Bearer " + std::string(token)))
         return Route::forbidden;
     // The token alone can be read off the browser's command line; only the
-    // helper this program prepared holds the key.
-    if (key.empty()
-        || !same_secret(first_header(parsed, signature_header), request_signature(key, method, target, host, token)))
+    // helper this program prepared holds the key. A helper that sends the
+    // token without this key's signature was prepared by another copy of the
+    // program, and is told so.
+    if (key.empty())
         return Route::forbidden;
+    if (!same_secret(first_header(parsed, signature_header), request_signature(key, method, target, host, token)))
+        return Route::other_pairing;
     if (method == "POST" && target == receipt_target)
         return Route::receipt;
     if (method == "GET" && target == session_target)
@@ -371,8 +377,8 @@ Route route_request(std::string_view head, std::string_view host, std::string_vi
     return Route::not_found;
 }
 
-std::string response_head(
-    std::string_view status, std::string_view content_type, std::uint64_t length, std::string_view signature)
+std::string response_head(std::string_view status, std::string_view content_type, std::uint64_t length,
+    std::string_view signature, std::string_view refusal)
 {
     std::string head = "HTTP/1.1 " + std::string(status) + "\r\n";
     head += "Content-Type: " + std::string(content_type) + "\r\n";
@@ -383,6 +389,8 @@ std::string response_head(
             "Content-Security-Policy: default-src 'none'; style-src 'unsafe-inline'; frame-ancestors 'none'\r\n";
     if (!signature.empty())
         head += std::string(signature_header) + ": " + std::string(signature) + "\r\n";
+    if (!refusal.empty())
+        head += std::string(refusal_header) + ": " + std::string(refusal) + "\r\n";
     head += "Connection: close\r\n"
             "\r\n";
     return head;

@@ -80,7 +80,8 @@ enum class Route : std::uint8_t {
     close, // no answer: the head is not UTF-8
     bad_request, // 400: malformed, or the wrong Host
     page, // 200: the hand-off page
-    forbidden, // 403: a foreign Origin, a wrong token or signature, or a spent route
+    forbidden, // 403: a foreign Origin, a wrong token, or a spent route
+    other_pairing, // 403 saying so: the right token without this program's signature
     session, // 200: the session JSON
     bundle, // 200: the bundle
     receipt, // 204: then the endpoint stops
@@ -126,9 +127,10 @@ Route route_request(std::string_view head, std::string_view host, std::string_vi
     const SpentRoutes& spent);
 
 // The fixed answer head: status, type, length, then the five fixed headers,
-// the signature when there is one, and "Connection: close".
-std::string response_head(
-    std::string_view status, std::string_view content_type, std::uint64_t length, std::string_view signature = {});
+// the signature and the refusal's reason when there are, and "Connection:
+// close".
+std::string response_head(std::string_view status, std::string_view content_type, std::uint64_t length,
+    std::string_view signature = {}, std::string_view refusal = {});
 
 // The thread body: serves connections until the receipt, the stop flag or
 // the deadline, waits for the connections still open (cutting them short),

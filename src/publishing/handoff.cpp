@@ -160,25 +160,33 @@ std::vector<AiToolUse> logged_ai_uses(const fs::path& app_data, std::string_view
     return uses;
 }
 
-Preparation handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure)
+std::vector<std::string> preparation_refusals(const model::Project& project, bool authorized)
 {
     const model::Settings& publishing = project.publishing;
+    std::vector<std::string> out;
     if (trim_white_space(project.author).empty() || code_point_count(project.author) > 100)
-        throw Error("Enter the author or pen name");
+        out.emplace_back("Enter the author or pen name");
     if (!known_language(publishing.language))
-        throw Error("Choose the language");
+        out.emplace_back("Choose the language");
     if (std::ranges::find(cover_finishes, publishing.finish) == cover_finishes.end())
-        throw Error("Choose cover finish");
+        out.emplace_back("Choose cover finish");
     if (std::ranges::find(completions, publishing.completion) == completions.end())
-        throw Error("Choose how to finish");
-    bool direct = false;
+        out.emplace_back("Choose how to finish");
     if (publishing.completion == publish_directly) {
         if (!valid_price(publishing.amazon_com_price))
-            throw Error("Enter a positive Amazon.com price with up to two decimal places");
+            out.emplace_back("Enter a positive Amazon.com price with up to two decimal places");
         if (!publishing.worldwide_rights || !authorized)
-            throw Error("Confirm worldwide rights and authorize publication at this price");
-        direct = true;
+            out.emplace_back("Confirm worldwide rights and authorize publication at this price");
     }
+    return out;
+}
+
+Preparation handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure)
+{
+    if (const std::vector<std::string> refusals = preparation_refusals(project, authorized); !refusals.empty())
+        throw Error(refusals.front());
+    const model::Settings& publishing = project.publishing;
+    const bool direct = publishing.completion == publish_directly;
     Preparation preparation;
     preparation.accept_terms = direct;
     preparation.ai_disclosure = {disclosure.images, disclosure.text, disclosure.translations};
@@ -237,22 +245,57 @@ void stop_publishing_handoff()
         active_stop->store(true);
 }
 
-void start_publishing_handoff(const HandoffRequest& request)
+HandoffReadiness handoff_readiness(
+    const fs::path& projects, const fs::path& app_data, std::string_view id, bool authorized)
 {
-    fs::path browser;
+    HandoffReadiness ready;
     try {
-        browser = chrome::find_browser_executable(settings::read_settings(request.app_data).browser_path);
+        try {
+            ready.browser = chrome::find_browser_executable(settings::read_settings(app_data).browser_path);
+        } catch (...) {
+            rethrow_with_context("Desktop publishing requires Microsoft Edge or Google Chrome. Install one and add "
+                                 "Vellora Helper using Set up browser helper, then try again.");
+        }
     } catch (...) {
-        rethrow_with_context("Desktop publishing requires Microsoft Edge or Google Chrome. Install one and add "
-                             "Vellora Helper using Set up browser helper, then try again.");
+        ready.blockers.push_back({error_chain_text(std::current_exception()), ""});
     }
     // Only the helper this program prepared holds the key that proves its
     // requests; without it nothing is offered.
-    std::string key = helper::read_pairing_key(helper::helper_folder(request.app_data));
-    const model::Project project = store::load_book(request.projects, request.id);
+    try {
+        ready.key = helper::read_pairing_key(helper::helper_folder(app_data));
+    } catch (...) {
+        ready.blockers.push_back({error_chain_text(std::current_exception()), "helper"});
+    }
+    try {
+        ready.project = store::load_book(projects, id);
+    } catch (...) {
+        if (ready.blockers.empty())
+            throw;
+        return ready;
+    }
+    const model::Project& project = *ready.project;
+    for (std::string& text : preparation_refusals(project, authorized))
+        ready.blockers.push_back({std::move(text), ""});
+    try {
+        require_current_categories(project.listing.categories);
+    } catch (...) {
+        ready.blockers.push_back({error_chain_text(std::current_exception()), ""});
+    }
+    for (Blocker& blocker : bundle_blockers(project))
+        ready.blockers.push_back(std::move(blocker));
+    return ready;
+}
+
+void start_publishing_handoff(const HandoffRequest& request)
+{
+    HandoffReadiness ready = handoff_readiness(request.projects, request.app_data, request.id, request.authorized);
+    if (!ready.blockers.empty())
+        throw Error(ready.blockers.front().text);
+    const fs::path& browser = ready.browser;
+    std::string key = std::move(ready.key);
+    const model::Project& project = *ready.project;
     const AiDisclosure disclosure = derive_ai_disclosure(project, logged_ai_uses(request.app_data, project.id));
     const Preparation preparation = handoff_preparation(project, request.authorized, disclosure);
-    require_current_categories(project.listing.categories);
 
     const fs::path book_folder = platform::project_dir(request.projects, request.id);
     const fs::path bundle = book_folder / "out" / (std::string(handoff_bundle_prefix) + uuid_v4() + ".zip");

@@ -14,6 +14,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -94,8 +95,11 @@ struct HandoffSession {
     int version = handoff_version;
 };
 
-// The publishing answers of a book, checked as the hand-off checks them
-// ("Enter the author or pen name", "Choose the language", ...).
+// What is wrong with a book's publishing answers, in the order the hand-off
+// checks them ("Enter the author or pen name", "Choose the language", ...).
+std::vector<std::string> preparation_refusals(const model::Project& project, bool authorized);
+
+// The publishing answers of a book; throws the first of its refusals.
 Preparation handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure);
 
 // The session with a fresh id as compact JSON, keys in byte order.
@@ -109,6 +113,21 @@ std::string handoff_token();
 // the system's error.
 using BrowserOpener = std::function<void(const std::filesystem::path& browser, const std::string& address)>;
 void open_publishing_browser(const std::filesystem::path& browser, const std::string& address);
+
+// What a hand-off finds before it packs anything, with every refusal it
+// would give, in the order it checks them: the browser, the helper's
+// pairing, the answers, the categories, then the bundle's own checks. The
+// hand-off starts only when there are none; the publishing sheet lists them.
+struct HandoffReadiness {
+    std::filesystem::path browser;
+    std::string key; // the helper's pairing key
+    std::optional<model::Project> project; // absent only when an earlier refusal stands for a book not loaded
+    std::vector<Blocker> blockers;
+};
+
+// Throws only when the book cannot be loaded and nothing before it refused.
+HandoffReadiness handoff_readiness(const std::filesystem::path& projects, const std::filesystem::path& app_data,
+    std::string_view id, bool authorized);
 
 struct HandoffRequest {
     std::filesystem::path projects;

@@ -29,6 +29,12 @@ inline constexpr std::string_view signature_header = "X-Vellora-Signature";
 inline constexpr std::string_view request_signature_tag = "vellora-request";
 inline constexpr std::string_view response_signature_tag = "vellora-response";
 
+// The header of a refusal that says why, and its value for a request that
+// carried this hand-off's token but not the signature of this program's key:
+// the helper was paired by another copy of the program.
+inline constexpr std::string_view refusal_header = "X-Vellora-Refusal";
+inline constexpr std::string_view other_pairing_refusal = "other-pairing";
+
 // The store's AI-disclosure extents, as its lists offer them; the program
 // writes the named ones, the helper accepts any of the list.
 inline constexpr std::string_view ai_extent_none = "None";

@@ -205,8 +205,8 @@ TEST(Dispatcher, NamesAreExact)
 // caller relies on commands running one at a time. Long commands that exist
 // only as jobs (fix_kdp_categories) are reached through enqueue_jobs and are
 // not names of the dispatcher. book_agent_confirm answers the assistant's
-// spending question; kdp_ai_disclosure reads the publishing sheet's
-// disclosure.
+// spending question; kdp_ai_disclosure and kdp_publishing_blockers read
+// the publishing sheet's disclosure and what blocks its run.
 TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
 {
     const std::vector<std::string_view> synchronous{
@@ -241,7 +241,7 @@ TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
         "prepare_vellora_helper_folder", "copy_file_to_clipboard", "share_skill_with_chatgpt",
         "share_text_with_gemini", "backup_status", "pick_backup_folder", "set_backup_folder", "backup_now",
         "restore_backups", "import_zip",
-        "kdp_ai_disclosure"};
+        "kdp_ai_disclosure", "kdp_publishing_blockers"};
     const Dispatcher dispatcher = build_dispatcher();
     for (auto name : synchronous) {
         SCOPED_TRACE(name);
@@ -254,7 +254,7 @@ TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
         EXPECT_FALSE(dispatcher.is_synchronous(name));
     }
     EXPECT_EQ(synchronous.size(), 71u);
-    EXPECT_EQ(tasks.size(), 79u);
+    EXPECT_EQ(tasks.size(), 80u);
     // No name beyond the index.
     EXPECT_EQ(dispatcher.size(), synchronous.size() + tasks.size());
     EXPECT_FALSE(dispatcher.contains("fix_kdp_categories"));

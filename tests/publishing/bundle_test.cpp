@@ -172,10 +172,13 @@ TEST_F(Bundle, ListingAndPrintRefusals)
         {[](model::Project& p) { p.listing.categories = std::vector<std::string>(4, "c"); },
             "Use at most three categories"},
         {[](model::Project& p) { p.paper = model::Paper::standard_color; },
-            "The page count is unsupported for the selected ink and paper"},
-        {[](model::Project& p) { p.pages.resize(829, p.pages.back()); },
-            "The page count is unsupported for the selected ink and paper"},
-        {[](model::Project& p) { p.cover.front.reset(); }, "no front cover image selected"},
+            "The page count is unsupported for the selected ink and paper: this book has 24 interior pages, and this "
+            "trim and paper take 72 to 600."},
+        {[](model::Project& p) { p.pages.resize(591, p.pages.back()); },
+            "The page count is unsupported for the selected ink and paper: this book has 591 interior pages, and this "
+            "trim and paper take 24 to 590."},
+        {[](model::Project& p) { p.cover.front.reset(); },
+            "Choose a front cover picture on the Cover tab before preparing for KDP"},
     };
     for (const Case& c : cases) {
         model::Project project = finished_book();

@@ -137,18 +137,20 @@ TEST(EndpointHead, RoutesOfHeads)
         {head("get /vellora-helper/received HTTP/1.1", "Host: " + host + "\r\n" + paired("get", "/vellora-helper/received")),
             Route::not_found},
         // The token alone, as read off the browser's command line, or signed
-        // without the pairing key, for another endpoint, or for another route.
-        {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::forbidden},
+        // without the pairing key (a helper another copy of the program
+        // prepared), for another endpoint, or for another route: refused,
+        // saying that the key is another.
+        {head("GET /vellora-helper/session HTTP/1.1", "Host: " + host + "\r\n" + bearer), Route::other_pairing},
         {head("GET /vellora-helper/session HTTP/1.1",
              "Host: " + host + "\r\n" + bearer + "X-Vellora-Signature: " +
                  request_signature(std::string(64, 'x'), "GET", "/vellora-helper/session", host, token) + "\r\n"),
-            Route::forbidden},
+            Route::other_pairing},
         {head("GET /vellora-helper/session HTTP/1.1",
              "Host: " + host + "\r\n" + bearer + "X-Vellora-Signature: " +
                  request_signature(key, "GET", "/vellora-helper/session", "127.0.0.1:4243", token) + "\r\n"),
-            Route::forbidden},
+            Route::other_pairing},
         {head("GET /vellora-helper/bundle HTTP/1.1", "Host: " + host + "\r\n" + paired("GET", "/vellora-helper/session")),
-            Route::forbidden},
+            Route::other_pairing},
     };
     for (const Case& c : cases)
         EXPECT_EQ(route_request(c.head, host, token, key, {}), c.route) << c.head;
@@ -170,6 +172,11 @@ TEST_F(Endpoint, ServesPageSessionBundleOnceThenStopsOnTheReceipt)
     EXPECT_EQ(get("/vellora-helper/", "").substr(0, 15), "HTTP/1.1 200 OK");
     EXPECT_EQ(with_token("/vellora-helper/session", "Origin: http://" + host + "\r\n"), empty_answer("403 Forbidden"));
     EXPECT_EQ(with_token("/vellora-helper/session?x=1"), empty_answer("404 Not Found"));
+    // The token without this program's signature: a helper another copy of the program prepared.
+    const std::string other = test::exchange(port, "GET /vellora-helper/session HTTP/1.1\r\nHost: " + host + "\r\nAuthorization: Bearer " +
+                                           token + "\r\n\r\n");
+    EXPECT_EQ(other, response_head("403 Forbidden", "text/plain", 0, {}, "other-pairing"));
+    EXPECT_NE(other.find("\r\nX-Vellora-Refusal: other-pairing\r\n"), std::string::npos);
     EXPECT_EQ(with_token("/vellora-helper/session"),
         signed_answer("application/json", "/vellora-helper/session", R"({"format":"vellora-app-handoff"})"));
     EXPECT_EQ(with_token("/vellora-helper/session"), empty_answer("403 Forbidden"));

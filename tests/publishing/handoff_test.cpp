@@ -361,6 +361,51 @@ TEST_F(Handoff, FailuresComeBeforeTheBundleOrTakeItAlong)
     EXPECT_TRUE(handoff_files().empty());
 }
 
+TEST_F(Handoff, ReadinessListsEveryRefusalAtOnceInTheOrderTheHandOffChecks)
+{
+    EXPECT_TRUE(handoff_readiness(projects(), app_data(), "b1", false).blockers.empty());
+
+    settings::AppSettings settings;
+    settings.browser_path = "/nonexistent/browser";
+    settings::write_settings(app_data(), settings);
+    fs::remove(helper::helper_folder(app_data()) / helper::pairing_file_name);
+    model::Project project = book();
+    project.publishing.language = "English";
+    project.publishing.completion = "publish-directly";
+    project.publishing.amazon_com_price = "9.999";
+    project.listing.categories = {"Pets > Unicorns"};
+    project.cover.front.reset();
+    project.pages.resize(20);
+    project.author = "  ";
+    test::save_finished_book(projects(), project);
+
+    const HandoffReadiness ready = handoff_readiness(projects(), app_data(), "b1", false);
+    std::vector<std::string> texts;
+    std::vector<std::string> fixes;
+    for (const Blocker& b : ready.blockers) {
+        texts.push_back(b.text.substr(0, b.text.find(": ")));
+        fixes.push_back(b.fix);
+    }
+    EXPECT_EQ(texts,
+        (std::vector<std::string>{
+            "Desktop publishing requires Microsoft Edge or Google Chrome. Install one and add Vellora Helper using Set "
+            "up browser helper, then try again.",
+            "Set up the browser helper first",
+            "Enter the author or pen name",
+            "Choose the language",
+            "Enter a positive Amazon.com price with up to two decimal places",
+            "Confirm worldwide rights and authorize publication at this price",
+            "Choose current KDP categories in the listing before publishing",
+            "Choose a front cover picture on the Cover tab before preparing for KDP",
+            "The page count is unsupported for the selected ink and paper",
+        }));
+    EXPECT_EQ(fixes, (std::vector<std::string>{"", "helper", "", "", "", "", "", "cover", ""}));
+    // The hand-off refuses with the first of them, and a book it cannot load
+    // still gets the refusals that come before loading it.
+    EXPECT_EQ(test::error_of([&] { start_publishing_handoff(request()); }), ready.blockers.front().text);
+    EXPECT_EQ(handoff_readiness(projects(), app_data(), "no-such-book", false).blockers.size(), 2u);
+}
+
 TEST_F(Handoff, ExitRemovesTheWaitingBundleAndTheNextStartWhatAKillLeft)
 {
     start_publishing_handoff(request());

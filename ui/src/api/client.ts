@@ -234,6 +234,7 @@ export const api = {
   saveVelloraHelper: (target: string) => callCommand('save_vellora_helper', { target }),
   startKdpPublishing: (id: string, authorized: boolean) => callCommand('start_kdp_publishing', { id, authorized }),
   kdpAiDisclosure: (id: string) => callCommand('kdp_ai_disclosure', { id }),
+  kdpPublishingBlockers: (id: string, authorized: boolean) => callCommand('kdp_publishing_blockers', { id, authorized }),
   prepareKdpBundle: (id: string, path: string) => callCommand('prepare_kdp_bundle', { id, path }),
   copyFileToClipboard: (name: string, text: string, includeReferences: boolean = false) =>
     callCommand('copy_file_to_clipboard', { name, text, includeReferences }),

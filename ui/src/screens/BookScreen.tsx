@@ -319,6 +319,7 @@ export default function BookScreen(props: {
                 setPageToOpen(pageId);
                 setTab('pages');
               }}
+              onOpenCover={() => setTab('cover')}
             />
           )}
         </main>

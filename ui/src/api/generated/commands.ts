@@ -41,6 +41,7 @@ import type {
   ProductReport,
   Project,
   ProjectPage,
+  PublishingBlocker,
   Research,
   ResearchItem,
   ResearchScope,
@@ -206,6 +207,7 @@ export interface GeneratedCommandTable {
   import_zip: { args: { path: string; }; reply: Project[] };
   insert_page: { args: { id: string; kind: PageKind; beforePageId?: string | null; copyrightText: string; }; reply: Project };
   kdp_ai_disclosure: { args: { id: string; }; reply: AiDisclosure };
+  kdp_publishing_blockers: { args: { id: string; authorized: boolean; }; reply: PublishingBlocker[] };
   learned_selectors: { args: Record<string, never>; reply: LearnedRow[] };
   list_authors: { args: Record<string, never>; reply: Author[] };
   list_jobs: { args: Record<string, never>; reply: Job[] };

@@ -642,6 +642,12 @@ export type AiDisclosure = {
   translations: AiDisclosureRow;
 };
 
+/** A refusal of the hand-off: its sentence and what mends it ("", "cover" or "helper"). */
+export type PublishingBlocker = {
+  text: string;
+  fix: string;
+};
+
 /** What the settings screen sees: no keys, only whether each is set. */
 export type SettingsView = {
   geminiKeySet: boolean;

@@ -9,16 +9,35 @@ import { Sheet } from '../../components/overlays';
 import { AuthorPicker } from '../../authors/authors';
 import type { BookDocumentStore } from '../store';
 import { CategoryPicker } from './CategoryPicker';
-import { kdpLanguages, listingLimits } from './publishingModel';
+import { kdpLanguages, listingLimits, type Blocker } from './publishingModel';
 import { useKdpPublishing } from './useKdpPublishing';
 
-/** `onSetUpHelper` opens the browser-helper sheet, which the sheet links to. */
-export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelper: () => void }) {
+/**
+ * `onSetUpHelper` opens the browser-helper sheet and `onOpenCover` the book's
+ * Cover tab, which the sheet links to beside what blocks its run.
+ */
+export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelper: () => void; onOpenCover?: () => void }) {
   const t = useT();
   const sheet = useKdpPublishing(props.store);
   if (!sheet) return null;
   const { book, answers, direct, selected, unsupported, blockers, job, busy, text, relay, catalogue, loadError, disclosure, rows } = sheet;
   const id = props.store.id;
+  const setUpHelper = () => {
+    sheet.close();
+    props.onSetUpHelper();
+  };
+  const openCover = props.onOpenCover
+    ? () => {
+        sheet.close();
+        props.onOpenCover?.();
+      }
+    : null;
+  const mend = (b: Blocker) => {
+    const fix = 'fix' in b ? b.fix : '';
+    if (fix === 'helper') return { label: t('velloraHelper.open'), run: setUpHelper };
+    if (fix === 'cover' && openCover) return { label: t('kdpPublish.openCoverTab'), run: openCover };
+    return null;
+  };
 
   return (
     <>
@@ -37,9 +56,22 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
               <div className="publish-blockers" role="status">
                 <span>{t('kdpPublish.blockers')}</span>
                 <ul className="amber">
-                  {blockers.map((b) => (
-                    <li key={text(b)}>{text(b)}</li>
-                  ))}
+                  {blockers.map((b) => {
+                    const action = mend(b);
+                    return (
+                      <li key={text(b)}>
+                        {text(b)}
+                        {action && (
+                          <>
+                            {' '}
+                            <button type="button" className="link-button" onClick={action.run}>
+                              {action.label}
+                            </button>
+                          </>
+                        )}
+                      </li>
+                    );
+                  })}
                 </ul>
               </div>
             )}
@@ -235,14 +267,7 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
 
           <Notice>
             {t('kdpPublish.helperNotice')}{' '}
-            <button
-              type="button"
-              className="link-button"
-              onClick={() => {
-                sheet.close();
-                props.onSetUpHelper();
-              }}
-            >
+            <button type="button" className="link-button" onClick={setUpHelper}>
               {t('velloraHelper.open')}
             </button>
           </Notice>

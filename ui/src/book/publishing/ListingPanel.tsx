@@ -86,7 +86,8 @@ function Counter(props: { length: number; limit: number; total?: boolean }) {
   );
 }
 
-export function ListingPanel(props: { store: BookDocumentStore }) {
+/** `onOpenCover` shows the book's Cover tab, which the publishing sheet links to. */
+export function ListingPanel(props: { store: BookDocumentStore; onOpenCover?: () => void }) {
   const t = useT();
   const toast = useToast();
   const { store } = props;
@@ -136,7 +137,7 @@ export function ListingPanel(props: { store: BookDocumentStore }) {
       >
         {!any && <Notice>{t('export.noListing')}</Notice>}
         <div className="row listing-actions">
-          <KdpPublishDialog store={store} onSetUpHelper={() => setHelperOpen(true)} />
+          <KdpPublishDialog store={store} onSetUpHelper={() => setHelperOpen(true)} onOpenCover={props.onOpenCover} />
           <VelloraHelperDialog open={helperOpen} onOpenChange={setHelperOpen} />
         </div>
         <div className="listing-columns">

@@ -114,6 +114,7 @@ export function VelloraHelperDialog(props: { open: boolean; onOpenChange: (open:
               {t('velloraHelper.saveCrx')}
             </Button>
           </div>
+          <p className="hint">{t('velloraHelper.crxNote')}</p>
           {folder && (
             <div className="helper-folder" role="status">
               <div className="helper-path" dir="ltr">

@@ -1,7 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { defaults, type Publishing, type SettingsView } from '../../api/generated/records';
-import type { Project } from '../../api/types';
-import { bookOf, jobOf } from '../../api/testRecords';
+import type { SettingsView } from '../../api/generated/records';
+import { jobOf } from '../../api/testRecords';
 import type { CategoryRecord } from '../../data/planData';
 import {
   boldPieces,
@@ -16,8 +15,8 @@ import {
   relayAvailable,
   runBlockers,
   selectedCategories,
+  textLength,
   unsupportedCategories,
-  validPrice,
   withCategory,
   withKeyword,
 } from './publishingModel';
@@ -119,85 +118,26 @@ describe('categories', () => {
 });
 
 describe('checks before publishing', () => {
-  const loaded = { catalogue, loadError: '' };
-  it.each([
-    ['9.99', true],
-    ['12', true],
-    ['1234.5', true],
-    ['0', false],
-    ['0.00', false],
-    ['12345', false],
-    ['9.999', false],
-    ['9.', false],
-    ['9,99', false],
-    [' 9.99', false],
-    ['', false],
-  ])('price %s valid: %s', (price, ok) => expect(validPrice(price)).toBe(ok));
-
-  const ready = (change: Partial<Project> = {}, publishing: Partial<Publishing> = {}) =>
-    bookOf({
-      name: 'Garden',
-      authorId: 'a1',
-      author: 'Ada',
-      listing: { description: 'Flowers to colour.', keywords: ['garden coloring'], categories: [general] },
-      ...change,
-      publishing: { ...defaults.Project.publishing, ...publishing },
-    });
-  const state = { selected: [general], ...loaded };
-  const direct = { completion: 'publish-directly', amazonComPrice: '9.99', worldwideRights: true };
-
-  it('lists every blocker at once, in order, and none for a ready book', () => {
-    const book = ready(
-      {
-        authorId: null,
-        name: ' ',
-        cover: { ...defaults.Project.cover, layout: 'front' },
-        listing: { description: '', keywords: ['x'.repeat(51)], categories: [] },
-      },
-      { language: 'English', finish: 'satin', completion: 'publish-directly', amazonComPrice: '0' },
-    );
-    expect(runBlockers(book, { selected: [animals, 'a', 'b', 'c'], ...loaded }, true)).toEqual(
-      [
-        'selectAuthor',
-        'chooseLanguage',
-        'chooseFinish',
-        'needFullWrap',
-        'titleInvalid',
-        'descriptionInvalid',
-        'keywordsInvalid',
-        'replaceUnsupported',
-        'tooMany',
-        'directInvalid',
-      ].map((k) => ({ key: `kdpPublish.${k}` })),
-    );
-    expect(runBlockers(ready(), state, false)).toEqual([]);
-    expect(runBlockers(ready({}, direct), state, true)).toEqual([]);
+  it('lists a catalogue that failed, then the back end’s refusals as it answered them, or that it is still checking', () => {
+    const refusals = [
+      { text: 'Set up the browser helper first', fix: 'helper' },
+      { text: 'Choose a front cover picture on the Cover tab before preparing for KDP', fix: 'cover' },
+    ];
+    expect(runBlockers('', refusals)).toEqual(refusals);
+    expect(runBlockers('failed', [])).toEqual([{ text: 'failed', fix: '' }]);
+    expect(runBlockers('', null)).toEqual([{ key: 'kdpPublish.checkingRun' }]);
+    expect(runBlockers('', 'no such book')).toEqual([{ text: 'no such book', fix: '' }]);
   });
 
+  // Characters as the back end counts them (Unicode scalar values), not UTF-16 units.
   it.each([
-    ['catalogue loading', ready(), { ...state, catalogue: null }, false, [{ key: 'kdpPublish.checkingCategories' }]],
-    ['catalogue failed', ready(), { ...state, catalogue: null, loadError: 'failed' }, false, [{ text: 'failed' }]],
-    ['no category', ready(), { ...state, selected: [] }, false, [{ key: 'kdpPublish.atLeastOne' }]],
-    ['stop at pricing ignores a bad price', ready({}, { amazonComPrice: 'abc' }), state, false, []],
-    ['direct without agreement', ready({}, direct), state, false, [{ key: 'kdpPublish.directInvalid' }]],
-    ['direct without rights', ready({}, { ...direct, worldwideRights: false }), state, true, [{ key: 'kdpPublish.directInvalid' }]],
-    // Characters as the back end counts them: 4000 astral letters are 8000 UTF-16 units.
-    ['4000 astral letters', ready({ listing: { description: '𝒜'.repeat(4000), keywords: [], categories: [general] } }), state, false, []],
-    [
-      '4001 letters',
-      ready({ listing: { description: 'a'.repeat(4001), keywords: [], categories: [general] } }),
-      state,
-      false,
-      [{ key: 'kdpPublish.descriptionInvalid' }],
-    ],
-    [
-      'eight keywords',
-      ready({ listing: { description: 'd', keywords: Array(8).fill('k'), categories: [general] } }),
-      state,
-      false,
-      [{ key: 'kdpPublish.keywordsInvalid' }],
-    ],
-  ] as const)('%s', (_, book, s, agreed, expected) => expect(runBlockers(book, s, agreed)).toEqual(expected));
+    ['garden', 6],
+    ['😀'.repeat(26), 26],
+    ['𝒜'.repeat(4000), 4000],
+    ['é', 1],
+    ['e\u0301', 2],
+    ['', 0],
+  ])('%s counts %i characters', (text, count) => expect(textLength(text)).toBe(count));
 
   it.each([
     [{ exists: true, known: true, stale: false, bytes: 5 }, true],

@@ -3,8 +3,7 @@
 // checks that stop a publishing run, and the step texts' bold markup.
 import type { Job } from '../../api/jobs';
 import type { AiDisclosure } from '../../api/commands';
-import type { Project } from '../../api/types';
-import type { Listing, Publishing } from '../../api/generated/records';
+import type { Listing, Publishing, PublishingBlocker } from '../../api/generated/records';
 import type { SettingsView } from '../../lib/settingsView';
 import { searchCategories, type CategoryRecord } from '../../data/planData';
 import type { MessageKey } from '../../i18n/en';
@@ -19,8 +18,8 @@ export const listingLimits = { description: 4000, keywordSlots: 7, keywordChars:
 /** Results shown at most for one category search. */
 export const shownResults = 60;
 
-/** Length as the window counts it: UTF-16 code units, what a text field counts. */
-export const textLength = (text: string) => text.length;
+/** Length in characters as the back end counts them: Unicode scalar values, so an emoji is one. */
+export const textLength = (text: string) => [...text].length;
 
 export const hasListing = (listing: Listing) => listing.description !== '' || listing.keywords.length > 0 || listing.categories.length > 0;
 
@@ -108,48 +107,23 @@ export function withKeyword(keywords: readonly string[], slot: number, text: str
   return next;
 }
 
-/** The sheet's state that the checks read. */
-export interface CategoryState {
-  selected: readonly string[];
-  catalogue: readonly CategoryRecord[] | null;
-  loadError: string;
-}
-
-export type Blocker = { key: MessageKey } | { text: string };
-
-/** Characters as the back end counts them: Unicode scalar values. */
-const characters = (text: string) => [...text].length;
-
-/** One to four digits, optionally a point and one or two digits, above zero. */
-export const validPrice = (text: string) => /^\d{1,4}(\.\d{1,2})?$/.test(text) && Number(text) > 0;
+/** A line of the sheet's "Before the run can start": one of the sheet's own, or a refusal of the back end's. */
+export type Blocker = { key: MessageKey } | PublishingBlocker;
 
 export const directPublication = (publishing: Publishing) => publishing.completion === 'publish-directly';
 
 /**
- * Everything that stops a publishing run, all at once and in the order the
- * sheet lists them: the answers, the listing and the cover the back end checks
- * before it bundles the book, then the categories and direct publication.
- * Empty when the run may start; the back end checks again.
+ * Everything that stops a publishing run, all at once: a category catalogue
+ * that could not load (the sheet's own), then every refusal the back end's
+ * hand-off would give now, as it answers them (`refusals`: null while it has
+ * not answered, its error sentence when the check failed). Empty when the run
+ * may start; the back end checks again when it does.
  */
-export function runBlockers(book: Project, state: CategoryState, agreed: boolean): Blocker[] {
-  const out: Blocker[] = [];
-  const p = book.publishing;
-  const { listing } = book;
-  if (!book.authorId || book.author.trim() === '' || characters(book.author) > 100) out.push({ key: 'kdpPublish.selectAuthor' });
-  if (!kdpLanguages.some((l) => l.value === p.language)) out.push({ key: 'kdpPublish.chooseLanguage' });
-  if (p.finish !== 'matte' && p.finish !== 'glossy') out.push({ key: 'kdpPublish.chooseFinish' });
-  if (book.cover.layout !== 'full-wrap') out.push({ key: 'kdpPublish.needFullWrap' });
-  if (book.name.trim() === '' || characters(book.name) > 200) out.push({ key: 'kdpPublish.titleInvalid' });
-  if (listing.description.trim() === '' || characters(listing.description) > listingLimits.description)
-    out.push({ key: 'kdpPublish.descriptionInvalid' });
-  if (listing.keywords.length > listingLimits.keywordSlots || listing.keywords.some((k) => characters(k) > listingLimits.keywordChars))
-    out.push({ key: 'kdpPublish.keywordsInvalid' });
-  if (state.loadError) out.push({ text: state.loadError });
-  else if (!state.catalogue) out.push({ key: 'kdpPublish.checkingCategories' });
-  else if (unsupportedCategories(state.selected, state.catalogue).length > 0) out.push({ key: 'kdpPublish.replaceUnsupported' });
-  if (state.selected.length > listingLimits.categories) out.push({ key: 'kdpPublish.tooMany' });
-  else if (state.selected.length === 0) out.push({ key: 'kdpPublish.atLeastOne' });
-  if (directPublication(p) && !(agreed && p.worldwideRights && validPrice(p.amazonComPrice))) out.push({ key: 'kdpPublish.directInvalid' });
+export function runBlockers(loadError: string, refusals: readonly PublishingBlocker[] | string | null): Blocker[] {
+  const out: Blocker[] = loadError ? [{ text: loadError, fix: '' }] : [];
+  if (refusals === null) out.push({ key: 'kdpPublish.checkingRun' });
+  else if (typeof refusals === 'string') out.push({ text: refusals, fix: '' });
+  else out.push(...refusals);
   return out;
 }
 

@@ -4,7 +4,7 @@ import { useEffect, useRef, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import type { AiDisclosure } from '../../api/commands';
-import type { Publishing } from '../../api/generated/records';
+import type { Publishing, PublishingBlocker } from '../../api/generated/records';
 import type { Author } from '../../api/types';
 import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
@@ -25,6 +25,27 @@ import {
   unsupportedCategories,
   type Blocker,
 } from './publishingModel';
+
+/**
+ * Every refusal the back end's hand-off would give the saved book now, asked
+ * again whenever the book is saved and whenever the authorisation changes:
+ * its error sentence when the check failed, and null while edits wait to be
+ * saved or are being saved, or the answer for what is saved has not come yet.
+ */
+function useRefusals(open: boolean, id: string, stamp: string | undefined, authorized: boolean, unsaved: boolean) {
+  const asked = `${id}|${stamp ?? ''}|${authorized}`;
+  const [answer, setAnswer] = useState<{ asked: string; refusals: PublishingBlocker[] | string } | null>(null);
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    api.kdpPublishingBlockers(id, authorized).then(
+      (refusals) => current && setAnswer({ asked, refusals }),
+      (error) => current && setAnswer({ asked, refusals: errorText(error) }),
+    );
+    return () => void (current = false);
+  }, [open, id, stamp, authorized, asked]);
+  return answer && answer.asked === asked && !unsaved ? answer.refusals : null;
+}
 
 /**
  * What the sheet reads each time it opens: the category catalogue, whether the
@@ -99,15 +120,15 @@ export function useKdpPublishing(store: BookDocumentStore) {
   }, [id]);
 
   const { relay, catalogue, loadError, disclosure } = useSheetReadings(open, id, stamp);
-
   const book = store.project;
+  const direct = !!book && directPublication(book.publishing);
+  const refusals = useRefusals(open, id, stamp, direct && agreed, store.dirty || store.saving);
+
   if (!book) return null;
   const answers = book.publishing;
-  const direct = directPublication(answers);
   const selected = selectedCategories(book.listing);
-  const state = { selected, catalogue, loadError };
   const unsupported = unsupportedCategories(selected, catalogue);
-  const blockers = runBlockers(book, state, agreed);
+  const blockers = runBlockers(loadError, refusals);
   const job = publishingJob(activeBookJobs(id));
   const busy = fixing || publishing || job !== null;
   const text = (b: Blocker) => ('key' in b ? t(b.key) : b.text);

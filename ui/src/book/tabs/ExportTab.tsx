@@ -75,7 +75,7 @@ export function ExportStatusCard(props: { record: ExportStatusRecord; kind: 'int
   );
 }
 
-export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (pageId: string) => void }) {
+export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (pageId: string) => void; onOpenCover?: () => void }) {
   const t = useT();
   const toast = useToast();
   const { store } = props;
@@ -331,7 +331,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (pageId
 
       <EbookPanel store={store} tabBusy={local !== null} />
 
-      <ListingPanel store={store} />
+      <ListingPanel store={store} onOpenCover={props.onOpenCover} />
 
       <Section title={t('export.backupTitle')} hint={t('export.backupHint')}>
         <div className="row">
