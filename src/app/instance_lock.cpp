@@ -1,6 +1,9 @@
 #include "app/instance_lock.hpp"
 
+#include "base/files.hpp"
+
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -16,6 +19,12 @@ InstanceLock InstanceLock::acquire(const fs::path& folder)
     if (error)
         throw_with_cause("cannot create " + folder.string(), error.message());
     fs::path path = folder / "instance.lock";
+    // A folder, a FIFO or a link under the lock's name is no lock anyone holds:
+    // it goes aside and a lock file takes its place.
+    if (const auto other = not_a_stored_file(path)) {
+        const fs::path kept = move_aside_as_damaged(path);
+        std::fprintf(stderr, "instance.lock was %s; it is kept as %s\n", other->c_str(), kept.filename().c_str());
+    }
     // O_NOFOLLOW: a link planted under the lock's name is refused, not followed.
     UniqueFd fd(::open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600));
     if (!fd)

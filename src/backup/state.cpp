@@ -102,6 +102,10 @@ std::optional<BackupEntry> set_backup_entry(BackupBooks& books, const std::strin
 
 StateRead read_backup_state_checked(const fs::path& app_data)
 {
+    // Something other than a file under the name is damage: kept aside by
+    // read_backup_state, so that the next write can take its place.
+    if (const auto other = not_a_stored_file(app_data / std::string(state_file_name)))
+        return {State{}, "it is " + *other};
     std::string text;
     try {
         text = read_file_text(app_data / std::string(state_file_name));

@@ -3,13 +3,19 @@
 #include "base/cptr.hpp"
 #include "base/error.hpp"
 #include "base/fd.hpp"
+#include "base/path_type.hpp"
+#include "base/time.hpp"
 #include "base/unicode.hpp"
 
+#include <algorithm>
+#include <array>
+#include <atomic>
 #include <cassert>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <fstream>
 #include <random>
 #include <tuple>
 #include <utility>
@@ -308,9 +314,33 @@ void tighten_below(const fs::path& folder)
 
 } // namespace
 
+namespace {
+
+// The umask the process had before it made its data folder private; -1
+// while it has not.
+std::atomic<int> umask_at_start{-1};
+
+} // namespace
+
+mode_t users_umask()
+{
+    const int recorded = umask_at_start.load();
+    if (recorded >= 0)
+        return static_cast<mode_t>(recorded);
+    // Never changed: ours is still the user's. /proc tells it without
+    // setting it, which would race the other threads' files.
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.starts_with("Umask:"))
+            return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+    }
+    return 022;
+}
+
 void make_data_folder_private(const fs::path& folder)
 {
-    ::umask(077);
+    int unset = -1;
+    umask_at_start.compare_exchange_strong(unset, static_cast<int>(::umask(077)));
     std::error_code error;
     fs::create_directories(folder, error);
     if (error)
@@ -323,6 +353,43 @@ void make_data_folder_private(const fs::path& folder)
     tighten_below(folder);
     if (::chmod(folder.c_str(), 0700) != 0)
         fail_errno("cannot make " + folder.string() + " private", errno);
+}
+
+std::optional<std::string> not_a_stored_file(const fs::path& path)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return std::nullopt;
+    if (S_ISDIR(info.st_mode))
+        return "a folder";
+    if (S_ISLNK(info.st_mode))
+        return "a link";
+    return "not a regular file";
+}
+
+fs::path move_aside_as_damaged(const fs::path& path)
+{
+    constexpr std::array<std::string_view, 4> companions{"", "-wal", "-shm", "-journal"};
+    const auto with = [](fs::path base, std::string_view suffix) { return base += std::string(suffix); };
+    const auto taken = [&](const fs::path& base) {
+        return std::any_of(companions.begin(), companions.end(),
+            [&](std::string_view suffix) { return !name_free(with(base, suffix)); });
+    };
+    std::string stamp = utc_now();
+    std::replace(stamp.begin(), stamp.end(), ':', '-');
+    fs::path kept = with(path, ".damaged-" + stamp);
+    for (int number = 2; taken(kept); ++number)
+        kept = with(path, ".damaged-" + stamp + "-" + std::to_string(number));
+    for (std::string_view suffix : companions) {
+        const fs::path from = with(path, suffix);
+        if (name_free(from))
+            continue;
+        std::error_code error;
+        fs::rename(from, with(kept, suffix), error);
+        if (error)
+            throw_with_cause("cannot move the damaged " + from.string() + " aside", system_error_text(error));
+    }
+    return kept;
 }
 
 void append_file_text(const fs::path& path, std::string_view text)

@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <sys/types.h>
 #include <vector>
 
 namespace folvyn {
@@ -82,12 +83,31 @@ unsigned new_file_mode(const fs::path& folder);
 
 // Makes the data folder private to the user before anything in it is
 // written: from here on the process creates folders 0700 and files 0600
-// (umask 077, inherited by the browser the program starts); the folder is
+// (umask 077; the programs the user works in get users_umask()); the folder is
 // created 0700 when missing; one that group or others could open (as
 // earlier versions left it) is tightened once, with everything below it
 // (links are never followed). Throws "cannot create <folder>" or "cannot
 // make <folder> private" with the system's message.
 void make_data_folder_private(const fs::path& folder);
+
+// The umask the program started with, before make_data_folder_private made
+// its own one private: what the programs the user works in as their own (the
+// browser, the picture editor) start with.
+mode_t users_umask();
+
+// What holds the name of a file the program stores, when it is not a file:
+// "a folder", "a link", or "not a regular file" (a FIFO, a socket, a
+// device); none when the name is free or a regular file is there. Looked at
+// with lstat, so nothing is opened and no link is followed.
+std::optional<std::string> not_a_stored_file(const fs::path& path);
+
+// Moves a stored file that cannot be used (damaged, or not a file at all)
+// aside as "<name>.damaged-<time stamp>", with "-2", "-3"... when that is
+// taken, together with the SQLite journal files beside it ("-wal", "-shm",
+// "-journal") so that none is played into the new file. Only names move:
+// a link is moved, never what it points at. Answers the kept path; throws
+// "cannot move the damaged <path> aside" with the system's message.
+fs::path move_aside_as_damaged(const fs::path& path);
 
 // Appends text to the file (created with new_file_mode when missing) in one
 // write() on an O_APPEND descriptor, so that lines appended at the same moment

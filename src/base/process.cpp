@@ -1,12 +1,14 @@
 #include "base/process.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 
 #include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
-#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,30 +19,52 @@ namespace folvyn {
 
 namespace {
 
-// The spawn attributes and file actions, destroyed on every path.
-class SpawnPlan {
-public:
-    SpawnPlan()
-    {
-        ::posix_spawn_file_actions_init(&actions);
-        ::posix_spawnattr_init(&attributes);
-    }
-    SpawnPlan(const SpawnPlan&) = delete;
-    SpawnPlan& operator=(const SpawnPlan&) = delete;
-    ~SpawnPlan()
-    {
-        ::posix_spawn_file_actions_destroy(&actions);
-        ::posix_spawnattr_destroy(&attributes);
-    }
-
-    posix_spawn_file_actions_t actions;
-    posix_spawnattr_t attributes;
-};
-
-bool is_given(const SpawnSetup& setup, int target)
+// Closes every descriptor from `first` up, but `keep`.
+void close_from(int first, int keep)
 {
-    return std::any_of(setup.descriptors.begin(), setup.descriptors.end(),
-        [target](const std::pair<int, int>& given) { return given.second == target; });
+    if (keep >= first) {
+        if (keep > first)
+            ::syscall(SYS_close_range, unsigned(first), unsigned(keep - 1), 0u);
+        ::syscall(SYS_close_range, unsigned(keep + 1), ~0u, 0u);
+    } else {
+        ::syscall(SYS_close_range, unsigned(first), ~0u, 0u);
+    }
+}
+
+// The child between fork and exec: only async-signal-safe calls. A failure
+// goes back through `report` as the errno, then the child ends.
+[[noreturn]] void become_program(char* const* argv, const SpawnSetup& setup, int highest, int report)
+{
+    struct sigaction default_action {};
+    default_action.sa_handler = SIG_DFL;
+    for (int signal = 1; signal < NSIG; ++signal)
+        ::sigaction(signal, &default_action, nullptr);
+    const bool apart = setup.detach == Detach::session ? ::setsid() >= 0 : ::setpgid(0, 0) == 0;
+    bool ready = apart;
+    if (setup.umask)
+        ::umask(*setup.umask);
+    for (int fd = STDIN_FILENO; ready && fd <= STDERR_FILENO; ++fd) {
+        bool given = false;
+        for (const auto& each : setup.descriptors)
+            given = given || each.second == fd;
+        if (given)
+            continue;
+        const int null = ::open("/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY);
+        ready = null >= 0 && (null == fd || (::dup2(null, fd) == fd && ::close(null) == 0));
+    }
+    for (const auto& [ours, theirs] : setup.descriptors)
+        ready = ready && ::dup2(ours, theirs) == theirs;
+    if (ready) {
+        // No descriptor of ours (a catalog, a hand-off's socket) goes along.
+        close_from(highest + 1, report);
+        sigset_t none;
+        sigemptyset(&none);
+        ::sigprocmask(SIG_SETMASK, &none, nullptr);
+        ::execve(argv[0], argv, environ);
+    }
+    const int code = errno;
+    (void)!::write(report, &code, sizeof code);
+    ::_exit(127);
 }
 
 } // namespace
@@ -54,40 +78,50 @@ pid_t spawn_detached(
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
-
-    SpawnPlan plan;
     int highest = STDERR_FILENO;
-    for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
-        if (!is_given(setup, fd))
-            ::posix_spawn_file_actions_addopen(
-                &plan.actions, fd, "/dev/null", fd == STDIN_FILENO ? O_RDONLY : O_WRONLY, 0);
-    }
-    for (const auto& [ours, theirs] : setup.descriptors) {
-        ::posix_spawn_file_actions_adddup2(&plan.actions, ours, theirs);
-        highest = std::max(highest, theirs);
-    }
-    // No descriptor of ours (a catalog, a hand-off's socket) goes along.
-    ::posix_spawn_file_actions_addclosefrom_np(&plan.actions, highest + 1);
+    for (const auto& given : setup.descriptors)
+        highest = std::max(highest, given.second);
 
-    short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
-    if (setup.detach == Detach::session) {
-        flags |= POSIX_SPAWN_SETSID;
-    } else {
-        ::posix_spawnattr_setpgroup(&plan.attributes, 0);
-        flags |= POSIX_SPAWN_SETPGROUP;
-    }
+    // The report pipe closes at the exec (close-on-exec) or carries the errno;
+    // its writing end is above every number the program is given.
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        throw Error(std::strerror(errno));
+    UniqueFd report_read(ends[0]);
+    UniqueFd report_write(::fcntl(ends[1], F_DUPFD_CLOEXEC, highest + 1));
+    const int duplicate_error = errno;
+    ::close(ends[1]);
+    if (!report_write)
+        throw Error(std::strerror(duplicate_error));
+
+    // No handler of ours may run in the child before it has the defaults.
     sigset_t all;
+    sigset_t before;
     sigfillset(&all);
-    ::posix_spawnattr_setsigdefault(&plan.attributes, &all);
-    sigset_t none;
-    sigemptyset(&none);
-    ::posix_spawnattr_setsigmask(&plan.attributes, &none);
-    ::posix_spawnattr_setflags(&plan.attributes, flags);
+    ::pthread_sigmask(SIG_SETMASK, &all, &before);
+    const pid_t pid = ::fork();
+    if (pid == 0)
+        become_program(argv.data(), setup, highest, report_write.get());
+    const int fork_error = errno;
+    ::pthread_sigmask(SIG_SETMASK, &before, nullptr);
+    if (pid < 0)
+        throw Error(std::strerror(fork_error));
+    report_write.reset();
 
-    pid_t pid = 0;
-    const int failed = ::posix_spawn(&pid, argv[0], &plan.actions, &plan.attributes, argv.data(), environ);
-    if (failed != 0)
-        throw Error(std::strerror(failed));
+    int code = 0;
+    std::size_t got = 0;
+    while (got < sizeof code) {
+        const ssize_t n = ::read(report_read.get(), reinterpret_cast<char*>(&code) + got, sizeof code - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<std::size_t>(n);
+    }
+    if (got == sizeof code) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+        throw Error(std::strerror(code));
+    }
     return pid;
 }
 

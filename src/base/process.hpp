@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -25,6 +26,9 @@ struct SpawnSetup {
     // overwrite a descriptor the next still reads.
     std::vector<std::pair<int, int>> descriptors;
     Detach detach = Detach::session;
+    // The program's umask; none keeps ours. A program the user works in as
+    // their own (their browser) gets users_umask(), not the data folder's.
+    std::optional<mode_t> umask;
 };
 
 // Starts the program (a path, not looked up on PATH) with the arguments

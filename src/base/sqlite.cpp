@@ -1,6 +1,7 @@
 #include "base/sqlite.hpp"
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 
 namespace folvyn::sqlite {
 
@@ -39,6 +40,10 @@ Database::Database(const std::filesystem::path& path, OpenMode mode, std::chrono
         flags |= SQLITE_OPEN_READONLY;
         break;
     }
+    // Something else under the file's name is not opened: SQLite would wait
+    // for ever on a FIFO and write through a link. It counts as a damaged file.
+    if (const auto other = not_a_stored_file(path))
+        throw DatabaseError(path.string() + " is " + *other + ", not a database file", SQLITE_NOTADB);
     sqlite3* raw = nullptr;
     int code = sqlite3_open_v2(path.c_str(), &raw, flags, nullptr);
     m_db.reset(raw);

@@ -5,6 +5,7 @@
 #include "jobs/jobs.hpp"
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "json/json_parse.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
@@ -86,6 +87,10 @@ void check_table(sqlite::Database& db)
 // aside together with its journal.
 void check_header(const fs::path& path)
 {
+    // Something else under the name is never opened (a FIFO would block the
+    // start, a link would write elsewhere): it goes aside like a damaged file.
+    if (const auto other = not_a_stored_file(path))
+        throw DamagedTable("it is " + *other);
     constexpr std::string_view magic{"SQLite format 3\0", 16};
     constexpr std::uintmax_t header_size = 100;
     std::error_code error;
@@ -143,54 +148,6 @@ sqlite::Database open_checked(const fs::path& path)
             fs::remove(with_suffix(path, "-shm"), error);
         throw;
     }
-}
-
-std::string stamp_for_file_name()
-{
-    std::string stamp = utc_now();
-    for (char& c : stamp) {
-        if (c == ':')
-            c = '-';
-    }
-    return stamp;
-}
-
-bool any_exists(const fs::path& base)
-{
-    std::error_code error;
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        fs::path candidate = base;
-        candidate += suffix;
-        if (fs::exists(fs::symlink_status(candidate, error)))
-            return true;
-    }
-    return false;
-}
-
-// Renames the damaged file, with its journal files so that they are never
-// played into the new table, to "jobs.sqlite3.damaged-<stamp>" (a number is
-// added when that name is taken). Returns the kept name.
-fs::path move_aside(const fs::path& path)
-{
-    fs::path kept = path;
-    kept += ".damaged-" + stamp_for_file_name();
-    for (int number = 2; any_exists(kept); ++number) {
-        kept = path;
-        kept += ".damaged-" + stamp_for_file_name() + "-" + std::to_string(number);
-    }
-    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-        fs::path from = path;
-        from += suffix;
-        fs::path to = kept;
-        to += suffix;
-        std::error_code error;
-        if (!fs::exists(fs::symlink_status(from, error)))
-            continue;
-        fs::rename(from, to, error);
-        if (error)
-            throw_with_cause("cannot move the damaged " + from.string() + " aside", error.message());
-    }
-    return kept;
 }
 
 struct RunningRow {
@@ -309,7 +266,7 @@ std::shared_ptr<Jobs> open_job_table(const fs::path& app_data)
     try {
         return std::make_shared<Jobs>(open_checked(path));
     } catch (const DamagedTable& damage) {
-        fs::path kept = move_aside(path);
+        fs::path kept = move_aside_as_damaged(path);
         std::fprintf(stderr, "jobs.sqlite3 could not be used (%s); it is kept as %s and a new job queue was made\n",
             damage.what(), kept.filename().c_str());
         std::fflush(stderr);

@@ -230,8 +230,9 @@ void open_publishing_browser(const fs::path& browser, const std::string& address
     pid_t child = 0;
     try {
         // A session of its own, so the browser outlives the program and no
-        // terminal signal of ours reaches it.
-        child = spawn_detached(browser, {"--new-tab", address}, SpawnSetup{{}, Detach::session});
+        // terminal signal of ours reaches it; the user's own umask, so what
+        // they download in it is not private to them.
+        child = spawn_detached(browser, {"--new-tab", address}, SpawnSetup{{}, Detach::session, users_umask()});
     } catch (const Error&) {
         rethrow_with_context("Could not open the publishing browser");
     }

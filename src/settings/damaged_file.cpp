@@ -1,5 +1,6 @@
 #include "settings/damaged_file.hpp"
 
+#include "base/files.hpp"
 #include "base/time.hpp"
 
 #include <algorithm>
@@ -66,6 +67,13 @@ void keep_damaged_file(const fs::path& path) noexcept
 {
     try {
         const std::string name = path.filename().string();
+        if (not_a_stored_file(path)) {
+            // Nothing to copy, and nothing a save could replace: it goes aside.
+            const fs::path aside = move_aside_as_damaged(path);
+            std::fprintf(stderr, "%s could not be read; using the defaults. The damaged file is kept as %s\n",
+                name.c_str(), aside.c_str());
+            return;
+        }
         std::error_code error;
         const std::uintmax_t size = fs::file_size(path, error);
         if (error || damaged_copy_exists(path, size))

@@ -11,7 +11,8 @@ namespace folvyn::settings {
 // in the same second. A content that already has a copy is not kept again,
 // so a file that stays damaged leaves one copy and one line on standard
 // error, however often it is read. Never fails: the line says when no copy
-// could be made.
+// could be made. What is not a file at all (a folder, a FIFO, a link) is
+// moved aside under that name instead, so that the next save can take its place.
 void keep_damaged_file(const std::filesystem::path& path) noexcept;
 
 } // namespace folvyn::settings

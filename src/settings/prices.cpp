@@ -73,6 +73,8 @@ Prices read_prices(const fs::path& app_data)
 {
     std::lock_guard lock(prices_file_mutex());
     fs::path path = prices_path(app_data);
+    if (not_a_stored_file(path))
+        keep_damaged_file(path); // moved aside: the built-in prices are written below
     std::error_code error;
     if (!fs::exists(path, error) || error) {
         Prices built_in = default_prices();

@@ -77,6 +77,10 @@ AppSettings read_settings(const fs::path& app_data)
 {
     std::lock_guard lock(settings_file_mutex());
     fs::path path = settings_path(app_data);
+    if (not_a_stored_file(path)) {
+        keep_damaged_file(path); // moved aside, so that a save can take its place
+        return default_settings();
+    }
     std::error_code error;
     if (!fs::exists(path, error) || error)
         return default_settings();

@@ -136,10 +136,8 @@ void write_seeded_marker(const fs::path& app_data, const std::vector<std::string
         list.close();
         std::error_code error;
         fs::create_directories(app_data, error);
-        if (std::FILE* file = std::fopen(marker_path(app_data).c_str(), "wbe")) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
+        // Replaced, never opened in place: a FIFO or a link under its name is not written through.
+        write_file_atomic(marker_path(app_data), text);
     } catch (...) {
         // The marker is a hint; without it the next load rebuilds it from the list.
     }
@@ -149,6 +147,8 @@ std::vector<Style> load_styles(const fs::path& app_data)
 {
     std::lock_guard lock(styles_file_mutex());
     const fs::path path = styles_path(app_data);
+    if (not_a_stored_file(path))
+        keep_damaged_file(path); // moved aside: seeded again below
     std::error_code error;
     if (!fs::exists(path, error) && !error)
         return seed_styles(app_data);

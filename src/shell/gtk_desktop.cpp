@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "shell/gtk_handles.hpp"
+#include "shell/user_launch.hpp"
 
 #include <gio/gio.h>
 
@@ -165,10 +166,10 @@ void GtkDesktop::confirm_dialog(const shell_core::MessageOptions& options, std::
 
 void GtkDesktop::open_with_system(const std::string& uri)
 {
-    GError* raw = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &raw)) {
-        GErrorPtr error(raw);
-        throw Error("could not open " + uri + ": " + (error ? error->message : "no program handles it"));
+    try {
+        open_in_users_program(uri);
+    } catch (const Error& error) {
+        throw Error("could not open " + uri + ": " + error.what());
     }
 }
 

@@ -1,7 +1,9 @@
 #include "shell/gtk_file_editor.hpp"
 
 #include "base/error.hpp"
+#include "base/files.hpp"
 #include "shell/gtk_handles.hpp"
+#include "shell/user_launch.hpp"
 
 #include <gio/gio.h>
 
@@ -19,7 +21,8 @@ void GtkFileEditor::open_for_editing(const std::filesystem::path& path)
     // intermediate child, so nothing is left to reap.
     const GSpawnFlags flags =
         GSpawnFlags(G_SPAWN_SEARCH_PATH | G_SPAWN_STDOUT_TO_DEV_NULL | G_SPAWN_STDERR_TO_DEV_NULL);
-    if (g_spawn_async(nullptr, argv, nullptr, flags, nullptr, nullptr, nullptr, &raw))
+    // The editor is the user's own program: it starts with their umask.
+    if (g_spawn_async(nullptr, argv, nullptr, flags, give_users_umask, GUINT_TO_POINTER(users_umask()), nullptr, &raw))
         return;
     GErrorPtr spawn_error(raw);
     std::error_code error;
@@ -28,11 +31,7 @@ void GtkFileEditor::open_for_editing(const std::filesystem::path& path)
         throw Error(error.message());
     GObjectPtr<GFile> file(g_file_new_for_path(path.c_str()));
     GCharPtr uri(g_file_get_uri(file.get()));
-    raw = nullptr;
-    if (!g_app_info_launch_default_for_uri(uri.get(), nullptr, &raw)) {
-        GErrorPtr launch_error(raw);
-        throw Error(launch_error ? launch_error->message : "no program opens this file");
-    }
+    open_in_users_program(uri.get());
 }
 
 } // namespace folvyn::shell

@@ -63,11 +63,48 @@ std::optional<std::string> settle_author(sqlite::Database& db, const std::option
     return find_or_create_author(db, std::get<LegacyAuthor>(*choice).name, NameRule::lenient);
 }
 
-void check_page_count(const model::Project& project)
+// Calls `visit` with every page the document holds: its pages, those in its
+// trash and the blank replacement page.
+template <class Project, class Visit>
+void each_page(Project& project, Visit visit)
+{
+    for (auto& page : project.pages)
+        visit(page);
+    for (auto& trashed : project.trash)
+        visit(trashed.page);
+    visit(project.pdf.blank_replacement.page);
+}
+
+// What every save checks of the pages, whoever changed them: how many, and
+// their names.
+void check_pages(const model::Project& project)
 {
     if (project.pages.size() > max_book_pages)
         throw Error("A book holds at most " + std::to_string(max_book_pages) + " pages; this one has " +
             std::to_string(project.pages.size()));
+    each_page(project, [](const model::Page& page) { check_page_name(page.name); });
+}
+
+bool page_name_fits(std::string_view name)
+{
+    return !has_control_characters(name) && code_point_count(to_valid_utf8(name)) <= max_page_name_chars;
+}
+
+// A page name stored before names were checked, as it is shown and saved
+// from now on: each control character a space, cut to the limit with "…".
+std::string page_name_cut(std::string_view stored)
+{
+    const std::string valid = to_valid_utf8(stored);
+    std::string spaced;
+    for (std::size_t pos = 0; pos < valid.size();) {
+        const std::size_t start = pos;
+        const char32_t c = next_code_point(valid, pos);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
+            spaced += ' ';
+        else
+            spaced.append(valid, start, pos - start);
+    }
+    return clip_text(spaced, max_page_name_chars);
 }
 
 // The mirror's text, refused when the program could not read it back.
@@ -93,6 +130,10 @@ void fix_blank_replacement(model::Page& page)
 void repair_loaded_book(model::Project& project, std::string_view id)
 {
     project.id = std::string(id);
+    each_page(project, [](model::Page& page) {
+        if (!page_name_fits(page.name))
+            page.name = page_name_cut(page.name);
+    });
     for (model::Page& page : project.pages) {
         if (page.verified && page.status == model::PageStatus::unreviewed)
             page.status = model::PageStatus::done;
@@ -119,10 +160,20 @@ model::Project load_book(const fs::path& projects, std::string_view id)
     return project;
 }
 
+void check_book_exists(const fs::path& projects, std::string_view id)
+{
+    const fs::path folder = platform::project_dir(projects, id);
+    sqlite::Database db = open_catalog(projects);
+    auto query = db.prepare("SELECT EXISTS(SELECT 1 FROM books WHERE id=?1)");
+    query.bind(1, id);
+    if (!query.step() || query.integer(0) == 0)
+        import_unknown_book(db, folder, id); // a book folder the catalog does not know yet is a book
+}
+
 void save_book(const fs::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice)
 {
     const fs::path folder = platform::project_dir(projects, project.id);
-    check_page_count(project);
+    check_pages(project);
     sqlite::Database db = open_catalog(projects);
     std::string mirror;
     {
@@ -164,12 +215,20 @@ void check_book_name(std::string_view name, NameRule rule)
         throw Error("Book name cannot contain control characters");
 }
 
+void check_page_name(std::string_view name)
+{
+    if (code_point_count(to_valid_utf8(name)) > max_page_name_chars)
+        throw Error("Page name must be " + std::to_string(max_page_name_chars) + " characters or fewer");
+    if (has_control_characters(name))
+        throw Error("Page name cannot contain control characters");
+}
+
 void check_book_document(const model::Project& project)
 {
     check_book_name(project.name);
     if (has_control_characters(project.subtitle))
         throw Error("Subtitle cannot contain control characters");
-    check_page_count(project);
+    check_pages(project);
 }
 
 bool sync_project_mirror(const fs::path& projects, std::string_view id)

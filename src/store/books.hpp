@@ -37,6 +37,11 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // not found" (the read error as cause), the parser's or the reader's error.
 model::Project load_book(const std::filesystem::path& projects, std::string_view id);
 
+// Fails as load_book fails for an id without a book ("invalid project id",
+// "project <id> not found"), without reading the document: what a command
+// that works on a book checks before it writes anything.
+void check_book_exists(const std::filesystem::path& projects, std::string_view id);
+
 // The in-memory repairs of load_book, for a document read from the catalog
 // by other means.
 void repair_loaded_book(model::Project& project, std::string_view id);
@@ -66,10 +71,18 @@ inline constexpr std::size_t max_book_pages = 2'000;
 // was stored), "Book name cannot contain control characters".
 void check_book_name(std::string_view name, NameRule rule = NameRule::strict);
 
+// Page names follow the rule of book names: at most this many characters
+// ("Page name must be 500 characters or fewer") and no control characters
+// ("Page name cannot contain control characters"). Every save checks the
+// names of all pages, the trashed and the blank replacement included; a
+// book stored with a name that breaks the rule loads with the name cut.
+inline constexpr std::size_t max_page_name_chars = max_book_name_chars;
+void check_page_name(std::string_view name);
+
 // The checks a whole document passes before it is saved from the interface,
 // restored or brought in by an import: check_book_name, no control
-// characters in the subtitle ("Subtitle cannot contain control characters")
-// and at most max_book_pages pages.
+// characters in the subtitle ("Subtitle cannot contain control characters"),
+// at most max_book_pages pages and check_page_name for every page.
 void check_book_document(const model::Project& project);
 
 // Throws "Duplicate or empty page id" unless every page has its own id.

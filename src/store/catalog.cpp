@@ -10,7 +10,6 @@
 #include "store/json_value.hpp"
 
 #include "platform/book_paths.hpp"
-#include "platform/timestamps.hpp"
 
 #include <algorithm>
 #include <chrono>
@@ -198,29 +197,6 @@ sqlite::Database open_catalog_file(const fs::path& projects, ImportKind kind, bo
     return db;
 }
 
-// Renames the damaged catalog and its journal files to
-// ".library.sqlite3.damaged-<stamp>" (with "-2", "-3"... when taken).
-fs::path set_damaged_catalog_aside(const fs::path& projects)
-{
-    std::string stamp = platform::now_timestamp();
-    std::replace(stamp.begin(), stamp.end(), ':', '-');
-    const std::string base = std::string(catalog_file_name) + ".damaged-" + stamp;
-    std::string name = base;
-    for (int n = 2; !name_free(projects / name); ++n)
-        name = base + "-" + std::to_string(n);
-    const fs::path file = projects / std::string(catalog_file_name);
-    std::error_code error;
-    fs::rename(file, projects / name, error);
-    if (error)
-        throw_with_cause("cannot move the damaged catalog " + file.string() + " aside", system_error_text(error));
-    for (const char* suffix : {"-journal", "-wal", "-shm"}) {
-        const fs::path companion = projects / (std::string(catalog_file_name) + suffix);
-        if (!name_free(companion))
-            fs::rename(companion, projects / (name + suffix), error);
-    }
-    return projects / name;
-}
-
 sqlite::Database open_catalog_or_rebuild(const fs::path& projects, bool check)
 {
     create_folder(projects);
@@ -229,7 +205,7 @@ sqlite::Database open_catalog_or_rebuild(const fs::path& projects, bool check)
     } catch (const sqlite::DatabaseError& error) {
         if (!error.damaged())
             throw;
-        const fs::path kept = set_damaged_catalog_aside(projects);
+        const fs::path kept = move_aside_as_damaged(projects / std::string(catalog_file_name));
         std::cerr << "The book catalog was damaged (" << error.what() << "); kept it as " << kept.string()
                   << " and rebuilt it from the books' project.json files" << std::endl;
     }

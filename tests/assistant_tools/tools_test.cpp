@@ -322,6 +322,11 @@ TEST_F(Tools, PageListTools)
 
     EXPECT_EQ(refusal("update_pages", R"({"updates":[]})"), "no updates given");
     const std::string before = stored_text();
+    // Page names follow the rule of book names.
+    EXPECT_EQ(refusal("add_pages", R"({"pages":[{"name":"Bell\u0000"}]})"), "Page name cannot contain control characters");
+    EXPECT_EQ(refusal("update_pages", Json{{"updates", {{{"page", "1"}, {"name", std::string(501, 'x')}}}}}.dump()),
+        "Page name must be 500 characters or fewer");
+    EXPECT_EQ(stored_text(), before);
     EXPECT_EQ(refusal("update_pages", R"({"updates":[{"page":"1","name":"A"},{"page":"nope","name":"B"}]})"),
         "no page called \"nope\" — use the id or the page number from book_overview");
     EXPECT_EQ(stored_text(), before);

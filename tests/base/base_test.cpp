@@ -1,5 +1,6 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/process.hpp"
 #include "base/ids.hpp"
 #include "base/secrets.hpp"
 #include "base/time.hpp"
@@ -16,6 +17,7 @@
 #include <thread>
 #include <limits>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace folvyn;
@@ -231,6 +233,16 @@ TEST(Files, TheDataFolderIsPrivate)
     // A missing folder is made private from the start.
     make_data_folder_private(dir / "fresh" / "data");
     EXPECT_EQ(mode_of(dir / "fresh" / "data"), 0700u);
+
+    // A program the user works in starts with the umask we started with;
+    // one of ours keeps the private one.
+    EXPECT_EQ(users_umask(), 022u);
+    for (const std::optional<mode_t> given : {std::optional<mode_t>(users_umask()), std::optional<mode_t>()}) {
+        const fs::path seen = dir / "umask";
+        const pid_t pid = spawn_detached("/bin/sh", {"-c", "umask > " + seen.string()}, SpawnSetup{{}, Detach::session, given});
+        ASSERT_EQ(::waitpid(pid, nullptr, 0), pid);
+        EXPECT_EQ(read_file_text(seen), given ? "0022\n" : "0077\n");
+    }
 }
 
 // Written in pieces, the file takes the target's place only at commit();

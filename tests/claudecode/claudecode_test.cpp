@@ -131,7 +131,7 @@ TEST(RunClaudeCli, FailuresTable)
         auto script = write_script(dir / "claude", "cat > /dev/null\n" + c.body);
         EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, quick); }), c.message);
     }
-    auto invalid = write_script(dir / "claude", "printf 'a\\377b'");
+    auto invalid = write_script(dir / "claude", "cat > /dev/null\nprintf 'a\\377b'");
     EXPECT_EQ(run_claude_cli(invalid, "x", nullptr, quick), "a\uFFFDb");
     EXPECT_EQ(error_of([&] { run_claude_cli(dir / "missing", "x", nullptr, quick); }),
         "cannot run " + (dir / "missing").string() + ": No such file or directory");

@@ -139,6 +139,8 @@ TEST_F(PageCommands, NewPageNamesAndInsertShiftsTheNumberedRange)
         ok("new_page", book_args());
     EXPECT_EQ(names_of(ok("new_page", book_args({{"name", "   "}}))).back(), "Page 4");
     EXPECT_EQ(names_of(ok("new_page", book_args({{"name", " Cats "}}))).back(), " Cats ");
+    EXPECT_EQ(error("new_page", book_args({{"name", std::string("a\0b", 3)}})),
+        "Page name cannot contain control characters");
 
     struct Case {
         bool blanks;
@@ -607,6 +609,8 @@ TEST_F(PageCommands, RestoreDocumentPutsAnEarlierBookBackAndKeepsEveryDrawing)
             "that document cannot be restored: Unsafe archive path: ../p"},
         {"control character in the name", [](Json& d) { d["name"] = "Bell\a"; },
             "Book name cannot contain control characters"},
+        {"NUL in a page's name", [](Json& d) { d["pages"][0]["name"] = std::string("a\0b", 3); },
+            "Page name cannot contain control characters"},
     };
     for (const Refused& r : refused) {
         SCOPED_TRACE(r.label);

@@ -133,9 +133,12 @@ TEST_F(CategoryRepair, SavesTheChosenCandidatesOnlyWhenNobodyChangedThemMeanwhil
     relay.waits({{200,
         json_compact(Json{{"id", "j"}, {"status", "done"},
             {"result", {{"text", "{\"categories\":[\"" + dino_fiction + "\"]}"}, {"images", Json::array()}}}}),
-        std::chrono::milliseconds(600)}});
+        std::chrono::milliseconds(2000)}});
+    const std::size_t waits_before = relay.wait_targets().size();
     std::thread edit([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        // Once the repair has read the book and waits for the relay's answer.
+        while (relay.wait_targets().size() == waits_before)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         std::lock_guard lock(*m_context.edit_lock);
         model::Project book = stored();
         book.listing.categories = {"Mine"};

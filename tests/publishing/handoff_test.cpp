@@ -1,6 +1,7 @@
 #include "publishing/handoff.hpp"
 
 #include "base/exit_tasks.hpp"
+#include "base/files.hpp"
 #include "bookzip/zip.hpp"
 #include "helper/helper.hpp"
 #include "base/ids.hpp"
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <regex>
 #include <thread>
+#include <sys/stat.h>
 
 using namespace folvyn;
 using namespace folvyn::publishing;
@@ -404,6 +406,25 @@ TEST_F(Handoff, ReadinessListsEveryRefusalAtOnceInTheOrderTheHandOffChecks)
     // still gets the refusals that come before loading it.
     EXPECT_EQ(test::error_of([&] { start_publishing_handoff(request()); }), ready.blockers.front().text);
     EXPECT_EQ(handoff_readiness(projects(), app_data(), "no-such-book", false).blockers.size(), 2u);
+}
+
+// The browser is the user's own: it starts with the umask the program
+// started with, not the data folder's private one, so their downloads are
+// not private to them.
+TEST(PublishingBrowser, StartsWithTheUsersUmask)
+{
+    test::TempDir dir;
+    const mode_t old = ::umask(022);
+    make_data_folder_private(dir / "data");
+    const fs::path seen = dir / "umask";
+    write_file_atomic(dir / "browser", "#!/bin/sh\numask > '" + seen.string() + ".tmp' && mv '" + seen.string() +
+            ".tmp' '" + seen.string() + "'\n", 0755);
+    open_publishing_browser(dir / "browser", "http://127.0.0.1:1/");
+    const auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (!fs::exists(seen) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(10ms);
+    EXPECT_EQ(read_file_text(seen), "0022\n");
+    ::umask(old);
 }
 
 TEST_F(Handoff, ExitRemovesTheWaitingBundleAndTheNextStartWhatAKillLeft)

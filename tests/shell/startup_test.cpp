@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
+#include <sys/stat.h>
 
 using namespace folvyn;
 namespace fs = std::filesystem;
@@ -363,4 +365,80 @@ TEST(StartUp, CrashLeftoversAreCleaned)
     EXPECT_TRUE(fs::is_symlink(link));
     for (const char* folder : {"imports", "backup-staging", "backup-restore"})
         EXPECT_TRUE(fs::is_directory(app_data / folder)) << folder;
+}
+
+// Whatever is under the name of a file the program stores, the program
+// starts and every command works: what is not a file at all is set aside
+// under the damaged name with one line saying so (a link goes, what it
+// points at stays), and no book is touched.
+TEST(StartUp, AnythingInPlaceOfAStoredFileIsSetAsideAndReplaced)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(const fs::path& place, const fs::path& elsewhere)> make;
+        bool not_a_file;
+    };
+    const std::vector<Damage> damages{
+        {"folder", [](const fs::path& place, const fs::path&) { fs::create_directories(place / "inside"); }, true},
+        {"FIFO", [](const fs::path& place, const fs::path&) { ASSERT_EQ(::mkfifo(place.c_str(), 0600), 0); }, true},
+        {"link to elsewhere",
+            [](const fs::path& place, const fs::path& elsewhere) { fs::create_symlink(elsewhere, place); }, true},
+        {"empty", [](const fs::path& place, const fs::path&) { write_file_atomic(place, std::string_view()); }, false},
+        {"garbage",
+            [](const fs::path& place, const fs::path&) {
+                write_file_atomic(place, std::string(300, '\x9c') + "not what was stored here");
+            },
+            false},
+    };
+    const std::vector<std::string> stored{"projects/.library.sqlite3", "jobs.sqlite3", "settings.json",
+        "prices.json", "styles.json", "backup.json", "instance.lock"};
+    const std::vector<std::string> every_reader{
+        "list_projects", "load_settings", "load_prices", "list_styles", "backup_status", "list_jobs"};
+    for (const std::string& name : stored) {
+        for (const Damage& damage : damages) {
+            SCOPED_TRACE(name + " as " + damage.name);
+            test::TempDir dir;
+            const fs::path app_data = dir / "data", place = app_data / name, elsewhere = dir / "elsewhere.txt";
+            std::string book;
+            {
+                commands::Harness first;
+                setup_hook(first.app(), [&] { return app_data; });
+                for (const std::string& command : every_reader)
+                    EXPECT_TRUE(first.call(command).ok) << command;
+                book = Json::parse(first.call("create_project", R"({"name":"Kept"})").json)["id"];
+                jobs::stop_job_workers(*first.app().try_state<jobs::Jobs>());
+            }
+            const std::string mirror = read_file_text(app_data / "projects" / book / "project.json");
+            write_file_atomic(elsewhere, std::string_view("the user's own file"));
+            fs::remove(place);
+            damage.make(place, elsewhere);
+
+            testing::internal::CaptureStderr();
+            commands::Harness second;
+            ASSERT_NO_THROW(setup_hook(second.app(), [&] { return app_data; }));
+            for (const std::string& command : every_reader) {
+                const auto answer = second.call(command);
+                EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
+            }
+            EXPECT_NE(second.call("list_projects").json.find(book), std::string::npos);
+            EXPECT_TRUE(second.call("create_project", R"({"name":"New"})").ok);
+            jobs::stop_job_workers(*second.app().try_state<jobs::Jobs>());
+            const std::string said = testing::internal::GetCapturedStderr();
+
+            EXPECT_EQ(read_file_text(elsewhere), "the user's own file");
+            EXPECT_EQ(read_file_text(app_data / "projects" / book / "project.json"), mirror);
+            if (!damage.not_a_file || name == "backup.json")
+                continue; // read as damaged content; the backup's own pass sets it aside
+            EXPECT_FALSE(not_a_stored_file(place)) << "its place is free again or holds a file";
+            std::size_t kept = 0;
+            for (const auto& entry : fs::directory_iterator(place.parent_path()))
+                kept += entry.path().filename().string().starts_with(place.filename().string() + ".damaged-");
+            EXPECT_EQ(kept, 1u);
+            std::size_t lines = 0;
+            for (std::size_t at = 0; (at = said.find(place.filename().string(), at)) != std::string::npos;
+                 at = said.find('\n', at))
+                ++lines;
+            EXPECT_EQ(lines, 1u) << said;
+        }
+    }
 }

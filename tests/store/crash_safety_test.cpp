@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <cmath>
 
 #include <sys/stat.h>
@@ -357,6 +359,59 @@ TEST(Books, BookNamesHaveALimit)
     fs::create_directories(legacy);
     write_file_atomic(legacy / "project.json", std::string(R"({"id":"legacy","name":"Old\u0007name"})"));
     EXPECT_EQ(store::load_book(lib.projects(), "legacy").name, "Old\x07name");
+}
+
+// Page names follow the rule of book names, whichever page holds them; a
+// book stored with such a name before still loads, the name cut, and saves.
+TEST(Books, PageNamesFollowTheBookNameRule)
+{
+    Library lib;
+    saved_book(lib, "book", "Pages");
+    const std::string long_name(1'000'000, 'n');
+    struct Case {
+        const char* where;
+        std::function<model::Page&(model::Project&)> page;
+    };
+    const std::vector<Case> places{
+        {"page", [](model::Project& p) -> model::Page& { return p.pages.emplace_back(); }},
+        {"trashed page", [](model::Project& p) -> model::Page& { return p.trash.emplace_back().page; }},
+        {"blank replacement", [](model::Project& p) -> model::Page& { return p.pdf.blank_replacement.page; }},
+    };
+    for (const Case& place : places) {
+        for (const auto& [name, error] : std::initializer_list<std::pair<std::string, std::string>>{
+                 {std::string("nul\0inside", 10), "Page name cannot contain control characters"},
+                 {"tab\tinside", "Page name cannot contain control characters"},
+                 {"next line\u0085", "Page name cannot contain control characters"},
+                 {long_name, "Page name must be 500 characters or fewer"},
+             }) {
+            SCOPED_TRACE(std::string(place.where) + " " + name.substr(0, 20));
+            const model::Project before = store::load_book(lib.projects(), "book");
+            model::Project edited = before;
+            model::Page& page = place.page(edited);
+            page.id = "p-new";
+            page.name = name;
+            EXPECT_EQ(error_of([&] { store::save_edited_book(lib.projects(), edited); }), error);
+            EXPECT_EQ(error_of([&] { store::persist_project(lib.projects(), edited); }), error);
+            EXPECT_EQ(store::load_book(lib.projects(), "book"), before);
+        }
+    }
+    model::Project fine = store::load_book(lib.projects(), "book");
+    fine.pages.emplace_back().id = "p-500";
+    fine.pages.back().name = std::string(500, 'x');
+    EXPECT_NO_THROW(store::persist_project(lib.projects(), fine));
+
+    // Stored before the rule: it loads (listed too) with the name cut, and saves as loaded.
+    const fs::path legacy = lib.projects() / "legacy";
+    fs::create_directories(legacy);
+    write_file_atomic(legacy / "project.json",
+        R"({"id":"legacy","name":"Old","pages":[{"id":"a","name":"Bell\u0007and\u0000NUL"},{"id":"b","name":")" +
+            long_name + R"("}]})");
+    model::Project loaded = store::load_book(lib.projects(), "legacy");
+    ASSERT_EQ(loaded.pages.size(), 2u);
+    EXPECT_EQ(loaded.pages[0].name, "Bell and NUL");
+    EXPECT_EQ(loaded.pages[1].name, std::string(499, 'n') + "\u2026");
+    EXPECT_NO_THROW(store::persist_project(lib.projects(), loaded));
+    EXPECT_EQ(store::load_book(lib.projects(), "legacy").pages[1].name, loaded.pages[1].name);
 }
 
 // A book holds at most the store's page count, and a save never writes a
