@@ -134,7 +134,6 @@ export const arPublishing: Catalogue = {
   'kdpPublish.descriptionInvalid': 'اكتب وصفًا لا يتجاوز 4000 حرف في بيانات العرض في KDP.',
   'kdpPublish.keywordsInvalid': 'استخدم سبع كلمات مفتاحية على الأكثر، كل منها 50 حرفًا على الأكثر، في بيانات العرض في KDP.',
   'kdpPublish.noNodeId': 'لا يستطيع المساعد تصنيف الكتاب هنا بعد: لا يحمل كتالوج التطبيق رقم عقدة KDP لهذه الفئة.',
-  'kdpPublish.unavailableNamed': '{name} — غير متاحة للنشر',
   'kdpPublish.catalogueNote':
     'كتالوج التطبيق جزء صغير مُعدّ يدويًا من شجرة فئات KDP، و{count} فقط من مواضعه تحمل أرقام عقد KDP التي يحتاجها المساعد. البقية معلَّمة ولا يمكن اختيارها.',
   'export.copyNamed': 'نسخ {name}',
