@@ -28,10 +28,12 @@ export function testHostBinary() {
 }
 
 // `args` go to the host after the folders (e.g. "--openai-url", a stand-in's address).
-export async function startTestHost({ startTimeoutMs = 20000, args = [] } = {}) {
+// With `dataInHome` the application-data folder is where the program keeps it
+// on a user's machine, under the home folder (~/.local/share/com.tarnel.quelb).
+export async function startTestHost({ startTimeoutMs = 20000, args = [], dataInHome = false } = {}) {
   const root = await mkdtemp(path.join(tmpdir(), "folvyn-e2e-"));
-  const appData = path.join(root, "app-data");
   const home = path.join(root, "home");
+  const appData = dataInHome ? path.join(home, ".local", "share", "com.tarnel.quelb") : path.join(root, "app-data");
   await mkdir(home, { recursive: true });
   // The browser's debugging port starts as a free one of this host's own, not
   // the program's default: another browser on the machine (another test's, or

@@ -16,8 +16,8 @@ export { patient, slack } from "./patience.mjs";
  * `before(page)` runs before the page is opened (to put failing commands in place);
  * what it answers is the app's `prepared`; `hostArgs` are extra options of the test host.
  */
-export async function openApp({ lang, viewport = { width: 1280, height: 900 }, before, hostArgs = [] } = {}) {
-  const host = await startTestHost({ args: hostArgs });
+export async function openApp({ lang, viewport = { width: 1280, height: 900 }, before, hostArgs = [], dataInHome = false } = {}) {
+  const host = await startTestHost({ args: hostArgs, dataInHome });
   const browser = await launchBrowser();
   const page = await browser.context.newPage();
   await page.setViewportSize(viewport);

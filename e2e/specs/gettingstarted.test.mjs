@@ -1,6 +1,7 @@
-// The road of docs/getting-started.md, walked as a new user walks it: pictures
-// imported into a new book, a front cover picture, the interior PDF, and the
-// settings where the AI keys go. Each stop is photographed at 1000 x 680 as a
+// The road of docs/getting-started.md, walked as a new user walks it: a new
+// book made from pictures, a front cover picture, the interior PDF, and the
+// settings where the AI keys go. The data folder is where a user's is, under
+// the home folder, which the pictures show as "~". Each stop is photographed at 1000 x 680 as a
 // small JPEG, into artifacts/ on every run and into docs/images/ when
 // FOLVYN_DOC_SHOTS=1 (`npm run doc-shots`), which refreshes the page's pictures.
 import { test } from "node:test";
@@ -43,20 +44,28 @@ async function shot(page, name, home) {
 }
 
 test("the getting-started road: pictures to a book, its cover, its interior PDF, and the keys", { timeout: patient(180000) }, () =>
-  withApp({ viewport: { width: 1000, height: 680 } }, async ({ host, page, errors }) => {
-    const book = await invoke(page, "create_project", { name: "Animal Friends", authorId: null });
-    await page.reload();
-    await page.locator(".book-rows").waitFor();
-    await shot(page, "start-home.jpg", host.home);
-
-    // Pictures become pages through the Import pages button and the file dialog.
-    await page.locator(".book-rows").getByText("Animal Friends").click();
-    await page.locator(".designs-tab").waitFor();
+  withApp({ viewport: { width: 1000, height: 680 }, dataInHome: true }, async ({ host, page, errors }) => {
+    // More options → Empty book: a title and the pictures, each of which becomes a page.
+    await page.getByText("More options").click();
+    await page.getByRole("button", { name: "Empty book" }).click();
+    const dialog = page.getByRole("dialog", { name: "Empty book" });
+    await dialog.getByRole("textbox", { name: "Title" }).fill("Animal Friends");
     await host.queueDialogAnswers([await pictures(host.home)]);
-    await page.getByRole("button", { name: "Import pages" }).first().click();
+    await dialog.getByRole("button", { name: "Choose pictures" }).click();
+    await dialog.getByRole("button", { name: "Create book" }).click();
+    await page.locator(".designs-tab").waitFor();
     await eventually(async () => (await page.locator(".page-card").count()) === 4, 20000, "four design cards");
     await eventually(async () => (await page.locator(".page-card img").count()) === 4, 20000, "four thumbnails");
     await shot(page, "start-designs.jpg", host.home);
+    const { items: [book] } = await invoke(page, "list_projects", { page: 0, pageSize: 5 });
+
+    // The home screen with the book and its designs counted.
+    await page.getByRole("button", { name: "Back to books" }).click();
+    await page.locator(".book-row", { hasText: "Animal Friends" }).getByText("4 of 4 designs drawn").waitFor();
+    await eventually(async () => (await page.locator(".toast").count()) === 0, 20000, "the creation toast to go");
+    await shot(page, "start-home.jpg", host.home);
+    await page.locator(".book-rows").getByText("Animal Friends").click();
+    await page.locator(".designs-tab").waitFor();
 
     // The cover: a picture for the front panel.
     await page.getByRole("button", { name: "Cover" }).click();
@@ -72,6 +81,10 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     await page.getByRole("button", { name: "Generate interior" }).click();
     await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
     await shot(page, "start-export.jpg", host.home);
+    // The PDF's path as a user's would read, with no test folder in it.
+    const shown = await page.locator("body").innerText();
+    assert.match(shown, /~\/\.local\/share\/com\.tarnel\.quelb\/projects\//);
+    assert.ok(!shown.includes(path.dirname(host.home)), "no test folder is shown");
     const stored = await invoke(page, "load_project", { id: book.id });
     assert.equal(stored.pages.length, 4);
 

@@ -351,7 +351,7 @@ test("a listing written by hand, without an AI key, with a colouring category re
 
       // Only what the hand-off takes can be picked; the rest is marked before.
       await panel.getByRole("searchbox", { name: "Find a category" }).fill("grown-ups");
-      assert.equal(await panel.getByRole("button", { name: `${animals} — not available for publishing` }).isDisabled(), true);
+      assert.equal(await panel.getByRole("button", { name: `${animals} The helper can’t file a book here yet`, exact: false }).isDisabled(), true);
       await panel.getByRole("button", { name: `Add ${general}` }).click();
       await eventually(async () => (await stored()).categories.length === 1, 15000, "the category to be saved");
       // Undone like every edit, and chosen again.
@@ -402,5 +402,31 @@ test("the listing and both sheets in Arabic", () =>
     await page.getByRole("button", { name: "إعداد مساعد المتصفح" }).click();
     await page.getByRole("dialog", { name: "إعداد مساعد المتصفح" }).locator("strong", { hasText: "Microsoft Edge" }).waitFor();
     await screenshot(page, "helper-sheet-ar.png");
+    assert.deepEqual(errors, []);
+  }));
+
+test("dimmed category results, scrolled into view, are named by what they show, in the listing panel and the publishing sheet", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await finishedBook(app, { listing: { description: "Gardens.", keywords: [], categories: [] } });
+    await openBookTab(page, book, "export", ".listing-panel");
+    // Each dimmed row on screen in turn: axe reads only the text that shows.
+    const dimmedRowsNameWhatTheyShow = async (picker) => {
+      await picker.getByRole("searchbox", { name: "Find a category" }).fill("grown-ups");
+      const dimmed = picker.locator(".publish-result.unavailable");
+      await dimmed.first().waitFor();
+      const count = await dimmed.count();
+      assert.ok(count > 1, `${count} dimmed rows`);
+      for (let i = 0; i < count; i++) {
+        await dimmed.nth(i).scrollIntoViewIfNeeded();
+        const axe = await new AxeBuilder({ page }).include(".publish-results").withRules(["label-content-name-mismatch"]).analyze();
+        assert.deepEqual(axe.violations.map((v) => v.nodes.map((n) => n.target.join(" "))), [], `dimmed row ${i}`);
+      }
+      assert.ok(await picker.getByRole("button", { name: `${animals} The helper can’t file a book here yet`, exact: false }).isDisabled());
+    };
+    await dimmedRowsNameWhatTheyShow(page.locator(".listing-panel .category-picker"));
+    await page.getByRole("button", { name: "Publish with KDP" }).click();
+    const sheet = page.getByRole("dialog", { name: "Publish your paperback" });
+    await dimmedRowsNameWhatTheyShow(sheet.locator(".category-picker"));
     assert.deepEqual(errors, []);
   }));

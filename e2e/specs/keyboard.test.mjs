@@ -79,6 +79,34 @@ test("Escape inside the author picker closes only its list, then the sheet", () 
     await eventually(async () => (await page.locator('.sheet-layer[data-state="open"]').count()) === 0, 3000, "the sheet to close");
   }));
 
+test("with a new name typed, the author picker highlights its Create option, and only that one", () =>
+  withApp({}, async ({ page }) => {
+    await invoke(page, "create_author", { name: "Anna" });
+    await page.getByText("More options").click();
+    await page.getByRole("button", { name: "Empty book" }).click();
+    const dialog = page.getByRole("dialog", { name: "Empty book" });
+    const field = dialog.getByRole("combobox", { name: "Author" });
+    await field.focus();
+    await dialog.getByRole("listbox", { name: "Authors" }).waitFor();
+    await page.keyboard.type("Mira Lee");
+    // What the eye takes for the highlight: the accent ring or an accent text.
+    const accented = () =>
+      dialog.locator("[role=option]").evaluateAll((options) =>
+        options
+          .filter((li) => {
+            const style = getComputedStyle(li);
+            return style.boxShadow.includes("rgb(245, 158, 11)") || style.color === "rgb(245, 158, 11)";
+          })
+          .map((li) => li.textContent),
+      );
+    await eventually(async () => (await accented()).length === 1, 3000, "one highlighted option");
+    assert.deepEqual(await accented(), ["Create “Mira Lee”"]);
+    const active = await field.getAttribute("aria-activedescendant");
+    assert.equal(await dialog.locator(`[id="${active}"]`).textContent(), "Create “Mira Lee”");
+    await page.keyboard.press("Enter");
+    await eventually(async () => (await field.inputValue()) === "Mira Lee", 5000, "the new author chosen");
+  }));
+
 test("every Tab stop of the home screen and the empty-book dialog shows the accent ring, the selected option included", () =>
   withApp({}, async ({ page }) => {
     await makeBooks(page, 6);
@@ -171,6 +199,38 @@ test("after every screen change the focus is on the new screen's heading or open
     }
     assert.deepEqual(errors, []);
   }));
+
+// Settings opened from a book's header, by keyboard, in each language and window size: the focus
+// lands in Settings (never on the jobs pill), and Back returns to the book with the focus on the opener.
+const fromBook = {
+  en: { opener: "API keys and models", settings: "Settings", back: "Back" },
+  ar: { opener: "مفاتيح API والنماذج", settings: "الإعدادات", back: "رجوع" },
+};
+for (const lang of ["en", "ar"]) {
+  test(`Settings opened from a book takes the focus and goes back to the book and its opener (${lang})`, () =>
+    withApp({ lang }, async ({ page, errors }) => {
+      const n = fromBook[lang];
+      const [book] = await makeBooks(page, 1);
+      for (const size of [{ width: 1280, height: 800 }, { width: 1000, height: 680 }]) {
+        const where = `${lang} ${size.width}×${size.height}`;
+        await page.setViewportSize(size);
+        await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
+        await page.reload();
+        await page.locator(".designs-tab").waitFor();
+        await page.getByRole("button", { name: n.opener }).focus();
+        await page.keyboard.press("Enter");
+        await page.locator(".settings-screen").waitFor();
+        await eventually(async () => (await focused(page)).text === n.settings, 10000, `the focus on the Settings heading (${where})`);
+        await page.keyboard.press("Shift+Tab");
+        assert.equal((await focused(page)).text, n.back, `the keyboard goes on from the heading (${where})`);
+        await page.keyboard.press("Enter");
+        await page.locator(".book-screen .designs-tab").waitFor();
+        await eventually(async () => (await focused(page)).text === n.opener, 10000, `the focus back on the opener (${where})`);
+        assert.equal(await page.evaluate(() => window.localStorage.getItem("quelb.screen")), JSON.stringify({ kind: "project", id: book.id }));
+      }
+      assert.deepEqual(errors, []);
+    }));
+}
 
 test("a pressed button that turns disabled leaves the focus beside it, and gets it back once enabled", () =>
   withApp({}, async ({ page }) => {

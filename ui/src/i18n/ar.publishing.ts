@@ -124,7 +124,6 @@ export const arPublishing: Catalogue = {
   'kdpPublish.checkingRun': 'جارٍ التحقق مما تحتاجه العملية…',
   'kdpPublish.openCoverTab': 'افتح تبويب الغلاف',
   'kdpPublish.noNodeId': 'لا يستطيع المساعد تصنيف الكتاب هنا بعد: لا يحمل كتالوج التطبيق رقم عقدة KDP لهذه الفئة.',
-  'kdpPublish.unavailableNamed': '{name} — غير متاحة للنشر',
   'kdpPublish.catalogueNote':
     'كتالوج التطبيق جزء صغير مُعدّ يدويًا من شجرة فئات KDP، و{count} فقط من مواضعه تحمل أرقام عقد KDP التي يحتاجها المساعد. البقية معلَّمة ولا يمكن اختيارها.',
   'export.copyNamed': 'نسخ {name}',

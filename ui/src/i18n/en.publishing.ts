@@ -109,7 +109,6 @@ export const enPublishing = {
   'kdpPublish.checkingRun': 'Checking what the run needs…',
   'kdpPublish.openCoverTab': 'Open the Cover tab',
   'kdpPublish.noNodeId': 'The helper can’t file a book here yet: the app’s catalog has no KDP node id for it.',
-  'kdpPublish.unavailableNamed': '{name} — not available for publishing',
   'kdpPublish.catalogueNote':
     'The app’s catalog is a small hand-made part of KDP’s category tree, and only {count} of its placements carry the KDP node ids the helper needs. The others are marked and can’t be chosen.',
   'export.copyNamed': 'Copy {name}',

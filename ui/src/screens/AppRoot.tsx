@@ -46,7 +46,9 @@ export function AppRoot() {
     void loadBookScreen();
   }, []);
 
-  useBackStep(backKey(screen), () => setScreen(screen.kind === 'styles' ? screen.back : home));
+  // Settings and the style library go back where they were opened from; every other screen goes home.
+  const back = useCallback(() => setScreen(screen.kind === 'styles' || screen.kind === 'settings' ? screen.back : home), [screen]);
+  useBackStep(backKey(screen), back);
 
   const openBook = useCallback((id: string) => {
     setLastBook(id);
@@ -56,18 +58,21 @@ export function AppRoot() {
   const rootRef = useRef<HTMLDivElement>(null);
   useScreenFocus(backKey(screen) ?? 'projects', rootRef);
 
+  // Each screen has a loading boundary of its own (the keys): a screen that is still
+  // loading its code must not leave the screen before it in the page, hidden, with
+  // the focus inside, where the screen's focus would look for its place.
   return (
     <div className="app-root" ref={rootRef}>
       {screen.kind === 'settings' ? (
-        <Suspense fallback={null}>
-          <SettingsScreen onClose={goHome} />
+        <Suspense key="settings" fallback={null}>
+          <SettingsScreen onClose={back} />
         </Suspense>
       ) : screen.kind === 'styles' ? (
-        <Suspense fallback={null}>
-          <StylesScreen onClose={() => setScreen(screen.back)} />
+        <Suspense key="styles" fallback={null}>
+          <StylesScreen onClose={back} />
         </Suspense>
       ) : screen.kind === 'research' ? (
-        <Suspense fallback={null}>
+        <Suspense key="research" fallback={null}>
           <ResearchScreen
             onClose={goHome}
             onUseSeed={(next) => {
@@ -77,12 +82,15 @@ export function AppRoot() {
           />
         </Suspense>
       ) : screen.kind === 'project' ? (
-        <Suspense fallback={<BookLoading />}>
+        <Suspense key="project" fallback={<BookLoading />}>
           <BookScreen
             key={screen.id}
             id={screen.id}
             onClose={goHome}
-            onSettings={() => setScreen({ kind: 'settings' })}
+            focus={screen.focus}
+            onSettings={(fromHeader) =>
+              setScreen({ kind: 'settings', back: { kind: 'project', id: screen.id, focus: fromHeader ? 'settings' : undefined } })
+            }
             onStyles={() => setScreen({ kind: 'styles', back: screen })}
             onOpenBook={openBook}
           />
@@ -93,7 +101,7 @@ export function AppRoot() {
           page={homePage}
           onPage={setHomePage}
           focusBook={lastBook}
-          onSettings={() => setScreen({ kind: 'settings' })}
+          onSettings={() => setScreen({ kind: 'settings', back: home })}
           onStyles={() => setScreen({ kind: 'styles', back: home })}
           onResearch={() => setScreen({ kind: 'research' })}
           seed={seed}

@@ -81,19 +81,20 @@ export function CategoryPicker(props: {
             {results.shown.map((r) => {
               const has = chosen.has(r.path);
               const offered = handOffAccepts(r);
-              const label = has ? 'kdpPublish.selectedNamed' : offered ? 'kdpPublish.addNamed' : 'kdpPublish.unavailableNamed';
+              const dimmed = !offered && !has;
               return (
                 <li key={r.path}>
                   <button
                     type="button"
                     className={`publish-result${offered ? '' : ' unavailable'}`}
                     disabled={has || full || !offered}
-                    aria-label={t(label, { name: r.path })}
+                    // A dimmed row is named by what it shows: the path, then why it cannot be picked.
+                    aria-label={dimmed ? undefined : t(has ? 'kdpPublish.selectedNamed' : 'kdpPublish.addNamed', { name: r.path })}
                     onClick={() => props.onChange(withCategory(selected, r.path))}
                   >
                     <span>
                       {r.path}
-                      {!offered && !has && <span className="hint">{t('kdpPublish.noNodeId')}</span>}
+                      {dimmed && <span className="hint">{t('kdpPublish.noNodeId')}</span>}
                     </span>
                     {has ? <Check size={14} aria-hidden /> : offered && <Plus size={14} aria-hidden />}
                   </button>
