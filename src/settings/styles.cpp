@@ -136,10 +136,7 @@ void write_seeded_marker(const fs::path& app_data, const std::vector<std::string
         list.close();
         std::error_code error;
         fs::create_directories(app_data, error);
-        if (std::FILE* file = std::fopen(marker_path(app_data).c_str(), "wbe")) {
-            std::fwrite(text.data(), 1, text.size(), file);
-            std::fclose(file);
-        }
+        write_file_atomic(marker_path(app_data), text);
     } catch (...) {
         // The marker is a hint; without it the next load rebuilds it from the list.
     }
