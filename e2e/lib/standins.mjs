@@ -80,8 +80,9 @@ export async function imageStandIn(delayMs, { count = 1, width = 64, height = 64
  * An OpenAI-style model that calls tools: each chat request is answered by the
  * next entry of `script` — {calls: [[name, args], …], text} for a round of tool
  * calls, {text} for the closing answer, {status, message} for a failure — after
- * its `delayMs`; image requests get a plain picture. A request past the end of
- * the script is answered "Done.". `chats` keeps each chat request's body.
+ * its `until` (a promise the test settles) and its `delayMs`; image requests
+ * get a plain picture. A request past the end of the script is answered
+ * "Done.". `chats` keeps each chat request's body.
  */
 export async function toolModelStandIn(script) {
   const chats = [];
@@ -115,7 +116,7 @@ export async function toolModelStandIn(script) {
         }
         send(200, { choices: [{ message }], usage });
       };
-      setTimeout(answer, next.delayMs ?? 0);
+      void Promise.resolve(next.until).then(() => setTimeout(answer, next.delayMs ?? 0));
     });
   });
   await new Promise((resolve) => server.listen(0, "127.0.0.1", resolve));

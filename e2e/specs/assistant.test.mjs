@@ -1,5 +1,6 @@
 // The book assistant against a tool-calling model stand-in on 127.0.0.1: a
-// turn whose steps show live and change the book, undone; the question before
+// turn whose steps show live and change the book, undone; a turn and the
+// user's edits in the grid meanwhile, both kept; the question before
 // money is spent on drawing, allowed and refused; stop; conversations renamed
 // and deleted; a refused turn's error.
 import { test } from "node:test";
@@ -62,6 +63,104 @@ test("a turn shows its steps live, changes the book and is undone", async () => 
       await panel.getByRole("button", { name: "Undo this turn" }).click();
       await page.getByText("Put the book back").waitFor();
       await eventually(async () => (await book(page, made.id)).subtitle === "", 10000, "the undo");
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+  }
+});
+
+/** A promise the test settles when it is ready: a model reply held on `until` waits for `open()`. */
+function gate() {
+  let open;
+  const until = new Promise((resolve) => (open = resolve));
+  return { until, open };
+}
+
+const pageNames = (page) => page.getByRole("textbox", { name: "Page name" });
+const storedNames = async (page, id) => (await book(page, id)).pages.map((p) => p.name).join();
+
+test("a rename in the grid during a turn and the turn's changes are all saved; undo takes back only the turn", async () => {
+  const edited = gate();
+  const model = await toolModelStandIn([
+    { calls: [["update_pages", { updates: [{ page: "2", name: "Tabby" }] }]] },
+    { calls: [["add_pages", { pages: [{ name: "Kitten", prompt: "a kitten asleep" }] }]] },
+    { calls: [["draw_pages", { pages: ["4"] }]] },
+    { text: "Renamed page 2, added Kitten and drew it.", until: edited.until },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      const { book: made, panel } = await openAssistant(page);
+      await ask(panel, "Call page 2 Tabby, then add a kitten page and draw it");
+      const question = panel.getByRole("alertdialog", { name: "Spend money on drawing?" });
+      await question.getByRole("button", { name: /^Allow \$/ }).click();
+      await eventually(async () => model.chats.length === 4, 15000, "the request for the final answer");
+      // The grid shows what the turn saved while the turn still runs.
+      const names = pageNames(page);
+      await eventually(async () => (await names.count()) === 4, 5000, "the added page in the grid");
+      await names.nth(2).fill("Lion");
+      await eventually(async () => (await storedNames(page, made.id)) === "Cat 1,Tabby,Lion,Kitten", 5000, "the rename");
+      edited.open();
+      await panel.getByText("Renamed page 2, added Kitten and drew it.").waitFor();
+      const saved = await book(page, made.id);
+      assert.equal(saved.pages.map((p) => p.name).join(), "Cat 1,Tabby,Lion,Kitten");
+      assert.notEqual(saved.pages[3].file, "");
+      assert.equal(await names.nth(1).inputValue(), "Tabby");
+      assert.equal(await names.nth(2).inputValue(), "Lion");
+
+      await panel.getByRole("button", { name: "Undo this turn" }).click();
+      await page.getByText("Put the book back").waitFor();
+      await eventually(async () => (await storedNames(page, made.id)) === "Cat 1,Cat 2,Lion", 5000, "the undo");
+      const undone = await book(page, made.id);
+      assert.deepEqual(undone.trash.map((t) => [t.page.name, t.page.file]), [["Kitten", saved.pages[3].file]]);
+      await eventually(async () => (await names.count()) === 3, 5000, "the grid after the undo");
+      assert.equal(await names.nth(2).inputValue(), "Lion");
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+  }
+});
+
+test("a page the turn added and drew stays when the window saves an edit made before it saw the page", async () => {
+  const closed = gate();
+  const edited = gate();
+  const model = await toolModelStandIn([
+    {
+      calls: [["add_pages", { pages: [{ name: "Kitten", prompt: "a kitten asleep" }] }], ["draw_pages", { pages: ["4"] }]],
+      until: closed.until,
+    },
+    { text: "Added Kitten and drew it.", until: edited.until },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      const { book: made, panel } = await openAssistant(page);
+      await ask(panel, "Add a kitten page and draw it");
+      await eventually(async () => model.chats.length === 1, 5000, "the first request");
+      // With the panel closed the turn goes on, and the window hears nothing of
+      // its steps; the drawing is allowed from here.
+      await page.getByRole("button", { name: "Close the assistant" }).click();
+      await panel.waitFor({ state: "detached" });
+      await page.evaluate(() =>
+        window.folvyn.listen("book-agent-spend", (asked) => {
+          void window.folvyn.invoke("book_agent_confirm", { questionId: asked.id, allow: true });
+        }),
+      );
+      closed.open();
+      await eventually(async () => model.chats.length === 2, 15000, "the request for the final answer");
+      const drawn = (await book(page, made.id)).pages[3];
+      assert.equal(drawn.name, "Kitten");
+      assert.notEqual(drawn.file, "");
+
+      const names = pageNames(page);
+      assert.equal(await names.count(), 3);
+      await names.nth(0).fill("Tiger");
+      await eventually(async () => (await storedNames(page, made.id)) === "Tiger,Cat 2,Cat 3,Kitten", 5000, "the rename");
+      assert.equal((await book(page, made.id)).pages[3].file, drawn.file);
+      edited.open();
+      await eventually(async () => (await names.count()) === 4, 5000, "the turn's book in the grid");
+      assert.equal(await names.nth(0).inputValue(), "Tiger");
+      assert.equal(model.images.length, 1);
       assert.deepEqual(errors, []);
     });
   } finally {

@@ -1,13 +1,16 @@
 // The research agent panel against a scripted tool-calling model: the live
 // trail from "agent-step" events, Stop with its wrapping-up state, the ideas
-// of the closing answer and the run filed in the library; and a run whose
-// answer is unusable. The research browser is set to a program that does not
-// exist, so every store tool fails before any browser starts and nothing
-// leaves the machine.
+// of the closing answer and the run filed in the library; a run whose answer
+// is unusable; and a run whose store cannot be reached. The research browser
+// is set to a program that does not exist, so every store tool fails before
+// any browser starts, or reaches the store only at a closed loopback port:
+// nothing leaves the machine.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { scriptedModel } from "../lib/agentmodel.mjs";
 import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { storeSite } from "../lib/storesite.mjs";
+import { freePort } from "../lib/testhost.mjs";
 
 const ideas = {
   ideas: [
@@ -113,6 +116,40 @@ test("a run whose answer is not a list of ideas keeps its trail and says so", as
       assert.deepEqual(errors, []);
     });
   } finally {
+    await model.close();
+  }
+});
+
+test("a run whose store cannot be reached says so, not that the model failed", async () => {
+  const model = await scriptedModel([
+    { calls: [{ name: "amazon_search", args: { query: "owl coloring book" } }] },
+    { content: "I could not reach Amazon, so I have nothing to suggest." },
+  ]);
+  // The research browser reaches the store only at the stand-in's port, closed before the run.
+  const store = await storeSite();
+  const browser = store.storeBrowser();
+  await store.close();
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      await prepare(page);
+      await invoke(page, "save_settings", { patch: { browserPath: browser.path, browserPort: await freePort() } });
+      try {
+        await openResearch(page);
+        const panel = page.locator(".research-agent");
+        await panel.getByRole("button", { name: "Find me ideas" }).click();
+        const unreachable = "the store could not be reached — check the internet connection";
+        await page.locator(".toast-error", { hasText: unreachable }).waitFor({ timeout: patient(60000) });
+        await panel.locator(".trail-step[data-state=failed]", { hasText: unreachable }).waitFor();
+        assert.equal(await page.locator(".toast", { hasText: "usable list of ideas" }).count(), 0);
+        assert.equal(model.bodies.length, 2);
+        await panel.getByRole("button", { name: "Find me ideas" }).waitFor();
+        assert.deepEqual(errors, []);
+      } finally {
+        await invoke(page, "chrome_quit").catch(() => {});
+      }
+    });
+  } finally {
+    browser.remove();
     await model.close();
   }
 });

@@ -2,7 +2,6 @@
 
 #include "chrome/tab.hpp"
 
-#include <array>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -29,22 +28,13 @@ std::unique_lock<std::mutex> hold_profile_tab(const std::filesystem::path& folde
     return std::unique_lock(*lock);
 }
 
-// Chromium's network errors that mean the store was never reached.
-constexpr std::array<std::string_view, 13> unreachable_codes{"net::ERR_NAME_NOT_RESOLVED",
-    "net::ERR_NAME_RESOLUTION_FAILED", "net::ERR_INTERNET_DISCONNECTED", "net::ERR_ADDRESS_UNREACHABLE",
-    "net::ERR_NETWORK_CHANGED", "net::ERR_NETWORK_ACCESS_DENIED", "net::ERR_CONNECTION_REFUSED",
-    "net::ERR_CONNECTION_RESET", "net::ERR_CONNECTION_CLOSED", "net::ERR_CONNECTION_FAILED",
-    "net::ERR_CONNECTION_TIMED_OUT", "net::ERR_PROXY_CONNECTION_FAILED", "net::ERR_TUNNEL_CONNECTION_FAILED"};
-
 bool contains(std::string_view text, std::string_view part) { return text.find(part) != std::string_view::npos; }
 
 // The plain sentence for a navigation failure, or none for one of another kind.
 std::optional<std::string_view> plain_failure(std::string_view chain)
 {
-    for (std::string_view code : unreachable_codes) {
-        if (contains(chain, code))
-            return store_unreachable_text;
-    }
+    if (chrome::site_unreachable(chain))
+        return store_unreachable_text;
     // The browser waits for the page's answer before Page.navigate answers.
     if (contains(chain, "net::ERR_TIMED_OUT") || contains(chain, "Page.navigate: timed out"))
         return store_silent_text;

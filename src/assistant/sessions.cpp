@@ -107,6 +107,11 @@ fs::path undo_snapshot_path(const fs::path& projects, std::string_view book_id, 
     return folder / (plain_id(message_id, "message") + ".json");
 }
 
+fs::path turn_changes_path(const fs::path& snapshot)
+{
+    return snapshot.parent_path().parent_path() / "changed" / snapshot.filename();
+}
+
 Session deserialize_session(std::string_view text)
 {
     return from_json_text<Session>(text);
@@ -239,7 +244,9 @@ std::vector<SessionSummary> delete_session(
     for (const Message& message : session.messages) {
         try {
             std::error_code ignored;
-            fs::remove(undo_snapshot_path(projects, book_id, message.id), ignored);
+            const fs::path snapshot = undo_snapshot_path(projects, book_id, message.id);
+            fs::remove(snapshot, ignored);
+            fs::remove(turn_changes_path(snapshot), ignored);
         } catch (const std::exception&) {
             // A snapshot that stays only takes room; the conversation is gone either way.
         }

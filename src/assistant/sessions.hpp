@@ -29,6 +29,9 @@ std::filesystem::path session_file_path(
 // "invalid message id".
 std::filesystem::path undo_snapshot_path(
     const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
+// The file beside an undo snapshot that holds the book as the turn's own
+// changes left it: book folder/agent/changed/<message id>.json.
+std::filesystem::path turn_changes_path(const std::filesystem::path& snapshot);
 
 // The conversation a text holds; throws the JSON reader's message.
 Session deserialize_session(std::string_view text);

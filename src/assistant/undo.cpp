@@ -7,10 +7,12 @@
 #include "model/project_text_reader.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
+#include "store/book_merge.hpp"
 #include "store/books.hpp"
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <system_error>
 
 namespace folvyn::assistant {
@@ -44,20 +46,67 @@ void prune_snapshots(const fs::path& folder)
     for (std::size_t i = 0; i + kept_snapshots < files.size(); ++i) {
         std::error_code ignored;
         fs::remove(files[i].second, ignored);
+        fs::remove(turn_changes_path(files[i].second), ignored);
+    }
+}
+
+std::optional<model::Project> read_turn_changes(const fs::path& path)
+{
+    std::error_code code;
+    if (!fs::is_regular_file(path, code))
+        return std::nullopt;
+    try {
+        return model::project_from_json_text(read_file_text(path));
+    } catch (const std::exception&) {
+        return std::nullopt; // the whole snapshot is put back
     }
 }
 
 } // namespace
 
-void take_undo_snapshot(const fs::path& projects, std::string_view book_id, std::string_view message_id)
+model::Project take_undo_snapshot(const fs::path& projects, std::string_view book_id, std::string_view message_id)
 {
     const fs::path path = undo_snapshot_path(projects, book_id, message_id);
     // The catalog's document, not the "project.json" mirror: a mirror that
     // lags behind its row would make the undo restore an older book.
-    const model::Project book = store::load_book(projects, book_id);
+    model::Project book = store::load_book(projects, book_id);
     fs::create_directories(path.parent_path());
     write_file_atomic(path, store::project_pretty_text(book));
     prune_snapshots(path.parent_path());
+    return book;
+}
+
+void TurnChanges::before_tool(const fs::path& projects, std::string_view book_id)
+{
+    if (!m_book)
+        return;
+    try {
+        m_before = store::load_book(projects, book_id);
+    } catch (const std::exception&) {
+        m_before.reset();
+    }
+}
+
+void TurnChanges::after_tool(const fs::path& projects, std::string_view book_id, std::string_view message_id)
+{
+    if (!m_book)
+        return;
+    fs::path path;
+    try {
+        path = turn_changes_path(undo_snapshot_path(projects, book_id, message_id));
+        if (!m_before)
+            throw Error("the book before the change could not be read");
+        m_book =
+            store::merge_book_changes(*m_before, store::load_book(projects, book_id), *m_book, store::Prefer::ours);
+        fs::create_directories(path.parent_path());
+        write_file_atomic(path, store::project_pretty_text(*m_book));
+    } catch (const std::exception&) {
+        m_book.reset();
+        std::error_code ignored;
+        if (!path.empty())
+            fs::remove(path, ignored);
+    }
+    m_before.reset();
 }
 
 void drop_pruned_undos(const fs::path& projects, std::string_view book_id, Session& session)
@@ -89,14 +138,21 @@ model::Project undo_book_agent_message(
     } catch (...) {
         rethrow_with_context("that snapshot cannot be read");
     }
+    const fs::path changes_path = turn_changes_path(path);
+    const std::optional<model::Project> changed = read_turn_changes(changes_path);
     std::lock_guard lock(*store.edit_lock);
     model::Project restored = pageart::edit_book(store.projects, book_id,
         [&](model::Project& book, const fs::path& folder, pageart::FileChanges& files) {
+            // Only what the turn changed goes back: what was changed since,
+            // or beside it, stays as it is now.
+            if (changed)
+                stored = store::merge_book_changes(*changed, stored, book, store::Prefer::theirs);
             book = pages::restore_undo_snapshot(std::move(stored), book, folder, false, files);
             check_saved_document(book);
         });
     std::error_code ignored;
     fs::remove(path, ignored);
+    fs::remove(changes_path, ignored);
     try {
         Session session = load_session(store.projects, book_id, session_id);
         for (Message& message : session.messages) {

@@ -9,15 +9,37 @@
 #include "model/project.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace folvyn::assistant {
 
 // Writes the book's document, as the catalog holds it now, to the message's
-// undo snapshot and keeps the 20 newest snapshots of the book. Throws when
-// the snapshot cannot be written.
-void take_undo_snapshot(
+// undo snapshot, keeps the 20 newest snapshots of the book and answers the
+// document. Throws when the snapshot cannot be written.
+model::Project take_undo_snapshot(
     const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
+
+// The book as one turn's own changes left it, written beside its undo
+// snapshot (turn_changes_path) so that the undo puts back what the turn
+// changed and nothing else. Each changing tool's change, from the book just
+// before it to the book just after it, is applied to the snapshot's book, so
+// an edit the window saved between two tools is not counted as the turn's
+// (one saved while a tool runs is).
+// When a change cannot be read or written the file is removed, and the undo
+// puts back the whole snapshot.
+class TurnChanges {
+public:
+    // From the snapshot's book.
+    void start(model::Project snapshot) { m_book = std::move(snapshot); }
+    // Around each changing tool, once the snapshot is taken.
+    void before_tool(const std::filesystem::path& projects, std::string_view book_id);
+    void after_tool(const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
+
+private:
+    std::optional<model::Project> m_book;
+    std::optional<model::Project> m_before;
+};
 
 // Marks the turns whose snapshot is gone (pruned, or lost) as not undoable,
 // so the window does not offer an undo that can only fail.

@@ -188,6 +188,7 @@ private:
     std::string m_assistant_id;
     agentloop::Tally m_tally;
     bool m_snapshot = false;
+    assistant::TurnChanges m_changes;
     // What the user allowed this turn to spend (none yet asked), what the
     // pictures it drew so far were quoted at, and whether they refused.
     std::optional<double> m_allowed_usd;
@@ -219,12 +220,14 @@ std::string Turn::carry_out(const ai::ToolCall& call, const agentloop::CallPlace
     }
     if (step.effect != ToolEffect::read && !m_snapshot) {
         try {
-            assistant::take_undo_snapshot(m_store.projects, m_book_id, m_assistant_id);
+            m_changes.start(assistant::take_undo_snapshot(m_store.projects, m_book_id, m_assistant_id));
             m_snapshot = true;
         } catch (const std::exception&) {
             // Tried again before the next changing tool of this turn.
         }
     }
+    if (step.effect != ToolEffect::read)
+        m_changes.before_tool(m_store.projects, m_book_id);
     std::string content;
     try {
         assistant_tools::ToolResult outcome =
@@ -246,6 +249,8 @@ std::string Turn::carry_out(const ai::ToolCall& call, const agentloop::CallPlace
             content = "ERROR: " + text;
         }
     }
+    if (step.effect != ToolEffect::read)
+        m_changes.after_tool(m_store.projects, m_book_id, m_assistant_id);
     keep(std::move(step));
     return content;
 }

@@ -36,6 +36,8 @@ AttachOut attachments_or_empty(chrome::CdpSession& session)
         return read_attachment_state(session);
     } catch (const chrome::BrowserGone&) {
         throw;
+    } catch (const AnswerTooLarge&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -94,6 +96,8 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
             mark = run_page_script(session, ranking);
         } catch (const chrome::BrowserGone&) {
             throw;
+        } catch (const AnswerTooLarge&) {
+            throw;
         } catch (const std::exception&) {
             mark = Json::object();
         }
@@ -134,6 +138,8 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
             try {
                 held = run_page_script(session, chrome::script_call(held_source, {Json(k)}));
             } catch (const chrome::BrowserGone&) {
+                throw;
+            } catch (const AnswerTooLarge&) {
                 throw;
             } catch (const std::exception&) {
                 held = Json::object();

@@ -74,7 +74,13 @@ void confirm_pictures_attached(
 // into or read the same tab at once. When the message box does not show on a
 // loaded page that asks for no sign-in and no human check, and the request
 // has an application-data folder, the page is worked out once with the text
-// model (learn_selectors) before the call gives up.
+// model (learn_selectors) before the call gives up. A learned reply selector
+// whose answer is the text the page showed before the question or a
+// control's label is set aside for the built-in reading. A tab on the
+// browser's error page is opened again, so that a network failure is told
+// at once ("<app> could not be reached"). A page whose script answers more
+// than max_answer_characters ends the call, and its tab, like one that left
+// a call unanswered, is closed so the next call opens a fresh one.
 ai::TextAndImages ask_chat_app(const ChatRequest& request, const ChatTimings& timings = {});
 
 // ask_chat_app with the standard waits, as the driver the program hands to

@@ -8,6 +8,7 @@
 #include "json/record_text_reader.hpp"
 #include "textgen/generate.hpp"
 
+#include <algorithm>
 #include <tuple>
 #include <vector>
 
@@ -32,11 +33,13 @@ constexpr std::size_t proposal_limit = 6;
 // find what their list claims: the message box an editable field, the send
 // control a button (never a link), stop controls buttons, result pictures
 // images that are neither a bare "img" nor smaller than a page, replies
-// text rather than controls. A control or a result picture that is not on
-// the page yet cannot be judged and is kept while nothing contradicts it;
-// the message box and the send control are on the page when learning runs.
+// text that is not the whole page and holds neither the message box, the
+// send or stop control nor any other control. A control or a result picture
+// that is not on the page yet cannot be judged and is kept while nothing
+// contradicts it; the message box and the send control are on the page when
+// learning runs.
 constexpr std::string_view role_check_source =
-    R"JS((p, minImage) => { const all = (s) => { try { return Array.from(document.querySelectorAll(s)); } catch (e) { return null; } }; const shown = (f) => f.find((e) => __vis(e)) || null; const link = (e) => !!e.closest('a[href]'); const editable = (e) => !link(e) && (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' && ['text', 'search'].includes((e.getAttribute('type') || 'text').toLowerCase())) || e.isContentEditable); const control = (e) => !link(e) && !e.isContentEditable && (e.tagName === 'BUTTON' || e.getAttribute('role') === 'button' || (e.tagName === 'INPUT' && ['submit', 'button', 'image'].includes((e.getAttribute('type') || '').toLowerCase()))); const picture = (e) => e.tagName === 'IMG' && !(e.complete && e.naturalWidth > 0 && Math.min(e.naturalWidth, e.naturalHeight) < minImage); const text = (e) => !e.isContentEditable && !['INPUT', 'TEXTAREA', 'BUTTON', 'SELECT', 'IMG', 'A'].includes(e.tagName) && !e.closest('a[href],button'); const keep = (list, fits) => (list || []).filter((s) => { const f = all(s); return f !== null && fits(s, f); }); return JSON.stringify({composer: keep(p.composer, (s, f) => { const e = shown(f); return !!e && editable(e); }), send: keep(p.send, (s, f) => { const e = shown(f); return !!e && control(e); }), stop: keep(p.stop, (s, f) => f.every(control)), image: keep(p.image, (s, f) => !/^\s*img\s*$/i.test(s) && f.every(picture)), reply: keep(p.reply, (s, f) => f.every(text))}); })JS";
+    R"JS((p, minImage) => { const all = (s) => { try { return Array.from(document.querySelectorAll(s)); } catch (e) { return null; } }; const shown = (f) => f.find((e) => __vis(e)) || null; const link = (e) => !!e.closest('a[href]'); const editable = (e) => !link(e) && (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' && ['text', 'search'].includes((e.getAttribute('type') || 'text').toLowerCase())) || e.isContentEditable); const control = (e) => !link(e) && !e.isContentEditable && (e.tagName === 'BUTTON' || e.getAttribute('role') === 'button' || (e.tagName === 'INPUT' && ['submit', 'button', 'image'].includes((e.getAttribute('type') || '').toLowerCase()))); const picture = (e) => e.tagName === 'IMG' && !(e.complete && e.naturalWidth > 0 && Math.min(e.naturalWidth, e.naturalHeight) < minImage); const text = (e) => !e.isContentEditable && !['INPUT', 'TEXTAREA', 'BUTTON', 'SELECT', 'IMG', 'A'].includes(e.tagName) && !e.closest('a[href],button'); const parts = [p.composer, p.send, p.stop].flatMap((l) => (l || []).flatMap((s) => all(s) || [])); const furniture = (e) => e === document.body || e === document.documentElement || !!e.querySelector("input,textarea,select,button,[role='button'],[contenteditable='true']") || parts.some((c) => e.contains(c)); const keep = (list, fits) => (list || []).filter((s) => { const f = all(s); return f !== null && fits(s, f); }); return JSON.stringify({composer: keep(p.composer, (s, f) => { const e = shown(f); return !!e && editable(e); }), send: keep(p.send, (s, f) => { const e = shown(f); return !!e && control(e); }), stop: keep(p.stop, (s, f) => f.every(control)), image: keep(p.image, (s, f) => !/^\s*img\s*$/i.test(s) && f.every(picture)), reply: keep(p.reply, (s, f) => f.every((e) => text(e) && !furniture(e)))}); })JS";
 
 Selectors keep_selectors_in_role(chrome::CdpSession& session, Selectors proposal, std::uint32_t min_image)
 {
@@ -133,6 +136,32 @@ std::string selector_learning_prompt(std::string_view app_name, std::string_view
     return prompt;
 }
 
+namespace {
+
+// A proposed list cleaned, each entry once, at most proposal_limit entries.
+std::vector<std::string> proposed_list(const std::vector<std::string>& proposed)
+{
+    std::vector<std::string> out;
+    for (std::string& entry : clean_selector_list(proposed, proposed.size())) {
+        if (out.size() < proposal_limit && std::find(out.begin(), out.end(), entry) == out.end())
+            out.push_back(std::move(entry));
+    }
+    return out;
+}
+
+// An exclude entry is a piece of a picture's address, which the page
+// compares in lower case: one with a capital, white space or a character
+// that an address never holds as it is could never match.
+bool address_piece(std::string_view entry)
+{
+    return std::all_of(entry.begin(), entry.end(), [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')
+            || std::string_view("-._~:/?#[]@!$&'()*+,;=%").find(c) != std::string_view::npos;
+    });
+}
+
+} // namespace
+
 Selectors read_selector_proposal(std::string_view reply)
 {
     const std::size_t open = reply.find('{');
@@ -147,12 +176,13 @@ Selectors read_selector_proposal(std::string_view reply)
         rethrow_with_context("unreadable reply: " + std::string(part));
     }
     Selectors learned;
-    learned.composer = clean_selector_list(proposal.composer, proposal_limit);
-    learned.send = clean_selector_list(proposal.send, proposal_limit);
-    learned.stop = clean_selector_list(proposal.stop, proposal_limit);
-    learned.image = clean_selector_list(proposal.image, proposal_limit);
-    learned.reply = clean_selector_list(proposal.reply, proposal_limit);
-    learned.exclude = clean_selector_list(proposal.exclude, proposal_limit);
+    learned.composer = proposed_list(proposal.composer);
+    learned.send = proposed_list(proposal.send);
+    learned.stop = proposed_list(proposal.stop);
+    learned.image = proposed_list(proposal.image);
+    learned.reply = proposed_list(proposal.reply);
+    std::erase_if(proposal.exclude, [](const std::string& entry) { return !address_piece(trim_white_space(entry)); });
+    learned.exclude = proposed_list(proposal.exclude);
     if (learned.composer.empty())
         throw Error("the model found nowhere to type on this page");
     return learned;
@@ -163,7 +193,7 @@ Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, st
 {
     std::string inventory;
     try {
-        inventory = session.evaluate(scripts::page_inventory);
+        inventory = session.evaluate(wrap_script(scripts::page_inventory));
     } catch (const std::exception&) {
         rethrow_with_context("could not read the page");
     }

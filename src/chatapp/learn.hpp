@@ -21,17 +21,19 @@ std::string selector_learning_prompt(std::string_view app_name, std::string_view
 
 // The learned record read from the model's reply: the JSON from its first
 // "{" to its last "}", as an object or an array of the six lists, each list
-// cleaned (at most six entries). Throws when there is no JSON, when it does
-// not read, or when no composer selector is left.
+// cleaned (each entry once, at most six entries; an exclude entry only when
+// it can be a piece of a lower-case address). Throws when there is no JSON,
+// when it does not read, or when no composer selector is left.
 Selectors read_selector_proposal(std::string_view reply);
 
 // Asks the text model once and keeps of its proposal only the selectors
 // that parse and find on the page what they claim to be (the message box an
 // editable field, the send control a button, result pictures page-sized
-// images, ...). When the merged selectors then find the message box, offers
-// the entry to the learned-selectors file (a failed write is ignored) and
-// answers the merged set. Throws what went wrong otherwise. The caller runs
-// it only on a loaded page that asks for no sign-in and no human check.
+// images, replies text that is not the whole page and holds no control).
+// When the merged selectors then find the message box, offers the entry to
+// the learned-selectors file (a failed write is ignored) and answers the
+// merged set. Throws what went wrong otherwise. The caller runs it only on a
+// loaded page that asks for no sign-in and no human check.
 Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, std::string_view host,
     const Selectors& working, const std::filesystem::path& folder, const settings::AppSettings& settings,
     StopFlag stop);

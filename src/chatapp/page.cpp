@@ -106,6 +106,9 @@ namespace folvyn::chatapp {
 
 namespace {
 
+// What the wrapper throws in the page for an answer over the bound.
+constexpr std::string_view too_large_mark = "__vlra: answer over the bound";
+
 constexpr std::string_view prelude = R"JS(const __vis = (e) => { if (!e) return null; const r = e.getBoundingClientRect(); return (r.width > 8 && r.height > 4) ? e : null; };
 const __pick = (list) => { for (const s of (list || [])) { for (const e of document.querySelectorAll(s)) { if (__vis(e)) return e; } } return null; };)JS";
 
@@ -126,7 +129,10 @@ std::string evaluate_wrapped(chrome::CdpSession& session, std::string_view scrip
         return session.evaluate(wrap_script(script));
     } catch (const chrome::BrowserGone&) {
         throw;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        if (std::string_view(e.what()).find(too_large_mark) != std::string_view::npos)
+            throw AnswerTooLarge("the page answered `" + script_label(script) + "` with more than "
+                + std::to_string(max_answer_characters) + " characters");
         rethrow_with_context("page script `" + script_label(script) + "` failed");
     }
 }
@@ -188,13 +194,14 @@ std::string script_label(std::string_view script)
 
 std::string wrap_script(std::string_view script)
 {
-    std::string out = "(() => {";
+    std::string out = "(async () => {";
     out += prelude;
     out += '\n';
     out += file_cards;
-    out += "\nreturn ";
+    out += "\nconst __answer = await (";
     out += script;
-    out += ";})()";
+    out += ");\nif (typeof __answer === 'string' && __answer.length > " + std::to_string(max_answer_characters)
+        + ") throw new Error('" + std::string(too_large_mark) + "');\nreturn __answer;})()";
     return out;
 }
 

@@ -5,6 +5,7 @@
 // wraps a script with the shared helpers and reads its JSON answer, the
 // records those answers are read into, and the pure checks made on them.
 
+#include "base/error.hpp"
 #include "chatapp/selectors.hpp"
 #include "chrome/session.hpp"
 #include "settings/enums.hpp"
@@ -79,14 +80,30 @@ struct StateOut {
     std::vector<Shot> small;
 };
 
+// The most characters a page script may answer: room for a whole reply
+// (64,000 characters, however its JSON escapes them) and the addresses of
+// the page's pictures. The page refuses a longer answer before it is sent,
+// so a page that answers megabytes costs no time on the browser's channel.
+inline constexpr std::size_t max_answer_characters = 1'000'000;
+
+// A page script answered more than max_answer_characters. The driver's
+// waits, which take a failed look at the page for "nothing yet", let it
+// through: such a page ends the question.
+class AnswerTooLarge : public Error {
+public:
+    using Error::Error;
+};
+
 // The label of a script in messages: its first line, at most 48 bytes.
 std::string script_label(std::string_view script);
-// The script inside the helpers (__vis, __pick, chatImageFiles), as evaluated.
+// The script inside the helpers (__vis, __pick, chatImageFiles), as
+// evaluated: its answer (awaited when it is a promise) is refused in the
+// page when it is longer than max_answer_characters.
 std::string wrap_script(std::string_view script);
 
 // Runs a wrapped script and reads its answer. Throws "page script `label`
-// failed" (cause: the evaluation's error) or "unreadable reply from
-// `label`: <answer>" (cause: the reading error).
+// failed" (cause: the evaluation's error), "unreadable reply from
+// `label`: <answer>" (cause: the reading error) or AnswerTooLarge.
 // The answer as a JSON object, for records read by their own callers.
 Json run_page_script(chrome::CdpSession& session, std::string_view script);
 SendOut run_step_script(chrome::CdpSession& session, std::string_view script);

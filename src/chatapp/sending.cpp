@@ -20,6 +20,8 @@ std::int64_t turns_or_unknown(chrome::CdpSession& session)
         return count_turns(session);
     } catch (const chrome::BrowserGone&) {
         throw;
+    } catch (const AnswerTooLarge&) {
+        throw;
     } catch (const std::exception&) {
         return -1;
     }
@@ -28,7 +30,7 @@ std::int64_t turns_or_unknown(chrome::CdpSession& session)
 std::vector<std::string> page_errors(chrome::CdpSession& session)
 {
     try {
-        return from_json_text<std::vector<std::string>>(evaluate_or(session, scripts::error_read, "[]"));
+        return from_json_text<std::vector<std::string>>(evaluate_or(session, wrap_script(scripts::error_read), "[]"));
     } catch (const std::exception&) {
         return {};
     }

@@ -29,6 +29,8 @@ SendOut step_or_nothing(chrome::CdpSession& session, std::string_view script)
         return run_step_script(session, script);
     } catch (const chrome::BrowserGone&) {
         throw;
+    } catch (const AnswerTooLarge&) {
+        throw;
     } catch (const std::exception&) {
         return {};
     }
@@ -39,6 +41,8 @@ StateOut state_or_empty(chrome::CdpSession& session)
     try {
         return read_chat_state(session);
     } catch (const chrome::BrowserGone&) {
+        throw;
+    } catch (const AnswerTooLarge&) {
         throw;
     } catch (const std::exception&) {
         return {};

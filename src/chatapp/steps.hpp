@@ -3,8 +3,9 @@
 // What the parts of the chat-app driver share (typing, sending, attachments,
 // picture capture and the whole request): the app's name in sentences,
 // pauses, key events, and page reads that take a failed script for "nothing
-// yet" while a browser that went away still ends the call. Only the
-// driver's own files include it.
+// yet" while a browser that went away, or a page that answered beyond the
+// bound (AnswerTooLarge), still ends the call. Only the driver's own files
+// include it.
 
 #include "chatapp/page.hpp"
 #include "chrome/session.hpp"

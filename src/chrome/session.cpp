@@ -2,6 +2,7 @@
 
 #include "chrome/transport.hpp"
 
+#include <array>
 #include <thread>
 
 namespace folvyn::chrome {
@@ -54,6 +55,7 @@ CdpSession& CdpSession::operator=(CdpSession&& other) noexcept
         m_transport = std::move(other.m_transport);
         m_session = std::move(other.m_session);
         m_limits = other.m_limits;
+        m_stalled = other.m_stalled;
     }
     return *this;
 }
@@ -92,8 +94,10 @@ Json CdpSession::call(std::string_view method, Json params)
     case Transport::Outcome::gone:
         throw_gone(method);
     case Transport::Outcome::timed_out:
+        m_stalled = true;
         throw Error(method_error(method, "timed out after " + seconds_text(m_limits.call)));
     case Transport::Outcome::too_large:
+        m_stalled = true;
         throw Error(method_error(method, "the browser's reply was too large"));
     case Transport::Outcome::reply:
         break;
@@ -190,6 +194,20 @@ std::string CdpSession::screenshot_base64(bool full_page)
     if (!reply.is_object() || data == reply.end() || !data->is_string())
         throw Error("Page.captureScreenshot: the browser sent no picture");
     return data->get<std::string>();
+}
+
+bool site_unreachable(std::string_view error_text)
+{
+    static constexpr std::array<std::string_view, 13> codes{"net::ERR_NAME_NOT_RESOLVED",
+        "net::ERR_NAME_RESOLUTION_FAILED", "net::ERR_INTERNET_DISCONNECTED", "net::ERR_ADDRESS_UNREACHABLE",
+        "net::ERR_NETWORK_CHANGED", "net::ERR_NETWORK_ACCESS_DENIED", "net::ERR_CONNECTION_REFUSED",
+        "net::ERR_CONNECTION_RESET", "net::ERR_CONNECTION_CLOSED", "net::ERR_CONNECTION_FAILED",
+        "net::ERR_CONNECTION_TIMED_OUT", "net::ERR_PROXY_CONNECTION_FAILED", "net::ERR_TUNNEL_CONNECTION_FAILED"};
+    for (std::string_view code : codes) {
+        if (error_text.find(code) != std::string_view::npos)
+            return true;
+    }
+    return false;
 }
 
 std::string script_call(std::string_view function_source, std::initializer_list<Json> arguments)

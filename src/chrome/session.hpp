@@ -87,6 +87,10 @@ public:
     // Whether the browser and (for a tab) the tab are still there.
     bool alive() const;
 
+    // Whether a call of this session timed out or was answered beyond the
+    // channel's bound: the tab may still be busy with it.
+    bool stalled() const { return m_stalled; }
+
     // Detaches now (also done by the destructor).
     void close() noexcept;
 
@@ -96,7 +100,13 @@ private:
     std::shared_ptr<Transport> m_transport;
     std::string m_session;
     SessionLimits m_limits;
+    bool m_stalled = false;
 };
+
+// Whether the error text of a failed navigation names one of the browser's
+// network errors that mean the site was never reached: no network, a name
+// that does not resolve, a connection refused, reset or timed out.
+bool site_unreachable(std::string_view error_text);
 
 // "(<function>)(<argument>, ...)": a page script that calls a function with
 // values written as JSON (ASCII only), so no value placed into a script can

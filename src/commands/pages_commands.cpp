@@ -12,6 +12,7 @@
 #include "pages/fields.hpp"
 #include "pages/pages.hpp"
 #include "platform/book_paths.hpp"
+#include "store/book_merge.hpp"
 #include "store/books.hpp"
 
 #include <optional>
@@ -43,6 +44,8 @@ struct ReorderArgs {
 struct DocumentArgs {
     std::string id;
     model::Project document;
+    // The document the step being taken back led to (see save_edited_book).
+    std::optional<model::Project> base;
 };
 
 struct PageFileArgs {
@@ -92,7 +95,8 @@ template <>
 struct RecordInfo<commands::DocumentArgs> {
     using R = commands::DocumentArgs;
     static constexpr std::string_view name = "DocumentArgs";
-    static constexpr auto fields = std::tuple{field("id", &R::id), field("document", &R::document)};
+    static constexpr auto fields =
+        std::tuple{field("id", &R::id), field("document", &R::document), field("base", &R::base)};
 };
 
 template <>
@@ -190,6 +194,10 @@ model::Project restore_document(const StoreCall& call, const DocumentArgs& args)
     }
     return edit(
         call, args.id, [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
+            // Only the step from `document` to `base` is taken back: what
+            // others saved since stays.
+            if (args.base && *args.base != book)
+                document = store::merge_book_changes(*args.base, document, book, store::Prefer::ours);
             book = pages::restore_undo_snapshot(std::move(document), book, folder, true, files);
         });
 }

@@ -25,6 +25,8 @@ struct ListProjectsArgs {
 
 struct ProjectArgs {
     model::Project project;
+    // The document the edit started from (the window's last saved copy).
+    std::optional<model::Project> base;
 };
 
 struct CreateProjectArgs {
@@ -49,7 +51,7 @@ template <>
 struct RecordInfo<commands::ProjectArgs> {
     using R = commands::ProjectArgs;
     static constexpr std::string_view name = "ProjectArgs";
-    static constexpr auto fields = std::tuple{field("project", &R::project)};
+    static constexpr auto fields = std::tuple{field("project", &R::project), field("base", &R::base)};
 };
 
 template <>
@@ -79,7 +81,7 @@ model::Project load_project(const StoreCall& call, const BookArgs& args)
 model::Project save_project(const StoreCall& call, const ProjectArgs& args)
 {
     std::lock_guard lock(*call.store->edit_lock);
-    return store::save_edited_book(call.store->projects, args.project);
+    return store::save_edited_book(call.store->projects, args.project, args.base);
 }
 
 void delete_project(const StoreCall& call, const BookArgs& args)

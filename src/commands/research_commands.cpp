@@ -116,7 +116,7 @@ std::vector<research::ResearchItem> save_research(const StoreCall& call, const S
             throw Error("nothing to save: Amazon blocked that search");
         if (report.fetched_at.empty())
             report.fetched_at = platform::now_timestamp();
-        const std::string id = research::search_record_id(report);
+        const std::string id = research::search_record_id(call.store->app_data, report);
         research::write_research_record(call.store->app_data, id, report);
         return research::research_list_rows(call.store->app_data);
     });
@@ -151,7 +151,9 @@ void register_research_commands(Dispatcher& dispatcher)
     add_command(dispatcher, "idea_brief", Kind::synchronous, idea_brief);
     add_command(dispatcher, "reference_folder", Kind::synchronous, reference_folder);
     add_command(dispatcher, "save_research", Kind::synchronous, save_research);
-    add_command(dispatcher, "list_research", Kind::synchronous, list_research);
+    // The first listing after a start may read whole records: it runs beside
+    // the other commands, not on their thread.
+    add_command(dispatcher, "list_research", Kind::task, list_research);
     add_command(dispatcher, "load_research", Kind::synchronous, load_research);
     add_command(dispatcher, "delete_research", Kind::synchronous, delete_research);
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 // Saved research: one file "<id>.json" per record in the folder "research"
-// of the application-data folder, holding the record's pretty text. The
-// folder has no index: its files are the records. Ids are 1 to 96 ASCII
-// letters, digits and "-", checked before any path is made from them.
-// Nothing is locked; writers of different ids touch different files.
+// of the application-data folder, holding the record's pretty text. Its
+// ".json" files are the records; beside them the listing keeps their list
+// rows (list_rows_name), only so that it need not read every record again.
+// Ids are 1 to 96 ASCII letters, digits and "-", checked before any path is
+// made from them. Nothing is locked; writers of different ids touch
+// different files.
 
 #include "research/records.hpp"
 
@@ -20,6 +22,10 @@ namespace folvyn::research {
 // folder cannot exhaust memory. A run's record stays far below it.
 inline constexpr std::uintmax_t max_record_bytes = 32u << 20;
 
+// The file of the research folder that keeps the records' list rows, each
+// with the size and modification time of the record it was read from.
+inline constexpr std::string_view list_rows_name = ".list-rows";
+
 std::filesystem::path research_folder(const std::filesystem::path& app_data);
 
 // The record file of an id; "invalid research id" for an id outside the
@@ -27,12 +33,14 @@ std::filesystem::path research_folder(const std::filesystem::path& app_data);
 std::filesystem::path research_file_path(const std::filesystem::path& app_data, std::string_view id);
 
 // The id a search is saved under: "s-", the slug of its trimmed query, its
-// scope word and its sort word, so saving the same search again replaces it.
-// Where the slug does not stand for the whole query (letters outside ASCII,
-// no letter or digit at all, a slug cut at its limit), the first 8 hex
-// digits of the query's SHA-256 follow the slug, so such queries never
-// share an id.
-std::string search_record_id(const SearchReport& search);
+// scope word and its sort word, so saving the same query (trimmed) with the
+// same scope and sort again replaces its record. Where the slug does not
+// stand for the whole query (letters outside ASCII, no letter or digit at
+// all, a slug cut at its limit), or a record of other words already holds
+// that id ("Cats!" saved before "cats"), the first 8 hex digits of the
+// query's SHA-256 follow the slug: every distinct query keeps its own
+// record.
+std::string search_record_id(const std::filesystem::path& app_data, const SearchReport& search);
 
 // The id an agent run is saved under: "r-", the 14 digits of `timestamp`,
 // "-" and the slug of the trimmed niche ("open" for none), with "-2", "-3"
@@ -63,8 +71,9 @@ void delete_research_record(const std::filesystem::path& app_data, std::string_v
 // the folder is missing. A file that does not read (or is larger than
 // max_record_bytes) is listed as a "damaged" row under its name, last, and
 // left where it is. Fails only when the folder cannot be listed. A file is
-// read only when its size or modification time changed since this process
-// last read or wrote it; the rows are kept in memory for that, by path.
+// read only when its size or modification time differs from those its kept
+// row was made at: rows are kept in memory by path, and in the folder's
+// list_rows_name file for the next start, written by the listing.
 std::vector<ResearchItem> research_list_rows(const std::filesystem::path& app_data);
 
 // Removes the temporaries that saves killed half-way left in the research

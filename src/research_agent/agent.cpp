@@ -303,6 +303,10 @@ research::IdeaReport Run::run()
         try {
             reply = parse_idea_reply(strip_code_fence(answer.with_calls ? std::string() : answer.text));
         } catch (const std::exception& error) {
+            // A run the store ended has no ideas to give: what went wrong is
+            // the store, not the model's last word.
+            if (m_unreachable)
+                fail(*m_unreachable);
             fail(std::string(unusable_answer_text) + ": " + error.what());
         }
     }

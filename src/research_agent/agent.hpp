@@ -34,7 +34,8 @@ using StepSink = std::function<void(const research::Step&)>;
 // Runs one research session on the niche (blank: the model picks its own
 // subject). Throws with the sentence for the window: the settings' own
 // message, the provider refusal, a failed model request (message and
-// causes), or an unusable closing answer. Failing to save the record is not
+// causes), or an unusable closing answer (the store's own sentence when the
+// store could not be reached). Failing to save the record is not
 // a failure of the run.
 research::IdeaReport suggest_book_ideas(const app::Store& store, std::string_view niche, const StepSink& on_step);
 

@@ -9,6 +9,7 @@
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
+#include "store/book_merge.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
@@ -157,11 +158,17 @@ model::Project load_book_for_editing(const fs::path& projects, std::string_view 
     return project;
 }
 
-model::Project save_edited_book(const fs::path& projects, model::Project sent)
+model::Project save_edited_book(
+    const fs::path& projects, model::Project sent, const std::optional<model::Project>& base)
 {
     check_book_document(sent);
     check_page_ids(sent.pages);
     const model::Project stored = load_book(projects, sent.id);
+    if (base && *base != stored) {
+        sent = merge_book_changes(*base, sent, stored, Prefer::ours);
+        check_book_document(sent);
+        check_page_ids(sent.pages);
+    }
     const fs::path folder = platform::project_dir(projects, sent.id);
     const fs::path art = folder / "art";
     keep_back_end_fields(sent, stored);

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string_view>
 
 namespace folvyn::store {
@@ -29,7 +30,13 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // trace, and monoProcessed tells whether a trace is on disk. A book that does not exist is never
 // created; a document check_book_document refuses is refused. Returns the
 // document as stored.
-model::Project save_edited_book(const std::filesystem::path& projects, model::Project sent);
+// `base` is the document the edit started from. When another writer (a job,
+// the assistant) saved the book since, only what the edit changed from
+// `base` is applied to the stored book (merge_book_changes, the edit winning
+// where both changed the same value), so the other writer's changes stay.
+// Without a base the document is taken whole.
+model::Project save_edited_book(const std::filesystem::path& projects, model::Project sent,
+    const std::optional<model::Project>& base = std::nullopt);
 
 // Removes the book in three steps that a crash cannot tear: renames its
 // folder to ".deleting-<id>" inside a BEGIN IMMEDIATE transaction, deletes

@@ -5,9 +5,12 @@
 #include "base/files.hpp"
 #include "library.hpp"
 #include "model/value_writer.hpp"
+#include "store/book_document.hpp"
 #include "support/errors.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace folvyn;
 using namespace folvyn::assistant;
@@ -106,6 +109,58 @@ TEST(Undo, RestoresSettingsPagesAndCoverAndKeepsEveryDrawing)
     EXPECT_EQ(marked.messages[0].changed, (std::vector<std::string>{"trim.width: 8.5 → 6.0", "— undone"}));
     EXPECT_EQ(test::error_of([&] { undo_book_agent_message(lib.store, lib.id, "s1", "m1"); }),
         "there is no saved snapshot for that message any more");
+}
+
+// The user renames pages in the window between the turn's tools and after
+// them; the turn renames a page, sets the subtitle and adds a page it draws.
+// Undoing the turn takes back the turn's changes and nothing of the user's.
+TEST(Undo, TakesBackOnlyWhatTheTurnChanged)
+{
+    test::AgentLibrary lib;
+    lib.add_book(3);
+    auto window_rename = [&](const std::string& page_id, const std::string& name, const model::Project& base) {
+        model::Project edited = base;
+        for (model::Page& page : edited.pages) {
+            if (page.id == page_id)
+                page.name = name;
+        }
+        return store::save_edited_book(lib.store.projects, edited, base);
+    };
+    auto tool = [&](TurnChanges& changes, const std::function<void()>& run) {
+        changes.before_tool(lib.store.projects, lib.id);
+        run();
+        changes.after_tool(lib.store.projects, lib.id, "m1");
+    };
+    const model::Project opened = lib.load();
+    TurnChanges changes;
+    changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+    tool(changes,
+        [&] { update_pages_tool(lib.context(), lib.id, std::vector<PageUpdate>{{.page = "p2", .name = "Tabby"}}); });
+    window_rename("p3", "Lion", opened);
+    tool(changes, [&] {
+        update_settings_tool(lib.context(), lib.id, Json::parse(R"({"subtitle":"Purring Pages"})"));
+        add_pages_tool(lib.context(), lib.id, std::nullopt, build_new_pages(std::vector<NewPage>{{"Kitten"}}));
+        model::Project drawn = lib.load();
+        drawn.pages.back().file = "kitten.png";
+        make_file(lib.folder() / "art" / "kitten.png");
+        store::persist_project(lib.store.projects, drawn);
+    });
+    const model::Project after_turn = lib.load();
+    ASSERT_EQ(after_turn.pages.size(), 4u);
+    EXPECT_EQ(after_turn.pages[2].name, "Lion");
+    window_rename("p1", "Tiger", after_turn);
+
+    const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
+    ASSERT_EQ(restored.pages.size(), 3u);
+    EXPECT_EQ(restored.pages[0].name, "Tiger");
+    EXPECT_EQ(restored.pages[1].name, "Page 2");
+    EXPECT_EQ(restored.pages[2].name, "Lion");
+    EXPECT_EQ(restored.subtitle, "");
+    ASSERT_EQ(restored.trash.size(), 1u);
+    EXPECT_EQ(restored.trash[0].page.name, "Kitten");
+    EXPECT_EQ(restored.trash[0].page.file, "kitten.png");
+    EXPECT_TRUE(fs::exists(lib.folder() / "art" / "kitten.png"));
+    EXPECT_FALSE(fs::exists(turn_changes_path(undo_snapshot_path(lib.store.projects, lib.id, "m1"))));
 }
 
 TEST(Undo, SettingsOnlyTurnComesBackExactlyAndUnknownMessagesStillRestore)

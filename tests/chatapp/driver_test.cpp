@@ -97,6 +97,30 @@ TEST_F(ChatDriver, CancelEndsTheAnswerWait)
     EXPECT_LT(ended - stopped_at, std::chrono::milliseconds(1500));
 }
 
+// A chat app the browser cannot reach is told at once, as the browser
+// reports it, and not after the wait for the message box.
+TEST_F(ChatDriver, AnUnreachableAppIsToldAtOnce)
+{
+    ChatRequest closed = request("", "hello");
+    closed.address = "https://127.0.0.1:" + std::to_string(test::free_port()) + "/"; // nothing listens there
+    closed.app = settings::ChatApp::custom;
+    ChatTimings timings = quick_chat_timings();
+    timings.composer = std::chrono::minutes(10);
+    EXPECT_EQ(test::error_of([&] { ask_chat_app(closed, timings); }),
+        "the chat app could not be reached \u2014 check the internet connection");
+}
+
+// A page that answers 80 MB is refused at its first answer, and its tab,
+// closed, does not break the next question to the same host.
+TEST_F(ChatDriver, AHugeAnswerIsRefusedAndTheNextQuestionAnswered)
+{
+    const std::string refused = test::error_of([&] { ask_chat_app(request("hostile", "hello"), quick_chat_timings()); });
+    EXPECT_TRUE(refused.starts_with("ChatGPT sent an answer of more than 1000000 characters, beyond anything a reply "
+                                    "holds, so it was refused; its tab was closed, and the next question opens a new one"))
+        << refused;
+    EXPECT_EQ(ask_chat_app(request("fast", "hello again"), quick_chat_timings()).text, "You said: hello again");
+}
+
 // A PNG that declares the size in its header and holds no real pixels: its
 // size reads, and decoding it would fail.
 std::vector<std::uint8_t> png_declaring(std::uint32_t width, std::uint32_t height, std::uint8_t colour_type)

@@ -28,9 +28,17 @@ TEST(SelectorLearning, ProposalsAreReadAndCleaned)
     EXPECT_EQ(error_of([] { read_selector_proposal("[[\"#c\"], [], [], [\"img.r\"], [], [\"/logo\"]]"); }),
         "the model did not return JSON: [[\"#c\"], [], [], [\"img.r\"], [], [\"/logo\"]]");
 
-    // Eight usable composer selectors: the first six are kept.
-    read = read_selector_proposal(R"({"composer": ["#a1", "", "#a2", "#a3", "#a4", "#a5", "#a6", "#a7", "#a8"]})");
+    // Eight usable composer selectors: the first six are kept, each once.
+    read = read_selector_proposal(
+        R"({"composer": ["#a1", "", "#a2", " #a1", "#a3", "#a4", "#a2", "#a5", "#a6", "#a7", "#a8"]})");
     EXPECT_EQ(read.composer, (Texts{"#a1", "#a2", "#a3", "#a4", "#a5", "#a6"}));
+
+    // Exclude entries are pieces of a lower-case picture address: a CSS
+    // selector with a space or a capital could never match one.
+    read = read_selector_proposal(R"({"composer": ["#c"], "reply": ["main", "main"],
+        "exclude": ["/avatar", " logo-icon ", "img[alt*=Logo]", "img.logo img", "/avatar", "s=64&fit=crop"]})");
+    EXPECT_EQ(read.reply, Texts{"main"});
+    EXPECT_EQ(read.exclude, (Texts{"/avatar", "logo-icon", "s=64&fit=crop"}));
 }
 
 TEST(SelectorLearning, RefusedProposals)

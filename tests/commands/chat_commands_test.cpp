@@ -180,10 +180,15 @@ TEST_F(ChatInBrowser, LearnsAChangedMessageBoxAndForgetsIt)
 
     // Of what the model proposes, only what is on the page in the role it
     // claims is kept: not the "Log out" link as the send control, nor every
-    // picture of the page as a result.
+    // picture of the page as a result, nor as the reply the form after the
+    // thread (its text is the send control's "Go"), the whole page, or the
+    // "can make mistakes" line that the answer does not change.
     model_says("The box moved:\n{\"composer\": [\"#message-input\", \"textarea[data-testid='composer-input']\"], "
-               "\"send\": [\"a[href*=logout]\", \"#send\"], \"image\": [\"img\"]}");
-    EXPECT_EQ(commands->ok("chat_ask", {{"prompt", "hello"}, {"wantImage", false}})["text"], "You said: hello");
+               "\"send\": [\"a[href*=logout]\", \"#send\"], \"image\": [\"img\"], "
+               "\"reply\": [\"#composer-form\", \"body\", \"#notice\", \"#composer-form\"], "
+               "\"exclude\": [\"/avatar\", \"img[alt*=Logo i]\"]}");
+    EXPECT_EQ(commands->ok("chat_ask", {{"prompt", "what is two plus two"}, {"wantImage", false}})["text"],
+        "You said: what is two plus two");
     ASSERT_EQ(model.seen().size(), 2u);
     const std::string question = model.last().json()["messages"][0]["content"];
     EXPECT_NE(question.find("PAGE INVENTORY:\n{\"url\":\"" + page->address("changed")), std::string::npos) << question;
@@ -195,9 +200,20 @@ TEST_F(ChatInBrowser, LearnsAChangedMessageBoxAndForgetsIt)
     EXPECT_EQ(rows[0]["composer"], Json({"#message-input", "textarea[data-testid='composer-input']"}));
     EXPECT_EQ(rows[0]["send"], Json({"#send"}));
     EXPECT_EQ(rows[0]["image"], Json::array());
+    const chatapp::Selectors kept = chatapp::load_learned_selectors(app_data()).at(host).selectors;
+    EXPECT_EQ(kept.reply, std::vector<std::string>{});
+    EXPECT_EQ(kept.exclude, std::vector<std::string>{"/avatar"});
 
     // The next call starts with what was learned: the model is not asked again.
     EXPECT_EQ(commands->ok("chat_ask", {{"prompt", "again"}, {"wantImage", false}})["text"], "You said: again");
+    EXPECT_EQ(model.seen().size(), 2u);
+
+    // A reply selector kept earlier that reads the send control's label is
+    // set aside for the built-in reading, without asking the model.
+    chatapp::update_learned_selectors(
+        app_data(), [&](chatapp::LearnedMap& map) { map.at(host).selectors.reply = {"#composer-form"}; });
+    EXPECT_EQ(commands->ok("chat_ask", {{"prompt", "and three plus three"}, {"wantImage", false}})["text"],
+        "You said: and three plus three");
     EXPECT_EQ(model.seen().size(), 2u);
 
     EXPECT_EQ(commands->ok("forget_selectors", {{"host", host}}), Json::array());

@@ -222,12 +222,12 @@ TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
         "book_agent_tools", "book_agent_sessions", "book_agent_history", "book_agent_new_session",
         "book_agent_rename_session", "book_agent_delete_session", "book_agent_undo", "stop_book_agent",
         "learned_selectors", "forget_selectors", "agent_tools", "stop_research", "research_brief", "idea_brief",
-        "reference_folder", "save_research", "list_research", "load_research", "delete_research",
+        "reference_folder", "save_research", "load_research", "delete_research",
         "book_agent_confirm"};
     const std::vector<std::string_view> tasks{
         "add_pages", "geometry", "book_agent_chat", "read_picked_text", "export_all_books", "fetch_references",
         "idea_references", "suggest_book_ideas", "copy_book_grayscale", "create_book_from_json",
-        "generate_book_plan", "plan_book_via_chat", "suggest_topics", "create_project", "test_provider_key",
+        "generate_book_plan", "plan_book_via_chat", "list_research", "suggest_topics", "create_project", "test_provider_key",
         "cindral_status", "list_models", "chrome_status", "chrome_open", "chrome_quit", "chrome_peek",
         "chrome_window", "chat_ask", "generate_page_via_chat", "choose_page_candidate", "restore_page_version",
         "refine_page_image", "replace_page_art", "paste_page_art", "paste_cover_art", "copy_cover_image",
@@ -253,8 +253,8 @@ TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
         EXPECT_TRUE(dispatcher.contains(name));
         EXPECT_FALSE(dispatcher.is_synchronous(name));
     }
-    EXPECT_EQ(synchronous.size(), 72u);
-    EXPECT_EQ(tasks.size(), 78u);
+    EXPECT_EQ(synchronous.size(), 71u);
+    EXPECT_EQ(tasks.size(), 79u);
     // No name beyond the index.
     EXPECT_EQ(dispatcher.size(), synchronous.size() + tasks.size());
     EXPECT_FALSE(dispatcher.contains("fix_kdp_categories"));

@@ -703,3 +703,31 @@ TEST_F(PageCommands, PasteAndCopyPicturesThroughTheClipboard)
             std::uint32_t(std::lround(stored_book.trim.height * 300))));
     expect_files_match_book();
 }
+
+// The window's save and undo name the document they started from: a page
+// added and drawn, and a page renamed, by another writer since then stay.
+TEST_F(PageCommands, SaveAndRestoreFromAnOlderDocumentKeepWhatWasSavedSince)
+{
+    add_art_pages({"a.png", "b.png"});
+    const Json opened = ok("load_project", book_args());
+    const std::string drawn = add_art_pages({"c.png"})[0];
+    Json other = ok("load_project", book_args());
+    other["pages"][0]["name"] = "Renamed elsewhere";
+    ok("save_project", {{"project", other}});
+
+    Json edited = opened;
+    edited["subtitle"] = "Mine";
+    const Json saved = ok("save_project", {{"project", edited}, {"base", opened}});
+    EXPECT_EQ(names_of(saved), (std::vector<std::string>{"Renamed elsewhere", "b", "c"}));
+    EXPECT_EQ(saved["pages"][2]["id"], drawn);
+    EXPECT_EQ(saved["subtitle"], "Mine");
+
+    other = saved;
+    other["pages"][1]["name"] = "Renamed again";
+    ok("save_project", {{"project", other}});
+    // Undoing the window's step takes back its subtitle only.
+    const Json restored = ok("restore_document", book_args({{"document", opened}, {"base", edited}}));
+    EXPECT_EQ(names_of(restored), (std::vector<std::string>{"Renamed elsewhere", "Renamed again", "c"}));
+    EXPECT_EQ(restored["subtitle"], "");
+    expect_files_match_book();
+}

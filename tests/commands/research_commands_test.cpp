@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+
 using namespace folvyn;
 using folvyn::commands::Harness;
 namespace fs = std::filesystem;
@@ -91,10 +93,10 @@ TEST_F(ResearchCommands, SavingTheSameSearchReplacesItAndDeletingListsTheRest)
 {
     ok("save_research", {{"report", search("owl coloring", "2026-12-14T09:30:00Z")}});
     ok("save_research", {{"report", search("other", "2026-12-14T10:00:00Z")}});
-    Json rows = ok("save_research", {{"report", search("  OWL, coloring ", "")}}); // saved now
+    Json rows = ok("save_research", {{"report", search("  owl coloring ", "")}}); // saved now
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0]["id"], "s-owl-coloring-kindle-rated");
-    EXPECT_EQ(rows[0]["label"], "  OWL, coloring ");
+    EXPECT_EQ(rows[0]["label"], "  owl coloring ");
     EXPECT_GT(rows[0]["savedAt"].get<std::string>(), "2026-12-14T10:00:00Z");
 
     Json blocked = search("cats", "");
@@ -106,6 +108,44 @@ TEST_F(ResearchCommands, SavingTheSameSearchReplacesItAndDeletingListsTheRest)
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_EQ(rows[0]["id"], "s-other-kindle-rated");
     EXPECT_EQ(ok("delete_research", {{"id", "s-owl-coloring-kindle-rated"}}).size(), 1u); // already gone
+}
+
+// Queries of one slug are different searches: each keeps its own record,
+// under the plain id or, when another query holds that, with a mark of its
+// own words; saving one of them again replaces only its own.
+TEST_F(ResearchCommands, QueriesOfOneSlugAreSavedApart)
+{
+    // Each row's id by its query.
+    const auto ids = [](const Json& rows) {
+        std::map<std::string, std::string> out;
+        for (const Json& row : rows)
+            out[row["label"].get<std::string>()] = row["id"].get<std::string>();
+        return out;
+    };
+    ok("save_research", {{"report", search("cats", "2026-12-14T09:00:00Z")}});
+    ok("save_research", {{"report", search("Cats!", "2026-12-14T09:01:00Z")}});
+    const auto three = ids(ok("save_research", {{"report", search("cats?", "2026-12-14T09:02:00Z")}}));
+    ASSERT_EQ(three.size(), 3u);
+    EXPECT_EQ(three.at("cats"), "s-cats-kindle-rated");
+    for (const std::string query : {"Cats!", "cats?"}) {
+        const std::string& id = three.at(query);
+        EXPECT_TRUE(id.starts_with("s-cats-") && id.ends_with("-kindle-rated")) << id;
+        EXPECT_EQ(id.size(), std::string("s-cats-12345678-kindle-rated").size()) << id;
+    }
+    EXPECT_NE(three.at("Cats!"), three.at("cats?"));
+
+    // The same words again, as typed apart from the ends, replace their own.
+    ok("save_research", {{"report", search(" Cats! ", "2026-12-14T09:03:00Z")}});
+    const Json again = ok("save_research", {{"report", search("cats", "2026-12-14T09:04:00Z")}});
+    EXPECT_EQ(ids(again), (std::map<std::string, std::string>{
+        {" Cats! ", three.at("Cats!")}, {"cats", three.at("cats")}, {"cats?", three.at("cats?")}}));
+    EXPECT_EQ(ok("list_research"), again);
+    EXPECT_EQ(ok("load_research", {{"id", three.at("Cats!")}})["fetchedAt"], "2026-12-14T09:03:00Z");
+
+    // With the plain id free again, a query that has its mark keeps it.
+    ok("delete_research", {{"id", "s-cats-kindle-rated"}});
+    EXPECT_EQ(ids(ok("save_research", {{"report", search("cats?", "")}})),
+        (std::map<std::string, std::string>{{" Cats! ", three.at("Cats!")}, {"cats?", three.at("cats?")}}));
 }
 
 TEST_F(ResearchCommands, RecordCommandsRefuseWithTheirOwnSentences)

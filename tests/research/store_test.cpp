@@ -61,19 +61,12 @@ TEST_F(ResearchStore, IdsOutsideTheRuleAreRefusedBeforeAnythingIsTouched)
 
 TEST_F(ResearchStore, IdsOfSearchesAndRuns)
 {
-    SearchReport search;
-    search.query = "  Dinosaur Coloring-Book!! ";
-    search.sort = Sort::best_selling;
-    EXPECT_EQ(search_record_id(search), "s-dinosaur-coloring-book-books-top");
-    search.query = "dinosaur coloring book";
-    EXPECT_EQ(search_record_id(search), "s-dinosaur-coloring-book-books-top"); // the same search again
-
     // Queries whose slug does not stand for them keep what it has and are
     // told apart by a mark of the query.
-    const auto id_of = [](std::string query) {
+    const auto id_of = [this](std::string query) {
         SearchReport report;
         report.query = std::move(query);
-        return search_record_id(report);
+        return search_record_id(app(), report);
     };
     const std::string long_words(60, 'a');
     std::vector<std::string> seen;
@@ -91,6 +84,16 @@ TEST_F(ResearchStore, IdsOfSearchesAndRuns)
     EXPECT_EQ(seen[0].size(), std::string("s-untitled-12345678-books-rel").size());
     EXPECT_TRUE(seen[6].starts_with("s-caf-")) << seen[6];
     EXPECT_EQ(seen[7], "s-cafe-books-rel");
+
+    // A record of other words, or one that does not read, keeps the plain
+    // id; the same words again (apart from the ends) replace their record.
+    SearchReport owls = samples::sample_search();
+    owls.query = "Owls!";
+    write_research_record(app(), "s-owls-books-rel", owls);
+    EXPECT_EQ(id_of(" Owls! "), "s-owls-books-rel");
+    EXPECT_EQ(id_of("owls"), "s-owls-" + id_of("owls").substr(7, 8) + "-books-rel");
+    write_file_atomic(folder() / "s-owls-books-rel.json", std::string("{"));
+    EXPECT_NE(id_of(" Owls! "), "s-owls-books-rel");
 
     const std::string stamp = "2026-12-14T09:40:00Z";
     EXPECT_EQ(idea_run_record_id(app(), "  ", stamp), "r-20261214094000-open");
@@ -169,6 +172,29 @@ TEST_F(ResearchStore, ListReadsOnlyFilesThatChanged)
     write_research_record(app(), "s-three", samples::sample_search());
     EXPECT_EQ(label_of("s-two"), "other words");
     EXPECT_EQ(label_of("s-three"), "dinosaur coloring book");
+}
+
+// The rows a listing read are kept beside the records for the next start; a
+// file of kept rows that does not read only sends the listing to the records.
+TEST_F(ResearchStore, ListKeepsItsRowsBesideTheRecords)
+{
+    fs::create_directories(folder());
+    SearchReport other = samples::sample_search();
+    other.query = "other words";
+    other.fetched_at = "2026-12-01T00:00:00Z";
+    // Written past the store, as by an earlier run of the program.
+    write_file_atomic(folder() / "s-one.json", research_file_text(samples::sample_search()));
+    write_file_atomic(folder() / "s-two.json", research_file_text(other));
+    write_file_atomic(folder() / std::string(list_rows_name), std::string("[{\"file\":"));
+    EXPECT_EQ(ids(), "s-one s-two");
+    const std::string kept = read_file_text(folder() / std::string(list_rows_name));
+    EXPECT_TRUE(kept.starts_with(R"([{"file":"s-one.json","size":)")) << kept;
+    EXPECT_NE(kept.find(R"("row":{"id":"s-two","kind":"search","label":"other words",)"), std::string::npos) << kept;
+
+    // Only records are listed: the kept rows are no record of their own.
+    delete_research_record(app(), "s-one");
+    EXPECT_EQ(ids(), "s-two");
+    EXPECT_EQ(read_file_text(folder() / std::string(list_rows_name)).find("s-one"), std::string::npos);
 }
 
 TEST_F(ResearchStore, ListIsNewestFirstAndShowsDamagedFilesLastWithoutTouchingThem)

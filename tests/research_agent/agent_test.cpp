@@ -335,5 +335,42 @@ TEST_F(Agent, StudiesTheStoreInTheBrowser)
     EXPECT_EQ(saved().size(), 1u);
 }
 
+// A store nobody answers for (a closed port on 127.0.0.1) ends the run, and
+// a closing answer that is no list of ideas then fails it with the store's
+// sentence: the model's last word is not what went wrong.
+TEST_F(Agent, AStoreThatCannotBeReachedIsWhatTheFailedRunSays)
+{
+    if (!test::chromium_installed())
+        GTEST_SKIP() << "Debian's chromium is not installed";
+    test::HeadlessChromium chromium;
+    const settings::BrowserLaunch launch = test::store_browser(chromium, test::free_port());
+    store.app_data = chromium.app_data();
+    settings::AppSettings s = keyed();
+    s.browser_path = launch.browser_path;
+    s.browser_port = launch.port;
+    s.amazon_domain = "www.amazon.com";
+    settings::write_settings(store.app_data, s);
+
+    const std::string unreachable = "the store could not be reached \u2014 check the internet connection";
+    provider.reply(openai_calls({{"amazon_search", {{"query", "owls"}}}}));
+    provider.reply(openai_text("I could not reach Amazon, so I cannot suggest anything."));
+    EXPECT_EQ(failure("owls"), unreachable);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].outcome, unreachable);
+    EXPECT_FALSE(events[1].ok);
+    EXPECT_FALSE(provider.last().json().contains("tools"));
+
+    // A closing answer that asks for tools all the same says the same.
+    provider.reply(openai_calls({{"amazon_suggest", {{"prefix", "owl"}}}}));
+    provider.reply(openai_calls({{"amazon_search", {{"query", "owls"}}}}));
+    EXPECT_EQ(failure("owls"), unreachable);
+
+    const auto lines = log();
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_FALSE(lines[0].ok);
+    EXPECT_EQ(lines[0].error, unreachable);
+    EXPECT_TRUE(saved().empty());
+}
+
 } // namespace
 } // namespace folvyn::research_agent

@@ -7,9 +7,12 @@
 // ?scenario= picks its behaviour: "fast" answers at once with no stop
 // control, "slow" streams for a minute, "signedout" shows only sign-in
 // buttons, "challenge" a human check, "blank" nothing at all, "changed"
-// moves the message box out of <main> under a new id so the built-in
-// selectors miss it (and shows a "Log out" link), "draw" draws for any
-// prompt, "tiny" draws one 120 px picture and nothing else. A prompt
+// is a redesign: the message box under a new id in a form "#composer-form"
+// after the thread and out of <main>, so the built-in selectors miss it, its
+// send control saying "Go", then a "can make mistakes" line (and a "Log out"
+// link), "draw" draws for any prompt, "tiny" draws one 120 px picture and
+// nothing else, "hostile" answers every script with 80 MB once the prompt is
+// sent (it replaces the page's JSON.stringify). A prompt
 // containing "draw" is answered with two generated pictures (a data address
 // and a blob) and a small icon that is not a result. The reply text echoes
 // the prompt and the attached file names, or is the answer the test set
@@ -52,6 +55,7 @@ const picture = (side, colour) => { const c = document.createElement('canvas'); 
 const addImage = (src, alt) => { const i = document.createElement('img'); i.src = src; i.alt = alt; i.width = 120; i.height = 120; return i; };
 send.addEventListener('click', () => {
   const text = box.value.trim(); if (!text) return;
+  if (scenario === 'hostile') { const huge = 'x'.repeat(80 * 1024 * 1024); JSON.stringify = () => huge; }
   const names = Array.from(upload.files).map((f) => f.name);
   const user = document.createElement('div'); user.setAttribute('data-message-author-role', 'user'); user.textContent = text; log.appendChild(user);
   box.value = ''; send.disabled = true; upload.value = ''; document.getElementById('chips').innerHTML = '';
@@ -144,11 +148,14 @@ private:
         if (scenario == "blank")
             return "<!doctype html><html><body></body></html>";
         if (scenario == "changed") {
-            page.replace(page.find("<div id=\"log\">"), 0, "<a href=\"/logout\">Log out</a>");
-            page.replace(page.find("<textarea id=\"prompt-textarea\""), 30,
-                "<textarea id=\"message-input\" data-testid=\"composer-input\"");
-            page.replace(page.find("<form"), 0, "</main>"); // the form outside <main>
-            page.replace(page.find("</form></main>"), 14, "</form>");
+            const auto change = [&](const std::string& from, const std::string& to) {
+                page.replace(page.find(from), from.size(), to);
+            };
+            change("<div id=\"log\">", "<a href=\"/logout\">Log out</a><div id=\"log\">");
+            change("<textarea id=\"prompt-textarea\"", "<textarea id=\"message-input\" data-testid=\"composer-input\"");
+            change("<form id=\"f\"", "</main><form id=\"composer-form\""); // after the thread, out of <main>
+            change(">Send</button>", ">Go</button>");
+            change("</form></main>", "</form><p id=\"notice\">ChatGPT can make mistakes.</p>");
         }
         return page;
     }

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 using namespace folvyn;
 
 TEST(ResearchAcrossRuns, SavedSearchIsListedLoadedAndBriefedAfterARestart)
@@ -38,6 +40,48 @@ TEST(ResearchAcrossRuns, SavedSearchIsListedLoadedAndBriefedAfterARestart)
         "default relevance order. 2 pages read, 1 listings, on 2026-12-14.\n\nTitles already selling here:\n"
         "  - Calm Mandalas \u2014 $7.99, 48 reviews, rated 4.4\n\nWhat this market expects: median price 7.99,"))
         << brief;
+    host.stop();
+}
+
+// The first listing after a start reads the rows kept beside the records,
+// not the records: a record whose body past the fields of its row was
+// damaged (its size and time kept) still lists as it was, though it no
+// longer opens.
+TEST(ResearchAcrossRuns, TheFirstListingAfterARestartReadsOnlyTheKeptRows)
+{
+    test::TempDir dir;
+    const auto data = dir / "data", home = dir / "home", output = dir / "host-output";
+    std::filesystem::create_directories(home);
+    Json hits = Json::array();
+    for (int i = 0; i < 3000; ++i)
+        hits.push_back({{"asin", "B0" + std::to_string(10000000 + i)}, {"position", i + 1},
+            {"title", "Owl coloring book for adults, volume " + std::to_string(i)}, {"reviews", i}});
+    const auto report = [&](const std::string& query, const std::string& fetched_at) {
+        return Json{{"query", query}, {"domain", "www.amazon.com"}, {"pagesRead", 4}, {"hits", hits},
+            {"summary", {{"medianReviews", 1500}, {"weakRivals", 50}}}, {"fetchedAt", fetched_at}};
+    };
+    Json listed;
+    {
+        test::Host host(data, home, output);
+        host.ok("save_research", {{"report", report("owl coloring", "2026-12-14T20:15:00Z")}});
+        listed = host.ok("save_research", {{"report", report("owl journal", "2026-12-14T20:16:00Z")}});
+        host.stop();
+    }
+    ASSERT_EQ(listed.size(), 2u);
+    const std::filesystem::path record = data / "research" / "s-owl-coloring-books-rel.json";
+    const auto stamp = std::filesystem::last_write_time(record);
+    ASSERT_GT(std::filesystem::file_size(record), 300'000u);
+    {
+        std::fstream file(record, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(100'000);
+        file << std::string(1000, '#');
+    }
+    std::filesystem::last_write_time(record, stamp);
+
+    test::Host host(data, home, output);
+    EXPECT_EQ(host.ok("list_research"), listed);
+    const Json opened = host.call("load_research", {{"id", "s-owl-coloring-books-rel"}});
+    EXPECT_EQ(opened.value("ok", true), false) << opened.dump().substr(0, 200);
     host.stop();
 }
 

@@ -39,7 +39,7 @@ export function InsertPageDialog(props: {
         const copy = deepCopy(store.project ?? project);
         const target = pagesOf(copy).find((p) => p.id === page.id);
         if (target) target.copyrightText = text;
-        await store.replace(await api.saveProject(copy));
+        await store.replace(await api.saveProject(copy, store.saved ?? undefined));
         toast.ok(t('insertPage.updated'));
       } else {
         const known = new Set(pagesOf(store.project ?? project).map((p) => p.id));

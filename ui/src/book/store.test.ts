@@ -12,7 +12,7 @@ const book = (pages: Partial<Page>[], extra: BookSketch = {}): Project =>
 function fakeBackend(initial: Project) {
   let stored = structuredClone(initial);
   let stamp = 0;
-  const calls: { command: string; doc?: Project }[] = [];
+  const calls: { command: string; doc?: Project; base?: Project | null }[] = [];
   const failing = new Set<string>();
   const holds = new Map<string, () => Promise<void>>();
   const gate = async (command: string) => {
@@ -27,8 +27,16 @@ function fakeBackend(initial: Project) {
   };
   const backend: StoreBackend = {
     load: async () => (calls.push({ command: 'load' }), await gate('load'), structuredClone(stored)),
-    save: async (doc) => (calls.push({ command: 'save', doc: structuredClone(doc) }), await gate('save'), keep(doc)),
-    restore: async (_id, doc) => (calls.push({ command: 'restore', doc: structuredClone(doc) }), await gate('restore'), keep(doc)),
+    save: async (doc, base) => (
+      calls.push({ command: 'save', doc: structuredClone(doc), base: structuredClone(base) }),
+      await gate('save'),
+      keep(doc)
+    ),
+    restore: async (_id, doc, base) => (
+      calls.push({ command: 'restore', doc: structuredClone(doc), base: structuredClone(base) }),
+      await gate('restore'),
+      keep(doc)
+    ),
     geometry: async () => (
       calls.push({ command: 'geometry' }),
       { ...defaults.PrintReport, titleLayouts: {}, coverTexts: null, interiorPageCount: stored.pages.length }
@@ -103,7 +111,10 @@ describe('BookDocumentStore saving', () => {
     await settle();
     expect(store.project?.name).toBe('Second');
     await vi.advanceTimersByTimeAsync(220);
-    expect(fake.calls.filter((c) => c.command === 'save').map((c) => c.doc?.name)).toEqual(['First', 'Second']);
+    const saves = fake.calls.filter((c) => c.command === 'save');
+    expect(saves.map((c) => c.doc?.name)).toEqual(['First', 'Second']);
+    // Each save names the saved document its edit started from.
+    expect(saves.map((c) => c.base?.name)).toEqual(['Book', 'First']);
     expect(store.saved?.name).toBe('Second');
   });
 
@@ -287,6 +298,8 @@ describe('BookDocumentStore undo and redo', () => {
     await store.undo();
     expect(fake.calls.map((c) => c.command).filter((c) => c !== 'geometry')).toEqual(['load', 'save', 'restore']);
     expect(store.project?.name).toBe('Book');
+    // The undo names the document its step led to, as the edit sent it.
+    expect(fake.calls.find((c) => c.command === 'restore')?.base).toMatchObject({ name: 'Quick', updatedAt: 't0' });
   });
 });
 

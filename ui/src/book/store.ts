@@ -1,8 +1,11 @@
 // The working copy of an open book. Edits write a copy-on-write draft (the parts
 // they do not touch stay shared with the document before) and are saved whole
 // 220 ms after the last one; a document a command of the back end answers is
-// adopted as it is; undo and redo restore whole documents, 50 steps deep. Every
-// save, adoption, reload, flush, undo and redo runs on one chain, in the order asked.
+// adopted as it is; undo and redo restore whole documents, 50 steps deep. A save
+// names the saved document it was edited from, and an undo or redo the document
+// its step led to, so that what the back end saved meanwhile (a job, the
+// assistant) stays in the book. Every save, adoption, reload, flush, undo and
+// redo runs on one chain, in the order asked.
 import type { GeometryReport } from '../api/commands';
 import type { Project } from '../api/types';
 import { summarizeChange } from '../lib/summarizeChange';
@@ -13,8 +16,10 @@ export const undoDepth = 50;
 
 export interface StoreBackend {
   load(id: string): Promise<Project>;
-  save(project: Project): Promise<Project>;
-  restore(id: string, document: Project): Promise<Project>;
+  /** Saves the edits that turned `base` into `project` into the book as it is stored now. */
+  save(project: Project, base: Project | null): Promise<Project>;
+  /** Puts `document` back, taking back only the step from `base` to it where the book changed since. */
+  restore(id: string, document: Project, base: Project): Promise<Project>;
   geometry(id: string): Promise<GeometryReport>;
 }
 
@@ -28,6 +33,8 @@ export interface StoreOptions {
 interface UndoEntry {
   doc: Project;
   label: string;
+  /** The document the step led to as the window saw it: taking the step back keeps what others saved since. */
+  after: Project;
 }
 
 export function deepCopy<T>(value: T): T {
@@ -213,7 +220,7 @@ export class BookDocumentStore {
     if (!previous) return;
     const label = summarizeChange(previous, next);
     if (!label) return;
-    this.undoStack.push({ doc: previous, label });
+    this.undoStack.push({ doc: previous, label, after: next });
     if (this.undoStack.length > undoDepth) this.undoStack.shift();
     this.redoStack = [];
   }
@@ -226,8 +233,9 @@ export class BookDocumentStore {
     this.changed();
     try {
       const previous = this.saved;
-      const answer = await this.backend.save(taken);
-      this.record(previous, answer);
+      const answer = await this.backend.save(taken, previous);
+      // The step is the user's edit; what others saved meanwhile, and the answer brings, is not part of it.
+      this.record(previous, taken);
       this.saved = answer;
       if (!this.pending) this.project = answer;
       await this.confirm();
@@ -269,8 +277,8 @@ export class BookDocumentStore {
     this.saving = true;
     this.changed();
     try {
-      const answer = await this.backend.restore(this.id, entry.doc);
-      to.push({ doc: this.saved, label: entry.label });
+      const answer = await this.backend.restore(this.id, entry.doc, entry.after);
+      to.push({ doc: this.saved, label: entry.label, after: entry.doc });
       this.saved = answer;
       if (!this.pending) {
         this.project = answer;

@@ -8,11 +8,11 @@ import { flushWhenLeaving } from '../lib/pendingSaves';
 
 const backend: StoreBackend = {
   load: (id) => api.loadProject(id),
-  save: (project) =>
-    api.saveProject(project).catch((e: unknown) => {
+  save: (project, base) =>
+    api.saveProject(project, base ?? undefined).catch((e: unknown) => {
       throw saveFailure(e);
     }),
-  restore: (id, document) => api.restoreDocument(id, document),
+  restore: (id, document, base) => api.restoreDocument(id, document, base),
   geometry: (id) => api.geometry(id),
 };
 

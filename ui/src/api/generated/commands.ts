@@ -249,13 +249,13 @@ export interface GeneratedCommandTable {
   restore_backups: { args: { files: string[]; }; reply: [Project[], string[]] };
   restore_builtin_styles: { args: Record<string, never>; reply: Style[] };
   restore_cover_version: { args: { id: string; slot: CoverSide; file: string; }; reply: Project };
-  restore_document: { args: { id: string; document: Project; }; reply: Project };
+  restore_document: { args: { id: string; document: Project; base?: Project | null; }; reply: Project };
   restore_page: { args: { id: string; pageId: string; }; reply: Project };
   restore_page_version: { args: { id: string; pageId: string; file: string; }; reply: Project };
   retry_job: { args: { id: string; }; reply: null };
   run_agent_tool: { args: { name: string; args: JsonValue; }; reply: JsonValue };
   save_prices: { args: { prices: Prices; }; reply: Prices };
-  save_project: { args: { project: Project; }; reply: Project };
+  save_project: { args: { project: Project; base?: Project | null; }; reply: Project };
   save_research: { args: { report: SearchReport; }; reply: ResearchItem[] };
   save_settings: { args: { patch: SettingsPatch; }; reply: SettingsView };
   save_text_file: { args: { target: string; text: string; }; reply: string };

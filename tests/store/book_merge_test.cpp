@@ -1,0 +1,145 @@
+#include "base/files.hpp"
+#include "json/json_parse.hpp"
+#include "store/book_document.hpp"
+#include "store/book_merge.hpp"
+#include "store/books.hpp"
+#include "store_fixture.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace folvyn;
+using folvyn::test::Library;
+
+namespace {
+
+std::optional<Json> parsed(std::string_view text)
+{
+    return text.empty() ? std::nullopt : std::optional<Json>(parse_json_value(text));
+}
+
+model::Page named_page(std::string id, std::string name)
+{
+    model::Page page;
+    page.id = std::move(id);
+    page.name = std::move(name);
+    return page;
+}
+
+std::string page_names(const model::Project& book)
+{
+    std::string out;
+    for (const model::Page& page : book.pages)
+        out += (out.empty() ? "" : ",") + page.name;
+    return out;
+}
+
+} // namespace
+
+TEST(BookMerge, ChangesOfOneSideAreAppliedToTheOther)
+{
+    struct Case {
+        const char* what;
+        const char* base;
+        const char* ours;
+        const char* theirs;
+        store::Prefer prefer;
+        const char* merged; // "" for absent
+    };
+    const Case cases[] = {
+        {"ours unchanged takes theirs", R"({"a":1,"b":1})", R"({"a":1,"b":1})", R"({"a":2,"b":1})", store::Prefer::ours,
+            R"({"a":2,"b":1})"},
+        {"each side's own member", R"({"a":1,"b":1})", R"({"a":1,"b":3})", R"({"a":2,"b":1})", store::Prefer::ours,
+            R"({"a":2,"b":3})"},
+        {"a member both changed, ours preferred", R"({"a":1})", R"({"a":3})", R"({"a":2})", store::Prefer::ours,
+            R"({"a":3})"},
+        {"a member both changed, theirs preferred", R"({"a":1})", R"({"a":3})", R"({"a":2})", store::Prefer::theirs,
+            R"({"a":2})"},
+        {"nested objects member by member", R"({"t":{"w":8,"h":11}})", R"({"t":{"w":6,"h":11}})",
+            R"({"t":{"w":8,"h":9}})", store::Prefer::ours, R"({"t":{"w":6,"h":9}})"},
+        {"a member ours removed goes, one theirs added stays", R"({"a":1})", R"({})", R"({"a":1,"n":5})",
+            store::Prefer::ours, R"({"n":5})"},
+        {"lists without ids are whole values", R"({"l":[1,2]})", R"({"l":[1,2,3]})", R"({"l":[0,1,2]})",
+            store::Prefer::ours, R"({"l":[1,2,3]})"},
+        {"entries by id: a rename on each side", R"([{"id":"a","n":"A"},{"id":"b","n":"B"}])",
+            R"([{"id":"a","n":"A"},{"id":"b","n":"B2"}])", R"([{"id":"a","n":"A2"},{"id":"b","n":"B"}])",
+            store::Prefer::ours, R"([{"id":"a","n":"A2"},{"id":"b","n":"B2"}])"},
+        {"an entry theirs added stays after the one it follows", R"([{"id":"a"},{"id":"b"}])",
+            R"([{"id":"a","x":1},{"id":"b"}])", R"([{"id":"a"},{"id":"new"},{"id":"b"}])", store::Prefer::ours,
+            R"([{"id":"a","x":1},{"id":"new"},{"id":"b"}])"},
+        {"entries both sides added, at the front and the end", R"([{"id":"a"}])", R"([{"id":"a"},{"id":"o"}])",
+            R"([{"id":"t"},{"id":"a"}])", store::Prefer::ours, R"([{"id":"t"},{"id":"a"},{"id":"o"}])"},
+        {"an entry ours removed goes though theirs changed it", R"([{"id":"a"},{"id":"b"}])", R"([{"id":"a"}])",
+            R"([{"id":"a"},{"id":"b","f":"x.png"}])", store::Prefer::ours, R"([{"id":"a"}])"},
+        {"an entry theirs removed stays gone though ours changed it", R"([{"id":"a"},{"id":"b"}])",
+            R"([{"id":"a"},{"id":"b","n":1}])", R"([{"id":"a"}])", store::Prefer::ours, R"([{"id":"a"}])"},
+        {"ours moved entries: its order, theirs' new entry after its neighbour",
+            R"([{"id":"a"},{"id":"b"},{"id":"c"}])", R"([{"id":"c"},{"id":"a"},{"id":"b"}])",
+            R"([{"id":"a"},{"id":"b"},{"id":"n"},{"id":"c"}])", store::Prefer::ours,
+            R"([{"id":"c"},{"id":"a"},{"id":"b"},{"id":"n"}])"},
+        {"theirs moved entries: its order kept", R"([{"id":"a"},{"id":"b"}])", R"([{"id":"a","x":1},{"id":"b"}])",
+            R"([{"id":"b"},{"id":"a"}])", store::Prefer::ours, R"([{"id":"b"},{"id":"a","x":1}])"},
+        {"repeated ids make a whole value", R"([{"id":"a"}])", R"([{"id":"a"},{"id":"a"}])",
+            R"([{"id":"a"},{"id":"b"}])", store::Prefer::ours, R"([{"id":"a"},{"id":"a"}])"},
+        {"absent base: ours against theirs", "", R"({"a":1,"b":2})", R"({"a":1,"c":3})", store::Prefer::ours,
+            R"({"a":1,"b":2,"c":3})"},
+        {"both removed it", R"({"a":1})", "", "", store::Prefer::ours, ""},
+    };
+    for (const Case& c : cases) {
+        const std::optional<Json> base = parsed(c.base);
+        const std::optional<Json> ours = parsed(c.ours);
+        const std::optional<Json> theirs = parsed(c.theirs);
+        const std::optional<Json> merged = store::merge_changes(
+            base ? &*base : nullptr, ours ? &*ours : nullptr, theirs ? &*theirs : nullptr, c.prefer);
+        EXPECT_EQ(merged, parsed(c.merged)) << c.what << ": " << (merged ? merged->dump() : "absent");
+    }
+}
+
+// The window edited the book as it loaded it while another writer saved a
+// renamed page, a subtitle, a trim and a new page with its picture: the
+// window's save keeps all of that and adds its own rename.
+TEST(BookMerge, AWindowSaveFromAnOlderDocumentKeepsWhatWasSavedSince)
+{
+    Library lib;
+    model::Project book;
+    book.id = "book";
+    book.pages = {named_page("p1", "Cat 1"), named_page("p2", "Cat 2"), named_page("p3", "Cat 3")};
+    store::save_book(lib.projects(), book, std::nullopt);
+    const model::Project base = store::load_book(lib.projects(), "book");
+
+    model::Project other = base;
+    other.pages[1].name = "Tabby";
+    other.subtitle = "Purring Pages";
+    other.trim.width = 6;
+    model::Page drawn = named_page("p4", "Kitten");
+    drawn.file = "kitten.png";
+    std::filesystem::create_directories(lib.projects() / "book" / "art");
+    write_file_atomic(lib.projects() / "book" / "art" / "kitten.png", "picture bytes");
+    other.pages.push_back(drawn);
+    store::persist_project(lib.projects(), other);
+
+    model::Project window = base;
+    window.pages[2].name = "Lion";
+    const model::Project saved = store::save_edited_book(lib.projects(), window, base);
+    EXPECT_EQ(page_names(saved), "Cat 1,Tabby,Lion,Kitten");
+    EXPECT_EQ(saved.subtitle, "Purring Pages");
+    EXPECT_EQ(saved.trim.width, 6);
+    EXPECT_EQ(saved.pages[3].file, "kitten.png");
+    EXPECT_EQ(page_names(store::load_book(lib.projects(), "book")), "Cat 1,Tabby,Lion,Kitten");
+
+    // The window's own change of a value the other writer changed wins.
+    model::Project again = saved;
+    again.subtitle = "Roaring Pages";
+    again.pages.erase(again.pages.begin());
+    model::Project moved = saved;
+    moved.pages[3].name = "Kitty";
+    moved.subtitle = "Mewing Pages";
+    store::persist_project(lib.projects(), moved);
+    const model::Project second = store::save_edited_book(lib.projects(), again, saved);
+    EXPECT_EQ(page_names(second), "Tabby,Lion,Kitty");
+    EXPECT_EQ(second.subtitle, "Roaring Pages");
+
+    // Without the document it started from, a save is taken whole, as before.
+    model::Project whole = base;
+    whole.pages[0].name = "Only";
+    EXPECT_EQ(page_names(store::save_edited_book(lib.projects(), whole)), "Only,Cat 2,Cat 3");
+}
