@@ -121,5 +121,5 @@ int main(int argc, char** argv)
                 shell::post_to_main([] { print_paint_time_and_quit(find_view()); });
             dispatcher->invoke(app, std::move(message));
         },
-        [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); });
+        [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); }, dispatcher->job_bodies());
 }

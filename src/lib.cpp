@@ -86,7 +86,8 @@ textout::FontData engine_font_lookup(
 
 } // namespace
 
-void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
+void setup_hook(
+    app::App& app, const AppDataResolver& app_data_dir, const std::shared_ptr<const jobs::JobBodies>& job_bodies)
 {
     fs::path app_data;
     try {
@@ -129,7 +130,7 @@ void setup_hook(app::App& app, const AppDataResolver& app_data_dir)
     app.manage(queue);
     for (const std::string& report : queue_reports)
         jobs::emit_jobs_error(app, report);
-    jobs::start_job_workers(app);
+    jobs::start_job_workers(app, job_bodies);
 }
 
 void stop_abnormally(const std::string& message)
@@ -186,14 +187,16 @@ void run()
     // The table is built once and outlives every task it starts.
     auto dispatcher = std::make_shared<const commands::Dispatcher>(commands::build_dispatcher());
     run([dispatcher](app::App& app, app::CommandMessage message) { dispatcher->invoke(app, std::move(message)); },
-        [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); });
+        [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); }, dispatcher->job_bodies());
 }
 
-void run(shell::CommandHandler handler, shell::CommandThreadChoice on_command_thread)
+void run(shell::CommandHandler handler, shell::CommandThreadChoice on_command_thread,
+    std::shared_ptr<const jobs::JobBodies> job_bodies)
 {
     shell::Builder builder;
-    builder.setup(
-        [](app::App& app) { setup_hook(app, [] { return shell::app_data_dir(shell_core::generated_context()); }); });
+    builder.setup([job_bodies](app::App& app) {
+        setup_hook(app, [] { return shell::app_data_dir(shell_core::generated_context()); }, job_bodies);
+    });
     builder.invoke_handler(std::move(handler), std::move(on_command_thread));
     shell::Context context = build_context_on_thread();
     std::unique_ptr<shell::Application> application;

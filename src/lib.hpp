@@ -5,7 +5,12 @@
 
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
+
+namespace folvyn::jobs {
+class JobBodies;
+}
 
 namespace folvyn {
 
@@ -16,8 +21,9 @@ namespace folvyn {
 [[noreturn]] void run();
 
 // The same start with another command handler: the one the tests' window
-// programs put in front of the dispatcher.
-[[noreturn]] void run(shell::CommandHandler handler, shell::CommandThreadChoice on_command_thread);
+// programs put in front of the dispatcher, and that dispatcher's job bodies.
+[[noreturn]] void run(shell::CommandHandler handler, shell::CommandThreadChoice on_command_thread,
+    std::shared_ptr<const jobs::JobBodies> job_bodies);
 
 // Resolves the application-data folder; throws folvyn::Error when there is none.
 using AppDataResolver = std::function<std::filesystem::path()>;
@@ -28,10 +34,12 @@ using AppDataResolver = std::function<std::filesystem::path()>;
 // the clean-up of temporaries left by interrupted writes, the job database
 // (with the jobs the previous run left unfinished marked "interrupted"; what
 // could not be recovered goes out as "jobs-error"), the managed states Store
-// and Jobs, and the two job workers. Throws folvyn::Error on the first
+// and Jobs, and the two job workers, which run jobs with `job_bodies` (the
+// dispatcher's). Throws folvyn::Error on the first
 // failure, app::AlreadyRunning when another copy of the program holds the
 // folder (nothing has been touched then); nothing is registered on failure.
-void setup_hook(app::App& app, const AppDataResolver& app_data_dir);
+void setup_hook(
+    app::App& app, const AppDataResolver& app_data_dir, const std::shared_ptr<const jobs::JobBodies>& job_bodies);
 
 // Prints the message on standard error and ends the process at once with
 // exit status 101, as a start-up failure does.

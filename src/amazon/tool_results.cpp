@@ -137,15 +137,7 @@ std::string tool_value_text(Json value)
                 *description = cut + "\u2026";
         }
     }
-    std::string text = json_compact(value);
-    if (text.size() > max_tool_text_bytes) {
-        std::size_t cut = max_tool_text_bytes;
-        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-            --cut;
-        text.resize(cut);
-        text += tool_text_cut_note;
-    }
-    return text;
+    return cut_utf8(json_compact(value), max_tool_text_bytes, tool_text_cut_note);
 }
 
 } // namespace folvyn::amazon

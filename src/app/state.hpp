@@ -4,10 +4,10 @@
 #include "app/runtime.hpp"
 #include "app/agent_turns.hpp"
 
-#include <any>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -16,7 +16,19 @@
 #include <string_view>
 #include <typeindex>
 
+namespace folvyn::ai {
+struct TextAndImages;
+}
+namespace folvyn::chatapp {
+struct ChatRequest;
+}
+
 namespace folvyn::app {
+
+// How work asks the chat web app: one question in, the answer out. The same
+// type as chatapp::ChatAppDriver, named here from declarations alone so that
+// the state holds the driver by its own type.
+using ChatAppDriver = std::function<ai::TextAndImages(const chatapp::ChatRequest& request)>;
 
 // Managed state for the whole run, built by the setup hook; commands take it as "store".
 struct Store {
@@ -29,10 +41,10 @@ struct Store {
     std::shared_ptr<std::atomic<bool>> agent_stop = std::make_shared<std::atomic<bool>>(false);
     // The running assistant turns: each one's stop flag and spending question.
     std::shared_ptr<AgentTurns> agent_turns = std::make_shared<AgentTurns>();
-    // The driver of the chat web app (a chatapp::ChatAppDriver), handed by
-    // whoever builds the state (the setup hook hands the browser driver) and
-    // passed on in every TaskContext; empty when none was handed.
-    std::any chat_app_driver;
+    // The driver of the chat web app, handed by whoever builds the state (the
+    // setup hook hands the browser driver) and passed on in every
+    // TaskContext; empty when none was handed.
+    ChatAppDriver chat_app_driver;
 };
 
 // The application handle: the managed states, the runtime and the windows

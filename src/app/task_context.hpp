@@ -2,7 +2,6 @@
 
 #include "app/state.hpp"
 
-#include <any>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -29,7 +28,7 @@ struct TaskContext {
     ProgressSink progress; // may be empty: the work reports no progress
     // The chat-app driver the run was handed (Store::chat_app_driver); work
     // that asks a chat web app reads it with chatapp::chat_app_driver.
-    std::any chat_app_driver;
+    ChatAppDriver chat_app_driver;
 
     bool stopped() const { return stop && stop->load(); }
 };

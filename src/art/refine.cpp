@@ -33,29 +33,10 @@ constexpr std::string_view unchanged_tail =
     " gave back the original picture unchanged rather than an edited one. Try saying the change more concretely "
     "\u2014 name the part of the drawing to alter and what it should look like afterwards.";
 
-// The file's bytes, or the system's message.
-std::vector<std::uint8_t> read_bytes(const std::filesystem::path& path)
-{
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        throw Error(system_error_text(std::error_code(errno, std::system_category())));
-    std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    std::size_t got = 0;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0)
-        bytes.insert(bytes.end(), chunk, chunk + got);
-    const bool failed = std::ferror(file) != 0;
-    const int code = errno;
-    std::fclose(file);
-    if (failed)
-        throw Error(system_error_text(std::error_code(code, std::system_category())));
-    return bytes;
-}
-
 std::optional<std::vector<std::uint8_t>> try_read_bytes(const std::filesystem::path& path)
 {
     try {
-        return read_bytes(path);
+        return read_file_bytes(path);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -293,9 +274,9 @@ std::vector<ai::ImageAttachment> provider_attachments(const RefinePlan& plan, co
 {
     std::vector<ai::ImageAttachment> attachments;
     try {
-        attachments.push_back(art_attachment(read_bytes(plan.art_path)));
-    } catch (const std::exception& error) {
-        throw Error("cannot read the artwork: " + std::string(error.what()));
+        attachments.push_back(art_attachment(read_file_bytes(plan.art_path)));
+    } catch (...) {
+        rethrow_with_context("cannot read the artwork");
     }
     if (sheet.written()) {
         if (std::optional<std::vector<std::uint8_t>> bytes = try_read_bytes(sheet.path()))

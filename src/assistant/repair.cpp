@@ -198,14 +198,7 @@ std::string shown_value(const Json& value)
             return text;
         return first_characters(text, max_shown_value) + "…";
     }
-    std::string text = json_compact(value);
-    if (text.size() <= max_shown_value)
-        return text;
-    std::size_t cut = max_shown_value;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    return text + "…";
+    return cut_utf8(json_compact(value), max_shown_value, "…");
 }
 
 bool same_value(const Json& a, const Json& b)

@@ -173,19 +173,8 @@ std::string session_title_from_message(std::string_view text)
     const std::string_view whole = trim_white_space(text);
     const std::string_view line = whole.substr(0, whole.find('\n'));
     const std::string cut = first_characters(line, title_chars);
-    const std::string_view cut_trimmed_end = [&] {
-        std::string_view view = cut;
-        while (!view.empty()) {
-            std::size_t pos = view.size() - 1;
-            while (pos > 0 && (static_cast<unsigned char>(view[pos]) & 0xC0) == 0x80)
-                --pos;
-            std::size_t at = pos;
-            if (!is_white_space(next_code_point(view, at)))
-                break;
-            view = view.substr(0, pos);
-        }
-        return view;
-    }();
+    // The line starts with a character that is not white space; the cut may end in some.
+    const std::string_view cut_trimmed_end = trim_white_space(cut);
     if (cut_trimmed_end.empty())
         return std::string(new_chat_title);
     if (code_point_count(cut) >= code_point_count(whole))

@@ -89,14 +89,8 @@ std::string fixed(double value, int decimals)
 std::string kept_args(const Json& args)
 {
     std::string text = json_compact(args);
-    if (text.size() <= args_kept_bytes)
-        return text;
     const std::size_t whole = text.size();
-    std::size_t cut = args_kept_bytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    return text + "… [" + std::to_string(whole) + " bytes in all]";
+    return cut_utf8(std::move(text), args_kept_bytes, "… [" + std::to_string(whole) + " bytes in all]");
 }
 
 // How many pictures a paid call that succeeded drew: draw_pages says so,
@@ -421,14 +415,7 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
 
 std::string tool_result_text(const Json& value)
 {
-    std::string text = json_compact(value);
-    if (text.size() <= max_tool_result_bytes)
-        return text;
-    std::size_t cut = max_tool_result_bytes;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
-        --cut;
-    text.resize(cut);
-    return text + std::string(truncated_notice);
+    return cut_utf8(json_compact(value), max_tool_result_bytes, truncated_notice);
 }
 
 std::string tool_summary(std::string_view tool, const Json& value)

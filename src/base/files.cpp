@@ -154,17 +154,16 @@ std::size_t clean_stale_temporaries_of(const fs::path& target)
 }
 
 // Creates the temporary file itself: never an existing file, never through a link.
-std::pair<fs::path, int> create_temporary(const fs::path& target, unsigned mode)
+std::pair<fs::path, UniqueFd> create_temporary(const fs::path& target, unsigned mode)
 {
     constexpr int attempts = 8;
     for (int attempt = 0;; ++attempt) {
         fs::path tmp = temporary_sibling(target);
-        int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode);
-        if (fd >= 0 && hold_temporary(fd, tmp))
-            return {tmp, fd};
-        const int error = fd >= 0 ? EEXIST : errno;
-        if (fd >= 0)
-            ::close(fd);
+        UniqueFd fd(::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        if (fd && hold_temporary(fd.get(), tmp))
+            return {tmp, std::move(fd)};
+        const int error = fd ? EEXIST : errno;
+        fd.reset();
         if (error != EEXIST || attempt + 1 == attempts)
             fail_errno("cannot write " + target.string() + " through " + tmp.string(), error);
     }
@@ -192,7 +191,7 @@ AtomicFile::AtomicFile(fs::path target, std::optional<unsigned> given_mode)
     clean_stale_temporaries_of(m_target);
     std::tie(m_temporary, m_fd) = create_temporary(m_target, mode);
     // The mode asked for, not the one the umask left: secrets stay 0600.
-    if (::fchmod(m_fd, mode) != 0) {
+    if (::fchmod(m_fd.get(), mode) != 0) {
         const int error = errno;
         const fs::path temporary = m_temporary;
         discard();
@@ -204,8 +203,7 @@ AtomicFile::~AtomicFile() { discard(); }
 
 void AtomicFile::discard() noexcept
 {
-    if (m_fd >= 0)
-        ::close(std::exchange(m_fd, -1));
+    m_fd.reset();
     if (!m_temporary.empty())
         ::unlink(m_temporary.c_str());
     m_temporary.clear();
@@ -213,8 +211,8 @@ void AtomicFile::discard() noexcept
 
 void AtomicFile::write(std::span<const std::uint8_t> bytes)
 {
-    assert(m_fd >= 0 && "written after commit");
-    write_all(m_fd, bytes.data(), bytes.size(), m_target);
+    assert(m_fd && "written after commit");
+    write_all(m_fd.get(), bytes.data(), bytes.size(), m_target);
 }
 
 void AtomicFile::write(std::string_view bytes)
@@ -224,14 +222,14 @@ void AtomicFile::write(std::string_view bytes)
 
 void AtomicFile::commit()
 {
-    assert(m_fd >= 0 && "committed twice");
+    assert(m_fd && "committed twice");
     try {
-        if (::fsync(m_fd) != 0)
+        if (::fsync(m_fd.get()) != 0)
             fail_errno("cannot write " + m_target.string(), errno);
         // The duplicate shares the flock, so the sibling stays held (never
         // taken for a killed writer's) until it has become the target.
-        UniqueFd held(::dup(m_fd));
-        if (::close(std::exchange(m_fd, -1)) != 0)
+        UniqueFd held(::dup(m_fd.get()));
+        if (::close(m_fd.release()) != 0)
             fail_errno("cannot write " + m_target.string(), errno);
         if (::rename(m_temporary.c_str(), m_target.c_str()) != 0)
             fail_errno("cannot replace " + m_target.string(), errno);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "base/fd.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -43,7 +45,7 @@ public:
     void write(std::string_view bytes);
     // The sibling's open descriptor, still owned here, for a writer that
     // must seek back over what it wrote (the archive writer).
-    int descriptor() const { return m_fd; }
+    int descriptor() const { return m_fd.get(); }
     void commit();
 
 private:
@@ -51,7 +53,7 @@ private:
 
     fs::path m_target;
     fs::path m_temporary;
-    int m_fd = -1;
+    UniqueFd m_fd;
 };
 
 // Writes the whole file through an AtomicFile.

@@ -138,6 +138,25 @@ std::string first_characters(std::string_view text, std::size_t limit)
     return std::string(text.substr(0, pos));
 }
 
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes)
+{
+    if (text.size() <= max_bytes)
+        return text;
+    std::size_t cut = max_bytes;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return text.substr(0, cut);
+}
+
+std::string cut_utf8(std::string text, std::size_t max_bytes, std::string_view note)
+{
+    if (text.size() <= max_bytes)
+        return text;
+    text.resize(utf8_prefix(text, max_bytes).size());
+    text += note;
+    return text;
+}
+
 std::string clip_text(std::string_view text, std::size_t limit)
 {
     std::string joined;

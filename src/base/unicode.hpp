@@ -48,6 +48,12 @@ void append_utf8(std::string& out, char32_t c);
 
 // The first `limit` scalar values of valid UTF-8 (all of it when shorter).
 std::string first_characters(std::string_view text, std::size_t limit);
+// The longest start of UTF-8 text that is at most max_bytes long and does not
+// split a character.
+std::string_view utf8_prefix(std::string_view text, std::size_t max_bytes);
+// Text over max_bytes cut to its utf8_prefix with `note` after it; shorter
+// text as it is.
+std::string cut_utf8(std::string text, std::size_t max_bytes, std::string_view note);
 // The whole text with white space runs collapsed to one space, cut to at
 // most `limit` characters (the last one "…" when cut).
 std::string clip_text(std::string_view text, std::size_t limit);

@@ -1,6 +1,7 @@
 #include "bookzip/zip.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/files.hpp"
 
 #include <zip.h>
@@ -293,36 +294,31 @@ std::size_t ZipReader::Stream::read(char* buffer, std::size_t size)
 
 std::uint64_t copy_entry_to_file(ZipReader::Stream& stream, const fs::path& file, std::uint64_t limit)
 {
-    int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+    if (!fd)
         throw_with_cause(
             "cannot create " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
     constexpr std::size_t buffer_size = 8 * 1024;
     char buffer[buffer_size];
     std::uint64_t copied = 0;
-    try {
-        while (copied < limit) {
-            std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, limit - copied));
-            std::size_t got = stream.read(buffer, want);
-            if (got == 0)
-                break;
-            std::size_t written = 0;
-            while (written < got) {
-                ssize_t n = ::write(fd, buffer + written, got - written);
-                if (n < 0 && errno == EINTR)
-                    continue;
-                if (n < 0)
-                    throw_with_cause("cannot write " + file.string(),
-                        system_error_text(std::error_code(errno, std::generic_category())));
-                written += static_cast<std::size_t>(n);
-            }
-            copied += got;
+    while (copied < limit) {
+        std::size_t want = static_cast<std::size_t>(std::min<std::uint64_t>(buffer_size, limit - copied));
+        std::size_t got = stream.read(buffer, want);
+        if (got == 0)
+            break;
+        std::size_t written = 0;
+        while (written < got) {
+            ssize_t n = ::write(fd.get(), buffer + written, got - written);
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                throw_with_cause("cannot write " + file.string(),
+                    system_error_text(std::error_code(errno, std::generic_category())));
+            written += static_cast<std::size_t>(n);
         }
-    } catch (...) {
-        ::close(fd);
-        throw;
+        copied += got;
     }
-    if (::close(fd) != 0)
+    if (::close(fd.release()) != 0)
         throw_with_cause(
             "cannot write " + file.string(), system_error_text(std::error_code(errno, std::generic_category())));
     return copied;

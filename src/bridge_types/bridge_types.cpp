@@ -9,6 +9,7 @@
 #include "commands/typed_command.hpp"
 #include "json/record_typescript.hpp"
 #include "covercmd/cover_texts.hpp"
+#include "covercmd/geometry.hpp"
 #include "covercmd/geometry_fields.hpp"
 #include "covercmd/info.hpp"
 #include "exports/cover.hpp"
@@ -24,6 +25,7 @@
 #include "bookplan/idea.hpp"
 #include "prompts/page_prompt.hpp"
 #include "research/fields.hpp"
+#include "research/records.hpp"
 #include "publishing/bundle.hpp"
 #include "publishing/handoff.hpp"
 #include "settings/estimate.hpp"
@@ -176,7 +178,8 @@ TypeScriptDeclarations record_declarations()
     ts.declare<kdp::PrintReport>("The paperback print figures of a book and its preflight warnings.")
         .declare<covercmd::TitleLayoutOut>("A page title fitted above its artwork.")
         .declare<covercmd::LetteringOut>("The cover lettering as typeset.")
-        .verbatim("/** The reply of `geometry`: the print report with the page titles (by page id) and the typeset\n"
+        .written<covercmd::GeometryReport>("GeometryReport",
+            "/** The reply of `geometry`: the print report with the page titles (by page id) and the typeset\n"
                   " * cover lettering (null unless the cover's lettering is typeset). */\n"
                   "export type GeometryReport = PrintReport & {\n"
                   "  titleLayouts: { [pageId: string]: TitleLayout };\n"
@@ -221,7 +224,8 @@ TypeScriptDeclarations record_declarations()
         .declare<research::IdeaRun>("A saved research-agent run.")
         .declare<research::ResearchItem>(
             "A row of the research list; `kind` \"damaged\" for a file that does not read.")
-        .verbatim("/** A saved research record, as `load_research` answers it. */\n"
+        .written<research::Research>("Research",
+            "/** A saved research record, as `load_research` answers it. */\n"
                   "export type Research = ({ kind: " +
             quoted(research_kind(true)) + " } & SearchReport) | ({ kind: " + quoted(research_kind(false)) +
             " } & IdeaRun);\n");
@@ -290,6 +294,26 @@ std::string events_typescript()
     return out + imports_of(table) + "\n" + table;
 }
 
+namespace {
+
+// "list_projects" -> "listProjects".
+std::string camel_case(std::string_view name)
+{
+    std::string out;
+    bool upper = false;
+    for (char c : name) {
+        if (c == '_') {
+            upper = true;
+            continue;
+        }
+        out += upper && c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+        upper = false;
+    }
+    return out;
+}
+
+} // namespace
+
 std::string commands_typescript(const commands::Dispatcher& dispatcher)
 {
     TypeScriptDeclarations ts = record_declarations();
@@ -301,12 +325,28 @@ std::string commands_typescript(const commands::Dispatcher& dispatcher)
     ts.type_name<commands::AnyJson>();
     std::string table = "/** The commands registered with their types: each one's arguments and reply. */\n"
                         "export interface GeneratedCommandTable {\n";
+    std::string operations;
     for (const commands::TypedCommand& command : dispatcher.typed_commands()) {
         const std::string args = command.types.args(ts);
         const std::string reply = command.types.reply(ts);
         table += "  " + std::string(command.name) + ": { args: " + args + "; reply: " + reply + " };\n";
+        const auto [parameters, object] = command.types.parameters(ts);
+        operations += "    " + camel_case(command.name) + ": (" + parameters + ") => call('" +
+            std::string(command.name) + "', " + object + "),\n";
     }
     table += "}\n";
+    table += "\n/** Sends one command of the table with its arguments. */\n"
+             "export type CommandCall = <K extends keyof GeneratedCommandTable>(\n"
+             "  command: K,\n"
+             "  args: GeneratedCommandTable[K]['args'],\n"
+             ") => Promise<GeneratedCommandTable[K]['reply']>;\n"
+             "\n/** One operation per command, named as the command in camel case, taking its arguments in their\n"
+             " * declared order. */\n"
+             "export function makeApi(call: CommandCall) {\n"
+             "  return {\n" +
+        operations +
+        "  };\n"
+        "}\n";
     const std::string declared = ts.declarations_from(first);
 
     std::string out = "// Written from the back end's command registrations by the `bridge_types_ts` build\n"

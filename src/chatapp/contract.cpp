@@ -29,12 +29,11 @@ std::string address_host(std::string_view address)
 
 } // namespace
 
-const ChatAppDriver& chat_app_driver(const std::any& held)
+const ChatAppDriver& chat_app_driver(const ChatAppDriver& held)
 {
-    const ChatAppDriver* driver = std::any_cast<ChatAppDriver>(&held);
-    if (!driver || !*driver)
+    if (!held)
         throw Error("the chat-app driver is not installed");
-    return *driver;
+    return held;
 }
 
 std::string_view chat_app_name(settings::ChatApp app)

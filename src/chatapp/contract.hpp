@@ -11,7 +11,6 @@
 #include "settings/browser_launch.hpp"
 #include "settings/settings.hpp"
 
-#include <any>
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
@@ -40,10 +39,10 @@ struct ChatRequest {
 // answer. The returned pictures may include copies of the attachments.
 using ChatAppDriver = std::function<ai::TextAndImages(const ChatRequest& request)>;
 
-// The driver a run was handed: the ChatAppDriver held in `held` (a
-// TaskContext's or the Store's chat_app_driver). Throws "the chat-app driver
-// is not installed" when it holds none.
-const ChatAppDriver& chat_app_driver(const std::any& held);
+// The driver a run was handed (a TaskContext's or the Store's
+// chat_app_driver, which are app::ChatAppDriver, this same type). Throws "the
+// chat-app driver is not installed" when it is empty.
+const ChatAppDriver& chat_app_driver(const ChatAppDriver& held);
 
 inline constexpr std::string_view chatgpt_start_address = "https://chatgpt.com/";
 inline constexpr std::string_view dola_chat_address = "https://www.dola.com/chat/";

@@ -65,12 +65,12 @@ Transport::Transport(int socket, Key)
 {
 }
 
-Transport::~Transport() { ::close(m_socket); }
+Transport::~Transport() = default;
 
 void Transport::end() noexcept
 {
     // The reader sees the end of the stream and wakes everyone.
-    ::shutdown(m_socket, SHUT_RDWR);
+    ::shutdown(m_socket.get(), SHUT_RDWR);
     std::lock_guard lock(m_mutex);
     m_ended = true;
     m_changed.notify_all();
@@ -88,7 +88,7 @@ void Transport::read_loop()
     bool oversized = false;
     std::string buffer(read_chunk, '\0');
     for (;;) {
-        ssize_t got = ::read(m_socket, buffer.data(), buffer.size());
+        ssize_t got = ::read(m_socket.get(), buffer.data(), buffer.size());
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0)
@@ -168,7 +168,7 @@ bool Transport::write_message(const std::string& text, Clock::time_point deadlin
     std::lock_guard lock(m_write_mutex);
     std::size_t written = 0;
     while (written < text.size()) {
-        ssize_t sent = ::send(m_socket, text.data() + written, text.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
+        ssize_t sent = ::send(m_socket.get(), text.data() + written, text.size() - written, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
             written += static_cast<std::size_t>(sent);
             continue;
@@ -177,7 +177,7 @@ bool Transport::write_message(const std::string& text, Clock::time_point deadlin
             continue;
         if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd ready{m_socket, POLLOUT, 0};
+            pollfd ready{m_socket.get(), POLLOUT, 0};
             if (left > 0 && ::poll(&ready, 1, static_cast<int>(std::min<long long>(left, 1000))) >= 0)
                 continue;
         }

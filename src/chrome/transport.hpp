@@ -18,6 +18,7 @@
 // browser exited, was killed, or end() was called) every waiting call ends
 // at once, and so does every call on a session that has ended.
 
+#include "base/fd.hpp"
 #include "json/json_text.hpp"
 
 #include <chrono>
@@ -81,7 +82,7 @@ private:
     void fail_oversized(std::string_view head);
     bool write_message(const std::string& text, Clock::time_point deadline);
 
-    const int m_socket;
+    const UniqueFd m_socket;
     mutable std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<std::uint64_t, std::optional<Answer>> m_waiting;

@@ -55,7 +55,7 @@ constexpr std::uint32_t max_listed_entries = 5000;
 
 // Written entry by entry as the log writes them, so a stray byte that is not
 // UTF-8 is replaced.
-JsonText<"AiLogEntry[]"> ai_log(const StoreCall& call, const AiLogArgs& args)
+JsonText<std::vector<settings::AiLogEntry>> ai_log(const StoreCall& call, const AiLogArgs& args)
 {
     // Prices first: an unreadable table fails the listing even for an empty log.
     const settings::Prices prices = settings::read_prices(call.store->app_data);

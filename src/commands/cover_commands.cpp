@@ -178,7 +178,7 @@ model::Project restore_cover_version(const StoreCall& call, const CoverVersionAr
         call.store->projects, args.id, args.slot, args.file, call.store->edit_lock);
 }
 
-JsonText<"GeometryReport"> geometry(const StoreCall& call, const BookArgs& args)
+JsonText<covercmd::GeometryReport> geometry(const StoreCall& call, const BookArgs& args)
 {
     return {covercmd::geometry_report_text(
         covercmd::geometry_blocking(call.store->projects, *call.store->edit_lock, args.id))};
@@ -224,7 +224,7 @@ void stop_cover_generation(const StoreCall& call, const NoArgs&) { covercmd::cov
 std::vector<covercmd::CoverFontRow> cover_fonts(const Call&, const NoArgs&) { return covercmd::cover_font_rows(); }
 
 // The layer's own form: every member written, a size as {"mode":...}.
-JsonText<"CoverText"> cover_text_preset(const Call&, const CoverTextPresetArgs& args)
+JsonText<model::CoverText> cover_text_preset(const Call&, const CoverTextPresetArgs& args)
 {
     return {lettering::cover_text_json(bookplan::default_cover_text(args.role, args.slot, args.existing))};
 }

@@ -9,6 +9,16 @@
 
 namespace folvyn::commands {
 
+Dispatcher::Dispatcher()
+    : m_job_bodies(std::make_shared<jobs::JobBodies>())
+{
+}
+
+void Dispatcher::add_job_body(std::string name, jobs::JobBody body)
+{
+    m_job_bodies->add(std::move(name), std::move(body));
+}
+
 void Dispatcher::add(std::string name, Kind kind, Handler handler)
 {
     add(std::move(name), kind, std::move(handler), {});

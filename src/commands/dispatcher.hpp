@@ -2,16 +2,20 @@
 
 #include "app/message.hpp"
 #include "app/state.hpp"
+#include "jobs/executor.hpp"
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace folvyn {
 class TypeScriptDeclarations;
 }
+
 
 namespace folvyn::commands {
 
@@ -35,6 +39,9 @@ using Handler = std::function<std::string(App& app, const CommandMessage& messag
 struct CommandTypes {
     std::string (*args)(TypeScriptDeclarations& ts) = nullptr;
     std::string (*reply)(TypeScriptDeclarations& ts) = nullptr;
+    // The arguments as the interface's operation takes them: its parameter
+    // list and the argument object it sends.
+    std::pair<std::string, std::string> (*parameters)(TypeScriptDeclarations& ts) = nullptr;
 };
 
 // A typed command's name and row, for the interface's command table.
@@ -45,6 +52,8 @@ struct TypedCommand {
 
 class Dispatcher {
 public:
+    Dispatcher();
+
     // Names are exact and unique; adding a name twice is a programming error.
     void add(std::string name, Kind kind, Handler handler);
     // A command registered with its types (add_command, add_long_command).
@@ -69,6 +78,11 @@ public:
     // The commands registered with their types (job-only ones too), by name.
     std::vector<TypedCommand> typed_commands() const;
 
+    // The bodies of the long commands as jobs (add_long_command adds them);
+    // the job workers run jobs from them. Copies of a dispatcher share them.
+    void add_job_body(std::string name, jobs::JobBody body);
+    std::shared_ptr<const jobs::JobBodies> job_bodies() const { return m_job_bodies; }
+
 private:
     struct Entry {
         Kind kind;
@@ -77,6 +91,7 @@ private:
     };
     std::unordered_map<std::string, Entry> m_table;
     std::unordered_map<std::string, CommandTypes> m_job_types;
+    std::shared_ptr<jobs::JobBodies> m_job_bodies;
 };
 
 // The answer to a name that no entry has.

@@ -89,7 +89,7 @@ void add_long_command(
     } else {
         dispatcher.add_job_types(std::string(command), typed_command_detail::types_of<Args, Reply>());
     }
-    jobs::register_job_kind(
+    dispatcher.add_job_body(
         std::string(command), [body, &kind](App& app, const Json& json, const app::TaskContext& context) {
             const Args args = jobs::job_args<Args>(json);
             return to_json_value(body(long_command_detail::job_run(app, context, kind), args));

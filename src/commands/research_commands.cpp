@@ -132,7 +132,7 @@ std::vector<research::ResearchItem> list_research(const StoreCall& call, const N
 }
 
 // The record's text is written by its own codec; the interface's type of it is declared by hand.
-JsonText<"Research"> load_research(const StoreCall& call, const ResearchIdArgs& args)
+JsonText<research::Research> load_research(const StoreCall& call, const ResearchIdArgs& args)
 {
     return {own_message_only(
         [&] { return research::research_text(research::load_research_record(call.store->app_data, args.id)); })};

@@ -13,8 +13,10 @@
 //     const Args& args)`. Reply is any member type of a described record (a
 //     record, a text, a number, a list or an optional of them), a
 //     PairReply<First, Second> (read as [first, second]), Json or AnyJson (any value),
-//     JsonText<"Type"> (JSON text written ahead, with the interface's name
-//     of its type) or void (answers null);
+//     JsonText<T> (the JSON of a T, written ahead as text; the interface's
+//     type is T's: a member type's, or for a type whose JSON is written by
+//     hand the one bridge_types declares for it with `written`) or void
+//     (answers null);
 //   - its kind (Kind::synchronous or Kind::task), given at registration:
 //       add_command(dispatcher, "name", Kind::synchronous, body);
 //
@@ -68,19 +70,10 @@ struct AnyJson {
     Json value;
 };
 
-// The interface's name of a type, as a template argument: JsonText<"Type">.
-template <std::size_t N>
-struct TypeName {
-    constexpr TypeName(const char (&text)[N]) { std::copy_n(text, N, chars); }
-    constexpr std::string_view view() const { return {chars, N - 1}; }
-    char chars[N]{};
-};
-
-// A reply whose JSON text is written ahead (a form that has no record), with
-// the interface's TypeScript type of it.
-template <TypeName Type>
+// A reply whose JSON text is written ahead: the JSON of a T.
+template <class T>
 struct JsonText {
-    static constexpr std::string_view type_name = Type.view();
+    using Of = T;
     std::string text;
 };
 
@@ -107,9 +100,15 @@ struct IsPair<PairReply<First, Second>> : std::true_type {
 template <class T>
 struct IsJsonText : std::false_type {
 };
-template <TypeName Type>
-struct IsJsonText<JsonText<Type>> : std::true_type {
+template <class T>
+struct IsJsonText<JsonText<T>> : std::true_type {
 };
+
+// A type whose JSON no description gives: a plain struct or a variant that
+// its module writes by hand.
+template <class T>
+constexpr bool written_by_hand = !DescribedRecord<T> && !TextEnum<T> && !HasJsonCodec<T> &&
+    !record_rules::is_vector<T> && !record_rules::is_optional<T> && std::is_class_v<T> && !std::is_same_v<T, std::string>;
 
 template <class Reply>
 std::string reply_type(TypeScriptDeclarations& ts)
@@ -121,7 +120,10 @@ std::string reply_type(TypeScriptDeclarations& ts)
     } else if constexpr (std::is_same_v<Reply, Json>) {
         return "JsonValue";
     } else if constexpr (IsJsonText<Reply>::value) {
-        return std::string(Reply::type_name);
+        if constexpr (written_by_hand<typename Reply::Of>)
+            return ts.written_name<typename Reply::Of>();
+        else
+            return ts.type_name<typename Reply::Of>();
     } else {
         return ts.type_name<Reply>();
     }
@@ -133,10 +135,16 @@ std::string args_type(TypeScriptDeclarations& ts)
     return ts.object_type<Args>();
 }
 
+template <class Args>
+std::pair<std::string, std::string> args_parameters(TypeScriptDeclarations& ts)
+{
+    return ts.parameter_list<Args>();
+}
+
 template <class Args, class Reply>
 constexpr CommandTypes types_of()
 {
-    return {&args_type<Args>, &reply_type<Reply>};
+    return {&args_type<Args>, &reply_type<Reply>, &args_parameters<Args>};
 }
 
 template <class Reply>

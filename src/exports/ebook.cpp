@@ -18,7 +18,7 @@ bool in_ebook(const model::Page& page)
 } // namespace
 
 ExportResult export_ebook_pdf_blocking(const std::filesystem::path& projects, std::string_view id,
-    const std::optional<std::string>& out_path, const ExportProgress& progress)
+    const std::optional<std::string>& out_path, const ProgressSink& progress)
 {
     const model::Project project = store::load_book(projects, id);
     const std::filesystem::path book_folder = platform::project_dir(projects, id);

@@ -550,7 +550,7 @@ private:
     std::vector<std::string>& m_warnings;
 };
 
-void write_slots(const SlotPlan& plan, ComposePool& pool, PageSink& sink, const ExportProgress& progress)
+void write_slots(const SlotPlan& plan, ComposePool& pool, PageSink& sink, const ProgressSink& progress)
 {
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
         const SlotStep& step = plan.steps[i];
@@ -595,7 +595,7 @@ ExportResult export_result(const model::Project& project, const fs::path& file, 
 } // namespace
 
 ExportResult write_interior_pdf(const model::Project& source, const fs::path& book_folder, const fs::path& file,
-    bool skip_undrawn, const ExportProgress& progress, const WriteOptions& options)
+    bool skip_undrawn, const ProgressSink& progress, const WriteOptions& options)
 {
     if (source.pages.empty())
         throw Error("this project has no pages yet");
@@ -628,7 +628,7 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
 }
 
 ExportResult export_interior_blocking(const fs::path& projects, const std::shared_ptr<std::mutex>& edit_lock,
-    std::string_view id, const std::optional<std::string>& out_path, bool skip_undrawn, const ExportProgress& progress)
+    std::string_view id, const std::optional<std::string>& out_path, bool skip_undrawn, const ProgressSink& progress)
 {
     const model::Project project = store::load_book(projects, id);
     const fs::path book_folder = platform::project_dir(projects, id);

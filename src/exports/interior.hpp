@@ -39,19 +39,19 @@ struct WriteOptions {
 };
 
 ExportResult write_interior_pdf(const model::Project& project, const std::filesystem::path& book_folder,
-    const std::filesystem::path& file, bool skip_undrawn, const ExportProgress& progress,
+    const std::filesystem::path& file, bool skip_undrawn, const ProgressSink& progress,
     const WriteOptions& options = {});
 
 // Load, write to the "out" folder (or the plain outPath), copy to a chosen
 // location, then record the export under the edit lock.
 ExportResult export_interior_blocking(const std::filesystem::path& projects,
     const std::shared_ptr<std::mutex>& edit_lock, std::string_view id, const std::optional<std::string>& out_path,
-    bool skip_undrawn, const ExportProgress& progress);
+    bool skip_undrawn, const ProgressSink& progress);
 
 // The ebook edition: the pages the ebook keeps, on the whole trim, without
 // automatic blanks or page numbers. Records nothing.
 ExportResult export_ebook_pdf_blocking(const std::filesystem::path& projects, std::string_view id,
-    const std::optional<std::string>& out_path, const ExportProgress& progress);
+    const std::optional<std::string>& out_path, const ProgressSink& progress);
 
 inline constexpr std::string_view ebook_text_warning =
     "Some lettering is part of the page images. Its appearance is preserved, but readers cannot select or "

@@ -29,7 +29,7 @@ struct ExportResult {
 };
 
 // Progress of an export: done of total pages, with the page's name (or "done").
-using ExportProgress = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;
+using ProgressSink = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;
 
 // The compact JSON text: "path", "pageCount", "bytes", "widthIn", "heightIn",
 // "warnings" in this order; a size that is not finite as null.

@@ -5,54 +5,24 @@
 #include "json/json_value_read.hpp"
 #include "jobs/kinds.hpp"
 
-#include <map>
-#include <shared_mutex>
 
 namespace folvyn::jobs {
 
-namespace {
-
-struct KindTable {
-    std::shared_mutex mutex;
-    std::map<std::string, JobBody, std::less<>> bodies;
-};
-
-KindTable& kind_table()
-{
-    static KindTable table;
-    return table;
-}
-
-} // namespace
-
-void register_job_kind(std::string command, JobBody body)
+void JobBodies::add(std::string command, JobBody body)
 {
     if (!find_job_kind(command))
         throw Error("not a job kind: " + command);
-    auto& table = kind_table();
-    std::unique_lock lock(table.mutex);
-    table.bodies.insert_or_assign(std::move(command), std::move(body));
+    m_bodies.insert_or_assign(std::move(command), std::move(body));
 }
 
-bool job_kind_registered(std::string_view command)
-{
-    auto& table = kind_table();
-    std::shared_lock lock(table.mutex);
-    return table.bodies.find(command) != table.bodies.end();
-}
+bool JobBodies::contains(std::string_view command) const { return m_bodies.find(command) != m_bodies.end(); }
 
-Json execute_job(app::App& app, const Request& request, const app::TaskContext& context)
+Json JobBodies::run(app::App& app, const Request& request, const app::TaskContext& context) const
 {
-    JobBody body;
-    {
-        auto& table = kind_table();
-        std::shared_lock lock(table.mutex);
-        auto it = table.bodies.find(request.command);
-        if (it == table.bodies.end())
-            throw Error("Unsupported job");
-        body = it->second;
-    }
-    return body(app, request.args, context);
+    auto it = m_bodies.find(request.command);
+    if (it == m_bodies.end())
+        throw Error("Unsupported job");
+    return it->second(app, request.args, context);
 }
 
 const Json& job_arg_value(const Json& args, std::string_view key)

@@ -8,6 +8,7 @@
 #include "jobs/records.hpp"
 
 #include <functional>
+#include <map>
 #include <string>
 #include <string_view>
 
@@ -21,16 +22,25 @@ namespace folvyn::jobs {
 // progress sinks write into the job's row.
 using JobBody = std::function<Json(app::App& app, const Json& args, const app::TaskContext& context)>;
 
-// Makes a command runnable as a job: a kind of the job-kind table
-// (jobs/kinds.hpp); any other name throws "not a job kind: <name>".
-// Registering a name again replaces its body. Thread-safe; called by the modules that own the bodies when they set
-// up their commands.
-void register_job_kind(std::string command, JobBody body);
-bool job_kind_registered(std::string_view command);
+// The bodies of the job kinds, by command name (compared byte for byte). The
+// dispatcher owns one and fills it while its commands are registered
+// (commands/long_command.hpp); the job workers run jobs from it. It is
+// filled before the first worker starts and only read after that.
+class JobBodies {
+public:
+    // Makes a command runnable as a job: a kind of the job-kind table
+    // (jobs/kinds.hpp); any other name throws "not a job kind: <name>".
+    // Adding a name again replaces its body.
+    void add(std::string command, JobBody body);
+    bool contains(std::string_view command) const;
 
-// Runs one job by its command name, compared byte for byte; a name with no
-// registered body throws "Unsupported job" before any argument is read.
-Json execute_job(app::App& app, const Request& request, const app::TaskContext& context);
+    // Runs one job; a name with no body throws "Unsupported job" before any
+    // argument is read.
+    Json run(app::App& app, const Request& request, const app::TaskContext& context) const;
+
+private:
+    std::map<std::string, JobBody, std::less<>> m_bodies;
+};
 
 // The value of member `key` of a job's args; null when args are not an
 // object or lack the key.

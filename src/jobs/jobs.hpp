@@ -21,6 +21,8 @@ class App;
 
 namespace folvyn::jobs {
 
+class JobBodies;
+
 // The managed state of the job queue ("queue"): the one connection to
 // "jobs.sqlite3" and the map of the jobs that a worker has claimed and not yet
 // finished. Lock order everywhere: running_lock first, connection_lock second.
@@ -70,14 +72,15 @@ std::shared_ptr<Jobs> open_job_table(const std::filesystem::path& app_data);
 // back as sentences for "jobs-error". Run before the workers start.
 std::vector<std::string> recover_interrupted_jobs(Jobs& jobs);
 
-// Starts one job worker as a task on app.runtime(). The worker takes Jobs and
-// app::Store from the app's managed states, so both must be registered first.
+// Starts one job worker as a task on app.runtime(), running jobs with
+// `bodies` (the dispatcher's). The worker takes Jobs and app::Store from the
+// app's managed states, so both must be registered first.
 // It runs until stop_job_workers is called or the app's runtime is destroyed
 // (then it finishes the job in hand first), or the process ends.
-void spawn_job_worker(app::App& app);
+void spawn_job_worker(app::App& app, std::shared_ptr<const JobBodies> bodies);
 
 // The setup hook's last step: spawn_job_worker twice.
-void start_job_workers(app::App& app);
+void start_job_workers(app::App& app, const std::shared_ptr<const JobBodies>& bodies);
 
 // Asks every worker of this queue to leave its loop and waits until they have
 // (a job in progress is finished first). Destroying the app does the same

@@ -181,10 +181,10 @@ app::TaskContext job_context(const std::shared_ptr<Jobs>& jobs, const app::Store
     return context;
 }
 
-Outcome run_job(app::App& app, const Claim& claim, const app::TaskContext& context)
+Outcome run_job(app::App& app, const JobBodies& bodies, const Claim& claim, const app::TaskContext& context)
 {
     try {
-        return {execute_job(app, claim.request, context), {}};
+        return {bodies.run(app, claim.request, context), {}};
     } catch (const Error& error) {
         return {std::nullopt, error_chain_text(error)};
     } catch (...) {
@@ -263,7 +263,8 @@ bool stopping(Jobs& jobs)
     return jobs.workers_stopping;
 }
 
-void job_worker(app::App& app, const std::shared_ptr<Jobs>& jobs, const std::shared_ptr<app::Store>& store)
+void job_worker(app::App& app, const JobBodies& bodies, const std::shared_ptr<Jobs>& jobs,
+    const std::shared_ptr<app::Store>& store)
 {
     while (!stopping(*jobs)) {
         auto claim = take_next_job(app, *jobs, *store);
@@ -274,7 +275,7 @@ void job_worker(app::App& app, const std::shared_ptr<Jobs>& jobs, const std::sha
         }
         try {
             app::TaskContext context = job_context(jobs, *store, *claim);
-            Outcome outcome = run_job(app, *claim, context);
+            Outcome outcome = run_job(app, bodies, *claim, context);
             finish_job(app, *jobs, *claim, std::move(outcome));
         } catch (const std::exception& e) {
             // Only running out of memory gets here; the job's row is found
@@ -286,7 +287,7 @@ void job_worker(app::App& app, const std::shared_ptr<Jobs>& jobs, const std::sha
 
 } // namespace
 
-void spawn_job_worker(app::App& app)
+void spawn_job_worker(app::App& app, std::shared_ptr<const JobBodies> bodies)
 {
     auto jobs = app.try_state<Jobs>();
     auto store = app.try_state<app::Store>();
@@ -302,9 +303,9 @@ void spawn_job_worker(app::App& app)
         // The runtime joins its threads when the app goes: the workers must
         // leave their loops then, even when nobody called stop_job_workers.
         app.runtime().on_stop([jobs] { request_worker_stop(*jobs); });
-        app.runtime().spawn([&app, jobs, store] {
+        app.runtime().spawn([&app, bodies, jobs, store] {
             try {
-                job_worker(app, jobs, store);
+                job_worker(app, *bodies, jobs, store);
             } catch (...) {
                 // job_worker catches every failure of a job; nothing else may end the process.
             }
@@ -321,10 +322,10 @@ void spawn_job_worker(app::App& app)
     }
 }
 
-void start_job_workers(app::App& app)
+void start_job_workers(app::App& app, const std::shared_ptr<const JobBodies>& bodies)
 {
-    spawn_job_worker(app);
-    spawn_job_worker(app);
+    spawn_job_worker(app, bodies);
+    spawn_job_worker(app, bodies);
 }
 
 void stop_job_workers(Jobs& jobs)

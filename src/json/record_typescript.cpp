@@ -21,6 +21,32 @@ bool is_identifier(std::string_view key)
 
 } // namespace
 
+std::string TypeScriptDeclarations::parameters_of(const std::vector<MemberType>& members)
+{
+    std::string out;
+    bool rest_may_be_missing = true;
+    std::vector<std::string> parameters(members.size());
+    for (std::size_t i = members.size(); i-- > 0;) {
+        const MemberType& member = members[i];
+        if (property_name(member.key) != member.key)
+            throw Error("an argument key is not a name: " + std::string(member.key));
+        rest_may_be_missing = rest_may_be_missing && member.may_be_missing;
+        parameters[i] = std::string(member.key) + (rest_may_be_missing ? "?: " : ": ") + member.type +
+            (member.may_be_missing && !rest_may_be_missing ? " | undefined" : "");
+    }
+    for (const std::string& parameter : parameters)
+        out += (out.empty() ? "" : ", ") + parameter;
+    return out;
+}
+
+std::string TypeScriptDeclarations::object_of(const std::vector<MemberType>& members)
+{
+    std::string keys;
+    for (const MemberType& member : members)
+        keys += (keys.empty() ? "" : ", ") + std::string(member.key);
+    return keys.empty() ? "{}" : "{ " + keys + " }";
+}
+
 TypeScriptDeclarations& TypeScriptDeclarations::verbatim(std::string_view text)
 {
     m_blocks.emplace_back(text);

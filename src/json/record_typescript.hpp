@@ -33,6 +33,7 @@
 #include <type_traits>
 #include <typeindex>
 #include <typeinfo>
+#include <utility>
 #include <vector>
 
 namespace folvyn {
@@ -96,6 +97,18 @@ public:
         return members.empty() ? "Record<string, never>" : "{ " + members + " }";
     }
 
+    // A record's members as a function's parameters in declared order,
+    // `key: T, ...` (a member that may be missing is an optional parameter
+    // when every member after it may be missing too), and the object those
+    // parameters make, `{ key, ... }`. Throws for a key that is not a name.
+    template <DescribedRecord R>
+    std::pair<std::string, std::string> parameter_list()
+    {
+        std::vector<MemberType> members;
+        for_each_field<R>([&](const auto& field) { members.push_back(member_type(field)); });
+        return {parameters_of(members), object_of(members)};
+    }
+
     // How many declarations there are so far, and the text of those from
     // `first` on (a file that imports the earlier ones declares only these).
     std::size_t declaration_count() const { return m_blocks.size(); }
@@ -103,6 +116,26 @@ public:
 
     // TypeScript written by hand, placed after the declarations made so far.
     TypeScriptDeclarations& verbatim(std::string_view text);
+
+    // The TypeScript type `type_name` of a C++ type whose JSON is written by
+    // hand (no description gives it), declared by `text` (written by hand,
+    // placed after the declarations made so far).
+    template <class T>
+    TypeScriptDeclarations& written(std::string_view type_name, std::string_view text)
+    {
+        m_written.insert_or_assign(std::type_index(typeid(T)), std::string(type_name));
+        return verbatim(text);
+    }
+
+    // The name `written` gave T; throws when none was given.
+    template <class T>
+    std::string written_name() const
+    {
+        const auto named = m_written.find(std::type_index(typeid(T)));
+        if (named == m_written.end())
+            throw Error(std::string("no TypeScript type was written for ") + typeid(T).name());
+        return named->second;
+    }
 
     // The record default of R (record_default<R>()) as `defaults.<name>`.
     template <DescribedRecord R>
@@ -203,17 +236,33 @@ private:
         return form->second.name;
     }
 
+    struct MemberType {
+        std::string_view key;
+        std::string type;
+        bool may_be_missing = false;
+    };
+
     template <class R, class T>
-    std::string member_line(const Field<R, T>& field)
+    MemberType member_type(const Field<R, T>& field)
     {
         std::string type = type_of<T>();
         if constexpr (record_rules::is_float<T>) {
             if (field.null_when_not_finite)
                 type += " | null";
         }
-        const bool may_be_missing = field.omit == Omit::when_empty || record_rules::is_optional<T>;
-        return "  " + property_name(field.key) + (may_be_missing ? "?: " : ": ") + type + ";\n";
+        return {field.key, std::move(type), field.omit == Omit::when_empty || record_rules::is_optional<T>};
     }
+
+    template <class R, class T>
+    std::string member_line(const Field<R, T>& field)
+    {
+        const MemberType member = member_type(field);
+        return "  " + property_name(member.key) + (member.may_be_missing ? "?: " : ": ") + member.type + ";\n";
+    }
+
+    // Parameter text of members in declared order (see parameter_list).
+    static std::string parameters_of(const std::vector<MemberType>& members);
+    static std::string object_of(const std::vector<MemberType>& members);
 
     // Whether `type_name` is newly taken for `type`; throws when another type holds it.
     bool claim(const std::string& type_name, const std::type_info& type);
@@ -224,6 +273,8 @@ private:
     static std::string property_name(std::string_view key);
 
     std::map<std::type_index, std::string> m_names;
+
+    std::map<std::type_index, std::string> m_written;
     std::map<std::type_index, Form> m_forms;
     std::map<std::string, std::type_index> m_owners;
     std::vector<std::string> m_blocks;

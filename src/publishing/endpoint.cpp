@@ -171,8 +171,10 @@ struct Shared {
     std::mutex mutex;
     std::condition_variable ended;
     SpentRoutes spent;
+    // Each connection's descriptor is held here until its thread is done
+    // with it, so that the shutdowns below never reach a reused number.
     struct Live {
-        int fd = -1;
+        UniqueFd fd;
         bool reading_head = true;
     };
     std::map<std::uint64_t, Live> live; // by order of acceptance
@@ -234,25 +236,24 @@ void serve_connection(int fd, std::uint64_t id, Shared& shared)
 
 // Takes a new connection into the shared table, making room when it is
 // full by cutting off the oldest connection still sending its head. Answers
-// false when there is no room.
-bool admit(Shared& shared, std::uint64_t id, int fd)
+// false when there is no room (the connection is closed then).
+bool admit(Shared& shared, std::uint64_t id, UniqueFd fd)
 {
     std::lock_guard lock(shared.mutex);
     if (shared.live.size() >= max_connections) {
         auto idle = std::ranges::find_if(shared.live, [](const auto& entry) { return entry.second.reading_head; });
         if (idle == shared.live.end())
             return false;
-        ::shutdown(idle->second.fd, SHUT_RDWR);
+        ::shutdown(idle->second.fd.get(), SHUT_RDWR);
         idle->second.reading_head = false;
     }
-    shared.live[id] = {fd, true};
+    shared.live[id] = {std::move(fd), true};
     return true;
 }
 
-void finish(Shared& shared, std::uint64_t id, int fd)
+void finish(Shared& shared, std::uint64_t id)
 {
     std::lock_guard lock(shared.mutex);
-    ::close(fd);
     shared.live.erase(id);
     shared.ended.notify_all();
 }
@@ -421,24 +422,23 @@ void serve_handoff(HandoffServer server)
             break;
         if (ready <= 0)
             continue;
-        const int fd = ::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-        if (fd < 0) {
+        UniqueFd connection(::accept4(listening, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC));
+        if (!connection) {
             if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNABORTED)
                 continue;
             break;
         }
         const std::uint64_t id = next_id++;
-        if (!admit(*shared, id, fd)) {
-            ::close(fd);
+        const int fd = connection.get();
+        if (!admit(*shared, id, std::move(connection)))
             continue;
-        }
         try {
             std::thread([shared, id, fd] {
                 serve_connection(fd, id, *shared);
-                finish(*shared, id, fd);
+                finish(*shared, id);
             }).detach();
         } catch (const std::system_error&) {
-            finish(*shared, id, fd);
+            finish(*shared, id);
         }
     }
     // Nothing new is accepted; connections still open are cut short, and the
@@ -446,7 +446,7 @@ void serve_handoff(HandoffServer server)
     {
         std::unique_lock lock(shared->mutex);
         for (const auto& [id, live] : shared->live)
-            ::shutdown(live.fd, SHUT_RDWR);
+            ::shutdown(live.fd.get(), SHUT_RDWR);
         shared->ended.wait(lock, [&] { return shared->live.empty(); });
     }
     std::error_code ignored;

@@ -1,6 +1,7 @@
 #include "publishing/share_files.hpp"
 
 #include "base/error.hpp"
+#include "base/fd.hpp"
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "bookplan/plan.hpp"
@@ -28,18 +29,18 @@ void write_private_file(const fs::path& file, std::string_view bytes, const std:
 {
     if (::unlink(file.c_str()) != 0 && errno != ENOENT)
         throw_with_cause(failure, errno_text(errno));
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (fd < 0)
+    UniqueFd fd(::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
+    if (!fd)
         throw_with_cause(failure, errno_text(errno));
     int error = 0;
     for (std::size_t done = 0; done < bytes.size() && error == 0;) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n = ::write(fd.get(), bytes.data() + done, bytes.size() - done);
         if (n > 0)
             done += static_cast<std::size_t>(n);
         else if (n < 0 && errno != EINTR)
             error = errno;
     }
-    if (::close(fd) != 0 && error == 0)
+    if (::close(fd.release()) != 0 && error == 0)
         error = errno;
     if (error != 0)
         throw_with_cause(failure, errno_text(error));

@@ -20,7 +20,6 @@
 
 #include <gtest/gtest.h>
 
-#include <any>
 #include <atomic>
 #include <filesystem>
 #include <functional>
@@ -136,7 +135,7 @@ protected:
     }
 
     std::shared_ptr<std::atomic<bool>> m_stop = std::make_shared<std::atomic<bool>>(false);
-    std::any m_chat_driver; // none until a test hands one
+    chatapp::ChatAppDriver m_chat_driver; // none until a test hands one
 
 private:
     TempDir m_dir;

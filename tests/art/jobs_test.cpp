@@ -105,7 +105,7 @@ protected:
     }
     void start_workers()
     {
-        jobs::start_job_workers(m_harness.app());
+        jobs::start_job_workers(m_harness.app(), m_harness.dispatcher().job_bodies());
         m_workers = true;
     }
     commands::Harness::Answer call(const std::string& name, const Json& args)

@@ -592,17 +592,17 @@ TEST(GrayscaleCopy, RunsAsAJobAndCleansUpAfterAFailure)
 {
     ArchiveLibrary library;
     model::Project book = library.add_book("Job Book");
-    commands::build_dispatcher(); // registers the job kinds
+    const std::shared_ptr<const jobs::JobBodies> bodies = commands::build_dispatcher().job_bodies();
     app::App app;
     app::TaskContext context{library.projects(), library.app_data(), std::make_shared<std::mutex>(), nullptr,
         std::make_shared<std::atomic<bool>>(false), {}, {}};
-    Json result = jobs::execute_job(app, {"copy_book_grayscale", {{"id", book.id}}}, context);
+    Json result = bodies->run(app, {"copy_book_grayscale", {{"id", book.id}}}, context);
     EXPECT_EQ(result["paper"], "white");
 
     fs::path folder = platform::project_dir(library.projects(), book.id);
     fs::create_symlink("/etc/hostname", folder / "fonts" / "display" / "linked.ttf");
     EXPECT_EQ(error_of([&] {
-        jobs::execute_job(app, {"copy_book_grayscale", {{"id", book.id}}}, context);
+        bodies->run(app, {"copy_book_grayscale", {{"id", book.id}}}, context);
     }),
         "Linked assets cannot be copied");
     EXPECT_TRUE(names_starting(library.projects(), ".copy-").empty());

@@ -14,9 +14,8 @@ namespace {
 
 TEST(ChatContract, TheDriverARunWasHanded)
 {
-    for (const std::any& held : {std::any(), std::any(ChatAppDriver()), std::any(std::string("not a driver"))})
-        EXPECT_EQ(test::error_of([&] { chat_app_driver(held); }), "the chat-app driver is not installed");
-    const std::any handed = ChatAppDriver([](const ChatRequest& request) {
+    EXPECT_EQ(test::error_of([] { chat_app_driver(ChatAppDriver()); }), "the chat-app driver is not installed");
+    const ChatAppDriver handed = ChatAppDriver([](const ChatRequest& request) {
         return ai::TextAndImages{"asked: " + request.prompt, {}, 7};
     });
     ChatRequest request;

@@ -95,7 +95,7 @@ struct Book {
         return project.pages.back();
     }
     exports::ExportResult write(
-        const fs::path& file, unsigned threads = 0, exports::ExportProgress progress = {}, bool skip = false)
+        const fs::path& file, unsigned threads = 0, exports::ProgressSink progress = {}, bool skip = false)
     {
         return exports::write_interior_pdf(project, dir.path(), file, skip, progress, {threads, 0});
     }
@@ -229,7 +229,7 @@ TEST(InteriorPdf, ParallelBytesEqualOneThreadAndProgressFollowsSlots)
         book.add(name, std::string(name) == "Two" ? "red.png" : "dot.png");
     book.project.pdf.blank_page_between = true;
     std::vector<std::string> seen;
-    exports::ExportProgress progress = [&](std::uint32_t done, std::uint32_t total, std::string_view label) {
+    exports::ProgressSink progress = [&](std::uint32_t done, std::uint32_t total, std::string_view label) {
         seen.push_back(std::to_string(done) + "/" + std::to_string(total) + " " + std::string(label));
     };
     book.write(book.dir / "one.pdf", 1, progress);

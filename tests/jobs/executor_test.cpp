@@ -33,19 +33,20 @@ TEST(JobExecutor, KindsAreMatchedExactly)
 {
     app::App app;
     app::TaskContext context;
-    register_job_kind("export_cover_png", [](app::App&, const Json& args, const app::TaskContext&) { return args; });
-    EXPECT_EQ(execute_job(app, {"export_cover_png", {{"id", "b"}}}, context), (Json{{"id", "b"}}));
+    JobBodies bodies;
+    bodies.add("export_cover_png", [](app::App&, const Json& args, const app::TaskContext&) { return args; });
+    EXPECT_EQ(bodies.run(app, {"export_cover_png", {{"id", "b"}}}, context), (Json{{"id", "b"}}));
     for (const char* command : {"Export_cover_png", "export_cover_png ", "", "no_such_job"}) {
         SCOPED_TRACE(command);
-        EXPECT_EQ(failure_of([&] { execute_job(app, {command, Json::object()}, context); }), "Unsupported job");
+        EXPECT_EQ(failure_of([&] { bodies.run(app, {command, Json::object()}, context); }), "Unsupported job");
     }
-    EXPECT_TRUE(job_kind_registered("export_cover_png"));
-    EXPECT_FALSE(job_kind_registered("export_cover_png "));
+    EXPECT_TRUE(bodies.contains("export_cover_png"));
+    EXPECT_FALSE(bodies.contains("export_cover_png "));
 }
 
 TEST(JobKinds, OneTableDrivesTheExecutorTheQueueAndTheInterface)
 {
-    EXPECT_EQ(failure_of([] { register_job_kind("delete_project", {}); }), "not a job kind: delete_project");
+    EXPECT_EQ(failure_of([] { JobBodies().add("delete_project", {}); }), "not a job kind: delete_project");
     EXPECT_EQ(job_kind_label("export_cover_png"), "Export cover PNG");
     EXPECT_EQ(job_kind_label("delete_project"), std::nullopt);
     // The interface's list is written from the table (target job_kinds_ts).
@@ -60,7 +61,7 @@ TEST(JobKinds, EveryKindWithABodyIsAlsoADirectTaskCommand)
     const commands::Dispatcher dispatcher = commands::build_dispatcher();
     for (const JobKind& kind : job_kinds) {
         SCOPED_TRACE(kind.command);
-        EXPECT_TRUE(job_kind_registered(kind.command));
+        EXPECT_TRUE(dispatcher.job_bodies()->contains(kind.command));
         EXPECT_EQ(dispatcher.contains(kind.command), kind.command != "fix_kdp_categories");
         EXPECT_FALSE(dispatcher.is_synchronous(kind.command));
     }

@@ -156,7 +156,7 @@ protected:
         harness->app().manage(store);
         harness->app().manage(queue);
         for (const char* kind : {"export_cover_png", "generate_page_image", "copy_book_grayscale"})
-            jobs::register_job_kind(kind, probe_body(probe));
+            bodies->add(kind, probe_body(probe));
     }
 
     // The end of a run: the workers leave, then the app goes.
@@ -172,7 +172,7 @@ protected:
 
     void start_workers()
     {
-        jobs::start_job_workers(harness->app());
+        jobs::start_job_workers(harness->app(), bodies);
         workers = true;
     }
 
@@ -259,6 +259,8 @@ protected:
 
     TempDir m_dir;
     std::shared_ptr<Probe> probe = std::make_shared<Probe>();
+    // The workers run the probe's bodies, not the program's.
+    std::shared_ptr<jobs::JobBodies> bodies = std::make_shared<jobs::JobBodies>();
     std::unique_ptr<commands::Harness> harness;
     std::shared_ptr<app::Store> store;
     std::shared_ptr<jobs::Jobs> queue;

@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "base/sqlite.hpp"
 #include "fonts/fonts.hpp"
+#include "jobs/executor.hpp"
 #include "jobs/jobs.hpp"
 #include "jobs/records.hpp"
 #include "support/temp_dir.hpp"
@@ -16,6 +17,9 @@ using namespace folvyn;
 namespace fs = std::filesystem;
 
 namespace {
+
+// These starts run no job: their workers have no bodies.
+std::shared_ptr<const jobs::JobBodies> no_job_bodies() { return std::make_shared<const jobs::JobBodies>(); }
 
 // Runs the hook on a fresh application handle; the job workers it starts are
 // stopped again before the handle goes.
@@ -42,7 +46,7 @@ std::vector<std::string> schema(const fs::path& database)
 std::string hook_error(app::App& app, const AppDataResolver& resolver)
 {
     try {
-        setup_hook(app, resolver);
+        setup_hook(app, resolver, no_job_bodies());
     } catch (const Error& error) {
         return error.what();
     }
@@ -82,7 +86,7 @@ TEST(SetupHook, FirstAndSecondStart)
     for (int start = 1; start <= 2; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         HookRun run_;
-        setup_hook(*run_.app, [&] { return app_data; });
+        setup_hook(*run_.app, [&] { return app_data; }, no_job_bodies());
         auto store = run_.app->try_state<app::Store>();
         ASSERT_TRUE(store);
         EXPECT_EQ(store->app_data, app_data);
@@ -101,7 +105,7 @@ TEST(SetupHook, MarksUnfinishedJobsInterrupted)
     fs::path app_data = dir / "ad";
     {
         HookRun first;
-        setup_hook(*first.app, [&] { return app_data; });
+        setup_hook(*first.app, [&] { return app_data; }, no_job_bodies());
     }
     {
         sqlite::Database db(app_data / "jobs.sqlite3");
@@ -111,7 +115,7 @@ TEST(SetupHook, MarksUnfinishedJobsInterrupted)
         insert_job(db, "job-failed", "failed", nullptr);
     }
     HookRun second;
-    setup_hook(*second.app, [&] { return app_data; });
+    setup_hook(*second.app, [&] { return app_data; }, no_job_bodies());
     auto queue = second.app->try_state<jobs::Jobs>();
     ASSERT_TRUE(queue);
     struct Expect {
@@ -149,7 +153,9 @@ TEST(SetupHook, FailuresNameTheirCauseAndRegisterNothing)
     HookRun nowhere;
     std::string text;
     try {
-        setup_hook(*nowhere.app, []() -> fs::path { throw Error("neither XDG_DATA_HOME nor HOME names a folder"); });
+        setup_hook(
+            *nowhere.app, []() -> fs::path { throw Error("neither XDG_DATA_HOME nor HOME names a folder"); },
+            no_job_bodies());
     } catch (const Error& error) {
         text = error_chain_text(error);
     }
@@ -177,7 +183,7 @@ TEST(SetupHook, PageTextsUseTheFontEngine)
     EXPECT_TRUE(textout::prepare_text_style(style, book, 72).font_fallback); // the stand-in face
 
     HookRun run;
-    setup_hook(*run.app, [&] { return dir.path(); });
+    setup_hook(*run.app, [&] { return dir.path(); }, no_job_bodies());
     const textout::PreparedTextStyle prepared = textout::prepare_text_style(style, book, 72);
     // Lato is the program's own face: no request reaches the (unreachable) font service.
     const fonts::FontService service = fonts::font_service();

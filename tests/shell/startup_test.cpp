@@ -30,7 +30,7 @@ struct Start {
     explicit Start(const fs::path& app_data)
     {
         app->add_window(window);
-        setup_hook(*app, [&] { return app_data; });
+        setup_hook(*app, [&] { return app_data; }, commands::build_dispatcher().job_bodies());
     }
     ~Start()
     {
@@ -291,7 +291,7 @@ TEST(StartUp, OneInstancePerDataFolder)
 
     auto second = std::make_unique<app::App>();
     try {
-        setup_hook(*second, [&] { return app_data; });
+        setup_hook(*second, [&] { return app_data; }, commands::build_dispatcher().job_bodies());
         FAIL() << "the second start went ahead";
     } catch (const app::AlreadyRunning& refusal) {
         EXPECT_EQ(std::string(refusal.what()),

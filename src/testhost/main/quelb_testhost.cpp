@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <unistd.h>
 
 using namespace folvyn;
@@ -117,14 +118,15 @@ int main(int argc, char** argv)
     std::signal(SIGINT, on_stop_signal);
     std::signal(SIGTERM, on_stop_signal);
 
+    commands::Dispatcher dispatcher = commands::build_dispatcher();
     auto app = std::make_unique<app::App>();
     try {
-        setup_hook(*app, [&] { return options.app_data; });
+        setup_hook(*app, [&] { return options.app_data; }, dispatcher.job_bodies());
     } catch (const std::exception& error) {
         stop_abnormally(std::string("Failed to setup app: ") + error.what());
     }
 
-    testhost::TestHost host(*app, commands::build_dispatcher(), shell_core::embedded_asset_table(),
+    testhost::TestHost host(*app, std::move(dispatcher), shell_core::embedded_asset_table(),
         shell_core::generated_context(), options);
     try {
         host.bind();

@@ -296,5 +296,5 @@ int main(int argc, char** argv)
             }
             dispatcher->invoke(app, std::move(message));
         },
-        on_command_thread);
+        on_command_thread, dispatcher->job_bodies());
 }

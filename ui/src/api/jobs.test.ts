@@ -1,6 +1,6 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ListenJobEvent } from './events';
-import { activeJobsOf, batchProgressOf, errorText, JobClient, type Job } from './jobs';
+import { activeJobsOf, batchProgressOf, errorText, JobClient, type Invoke, type Job } from './jobs';
 import { jobOf } from './testRecords';
 
 const job = (over: Partial<Job>): Job => jobOf({ command: 'export_interior', ...over });
@@ -47,7 +47,8 @@ function backEnd() {
     invoke,
     emit,
     listening: () => [...handlers.values()].reduce((n, set) => n + set.size, 0),
-    client: new JobClient(invoke, listen),
+    // The stand-in answers by the command's name, as the back end does; its replies are the test's own.
+    client: new JobClient(invoke as unknown as Invoke, listen),
     count: (c: string) => state.calls.filter((x) => x.command === c).length,
   };
 }

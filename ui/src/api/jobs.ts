@@ -1,6 +1,7 @@
 // The job client: one shared copy of the job list, polled and kept current by the
 // back end's job events, and the operations to enqueue, cancel, retry and wait for jobs.
 import { keyFor, translate } from '../i18n/translate';
+import type { ArgsOf, ReplyOf } from './commands';
 import type { ExportProgress, ListenJobEvent } from './events';
 import type { JobRequest } from './generated/commands';
 import type { Job } from './generated/records';
@@ -24,7 +25,10 @@ export interface BatchProgress {
   interrupted: number;
 }
 
-export type Invoke = (command: string, args?: object) => Promise<unknown>;
+/** The job commands the client sends. */
+type JobCommand = 'list_jobs' | 'enqueue_jobs' | 'get_job' | 'cancel_job' | 'retry_job';
+/** Sends one job command, typed by the command table. */
+export type Invoke = <K extends JobCommand>(command: K, args: ArgsOf<K>) => Promise<ReplyOf<K>>;
 type Listener = (snapshot: JobSnapshot) => void;
 
 export const pollIntervalMs = 1000;
@@ -121,7 +125,7 @@ export class JobClient {
       let next: JobSnapshot;
       try {
         const jobs = await this.invoke('list_jobs', {});
-        const listed = Array.isArray(jobs) ? (jobs as Job[]) : [];
+        const listed = Array.isArray(jobs) ? jobs : [];
         next = { jobs: listed.map((j) => (isActiveJob(j) ? (this.endedDuringRead.get(j.id) ?? j) : j)), error: null };
       } catch (error) {
         next = { jobs: this.snapshot.jobs, error: errorText(error) };
@@ -187,7 +191,7 @@ export class JobClient {
   }
 
   async enqueueJobs(requests: JobRequest[], sequential = false): Promise<Job[]> {
-    const jobs = (await this.invoke('enqueue_jobs', { requests, sequential })) as Job[];
+    const jobs = await this.invoke('enqueue_jobs', { requests, sequential });
     await this.refreshJobs();
     return jobs;
   }
@@ -214,7 +218,8 @@ export class JobClient {
         settled = true;
         unsubscribe?.();
         if (job.status === 'completed') {
-          this.invoke('get_job', { id }).then((reply) => resolve((reply as { result?: T } | null)?.result as T), reject);
+          // The result is the finished command's reply: T, as the caller named it.
+          this.invoke('get_job', { id }).then((reply) => resolve(reply.result as T), reject);
           return;
         }
         reject(job.error || job.note || translate('jobs.ended', { status: translate(keyFor('jobs.status.', job.status)) }));

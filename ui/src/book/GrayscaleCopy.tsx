@@ -38,7 +38,7 @@ export function GrayscaleCopyButton(props: { project: Project; beforeCopy: () =>
     setRunning(true);
     try {
       await props.beforeCopy();
-      const made = await api.copyGrayscaleBook(project.id);
+      const made = await api.copyBookGrayscale(project.id);
       toast.ok(t('grayscale.created'));
       props.onCreated(made.id);
     } catch (error) {

@@ -1,12 +1,12 @@
 // The rules of a page generation run: which pages it draws, what it queues,
 // which relay provider is in force, and how the batch and the costs read.
-import type { CostEstimate } from '../../api/commands';
+import type { CostEstimate, ImageSource } from '../../api/commands';
 import type { MessageKey } from '../../i18n/en';
 import type { BatchProgress, Job, JobRequest } from '../../api/jobs';
 import { isDrawn, type Page } from '../../preview/model';
 import type { Scope } from '../pages';
 
-export type ImageSource = 'provider' | 'chat-app' | 'cindral';
+export type { ImageSource };
 
 /** The pages a run draws: prompted pages of the scope, in book order, at most `limit`. */
 export function runPages(pages: readonly Page[], scope: Scope, limit: number | null, selected: readonly string[]): Page[] {
