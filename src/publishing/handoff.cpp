@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/exit_tasks.hpp"
+#include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/process.hpp"
 #include "base/unicode.hpp"
