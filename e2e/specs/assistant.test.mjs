@@ -20,8 +20,13 @@ const settings = {
 /** A three-page book, opened with the assistant panel shown; answers the book and the panel. */
 async function openAssistant(page, name = "Cat Book", prompts = [1, 2, 3].map((n) => `a cat number ${n}`)) {
   await invoke(page, "save_settings", { patch: settings });
-  const plan = { title: name, pages: prompts.map((prompt, i) => ({ name: `Cat ${i + 1}`, prompt })) };
-  const { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+  const plan = { title: name, pages: prompts.map((prompt, i) => ({ name: `Cat ${i + 1}`, prompt: prompt || "a cat" })) };
+  let { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+  // A plan needs every prompt; a page without one is made by a save.
+  if (prompts.some((prompt) => !prompt)) {
+    const pages = project.pages.map((p, i) => ({ ...p, prompt: prompts[i] }));
+    project = await invoke(page, "save_project", { project: { ...project, pages } });
+  }
   await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), project.id);
   await page.reload();
   await page.locator(".book-title").waitFor();
