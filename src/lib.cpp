@@ -3,6 +3,7 @@
 #include "app/instance_lock.hpp"
 #include "backup/backup.hpp"
 #include "base/error.hpp"
+#include "base/exit_tasks.hpp"
 #include "base/files.hpp"
 #include "bookzip/work_folders.hpp"
 #include "chatapp/driver.hpp"
@@ -20,6 +21,7 @@
 
 #include <pthread.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <optional>
@@ -84,7 +86,23 @@ textout::FontData engine_font_lookup(
     return textout::FontData{*font.bytes, font.bytes};
 }
 
+// How long the exit waits for the ended assistant turns to record
+// themselves: they end at once unless a tool of theirs is still at work.
+constexpr std::chrono::seconds turns_end_wait{2};
+
+void end_turns(app::AgentTurns& turns)
+{
+    turns.close();
+    turns.wait_until_none(turns_end_wait);
+}
+
 } // namespace
+
+void end_running_turns(const app::App& app)
+{
+    if (const std::shared_ptr<app::Store> store = app.try_state<app::Store>())
+        end_turns(*store->agent_turns);
+}
 
 void setup_hook(
     app::App& app, const AppDataResolver& app_data_dir, const std::shared_ptr<const jobs::JobBodies>& job_bodies)
@@ -124,6 +142,9 @@ void setup_hook(
     std::vector<std::string> queue_reports = jobs::recover_interrupted_jobs(*queue);
 
     start_backup_thread(store->projects, store->app_data);
+    // The window's close ends the turns that wait, so that the program ends
+    // as fast as it does idle.
+    add_exit_task([turns = store->agent_turns] { end_turns(*turns); });
 
     app.manage(instance);
     app.manage(store);

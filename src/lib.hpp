@@ -41,6 +41,13 @@ using AppDataResolver = std::function<std::filesystem::path()>;
 void setup_hook(
     app::App& app, const AppDataResolver& app_data_dir, const std::shared_ptr<const jobs::JobBodies>& job_bodies);
 
+// For the program's exit: ends the assistant turns still running (an open
+// question about money counts as refused, a request to the model in flight
+// is abandoned, the turn is kept in its conversation with that said) and
+// waits a moment for them to record themselves. Also an exit task of the
+// setup hook.
+void end_running_turns(const app::App& app);
+
 // Prints the message on standard error and ends the process at once with
 // exit status 101, as a start-up failure does.
 [[noreturn]] void stop_abnormally(const std::string& message);

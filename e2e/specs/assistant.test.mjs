@@ -1,8 +1,9 @@
 // The book assistant against a tool-calling model stand-in on 127.0.0.1: a
 // turn whose steps show live and change the book, undone; a turn and the
-// user's edits in the grid meanwhile, both kept; the question before
-// money is spent on drawing, allowed and refused; stop; conversations renamed
-// and deleted; a refused turn's error.
+// user's edits in the grid meanwhile, both kept; the question before money
+// is spent on drawing, allowed and refused; a drawing that cannot be made,
+// asked about by nobody; Undo only after a change; stop, also right after
+// Send; conversations renamed and deleted; a refused turn's error.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { toolModelStandIn } from "../lib/standins.mjs";
@@ -18,10 +19,15 @@ const settings = {
 };
 
 /** A three-page book, opened with the assistant panel shown; answers the book and the panel. */
-async function openAssistant(page, name = "Cat Book") {
+async function openAssistant(page, name = "Cat Book", prompts = [1, 2, 3].map((n) => `a cat number ${n}`)) {
   await invoke(page, "save_settings", { patch: settings });
-  const plan = { title: name, pages: [1, 2, 3].map((n) => ({ name: `Cat ${n}`, prompt: `a cat number ${n}` })) };
-  const { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+  const plan = { title: name, pages: prompts.map((prompt, i) => ({ name: `Cat ${i + 1}`, prompt: prompt || "a cat" })) };
+  let { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+  // A plan needs every prompt; a page without one is made by a save.
+  if (prompts.some((prompt) => !prompt)) {
+    const pages = project.pages.map((p, i) => ({ ...p, prompt: prompts[i] }));
+    project = await invoke(page, "save_project", { project: { ...project, pages } });
+  }
   await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), project.id);
   await page.reload();
   await page.locator(".book-title").waitFor();
@@ -239,6 +245,65 @@ test("stop ends a turn; conversations are renamed and deleted", async () => {
         5000,
         "the deleted conversation leaving the list",
       );
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+  }
+});
+
+test("a drawing that cannot be made fails without asking; Undo is offered only after a change", async () => {
+  const model = await toolModelStandIn([
+    { calls: [["draw_pages", { pages: ["3"] }]] },
+    { text: "Cat 3 has no prompt yet." },
+    { calls: [["update_settings", { settings: { subtitle: "Purring Pages" } }]] },
+    { text: "Added the subtitle." },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      const { panel } = await openAssistant(page, "Cat Book", ["a cat", "a kitten", ""]);
+      await ask(panel, "Draw Cat 3");
+      await panel.getByText("Cat 3 has no prompt yet.").waitFor();
+      assert.equal(model.images.length, 0);
+      assert.equal(await panel.getByRole("alertdialog").count(), 0, "nobody is asked to pay for it");
+      await panel.getByRole("button", { name: "Show 1 tool call" }).click();
+      await panel.locator(".tool-step.failed", { hasText: "Cat 3: this page has no prompt yet" }).waitFor();
+      assert.equal(await panel.getByRole("button", { name: "Undo this turn" }).count(), 0, "the book did not change");
+
+      await ask(panel, "Give it a subtitle");
+      await panel.getByText("Added the subtitle.").waitFor();
+      assert.equal(await panel.getByRole("button", { name: "Undo this turn" }).count(), 1);
+      assert.deepEqual(errors, []);
+    });
+  } finally {
+    await model.close();
+  }
+});
+
+test("Stop pressed right after Send stops that turn, even before the back end has it", async () => {
+  const model = await toolModelStandIn([
+    { calls: [["update_settings", { settings: { subtitle: "Never" } }]] },
+    { text: "Stopped before changing anything." },
+  ]);
+  try {
+    await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      const { book: made, panel } = await openAssistant(page);
+      // The turn reaches the back end only after its Stop has been answered.
+      let release;
+      const held = new Promise((resolve) => (release = resolve));
+      await page.route("**/__folvyn/invoke/book_agent_chat", async (route) => {
+        await held;
+        await route.continue();
+      });
+      await ask(panel, "Give it a subtitle");
+      const stopped = page.waitForResponse((response) => response.url().includes("/__folvyn/invoke/stop_book_agent"));
+      await panel.getByRole("button", { name: "Stop" }).click();
+      await stopped;
+      release();
+      await panel.getByText("Stopped before changing anything.").waitFor();
+      assert.equal((await book(page, made.id)).subtitle, "");
+      assert.equal(model.chats.length, 2);
+      assert.match(model.toolResults(1)[0], /^The user stopped this turn\./);
       assert.deepEqual(errors, []);
     });
   } finally {

@@ -27,7 +27,8 @@ std::string answer_call(
 ai::ChatReply ask(const Request& request, const std::vector<ai::ChatTurn>& conversation,
     const std::vector<ai::ToolDescriptor>& tools, Tally& tally)
 {
-    ai::ChatReply reply = ai::chat_with_tools(request.settings, request.system, conversation, tools, request.label);
+    ai::ChatReply reply =
+        ai::chat_with_tools(request.settings, request.system, conversation, tools, request.label, request.abandon);
     tally.usage.input_tokens += reply.usage.input_tokens;
     tally.usage.output_tokens += reply.usage.output_tokens;
     return reply;

@@ -80,6 +80,7 @@ struct Request {
     std::string_view system;
     std::string_view label; // the start of a refused request's error
     std::vector<ai::ToolDescriptor> tools;
+    const std::atomic<bool>* abandon = nullptr; // when it turns true, the request in flight ends ("stopped")
 };
 
 // Runs the rounds on the conversation, which ends with the user's message

@@ -253,13 +253,15 @@ std::string gemini_generate_url(std::string_view model)
 }
 
 ChatReply chat_with_tools(const settings::AppSettings& settings, std::string_view system,
-    const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools, std::string_view label)
+    const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools, std::string_view label,
+    const std::atomic<bool>* stop)
 {
     const AiProvider provider = text_provider(settings);
     const std::string key = provider_key(settings, provider);
     if (key.empty())
         throw Error("no API key for the selected provider \u2014 add one in Settings");
-    const AiClient client = http_client_with_timeout(chat_time_out_seconds);
+    AiClient client = http_client_with_timeout(chat_time_out_seconds);
+    client.stop = stop;
     const auto start = std::chrono::steady_clock::now();
     ChatReply out;
     if (provider == AiProvider::open_ai) {

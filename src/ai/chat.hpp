@@ -3,6 +3,7 @@
 #include "ai/service.hpp"
 #include "settings/settings.hpp"
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <variant>
@@ -82,9 +83,10 @@ std::string provider_key(const settings::AppSettings& settings, AiProvider provi
 std::string gemini_generate_url(std::string_view model);
 
 // One exchange; 240-second time-out; a refused request's error begins with
-// the label ("Researching failed (500 ...)").
+// the label ("Researching failed (500 ...)"). `stop` ends the request in
+// flight ("stopped").
 ChatReply chat_with_tools(const settings::AppSettings& settings, std::string_view system,
     const std::vector<ChatTurn>& conversation, const std::vector<ToolDescriptor>& tools,
-    std::string_view label = "Researching");
+    std::string_view label = "Researching", const std::atomic<bool>* stop = nullptr);
 
 } // namespace folvyn::ai

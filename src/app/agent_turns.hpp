@@ -12,6 +12,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -25,16 +26,28 @@ class AgentTurns {
 public:
     enum class Answer : std::uint8_t { allowed, refused, stopped };
 
-    // Registers a running turn and answers its stop flag, cleared; throws
-    // "that turn is already running" for an id in use.
+    // Registers a running turn and answers its stop flag: cleared, or set
+    // when the turn was stopped before it started. Throws "that turn is
+    // already running" for an id in use, and "the program is closing" once
+    // close() was called.
     std::shared_ptr<std::atomic<bool>> start(const std::string& turn);
     // Forgets the turn and any question it left open.
     void finish(const std::string& turn);
 
     // Sets the stop flag of the turn, or of every running turn when `turn`
-    // is empty, and wakes a turn waiting for an answer. A turn that is not
-    // running is left alone.
+    // is empty, and wakes a turn waiting for an answer. A named turn that is
+    // not running yet (Stop pressed right after Send) starts stopped; the
+    // last few such names are kept.
     void stop(std::string_view turn);
+
+    // For the program's exit: stops every running turn, wakes the ones
+    // waiting for an answer (nothing is spent unasked) and raises closing(),
+    // which ends their requests in flight; no turn starts after it.
+    void close();
+    // Set by close(); a turn's requests watch it.
+    const std::atomic<bool>& closing() const { return m_closing; }
+    // Waits until no turn runs, for at most `limit`; true when none does.
+    bool wait_until_none(std::chrono::milliseconds limit);
 
     // Opens a new question of the turn (closing its earlier one) and answers
     // its id.
@@ -59,6 +72,8 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::map<std::string, Running, std::less<>> m_turns;
+    std::deque<std::string> m_stopped_early; // stopped before they started, oldest first
+    std::atomic<bool> m_closing{false};
 };
 
 } // namespace folvyn::app

@@ -7,6 +7,7 @@
 // the store's edit lock (pageart). Every request writes one AI log entry.
 
 #include "ai/vision.hpp"
+#include "base/error.hpp"
 #include "app/task_context.hpp"
 #include "imgops/image.hpp"
 #include "jobs/records.hpp"
@@ -40,6 +41,15 @@ settings::AppSettings settings_with_cindral_provider(
 
 // ---- Page art ---------------------------------------------------------------------
 
+// A page drawing stopped while its paid picture was on its way, for a page
+// that has art: the picture was kept among the page's earlier drawings and
+// the page kept the drawing it has. (A page without art takes the picture as
+// its art, and the drawing answers as drawn.)
+class KeptAfterStop : public Error {
+public:
+    using Error::Error;
+};
+
 // Draws the page through the settings' image source and stores it.
 model::Project generate_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id);
 
@@ -67,6 +77,10 @@ std::optional<imgops::RgbImage> build_contact_sheet(const std::vector<imgops::Rg
 // The edit instruction sent with the picture to change.
 std::string refine_instruction_text(
     std::string_view instruction, std::uint32_t width, std::uint32_t height, const RefineContext& context);
+
+// The file of the page's art, which a refinement feeds back in; a page that
+// has none, or whose file is gone, is refused before anything is asked.
+std::filesystem::path art_to_refine(const std::filesystem::path& folder, const model::Page& page);
 
 // Changes the page's art by the instruction; the named context pages show
 // the house style on a contact sheet sent as the second picture.

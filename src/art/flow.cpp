@@ -161,8 +161,10 @@ model::Project store_unless_stopped(const app::TaskContext& context, std::string
 {
     if (!context.stopped())
         return pageart::store_page_art(context, id, page_id, picture, how);
-    pageart::keep_page_version(context, id, page_id, picture, how + " after Stop");
-    throw Error("Stopped. The drawing was already paid for when Stop was pressed, so it is kept among the page's "
+    pageart::StoredAfterStop stored = pageart::store_after_stop(context, id, page_id, picture, how, how + " after Stop");
+    if (stored.took_as_art)
+        return std::move(stored.book);
+    throw KeptAfterStop("Stopped. The drawing was already paid for when Stop was pressed, so it is kept among the page's "
                 "earlier drawings; the page was not changed");
 }
 

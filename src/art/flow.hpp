@@ -83,8 +83,8 @@ std::vector<std::uint8_t> draw_through_provider(const std::filesystem::path& app
 void log_drawing(const std::filesystem::path& app_data, settings::AiLogEntry& entry, std::uint64_t bytes);
 
 // A paid picture that arrived: it becomes the page's art, unless the job was
-// stopped meanwhile; then it is kept among the page's earlier drawings, the
-// page keeps its drawing, and the job ends with a sentence saying so.
+// stopped meanwhile and the page has art; then it is kept among the page's
+// earlier drawings, the page keeps its drawing, and KeptAfterStop says so.
 model::Project store_unless_stopped(const app::TaskContext& context, std::string_view id, std::string_view page_id,
     std::span<const std::uint8_t> picture, const std::string& how);
 

@@ -208,18 +208,6 @@ struct RefinePlan {
     std::string relay_title;
 };
 
-// The file of the page's art; a page that has none, or whose file is gone,
-// is refused.
-std::filesystem::path art_to_refine(const std::filesystem::path& folder, const model::Page& page)
-{
-    if (trim_white_space(page.file).empty())
-        throw Error("this page has no artwork yet \u2014 draw it first, then refine it");
-    std::filesystem::path path = pageart::art_file(folder, page.file);
-    std::error_code code;
-    if (!std::filesystem::is_regular_file(path, code))
-        throw Error("the artwork file is missing from the book folder");
-    return path;
-}
 
 // The art of the named pages with art, other than the page refined, in book
 // order.
@@ -321,6 +309,17 @@ std::vector<std::uint8_t> draw_refinement(const app::TaskContext& context, const
 }
 
 } // namespace
+
+std::filesystem::path art_to_refine(const std::filesystem::path& folder, const model::Page& page)
+{
+    if (trim_white_space(page.file).empty())
+        throw Error("this page has no artwork yet \u2014 draw it first, then refine it");
+    std::filesystem::path path = pageart::art_file(folder, page.file);
+    std::error_code code;
+    if (!std::filesystem::is_regular_file(path, code))
+        throw Error("the artwork file is missing from the book folder");
+    return path;
+}
 
 model::Project refine_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
     std::string_view instruction_text, const std::vector<std::string>& context_pages)

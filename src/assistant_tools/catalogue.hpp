@@ -68,10 +68,14 @@ struct CostQuote {
 // The quote of a drawing call (draw_pages, draw_cover, refine_page) whose
 // pictures the settings' image provider bills per image, priced from the
 // price table; none for every other tool, for pictures that come through a
-// chat app or the relay, for a draw_pages call that would draw nothing, and
-// for a drawing call the switches refuse (its gate answers it before its
-// arguments are read). A cover is priced at the cover panel's picture size.
-// Throws the refusal the call itself would give for arguments it cannot read.
+// chat app or the relay, for a draw_pages call that would draw nothing (its
+// pages without a prompt are not counted), and for a drawing call the
+// switches refuse (its gate answers it before its arguments are read). A
+// cover is priced at the cover panel's picture size. Throws the refusal the
+// call itself would give, before anything is drawn, for arguments it cannot
+// read or a drawing it cannot make (a blank instruction, a page that does
+// not resolve or has no art to refine, a back that has no front to match, a
+// front without a prompt).
 std::optional<CostQuote> quote_paid_call(const Json& arguments, std::string_view book_id, std::string_view name,
     const app::TaskContext& context, const Powers& powers);
 

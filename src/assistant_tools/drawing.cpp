@@ -7,6 +7,7 @@
 #include "settings/settings.hpp"
 #include "assistant_tools/args.hpp"
 #include "base/unicode.hpp"
+#include "platform/book_paths.hpp"
 #include "store/books.hpp"
 
 #include <algorithm>
@@ -50,6 +51,7 @@ constexpr std::string_view refine_blind_note =
 struct Selected {
     std::string id;
     std::string name;
+    bool has_prompt = false; // a page without a prompt fails before anything is asked
 };
 
 bool blank(std::string_view text) { return trim_white_space(text).empty(); }
@@ -60,13 +62,13 @@ std::vector<Selected> draw_selection(const model::Project& book, const DrawArg& 
     if (!arg.pages) {
         for (const model::Page& page : book.pages) {
             if (blank(page.file) && !blank(page.prompt))
-                selection.push_back({page.id, page.name});
+                selection.push_back({page.id, page.name, true});
         }
         return selection;
     }
     for (const std::string& reference : *arg.pages) {
         const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, reference)];
-        selection.push_back({page.id, page.name});
+        selection.push_back({page.id, page.name, !blank(page.prompt)});
     }
     return selection;
 }
@@ -76,6 +78,37 @@ std::size_t batch_size(const DrawArg& arg)
     if (!arg.limit)
         return max_drawn_per_call;
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(*arg.limit, 1, max_drawn_per_call));
+}
+
+// The checks draw_cover makes before anything is drawn.
+void check_cover_slot(const model::Project& book, model::CoverSide slot)
+{
+    if (slot == model::CoverSide::back && !book.cover.front && book.cover.match_front)
+        throw Error(std::string(no_front_text));
+    if (slot == model::CoverSide::front && blank(book.cover.front_prompt))
+        throw Error(std::string(no_front_prompt_text));
+}
+
+// What refine_page redraws, after the checks it makes before anything is
+// drawn: an instruction, a page that resolves, and art of that page to feed
+// back in.
+struct RefineTarget {
+    std::string instruction; // trimmed
+    std::string page_id;
+    std::string page_name;
+};
+
+RefineTarget refine_target(const RefineArg& arg, const app::TaskContext& context, std::string_view book_id)
+{
+    RefineTarget target{std::string(trim_white_space(arg.instruction)), {}, {}};
+    if (target.instruction.empty())
+        throw Error("say what to change about the page");
+    const model::Project book = store::load_book(context.projects, book_id);
+    const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
+    art::art_to_refine(platform::project_dir(context.projects, book_id), page);
+    target.page_id = page.id;
+    target.page_name = page.name;
+    return target;
 }
 
 settings::Prices prices_or_default(const std::filesystem::path& app_data)
@@ -115,15 +148,20 @@ std::optional<CostQuote> quote_paid_call(const Json& arguments, std::string_view
         return std::nullopt;
     std::uint32_t images = 0;
     std::optional<model::CoverSide> cover;
+    // The call's own checks come first: a call that cannot run answers with
+    // its sentence, and nobody is asked to pay for it.
     if (name == "draw_pages") {
         const DrawArg arg = read_tool_args<DrawArg>("draw_pages", Json(arguments));
-        const std::size_t selected = draw_selection(store::load_book(context.projects, book_id), arg).size();
-        images = static_cast<std::uint32_t>(std::min(batch_size(arg), selected));
+        const std::vector<Selected> selection = draw_selection(store::load_book(context.projects, book_id), arg);
+        const std::size_t batch = std::min(batch_size(arg), selection.size());
+        images = static_cast<std::uint32_t>(std::count_if(
+            selection.begin(), selection.begin() + batch, [](const Selected& entry) { return entry.has_prompt; }));
     } else if (name == "draw_cover") {
         cover = read_tool_args<CoverArg>("draw_cover", Json(arguments)).slot;
+        check_cover_slot(store::load_book(context.projects, book_id), *cover);
         images = 1;
     } else if (name == "refine_page") {
-        read_tool_args<RefineArg>("refine_page", Json(arguments));
+        refine_target(read_tool_args<RefineArg>("refine_page", Json(arguments)), context, book_id);
         images = 1;
     }
     if (images == 0)
@@ -157,6 +195,7 @@ ToolResult draw_pages_arm(ToolCall call)
     const std::size_t batch = std::min(batch_size(arg), selection.size());
 
     std::vector<std::string> drawn;
+    std::vector<std::string> kept;
     std::vector<DrawFailure> failed;
     std::vector<std::string> stopped;
     for (std::size_t i = 0; i < batch; ++i) {
@@ -167,9 +206,13 @@ ToolResult draw_pages_arm(ToolCall call)
         }
         send_note(
             context, "Drawing " + entry.name + " (" + std::to_string(i + 1) + " of " + std::to_string(batch) + ")");
+        // A picture on its way when Stop comes is finished and paid: a page
+        // without art takes it, a page with art keeps it among its versions.
         try {
             art::generate_page_art(context, call.book_id, entry.id);
             drawn.push_back(entry.name);
+        } catch (const art::KeptAfterStop&) {
+            kept.push_back(entry.name);
         } catch (const std::exception& error) {
             if (context.stopped())
                 stopped.push_back(entry.name);
@@ -181,14 +224,16 @@ ToolResult draw_pages_arm(ToolCall call)
     const model::Project after = store::load_book(context.projects, call.book_id);
     const auto undrawn =
         std::count_if(after.pages.begin(), after.pages.end(), [](const model::Page& page) { return blank(page.file); });
-    const std::string_view note = !stopped.empty() ? stopped_note
-        : call.powers.look                         ? look_first_note
-                                                   : cannot_see_note;
+    const std::string_view note = !stopped.empty() || context.stopped() ? stopped_note
+        : call.powers.look                                              ? look_first_note
+                                                                        : cannot_see_note;
     std::vector<std::string> changes;
     for (const std::string& name : drawn)
         changes.push_back("drew " + name);
-    return answer(PagesDrawn{std::move(drawn), std::move(failed), selection.size() - batch, std::string(note),
-                      static_cast<std::uint64_t>(undrawn), std::move(stopped)},
+    for (const std::string& name : kept)
+        changes.push_back("kept a new drawing of " + name + " among its versions");
+    return answer(PagesDrawn{std::move(drawn), std::move(failed), std::move(kept), selection.size() - batch,
+                      std::string(note), static_cast<std::uint64_t>(undrawn), std::move(stopped)},
         std::move(changes));
 }
 
@@ -196,12 +241,8 @@ ToolResult draw_cover_arm(ToolCall call)
 {
     const CoverArg arg = read_tool_args<CoverArg>("draw_cover", std::move(call.arguments));
     const app::TaskContext& context = call.context;
-    const model::Project book = store::load_book(context.projects, call.book_id);
+    check_cover_slot(store::load_book(context.projects, call.book_id), arg.slot);
     const bool front = arg.slot == model::CoverSide::front;
-    if (!front && !book.cover.front && book.cover.match_front)
-        throw Error(std::string(no_front_text));
-    if (front && blank(book.cover.front_prompt))
-        throw Error(std::string(no_front_prompt_text));
     const std::string panel = front ? "front cover" : "back cover";
     send_note(context, "Drawing the " + panel);
     art::generate_cover_art(context, call.book_id, arg.slot);
@@ -216,16 +257,13 @@ ToolResult draw_cover_arm(ToolCall call)
 
 ToolResult refine_page_arm(ToolCall call)
 {
-    const RefineArg arg = read_tool_args<RefineArg>("refine_page", std::move(call.arguments));
-    const std::string instruction(trim_white_space(arg.instruction));
-    if (instruction.empty())
-        throw Error("say what to change about the page");
-    const model::Project book = store::load_book(call.context.projects, call.book_id);
-    const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
-    send_note(call.context, "Refining " + page.name);
-    art::refine_page_art(call.context, call.book_id, page.id, instruction, {});
-    return answer(PageRefined{instruction, std::string(call.powers.look ? refine_look_note : refine_blind_note), page.name},
-        {"refined " + page.name + ": " + instruction});
+    const RefineTarget target =
+        refine_target(read_tool_args<RefineArg>("refine_page", std::move(call.arguments)), call.context, call.book_id);
+    send_note(call.context, "Refining " + target.page_name);
+    art::refine_page_art(call.context, call.book_id, target.page_id, target.instruction, {});
+    return answer(PageRefined{target.instruction, std::string(call.powers.look ? refine_look_note : refine_blind_note),
+                      target.page_name},
+        {"refined " + target.page_name + ": " + target.instruction});
 }
 
 } // namespace folvyn::assistant_tools

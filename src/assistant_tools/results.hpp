@@ -165,6 +165,9 @@ struct DrawFailure {
 struct PagesDrawn {
     std::vector<std::string> drawn;
     std::vector<DrawFailure> failed;
+    // Pictures that arrived after Stop for pages with art: kept among the
+    // pages' earlier drawings, the pages unchanged.
+    std::vector<std::string> kept_as_version;
     std::uint64_t left_in_this_request = 0;
     std::string note;
     std::uint64_t still_undrawn = 0;
@@ -432,6 +435,7 @@ struct RecordInfo<assistant_tools::PagesDrawn> {
     static constexpr auto fields = std::tuple{
         field("drawn", &R::drawn),
         field("failed", &R::failed),
+        field("keptAsVersion", &R::kept_as_version),
         field("leftInThisRequest", &R::left_in_this_request),
         field("note", &R::note),
         field("stillUndrawn", &R::still_undrawn),

@@ -59,6 +59,7 @@ constexpr double spend_slack_usd = 1e-9;
 // A turn whose question nobody answers (the panel was closed before it came)
 // does not wait for ever: it goes on as if the cost was refused.
 constexpr std::chrono::minutes spend_answer_limit{10};
+constexpr std::string_view closed_text = "The program was closed while this turn was running.";
 constexpr std::string_view declined_text =
     "ERROR: the user did not allow spending money in this message, so nothing was drawn. Call no paid tool again in "
     "this message; say what you would draw and what it would cost, and let them ask again.";
@@ -93,13 +94,30 @@ std::string kept_args(const Json& args)
     return cut_utf8(std::move(text), args_kept_bytes, "… [" + std::to_string(whole) + " bytes in all]");
 }
 
-// How many pictures a paid call that succeeded drew: draw_pages says so,
-// the one-picture tools drew theirs.
+// How many pictures a paid call that succeeded was billed for: draw_pages
+// says so (a picture kept after Stop was paid too), the one-picture tools
+// drew theirs.
 std::size_t pictures_drawn(std::string_view tool, const Json& value, std::uint32_t quoted)
 {
     if (tool != "draw_pages")
         return quoted;
-    return from_json_value<assistant_tools::PagesDrawn>(value).drawn.size();
+    const auto pages = from_json_value<assistant_tools::PagesDrawn>(value);
+    return pages.drawn.size() + pages.kept_as_version.size();
+}
+
+// A draw_pages call that drew nothing because its pictures failed: each
+// page with its error, for the step to show as failed.
+std::optional<std::string> failed_drawing(std::string_view tool, const Json& value)
+{
+    if (tool != "draw_pages")
+        return std::nullopt;
+    const auto pages = from_json_value<assistant_tools::PagesDrawn>(value);
+    if (pages.failed.empty() || !pages.drawn.empty() || !pages.kept_as_version.empty())
+        return std::nullopt;
+    std::string text;
+    for (const assistant_tools::DrawFailure& failure : pages.failed)
+        text += (text.empty() ? "" : "; ") + failure.page + ": " + failure.error;
+    return first_characters(text, outcome_chars);
 }
 
 std::string notes_outcome(const std::vector<std::string>& notes)
@@ -237,6 +255,10 @@ std::string Turn::carry_out(const ai::ToolCall& call, const agentloop::CallPlace
             m_spent_usd += quote->per_image_usd * pictures_drawn(call.name, outcome.value, quote->images);
         step.changed = std::move(outcome.changes);
         step.outcome = step.changed.empty() ? tool_summary(call.name, outcome.value) : notes_outcome(step.changed);
+        if (std::optional<std::string> failure = failed_drawing(call.name, outcome.value)) {
+            step.ok = false;
+            step.outcome = std::move(*failure);
+        }
         content = tool_result_text(outcome.value);
     } catch (const std::exception& error) {
         const std::string text = error_chain_text(error);
@@ -309,7 +331,9 @@ Message Turn::assistant_message(std::string text, std::string error) const
     message.context_tokens = m_tally.context_tokens;
     message.ms = m_tally.ms();
     message.rounds = m_tally.rounds;
-    message.can_undo = m_snapshot;
+    // Undo is offered for a turn that changed the book, not for one that
+    // only read (a paid look takes the snapshot too).
+    message.can_undo = m_snapshot && !message.changed.empty();
     message.error = std::move(error);
     return message;
 }
@@ -370,7 +394,9 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     m_tools = assistant_tools::book_tool_definitions(m_powers);
     const std::string system = assistant_tools::power_paragraphs(
         assistant_tools::book_overview_text(m_store.projects, m_store.app_data, book), m_powers, m_settings);
-    const agentloop::Request request{m_settings, system, request_label, agentloop::provider_tools(m_tools)};
+    // The program's exit abandons a request in flight; the user's Stop lets it answer.
+    const agentloop::Request request{
+        m_settings, system, request_label, agentloop::provider_tools(m_tools), &m_store.agent_turns->closing()};
     m_session = assistant::load_session(m_store.projects, m_book_id, session_id);
     std::vector<ai::ChatTurn> conversation = assistant_tools::history_for_model(m_session.messages);
     assistant_tools::push_chat_message(conversation, ai::UserText{message});
@@ -386,7 +412,8 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     try {
         answer = agentloop::run_loop(rules, request, *this, m_tally, conversation);
     } catch (const std::exception& error) {
-        const std::string failure = error_chain_text(error);
+        const std::string failure =
+            m_store.agent_turns->closing().load() ? std::string(closed_text) : error_chain_text(error);
         save_failed_turn(failure);
         fail(failure);
     }

@@ -84,10 +84,15 @@ void prune_history(model::Page& page, FileChanges& files);
 model::Project store_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
     std::span<const std::uint8_t> picture, std::string_view note);
 
-// The picture joins the page's earlier drawings, newest first, and the page
-// keeps the drawing it has: a drawing that arrived after its job was stopped.
-model::Project keep_page_version(const app::TaskContext& context, std::string_view id, std::string_view page_id,
-    std::span<const std::uint8_t> picture, std::string_view how);
+// A picture that arrived after its drawing was stopped: a page without art
+// takes it as its art (nothing is replaced), a page with art keeps its
+// drawing and gets the picture among its earlier drawings (`how`).
+struct StoredAfterStop {
+    model::Project book;
+    bool took_as_art = false;
+};
+StoredAfterStop store_after_stop(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::span<const std::uint8_t> picture, std::string_view note, std::string_view how);
 
 // The readable pictures become the page's art (the first) and, when there
 // are two or more, its candidates.

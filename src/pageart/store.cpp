@@ -3,6 +3,7 @@
 #include "artwork/artwork.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/unicode.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "platform/slug.hpp"
@@ -65,6 +66,32 @@ NewArt write_model_picture(const std::filesystem::path& folder, const model::Pag
     return {write_new_art(folder, platform::slugify(page.name), image, files), image.width, image.height};
 }
 
+// The picture becomes the page's art; the replaced drawing goes to the front
+// of its history with the note.
+void take_as_art(model::Project& book, const std::filesystem::path& folder, FileChanges& files, model::Page& page,
+    std::span<const std::uint8_t> picture, std::string_view note)
+{
+    std::string name = write_model_picture(folder, page, picture, files).file;
+    artwork::record_page_version(page, note);
+    page.file = std::move(name);
+    settle_new_art(book, folder, page, files);
+}
+
+// The picture joins the page's earlier drawings, newest first.
+void add_version(const std::filesystem::path& folder, FileChanges& files, model::Page& page,
+    std::span<const std::uint8_t> picture, std::string_view how)
+{
+    const NewArt art = write_model_picture(folder, page, picture, files);
+    model::PageVersion version;
+    version.file = art.file;
+    version.at = platform::now_timestamp();
+    version.how = std::string(how);
+    version.width = art.width;
+    version.height = art.height;
+    page.history.insert(page.history.begin(), std::move(version));
+    prune_history(page, files);
+}
+
 } // namespace
 
 model::Project store_page_art(const app::TaskContext& context, std::string_view id, std::string_view page_id,
@@ -72,30 +99,24 @@ model::Project store_page_art(const app::TaskContext& context, std::string_view 
 {
     return edit_book_locked(context.projects, *context.edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
-            model::Page& page = page_for_change(book, page_id);
-            std::string name = write_model_picture(folder, page, picture, files).file;
-            artwork::record_page_version(page, note);
-            page.file = std::move(name);
-            settle_new_art(book, folder, page, files);
+            take_as_art(book, folder, files, page_for_change(book, page_id), picture, note);
         });
 }
 
-model::Project keep_page_version(const app::TaskContext& context, std::string_view id, std::string_view page_id,
-    std::span<const std::uint8_t> picture, std::string_view how)
+StoredAfterStop store_after_stop(const app::TaskContext& context, std::string_view id, std::string_view page_id,
+    std::span<const std::uint8_t> picture, std::string_view note, std::string_view how)
 {
-    return edit_book_locked(context.projects, *context.edit_lock, id,
+    bool took = false;
+    model::Project book = edit_book_locked(context.projects, *context.edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
             model::Page& page = page_for_change(book, page_id);
-            const NewArt art = write_model_picture(folder, page, picture, files);
-            model::PageVersion version;
-            version.file = art.file;
-            version.at = platform::now_timestamp();
-            version.how = std::string(how);
-            version.width = art.width;
-            version.height = art.height;
-            page.history.insert(page.history.begin(), std::move(version));
-            prune_history(page, files);
+            took = trim_white_space(page.file).empty();
+            if (took)
+                take_as_art(book, folder, files, page, picture, note);
+            else
+                add_version(folder, files, page, picture, how);
         });
+    return {std::move(book), took};
 }
 
 model::Project store_page_candidates(const app::TaskContext& context, std::string_view id, std::string_view page_id,

@@ -246,8 +246,10 @@ std::string Run::carry_out(const ai::ToolCall& call, const agentloop::CallPlace&
 
 void Run::save(const research::IdeaReport& report) const
 {
-    // A run that found nothing to propose is no library entry.
-    if (report.ideas.empty())
+    // A paid run is kept when it has something to say: ideas, or notes such
+    // as "avoid this area". An empty answer, or a run the store's failure
+    // closed, is no library entry.
+    if (m_unreachable || (report.ideas.empty() && trim_white_space(report.notes).empty()))
         return;
     const std::string stamp = platform::now_timestamp();
     try {

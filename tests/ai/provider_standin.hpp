@@ -8,6 +8,7 @@
 #include <httplib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
@@ -26,6 +27,7 @@ public:
         std::string body;
         std::chrono::milliseconds delay{0};
         std::string location; // sent as Location when set
+        bool held = false; // answered only when the stand-in goes (a reply that never comes in time)
     };
     struct Part {
         std::string name;
@@ -77,7 +79,22 @@ public:
         m_server.start();
         ai::set_ai_service({m_server.url(), m_server.url(), std::nullopt, time_out});
     }
-    ~ProviderStandIn() { ai::set_ai_service({}); }
+    ~ProviderStandIn()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_going = true;
+        }
+        m_changed.notify_all();
+        ai::set_ai_service({});
+    }
+
+    // Waits until `count` requests have come.
+    void wait_for_requests(std::size_t count)
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_seen.size() >= count; });
+    }
 
     ProviderStandIn& reply(int status, std::string body)
     {
@@ -117,6 +134,11 @@ private:
                 m_script.pop_front();
             }
         }
+        m_changed.notify_all();
+        if (scripted.held) {
+            std::unique_lock lock(m_mutex);
+            m_changed.wait(lock, [&] { return m_going; });
+        }
         if (scripted.delay.count() > 0)
             std::this_thread::sleep_for(scripted.delay);
         res.status = scripted.status;
@@ -126,6 +148,8 @@ private:
     }
 
     mutable std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_going = false;
     std::deque<Reply> m_script;
     std::vector<Seen> m_seen;
     StandIn m_server; // last: stops serving before the script goes

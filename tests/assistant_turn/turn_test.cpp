@@ -31,10 +31,16 @@ class StepWindow : public app::Window {
 public:
     std::function<void(const Step&)> on_step;
     std::function<void(const assistant::SpendQuestion&)> on_spend;
+    std::function<void(const std::string&)> on_note;
     std::vector<Step> steps;
     std::vector<assistant::SpendQuestion> questions;
     void emit(std::string_view event, std::string json) override
     {
+        if (event == "book-agent-note") {
+            if (on_note)
+                on_note(Json::parse(json).get<std::string>());
+            return;
+        }
         if (event == "book-agent-spend") {
             questions.push_back(from_json_text<assistant::SpendQuestion>(json));
             if (on_spend)
@@ -131,6 +137,18 @@ protected:
     }
 
     std::vector<settings::AiLogEntry> log() const { return settings::read_ai_log(store.app_data, 100); }
+
+    // Gives the page at `index` a drawing of its own, with no earlier ones.
+    void give_art(std::size_t index)
+    {
+        const fs::path art = store.projects / id / "art";
+        fs::create_directories(art);
+        write_file_atomic(art / "old.png", test::patterned_png(64, 64, 9));
+        model::Project book = store::load_book(store.projects, id);
+        book.pages[index].file = "old.png";
+        book.pages[index].history.clear();
+        store::persist_project(store.projects, book);
+    }
 };
 
 } // namespace
@@ -431,13 +449,14 @@ TEST_F(Turn, ARefusedCostDrawsNothingForTheRestOfTheTurn)
     window->on_spend = [&](const assistant::SpendQuestion& question) {
         store.agent_turns->answer(question.id, false);
     };
+    give_art(2);
     provider.reply(openai_calls({{"draw_pages", Json::object()}}))
-        .reply(openai_calls({{"refine_page", {{"page", "1"}, {"instruction", "thicker lines"}}}}))
+        .reply(openai_calls({{"refine_page", {{"page", "3"}, {"instruction", "thicker lines"}}}}))
         .reply(openai_text("I did not draw anything."));
     const assistant::Message message = chat("Draw the book").message;
     EXPECT_EQ(message.text, "I did not draw anything.");
     ASSERT_EQ(window->questions.size(), 1u);
-    EXPECT_EQ(window->questions[0].images, 3u);
+    EXPECT_EQ(window->questions[0].images, 2u);
 
     const auto seen = provider.seen();
     ASSERT_EQ(seen.size(), 3u) << "no picture was asked for";
@@ -499,6 +518,138 @@ TEST_F(Turn, CallsThatCannotSpendNeverAsk)
         EXPECT_EQ(result.rfind("ERROR: ", 0), 0u) << result;
     EXPECT_NE(results[0].find("nothing to draw"), std::string::npos);
     EXPECT_NE(results[1].find("no page called \"nope\""), std::string::npos) << results[1];
+}
+
+// A call that cannot run answers with its own sentence before anything is
+// quoted: nobody is asked to pay for it, and a sound paid call after it in
+// the same turn is still asked and drawn.
+TEST_F(Turn, CallsThatCannotRunAskNothingAndLeaveTheRestOfTheTurnAlone)
+{
+    powers.draw = true;
+    model::Project book = store::load_book(store.projects, id);
+    book.pages[2].prompt = " ";
+    book.cover.match_front = true;
+    store::persist_project(store.projects, book);
+    window->on_spend = [&](const assistant::SpendQuestion& question) { store.agent_turns->answer(question.id, true); };
+    struct Row {
+        std::string tool;
+        Json args;
+        std::string result; // the model's text, or where it starts for a result value
+    };
+    const std::vector<Row> rows{
+        {"refine_page", {{"page", "1"}, {"instruction", " \n "}}, "ERROR: say what to change about the page"},
+        {"refine_page", {{"page", "99"}, {"instruction", "thicker lines"}},
+            "ERROR: there is no page 99 — this book has 3 page(s)"},
+        {"refine_page", {{"page", "2"}, {"instruction", "thicker lines"}},
+            "ERROR: this page has no artwork yet — draw it first, then refine it"},
+        {"draw_cover", {{"slot", "back"}},
+            "ERROR: there is no front cover yet and cover.matchFront is on, so the back would have nothing to match. "
+            "Draw the front first, or turn matchFront off."},
+        {"draw_pages", {{"pages", {"3"}}}, R"({"drawn":[],"failed":[{"error":"this page has no prompt yet")"},
+    };
+    std::vector<std::pair<std::string, Json>> calls;
+    for (const Row& row : rows)
+        calls.emplace_back(row.tool, row.args);
+    provider.reply(openai_calls(calls))
+        .reply(openai_calls({{"draw_pages", {{"pages", {"1"}}}}}))
+        .reply(openai_picture())
+        .reply(openai_text("Drew page 1."));
+    const assistant::Message message = chat("Fix the book").message;
+
+    ASSERT_EQ(window->questions.size(), 1u) << "only the sound call was asked about";
+    EXPECT_EQ(window->questions[0].args, R"({"pages":["1"]})");
+    EXPECT_EQ(window->questions[0].images, 1u);
+    const std::vector<std::string> results = test::tool_results(provider.seen()[1].json());
+    ASSERT_EQ(results.size(), rows.size());
+    ASSERT_EQ(message.steps.size(), rows.size() + 1);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].tool + " " + json_compact(rows[i].args));
+        EXPECT_EQ(results[i].rfind(rows[i].result, 0), 0u) << results[i];
+        EXPECT_FALSE(message.steps[i].ok) << "shown as failed";
+        EXPECT_EQ(message.steps[i].quoted_usd, 0);
+    }
+    EXPECT_EQ(message.steps[4].outcome, "Page 3: this page has no prompt yet");
+    EXPECT_EQ(message.steps[5].changed, std::vector<std::string>{"drew Page 1"});
+    EXPECT_TRUE(drawn(store::load_book(store.projects, id), 0));
+}
+
+// Stop while a paid picture is on its way: the picture is finished, kept and
+// counted, within the call; the pages after it are not drawn.
+TEST_F(Turn, StopWithAPictureInFlightKeepsItWithinTheCall)
+{
+    powers.draw = true;
+    window->on_spend = [&](const assistant::SpendQuestion& question) { store.agent_turns->answer(question.id, true); };
+    window->on_note = [&](const std::string& note) {
+        if (note.starts_with("Drawing Page 1"))
+            store.agent_turns->stop(turn);
+    };
+    struct Row {
+        bool had_art;
+        std::string change;
+        std::string listed_in;
+    };
+    for (const Row& row : {Row{false, "drew Page 1", "drawn"},
+             Row{true, "kept a new drawing of Page 1 among its versions", "keptAsVersion"}}) {
+        SCOPED_TRACE(row.listed_in);
+        if (row.had_art)
+            give_art(0);
+        const std::size_t asked = provider.seen().size();
+        provider.reply(openai_calls({{"draw_pages", {{"pages", {"1", "2"}}}}}))
+            .reply(openai_picture())
+            .reply(openai_text("Stopped after page 1."));
+
+        const assistant_turn::TurnReply reply = chat("Draw two pages");
+        const assistant::Message& message = reply.message;
+        ASSERT_EQ(message.steps.size(), 1u);
+        EXPECT_TRUE(message.steps[0].ok);
+        EXPECT_EQ(message.steps[0].changed, std::vector<std::string>{row.change});
+        EXPECT_EQ(message.changed, std::vector<std::string>{row.change});
+        const auto seen = provider.seen();
+        ASSERT_EQ(seen.size(), asked + 3) << "one picture, then the closing request";
+        const std::string text = test::tool_results(seen.back().json())[0]; // with the closing notice after it
+        const Json result = Json::parse(text.substr(0, text.find("\n\n[")));
+        EXPECT_EQ(result[row.listed_in], Json({"Page 1"}));
+        EXPECT_EQ(result["stoppedBeforeDrawing"], Json({"Page 2"}));
+        EXPECT_EQ(result["note"], "The user stopped this. Do not start it again; say what got drawn and wait.");
+
+        const model::Project after = store::load_book(store.projects, id);
+        EXPECT_EQ(after.pages[0].file, reply.book.pages[0].file) << "nothing changed after the answer";
+        EXPECT_EQ(after.pages[0].file == "old.png", row.had_art);
+        EXPECT_FALSE(after.pages[0].file.empty());
+        EXPECT_EQ(after.pages[0].history.size(), row.had_art ? 1u : 0u);
+        EXPECT_FALSE(drawn(after, 1));
+    }
+}
+
+// The program's exit ends a turn that waits, whether for the user's answer
+// about money or for the model's reply; the turn is kept with that said, and
+// no turn starts after it.
+TEST_F(Turn, TheProgramsExitEndsAWaitingTurn)
+{
+    powers.draw = true;
+    std::thread closer;
+    window->on_spend = [&](const assistant::SpendQuestion&) {
+        closer = std::thread([&] { store.agent_turns->close(); });
+    };
+    provider.reply(openai_calls({{"draw_pages", {{"pages", {"1"}}}}}));
+    const std::string closed = "The program was closed while this turn was running.";
+    EXPECT_EQ(test::error_of([&] { chat("Draw page 1"); }), closed);
+    closer.join();
+    EXPECT_FALSE(drawn(store::load_book(store.projects, id), 0));
+    EXPECT_EQ(assistant::load_session(store.projects, id, "s1").messages.back().error, closed);
+    EXPECT_EQ(test::error_of([&] { chat("Draw it now"); }), "the program is closing");
+}
+
+TEST_F(Turn, TheProgramsExitAbandonsTheModelsReplyInFlight)
+{
+    provider.reply_with({200, json_compact(openai_text("too late")), {}, {}, true});
+    std::thread closer([&] {
+        provider.wait_for_requests(1);
+        store.agent_turns->close();
+    });
+    EXPECT_EQ(test::error_of([&] { chat("How many pages?"); }), "The program was closed while this turn was running.");
+    closer.join();
+    EXPECT_TRUE(store.agent_turns->wait_until_none(std::chrono::milliseconds(0)));
 }
 
 TEST(ToolResults, CutAtTwelveThousandBytesOnACharacterBoundary)

@@ -147,3 +147,19 @@ TEST_F(AssistantCommands, EachTurnIsAskedAndStoppedByItsOwnIds)
     turns.finish("b");
     EXPECT_EQ(error("book_agent_confirm", {{"questionId", waiting}, {"allow", true}}), closed);
 }
+
+// Stop pressed right after Send can reach the back end before the turn has
+// started: the turn starts stopped. Only the last few such names are kept.
+TEST_F(AssistantCommands, AStopBeforeItsTurnStartsIsKeptForIt)
+{
+    app::AgentTurns& turns = *m_state->agent_turns;
+    ok("stop_book_agent", {{"turnId", "early"}});
+    EXPECT_TRUE(turns.start("early")->load());
+    EXPECT_FALSE(turns.start("other")->load()) << "only the turn it named";
+    turns.finish("early");
+    turns.finish("other");
+    for (int i = 0; i < 17; ++i)
+        ok("stop_book_agent", {{"turnId", "never-" + std::to_string(i)}});
+    EXPECT_FALSE(turns.start("never-0")->load()) << "forgotten in time";
+    EXPECT_TRUE(turns.start("never-16")->load());
+}

@@ -126,14 +126,22 @@ TEST_F(Agent, AnswerInTheFirstRoundIsLoggedAndSaved)
     EXPECT_EQ(run_record.report, report);
 
     // Prose in a round of its own is kept as the notes; punctuation is a
-    // niche. A run without ideas is answered but not filed in the library.
+    // niche. A paid run whose answer holds notes but no ideas is filed with
+    // its notes.
     provider.reply(openai_text("I could not find anything worth making."));
     const research::IdeaReport prose = run(" !!! ");
     EXPECT_TRUE(prose.ideas.empty());
     EXPECT_EQ(prose.notes, "I could not find anything worth making.");
     EXPECT_TRUE(provider.last().json()["messages"][1]["content"].get<std::string>().starts_with(
         "Find me book ideas around this on amazon.com: !!!\n\nCheck whether it is worth entering at all"));
-    EXPECT_EQ(saved().size(), 1u);
+    ASSERT_EQ(saved().size(), 2u);
+    for (const research::ResearchItem& row : saved()) {
+        if (row.id == rows[0].id)
+            continue;
+        const auto noted = std::get<research::IdeaRun>(research::load_research_record(store.app_data, row.id));
+        EXPECT_TRUE(noted.report.ideas.empty());
+        EXPECT_EQ(noted.report.notes, "I could not find anything worth making.");
+    }
     EXPECT_EQ(log().size(), 2u);
 }
 

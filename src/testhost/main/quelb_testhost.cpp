@@ -140,6 +140,9 @@ int main(int argc, char** argv)
     std::thread waiter([&] {
         char byte = 0;
         while (read(stop_pipe[0], &byte, 1) < 0 && errno == EINTR) { }
+        // The server finishes the requests it serves before it stops: the
+        // turns that wait end first.
+        end_running_turns(*app);
         host.stop();
     });
     host.listen();
