@@ -104,11 +104,25 @@ template <class T>
 struct IsJsonText<JsonText<T>> : std::true_type {
 };
 
-// A type whose JSON no description gives: a plain struct or a variant that
-// its module writes by hand.
+// A type that is no member type of a record: a plain struct that its module
+// writes by hand.
 template <class T>
-constexpr bool written_by_hand = !DescribedRecord<T> && !TextEnum<T> && !HasJsonCodec<T> &&
+constexpr bool no_member_type = !DescribedRecord<T> && !TextEnum<T> && !HasJsonCodec<T> &&
     !record_rules::is_vector<T> && !record_rules::is_optional<T> && std::is_class_v<T> && !std::is_same_v<T, std::string>;
+
+// The interface's type of the JSON of a T written ahead: the one declared for
+// it by hand when there is one (a type whose JSON its module writes itself),
+// else the member type's.
+template <class T>
+std::string written_type(TypeScriptDeclarations& ts)
+{
+    if (std::optional<std::string> written = ts.written_name<T>())
+        return *written;
+    if constexpr (no_member_type<T>)
+        throw Error(std::string("no TypeScript type was written for ") + typeid(T).name());
+    else
+        return ts.type_name<T>();
+}
 
 template <class Reply>
 std::string reply_type(TypeScriptDeclarations& ts)
@@ -120,10 +134,7 @@ std::string reply_type(TypeScriptDeclarations& ts)
     } else if constexpr (std::is_same_v<Reply, Json>) {
         return "JsonValue";
     } else if constexpr (IsJsonText<Reply>::value) {
-        if constexpr (written_by_hand<typename Reply::Of>)
-            return ts.written_name<typename Reply::Of>();
-        else
-            return ts.type_name<typename Reply::Of>();
+        return written_type<typename Reply::Of>(ts);
     } else {
         return ts.type_name<Reply>();
     }

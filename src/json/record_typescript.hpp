@@ -28,6 +28,7 @@
 
 #include <cstddef>
 #include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
@@ -127,13 +128,13 @@ public:
         return verbatim(text);
     }
 
-    // The name `written` gave T; throws when none was given.
+    // The name `written` gave T, if it gave one.
     template <class T>
-    std::string written_name() const
+    std::optional<std::string> written_name() const
     {
         const auto named = m_written.find(std::type_index(typeid(T)));
         if (named == m_written.end())
-            throw Error(std::string("no TypeScript type was written for ") + typeid(T).name());
+            return std::nullopt;
         return named->second;
     }
 

@@ -402,7 +402,7 @@ TEST(StartUp, AnythingInPlaceOfAStoredFileIsSetAsideAndReplaced)
             std::string book;
             {
                 commands::Harness first;
-                setup_hook(first.app(), [&] { return app_data; });
+                setup_hook(first.app(), [&] { return app_data; }, first.dispatcher().job_bodies());
                 for (const std::string& command : every_reader)
                     EXPECT_TRUE(first.call(command).ok) << command;
                 book = Json::parse(first.call("create_project", R"({"name":"Kept"})").json)["id"];
@@ -415,7 +415,7 @@ TEST(StartUp, AnythingInPlaceOfAStoredFileIsSetAsideAndReplaced)
 
             testing::internal::CaptureStderr();
             commands::Harness second;
-            ASSERT_NO_THROW(setup_hook(second.app(), [&] { return app_data; }));
+            ASSERT_NO_THROW(setup_hook(second.app(), [&] { return app_data; }, second.dispatcher().job_bodies()));
             for (const std::string& command : every_reader) {
                 const auto answer = second.call(command);
                 EXPECT_TRUE(answer.ok) << command << ": " << answer.json;

@@ -30,6 +30,7 @@ export type {
   Hit,
   IdeaReport,
   IdeaSpec,
+  ImageSource,
   LearnedRow,
   Prices,
   ProductReport,
