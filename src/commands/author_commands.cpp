@@ -28,12 +28,6 @@ struct AuthorIdArgs {
 
 } // namespace
 
-// The "id" of these names an author, not a book.
-template <>
-inline constexpr bool id_names_a_book<RenameAuthorArgs> = false;
-template <>
-inline constexpr bool id_names_a_book<AuthorIdArgs> = false;
-
 } // namespace folvyn::commands
 
 namespace folvyn {

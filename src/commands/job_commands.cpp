@@ -34,10 +34,6 @@ struct JobWithResult {
 
 } // namespace
 
-// The "id" of these names a job, not a book.
-template <>
-inline constexpr bool id_names_a_book<JobIdArgs> = false;
-
 } // namespace folvyn::commands
 
 namespace folvyn {

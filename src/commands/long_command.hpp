@@ -82,7 +82,6 @@ void add_long_command(
             [body, &kind](App& app, const CommandMessage& message) {
                 const LongRun run = long_command_detail::direct_run(app, message, kind);
                 const Args args = app::args_record<Args>(message);
-                typed_command_detail::check_named_book(app, message, args);
                 return to_json_compact(body(run, args));
             },
             typed_command_detail::types_of<Args, Reply>());

@@ -42,10 +42,6 @@ struct ResearchIdArgs {
 
 } // namespace
 
-// The "id" of these names saved research, not a book.
-template <>
-inline constexpr bool id_names_a_book<ResearchIdArgs> = false;
-
 } // namespace folvyn::commands
 
 namespace folvyn {

@@ -22,10 +22,6 @@ struct StyleIdArgs {
 
 } // namespace
 
-// The "id" of these names a style, not a book.
-template <>
-inline constexpr bool id_names_a_book<StyleIdArgs> = false;
-
 } // namespace folvyn::commands
 
 namespace folvyn {

@@ -35,7 +35,6 @@
 #include "json/record.hpp"
 #include "json/record_text_writer.hpp"
 #include "json/record_typescript.hpp"
-#include "store/books.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -76,11 +75,6 @@ struct JsonText {
     using Of = T;
     std::string text;
 };
-
-// False for an argument record whose "id" names a job, an author, a style or
-// saved research rather than a book (specialised beside the record).
-template <class Args>
-inline constexpr bool id_names_a_book = true;
 
 template <class Args, class Reply>
 using CommandBody = Reply (*)(const Call& call, const Args& args);
@@ -169,27 +163,11 @@ std::string reply_text(const Reply& reply)
         return to_json_compact(reply);
 }
 
-// A command that works on a book answers an id without one as loading it
-// would ("project <id> not found"), before its body writes anything. The
-// book is the argument "bookId", or "id" unless id_names_a_book says that
-// the record's "id" names something else.
-template <class Args>
-void check_named_book(App& app, const CommandMessage& message, const Args& args)
-{
-    for_each_field<Args>([&](const auto& each) {
-        if constexpr (std::is_same_v<typename std::decay_t<decltype(each)>::Type, std::string>) {
-            if (each.key == "bookId" || (each.key == "id" && id_names_a_book<Args>))
-                store::check_book_exists(app::store_state(app, message)->projects, args.*(each.member));
-        }
-    });
-}
-
 // Runs the body with the arguments read, answering its reply's text.
 template <class CallT, class Args, class Reply>
 std::string answer(Reply (*body)(const CallT&, const Args&), const CallT& call)
 {
     const Args args = app::args_record<Args>(call.message);
-    check_named_book(call.app, call.message, args);
     if constexpr (std::is_void_v<Reply>) {
         body(call, args);
         return "null";

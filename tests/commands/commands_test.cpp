@@ -1,20 +1,14 @@
 #include "app/args.hpp"
 #include "app/task_context.hpp"
 #include "json/json_parse.hpp"
-#include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "commands/dispatcher.hpp"
 #include "commands/harness.hpp"
 #include "commands/typed_command.hpp"
-#include "commands/command_fixture.hpp"
-#include "json/record_typescript.hpp"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <filesystem>
-#include <map>
-#include <set>
 #include <future>
 #include <string_view>
 #include <thread>
@@ -377,91 +371,4 @@ TEST(ErrorReplies, AreValidUtf8WhateverTheMessageQuotes)
     }
     EXPECT_TRUE(is_valid_utf8(parser_message));
     EXPECT_FALSE(parser_message.empty());
-}
-
-namespace {
-
-// A value of the argument's TypeScript type that every command reads.
-Json value_of_type(std::string_view type)
-{
-    if (type == "string")
-        return "p1";
-    if (type == "boolean")
-        return false;
-    if (type == "number")
-        return 1;
-    if (type.ends_with("[]"))
-        return Json::array();
-    if (type.starts_with('"'))
-        return std::string(type.substr(1, type.find('"', 1) - 1));
-    if (type == "CoverSide")
-        return "front";
-    if (type == "PageKind")
-        return "artwork";
-    return Json::object(); // a record whose members all have defaults
-}
-
-// Every file under the folder with its bytes; the catalog's own files,
-// which every opening touches, are left out.
-std::map<std::string, std::string> files_below(const std::filesystem::path& folder)
-{
-    std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        const std::string name = std::filesystem::relative(entry.path(), folder).string();
-        if (name.find(".library.sqlite3") == std::string::npos)
-            files[name] = entry.is_regular_file() ? read_file_text(entry.path()) : "<folder>";
-    }
-    return files;
-}
-
-class UnknownBook : public test::CommandTest { };
-
-} // namespace
-
-// Every command that works on a book, whatever else it takes, answers an id
-// without a book with the sentence loading it gives, before it writes
-// anything: no folder, no file, no row.
-TEST_F(UnknownBook, EveryBookCommandAnswersItBeforeWritingAnything)
-{
-    const std::string real = ok("create_project", {{"name", "Real"}})["id"];
-    const auto before = files_below(m_dir.path());
-    // Their "id" names a job, an author, a style or saved research.
-    const std::set<std::string_view> other_ids{
-        "cancel_job", "get_job", "retry_job", "delete_author", "rename_author", "load_research", "delete_research",
-        "delete_style"};
-    std::size_t asked = 0;
-    for (const TypedCommand& command : m_harness.dispatcher().typed_commands()) {
-        if (!m_harness.dispatcher().contains(command.name) || other_ids.contains(command.name))
-            continue;
-        TypeScriptDeclarations ts;
-        std::string members = command.types.args(ts);
-        Json args = Json::object();
-        std::string book_key;
-        // "{ id: string; slot: CoverSide; guide?: boolean | null; }": the required members.
-        members = members.substr(1, members.rfind('}') - 1);
-        for (std::size_t at = 0; at < members.size();) {
-            std::size_t end = members.find(';', at);
-            const std::string member(trim_white_space(std::string_view(members).substr(at, end - at)));
-            at = end == std::string::npos ? members.size() : end + 1;
-            const std::size_t colon = member.find(':');
-            if (colon == std::string::npos || member[colon - 1] == '?')
-                continue;
-            const std::string key = member.substr(0, colon);
-            const std::string type(trim_white_space(std::string_view(member).substr(colon + 1)));
-            args[key] = value_of_type(type);
-            if ((key == "id" || key == "bookId") && type == "string")
-                book_key = key;
-        }
-        if (book_key.empty())
-            continue;
-        SCOPED_TRACE(command.name);
-        args[book_key] = "nobook";
-        const std::string said = error(std::string(command.name), args);
-        EXPECT_EQ(said.rfind("project nobook not found", 0), 0u) << said;
-        ++asked;
-    }
-    EXPECT_GT(asked, 60u);
-    EXPECT_FALSE(std::filesystem::exists(projects() / "nobook"));
-    EXPECT_EQ(files_below(m_dir.path()), before);
-    EXPECT_EQ(ok("load_project", {{"id", real}})["name"], "Real");
 }
