@@ -200,11 +200,12 @@ TEST_F(ArtJobs, ACancelledApiDrawingKeepsItsPaidPicture)
          api.seen().empty() && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(10ms);
     ok("cancel_job", {{"id", jobs[0]["id"]}});
-    EXPECT_EQ(wait_status(jobs[0]["id"], "cancelled"), "cancelled");
+    // The picture in flight is finished and paid: the page had no art, so it
+    // takes the picture as its art, replacing nothing, and the job says so.
+    EXPECT_EQ(wait_status(jobs[0]["id"], "completed"), "completed");
     const model::Page page = page_of("p1");
-    EXPECT_EQ(page.file, "");
-    ASSERT_EQ(page.history.size(), 1u);
-    EXPECT_EQ(page.history[0].file, "lion.png");
+    EXPECT_EQ(page.file, "lion.png");
+    EXPECT_TRUE(page.history.empty());
     ASSERT_EQ(log().size(), 1u);
     EXPECT_TRUE(log()[0].ok);
 }

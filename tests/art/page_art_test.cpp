@@ -124,13 +124,14 @@ TEST_F(PageArt, FailuresBeforeAndDuringTheRequest)
     EXPECT_EQ(log()[0].cost_usd, 0);
     EXPECT_EQ(page_of("p1").file, "");
 
-    // A settings file that cannot be read leads to the API route, which still
-    // checks the page first.
+    // A folder in place of the settings file is set aside and the defaults
+    // used: the API route, which still checks the page first, then asks for
+    // its key.
     fs::remove(settings::settings_path(app_data()));
     fs::create_directories(settings::settings_path(app_data()));
     EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p2"); }), "this page has no prompt yet");
-    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }).rfind("cannot read ", 0), 0u);
-    EXPECT_EQ(log().size(), 1u);
+    EXPECT_EQ(error_of([&] { art::generate_page_art(context(), "b", "p1"); }), no_key);
+    EXPECT_FALSE(fs::is_directory(settings::settings_path(app_data())));
 }
 
 TEST_F(PageArt, RelayDrawingsBecomeCandidates)

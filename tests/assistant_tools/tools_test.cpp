@@ -85,9 +85,11 @@ TEST_F(Tools, BrowseRunsTheResearchToolsWithNoChangeNotes)
     const ToolResult result = call("amazon_suggest", R"({"prefix":"  "})");
     EXPECT_EQ(result.value, Json::parse(R"({"prefix":"  ","suggestions":[]})"));
     EXPECT_TRUE(result.changes.empty());
+    // A folder in place of the settings file is set aside, and the defaults serve.
     fs::remove(app_data() / "settings.json");
     fs::create_directory(app_data() / "settings.json");
-    EXPECT_TRUE(refusal("amazon_suggest", R"({"prefix":"  "})").starts_with("cannot read "));
+    EXPECT_EQ(call("amazon_suggest", R"({"prefix":"  "})").value, result.value);
+    EXPECT_FALSE(fs::is_directory(app_data() / "settings.json"));
 }
 
 TEST_F(Tools, ArgumentsAreReadIntoTheirRecordsFirst)

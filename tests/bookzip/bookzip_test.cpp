@@ -414,7 +414,7 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
             book(R"(,"trash":[{"page":{"id":"t","name":"a\u0000b"},"index":0,"removedAt":""}])"),
             "Page name cannot contain control characters"},
         {"page name of a million characters",
-            book(R"(,"pdf":{"blankReplacement":{"page":{"name":")" + std::string(1'000'000, 'n') + "\"}}}"),
+            book(R"(,"pdf":{"blankReplacement":{"page":{"id":"r","name":")" + std::string(1'000'000, 'n') + "\"}}}"),
             "Page name must be 500 characters or fewer"},
         {"trim of 1e308", book(R"(,"trim":{"width":1e308,"height":11})"),
             "The trim size 1e+308 x 11.0 inches is too large to print (at most 100.0 inches a side)"},
