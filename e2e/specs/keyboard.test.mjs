@@ -201,13 +201,13 @@ test("after every screen change the focus is on the new screen's heading or open
   }));
 
 // Settings opened from a book's header, by keyboard, in each language and window size: the focus
-// lands in Settings (never on the jobs pill), and Back returns to the book with the focus on the opener.
+// lands in Settings (never on the jobs pill), and Back closes it to the home screen, as Settings always does.
 const fromBook = {
   en: { opener: "API keys and models", settings: "Settings", back: "Back" },
   ar: { opener: "مفاتيح API والنماذج", settings: "الإعدادات", back: "رجوع" },
 };
 for (const lang of ["en", "ar"]) {
-  test(`Settings opened from a book takes the focus and goes back to the book and its opener (${lang})`, () =>
+  test(`Settings opened from a book takes the focus, and Back closes it to the home screen (${lang})`, () =>
     withApp({ lang }, async ({ page, errors }) => {
       const n = fromBook[lang];
       const [book] = await makeBooks(page, 1);
@@ -224,9 +224,8 @@ for (const lang of ["en", "ar"]) {
         await page.keyboard.press("Shift+Tab");
         assert.equal((await focused(page)).text, n.back, `the keyboard goes on from the heading (${where})`);
         await page.keyboard.press("Enter");
-        await page.locator(".book-screen .designs-tab").waitFor();
-        await eventually(async () => (await focused(page)).text === n.opener, 10000, `the focus back on the opener (${where})`);
-        assert.equal(await page.evaluate(() => window.localStorage.getItem("quelb.screen")), JSON.stringify({ kind: "project", id: book.id }));
+        await page.locator(".settings-screen").waitFor({ state: "detached" });
+        assert.equal(await page.locator(".book-screen").count(), 0, `Settings closes to the home screen (${where})`);
       }
       assert.deepEqual(errors, []);
     }));

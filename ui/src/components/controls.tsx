@@ -33,8 +33,6 @@ export function Button(props: {
   className?: string;
   /** For a switch drawn as a button: its state, told to assistive technology. */
   pressed?: boolean;
-  /** Takes the focus when its screen is shown (see screenFocus.ts). */
-  screenFocus?: boolean;
 }) {
   const { variant = 'default', size = 'md', busy = false } = props;
   return (
@@ -46,7 +44,6 @@ export function Button(props: {
       title={props.title}
       aria-label={props.ariaLabel}
       aria-pressed={props.pressed}
-      data-screen-focus={props.screenFocus ? '' : undefined}
       onClick={props.onClick}
     >
       {busy && <LoaderCircle className="spin" size={14} aria-hidden />}

@@ -46,8 +46,8 @@ export function AppRoot() {
     void loadBookScreen();
   }, []);
 
-  // Settings and the style library go back where they were opened from; every other screen goes home.
-  const back = useCallback(() => setScreen(screen.kind === 'styles' || screen.kind === 'settings' ? screen.back : home), [screen]);
+  // The style library goes back where it was opened from; every other screen goes home.
+  const back = useCallback(() => setScreen(screen.kind === 'styles' ? screen.back : home), [screen]);
   useBackStep(backKey(screen), back);
 
   const openBook = useCallback((id: string) => {
@@ -65,7 +65,7 @@ export function AppRoot() {
     <div className="app-root" ref={rootRef}>
       {screen.kind === 'settings' ? (
         <Suspense key="settings" fallback={null}>
-          <SettingsScreen onClose={back} />
+          <SettingsScreen onClose={goHome} />
         </Suspense>
       ) : screen.kind === 'styles' ? (
         <Suspense key="styles" fallback={null}>
@@ -87,10 +87,7 @@ export function AppRoot() {
             key={screen.id}
             id={screen.id}
             onClose={goHome}
-            focus={screen.focus}
-            onSettings={(fromHeader) =>
-              setScreen({ kind: 'settings', back: { kind: 'project', id: screen.id, focus: fromHeader ? 'settings' : undefined } })
-            }
+            onSettings={() => setScreen({ kind: 'settings' })}
             onStyles={() => setScreen({ kind: 'styles', back: screen })}
             onOpenBook={openBook}
           />
@@ -101,7 +98,7 @@ export function AppRoot() {
           page={homePage}
           onPage={setHomePage}
           focusBook={lastBook}
-          onSettings={() => setScreen({ kind: 'settings', back: home })}
+          onSettings={() => setScreen({ kind: 'settings' })}
           onStyles={() => setScreen({ kind: 'styles', back: home })}
           onResearch={() => setScreen({ kind: 'research' })}
           seed={seed}

@@ -1,6 +1,6 @@
 // The book screen's frame: the header with undo and redo and the print facts,
 // the tabs column, artwork measuring, and the open tab.
-import { lazy, Suspense, useCallback, useEffect, useMemo, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
 import { BookLoading } from '../book/BookLoading';
 import {
   ArrowLeft,
@@ -103,12 +103,9 @@ function useMetrics(store: BookDocumentStore): Progress | null {
 export default function BookScreen(props: {
   id: string;
   onClose: () => void;
-  /** Opens Settings; `fromHeader` when the header's key button did, which gets the focus back on return. */
-  onSettings?: (fromHeader: boolean) => void;
+  onSettings?: () => void;
   onStyles?: () => void;
   onOpenBook?: (id: string) => void;
-  /** The control that opened the screen the book comes back from, to hold the focus again. */
-  focus?: 'settings';
 }) {
   const t = useT();
   const toast = useToast();
@@ -124,18 +121,15 @@ export default function BookScreen(props: {
   const [pageToOpen, setPageToOpen] = useState<string | null>(null);
   const progress = useMetrics(store);
   const book = store.project;
-  const { onSettings } = props;
-  const openSettings = useMemo(() => (onSettings ? () => onSettings(false) : undefined), [onSettings]);
 
   useEffect(() => storageSet(tabStorageKey(id), tab), [id, tab]);
   // The control that opened the book is gone with the home screen: once the book
-  // shows, the keyboard starts on the control marked for it (its open tab, or the
-  // header button that opened Settings) instead of the page body.
+  // shows, the keyboard starts on its open tab instead of the page body.
   const loaded = book !== null;
-  const screenRef = useRef<HTMLDivElement>(null);
+  const tabsNav = useRef<HTMLElement>(null);
   useEffect(() => {
     const active = document.activeElement;
-    if (loaded && (!active || active === document.body)) screenRef.current?.querySelector<HTMLElement>('[data-screen-focus]')?.focus();
+    if (loaded && (!active || active === document.body)) tabsNav.current?.querySelector<HTMLElement>('[aria-current="page"]')?.focus();
   }, [loaded]);
   useEffect(() => {
     if (store.failed) onClose();
@@ -181,7 +175,7 @@ export default function BookScreen(props: {
   const pages = pagesOf(book);
   const warnings = geometry?.warnings.length ?? 0;
   return (
-    <div className="screen book-screen" ref={screenRef}>
+    <div className="screen book-screen">
       <header className="book-header">
         <Button size="sm" variant="ghost" onClick={onClose} ariaLabel={t('book.backToBooks')} title={t('book.backToBooks')}>
           <ArrowLeft size={16} className="flip-rtl" aria-hidden />
@@ -260,15 +254,8 @@ export default function BookScreen(props: {
         <Button size="sm" variant="ghost" ariaLabel={t('book.revealFolder')} title={t('book.revealFolder')} onClick={() => void reveal()}>
           <FolderOpen size={16} aria-hidden />
         </Button>
-        {onSettings && (
-          <Button
-            size="sm"
-            variant="ghost"
-            ariaLabel={t('book.settingsTitle')}
-            title={t('book.settingsTitle')}
-            screenFocus={props.focus === 'settings'}
-            onClick={() => onSettings(true)}
-          >
+        {props.onSettings && (
+          <Button size="sm" variant="ghost" ariaLabel={t('book.settingsTitle')} title={t('book.settingsTitle')} onClick={props.onSettings}>
             <KeyRound size={16} aria-hidden />
           </Button>
         )}
@@ -280,7 +267,7 @@ export default function BookScreen(props: {
         book={book}
         onAiLog={() => setAiLogOpen(true)}
         onAssistant={() => setAssistantOpen(true)}
-        onSettings={openSettings}
+        onSettings={props.onSettings}
       />
       {progress && (
         <div className="book-progress">
@@ -288,7 +275,7 @@ export default function BookScreen(props: {
         </div>
       )}
       <div className="book-body">
-        <nav className="book-tabs" aria-label={t('book.actions')}>
+        <nav className="book-tabs" ref={tabsNav} aria-label={t('book.actions')}>
           {bookTabs.map((id) => (
             <button
               key={id}
@@ -309,7 +296,7 @@ export default function BookScreen(props: {
           {tab === 'pages' && (
             <>
               <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
-              <DesignsTab store={store} onSettings={openSettings} openPageId={pageToOpen} onPageOpened={() => setPageToOpen(null)} />
+              <DesignsTab store={store} onSettings={props.onSettings} openPageId={pageToOpen} onPageOpened={() => setPageToOpen(null)} />
             </>
           )}
           {tab === 'styles' && (

@@ -1,16 +1,7 @@
 // Screens of the root view and the remembered screen.
 
-/**
- * A screen of the root view. Settings and the style library go back to the screen
- * they were opened from; a book left for Settings from its header comes back with
- * the focus on that header button (`focus`).
- */
 export type Screen =
-  | { kind: 'projects' }
-  | { kind: 'project'; id: string; focus?: 'settings' }
-  | { kind: 'settings'; back: Screen }
-  | { kind: 'styles'; back: Screen }
-  | { kind: 'research' };
+  { kind: 'projects' } | { kind: 'project'; id: string } | { kind: 'settings' } | { kind: 'styles'; back: Screen } | { kind: 'research' };
 
 export const screenStorageKey = 'quelb.screen';
 
