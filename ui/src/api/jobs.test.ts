@@ -205,6 +205,17 @@ describe('job events', () => {
     stop();
   });
 
+  it('keeps a job it did not know ended when the list it then asks for still has it running', async () => {
+    const b = backEnd();
+    const stop = b.client.subscribeJobs(() => undefined);
+    await vi.advanceTimersByTimeAsync(0);
+    b.state.jobs = [job({ id: 'x', status: 'running' })];
+    b.emit('job-finished', job({ id: 'x', status: 'completed' }));
+    await vi.advanceTimersByTimeAsync(0);
+    expect(b.client.current().jobs).toEqual([job({ id: 'x', status: 'completed' })]);
+    stop();
+  });
+
   it.each([
     [
       'the one running job of its kind',

@@ -166,12 +166,14 @@ export class JobClient {
 
   /** A job ended: its row takes the place of the listed one at once; an unknown job is asked for. */
   private ended(job: Job): void {
-    if (this.pending) this.endedDuringRead.set(job.id, job);
     const at = this.snapshot.jobs.findIndex((j) => j.id === job.id);
     if (at < 0) {
+      // The read it asks for may answer from before the end: the job must not come back as running.
       void this.refreshJobs();
+      this.endedDuringRead.set(job.id, job);
       return;
     }
+    if (this.pending) this.endedDuringRead.set(job.id, job);
     const jobs = [...this.snapshot.jobs];
     jobs[at] = job;
     this.publish({ ...this.snapshot, jobs });
