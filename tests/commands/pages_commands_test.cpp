@@ -273,7 +273,7 @@ TEST_F(PageCommands, ImportWarnsAndNamesCopies)
     EXPECT_EQ(reply[0]["pages"][0]["file"], "lion.png");
     EXPECT_EQ(reply[0]["pages"][1]["file"], "lion-2.png");
     EXPECT_EQ(reply[0]["pages"][2]["file"], "bare.png");
-    EXPECT_TRUE(reply[0]["pages"][0].value("metrics", Json()).is_null());
+    EXPECT_TRUE(reply[0]["pages"][0]["metrics"].is_object()); // measured to warn, and kept
     EXPECT_EQ(read_file_bytes(art("bare.png")), read_file_bytes(bare));
     ASSERT_EQ(reply[1].size(), 2u) << reply[1].dump();
     EXPECT_EQ(reply[1][0], text + ": cannot read " + text + " (unsupported or corrupt image)");

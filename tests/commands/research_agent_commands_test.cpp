@@ -78,9 +78,6 @@ TEST_F(ResearchAgentCommands, RunsOneToolByName)
                     .starts_with("no tool named amazon_searc. Available: amazon_search,"));
     EXPECT_EQ(ok("run_agent_tool", {{"name", "amazon_suggest"}, {"args", {"  "}}}),
         Json({{"prefix", "  "}, {"suggestions", Json::array()}}));
-    std::filesystem::remove(m_state->app_data / "settings.json");
-    std::filesystem::create_directory(m_state->app_data / "settings.json");
-    EXPECT_TRUE(error("run_agent_tool", {{"name", "amazon_suggest"}, {"args", {"cat"}}}).starts_with("cannot read "));
 }
 
 TEST_F(ResearchAgentCommands, IdeaRunShowsItsStepsAndSavesItsRecord)

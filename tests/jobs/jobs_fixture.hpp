@@ -155,6 +155,8 @@ protected:
         jobs::recover_interrupted_jobs(*queue);
         harness->app().manage(store);
         harness->app().manage(queue);
+        // The program's bodies, but for three kinds the probe stands in for.
+        bodies = std::make_shared<jobs::JobBodies>(*harness->dispatcher().job_bodies());
         for (const char* kind : {"export_cover_png", "generate_page_image", "copy_book_grayscale"})
             bodies->add(kind, probe_body(probe));
     }
@@ -259,8 +261,8 @@ protected:
 
     TempDir m_dir;
     std::shared_ptr<Probe> probe = std::make_shared<Probe>();
-    // The workers run the probe's bodies, not the program's.
-    std::shared_ptr<jobs::JobBodies> bodies = std::make_shared<jobs::JobBodies>();
+    // The bodies the workers run.
+    std::shared_ptr<jobs::JobBodies> bodies;
     std::unique_ptr<commands::Harness> harness;
     std::shared_ptr<app::Store> store;
     std::shared_ptr<jobs::Jobs> queue;

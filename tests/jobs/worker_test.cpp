@@ -160,9 +160,11 @@ TEST(JobAdmission, RouteDefaultsFromSettings)
         EXPECT_EQ(read.relay_chatgpt, c.relay_default);
         EXPECT_EQ(read.provider_api, c.provider_api);
     }
-    TempDir unreadable;
+    // A folder in place of the settings file is set aside, and the defaults serve.
+    TempDir unreadable, fresh;
     std::filesystem::create_directories(unreadable / "settings.json");
-    EXPECT_FALSE(jobs::page_route_defaults(unreadable.path()).provider_api);
+    EXPECT_EQ(jobs::page_route_defaults(unreadable.path()).provider_api,
+        jobs::page_route_defaults(fresh.path()).provider_api);
 }
 
 TEST_F(JobWorkers, DependantsWaitAndEndWhenTheirDependencyStops)

@@ -244,12 +244,8 @@ TEST_F(Agent, FailuresAreLoggedOnceWithWhatTheRunSpentAndNothingIsSaved)
     local.text_source = settings::TextSource::claude_code;
     settings::write_settings(store.app_data, local);
     EXPECT_EQ(failure("cats"), needs_provider_text);
-    std::filesystem::remove(store.app_data / "settings.json");
-    std::filesystem::create_directory(store.app_data / "settings.json");
-    EXPECT_TRUE(failure("cats").starts_with("cannot read ")) << failure("cats");
     EXPECT_TRUE(provider.seen().empty());
     EXPECT_TRUE(log().empty());
-    std::filesystem::remove(store.app_data / "settings.json");
     settings::write_settings(store.app_data, keyed());
 
     // A request that fails after a round of tools.

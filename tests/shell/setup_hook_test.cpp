@@ -162,12 +162,12 @@ TEST(SetupHook, FailuresNameTheirCauseAndRegisterNothing)
     EXPECT_EQ(text, "no app data directory on this platform: neither XDG_DATA_HOME nor HOME names a folder");
     EXPECT_FALSE(nowhere.app->try_state<app::Store>());
 
-    // A job database that cannot be opened fails start-up with the database's message.
+    // A folder in place of the job database is set aside, and a new queue is made.
     test::TempDir broken;
     fs::create_directories(broken / "jobs.sqlite3");
     HookRun unopenable;
-    EXPECT_EQ(hook_error(*unopenable.app, [&] { return broken.path(); }), "unable to open database file");
-    EXPECT_FALSE(unopenable.app->try_state<jobs::Jobs>());
+    EXPECT_EQ(hook_error(*unopenable.app, [&] { return broken.path(); }), "no error");
+    EXPECT_TRUE(unopenable.app->try_state<jobs::Jobs>());
 }
 
 TEST(SetupHook, PageTextsUseTheFontEngine)

@@ -386,14 +386,16 @@ TEST(StartUp, AnythingInPlaceOfAStoredFileIsSetAsideAndReplaced)
         {"empty", [](const fs::path& place, const fs::path&) { write_file_atomic(place, std::string_view()); }, false},
         {"garbage",
             [](const fs::path& place, const fs::path&) {
-                write_file_atomic(place, std::string(300, '\x9c') + "not what was stored here");
+                write_file_atomic(place, std::string_view("{{{ not what was stored here"));
             },
             false},
     };
     const std::vector<std::string> stored{"projects/.library.sqlite3", "jobs.sqlite3", "settings.json",
         "prices.json", "styles.json", "backup.json", "instance.lock"};
-    const std::vector<std::string> every_reader{
-        "list_projects", "load_settings", "load_prices", "list_styles", "backup_status", "list_jobs"};
+    // Each reader with its arguments.
+    const std::map<std::string, std::string> every_reader{{"list_projects", R"({"page":0,"pageSize":5})"},
+        {"load_settings", "{}"}, {"load_prices", "{}"}, {"list_styles", "{}"}, {"backup_status", "{}"},
+        {"list_jobs", "{}"}};
     for (const std::string& name : stored) {
         for (const Damage& damage : damages) {
             SCOPED_TRACE(name + " as " + damage.name);
@@ -403,8 +405,8 @@ TEST(StartUp, AnythingInPlaceOfAStoredFileIsSetAsideAndReplaced)
             {
                 commands::Harness first;
                 setup_hook(first.app(), [&] { return app_data; }, first.dispatcher().job_bodies());
-                for (const std::string& command : every_reader)
-                    EXPECT_TRUE(first.call(command).ok) << command;
+                for (const auto& [command, args] : every_reader)
+                    EXPECT_TRUE(first.call(command, args).ok) << command;
                 book = Json::parse(first.call("create_project", R"({"name":"Kept"})").json)["id"];
                 jobs::stop_job_workers(*first.app().try_state<jobs::Jobs>());
             }
@@ -416,11 +418,11 @@ TEST(StartUp, AnythingInPlaceOfAStoredFileIsSetAsideAndReplaced)
             testing::internal::CaptureStderr();
             commands::Harness second;
             ASSERT_NO_THROW(setup_hook(second.app(), [&] { return app_data; }, second.dispatcher().job_bodies()));
-            for (const std::string& command : every_reader) {
-                const auto answer = second.call(command);
+            for (const auto& [command, args] : every_reader) {
+                const auto answer = second.call(command, args);
                 EXPECT_TRUE(answer.ok) << command << ": " << answer.json;
             }
-            EXPECT_NE(second.call("list_projects").json.find(book), std::string::npos);
+            EXPECT_NE(second.call("list_projects", every_reader.at("list_projects")).json.find(book), std::string::npos);
             EXPECT_TRUE(second.call("create_project", R"({"name":"New"})").ok);
             jobs::stop_job_workers(*second.app().try_state<jobs::Jobs>());
             const std::string said = testing::internal::GetCapturedStderr();
