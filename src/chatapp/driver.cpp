@@ -7,6 +7,7 @@
 #include "chrome/endpoints.hpp"
 #include "chrome/tab.hpp"
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -253,7 +254,16 @@ void close_tab(const settings::BrowserLaunch& launch, chrome::CdpSession& sessio
 {
     try {
         const Json info = session.call("Target.getTargetInfo");
-        chrome::browser_session(launch).call("Target.closeTarget", {{"targetId", info.at("targetInfo").at("targetId")}});
+        const std::string id = info.at("targetInfo").at("targetId").get<std::string>();
+        chrome::browser_session(launch).call("Target.closeTarget", {{"targetId", id}});
+        // The browser answers before the tab is gone; the next question must
+        // not find it still listed and attach to it as it goes.
+        const auto listed = [&] {
+            const std::vector<chrome::Target> tabs = chrome::list_browser_targets(launch);
+            return std::any_of(tabs.begin(), tabs.end(), [&](const chrome::Target& tab) { return tab.id == id; });
+        };
+        for (const auto until = Clock::now() + std::chrono::seconds(10); listed() && Clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
     } catch (const std::exception&) {
         // A tab that cannot be closed is found again by the next question.
     }
