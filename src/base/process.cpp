@@ -108,21 +108,28 @@ pid_t spawn_detached(
         throw Error(std::strerror(fork_error));
     report_write.reset();
 
+    if (const std::optional<int> code = read_exec_failure(report_read.get())) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
+        throw Error(std::strerror(*code));
+    }
+    return pid;
+}
+
+std::optional<int> read_exec_failure(int report)
+{
     int code = 0;
     std::size_t got = 0;
     while (got < sizeof code) {
-        const ssize_t n = ::read(report_read.get(), reinterpret_cast<char*>(&code) + got, sizeof code - got);
+        const ssize_t n = ::read(report, reinterpret_cast<char*>(&code) + got, sizeof code - got);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
             break;
         got += static_cast<std::size_t>(n);
     }
-    if (got == sizeof code) {
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) { }
-        throw Error(std::strerror(code));
-    }
-    return pid;
+    if (got != sizeof code)
+        return std::nullopt;
+    return code;
 }
 
 void reap_in_background(pid_t pid)

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <optional>
 #include <string>
 #include <sys/types.h>
 #include <utility>
@@ -38,6 +39,11 @@ struct SpawnSetup {
 // system's message when it cannot be started.
 pid_t spawn_detached(
     const std::filesystem::path& program, const std::vector<std::string>& arguments, const SpawnSetup& setup);
+
+// The errno a started child wrote to its report pipe (close-on-exec, so it
+// closes unread at a successful exec) when its exec failed; none when the
+// exec went ahead. Reads the pipe's end `report` until it closes.
+std::optional<int> read_exec_failure(int report);
 
 // Reaps the process whenever it ends, without making anyone wait for it.
 void reap_in_background(pid_t pid);

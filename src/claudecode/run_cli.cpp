@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/fd.hpp"
+#include "base/process.hpp"
 #include "base/unicode.hpp"
 
 #include <algorithm>
@@ -323,20 +324,10 @@ pid_t spawn_program(const std::filesystem::path& program, Pipe& in, Pipe& out, P
         throw_with_cause("cannot run " + path, system_text(errno));
     status.write.reset();
     // The report pipe closes at the exec (close-on-exec) or carries its errno.
-    int code = 0;
-    std::size_t got = 0;
-    while (got < sizeof code) {
-        const ssize_t n = ::read(status.read.get(), reinterpret_cast<char*>(&code) + got, sizeof code - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<std::size_t>(n);
-    }
-    if (got == sizeof code) {
+    if (const std::optional<int> code = read_exec_failure(status.read.get())) {
         Child failed(pid);
         failed.reap();
-        throw_with_cause("cannot run " + path, system_text(code));
+        throw_with_cause("cannot run " + path, system_text(*code));
     }
     return pid;
 }
