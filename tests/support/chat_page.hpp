@@ -82,11 +82,14 @@ send.addEventListener('click', () => {
 </script></body></html>)HTML";
 
 // What a test machine's loaded cores can still meet, a fraction of the driver's real waits.
+// The message box's wait is waited out whole by the pages without one, and
+// only then is the page asked whether it finished loading: a busy browser
+// can take several seconds to load even a small page, so it stays long.
 inline chatapp::ChatTimings quick_chat_timings()
 {
     chatapp::ChatTimings t;
     t.poll = std::chrono::milliseconds(150);
-    t.composer = std::chrono::seconds(4);
+    t.composer = std::chrono::seconds(12);
     t.send_window = std::chrono::seconds(5);
     t.answer_start = std::chrono::seconds(20);
     t.answer_end = std::chrono::seconds(40);
