@@ -8,9 +8,11 @@
 // page times with it in the same run.
 // Where Debian's openclipart-png package is installed (a machine to try on;
 // nothing here needs it), the first trace of 32 of its pictures, each as a
-// page of its own book through the tracing job, gives the CPU of each: the
+// page of its own book through the tracing job in a new process of this
+// program (one that has traced nothing yet), gives the CPU of each: the
 // goal is 150 ms a picture.
 
+#include "base/error.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
@@ -29,7 +31,10 @@
 #include <filesystem>
 #include <fstream>
 #include <mutex>
+#include <optional>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace folvyn;
@@ -168,12 +173,46 @@ std::vector<std::filesystem::path> clip_art_sample()
     return out;
 }
 
-double thread_cpu_ms()
+constexpr const char* first_trace_flag = "--first-trace";
+
+// CPU milliseconds of the whole process so far.
+double process_cpu_ms()
 {
     rusage usage{};
-    ::getrusage(RUSAGE_THREAD, &usage);
+    ::getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The CPU milliseconds of the tracing job on one page of a book, in a new
+// process of this program: a program that has traced nothing yet, with
+// none of the memory an earlier trace leaves to the next. None when the
+// process fails.
+std::optional<double> first_trace_cpu_ms(const std::filesystem::path& projects, const std::string& book_id)
+{
+    int out[2];
+    if (::pipe(out) != 0)
+        return std::nullopt;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    const std::string folder = projects.string();
+    char* argv[] = {const_cast<char*>("page_art_bench"), const_cast<char*>(first_trace_flag),
+        const_cast<char*>(folder.c_str()), const_cast<char*>(book_id.c_str()), nullptr};
+    pid_t child = 0;
+    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    char text[64] = {};
+    const ssize_t n = spawned == 0 ? ::read(out[0], text, sizeof text - 1) : -1;
+    ::close(out[0]);
+    int status = 0;
+    double ms = 0;
+    if (spawned != 0 || ::waitpid(child, &status, 0) != child || status != 0 || n <= 0 ||
+        std::sscanf(text, "%lf", &ms) != 1)
+        return std::nullopt;
+    return ms;
 }
 
 void BM_FirstTraceOfClipArt(benchmark::State& state)
@@ -185,7 +224,6 @@ void BM_FirstTraceOfClipArt(benchmark::State& state)
     }
     const std::filesystem::path projects =
         std::filesystem::temp_directory_path() / ("folvyn-clip-art-bench-" + std::to_string(getpid()));
-    std::mutex edit_lock;
     std::vector<double> cpu;
     for (auto _ : state) {
         cpu.clear();
@@ -198,21 +236,23 @@ void BM_FirstTraceOfClipArt(benchmark::State& state)
             page.file = "page.png";
             book.pages.push_back(page);
             const std::filesystem::path folder = platform::project_dir(projects, book.id);
+            std::filesystem::remove_all(folder);
             std::filesystem::create_directories(folder / "art");
             std::filesystem::copy_file(pictures[i], folder / "art" / "page.png");
             store::persist_project(projects, book);
-            const double start = thread_cpu_ms();
-            try {
-                benchmark::DoNotOptimize(pageart::process_monochrome_page(projects, edit_lock, book.id, page.id));
-            } catch (const std::exception& e) {
-                std::fprintf(stderr, "%s: %s\n", pictures[i].c_str(), e.what());
+            const std::optional<double> ms = first_trace_cpu_ms(projects, book.id);
+            if (!ms) {
+                state.SkipWithError("the tracing process failed");
+                break;
             }
-            cpu.push_back(thread_cpu_ms() - start);
-            if (cpu.back() > 150)
-                std::fprintf(stderr, "first trace of %s: %.0f ms CPU\n", pictures[i].c_str(), cpu.back());
+            cpu.push_back(*ms);
+            std::fprintf(stderr, "first trace of %s: %.0f ms CPU%s\n", pictures[i].c_str(), *ms,
+                *ms > 150 ? " (over the goal)" : "");
         }
     }
     std::filesystem::remove_all(projects);
+    if (cpu.empty())
+        return;
     std::vector<double> sorted = cpu;
     std::sort(sorted.begin(), sorted.end());
     state.counters["cpu_ms_median"] = sorted[sorted.size() / 2];
@@ -289,3 +329,28 @@ void BM_RenderFramedTitledPageFromFile(benchmark::State& state)
 BENCHMARK(BM_RenderFramedTitledPageFromFile)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// The traced program of BM_FirstTraceOfClipArt: one run of the tracing job
+// on the page "p1" of a stored book, its CPU milliseconds on standard
+// output. A picture the job refuses (one too large to trace) is reported
+// on standard error and still timed.
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::string_view(argv[1]) == first_trace_flag) {
+        std::mutex edit_lock;
+        const double start = process_cpu_ms();
+        try {
+            benchmark::DoNotOptimize(pageart::process_monochrome_page(argv[2], edit_lock, argv[3], "p1"));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", argv[3], error_chain_text(e).c_str());
+        }
+        std::printf("%.3f\n", process_cpu_ms() - start);
+        return 0;
+    }
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

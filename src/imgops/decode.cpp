@@ -153,6 +153,24 @@ bool flatten_u8_in_place(DecodedPicture& picture, Color background)
     return true;
 }
 
+// Grey with alpha on a grey background is grey: each pixel flattened as
+// flatten_pixel does, its one sample written to i, forwards, over the two
+// read from 2i. Spares the RGB picture, and its page-sized memory, that
+// flattening and then finding it grey would take.
+void flatten_grey_alpha_to_grey(DecodedPicture& picture, Color background)
+{
+    const std::size_t count = std::size_t(picture.width) * picture.height;
+    std::uint8_t* data = picture.data.data();
+    const std::uint8_t bg[3] = {background.r, background.g, background.b};
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint8_t rgb[3];
+        flatten_pixel(data + i * 2, 2, bg, rgb);
+        data[i] = rgb[0];
+    }
+    picture.data.resize(count);
+    picture.channels = 1;
+}
+
 } // namespace
 
 namespace detail {
@@ -362,6 +380,10 @@ std::variant<GreyImage, RgbImage> load_image_grey_or_rgb(const std::filesystem::
         DecodedPicture picture = format == ImageFormat::png
             ? detail::png_decode(bytes, image.limits, detail::GreyRgb::as_grey)
             : decode_picture(bytes, format, image.limits);
+        const bool grey_paper = background.r == background.g && background.g == background.b;
+        if (picture.channels == 2 && picture.sample == SampleType::u8 && grey_paper &&
+            picture.data.size() >= std::size_t(picture.width) * picture.height * 2)
+            flatten_grey_alpha_to_grey(picture, background);
         if (picture.channels == 1 && picture.sample == SampleType::u8)
             return GreyImage{picture.width, picture.height, std::move(picture.data)};
         rgb = flatten_on_background(std::move(picture), background);

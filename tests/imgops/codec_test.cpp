@@ -413,6 +413,37 @@ TEST(DecodePng, ColourlessRgbComesOutGreyUnderEveryFilter)
     }
 }
 
+TEST(DecodePng, GreyWithAlphaOnGreyPaperComesOutGrey)
+{
+    // Every sample and alpha, from clear to opaque, flattened onto grey paper
+    // gives the grey of the RGB flattening; onto coloured paper, that RGB.
+    constexpr std::uint32_t w = 64, h = 5;
+    Bytes grey_alpha(std::size_t(w) * h * 2);
+    for (std::size_t i = 0; i < std::size_t(w) * h; ++i) {
+        grey_alpha[i * 2] = std::uint8_t(i * 53);
+        grey_alpha[i * 2 + 1] = i % 7 == 0 ? 0 : i % 5 == 0 ? 255 : std::uint8_t(i * 29);
+    }
+    fixtures::PngSpec spec{w, h, 8, 4, grey_alpha};
+    test::TempDir dir;
+    const auto file = dir / "art.png";
+    fixtures::write_file(file.string(), fixtures::make_png(spec));
+    for (const Color paper : {white, Color{128, 128, 128}, Color{10, 200, 90}}) {
+        SCOPED_TRACE(std::to_string(paper.g));
+        const RgbImage flattened = decode_image_limited(fixtures::make_png(spec), paper);
+        const std::variant<GreyImage, RgbImage> taken = load_image_grey_or_rgb(file, paper);
+        if (paper.r != paper.g) {
+            ASSERT_TRUE(std::holds_alternative<RgbImage>(taken));
+            EXPECT_EQ(std::get<RgbImage>(taken), flattened);
+            continue;
+        }
+        ASSERT_TRUE(std::holds_alternative<GreyImage>(taken));
+        const GreyImage& grey = std::get<GreyImage>(taken);
+        ASSERT_EQ(grey.pixels.size(), std::size_t(w) * h);
+        for (std::size_t i = 0; i < grey.pixels.size(); ++i)
+            ASSERT_EQ(grey.pixels[i], flattened.pixels[i * 3]) << i;
+    }
+}
+
 // Line art is mostly paper, which one-sample rows unfilter a block of
 // samples at a time. Grey, and colourless RGB taken grey, under every
 // filter, at widths around that block, with ink that breaks runs in the
