@@ -20,9 +20,6 @@ namespace {
 constexpr std::string_view plus_button =
     R"JS((() => { const name = (e) => ((e.getAttribute('aria-label') || '') + ' ' + (e.getAttribute('data-testid') || '') + ' ' + (e.getAttribute('title') || '')).toLowerCase(); let b = document.querySelector('#composer-plus-btn') || document.querySelector("[data-testid='composer-plus-btn']"); if (!b) b = Array.from(document.querySelectorAll("button, [role='button']")).find((e) => /add (files|photos)|attach|upload|paperclip|plus/.test(name(e))); if (!b) return JSON.stringify({clicked: false}); b.click(); return JSON.stringify({clicked: true}); })())JS";
 
-constexpr std::string_view ranking =
-    R"JS((() => { for (const e of document.querySelectorAll('[data-vlra-rank],[data-vlra-attach]')) { e.removeAttribute('data-vlra-rank'); e.removeAttribute('data-vlra-attach'); } const inputs = Array.from(document.querySelectorAll("input[type='file']")); if (!inputs.length) return JSON.stringify({found: false, total: 0, why: 'no file input on the page'}); const sel = window.__vlra ? window.__vlra.sel.composer : []; let form = null; let c = sel.length ? __pick(sel) : null; while (c && c !== document.body) { if (c.querySelector("input[type='file']")) { form = c; break; } c = c.parentElement; } const score = (i) => { const a = (i.getAttribute('accept') || '').toLowerCase(); let s = 0; if (a.includes('image/')) s += 4; else if (a === '') s += 1; if (a.includes('video')) s -= 1; if (/camera|capture/i.test((i.id || '') + ' ' + a) || i.hasAttribute('capture')) s -= 3; if (form && form.contains(i)) s += 2; return s; }; const ranked = inputs.map((i, n) => ({i, n, s: score(i)})).sort((a, b) => b.s - a.s || a.n - b.n); ranked.forEach((r, k) => r.i.setAttribute('data-vlra-rank', String(k))); return JSON.stringify({found: true, total: inputs.length, why: ranked.map((r) => (r.i.id || 'unnamed') + '(accept=' + JSON.stringify(r.i.getAttribute('accept') || '') + ',score=' + r.s + ')').join(' > ')}); })())JS";
-
 constexpr std::string_view spinner =
     R"JS((() => { const root = document.querySelector('form') || document.body; const n = Array.from(root.querySelectorAll(".animate-spin, [role='progressbar'], [aria-busy='true']")).filter((e) => __vis(e)).length; return JSON.stringify({ok: n > 0, why: n > 0 ? 'spinner' : ''}); })())JS";
 
@@ -89,7 +86,7 @@ RankedInputs rank_file_inputs(chrome::CdpSession& session, const ChatTimings& ti
 {
     bool menu_opened = false;
     for (int attempt = 0;; ++attempt) {
-        const Json mark = answer_or_empty(session, ranking);
+        const Json mark = answer_or_empty(session, scripts::rank_file_inputs);
         if (mark.value("found", false) == true)
             return {mark.value("total", std::uint64_t(0)), mark.value("why", std::string()), menu_opened};
         if (attempt == 3)
