@@ -30,15 +30,7 @@ const std::string_view mark_source =
 
 AttachOut attachments_or_empty(chrome::CdpSession& session)
 {
-    try {
-        return read_attachment_state(session);
-    } catch (const chrome::BrowserGone&) {
-        throw;
-    } catch (const AnswerTooLarge&) {
-        throw;
-    } catch (const std::exception&) {
-        return {};
-    }
+    return answer_or([&] { return read_attachment_state(session); }, AttachOut{});
 }
 
 bool shows_pictures(const AttachOut& state, std::size_t count, const AttachOut& baseline, bool count_files)
@@ -63,15 +55,7 @@ bool within(const std::filesystem::path& file, const std::filesystem::path& fold
 // The page's answer to the script, or an empty object when it failed.
 Json answer_or_empty(chrome::CdpSession& session, std::string_view script)
 {
-    try {
-        return run_page_script(session, script);
-    } catch (const chrome::BrowserGone&) {
-        throw;
-    } catch (const AnswerTooLarge&) {
-        throw;
-    } catch (const std::exception&) {
-        return Json::object();
-    }
+    return answer_or([&] { return run_page_script(session, script); }, Json::object());
 }
 
 // The page's file inputs, marked with their rank for taking a picture.
@@ -82,13 +66,13 @@ struct RankedInputs {
 };
 
 // Ranks the file inputs; some pages add them only once "+" is pressed.
-RankedInputs rank_file_inputs(chrome::CdpSession& session, const ChatTimings& timings)
+RankedInputs rank_inputs(chrome::CdpSession& session, const ChatTimings& timings)
 {
     bool menu_opened = false;
     for (int attempt = 0;; ++attempt) {
-        const Json mark = answer_or_empty(session, scripts::rank_file_inputs);
-        if (mark.value("found", false) == true)
-            return {mark.value("total", std::uint64_t(0)), mark.value("why", std::string()), menu_opened};
+        const Json answer = answer_or_empty(session, scripts::rank_file_inputs);
+        if (answer.value("found", false) == true)
+            return {answer.value("total", std::uint64_t(0)), answer.value("why", std::string()), menu_opened};
         if (attempt == 3)
             throw Error("this chat app has no file input, so the picture cannot be attached \u2014 refining needs one. "
                         "Switch the image source to a provider in Settings to refine through the API.");
@@ -226,7 +210,7 @@ AttachOut attach_pictures(chrome::CdpSession& session, settings::ChatApp app,
     const std::vector<std::filesystem::path>& pictures, StopFlag stop, const ChatTimings& timings)
 {
     const AttachOut baseline = attachments_or_empty(session);
-    const RankedInputs ranked = rank_file_inputs(session, timings);
+    const RankedInputs ranked = rank_inputs(session, timings);
     const std::string summary = hand_to_inputs(session, pictures, ranked.total, timings) + "; ranked " + ranked.order;
     if (ranked.menu_opened)
         evaluate_or(session, scripts::escape, {});

@@ -161,20 +161,6 @@ void switch_to_image_mode(Question& q)
     }
 }
 
-// The probe's answer; a page that runs no script has not loaded.
-FindOut probe_or_not_loaded(chrome::CdpSession& session)
-{
-    try {
-        return run_probe_script(session);
-    } catch (const chrome::BrowserGone&) {
-        throw;
-    } catch (const AnswerTooLarge&) {
-        throw;
-    } catch (const std::exception&) {
-        return {false, "", false};
-    }
-}
-
 // Waits for the message box. A changed page is worked out once per call;
 // the learned set is probed again at once and the deadline is not renewed.
 // A page that never loaded, a sign-in wall or a human check has nothing to
@@ -188,7 +174,8 @@ void wait_for_composer(Question& q)
     while (true) {
         install_bootstrap(q.session, q.selectors, q.request.prompt);
         step_or_nothing(q.session, scripts::banner);
-        const FindOut probe = probe_or_not_loaded(q.session);
+        // A page that runs no script has not loaded.
+        const FindOut probe = answer_or([&] { return run_probe_script(q.session); }, FindOut{false, "", false});
         if (probe.found)
             return;
         // The browser's own error page: opening the address again makes

@@ -157,17 +157,16 @@ extern const std::string_view fetch;
 // Waits in the page up to `limit` for the composer to hold the typed text.
 std::string type_check(std::chrono::milliseconds limit);
 
-// The longer page scripts, each the file scripts/<name>.js as it stands,
-// built into the program; each file tells what it does and answers.
-// Expressions run by run_page_script:
+// The longer page scripts: each is the file scripts/<name>.js as it stands,
+// built into the program, and tells what it does and answers. Expressions,
+// run inside wrap_script like the ones above:
 extern const std::string_view attachments;
 extern const std::string_view chat_state;
 extern const std::string_view image_mode;
-extern const std::string_view rank_file_inputs;
-// Evaluated inside wrap_script, with no bootstrap:
 extern const std::string_view page_inventory;
-// A function of the proposed lists and the smallest picture side, called
-// through chrome::script_call:
+extern const std::string_view rank_file_inputs;
+// A function of the proposed lists and the smallest picture side, for
+// chrome::script_call:
 extern const std::string_view selectors_in_role;
 } // namespace scripts
 
