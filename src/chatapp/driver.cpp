@@ -113,137 +113,169 @@ void enter_chatgpt_project(
     plain_pause(timings.poll);
 }
 
+// One question in the chat app's tab, and what its steps share.
+struct Question {
+    chrome::CdpSession& session;
+    const ChatRequest& request;
+    const ChatTimings& timings;
+    const std::string& address;
+    const std::string& host;
+    Selectors selectors;
+    bool learned_now = false; // the selectors were worked out in this call
+};
+
+// The page made ready: the project entered, the error capture and the
+// bootstrap installed, a banner dismissed.
+void prepare_page(Question& q)
+{
+    enter_chatgpt_project(q.session, q.request.app, q.address, q.timings);
+    install_error_capture(q.session);
+    install_bootstrap(q.session, q.selectors, q.request.prompt);
+    step_or_nothing(q.session, scripts::banner);
+}
+
+// Switches the app into image mode; the tab is found again after a switch,
+// which may have opened another page. An app without an image mode has no
+// step to take: running the script anyway would turn a page still settling
+// (a script that failed) into a "missing" mode control.
+void switch_to_image_mode(Question& q)
+{
+    const SendOut mode =
+        q.selectors.modes.empty() ? SendOut{true, "no mode needed"} : step_or_nothing(q.session, scripts::image_mode);
+    if (!mode.ok) {
+        std::string labels;
+        for (std::size_t i = 0; i < q.selectors.modes.size(); ++i)
+            labels += (i ? "/" : "") + q.selectors.modes[i];
+        throw Error(name_of(q.request.app) + " has no \"" + labels + "\" control to switch into image mode");
+    }
+    if (mode.why == "already on" || mode.why == "no mode needed")
+        return;
+    plain_pause(q.timings.mode_pause);
+    q.session = chrome::activate_tab(q.request.launch, q.host, q.address);
+    try {
+        q.session.wait_for_load();
+    } catch (const chrome::BrowserGone&) {
+        throw;
+    } catch (const std::exception&) {
+        // The composer probe waits for the page.
+    }
+}
+
+// Waits for the message box. A changed page is worked out once per call;
+// the learned set is probed again at once and the deadline is not renewed.
+// A page that never loaded, a sign-in wall or a human check has nothing to
+// learn from, and the model is not asked about it.
+void wait_for_composer(Question& q)
+{
+    const settings::ChatApp app = q.request.app;
+    const auto deadline = Clock::now() + q.timings.composer;
+    bool learning_tried = false;
+    bool reopened = false;
+    while (true) {
+        install_bootstrap(q.session, q.selectors, q.request.prompt);
+        step_or_nothing(q.session, scripts::banner);
+        // A page that runs no script has not loaded.
+        const FindOut probe = answer_or([&] { return run_probe_script(q.session); }, FindOut{false, "", false});
+        if (probe.found)
+            return;
+        // The browser's own error page: opening the address again makes
+        // the browser say why it could not load it.
+        if (!probe.loaded && !reopened && page_address(q.session).starts_with("chrome-error://")) {
+            reopened = true;
+            open_chat_page(q.session, app, q.address);
+            continue;
+        }
+        if (Clock::now() < deadline) {
+            step_pause(q.request.stop, q.timings);
+            continue;
+        }
+        if (q.request.app_data.empty() || learning_tried || page_shows(probe) != PageShows::something_else)
+            throw Error(missing_composer_text(app, probe, page_address(q.session)));
+        learning_tried = true;
+        try {
+            q.selectors = learn_selectors(
+                q.session, app, q.host, q.selectors, q.request.app_data, q.request.settings, q.request.stop);
+            q.learned_now = true;
+        } catch (const std::exception& e) {
+            if (q.request.stop && *q.request.stop)
+                throw;
+            throw_with_cause("and working it out from the page failed: " + error_chain_text(e),
+                missing_composer_text(app, probe, page_address(q.session)));
+        }
+    }
+}
+
+// Types the prompt and checks that it arrived whole.
+void type_question(Question& q)
+{
+    const FillOut typed = type_prompt(q.session, q.request.prompt, q.timings);
+    if (!typed.ok)
+        throw Error("could not type into " + name_of(q.request.app) + ": " + typed.why);
+    const std::uint64_t characters = code_point_count(q.request.prompt);
+    if (typed.len + 40 < characters)
+        throw Error(name_of(q.request.app) + " accepted only " + std::to_string(typed.len) + " of "
+            + std::to_string(characters) + " characters \u2014 the prompt did not paste cleanly");
+}
+
+// Attaches the pictures, sends the question and waits for the answer to
+// start; what the page showed before sending.
+Baseline send_question(Question& q)
+{
+    const ChatRequest& request = q.request;
+    AttachOut attached;
+    if (!request.attachments.empty())
+        attached = attach_pictures(q.session, request.app, request.attachments, request.stop, q.timings);
+    const StateOut before = state_or_empty(q.session);
+    const Baseline baseline{keys_of(before), before.reply};
+    if (!request.attachments.empty())
+        confirm_pictures_attached(q.session, request.app, request.attachments.size(), attached);
+    send_prompt(q.session, request.app, !request.attachments.empty(), q.timings);
+    wait_for_answer_start(q.session, request.app, baseline, request.stop, q.timings);
+    return baseline;
+}
+
+// A learned reply selector that reads the page's furniture (a form after
+// the thread, a footer line) is set aside for the built-in reading. One
+// learned in this call has now been tried with an answer, and is dropped.
+void read_past_furniture(Question& q, StateOut& final_state, const Baseline& baseline)
+{
+    const std::vector<std::string> builtin_reply = builtin_selectors(q.request.app).reply;
+    if (q.selectors.reply == builtin_reply || !reads_furniture(q.session, final_state.reply, baseline.reply))
+        return;
+    q.selectors.reply = builtin_reply;
+    install_bootstrap(q.session, q.selectors, q.request.prompt);
+    final_state.reply = state_or_empty(q.session).reply;
+    if (!q.learned_now)
+        return;
+    try {
+        update_learned_selectors(q.request.app_data, [&](LearnedMap& map) {
+            if (const auto entry = map.find(q.host); entry != map.end())
+                entry->second.selectors.reply.clear();
+        });
+    } catch (const std::exception&) {
+        // The next answer sets it aside again.
+    }
+}
+
 // The question in the chat app's tab: from the project page to the reply.
 ai::TextAndImages converse(chrome::CdpSession& session, const ChatRequest& request, const ChatTimings& timings,
     const std::string& address, const std::string& host, Clock::time_point started)
 {
-    const settings::ChatApp app = request.app;
-    Selectors selectors = selectors_for_app(app, host, request.app_data);
-    enter_chatgpt_project(session, app, address, timings);
-    install_error_capture(session);
-    install_bootstrap(session, selectors, request.prompt);
-    step_or_nothing(session, scripts::banner);
-
-    // An app without an image mode has no step to take: running the script
-    // anyway would turn a page still settling (a script that failed) into a
-    // "missing" mode control.
-    const SendOut mode =
-        selectors.modes.empty() ? SendOut{true, "no mode needed"} : step_or_nothing(session, scripts::image_mode);
-    if (!mode.ok) {
-        std::string labels;
-        for (std::size_t i = 0; i < selectors.modes.size(); ++i)
-            labels += (i ? "/" : "") + selectors.modes[i];
-        throw Error(name_of(app) + " has no \"" + labels + "\" control to switch into image mode");
-    }
-    if (mode.why != "already on" && mode.why != "no mode needed") {
-        plain_pause(timings.mode_pause);
-        session = chrome::activate_tab(request.launch, host, address);
-        try {
-            session.wait_for_load();
-        } catch (const chrome::BrowserGone&) {
-            throw;
-        } catch (const std::exception&) {
-            // The composer probe below waits for the page.
-        }
-    }
-
-    const auto composer_deadline = Clock::now() + timings.composer;
-    bool learning_tried = false;
-    bool learned_now = false;
-    bool reopened = false;
-    while (true) {
-        install_bootstrap(session, selectors, request.prompt);
-        step_or_nothing(session, scripts::banner);
-        FindOut probe;
-        try {
-            probe = run_probe_script(session);
-        } catch (const chrome::BrowserGone&) {
-            throw;
-        } catch (const AnswerTooLarge&) {
-            throw;
-        } catch (const std::exception&) {
-            probe = {false, "", false}; // a page that runs no script has not loaded
-        }
-        if (probe.found)
-            break;
-        // The browser's own error page: opening the address again makes
-        // the browser say why it could not load it.
-        if (!probe.loaded && !reopened && page_address(session).starts_with("chrome-error://")) {
-            reopened = true;
-            open_chat_page(session, app, address);
-            continue;
-        }
-        if (Clock::now() < composer_deadline) {
-            step_pause(request.stop, timings);
-            continue;
-        }
-        // A changed page is worked out once per call; the learned set is
-        // probed again at once and the deadline is not renewed. A page that
-        // never loaded, a sign-in wall or a human check has nothing to learn
-        // from, and the model is not asked about it.
-        if (!request.app_data.empty() && !learning_tried && page_shows(probe) == PageShows::something_else) {
-            learning_tried = true;
-            try {
-                selectors = learn_selectors(session, app, host, selectors, request.app_data, request.settings, request.stop);
-                learned_now = true;
-                continue;
-            } catch (const std::exception& e) {
-                if (request.stop && *request.stop)
-                    throw;
-                throw_with_cause("and working it out from the page failed: " + error_chain_text(e),
-                    missing_composer_text(app, probe, page_address(session)));
-            }
-        }
-        throw Error(missing_composer_text(app, probe, page_address(session)));
-    }
-
-    const FillOut typed = type_prompt(session, request.prompt, timings);
-    if (!typed.ok)
-        throw Error("could not type into " + name_of(app) + ": " + typed.why);
-    const std::uint64_t characters = code_point_count(request.prompt);
-    if (typed.len + 40 < characters)
-        throw Error(name_of(app) + " accepted only " + std::to_string(typed.len) + " of " + std::to_string(characters)
-            + " characters \u2014 the prompt did not paste cleanly");
-
-    AttachOut attached;
-    if (!request.attachments.empty())
-        attached = attach_pictures(session, app, request.attachments, request.stop, timings);
-
-    const StateOut before = state_or_empty(session);
-    const Baseline baseline{keys_of(before), before.reply};
-    if (!request.attachments.empty())
-        confirm_pictures_attached(session, app, request.attachments.size(), attached);
-
-    send_prompt(session, app, !request.attachments.empty(), timings);
-    wait_for_answer_start(session, app, baseline, request.stop, timings);
-    StateOut final_state =
-        wait_for_answer_end(session, app, baseline, request.expect_images, selectors.min_image, request.stop, timings);
-
-    // A learned reply selector that reads the page's furniture (a form after
-    // the thread, a footer line) is set aside for the built-in reading. One
-    // learned in this call has now been tried with an answer, and is dropped.
-    const std::vector<std::string> builtin_reply = builtin_selectors(app).reply;
-    if (selectors.reply != builtin_reply && reads_furniture(session, final_state.reply, baseline.reply)) {
-        selectors.reply = builtin_reply;
-        install_bootstrap(session, selectors, request.prompt);
-        final_state.reply = state_or_empty(session).reply;
-        if (learned_now) {
-            try {
-                update_learned_selectors(request.app_data, [&](LearnedMap& map) {
-                    if (const auto entry = map.find(host); entry != map.end())
-                        entry->second.selectors.reply.clear();
-                });
-            } catch (const std::exception&) {
-                // The next answer sets it aside again.
-            }
-        }
-    }
+    Question q{session, request, timings, address, host, selectors_for_app(request.app, host, request.app_data)};
+    prepare_page(q);
+    switch_to_image_mode(q);
+    wait_for_composer(q);
+    type_question(q);
+    const Baseline baseline = send_question(q);
+    StateOut final_state = wait_for_answer_end(
+        q.session, request.app, baseline, request.expect_images, q.selectors.min_image, request.stop, timings);
+    read_past_furniture(q, final_state, baseline);
 
     ai::TextAndImages reply;
     reply.text = final_state.reply;
     if (request.expect_images)
         reply.images = capture_pictures(
-            session, app, final_state, baseline.keys, selectors.min_image, request.stop, timings);
+            q.session, request.app, final_state, baseline.keys, q.selectors.min_image, request.stop, timings);
     reply.ms = static_cast<std::uint64_t>(
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - started).count());
     return reply;
@@ -269,20 +301,28 @@ void close_tab(const settings::BrowserLaunch& launch, chrome::CdpSession& sessio
     }
 }
 
+// The address the question goes to: the app's own start page when none is
+// set. Only an https:// address is asked.
+std::string chat_address(const ChatRequest& request)
+{
+    std::string address(trim_white_space(request.address));
+    if (address.empty()) {
+        if (request.app == settings::ChatApp::chat_gpt)
+            address = chatgpt_start_address;
+        else if (request.app == settings::ChatApp::dola)
+            address = dola_chat_address;
+    }
+    if (!address.starts_with("https://"))
+        throw Error("a chat app has to be an https:// address \u2014 got " + address);
+    return address;
+}
+
 } // namespace
 
 ai::TextAndImages ask_chat_app(const ChatRequest& request, const ChatTimings& timings)
 {
     const settings::ChatApp app = request.app;
-    std::string address(trim_white_space(request.address));
-    if (address.empty()) {
-        if (app == settings::ChatApp::chat_gpt)
-            address = chatgpt_start_address;
-        else if (app == settings::ChatApp::dola)
-            address = dola_chat_address;
-    }
-    if (!address.starts_with("https://"))
-        throw Error("a chat app has to be an https:// address \u2014 got " + address);
+    const std::string address = chat_address(request);
     if (trim_white_space(request.prompt).empty())
         throw Error("the prompt is blank \u2014 there is nothing to send to " + name_of(app));
     if (!request.attachments.empty())

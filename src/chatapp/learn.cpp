@@ -29,25 +29,15 @@ struct SelectorProposal {
 // Enough alternatives to outlive one change of the page, few enough to try quickly.
 constexpr std::size_t proposal_limit = 6;
 
-// Tries each proposed selector on the page and answers those that parse and
-// find what their list claims: the message box an editable field, the send
-// control a button (never a link), stop controls buttons, result pictures
-// images that are neither a bare "img" nor smaller than a page, replies
-// text that is not the whole page and holds neither the message box, the
-// send or stop control nor any other control. A control or a result picture
-// that is not on the page yet cannot be judged and is kept while nothing
-// contradicts it; the message box and the send control are on the page when
-// learning runs.
-constexpr std::string_view role_check_source =
-    R"JS((p, minImage) => { const all = (s) => { try { return Array.from(document.querySelectorAll(s)); } catch (e) { return null; } }; const shown = (f) => f.find((e) => __vis(e)) || null; const link = (e) => !!e.closest('a[href]'); const editable = (e) => !link(e) && (e.tagName === 'TEXTAREA' || (e.tagName === 'INPUT' && ['text', 'search'].includes((e.getAttribute('type') || 'text').toLowerCase())) || e.isContentEditable); const control = (e) => !link(e) && !e.isContentEditable && (e.tagName === 'BUTTON' || e.getAttribute('role') === 'button' || (e.tagName === 'INPUT' && ['submit', 'button', 'image'].includes((e.getAttribute('type') || '').toLowerCase()))); const picture = (e) => e.tagName === 'IMG' && !(e.complete && e.naturalWidth > 0 && Math.min(e.naturalWidth, e.naturalHeight) < minImage); const text = (e) => !e.isContentEditable && !['INPUT', 'TEXTAREA', 'BUTTON', 'SELECT', 'IMG', 'A'].includes(e.tagName) && !e.closest('a[href],button'); const parts = [p.composer, p.send, p.stop].flatMap((l) => (l || []).flatMap((s) => all(s) || [])); const furniture = (e) => e === document.body || e === document.documentElement || !!e.querySelector("input,textarea,select,button,[role='button'],[contenteditable='true']") || parts.some((c) => e.contains(c)); const keep = (list, fits) => (list || []).filter((s) => { const f = all(s); return f !== null && fits(s, f); }); return JSON.stringify({composer: keep(p.composer, (s, f) => { const e = shown(f); return !!e && editable(e); }), send: keep(p.send, (s, f) => { const e = shown(f); return !!e && control(e); }), stop: keep(p.stop, (s, f) => f.every(control)), image: keep(p.image, (s, f) => !/^\s*img\s*$/i.test(s) && f.every(picture)), reply: keep(p.reply, (s, f) => f.every((e) => text(e) && !furniture(e)))}); })JS";
-
+// The proposed selectors that parse and find on the page what their list
+// claims (scripts/selectors_in_role.js tells how each role is judged).
 Selectors keep_selectors_in_role(chrome::CdpSession& session, Selectors proposal, std::uint32_t min_image)
 {
     const Json lists{{"composer", proposal.composer}, {"send", proposal.send}, {"stop", proposal.stop},
         {"image", proposal.image}, {"reply", proposal.reply}};
     Json kept;
     try {
-        kept = run_page_script(session, chrome::script_call(role_check_source, {lists, Json(min_image)}));
+        kept = run_page_script(session, chrome::script_call(scripts::selectors_in_role, {lists, Json(min_image)}));
     } catch (const std::exception&) {
         rethrow_with_context("could not try the proposed selectors on the page");
     }
@@ -92,11 +82,6 @@ struct RecordInfo<chatapp::SelectorProposal> {
 } // namespace folvyn
 
 namespace folvyn::chatapp {
-
-namespace scripts {
-const std::string_view page_inventory =
-    R"JS((() => { const vis = (e) => { const r = e.getBoundingClientRect(); return r.width > 8 && r.height > 4; }; const keep = (n) => ['id', 'class', 'type', 'role', 'name', 'placeholder', 'alt', 'title'].includes(n) || n.startsWith('aria-') || n.startsWith('data-'); const describe = (e) => { const attrs = {}; for (const a of Array.from(e.attributes)) if (keep(a.name)) attrs[a.name] = String(a.value).slice(0, 120); const r = e.getBoundingClientRect(); return {tag: e.tagName.toLowerCase(), attrs, text: (e.innerText || '').trim().slice(0, 40), editable: !!e.isContentEditable, disabled: e.disabled === true, at: [Math.round(r.x), Math.round(r.y)], size: [Math.round(r.width), Math.round(r.height)]}; }; const take = (sel, n) => Array.from(document.querySelectorAll(sel)).filter(vis).slice(0, n).map(describe); const images = Array.from(document.querySelectorAll('img')).slice(0, 25).map((i) => ({src: (i.currentSrc || i.src || '').slice(0, 140), alt: (i.getAttribute('alt') || '').slice(0, 60), loading: i.getAttribute('loading') || '', natural: [i.naturalWidth, i.naturalHeight], complete: i.complete})); return JSON.stringify({url: location.href, viewport: [innerWidth, innerHeight], inputs: take("textarea,input[type='text'],[contenteditable='true']", 8), buttons: take("button,[role='button']", 40), images, blocks: take("[data-message-author-role],[class*='message'],[class*='answer'],[class*='bubble']", 8)}); })())JS";
-} // namespace scripts
 
 std::string selector_learning_prompt(std::string_view app_name, std::string_view inventory)
 {

@@ -38,10 +38,4 @@ Selectors learn_selectors(chrome::CdpSession& session, settings::ChatApp app, st
     const Selectors& working, const std::filesystem::path& folder, const settings::AppSettings& settings,
     StopFlag stop);
 
-namespace scripts {
-// The visible inputs, buttons, pictures and message blocks of the page, as
-// JSON text; needs no bootstrap.
-extern const std::string_view page_inventory;
-} // namespace scripts
-
 } // namespace folvyn::chatapp

@@ -146,8 +146,6 @@ extern const std::string_view probe;
 extern const std::string_view focus;
 extern const std::string_view set_value;
 extern const std::string_view send_live;
-extern const std::string_view attachments;
-extern const std::string_view chat_state;
 extern const std::string_view turns;
 extern const std::string_view banner;
 extern const std::string_view escape;
@@ -155,10 +153,21 @@ extern const std::string_view send_click;
 extern const std::string_view composer_empty;
 extern const std::string_view error_capture;
 extern const std::string_view error_read;
-extern const std::string_view image_mode;
 extern const std::string_view fetch;
 // Waits in the page up to `limit` for the composer to hold the typed text.
 std::string type_check(std::chrono::milliseconds limit);
+
+// The longer page scripts: each is the file scripts/<name>.js as it stands,
+// built into the program, and tells what it does and answers. Expressions,
+// run inside wrap_script like the ones above:
+extern const std::string_view attachments;
+extern const std::string_view chat_state;
+extern const std::string_view image_mode;
+extern const std::string_view page_inventory;
+extern const std::string_view rank_file_inputs;
+// A function of the proposed lists and the smallest picture side, for
+// chrome::script_call:
+extern const std::string_view selectors_in_role;
 } // namespace scripts
 
 } // namespace folvyn::chatapp

@@ -16,15 +16,7 @@ namespace {
 
 std::int64_t turns_or_unknown(chrome::CdpSession& session)
 {
-    try {
-        return count_turns(session);
-    } catch (const chrome::BrowserGone&) {
-        throw;
-    } catch (const AnswerTooLarge&) {
-        throw;
-    } catch (const std::exception&) {
-        return -1;
-    }
+    return answer_or([&] { return count_turns(session); }, std::int64_t(-1));
 }
 
 std::vector<std::string> page_errors(chrome::CdpSession& session)

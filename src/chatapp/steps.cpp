@@ -25,28 +25,12 @@ Json key_press(std::string_view key, std::string_view code, int virtual_key)
 
 SendOut step_or_nothing(chrome::CdpSession& session, std::string_view script)
 {
-    try {
-        return run_step_script(session, script);
-    } catch (const chrome::BrowserGone&) {
-        throw;
-    } catch (const AnswerTooLarge&) {
-        throw;
-    } catch (const std::exception&) {
-        return {};
-    }
+    return answer_or([&] { return run_step_script(session, script); }, SendOut{});
 }
 
 StateOut state_or_empty(chrome::CdpSession& session)
 {
-    try {
-        return read_chat_state(session);
-    } catch (const chrome::BrowserGone&) {
-        throw;
-    } catch (const AnswerTooLarge&) {
-        throw;
-    } catch (const std::exception&) {
-        return {};
-    }
+    return answer_or([&] { return read_chat_state(session); }, StateOut{});
 }
 
 std::string evaluate_or(chrome::CdpSession& session, std::string_view script, std::string fallback)

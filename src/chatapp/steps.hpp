@@ -29,6 +29,21 @@ void plain_pause(std::chrono::milliseconds how_long);
 Json key_event(std::string_view type, std::string_view key, std::string_view code);
 Json key_press(std::string_view key, std::string_view code, int virtual_key);
 
+// What `read` answers, or `fallback` when its page script failed.
+template <typename Read, typename Value>
+Value answer_or(Read read, Value fallback)
+{
+    try {
+        return read();
+    } catch (const chrome::BrowserGone&) {
+        throw;
+    } catch (const AnswerTooLarge&) {
+        throw;
+    } catch (const std::exception&) {
+        return fallback;
+    }
+}
+
 // The step's answer, or not ok when its script failed.
 SendOut step_or_nothing(chrome::CdpSession& session, std::string_view script);
 // The chat's state, or an empty one when its script failed.
