@@ -86,7 +86,8 @@ void register_ai_log_commands(Dispatcher& dispatcher)
 {
     add_command(dispatcher, "ai_log", Kind::synchronous, ai_log);
     add_command(dispatcher, "clear_ai_log", Kind::synchronous, clear_ai_log);
-    add_command(dispatcher, "ai_totals", Kind::synchronous, ai_totals);
+    // "bookId" filters the log, whose entries outlive their books; empty is all books.
+    add_command(dispatcher, "ai_totals", Kind::synchronous, ai_totals, BookCheck::none);
 }
 
 } // namespace folvyn::commands

@@ -235,7 +235,8 @@ void register_assistant_commands(Dispatcher& dispatcher)
 {
     add_command(dispatcher, "book_agent_chat", Kind::task, book_agent_chat);
     add_command(dispatcher, "book_agent_tools", Kind::synchronous, book_agent_tools);
-    add_command(dispatcher, "book_agent_sessions", Kind::synchronous, book_agent_sessions);
+    // Never fails: no conversations are listed for an id without a book.
+    add_command(dispatcher, "book_agent_sessions", Kind::synchronous, book_agent_sessions, BookCheck::none);
     add_command(dispatcher, "book_agent_history", Kind::synchronous, book_agent_history);
     add_command(dispatcher, "book_agent_new_session", Kind::synchronous, book_agent_new_session);
     add_command(dispatcher, "book_agent_rename_session", Kind::synchronous, book_agent_rename_session);

@@ -88,8 +88,9 @@ void register_author_commands(Dispatcher& dispatcher)
 {
     add_command(dispatcher, "list_authors", Kind::synchronous, list_authors);
     add_command(dispatcher, "create_author", Kind::synchronous, create_author);
-    add_command(dispatcher, "rename_author", Kind::synchronous, rename_author);
-    add_command(dispatcher, "delete_author", Kind::synchronous, delete_author);
+    // Their "id" names an author.
+    add_command(dispatcher, "rename_author", Kind::synchronous, rename_author, BookCheck::none);
+    add_command(dispatcher, "delete_author", Kind::synchronous, delete_author, BookCheck::none);
 }
 
 } // namespace folvyn::commands

@@ -109,11 +109,12 @@ void retry_job(const Call& call, const JobIdArgs& args)
 
 void register_job_commands(Dispatcher& dispatcher)
 {
-    add_command(dispatcher, "get_job", Kind::synchronous, get_job);
+    // The "id" of get_job, cancel_job and retry_job names a job.
+    add_command(dispatcher, "get_job", Kind::synchronous, get_job, BookCheck::none);
     add_command(dispatcher, "list_jobs", Kind::synchronous, list_jobs);
     add_command(dispatcher, "enqueue_jobs", Kind::synchronous, enqueue_jobs);
-    add_command(dispatcher, "cancel_job", Kind::synchronous, cancel_job);
-    add_command(dispatcher, "retry_job", Kind::synchronous, retry_job);
+    add_command(dispatcher, "cancel_job", Kind::synchronous, cancel_job, BookCheck::none);
+    add_command(dispatcher, "retry_job", Kind::synchronous, retry_job, BookCheck::none);
 }
 
 } // namespace folvyn::commands

@@ -13,10 +13,12 @@
 //     registration, next to the group's other commands.
 //
 // The direct arm is a typed command (commands/typed_command.hpp): it takes
-// "store", reads the arguments with the command refusals (app::args_record)
-// and answers the reply's compact text, keys in declared order. The job reads the same record with the job readers
-// (jobs::job_args: "pageId: invalid type: ...") and stores the reply as a
-// value.
+// "store", reads the arguments with the command refusals (app::args_record),
+// answers an id without a book as the typed commands do (enqueue_jobs does
+// the same for a job, loading the book for its label before it writes a
+// row) and answers the reply's compact text, keys in declared order. The job
+// reads the same record with the job readers (jobs::job_args: "pageId:
+// invalid type: ...") and stores the reply as a value.
 
 #include "app/args.hpp"
 #include "app/state.hpp"
@@ -82,6 +84,7 @@ void add_long_command(
             [body, &kind](App& app, const CommandMessage& message) {
                 const LongRun run = long_command_detail::direct_run(app, message, kind);
                 const Args args = app::args_record<Args>(message);
+                typed_command_detail::check_book(BookCheck::named_book, app, message, args);
                 return to_json_compact(body(run, args));
             },
             typed_command_detail::types_of<Args, Reply>());

@@ -256,7 +256,8 @@ void register_pages_commands(Dispatcher& dispatcher)
     add_command(dispatcher, "duplicate_page", Kind::synchronous, duplicate_page);
     add_command(dispatcher, "restore_page", Kind::synchronous, restore_page);
     add_command(dispatcher, "restore_document", Kind::synchronous, restore_document);
-    add_command(dispatcher, "project_folder", Kind::synchronous, project_folder);
+    // The folder a book with this id has or would have.
+    add_command(dispatcher, "project_folder", Kind::synchronous, project_folder, BookCheck::none);
     add_command(dispatcher, "page_versions", Kind::synchronous, page_versions);
     add_command(dispatcher, "restore_page_version", Kind::task, restore_page_version);
     add_command(dispatcher, "choose_page_candidate", Kind::task, choose_page_candidate);

@@ -106,7 +106,8 @@ void register_project_commands(Dispatcher& dispatcher)
     add_command(dispatcher, "list_projects", Kind::synchronous, list_projects);
     add_command(dispatcher, "load_project", Kind::synchronous, load_project);
     add_command(dispatcher, "save_project", Kind::synchronous, save_project);
-    add_command(dispatcher, "delete_project", Kind::synchronous, delete_project);
+    // A book that is already gone is deleted without a word.
+    add_command(dispatcher, "delete_project", Kind::synchronous, delete_project, BookCheck::none);
     add_command(dispatcher, "create_project", Kind::task, create_project);
 }
 

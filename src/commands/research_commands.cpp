@@ -154,8 +154,9 @@ void register_research_commands(Dispatcher& dispatcher)
     // The first listing after a start may read whole records: it runs beside
     // the other commands, not on their thread.
     add_command(dispatcher, "list_research", Kind::task, list_research);
-    add_command(dispatcher, "load_research", Kind::synchronous, load_research);
-    add_command(dispatcher, "delete_research", Kind::synchronous, delete_research);
+    // Their "id" names saved research.
+    add_command(dispatcher, "load_research", Kind::synchronous, load_research, BookCheck::none);
+    add_command(dispatcher, "delete_research", Kind::synchronous, delete_research, BookCheck::none);
 }
 
 } // namespace folvyn::commands

@@ -72,7 +72,7 @@ void register_style_commands(Dispatcher& dispatcher)
 {
     add_command(dispatcher, "list_styles", Kind::synchronous, list_styles);
     add_command(dispatcher, "upsert_style", Kind::synchronous, upsert_style);
-    add_command(dispatcher, "delete_style", Kind::synchronous, delete_style);
+    add_command(dispatcher, "delete_style", Kind::synchronous, delete_style, BookCheck::none); // "id" names a style
     add_command(dispatcher, "restore_builtin_styles", Kind::synchronous, restore_builtin_styles);
 }
 

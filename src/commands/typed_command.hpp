@@ -23,9 +23,14 @@
 // Before the body runs, a StoreCall takes the "store" state (refused as
 // app::take_state does), then the arguments are read in declared order with
 // the argument refusals of app/args.hpp ("invalid args `KEY` for command
-// `NAME`: REASON"), the first refusal ending the call. The reply is written
-// compact, keys in declared order. Long commands (commands/long_command.hpp)
-// register their direct arm the same way.
+// `NAME`: REASON"), the first refusal ending the call. Then the book that
+// the arguments name, the text argument "id" or "bookId", is looked up, and
+// an id without a book is answered as loading it would answer ("project ID
+// not found"), so that no body writes anything for a book that is not
+// there. A command whose id names something else, or which answers for a
+// book that is gone itself, is registered with BookCheck::none. The reply
+// is written compact, keys in declared order. Long commands
+// (commands/long_command.hpp) register their direct arm the same way.
 
 #include "app/args.hpp"
 #include "app/state.hpp"
@@ -35,6 +40,7 @@
 #include "json/record.hpp"
 #include "json/record_text_writer.hpp"
 #include "json/record_typescript.hpp"
+#include "store/books.hpp"
 
 #include <algorithm>
 #include <cstddef>
@@ -74,6 +80,13 @@ template <class T>
 struct JsonText {
     using Of = T;
     std::string text;
+};
+
+// Whether a command's "id" or "bookId" argument names a book that must
+// exist (above).
+enum class BookCheck {
+    named_book,
+    none,
 };
 
 template <class Args, class Reply>
@@ -163,11 +176,36 @@ std::string reply_text(const Reply& reply)
         return to_json_compact(reply);
 }
 
-// Runs the body with the arguments read, answering its reply's text.
+// The text argument "id" or "bookId" of the record, when it has one.
+template <class Args>
+const std::string* book_argument(const Args& args)
+{
+    const std::string* id = nullptr;
+    for_each_field<Args>([&](const auto& each) {
+        if constexpr (std::is_same_v<typename std::decay_t<decltype(each)>::Type, std::string>) {
+            if (each.key == "id" || each.key == "bookId")
+                id = &(args.*(each.member));
+        }
+    });
+    return id;
+}
+
+template <class Args>
+void check_book(BookCheck check, App& app, const CommandMessage& message, const Args& args)
+{
+    if (check == BookCheck::none)
+        return;
+    if (const std::string* id = book_argument(args))
+        store::check_book_exists(app::store_state(app, message)->projects, *id);
+}
+
+// Runs the body with the arguments read and their book checked, answering
+// its reply's text.
 template <class CallT, class Args, class Reply>
-std::string answer(Reply (*body)(const CallT&, const Args&), const CallT& call)
+std::string answer(Reply (*body)(const CallT&, const Args&), const CallT& call, BookCheck check)
 {
     const Args args = app::args_record<Args>(call.message);
+    check_book(check, call.app, call.message, args);
     if constexpr (std::is_void_v<Reply>) {
         body(call, args);
         return "null";
@@ -179,23 +217,26 @@ std::string answer(Reply (*body)(const CallT&, const Args&), const CallT& call)
 } // namespace typed_command_detail
 
 template <DescribedRecord Args, class Reply>
-void add_command(Dispatcher& dispatcher, std::string_view name, Kind kind, CommandBody<Args, Reply> body)
+void add_command(Dispatcher& dispatcher, std::string_view name, Kind kind, CommandBody<Args, Reply> body,
+    BookCheck check = BookCheck::named_book)
 {
     dispatcher.add(
         std::string(name), kind,
-        [body](App& app, const CommandMessage& message) {
-            return typed_command_detail::answer(body, Call{app, message});
+        [body, check](App& app, const CommandMessage& message) {
+            return typed_command_detail::answer(body, Call{app, message}, check);
         },
         typed_command_detail::types_of<Args, Reply>());
 }
 
 template <DescribedRecord Args, class Reply>
-void add_command(Dispatcher& dispatcher, std::string_view name, Kind kind, StoreCommandBody<Args, Reply> body)
+void add_command(Dispatcher& dispatcher, std::string_view name, Kind kind, StoreCommandBody<Args, Reply> body,
+    BookCheck check = BookCheck::named_book)
 {
     dispatcher.add(
         std::string(name), kind,
-        [body](App& app, const CommandMessage& message) {
-            return typed_command_detail::answer(body, StoreCall{app, message, app::store_state(app, message)});
+        [body, check](App& app, const CommandMessage& message) {
+            return typed_command_detail::answer(
+                body, StoreCall{app, message, app::store_state(app, message)}, check);
         },
         typed_command_detail::types_of<Args, Reply>());
 }

@@ -160,6 +160,16 @@ model::Project load_book(const fs::path& projects, std::string_view id)
     return project;
 }
 
+void check_book_exists(const fs::path& projects, std::string_view id)
+{
+    const fs::path folder = platform::project_dir(projects, id);
+    sqlite::Database db = open_catalog(projects);
+    auto query = db.prepare("SELECT EXISTS(SELECT 1 FROM books WHERE id=?1)");
+    query.bind(1, id);
+    if (!query.step() || query.integer(0) == 0)
+        import_unknown_book(db, folder, id);
+}
+
 void save_book(const fs::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice)
 {
     const fs::path folder = platform::project_dir(projects, project.id);

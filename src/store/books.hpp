@@ -37,6 +37,13 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // not found" (the read error as cause), the parser's or the reader's error.
 model::Project load_book(const std::filesystem::path& projects, std::string_view id);
 
+// Fails as load_book fails for an id without a book ("invalid project id",
+// "project ID not found" with the read error as cause), without reading the
+// document; a book folder the catalog does not know yet is imported as
+// load_book imports it. What a command that works on a book checks before it
+// writes anything.
+void check_book_exists(const std::filesystem::path& projects, std::string_view id);
+
 // The in-memory repairs of load_book, for a document read from the catalog
 // by other means.
 void repair_loaded_book(model::Project& project, std::string_view id);

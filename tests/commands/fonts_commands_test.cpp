@@ -3,6 +3,8 @@
 #include "commands/command_fixture.hpp"
 #include "fonts/fonts.hpp"
 #include "json/json_text.hpp"
+#include "model/project.hpp"
+#include "store/books.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -12,13 +14,18 @@ using namespace folvyn::commands;
 
 namespace {
 
-// The real dispatcher with a Store in a temporary folder, and a web-font
-// service that cannot be reached, so only built-in and kept fonts resolve.
+// The real dispatcher with a Store in a temporary folder holding the book
+// "b1", and a web-font service that cannot be reached, so only built-in and
+// kept fonts resolve.
 class FontCommands : public test::CommandTest {
 protected:
     FontCommands()
     {
         m_state->app_data = m_dir.path() / "data";
+        model::Project book = model::default_project();
+        book.id = "b1";
+        fs::create_directories(projects() / book.id);
+        store::persist_project(projects(), book);
         fonts::set_font_service({"https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt});
         fonts::clear_font_failure_memory();
     }
@@ -130,6 +137,10 @@ TEST_F(FontCommands, LocalFontsOrdersByFamilyBytesThenWeight)
 
 TEST_F(FontCommands, EnsureFontsWithArgumentsReadsNoBook)
 {
+    // The book's own style would give a record of its own were the book read.
+    model::Project stored = store::load_book(projects(), "b1");
+    stored.text_styles = {{"own", "own", "Mali", 600}};
+    store::persist_project(projects(), stored);
     Json styles = Json::array({
         {{"id", "s1"}, {"name", "a"}, {"family", "Lexend"}, {"weight", 0}},
         {{"id", "s2"}, {"name", "b"}, {"family", " "}, {"weight", 700}},
@@ -138,7 +149,7 @@ TEST_F(FontCommands, EnsureFontsWithArgumentsReadsNoBook)
     });
     Json cover = cover_with(Json::array({text_layer("title", "Gloock"), text_layer("author", ""),
         text_layer("tagline", "Newsreader"), text_layer("badge", "Unknown Face", false)}));
-    Json records = ok("ensure_fonts", {{"id", "nobook"}, {"textStyles", styles}, {"cover", cover}});
+    Json records = ok("ensure_fonts", {{"id", "b1"}, {"textStyles", styles}, {"cover", cover}});
     std::vector<std::string> seen;
     for (const Json& record : records)
         seen.push_back(record["family"].get<std::string>() + " " + std::to_string(record["weight"].get<int>()));
@@ -148,9 +159,8 @@ TEST_F(FontCommands, EnsureFontsWithArgumentsReadsNoBook)
     EXPECT_TRUE(records[2]["error"].get<std::string>().starts_with("cannot reach Google Fonts for \"No Such Family\""));
     EXPECT_EQ(records[2]["file"], "");
     EXPECT_TRUE(records[3]["error"].is_null());
-    EXPECT_FALSE(fs::exists(projects() / "nobook" / "project.json"));
 
-    Json only_cover = ok("ensure_fonts", {{"id", "nobook"}, {"textStyles", Json::array()}, {"cover", cover}});
+    Json only_cover = ok("ensure_fonts", {{"id", "b1"}, {"textStyles", Json::array()}, {"cover", cover}});
     EXPECT_EQ(only_cover.size(), 2u);
     EXPECT_TRUE(error("ensure_fonts", {{"id", "missing"}, {"cover", cover}}).starts_with("project missing not found"));
     EXPECT_EQ(error("ensure_fonts", {{"id", "a b"}}), "invalid project id");

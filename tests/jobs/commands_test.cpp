@@ -37,7 +37,7 @@ TEST_F(JobCommands, EnqueueCountLimitsAndAtomicity)
     EXPECT_EQ(answer.error(), "This operation does not support background jobs");
     answer = call("enqueue_jobs",
         {{"requests", {export_request("y1"), request("export_cover_png", {{"id", "nobook"}})}}, {"sequential", false}});
-    EXPECT_FALSE(answer.ok);
+    EXPECT_EQ(answer.error(), "project nobook not found");
     EXPECT_EQ(call_ok("list_jobs", Json::object()).size(), 10000u);
 }
 

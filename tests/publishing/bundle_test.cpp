@@ -151,7 +151,8 @@ TEST_F(Bundle, CurrentExportsAreReusedAndStaleOnesRenderedAgain)
 
 TEST_F(Bundle, ListingAndPrintRefusals)
 {
-    EXPECT_EQ(call("prepare_kdp_bundle", {{"id", "missing"}, {"path", "   "}}).error(),
+    save(finished_book());
+    EXPECT_EQ(call("prepare_kdp_bundle", {{"id", "b1"}, {"path", "   "}}).error(),
         "Choose a location for the publishing bundle");
     struct Case {
         std::function<void(model::Project&)> change;

@@ -1,0 +1,1 @@
+target_link_libraries(commands_test PRIVATE folvyn_bridge_types)
