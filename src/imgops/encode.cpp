@@ -154,7 +154,7 @@ bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, std::uint32_t firs
 }
 
 constexpr std::uint32_t jpeg_max_side = 65'535;
-constexpr std::uint32_t jpeg_bands = 8; // enough to keep the cores busy, few enough to cost nothing in headers
+constexpr std::uint32_t jpeg_bands = 8; // bands coded at once, one for each of a few cores
 
 void check_jpeg_size(const RgbImage& image)
 {
@@ -507,10 +507,7 @@ std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, std::uint8_t qualit
 {
     try {
         check_jpeg_size(image);
-        JpegWriter writer;
-        if (!guarded_write_jpeg(writer, image, 0, image.height, std::clamp<int>(quality, 1, 100)))
-            throw Error(writer.message[0] ? writer.message : "libjpeg error");
-        return {writer.buffer, writer.buffer + writer.size};
+        return jpeg_of_rows(image, 0, image.height, std::clamp<int>(quality, 1, 100));
     } catch (...) {
         rethrow_with_context("jpeg encode failed");
     }
