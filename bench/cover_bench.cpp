@@ -183,8 +183,8 @@ void BM_ExportCoverPng(benchmark::State& state)
     const Book& book = cover_book();
     std::size_t bytes = 0;
     for (auto _ : state) {
-        coverdraw::RenderedCover out = coverdraw::render_cover(book.project, book.folder);
-        const std::vector<std::uint8_t> png = imgops::encode_png_in_place(out.image, cover::pixels_per_inch);
+        const coverdraw::RenderedCover out = coverdraw::render_cover(book.project, book.folder);
+        const std::vector<std::uint8_t> png = imgops::encode_png_in_strips(out.image, cover::pixels_per_inch);
         std::ofstream(book.folder / "cover.png", std::ios::binary)
             .write(reinterpret_cast<const char*>(png.data()), std::streamsize(png.size()));
         bytes = png.size();

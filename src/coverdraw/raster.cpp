@@ -236,9 +236,11 @@ std::optional<Pixmap> card_picture(const model::Project& project, const std::fil
 // The card and its frame are drawn through a small raster over the card's
 // own area (the frame reaches past the card's edge), copied from and back
 // to the canvas: the same pixels as drawing on a raster of the whole cover.
+constexpr std::int64_t card_margin = 4; // the frame's reach past the card, and more
+
 void draw_card(imgops::RgbImage& canvas, cairo_surface_t* card_pixmap, const PixelRect& card, float radius)
 {
-    constexpr std::int64_t margin = 4;
+    constexpr std::int64_t margin = card_margin;
     const Clip c =
         clip_to(canvas, card.left - margin, card.top - margin, card.width + 2 * margin, card.height + 2 * margin);
     if (c.empty()) {
@@ -300,6 +302,18 @@ public:
         const std::size_t threads = std::min<std::size_t>(count, std::size_t(max_card_threads));
         for (std::size_t t = 0; t < threads; ++t)
             m_workers.emplace_back([this] { work(); });
+    }
+
+    // Whether no card (with its frame) reaches into the box.
+    bool clear_of(const PixelRect& box) const
+    {
+        for (std::size_t i = 0; i < m_pictures.size(); ++i) {
+            const PixelRect& card = m_grid->cards[i];
+            if (card.left - card_margin < box.left + box.width && box.left < card.left + card.width + card_margin &&
+                card.top - card_margin < box.top + box.height && box.top < card.top + card.height + card_margin)
+                return false;
+        }
+        return true;
     }
 
     void draw(imgops::RgbImage& canvas)
@@ -371,8 +385,14 @@ imgops::RgbImage compose_full_wrap(const model::Project& project, const std::fil
     } else {
         fill_rgb_rect(canvas, back_box.left, back_box.top, back_box.width, back_box.height, back_colour);
     }
+    // Cards may be placed anywhere, so the front covers any that reach onto
+    // it; when none does, it is drawn while the cards' pages are still drawn.
+    const bool cards_clear = cards.clear_of(front_box);
+    if (cards_clear)
+        draw_panel_picture(canvas, front, front_box, cover.fill_panels, bg);
     cards.draw(canvas);
-    draw_panel_picture(canvas, front, front_box, cover.fill_panels, bg);
+    if (!cards_clear)
+        draw_panel_picture(canvas, front, front_box, cover.fill_panels, bg);
     return canvas;
 }
 

@@ -64,7 +64,11 @@ std::uint32_t scaled_side(double side, double scale)
 ExportResult write_cover_pdf(
     std::uint8_t jpeg_quality, const imgops::RgbImage& picture, double width_in, double height_in, const fs::path& file)
 {
-    const pdfout::PdfImage image = pdfout::encode_pdf_page_image(picture, true, jpeg_quality);
+    pdfout::PdfImage image;
+    image.data = imgops::encode_jpeg_in_strips(picture, jpeg_quality);
+    image.width = picture.width;
+    image.height = picture.height;
+    image.filter = pdfout::PdfFilter::dct;
     const double width_pt = width_in * points_per_inch;
     const double height_pt = height_in * points_per_inch;
     std::string document;
@@ -117,10 +121,9 @@ std::string export_cover_png_blocking(
     const model::Project project = store::load_book(projects, id);
     check_print_trim(project.trim.width, project.trim.height);
     const fs::path book_folder = platform::project_dir(projects, id);
-    coverdraw::RenderedCover rendered = coverdraw::render_cover(project, book_folder);
+    const coverdraw::RenderedCover rendered = coverdraw::render_cover(project, book_folder);
     const fs::path file = book_folder / "out" / (platform::slugify(project.name) + "-cover.png");
-    // The raster is not needed after: it is filtered and deflated in its own memory.
-    write_export_file(file, imgops::encode_png_in_place(rendered.image, cover::pixels_per_inch));
+    write_export_file(file, imgops::encode_png_in_strips(rendered.image, cover::pixels_per_inch));
     if (!has_out_path(out_path))
         return path_text(file);
     if (bookzip::is_url_location(*out_path)) {

@@ -5,6 +5,7 @@
 #include "imgops/encode.hpp"
 
 #include "base/error.hpp"
+#include "imgops/resize.hpp"
 
 #include <jpeglib.h>
 #include <libdeflate.h>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -113,7 +115,8 @@ void jpeg_on_error_exit(j_common_ptr cinfo)
 
 void jpeg_on_output_message(j_common_ptr) { }
 
-bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, int quality)
+// Rows [first, first + height) of the picture as a JPEG of that height.
+bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, std::uint32_t first, std::uint32_t height, int quality)
 {
     w.cinfo.err = jpeg_std_error(&w.error);
     w.error.error_exit = jpeg_on_error_exit;
@@ -125,7 +128,7 @@ bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, int quality)
     w.created = true;
     jpeg_mem_dest(&w.cinfo, &w.buffer, &w.size);
     w.cinfo.image_width = image.width;
-    w.cinfo.image_height = image.height;
+    w.cinfo.image_height = height;
     w.cinfo.input_components = 3;
     w.cinfo.in_color_space = JCS_RGB;
     jpeg_set_defaults(&w.cinfo);
@@ -143,7 +146,7 @@ bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, int quality)
     const std::size_t stride = std::size_t(image.width) * 3;
     while (w.cinfo.next_scanline < w.cinfo.image_height) {
         // libjpeg takes non-const rows but only reads them.
-        JSAMPROW row = const_cast<std::uint8_t*>(image.pixels.data()) + stride * w.cinfo.next_scanline;
+        JSAMPROW row = const_cast<std::uint8_t*>(image.pixels.data()) + stride * (first + w.cinfo.next_scanline);
         jpeg_write_scanlines(&w.cinfo, &row, 1);
     }
     jpeg_finish_compress(&w.cinfo);
@@ -151,6 +154,53 @@ bool guarded_write_jpeg(JpegWriter& w, const RgbImage& image, int quality)
 }
 
 constexpr std::uint32_t jpeg_max_side = 65'535;
+constexpr std::uint32_t jpeg_bands = 8; // bands coded at once, one for each of a few cores
+
+void check_jpeg_size(const RgbImage& image)
+{
+    if (image.width == 0 || image.height == 0 || image.width > jpeg_max_side || image.height > jpeg_max_side)
+        throw Error("a JPEG must be 1 to 65535 px on each side, not " + std::to_string(image.width) + " x " +
+            std::to_string(image.height));
+    if (image.pixels.size() != std::size_t(image.width) * image.height * 3)
+        throw Error("pixel data does not match the image size");
+}
+
+std::vector<std::uint8_t> jpeg_of_rows(const RgbImage& image, std::uint32_t first, std::uint32_t height, int quality)
+{
+    JpegWriter writer;
+    if (!guarded_write_jpeg(writer, image, first, height, quality))
+        throw Error(writer.message[0] ? writer.message : "libjpeg error");
+    return {writer.buffer, writer.buffer + writer.size};
+}
+
+// Where a JPEG that libjpeg wrote keeps its frame header and its one scan.
+struct JpegParts {
+    std::size_t frame = 0; // the SOF0 marker
+    std::size_t scan = 0;  // the SOS marker
+    std::size_t data = 0;  // the entropy-coded data, up to the EOI marker that ends the file
+};
+
+JpegParts jpeg_parts(std::span<const std::uint8_t> jpeg)
+{
+    JpegParts parts;
+    std::size_t at = 2; // past SOI
+    while (at + 4 <= jpeg.size() && jpeg[at] == 0xFF) {
+        const std::uint8_t marker = jpeg[at + 1];
+        const std::size_t length = std::size_t(jpeg[at + 2]) << 8 | jpeg[at + 3];
+        if (marker == 0xC0)
+            parts.frame = at;
+        if (marker == 0xDA) {
+            parts.scan = at;
+            parts.data = at + 2 + length;
+            break;
+        }
+        at += 2 + length;
+    }
+    if (parts.frame == 0 || parts.scan == 0 || parts.data + 2 > jpeg.size() || jpeg[jpeg.size() - 2] != 0xFF ||
+        jpeg[jpeg.size() - 1] != 0xD9)
+        throw Error("the JPEG encoder wrote an unexpected layout");
+    return parts;
+}
 
 // ---- PNG in place ----
 
@@ -186,6 +236,39 @@ void up_differences(
         out[i] = std::uint8_t(row[i] - up[i]);
 }
 
+void check_png_size(std::size_t pixel_bytes, std::uint32_t width, std::uint32_t height, std::uint32_t channels)
+{
+    if (width == 0 || height == 0 || width > 0x7FFFFFFF / channels || height > 0x7FFFFFFF)
+        throw Error("a PNG must be 1 to 2^31 - 1 px on each side, not " + std::to_string(width) + " x " +
+            std::to_string(height));
+    if (pixel_bytes != std::size_t(width) * channels * height)
+        throw Error("pixel data does not match the image size");
+}
+
+// The file around one zlib stream of filtered rows: IHDR, pHYs when the
+// resolution is above 0, the stream as one IDAT, IEND.
+std::vector<std::uint8_t> png_file(std::uint32_t width, std::uint32_t height, std::uint8_t color_type,
+    double pixels_per_inch, std::span<const std::uint8_t> zlib_stream)
+{
+    std::vector<std::uint8_t> header;
+    put_u32(header, width);
+    put_u32(header, height);
+    header.insert(header.end(), {8, color_type, 0, 0, 0});
+    std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    out.reserve(zlib_stream.size() + 64);
+    put_chunk(out, "IHDR", header);
+    if (const std::uint32_t per_metre = pixels_per_metre(pixels_per_inch); per_metre != 0) {
+        std::vector<std::uint8_t> physical;
+        put_u32(physical, per_metre);
+        put_u32(physical, per_metre);
+        physical.push_back(1); // the unit is the metre
+        put_chunk(out, "pHYs", physical);
+    }
+    put_chunk(out, "IDAT", zlib_stream);
+    put_chunk(out, "IEND", {});
+    return out;
+}
+
 // Up-filtered rows deflated at level 2, in the pixels' own memory. Level 1
 // (libdeflate's other match finder) was both slower and larger on traced
 // pages, whose filtered rows are mostly zeros: 24 ms and 192 kB against
@@ -194,12 +277,8 @@ std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std
     std::uint32_t height, std::uint32_t channels, std::uint8_t color_type, double pixels_per_inch = 0)
 {
     try {
+        check_png_size(pixels.size(), width, height, channels);
         const std::size_t row_bytes = std::size_t(width) * channels;
-        if (width == 0 || height == 0 || width > 0x7FFFFFFF / channels || height > 0x7FFFFFFF)
-            throw Error("a PNG must be 1 to 2^31 - 1 px on each side, not " + std::to_string(width) + " x " +
-                std::to_string(height));
-        if (pixels.size() != row_bytes * height)
-            throw Error("pixel data does not match the image size");
         // Row y, with its filter byte first, goes to (row_bytes + 1) * y: the
         // rows are filtered from the last to the first and each from its end,
         // so nothing is overwritten before it is read (the row above still
@@ -231,29 +310,112 @@ std::vector<std::uint8_t> encode_in_place(std::vector<std::uint8_t>& pixels, std
         const std::size_t size = libdeflate_zlib_compress(compressor.get(), data, filtered, compressed.get(), bound);
         if (size == 0)
             throw Error("the deflate compressor failed");
-        std::vector<std::uint8_t> header;
-        put_u32(header, width);
-        put_u32(header, height);
-        header.insert(header.end(), {8, color_type, 0, 0, 0});
-        std::vector<std::uint8_t> out{0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-        out.reserve(size + 64);
-        put_chunk(out, "IHDR", header);
-        if (const std::uint32_t per_metre = pixels_per_metre(pixels_per_inch); per_metre != 0) {
-            std::vector<std::uint8_t> physical;
-            put_u32(physical, per_metre);
-            put_u32(physical, per_metre);
-            physical.push_back(1); // the unit is the metre
-            put_chunk(out, "pHYs", physical);
-        }
-        put_chunk(out, "IDAT", {compressed.get(), size});
-        put_chunk(out, "IEND", {});
-        return out;
+        return png_file(width, height, color_type, pixels_per_inch, {compressed.get(), size});
     } catch (...) {
         rethrow_with_context("png encode failed");
     }
 }
 
+// One slice of an RGB picture's rows, Up-filtered and deflated as a piece
+// of a zlib stream that other slices continue: the Adler-32 of its filtered
+// bytes, which the stream's trailer joins.
+struct DeflatedRows {
+    std::uint32_t begin = 0;
+    std::vector<std::uint8_t> bytes;
+    std::uint32_t adler = 1;
+    std::size_t filtered = 0;
+};
+
+struct ZStream {
+    z_stream stream{};
+    ZStream()
+    {
+        // Raw deflate: the slices share the one zlib header and trailer.
+        if (deflateInit2(&stream, Z_BEST_SPEED, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+            throw Error("the deflate compressor could not start");
+    }
+    ZStream(const ZStream&) = delete;
+    ZStream& operator=(const ZStream&) = delete;
+    ~ZStream() { deflateEnd(&stream); }
+};
+
+constexpr std::uint32_t rows_per_feed = 16;
+
+// Rows [begin, end): each slice but the last ends with a sync flush, which
+// closes its blocks on a byte boundary without marking any of them final,
+// so the slices joined in order are one deflate stream; the last finishes it.
+DeflatedRows deflate_rows(const RgbImage& image, std::uint32_t begin, std::uint32_t end)
+{
+    const std::size_t row_bytes = std::size_t(image.width) * 3;
+    const std::size_t filtered = (row_bytes + 1) * (end - begin);
+    ZStream z;
+    // Not zeroed: only the part the compressor writes is ever touched.
+    const std::size_t bound = deflateBound(&z.stream, uLong(filtered)) + 64;
+    const std::unique_ptr<std::uint8_t[]> out(new std::uint8_t[bound]);
+    z.stream.next_out = out.get();
+    z.stream.avail_out = uInt(bound);
+    std::vector<std::uint8_t> feed((row_bytes + 1) * rows_per_feed);
+    DeflatedRows result;
+    result.begin = begin;
+    result.filtered = filtered;
+    for (std::uint32_t first = begin; first < end; first += rows_per_feed) {
+        const std::uint32_t last = std::min(end, first + rows_per_feed);
+        std::uint8_t* row_out = feed.data();
+        for (std::uint32_t y = first; y < last; ++y, row_out += row_bytes + 1) {
+            const std::uint8_t* row = image.pixels.data() + row_bytes * y;
+            row_out[0] = 2; // Up
+            if (y == 0)
+                std::memcpy(row_out + 1, row, row_bytes);
+            else
+                up_differences(row, row - row_bytes, row_out + 1, row_bytes);
+        }
+        const std::size_t size = std::size_t(row_out - feed.data());
+        result.adler = libdeflate_adler32(result.adler, feed.data(), size);
+        z.stream.next_in = feed.data();
+        z.stream.avail_in = uInt(size);
+        const bool ending = last == end;
+        const int flush = !ending ? Z_NO_FLUSH : end == image.height ? Z_FINISH : Z_SYNC_FLUSH;
+        const int status = deflate(&z.stream, flush);
+        if (z.stream.avail_in != 0 || (flush == Z_FINISH ? status != Z_STREAM_END : status != Z_OK))
+            throw Error("the deflate compressor failed");
+    }
+    result.bytes.assign(out.get(), z.stream.next_out);
+    return result;
+}
+
 } // namespace
+
+std::vector<std::uint8_t> encode_png_in_strips(const RgbImage& image, double pixels_per_inch)
+{
+    try {
+        check_png_size(image.pixels.size(), image.width, image.height, 3);
+        std::mutex mutex;
+        std::vector<DeflatedRows> slices;
+        // Deflating a row costs some tens of times copying it.
+        const std::uint64_t work_per_row = std::uint64_t(image.width) * 3 * 32;
+        parallel_for_rows(image.height, work_per_row, [&](std::uint32_t begin, std::uint32_t end) {
+            DeflatedRows rows = deflate_rows(image, begin, end);
+            const std::lock_guard lock(mutex);
+            slices.push_back(std::move(rows));
+        });
+        std::sort(slices.begin(), slices.end(), [](const auto& a, const auto& b) { return a.begin < b.begin; });
+        std::size_t size = 6;
+        for (const DeflatedRows& slice : slices)
+            size += slice.bytes.size();
+        std::vector<std::uint8_t> stream;
+        stream.reserve(size);
+        stream.insert(stream.end(), {0x78, 0x01}); // deflate, 32 KiB window, fastest level
+        uLong adler = 1;
+        for (const DeflatedRows& slice : slices) {
+            stream.insert(stream.end(), slice.bytes.begin(), slice.bytes.end());
+            adler = adler32_combine(adler, slice.adler, z_off_t(slice.filtered));
+        }
+        put_u32(stream, std::uint32_t(adler));
+        return png_file(image.width, image.height, PNG_COLOR_TYPE_RGB, pixels_per_inch, stream);
+    } catch (...) {
+        rethrow_with_context("png encode failed");
+    }
+}
 
 std::vector<std::uint8_t> encode_png_in_place(RgbImage& image, double pixels_per_inch)
 {
@@ -291,18 +453,61 @@ std::vector<std::uint8_t> encode_png(const RgbImage& image, double pixels_per_in
     }
 }
 
+std::vector<std::uint8_t> encode_jpeg_in_strips(const RgbImage& image, std::uint8_t quality)
+{
+    try {
+        check_jpeg_size(image);
+        // A band is whole rows of 8 x 8 blocks, coded as a JPEG of its own
+        // with the same tables; its blocks and their coefficients are the
+        // ones the whole picture gives. The bands' data, each starting its
+        // DC predictions afresh and ending on a byte boundary, are what a
+        // restart interval of one band's blocks makes, so joined with
+        // restart markers they are one baseline JPEG.
+        const std::uint32_t blocks_across = (image.width + 7) / 8;
+        const std::uint32_t block_rows = (image.height + 7) / 8;
+        const std::uint32_t wanted = (block_rows + jpeg_bands - 1) / jpeg_bands;
+        const std::uint32_t band_rows = std::clamp(wanted, 1u, 0xFFFFu / blocks_across);
+        const std::uint32_t bands = (block_rows + band_rows - 1) / band_rows;
+        const int q = std::clamp<int>(quality, 1, 100);
+        if (bands <= 1)
+            return jpeg_of_rows(image, 0, image.height, q);
+        std::vector<std::vector<std::uint8_t>> coded(bands);
+        parallel_for_rows(bands, std::uint64_t(band_rows) * 8 * image.width * 3 * 16,
+            [&](std::uint32_t begin, std::uint32_t end) {
+                for (std::uint32_t b = begin; b < end; ++b) {
+                    const std::uint32_t first = b * band_rows * 8;
+                    coded[b] = jpeg_of_rows(image, first, std::min(image.height - first, band_rows * 8), q);
+                }
+            });
+        std::size_t size = 16;
+        for (const std::vector<std::uint8_t>& band : coded)
+            size += band.size() + 2;
+        std::vector<std::uint8_t> out;
+        out.reserve(size);
+        const JpegParts head = jpeg_parts(coded[0]);
+        out.assign(coded[0].begin(), coded[0].begin() + std::ptrdiff_t(head.scan));
+        out[head.frame + 5] = std::uint8_t(image.height >> 8); // the frame's height: the whole picture's
+        out[head.frame + 6] = std::uint8_t(image.height);
+        const std::uint32_t interval = band_rows * blocks_across;
+        out.insert(out.end(), {0xFF, 0xDD, 0x00, 0x04, std::uint8_t(interval >> 8), std::uint8_t(interval)});
+        out.insert(out.end(), coded[0].begin() + std::ptrdiff_t(head.scan), coded[0].end() - 2);
+        for (std::uint32_t b = 1; b < bands; ++b) {
+            const JpegParts parts = jpeg_parts(coded[b]);
+            out.insert(out.end(), {0xFF, std::uint8_t(0xD0 + (b - 1) % 8)});
+            out.insert(out.end(), coded[b].begin() + std::ptrdiff_t(parts.data), coded[b].end() - 2);
+        }
+        out.insert(out.end(), {0xFF, 0xD9});
+        return out;
+    } catch (...) {
+        rethrow_with_context("jpeg encode failed");
+    }
+}
+
 std::vector<std::uint8_t> encode_jpeg(const RgbImage& image, std::uint8_t quality)
 {
     try {
-        if (image.width == 0 || image.height == 0 || image.width > jpeg_max_side || image.height > jpeg_max_side)
-            throw Error("a JPEG must be 1 to 65535 px on each side, not " + std::to_string(image.width) + " x " +
-                std::to_string(image.height));
-        if (image.pixels.size() != std::size_t(image.width) * image.height * 3)
-            throw Error("pixel data does not match the image size");
-        JpegWriter writer;
-        if (!guarded_write_jpeg(writer, image, std::clamp<int>(quality, 1, 100)))
-            throw Error(writer.message[0] ? writer.message : "libjpeg error");
-        return {writer.buffer, writer.buffer + writer.size};
+        check_jpeg_size(image);
+        return jpeg_of_rows(image, 0, image.height, std::clamp<int>(quality, 1, 100));
     } catch (...) {
         rethrow_with_context("jpeg encode failed");
     }

@@ -441,6 +441,33 @@ TEST_F(CoverGolden, FullWrapWithSpineTextAndCards)
     expect_golden("full-wrap-cards", out.image);
 }
 
+// A card placed across the spine's fold shows on the spine and lies under
+// the front picture, which is drawn as if there were no card.
+TEST_F(CoverGolden, ACardReachingOntoTheFrontLiesUnderIt)
+{
+    write_file("art/b.png", imgops::solid_rgb_image(90, 120, {220, 180, 60}));
+    model::Project p = small_book(90);
+    p.pages[0].file = "b.png";
+    p.cover.extent = model::CoverExtent::bleed;
+    p.cover.lettering.mode = model::LetteringMode::drawn;
+    model::Project plain = p;
+    p.cover.samples.enabled = true;
+    p.cover.samples.pages = {"p0"};
+    p.cover.samples.card_width_in = 1;
+    p.cover.samples.x_in = 462.0 / 300; // from the back trim box at 38: the card spans 500 to 800
+    p.cover.samples.y_in = 1;
+    const PixelRect front = cover_panels(p, cover_size(p)).front;
+    ASSERT_EQ(front.left, 699); // 38 + 600 + a spine of 61
+    const imgops::RgbImage with_card = render(p).image;
+    const imgops::RgbImage without = render(plain).image;
+    // The middle of the card's page, on the spine.
+    EXPECT_EQ(with_card.at(650, 525), (imgops::Color{220, 180, 60}));
+    EXPECT_NE(without.at(650, 525), (imgops::Color{220, 180, 60}));
+    for (std::uint32_t y = 0; y < with_card.height; ++y)
+        for (std::uint32_t x = std::uint32_t(front.left); x < with_card.width; ++x)
+            ASSERT_EQ(with_card.at(x, y), without.at(x, y)) << x << ", " << y;
+}
+
 TEST_F(CoverGolden, FullWrapBackPictureLetterboxedWithoutLettering)
 {
     write_file("cover/back.png", quartered(200, 120, {240, 230, 210}, {90, 40, 110}));

@@ -3,6 +3,7 @@
 #include "base/files.hpp"
 #include "coverdraw/raster.hpp"
 #include "imgops/decode.hpp"
+#include "imgops/encode.hpp"
 #include "jobs/jobs_fixture.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
@@ -75,6 +76,13 @@ TEST_F(CoverExports, CoverPdfFillsTheWrapAndRecordsItsFingerprint)
     EXPECT_NE(bytes.find("/Filter /DCTDecode /Width 5243 /Height 3375 /ColorSpace /DeviceRGB"), std::string::npos);
     EXPECT_NE(bytes.find("stream\nq\n1258.2 0 0 810 0 0 cm\n/Im0 Do\nQ\nendstream"), std::string::npos);
     EXPECT_NE(bytes.find("/Size 6"), std::string::npos);
+    // The picture, coded in bands, shows exactly the pixels of the cover coded as one JPEG.
+    const std::size_t data = bytes.find("stream\n", bytes.find("4 0 obj")) + 7;
+    const std::string jpeg = bytes.substr(data, bytes.find("\nendstream", data) - data);
+    const imgops::RgbImage raster = coverdraw::render_cover(book, folder()).image;
+    EXPECT_TRUE(imgops::decode_image_limited({reinterpret_cast<const std::uint8_t*>(jpeg.data()), jpeg.size()},
+                    imgops::white) ==
+        imgops::decode_image_limited(imgops::encode_jpeg(raster, book.export_options.cover_jpeg_quality), imgops::white));
 
     const model::Project saved = store::load_book(store->projects, "c1");
     ASSERT_TRUE(saved.last_cover);

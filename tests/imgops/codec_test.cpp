@@ -1181,6 +1181,23 @@ TEST(EncodePng, InPlaceEncodingReadsBackTheSamePixels)
     EXPECT_EQ(error_of([&] { encode_png_in_place(empty); }).rfind("png encode failed: ", 0), 0u);
 }
 
+// The picture deflated in slices of rows on several threads is one zlib
+// stream (zlib checks its Adler-32 and its end) of the same pixels, for
+// pictures large enough to be cut into slices and down to one row or column.
+TEST(EncodePng, StripEncodingIsOneStreamOfTheSamePixels)
+{
+    for (const auto& [w, h] : {std::pair{640u, 480u}, std::pair{61u, 37u}, std::pair{1u, 900u}, std::pair{900u, 1u}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h));
+        const RgbImage image = pattern(w, h);
+        const Bytes png = encode_png_in_strips(image, 300);
+        for (const fixtures::PngChunk& chunk : fixtures::png_chunks(png))
+            EXPECT_TRUE(chunk.crc_ok) << chunk.type;
+        EXPECT_EQ(fixtures::read_rgb_png(png).rgb, image.pixels);
+        EXPECT_EQ(decode_image_limited(png, white), image);
+    }
+    EXPECT_EQ(error_of([] { encode_png_in_strips(RgbImage{}); }).rfind("png encode failed: ", 0), 0u);
+}
+
 // A picture whose pixels are all grey becomes a grey picture in its own
 // memory and a grey PNG (colour type 0) that decodes to the same RGB pixels;
 // one coloured pixel, even the last, leaves the picture as it was.
@@ -1336,6 +1353,44 @@ TEST(EncodeJpeg, PixelsReadBackByAnIndependentDecoder)
         // libjpeg's own decompressor agrees with the independent reading.
         EXPECT_LE(max_difference(libjpeg_decode(jpeg), independent), 3);
     }
+}
+
+// Bands coded apart and joined with restart markers are one JPEG of the
+// whole height that decodes to exactly the pixels of the JPEG coded in one
+// piece, for pictures cut into several bands (with a partial last band and
+// partial edge blocks) and for one too small to cut.
+TEST(EncodeJpeg, BandsJoinedWithRestartMarkersDecodeAsTheWholePicture)
+{
+    struct Case {
+        std::uint32_t w, h;
+        std::uint16_t interval; // blocks between restart markers; 0 for none
+        int restarts;
+    };
+    for (const Case& c : std::initializer_list<Case>{{640, 480, 80 * 8, 7}, {45, 27, 6, 3}, {1, 20, 1, 2}, {9, 8, 0, 0}}) {
+        SCOPED_TRACE(std::to_string(c.w) + " x " + std::to_string(c.h));
+        const RgbImage image = pattern(c.w, c.h);
+        const Bytes banded = encode_jpeg_in_strips(image, 92);
+        EXPECT_EQ(libjpeg_decode(banded), libjpeg_decode(encode_jpeg(image, 92)));
+        const std::vector<JpegSegment> segments = jpeg_segments(banded);
+        std::string order;
+        for (const JpegSegment& s : segments) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%02X ", s.marker);
+            order += hex;
+        }
+        EXPECT_EQ(order, c.interval ? "D8 E0 DB DB C0 C4 C4 C4 C4 DD DA D9 " : "D8 E0 DB DB C0 C4 C4 C4 C4 DA D9 ");
+        const Bytes& sof = segments[4].data;
+        EXPECT_EQ((sof[1] << 8) | sof[2], int(c.h));
+        if (c.interval)
+            EXPECT_EQ(segments[9].data, (Bytes{std::uint8_t(c.interval >> 8), std::uint8_t(c.interval)}));
+        int restarts = 0;
+        for (std::size_t i = 0; i + 1 < banded.size(); ++i)
+            if (banded[i] == 0xFF && banded[i + 1] >= 0xD0 && banded[i + 1] <= 0xD7)
+                EXPECT_EQ(banded[i + 1], 0xD0 + restarts++ % 8);
+        EXPECT_EQ(restarts, c.restarts);
+    }
+    EXPECT_EQ(error_of([] { encode_jpeg_in_strips(RgbImage{}, 90); }),
+        "jpeg encode failed: a JPEG must be 1 to 65535 px on each side, not 0 x 0");
 }
 
 TEST(EncodeJpeg, SizeLimits)
