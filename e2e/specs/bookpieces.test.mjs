@@ -242,6 +242,10 @@ test("pictures imported into a monochrome book are traced, from the Designs tab 
     await toastShown(page, "Imported 2 pages");
     await eventually(async () => (await stored(page, book)).pages.every((p) => p.monoProcessed), 20000, "both pages traced");
     await eventually(async () => (await page.locator(".page-card .badge", { hasText: "mono" }).count()) === 2, 10000, "the mono badges");
+    // The pictures are colour squares: their traces are dot screens, and each card says so.
+    const screened = page.locator(".page-card .badge", { hasText: "little kept" });
+    assert.equal(await screened.count(), 2);
+    assert.match(await screened.first().getAttribute("title"), /^The trace turned the colour areas of this colour picture into dot screens/);
 
     await page.getByRole("button", { name: "Back to books" }).click();
     await page.getByText("More options").click();

@@ -245,7 +245,8 @@ bool skipped_key(std::string_view path)
 {
     const std::size_t dot = path.rfind('.');
     const std::string_view last = dot == std::string_view::npos ? path : path.substr(dot + 1);
-    return last == "updatedAt" || last == "metrics" || last == "monoTracedWith" || last == "verified";
+    return last == "updatedAt" || last == "metrics" || last == "monoTracedWith" || last == "monoColourScreened" ||
+        last == "verified";
 }
 
 void diff_document_json(const Json& before, const Json& after, const std::string& path, std::vector<std::string>& notes)

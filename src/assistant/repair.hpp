@@ -20,7 +20,7 @@ std::vector<std::string> sanitize_book_settings(model::Project& book);
 
 // "path: before → after" for each changed leaf of two JSON forms of a book
 // (a list whose length changed: "path: N → M items"), at most 40; updatedAt,
-// metrics, monoTracedWith and verified are never reported.
+// metrics, monoTracedWith, monoColourScreened and verified are never reported.
 std::vector<std::string> document_change_notes(const Json& before, const Json& after);
 
 } // namespace folvyn::assistant

@@ -365,6 +365,7 @@ struct RecordInfo<model::Page> {
         field("monoTracedWith", &model::Page::mono_traced_with),
         field("monoSkip", &model::Page::mono_skip),
         field("skipBlankAfter", &model::Page::skip_blank_after, Omit::when_empty),
+        field("monoColourScreened", &model::Page::mono_colour_screened, Omit::when_empty),
     };
 };
 

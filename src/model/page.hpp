@@ -46,6 +46,10 @@ struct Page {
     std::optional<MonoOptions> mono_traced_with;
     bool mono_skip = false;
     bool skip_blank_after = false;
+    // The trace laid its tint or dots over a colour picture's colour areas,
+    // which then read as dot screens or flat shades; set by each trace,
+    // dropped with it.
+    bool mono_colour_screened = false;
 
     bool operator==(const Page&) const = default;
 };

@@ -63,6 +63,21 @@ bool paints_grey(const model::MonoOptions& options, imgops::Color paper);
 // grey art takes a coloured tint or dots. Throws as make_mono_art does.
 MonoTrace make_mono_trace(TracePicture picture, const model::MonoOptions& options, imgops::Color paper);
 
+// How a picture's ink, as a trace with this threshold sees it, is coloured,
+// from an even sample of at most about a quarter of a million pixels.
+struct InkColour {
+    double ink_fraction = 0; // share of the picture that is ink
+    double coloured_share = 0; // share of that ink that is clearly coloured
+};
+InkColour sample_ink_colour(const imgops::RgbImage& picture, std::uint8_t threshold);
+
+// Whether a trace laid its tint or dots over a colour picture's colour
+// areas: the tint is on, most of the ink is clearly coloured, and a
+// quarter of the ink or more came out inside outlined shapes. A colour
+// illustration traced so reads as dot screens or flat shades, not as a
+// colouring page.
+bool screens_colour(const InkColour& ink, const MonoSummary& summary, const model::MonoOptions& options);
+
 // The page's own options when it has them, else the book's.
 model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page);
 
@@ -71,6 +86,7 @@ struct PageTrace {
     // What artwork::measure_page_metrics would read from the artwork and
     // the written trace, measured from the pictures already in memory.
     model::PageMetrics metrics;
+    bool colour_screened = false; // screens_colour of a colour picture
 };
 
 // Traces the page's artwork and writes the result to mono_art_path for the

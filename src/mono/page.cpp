@@ -11,6 +11,7 @@
 #include "imgops/spare_pixels.hpp"
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 #include <variant>
 
@@ -44,8 +45,11 @@ PageTrace make_mono_for_page(
     if (trimmed(page.file).empty())
         throw Error(quoted_page(page) + " has no artwork to trace yet");
     const imgops::Color paper = imgops::parse_hex_color(project.pdf.background);
+    const model::MonoOptions options = effective_mono_options(project, page);
     TracePicture art;
     PageTrace out;
+    // Read before the trace paints over the picture; grey art has no colour to lose.
+    std::optional<InkColour> ink;
     try {
         const std::filesystem::path file = join_plain_name(book_folder / "art", page.file);
         // Refused from the header, before the pixels are decoded.
@@ -57,10 +61,12 @@ PageTrace make_mono_for_page(
                 out.metrics.width = picture.width;
                 out.metrics.height = picture.height;
                 out.metrics.ink = artwork::shrunk_ink_box(picture, paper, artwork::metrics_longest_side);
-                if constexpr (std::is_same_v<std::decay_t<decltype(picture)>, imgops::RgbImage>)
+                if constexpr (std::is_same_v<std::decay_t<decltype(picture)>, imgops::RgbImage>) {
                     out.metrics.has_color = artwork::carries_colour(picture, paper, artwork::metrics_longest_side);
-                else
+                    ink = sample_ink_colour(picture, options.threshold);
+                } else {
                     out.metrics.has_color = false;
+                }
             },
             art);
     } catch (...) {
@@ -68,11 +74,12 @@ PageTrace make_mono_for_page(
     }
     MonoTrace result;
     try {
-        result = make_mono_trace(std::move(art), effective_mono_options(project, page), paper);
+        result = make_mono_trace(std::move(art), options, paper);
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
     out.summary = result.summary;
+    out.colour_screened = ink && screens_colour(*ink, result.summary, options);
     // A trace with a tint or dot colour that it never painted is grey too.
     if (auto* rgb = std::get_if<imgops::RgbImage>(&result.picture)) {
         if (std::optional<imgops::GreyImage> grey = imgops::take_grey(*rgb))

@@ -631,6 +631,41 @@ void check_trace_size(std::uint32_t width, std::uint32_t height)
     }
 }
 
+InkColour sample_ink_colour(const imgops::RgbImage& picture, std::uint8_t threshold)
+{
+    // A pixel whose channels lie this far apart is coloured, not a grey or a
+    // dark ink with a cast.
+    constexpr int coloured_spread = 64;
+    constexpr double most_samples = 250'000;
+    const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
+    const auto step = std::max<std::uint32_t>(1, std::uint32_t(std::sqrt(double(pixels) / most_samples)));
+    std::uint64_t samples = 0, ink = 0, coloured = 0;
+    for (std::uint32_t y = step / 2; y < picture.height; y += step) {
+        const std::uint8_t* row = picture.pixels.data() + std::size_t(y) * picture.width * 3;
+        for (std::uint32_t x = step / 2; x < picture.width; x += step) {
+            const std::uint8_t* p = row + std::size_t(x) * 3;
+            ++samples;
+            if (!is_ink<3>(p, threshold))
+                continue;
+            ++ink;
+            const auto [low, high] = std::minmax({p[0], p[1], p[2]});
+            coloured += high - low >= coloured_spread;
+        }
+    }
+    InkColour out;
+    if (samples > 0)
+        out.ink_fraction = double(ink) / double(samples);
+    if (ink > 0)
+        out.coloured_share = double(coloured) / double(ink);
+    return out;
+}
+
+bool screens_colour(const InkColour& ink, const MonoSummary& summary, const model::MonoOptions& options)
+{
+    return options.tint && ink.ink_fraction > 0 && ink.coloured_share >= 0.5 &&
+        summary.colorable_fraction >= 0.25 * ink.ink_fraction;
+}
+
 bool paints_grey(const model::MonoOptions& options, imgops::Color paper)
 {
     const Paint paint = paint_settings(options, paper, 2, 1, 1);

@@ -96,6 +96,7 @@ void drop_trace(model::Page& page, FileChanges& files)
 {
     page.mono_processed = false;
     page.mono_traced_with.reset();
+    page.mono_colour_screened = false;
     files.trace_unneeded(page.id);
 }
 

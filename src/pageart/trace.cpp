@@ -49,6 +49,7 @@ std::pair<model::Project, mono::MonoSummary> process_monochrome_page(
     mono::PageTrace trace = mono::make_mono_for_page(traced_book, folder, *traced);
     traced->mono_processed = true;
     traced->mono_traced_with = options;
+    traced->mono_colour_screened = trace.colour_screened;
     traced->metrics = trace.metrics;
 
     std::lock_guard lock(edit_lock);
@@ -68,6 +69,7 @@ std::pair<model::Project, mono::MonoSummary> process_monochrome_page(
     }
     page->mono_processed = true;
     page->mono_traced_with = options;
+    page->mono_colour_screened = traced->mono_colour_screened;
     page->metrics = traced->metrics;
     fresh.art_mode = model::ArtMode::monochrome;
     store::persist_project(projects, fresh);
@@ -86,13 +88,16 @@ model::Project refresh_page_art(const std::filesystem::path& projects, std::mute
             page->status = model::PageStatus::unreviewed;
             page->mono_processed = false;
             page->mono_traced_with.reset();
+            page->mono_colour_screened = false;
             if (was_traced && traceable(*page)) {
                 const model::MonoOptions options = mono::effective_mono_options(book, *page);
                 try {
                     // Replaces the old trace in place.
-                    page->metrics = mono::make_mono_for_page(book, folder, *page).metrics;
+                    const mono::PageTrace trace = mono::make_mono_for_page(book, folder, *page);
+                    page->metrics = trace.metrics;
                     page->mono_processed = true;
                     page->mono_traced_with = options;
+                    page->mono_colour_screened = trace.colour_screened;
                 } catch (const std::exception& e) {
                     if (note)
                         note("Could not trace \"" + page->name + "\" again: " + error_chain_text(e));

@@ -47,6 +47,7 @@ void take_art_state(model::Page& into, const model::Page& from)
     into.metrics = from.metrics;
     into.status = from.status;
     into.mono_traced_with = from.mono_traced_with;
+    into.mono_colour_screened = from.mono_colour_screened;
 }
 
 class Merge {
@@ -127,9 +128,11 @@ private:
             keep_present_candidates(page);
             if (page.file == q->file) {
                 page.mono_traced_with = q->mono_traced_with;
+                page.mono_colour_screened = q->mono_colour_screened;
             } else {
                 // The trace was made from the current drawing, not this one.
                 page.mono_traced_with.reset();
+                page.mono_colour_screened = false;
                 dropped_traces.insert(page.id);
                 files.trace_unneeded(page.id);
             }
@@ -179,8 +182,10 @@ private:
             std::error_code ignored;
             page.mono_processed = !dropped_traces.contains(page.id) &&
                 std::filesystem::is_regular_file(artwork::mono_art_path(folder, page.id), ignored);
-            if (!page.mono_processed)
+            if (!page.mono_processed) {
                 page.mono_traced_with.reset();
+                page.mono_colour_screened = false;
+            }
         }
     }
 

@@ -61,6 +61,7 @@ std::size_t relink_page_files(model::Project& project, const fs::path& art)
         page.file = std::move(candidate);
         page.mono_processed = false;
         page.mono_traced_with.reset();
+        page.mono_colour_screened = false;
         page.metrics.reset();
         ++relinked;
     }
@@ -100,6 +101,7 @@ void merge_stored_pages(std::vector<model::Page>& sent, const std::vector<model:
         page.candidates = old.candidates;
         page.metrics = old.metrics;
         page.mono_traced_with = old.mono_traced_with;
+        page.mono_colour_screened = old.mono_colour_screened;
     }
 }
 
@@ -132,6 +134,8 @@ void settle_monochrome(std::vector<model::Page>& pages, const fs::path& folder)
                 page.metrics->mono_ink.reset();
         }
         page.mono_processed = path_exists(trace);
+        if (!page.mono_processed)
+            page.mono_colour_screened = false;
     }
 }
 

@@ -394,9 +394,12 @@ TEST_F(Library, SaveSettlesTracesAndCopyrightPages)
         Json doc = mirror(id);
         Json p1 = artwork("p1", "a.png");
         p1["monoTracedWith"] = Json::object();
+        p1["monoColourScreened"] = true;
         p1["metrics"] = {{"width", 10}, {"height", 10}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}},
             {"monoInk", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
-        doc["pages"] = Json::array({p1, artwork("p2", "b.png")});
+        Json p2 = artwork("p2", "b.png");
+        p2["monoColourScreened"] = true;
+        doc["pages"] = Json::array({p1, p2});
         sqlite::Database db(projects() / ".library.sqlite3");
         doc.erase("author");
         doc.erase("authorId");
@@ -407,6 +410,8 @@ TEST_F(Library, SaveSettlesTracesAndCopyrightPages)
     }
     Json sent = ok("load_project", {{"id", id}});
     sent["pages"][0]["monoSkip"] = true;
+    // A window that read the page before its trace sends it without the trace's facts.
+    sent["pages"][1].erase("monoColourScreened");
     sent["pages"].push_back({{"id", "c1"}, {"kind", "copyright"}, {"copyrightText", "(c) {author}: {title}"}});
     Json saved = ok("save_project", {{"project", sent}});
 
@@ -414,8 +419,10 @@ TEST_F(Library, SaveSettlesTracesAndCopyrightPages)
     EXPECT_EQ(p1["monoProcessed"], false);
     EXPECT_TRUE(p1["monoTracedWith"].is_null());
     EXPECT_FALSE(p1["metrics"].contains("monoInk") && !p1["metrics"]["monoInk"].is_null());
+    EXPECT_FALSE(p1.contains("monoColourScreened"));
     EXPECT_FALSE(fs::exists(projects() / id / "mono" / "p1.png"));
     EXPECT_EQ(saved["pages"][1]["monoProcessed"], true);
+    EXPECT_EQ(saved["pages"][1]["monoColourScreened"], true);
 
     const Json& copyright = saved["pages"][2];
     EXPECT_EQ(copyright["copyrightText"], "(c) Ann: Book");

@@ -382,6 +382,41 @@ TEST_F(PageCommands, MonochromeTraceGoesStaleWithNewArt)
     EXPECT_EQ(error("process_monochrome_page", book_args({{"pageId", "blank-replacement"}})), "page not found");
 }
 
+// A colour picture whose colour areas the trace's tint covers is marked so on
+// its page; the mark goes with line art in its place, traced again or new.
+TEST_F(PageCommands, ColourAreasTracedIntoScreensAreMarked)
+{
+    const imgops::RgbImage colour = test::block_picture(40, 30, 10, 8, 30, 22, {200, 30, 30});
+    imgops::RgbImage lines = test::block_picture(40, 30, 10, 8, 30, 22, {0, 0, 0});
+    imgops::paste(lines, imgops::solid_rgb_image(18, 12, imgops::white), 11, 9);
+    const fs::path picked = m_dir.path() / "picked" / "rose.png";
+    test::write_png(picked, colour);
+    Json book = ok("add_pages", book_args({{"paths", {picked.string()}}}))[0];
+    const std::string page_id = book["pages"][0]["id"];
+    const auto marked = [](const Json& book) { return book["pages"][0].value("monoColourScreened", false); };
+
+    Json reply = ok("process_monochrome_page", book_args({{"pageId", page_id}}));
+    EXPECT_TRUE(marked(reply[0]));
+    EXPECT_TRUE(stored().pages[0].mono_colour_screened);
+
+    // The drawing redrawn as line art in its own file, then traced again.
+    const fs::path drawing = art(stored().pages[0].file);
+    test::write_png(drawing, lines);
+    book = ok("refresh_page_art", book_args({{"pageId", page_id}}));
+    EXPECT_EQ(book["pages"][0]["monoProcessed"], true);
+    EXPECT_FALSE(marked(book));
+    EXPECT_FALSE(stored().pages[0].mono_colour_screened);
+
+    test::write_png(drawing, colour);
+    EXPECT_TRUE(marked(ok("refresh_page_art", book_args({{"pageId", page_id}}))));
+    // New line art drops the trace and the mark with it; its own trace leaves none.
+    test::write_png(picked, lines);
+    book = ok("replace_page_art", book_args({{"pageId", page_id}, {"path", picked.string()}}));
+    EXPECT_EQ(book["pages"][0]["monoProcessed"], false);
+    EXPECT_FALSE(marked(book));
+    EXPECT_FALSE(marked(ok("process_monochrome_page", book_args({{"pageId", page_id}}))[0]));
+}
+
 TEST_F(PageCommands, PreviewSizesAndMetricsProgress)
 {
     const std::string wide = picture_file("wide.png", 3000, 6);

@@ -62,7 +62,7 @@ TEST(Enumerations, TextsRoundTripAndMatchExactly)
 TEST(Fields, KeysAndPositions)
 {
     static_assert(field_count<Project> == 26);
-    static_assert(field_count<Page> == 27);
+    static_assert(field_count<Page> == 28);
     static_assert(field_count<CoverText> == 31);
     static_assert(field_count<CoverSpec> == 23);
     static_assert(field_count<SampleGrid> == 9);
@@ -77,6 +77,7 @@ TEST(Fields, KeysAndPositions)
     EXPECT_EQ(field_position<Project>("lastCover"), 25u);
     EXPECT_EQ(field_position<Project>("Name"), 26u);
     EXPECT_EQ(field_position<Page>("skipBlankAfter"), 26u);
+    EXPECT_EQ(field_position<Page>("monoColourScreened"), 27u);
     EXPECT_EQ(RecordInfo<Trim>::name, "Trim");
 }
 

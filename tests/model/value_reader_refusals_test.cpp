@@ -233,7 +233,7 @@ TEST(ValueReaderRefusals, PagesTrashMetricsAndMono)
     const auto mono = [](const Json& v) { deserialize_mono_options_ref(v); };
     const std::string page_object = "{}";
     expect_refusals({
-        {"28 elements", page_reader, overlong(Page{}), "invalid length 28, expected fewer elements in array"},
+        {"29 elements", page_reader, overlong(Page{}), "invalid length 29, expected fewer elements in array"},
         {"status null", page_reader, parse(R"({"status": null})"), "invalid type: null, expected string or map"},
         {"has text null", page_reader, parse(R"({"hasText": null})"), "invalid type: null, expected a boolean"},
         {"texts null", page_reader, parse(R"({"texts": null})"), "invalid type: null, expected a sequence"},

@@ -38,12 +38,12 @@ void set(RgbImage& image, std::uint32_t x, std::uint32_t y, Color c = black)
     p[2] = c.b;
 }
 
-void fill_where(RgbImage& image, const std::function<bool(double, double)>& inside)
+void fill_where(RgbImage& image, const std::function<bool(double, double)>& inside, Color c = black)
 {
     for (std::uint32_t y = 0; y < image.height; ++y)
         for (std::uint32_t x = 0; x < image.width; ++x)
             if (inside(x + 0.5, y + 0.5))
-                set(image, x, y);
+                set(image, x, y, c);
 }
 
 std::size_t count_color(const RgbImage& image, Color c)
@@ -435,6 +435,51 @@ TEST(MonoForPage, GreyOrColourFileAndTheSameMetrics)
         EXPECT_EQ(traced.metrics, measured);
         ASSERT_TRUE(traced.metrics.mono_ink.has_value());
         EXPECT_LT(traced.metrics.ink.x, 0.2f);
+    }
+}
+
+// A colour picture's colour areas under the tint are told apart from solid
+// two-tone art, from colour lines that stay solid, and from a trace without
+// a tint.
+TEST(MonoForPage, ToldWhenColourAreasGoUnderTheTint)
+{
+    constexpr Color red{200, 30, 30};
+    constexpr Color navy_cast{40, 40, 70};
+    const auto disc = [](double x, double y) { return std::hypot(x - 60, y - 60) < 40; };
+    const auto ring = [](double x, double y) { return std::abs(std::hypot(x - 60, y - 60) - 40) < 1.5; };
+    struct Case {
+        const char* name;
+        Color ink;
+        std::function<bool(double, double)> shape;
+        bool black_outline;
+        bool tint;
+        bool told;
+    };
+    const Case cases[] = {
+        {"a red disc under dots", red, disc, false, true, true},
+        {"a red disc in a black outline, as a cartoon is", red, disc, true, true, true},
+        {"a black disc under dots", black, disc, false, true, false},
+        {"a dark ink with a cast", navy_cast, disc, false, true, false},
+        {"a thin red ring stays solid", red, ring, false, true, false},
+        {"a red disc left as an outline", red, disc, false, false, false},
+    };
+    test::TempDir book;
+    model::Project project;
+    model::Page page;
+    page.id = "p1";
+    page.name = "Rose";
+    page.file = "rose.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbImage art = canvas(120, 120);
+        fill_where(art, c.shape, c.ink);
+        if (c.black_outline)
+            fill_where(art, ring);
+        test::write_png(book.path() / "art" / "rose.png", art);
+        model::MonoOptions options;
+        options.tint = c.tint;
+        page.mono = options;
+        EXPECT_EQ(mono::make_mono_for_page(project, book.path(), page).colour_screened, c.told);
     }
 }
 

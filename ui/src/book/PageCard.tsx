@@ -45,6 +45,9 @@ export function pageBadges(book: Project, page: Page, index: number): Badge[] {
     if (isStaleOutline(book, page)) badge('Stale', 'warn');
     else badge('Mono', 'ok');
     if (traceKeptLittle(page.metrics)) badge('ThinTrace', 'warn');
+    // A colour picture whose colour areas went under the tint: named as little kept too, saying why.
+    else if (page.monoColourScreened)
+      out.push({ key: 'ThinTrace', label: 'pages.badgeThinTrace', title: 'pages.badgeColourScreenedTitle', tone: 'warn' });
   } else if (book.artMode === 'monochrome' && page.monoSkip) badge('Original');
   if (page.backOf) badge('Back');
   if (page.inkDarknessSkip && book.artMode !== 'color' && typeof book.inkDarkness === 'number' && book.inkDarkness < 100) badge('FullInk');

@@ -13,6 +13,7 @@ import {
   traceKeptLittle,
   wrapStep,
 } from './pages';
+import { pageBadges } from './PageCard';
 
 describe('readViewSettings', () => {
   it.each([
@@ -105,4 +106,20 @@ describe('traceKeptLittle', () => {
     ['no trace measured', { width: 10, height: 10, ink: box(0.8, 0.8) }, false],
     ['no metrics', undefined, false],
   ])('%s', (_name, metrics, little) => expect(traceKeptLittle(metrics)).toBe(little));
+});
+
+describe('the little-kept mark of a traced page', () => {
+  const box = (width: number, height: number) => ({ x: 0, y: 0, width, height });
+  const thin = { width: 10, height: 10, ink: box(0.8, 0.8), monoInk: box(0.05, 0.6) };
+  const whole = { width: 10, height: 10, ink: box(0.8, 0.8), monoInk: box(0.8, 0.8) };
+  it.each([
+    ['a trace that lost most of the drawing', { metrics: thin }, 'pages.badgeThinTraceTitle'],
+    ['a colour picture under dot screens', { metrics: whole, monoColourScreened: true }, 'pages.badgeColourScreenedTitle'],
+    ['both: the lost drawing is told first', { metrics: thin, monoColourScreened: true }, 'pages.badgeThinTraceTitle'],
+    ['a sound trace', { metrics: whole }, null],
+  ])('%s', (_name, fields, title) => {
+    const page = pageOf({ id: 'p', name: 'Rose', file: 'rose.png', monoProcessed: true, ...fields });
+    const marks = pageBadges(bookOf({ pages: [page] }), page, 0).filter((b) => b.key === 'ThinTrace');
+    expect(marks.map((b) => [b.label, b.title])).toEqual(title ? [['pages.badgeThinTrace', title]] : []);
+  });
 });

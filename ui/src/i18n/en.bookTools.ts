@@ -17,6 +17,8 @@ export const enBookTools = {
   'pages.badgeThinTrace': 'little kept',
   'pages.badgeThinTraceTitle':
     'The trace kept much less of the drawing than the picture had — light colours can vanish. The untraced picture is still there: compare them on the Monochrome tab, trace again with other settings, or turn tracing off for this page.',
+  'pages.badgeColourScreenedTitle':
+    'The trace turned the colour areas of this colour picture into dot screens or flat shades — its colours are gone. The untraced picture is still there: for a colouring page pick a line-art source, choose another art mode, or turn tracing off for this page.',
   'pages.notDrawn': 'Not drawn yet',
   'pages.editingElsewhere': 'Editing elsewhere — save it and this updates',
   'pages.fullPromptHoverTitle':

@@ -1,7 +1,7 @@
 // One short line saying what changed between two versions of a book document.
 
 export const maxLines = 40;
-const ignoredKeys = new Set(['updatedAt', 'metrics', 'monoTracedWith', 'verified']);
+const ignoredKeys = new Set(['updatedAt', 'metrics', 'monoTracedWith', 'monoColourScreened', 'verified']);
 const shortLength = 70;
 
 type Json = unknown;

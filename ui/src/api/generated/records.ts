@@ -102,6 +102,7 @@ export type Page = {
   monoTracedWith?: MonoOptions | null;
   monoSkip: boolean;
   skipBlankAfter?: boolean;
+  monoColourScreened?: boolean;
 };
 
 export type PageKind = 'artwork' | 'blank' | 'copyright';
