@@ -20,6 +20,7 @@
 // a second).
 
 #include "base/ids.hpp"
+#include "run_self.hpp"
 #include "covercmd/geometry.hpp"
 #include "exports/interior.hpp"
 #include "imgops/image.hpp"
@@ -38,9 +39,7 @@
 #include <fstream>
 #include <mutex>
 #include <thread>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -383,28 +382,8 @@ void GeometryAfterRestart(benchmark::State& state)
         time_geometry(projects); // measures and saves the pages, as any first report does
     GeometryTime t;
     for (auto _ : state) {
-        int out[2];
-        if (::pipe(out) != 0) {
-            state.SkipWithError("pipe failed");
-            return;
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, out[0]);
-        const std::string folder = projects.string();
-        char* argv[] = {const_cast<char*>("exports_bench"), const_cast<char*>(restart_flag),
-            const_cast<char*>(folder.c_str()), nullptr};
-        pid_t child = 0;
-        const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        char text[128] = {};
-        const ssize_t n = spawned == 0 ? ::read(out[0], text, sizeof text - 1) : -1;
-        ::close(out[0]);
-        int status = 0;
-        if (spawned != 0 || ::waitpid(child, &status, 0) != child || status != 0 || n <= 0 ||
-            std::sscanf(text, "%lf %lf", &t.ms, &t.cpu_ms) != 2) {
+        const auto text = folvyn::bench::run_self({"exports_bench", restart_flag, projects.string()});
+        if (!text || std::sscanf(text->c_str(), "%lf %lf", &t.ms, &t.cpu_ms) != 2) {
             state.SkipWithError("the restarted geometry failed");
             return;
         }

@@ -13,6 +13,7 @@
 // goal is 150 ms a picture.
 
 #include "base/error.hpp"
+#include "run_self.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "imgops/resize.hpp"
@@ -32,9 +33,7 @@
 #include <fstream>
 #include <mutex>
 #include <optional>
-#include <spawn.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace folvyn;
@@ -190,27 +189,9 @@ double process_cpu_ms()
 // process fails.
 std::optional<double> first_trace_cpu_ms(const std::filesystem::path& projects, const std::string& book_id)
 {
-    int out[2];
-    if (::pipe(out) != 0)
-        return std::nullopt;
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
-    posix_spawn_file_actions_addclose(&actions, out[0]);
-    const std::string folder = projects.string();
-    char* argv[] = {const_cast<char*>("page_art_bench"), const_cast<char*>(first_trace_flag),
-        const_cast<char*>(folder.c_str()), const_cast<char*>(book_id.c_str()), nullptr};
-    pid_t child = 0;
-    const int spawned = posix_spawn(&child, "/proc/self/exe", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    ::close(out[1]);
-    char text[64] = {};
-    const ssize_t n = spawned == 0 ? ::read(out[0], text, sizeof text - 1) : -1;
-    ::close(out[0]);
-    int status = 0;
+    const auto text = folvyn::bench::run_self({"page_art_bench", first_trace_flag, projects.string(), book_id});
     double ms = 0;
-    if (spawned != 0 || ::waitpid(child, &status, 0) != child || status != 0 || n <= 0 ||
-        std::sscanf(text, "%lf", &ms) != 1)
+    if (!text || std::sscanf(text->c_str(), "%lf", &ms) != 1)
         return std::nullopt;
     return ms;
 }
