@@ -46,6 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace folvyn;
+using folvyn::bench::cpu_ms;
 
 constexpr int page_count = 300;
 constexpr int distinct_pages = 12;
@@ -180,15 +181,6 @@ Pages& pages()
 }
 
 double deflate_ms = 0, deflate_cpu_ms = 0, img2pdf_ms = 0, img2pdf_cpu_ms = 0;
-
-// CPU time of the calling thread, or of the whole process, in milliseconds.
-double cpu_ms(int who)
-{
-    rusage usage{};
-    ::getrusage(who, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
 
 // zlib's own level-6 deflate, the baseline whatever the export compresses with.
 std::size_t zlib_level6(const std::vector<std::uint8_t>& bytes, std::vector<std::uint8_t>& out)
@@ -413,10 +405,5 @@ int main(int argc, char** argv)
         std::printf("%.3f %.3f\n", t.ms, t.cpu_ms);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return folvyn::bench::run_benchmarks(argc, argv);
 }

@@ -174,15 +174,6 @@ std::vector<std::filesystem::path> clip_art_sample()
 
 constexpr const char* first_trace_flag = "--first-trace";
 
-// CPU milliseconds of the whole process so far.
-double process_cpu_ms()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 // The CPU milliseconds of the tracing job on one page of a book, in a new
 // process of this program: a program that has traced nothing yet, with
 // none of the memory an earlier trace leaves to the next. None when the
@@ -319,19 +310,14 @@ int main(int argc, char** argv)
 {
     if (argc == 4 && std::string_view(argv[1]) == first_trace_flag) {
         std::mutex edit_lock;
-        const double start = process_cpu_ms();
+        const double start = folvyn::bench::cpu_ms(RUSAGE_SELF);
         try {
             benchmark::DoNotOptimize(pageart::process_monochrome_page(argv[2], edit_lock, argv[3], "p1"));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", argv[3], error_chain_text(e).c_str());
         }
-        std::printf("%.3f\n", process_cpu_ms() - start);
+        std::printf("%.3f\n", folvyn::bench::cpu_ms(RUSAGE_SELF) - start);
         return 0;
     }
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return folvyn::bench::run_benchmarks(argc, argv);
 }

@@ -1,13 +1,15 @@
 #pragma once
 
-// Runs this benchmark program again, as a new process with nothing of this
-// one's memory, and answers what it printed on standard output; none when it
-// could not be started or did not end well. The benchmarks that measure a
-// first run after a start use it, with a flag their main() answers.
+// What the benchmark programs that time a first run after a start share:
+// their program run again with a flag their main() answers, the CPU time it
+// reports, and Google Benchmark's own main for every other start.
+
+#include <benchmark/benchmark.h>
 
 #include <optional>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -16,6 +18,30 @@ extern char** environ;
 
 namespace folvyn::bench {
 
+// CPU time of the calling thread (RUSAGE_THREAD) or of the whole process
+// (RUSAGE_SELF), in milliseconds.
+inline double cpu_ms(int who)
+{
+    rusage usage{};
+    ::getrusage(who, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// Runs the program's benchmarks as benchmark_main does.
+inline int run_benchmarks(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
+
+// Runs this benchmark program again, as a new process with nothing of this
+// one's memory, and answers what it printed on standard output; none when it
+// could not be started or did not end well.
 inline std::optional<std::string> run_self(std::vector<std::string> args)
 {
     int out[2];
