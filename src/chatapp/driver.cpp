@@ -217,6 +217,22 @@ void type_question(Question& q)
             + std::to_string(characters) + " characters \u2014 the prompt did not paste cleanly");
 }
 
+// The chat's state as soon as the page answers: a page busy for a moment is
+// asked again for up to a send attempt's window, and only then taken as
+// showing nothing. What it showed before the question judges both whether
+// the answer started and whether a reply selector reads the page's furniture.
+StateOut state_once_read(Question& q)
+{
+    const auto until = Clock::now() + q.timings.send_window;
+    while (true) {
+        if (std::optional<StateOut> state = state_or_nothing(q.session))
+            return std::move(*state);
+        if (Clock::now() >= until)
+            return StateOut{};
+        step_pause(q.request.stop, q.timings);
+    }
+}
+
 // Attaches the pictures, sends the question and waits for the answer to
 // start; what the page showed before sending.
 Baseline send_question(Question& q)
@@ -225,7 +241,7 @@ Baseline send_question(Question& q)
     AttachOut attached;
     if (!request.attachments.empty())
         attached = attach_pictures(q.session, request.app, request.attachments, request.stop, q.timings);
-    const StateOut before = state_or_empty(q.session);
+    const StateOut before = state_once_read(q);
     const Baseline baseline{keys_of(before), before.reply};
     if (!request.attachments.empty())
         confirm_pictures_attached(q.session, request.app, request.attachments.size(), attached);
@@ -244,7 +260,7 @@ void read_past_furniture(Question& q, StateOut& final_state, const Baseline& bas
         return;
     q.selectors.reply = builtin_reply;
     install_bootstrap(q.session, q.selectors, q.request.prompt);
-    final_state.reply = state_or_empty(q.session).reply;
+    final_state.reply = state_once_read(q).reply;
     if (!q.learned_now)
         return;
     try {

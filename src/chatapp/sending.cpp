@@ -51,6 +51,10 @@ void send_prompt(chrome::CdpSession& session, settings::ChatApp app, bool with_p
 
     const int limit = with_pictures ? 8 : 2;
     const auto grew = [&] { return before >= 0 && turns_or_unknown(session) > before; };
+    const auto streaming = [&] {
+        const std::optional<StateOut> state = state_or_nothing(session);
+        return state && state->streaming;
+    };
     for (int attempt = 0; attempt < limit; ++attempt) {
         if (attempt % 2 == 0 && attempt != 0) {
             step_or_nothing(session, scripts::banner);
@@ -59,7 +63,7 @@ void send_prompt(chrome::CdpSession& session, settings::ChatApp app, bool with_p
         const auto window_end = Clock::now() + timings.send_window;
         bool sent = false;
         while (Clock::now() < window_end) {
-            if (step_or_nothing(session, scripts::composer_empty).ok || state_or_empty(session).streaming || grew()) {
+            if (step_or_nothing(session, scripts::composer_empty).ok || streaming() || grew()) {
                 sent = true;
                 break;
             }
@@ -93,9 +97,11 @@ void wait_for_answer_start(chrome::CdpSession& session, settings::ChatApp app, c
 {
     const auto deadline = Clock::now() + timings.answer_start;
     while (Clock::now() < deadline) {
-        const StateOut state = state_or_empty(session);
-        if (state.streaming || !new_picture_keys(state.images, baseline.keys).empty()
-            || !new_small_pictures(state, baseline.keys).empty() || (!state.reply.empty() && state.reply != baseline.reply))
+        const std::optional<StateOut> state = state_or_nothing(session);
+        if (state
+            && (state->streaming || !new_picture_keys(state->images, baseline.keys).empty()
+                || !new_small_pictures(*state, baseline.keys).empty()
+                || (!state->reply.empty() && state->reply != baseline.reply)))
             return;
         step_pause(stop, timings);
     }
@@ -116,8 +122,17 @@ StateOut wait_for_answer_end(chrome::CdpSession& session, settings::ChatApp app,
             + too_small_text(shot.width, shot.height, min_image));
     };
     std::optional<std::pair<std::vector<std::string>, Clock::time_point>> snapshot;
+    std::optional<StateOut> last; // the last state read, for a page that stops answering at the end
     while (true) {
-        StateOut state = state_or_empty(session);
+        std::optional<StateOut> read = state_or_nothing(session);
+        if (read) {
+            last = read;
+        } else if (Clock::now() < deadline) {
+            // A read that failed neither ends the quiet nor restarts it.
+            step_pause(stop, timings);
+            continue;
+        }
+        StateOut state = read ? std::move(*read) : last.value_or(StateOut{});
         const std::vector<std::string> fresh = new_picture_keys(state.images, baseline.keys);
         const std::vector<Shot> small = want_picture && fresh.empty() ? new_small_pictures(state, baseline.keys)
                                                                        : std::vector<Shot>{};

@@ -28,9 +28,9 @@ SendOut step_or_nothing(chrome::CdpSession& session, std::string_view script)
     return answer_or([&] { return run_step_script(session, script); }, SendOut{});
 }
 
-StateOut state_or_empty(chrome::CdpSession& session)
+std::optional<StateOut> state_or_nothing(chrome::CdpSession& session)
 {
-    return answer_or([&] { return read_chat_state(session); }, StateOut{});
+    return answer_or([&] { return std::optional(read_chat_state(session)); }, std::optional<StateOut>());
 }
 
 std::string evaluate_or(chrome::CdpSession& session, std::string_view script, std::string fallback)

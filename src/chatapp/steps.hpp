@@ -12,6 +12,7 @@
 #include "settings/enums.hpp"
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -46,8 +47,9 @@ Value answer_or(Read read, Value fallback)
 
 // The step's answer, or not ok when its script failed.
 SendOut step_or_nothing(chrome::CdpSession& session, std::string_view script);
-// The chat's state, or an empty one when its script failed.
-StateOut state_or_empty(chrome::CdpSession& session);
+// The chat's state, or nothing when its script failed: a page busy for a
+// moment says nothing about what it shows, and is never read as empty.
+std::optional<StateOut> state_or_nothing(chrome::CdpSession& session);
 // The script's text, or `fallback` when it failed.
 std::string evaluate_or(chrome::CdpSession& session, std::string_view script, std::string fallback);
 

@@ -69,6 +69,13 @@ TEST_F(ChatDriver, TextAnswersPicturesAndAttachments)
     EXPECT_EQ(ask_chat_app(attach, quick_chat_timings()).text, "You said: look at this | attached: ref.png");
 }
 
+// A page that cannot be read for a while after its answer shows: a failed
+// read is no answer, and the reply is read once the page answers again.
+TEST_F(ChatDriver, AFailedReadIsNoAnswer)
+{
+    EXPECT_EQ(ask_chat_app(request("stutter", "hello there"), quick_chat_timings()).text, "You said: hello there");
+}
+
 // The chat tab of a host is reused as it is, so this needs a browser of its own.
 TEST_F(ChatDriver, CancelEndsTheAnswerWait)
 {

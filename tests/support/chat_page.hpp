@@ -12,7 +12,8 @@
 // send control saying "Go", then a "can make mistakes" line (and a "Log out"
 // link), "draw" draws for any prompt, "tiny" draws one 120 px picture and
 // nothing else, "hostile" answers every script with 80 MB once the prompt is
-// sent (it replaces the page's JSON.stringify). A prompt
+// sent (it replaces the page's JSON.stringify), "stutter" answers after a
+// second and then fails every read of its replies for 2.5 s. A prompt
 // containing "draw" is answered with two generated pictures (a data address
 // and a blob) and a small icon that is not a result. The reply text echoes
 // the prompt and the attached file names, or is the answer the test set
@@ -51,6 +52,14 @@ upload.addEventListener('change', () => {
     b.style.width = '20px'; b.style.height = '20px'; chips.appendChild(b);
   });
 });
+let busyUntil = 0;
+if (scenario === 'stutter') {
+  const all = document.querySelectorAll.bind(document);
+  document.querySelectorAll = (s) => {
+    if (s === "[data-message-author-role='assistant']" && Date.now() < busyUntil) throw new Error('the page is busy');
+    return all(s);
+  };
+}
 const picture = (side, colour) => { const c = document.createElement('canvas'); c.width = side; c.height = side; const g = c.getContext('2d'); g.fillStyle = colour; g.fillRect(0, 0, side, side); g.fillStyle = '#000'; g.fillRect(side / 4, side / 4, side / 2, side / 2); return c; };
 const addImage = (src, alt) => { const i = document.createElement('img'); i.src = src; i.alt = alt; i.width = 120; i.height = 120; return i; };
 send.addEventListener('click', () => {
@@ -77,6 +86,7 @@ send.addEventListener('click', () => {
   };
   if (scenario === 'fast') finish();
   else if (scenario === 'slow') { reply.textContent = 'thinking'; setTimeout(finish, 60000); }
+  else if (scenario === 'stutter') { reply.textContent = 'thinking'; setTimeout(() => { finish(); busyUntil = Date.now() + 2500; }, 1000); }
   else setTimeout(finish, 300);
 });
 </script></body></html>)HTML";
