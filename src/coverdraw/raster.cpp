@@ -240,9 +240,8 @@ constexpr std::int64_t card_margin = 4; // the frame's reach past the card, and 
 
 void draw_card(imgops::RgbImage& canvas, cairo_surface_t* card_pixmap, const PixelRect& card, float radius)
 {
-    constexpr std::int64_t margin = card_margin;
-    const Clip c =
-        clip_to(canvas, card.left - margin, card.top - margin, card.width + 2 * margin, card.height + 2 * margin);
+    const Clip c = clip_to(canvas, card.left - card_margin, card.top - card_margin, card.width + 2 * card_margin,
+        card.height + 2 * card_margin);
     if (c.empty()) {
         // Still refuse what the frame refuses.
         Pixmap probe = new_pixmap(1, 1);

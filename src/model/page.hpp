@@ -54,6 +54,14 @@ struct Page {
     bool operator==(const Page&) const = default;
 };
 
+// The page as untraced: no trace, and nothing said about one.
+inline void forget_trace(Page& page)
+{
+    page.mono_processed = false;
+    page.mono_traced_with.reset();
+    page.mono_colour_screened = false;
+}
+
 // A page removed from the book, kept for restoring. No record default:
 // all three members are required when read.
 struct TrashedPage {

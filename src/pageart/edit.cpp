@@ -94,9 +94,7 @@ model::Project edit_book_locked(
 
 void drop_trace(model::Page& page, FileChanges& files)
 {
-    page.mono_processed = false;
-    page.mono_traced_with.reset();
-    page.mono_colour_screened = false;
+    model::forget_trace(page);
     files.trace_unneeded(page.id);
 }
 

@@ -86,9 +86,7 @@ model::Project refresh_page_art(const std::filesystem::path& projects, std::mute
                 throw Error("page not found");
             const bool was_traced = page->mono_processed;
             page->status = model::PageStatus::unreviewed;
-            page->mono_processed = false;
-            page->mono_traced_with.reset();
-            page->mono_colour_screened = false;
+            model::forget_trace(*page);
             if (was_traced && traceable(*page)) {
                 const model::MonoOptions options = mono::effective_mono_options(book, *page);
                 try {

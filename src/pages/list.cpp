@@ -104,9 +104,7 @@ void duplicate_page(model::Project& book, std::string_view page_id)
     model::Page copy = *it;
     copy.id = uuid_v4();
     copy.name += " (copy)";
-    copy.mono_processed = false;
-    copy.mono_traced_with.reset();
-    copy.mono_colour_screened = false;
+    model::forget_trace(copy);
     copy.back_of.reset();
     copy.skip_blank_after = false;
     std::size_t at = std::size_t(it - book.pages.begin()) + 1;

@@ -131,8 +131,7 @@ private:
                 page.mono_colour_screened = q->mono_colour_screened;
             } else {
                 // The trace was made from the current drawing, not this one.
-                page.mono_traced_with.reset();
-                page.mono_colour_screened = false;
+                model::forget_trace(page);
                 dropped_traces.insert(page.id);
                 files.trace_unneeded(page.id);
             }
@@ -182,10 +181,8 @@ private:
             std::error_code ignored;
             page.mono_processed = !dropped_traces.contains(page.id) &&
                 std::filesystem::is_regular_file(artwork::mono_art_path(folder, page.id), ignored);
-            if (!page.mono_processed) {
-                page.mono_traced_with.reset();
-                page.mono_colour_screened = false;
-            }
+            if (!page.mono_processed)
+                model::forget_trace(page);
         }
     }
 

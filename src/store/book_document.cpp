@@ -59,9 +59,7 @@ std::size_t relink_page_files(model::Project& project, const fs::path& art)
         if (claimed.contains(candidate) || !regular_file_exists(art / candidate))
             continue;
         page.file = std::move(candidate);
-        page.mono_processed = false;
-        page.mono_traced_with.reset();
-        page.mono_colour_screened = false;
+        model::forget_trace(page);
         page.metrics.reset();
         ++relinked;
     }
