@@ -124,14 +124,28 @@ struct Question {
     bool learned_now = false; // the selectors were worked out in this call
 };
 
+// The selectors and the prompt installed and a banner dismissed. A page
+// between two documents (still loading, or turning into the browser's error
+// page) cannot take them: the probe after it then finds nothing, and the
+// next try installs them again.
+void install_and_dismiss(Question& q)
+{
+    answer_or(
+        [&] {
+            install_bootstrap(q.session, q.selectors, q.request.prompt);
+            return true;
+        },
+        false);
+    step_or_nothing(q.session, scripts::banner);
+}
+
 // The page made ready: the project entered, the error capture and the
 // bootstrap installed, a banner dismissed.
 void prepare_page(Question& q)
 {
     enter_chatgpt_project(q.session, q.request.app, q.address, q.timings);
     install_error_capture(q.session);
-    install_bootstrap(q.session, q.selectors, q.request.prompt);
-    step_or_nothing(q.session, scripts::banner);
+    install_and_dismiss(q);
 }
 
 // Switches the app into image mode; the tab is found again after a switch,
@@ -172,8 +186,7 @@ void wait_for_composer(Question& q)
     bool learning_tried = false;
     bool reopened = false;
     while (true) {
-        install_bootstrap(q.session, q.selectors, q.request.prompt);
-        step_or_nothing(q.session, scripts::banner);
+        install_and_dismiss(q);
         // A page that runs no script has not loaded.
         const FindOut probe = answer_or([&] { return run_probe_script(q.session); }, FindOut{false, "", false});
         if (probe.found)

@@ -33,8 +33,8 @@ ChatProfile check_chat_profile(
         const Selectors selectors = builtin_selectors(app);
         const auto deadline = std::chrono::steady_clock::now() + sign_in_check;
         while (true) {
-            install_bootstrap(session, selectors, "");
             try {
+                install_bootstrap(session, selectors, "");
                 run_step_script(session, scripts::banner);
                 if (run_probe_script(session).found) {
                     profile.signed_in = true;
@@ -43,7 +43,7 @@ ChatProfile check_chat_profile(
             } catch (const chrome::BrowserGone&) {
                 throw;
             } catch (const std::exception&) {
-                // A failed banner or probe counts as not signed in yet.
+                // A page that takes no script yet counts as not signed in yet.
             }
             if (std::chrono::steady_clock::now() >= deadline)
                 break;
