@@ -228,15 +228,25 @@ test("stop ends a turn; conversations are renamed and deleted", async () => {
       assert.equal(model.chats[2].tools, undefined, "the closing request offers no tools");
 
       await panel.locator(".conversation-switch").click();
-      const rows = panel.locator(".conversation-list li");
-      await rows.first().getByRole("button", { name: "Rename this conversation" }).click();
-      await panel.getByRole("textbox", { name: "Conversation name" }).fill("Overview talk");
-      await panel.getByRole("textbox", { name: "Conversation name" }).press("Enter");
-      await panel.locator(".conversation-switch", { hasText: "Overview talk" }).waitFor();
-      await panel.getByRole("button", { name: "New conversation" }).click();
+      await panel.getByRole("button", { name: "New conversation", exact: true }).click();
       await panel.locator(".conversation-switch", { hasText: "New chat" }).waitFor();
       await panel.locator(".conversation-switch", { hasText: "2 chats" }).waitFor();
+
+      // The Enter that ends a rename renames only: the open conversation and the list stay.
       await panel.locator(".conversation-switch").click();
+      const rows = panel.locator(".conversation-list li");
+      const earlier = rows.filter({ hasText: "Look the book over" });
+      await earlier.getByRole("button", { name: "Rename this conversation" }).click();
+      await panel.getByRole("textbox", { name: "Conversation name" }).fill("Overview talk");
+      await panel.getByRole("textbox", { name: "Conversation name" }).press("Enter");
+      await rows.filter({ hasText: "Overview talk" }).waitFor();
+      await eventually(
+        async () => (await invoke(page, "book_agent_sessions", { id: made.id })).some((row) => row.title === "Overview talk"),
+        5000,
+        "the rename",
+      );
+      assert.equal(await panel.locator(".conversation-switch bdi").textContent(), "New chat");
+      assert.equal(await panel.locator(".conversation-list").count(), 1);
       await rows.filter({ hasText: "Overview talk" }).getByRole("button", { name: "Delete this conversation" }).click();
       await eventually(async () => (await invoke(page, "book_agent_sessions", { id: made.id })).length === 1, 5000, "the delete");
       // The list is redrawn from the delete's reply, a moment after the back end has it.

@@ -115,8 +115,12 @@ export function AssistantPanel(props: {
                   value={renaming.title}
                   onChange={(e) => setRenaming({ id: row.id, title: e.target.value })}
                   onKeyDown={(e) => {
-                    if (e.key === 'Enter') void conversations.rename();
-                    else if (e.key === 'Escape') setRenaming(null);
+                    // The Enter ends the rename only: let through, it would press the
+                    // row's open button that takes the field's place.
+                    if (e.key === 'Enter') {
+                      e.preventDefault();
+                      void conversations.rename();
+                    } else if (e.key === 'Escape') setRenaming(null);
                   }}
                   onBlur={() => void conversations.rename()}
                 />
