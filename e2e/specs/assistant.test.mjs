@@ -7,7 +7,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { toolModelStandIn } from "../lib/standins.mjs";
-import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 
 const settings = {
   openaiKey: "sk-test-assistant",
@@ -40,24 +40,44 @@ async function openAssistant(page, name = "Cat Book", prompts = [1, 2, 3].map((n
 
 async function ask(panel, text) {
   await panel.locator("textarea").fill(text);
+  // Send takes the words once the conversation has opened.
+  await eventually(async () => await panel.locator(".assistant-composer .btn-primary").isEnabled(), 15000, "Send");
   await panel.locator("textarea").press("Enter");
 }
 
 const book = (page, id) => invoke(page, "load_project", { id });
 
+/** A promise the test settles when it is ready: what waits on `until` (a model reply, a held request) goes on at `open()`. */
+function gate() {
+  let open;
+  const until = new Promise((resolve) => (open = resolve));
+  return { until, open };
+}
+
 test("a turn shows its steps live, changes the book and is undone", async () => {
+  const seen = gate();
   const model = await toolModelStandIn([
     { calls: [["update_settings", { settings: { subtitle: "Purring Pages" } }]], text: "Adding a subtitle." },
-    { text: "Added the subtitle **Purring Pages**.\n1) It fits the trim", delayMs: patient(1500) },
+    { text: "Added the subtitle **Purring Pages**.\n1) It fits the trim", until: seen.until },
   ]);
   try {
     await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
+      // Words typed before the book's first conversation exists wait for it: Send is offered once it has opened.
+      const opened = gate();
+      await page.route("**/__folvyn/invoke/book_agent_new_session", async (route) => {
+        await opened.until;
+        await route.continue();
+      });
       const { book: made, panel } = await openAssistant(page);
+      await panel.locator("textarea").fill("Give it a subtitle");
+      assert.equal(await panel.locator(".assistant-composer .btn-primary").isDisabled(), true);
+      opened.open();
       assert.equal(await panel.locator(".conversation-switch").innerText(), "New chat");
       await ask(panel, "Give it a subtitle");
       await panel.locator(".live-progress .tool-step.ok", { hasText: "update_settings" }).waitFor();
       assert.equal(await panel.locator("textarea").isDisabled(), true);
       await screenshot(page, "assistant-live.png");
+      seen.open();
       await panel.locator(".changed-box").waitFor();
       await panel.getByText("Purring Pages", { exact: true }).waitFor();
       assert.equal(await panel.locator(".md-item").innerText(), "• It fits the trim");
@@ -75,13 +95,6 @@ test("a turn shows its steps live, changes the book and is undone", async () => 
     await model.close();
   }
 });
-
-/** A promise the test settles when it is ready: a model reply held on `until` waits for `open()`. */
-function gate() {
-  let open;
-  const until = new Promise((resolve) => (open = resolve));
-  return { until, open };
-}
 
 const pageNames = (page) => page.getByRole("textbox", { name: "Page name" });
 const storedNames = async (page, id) => (await book(page, id)).pages.map((p) => p.name).join();
@@ -208,9 +221,10 @@ test("a paid call asks before spending; an Allow covers only what it showed", as
 });
 
 test("stop ends a turn; conversations are renamed and deleted", async () => {
+  const stopping = gate();
   const model = await toolModelStandIn([
     { calls: [["book_overview", {}]] },
-    { calls: [["update_settings", { settings: { subtitle: "Never" } }]], delayMs: patient(2500) },
+    { calls: [["update_settings", { settings: { subtitle: "Never" } }]], until: stopping.until },
     { text: "Stopped as asked." },
   ]);
   try {
@@ -222,6 +236,7 @@ test("stop ends a turn; conversations are renamed and deleted", async () => {
       await stop.click();
       await panel.getByText("Stopping — finishing what it was in the middle of…").waitFor();
       assert.equal(await stop.isDisabled(), true);
+      stopping.open();
       await panel.getByText("Stopped as asked.").waitFor();
       assert.equal((await book(page, made.id)).subtitle, "");
       assert.equal(model.chats.length, 3);
@@ -299,17 +314,16 @@ test("Stop pressed right after Send stops that turn, even before the back end ha
     await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
       const { book: made, panel } = await openAssistant(page);
       // The turn reaches the back end only after its Stop has been answered.
-      let release;
-      const held = new Promise((resolve) => (release = resolve));
+      const held = gate();
       await page.route("**/__folvyn/invoke/book_agent_chat", async (route) => {
-        await held;
+        await held.until;
         await route.continue();
       });
       await ask(panel, "Give it a subtitle");
       const stopped = page.waitForResponse((response) => response.url().includes("/__folvyn/invoke/stop_book_agent"));
       await panel.getByRole("button", { name: "Stop" }).click();
       await stopped;
-      release();
+      held.open();
       await panel.getByText("Stopped before changing anything.").waitFor();
       assert.equal((await book(page, made.id)).subtitle, "");
       assert.equal(model.chats.length, 2);

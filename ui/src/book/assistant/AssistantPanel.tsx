@@ -248,7 +248,8 @@ export function AssistantPanel(props: {
               {t('assistant.stop')}
             </Button>
           ) : (
-            <Button variant="primary" disabled={input.trim() === ''} onClick={() => void send(input)}>
+            // Until the conversation has opened there is nowhere to send to.
+            <Button variant="primary" disabled={input.trim() === '' || !sessionId} onClick={() => void send(input)}>
               {t('assistant.send')}
             </Button>
           )}
