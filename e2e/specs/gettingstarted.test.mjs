@@ -52,6 +52,7 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     await dialog.getByRole("textbox", { name: "Title" }).fill("Animal Friends");
     await host.queueDialogAnswers([await pictures(host.home)]);
     await dialog.getByRole("button", { name: "Choose pictures" }).click();
+    await dialog.getByRole("button", { name: "Add more" }).waitFor();
     await dialog.getByRole("button", { name: "Create book" }).click();
     await page.locator(".designs-tab").waitFor();
     await eventually(async () => (await page.locator(".page-card").count()) === 4, 20000, "four design cards");

@@ -85,6 +85,7 @@ test("empty book: when the half-made book was deleted, the next press makes a ne
     const dialog = page.getByRole("dialog", { name: "Empty book" });
     await host.queueDialogAnswers([pics]);
     await dialog.getByRole("button", { name: "Choose pictures" }).click();
+    await dialog.getByRole("button", { name: "Add more" }).waitFor();
     await dialog.getByRole("textbox", { name: "Title" }).fill("Second Try");
     const allow = await failCommand(page, "add_pages", "disk full");
     await dialog.getByRole("button", { name: "Create book" }).click();
