@@ -160,8 +160,10 @@ TEST(RealChromium, AGoneTabOrBrowserEndsTheWaitingCall)
     launch.port = static_cast<std::uint16_t>(stranger.port());
     // A page that never finishes arriving, so its load is still waited for.
     std::atomic<bool> site_done = false;
+    std::atomic<bool> site_asked = false;
     test::StandIn site;
     site.get("/hangs", [&](const httplib::Request&, httplib::Response& res) {
+        site_asked = true;
         res.set_chunked_content_provider("text/html", [&](std::size_t, httplib::DataSink&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return !site_done.load();
@@ -185,8 +187,16 @@ TEST(RealChromium, AGoneTabOrBrowserEndsTheWaitingCall)
     for (const Case& c : std::vector<Case>{
              {"tab closed while a script waits", [&](chrome::CdpSession& tab) { tab.evaluate(never); }, close_tab,
                  closed + "the program was working in the page"},
+             // Closed once the page has been asked for, so that what is closed is a
+             // loading page however long a busy machine takes to send the navigation.
              {"tab closed while a page loads",
-                 [&](chrome::CdpSession& tab) { tab.navigate(site.url() + "/hangs"); }, close_tab,
+                 [&](chrome::CdpSession& tab) { tab.navigate(site.url() + "/hangs"); },
+                 [&](const chrome::Target& target) {
+                     for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+                          !site_asked && std::chrono::steady_clock::now() < until;)
+                         std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                     close_tab(target);
+                 },
                  closed + "a page was loading"},
              {"browser killed while a script waits", [&](chrome::CdpSession& tab) { tab.evaluate(never); },
                  [&](const chrome::Target&) { ::kill(-chromium.group(), SIGKILL); },
