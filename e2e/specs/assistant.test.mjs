@@ -233,9 +233,12 @@ test("stop ends a turn; conversations are renamed and deleted", async () => {
       await ask(panel, "Look the book over");
       await panel.locator(".live-progress .tool-step.ok", { hasText: "book_overview" }).waitFor();
       const stop = panel.getByRole("button", { name: "Stop" });
+      // The model answers once the back end has the Stop: the panel says "Stopping" as soon as it is pressed.
+      const stopped = page.waitForResponse((response) => response.url().includes("/__folvyn/invoke/stop_book_agent"));
       await stop.click();
       await panel.getByText("Stopping — finishing what it was in the middle of…").waitFor();
       assert.equal(await stop.isDisabled(), true);
+      await stopped;
       stopping.open();
       await panel.getByText("Stopped as asked.").waitFor();
       assert.equal((await book(page, made.id)).subtitle, "");
