@@ -14,6 +14,7 @@
 #include "settings/damaged_file.hpp"
 
 #include <algorithm>
+#include <mutex>
 #include <system_error>
 
 namespace folvyn::assistant::detail {
@@ -43,6 +44,9 @@ namespace {
 
 constexpr std::string_view new_chat_title = "New chat";
 constexpr std::size_t title_chars = 52;
+
+// Held while a conversation file is read, changed and written back.
+std::mutex session_files;
 
 // An id becomes a file name only when the file-name rule keeps it as it is:
 // a rule that rewrote it could give two conversations one file.
@@ -228,18 +232,27 @@ std::vector<SessionSummary> list_sessions(const fs::path& projects, std::string_
     return rows;
 }
 
+void update_session(const fs::path& projects, std::string_view book_id, std::string_view session_id,
+    const std::function<void(Session&)>& change)
+{
+    std::lock_guard lock(session_files);
+    Session session = load_session(projects, book_id, session_id);
+    change(session);
+    write_session(projects, book_id, session);
+}
+
 std::vector<SessionSummary> rename_session(
     const fs::path& projects, std::string_view book_id, std::string_view session_id, std::string_view title)
 {
-    Session session = load_session(projects, book_id, session_id);
-    session.title = session_title_from_message(title);
-    write_session(projects, book_id, session);
+    update_session(projects, book_id, session_id,
+        [&](Session& session) { session.title = session_title_from_message(title); });
     return list_sessions(projects, book_id);
 }
 
 std::vector<SessionSummary> delete_session(
     const fs::path& projects, std::string_view book_id, std::string_view session_id)
 {
+    std::unique_lock lock(session_files);
     const Session session = load_session(projects, book_id, session_id);
     for (const Message& message : session.messages) {
         try {
@@ -253,6 +266,7 @@ std::vector<SessionSummary> delete_session(
     }
     std::error_code ignored;
     fs::remove(session_file_path(projects, book_id, session_id), ignored);
+    lock.unlock();
     return list_sessions(projects, book_id);
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,13 @@ std::string session_title_from_message(std::string_view text);
 // The book's conversations, newest first. Imports an older "agent/chat.json"
 // first. Never fails: a refused book id or a missing folder give none.
 std::vector<SessionSummary> list_sessions(const std::filesystem::path& projects, std::string_view book_id);
+
+// Reads the conversation as load_session does, lets `change` edit it and
+// saves it, under one lock with every other change of a conversation: a
+// turn that ends, a rename and an undo's mark made meanwhile keep each
+// other.
+void update_session(const std::filesystem::path& projects, std::string_view book_id, std::string_view session_id,
+    const std::function<void(Session&)>& change);
 
 // Retitles (creating the conversation when it has no file) and lists.
 std::vector<SessionSummary> rename_session(const std::filesystem::path& projects, std::string_view book_id,

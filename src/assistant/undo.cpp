@@ -154,14 +154,14 @@ model::Project undo_book_agent_message(
     fs::remove(path, ignored);
     fs::remove(changes_path, ignored);
     try {
-        Session session = load_session(store.projects, book_id, session_id);
-        for (Message& message : session.messages) {
-            if (message.id == message_id) {
-                message.can_undo = false;
-                message.changed.emplace_back(undone_mark);
+        update_session(store.projects, book_id, session_id, [&](Session& session) {
+            for (Message& message : session.messages) {
+                if (message.id == message_id) {
+                    message.can_undo = false;
+                    message.changed.emplace_back(undone_mark);
+                }
             }
-        }
-        write_session(store.projects, book_id, session);
+        });
     } catch (const std::exception&) {
         // The book is back; only the mark in the conversation is missing.
     }

@@ -187,6 +187,7 @@ private:
 
     bool may_spend(const Step& step, const assistant_tools::CostQuote& quote);
     Message assistant_message(std::string text, std::string error) const;
+    void save_turn(const Message& reply);
     void save_failed_turn(const std::string& error);
 
     const app::Store& m_store;
@@ -338,21 +339,32 @@ Message Turn::assistant_message(std::string text, std::string error) const
     return message;
 }
 
-void append_turn(assistant::Session& session, Message user, Message reply)
+bool untitled(const assistant::Session& session)
 {
-    if (session.messages.empty() || trim_white_space(session.title).empty() || session.title == "New chat")
-        session.title = assistant::session_title_from_message(user.text);
-    session.messages.push_back(std::move(user));
-    session.messages.push_back(std::move(reply));
+    return trim_white_space(session.title).empty() || session.title == "New chat";
+}
+
+// Appends the turn to its conversation as the file holds it now, so that a
+// rename or an undo's mark made while the turn ran stays. The user's message
+// titles a conversation that had no messages or no title when the turn
+// started, unless it was renamed since; and one deleted meanwhile.
+void Turn::save_turn(const Message& reply)
+{
+    assistant::update_session(m_store.projects, m_book_id, m_session.id, [&](assistant::Session& now) {
+        const bool titled_at_start = !m_session.messages.empty() && !untitled(m_session);
+        if ((!titled_at_start && now.title == m_session.title) || untitled(now))
+            now.title = assistant::session_title_from_message(m_user.text);
+        now.messages.push_back(m_user);
+        now.messages.push_back(reply);
+    });
 }
 
 // A failed request still leaves the turn in its conversation, so that what
 // its tools changed can be undone from there.
 void Turn::save_failed_turn(const std::string& error)
 {
-    append_turn(m_session, m_user, assistant_message("", error));
     try {
-        assistant::write_session(m_store.projects, m_book_id, m_session);
+        save_turn(assistant_message("", error));
     } catch (const std::exception&) {
         // The error is answered all the same; only its record in the conversation is missing.
     }
@@ -419,9 +431,8 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     }
 
     Message reply = assistant_message(std::move(answer.text), "");
-    append_turn(m_session, m_user, reply);
     try {
-        assistant::write_session(m_store.projects, m_book_id, m_session);
+        save_turn(reply);
     } catch (const std::exception& error) {
         fail(error_chain_text(error));
     }

@@ -283,6 +283,58 @@ TEST_F(Turn, StopRefusesTheRestAndAFailedClosingRequestIsStillSaved)
     EXPECT_FALSE(log()[0].ok);
 }
 
+// The window changes a conversation while a turn in it runs: the turn, saved
+// from the copy it read at its start, keeps what the window did.
+TEST_F(Turn, ARenameUndoOrDeleteDuringATurnStays)
+{
+    const auto during_turn = [&](std::function<void()> act) {
+        window->on_step = [act = std::move(act), done = false](const Step& step) mutable {
+            if (step.ok && !done) {
+                done = true;
+                act();
+            }
+        };
+    };
+    const auto look = [&](const std::string& session, const std::string& text) {
+        provider.reply(openai_calls({{"book_overview", Json::object()}})).reply(openai_text("Looked."));
+        chat(text, session);
+    };
+
+    // A first turn renamed while it runs keeps the user's name.
+    during_turn([&] { assistant::rename_session(store.projects, id, "s1", "Cat talk"); });
+    provider.reply(openai_calls({{"update_settings", {{"settings", {{"subtitle", "Purrs"}}}}}}))
+        .reply(openai_text("Added."));
+    const assistant::Message changed = chat("Add a subtitle").message;
+    ASSERT_TRUE(changed.can_undo);
+    EXPECT_EQ(assistant::load_session(store.projects, id, "s1").title, "Cat talk");
+
+    // An earlier turn undone and the conversation renamed during the next.
+    during_turn([&] {
+        assistant::undo_book_agent_message(store, id, "s1", changed.id);
+        assistant::rename_session(store.projects, id, "s1", "Cats, undone");
+    });
+    look("s1", "Look again");
+    assistant::Session session = assistant::load_session(store.projects, id, "s1");
+    EXPECT_EQ(session.title, "Cats, undone");
+    ASSERT_EQ(session.messages.size(), 4u);
+    EXPECT_FALSE(session.messages[1].can_undo);
+    EXPECT_EQ(session.messages[1].changed.size(), changed.changed.size() + 1) << "the undone mark";
+    EXPECT_TRUE(store::load_book(store.projects, id).subtitle.empty());
+
+    // Deleted while it runs: only the turn comes back, titled by its message.
+    during_turn([&] { assistant::delete_session(store.projects, id, "s1"); });
+    look("s1", "One more look");
+    session = assistant::load_session(store.projects, id, "s1");
+    EXPECT_EQ(session.title, "One more look");
+    ASSERT_EQ(session.messages.size(), 2u);
+    EXPECT_EQ(session.messages[0].text, "One more look");
+
+    // A turn with no change from the window still titles a new conversation.
+    window->on_step = nullptr;
+    look("s2", "Count the pages");
+    EXPECT_EQ(assistant::load_session(store.projects, id, "s2").title, "Count the pages");
+}
+
 TEST_F(Turn, AFailedRoundKeepsTheTurnWithItsStepsSoFar)
 {
     provider.reply(openai_calls({{"update_settings", {{"settings", {{"subtitle", "Purrs"}}}}}}))
