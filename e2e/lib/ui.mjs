@@ -128,6 +128,13 @@ export async function screenshot(page, name) {
   await page.screenshot({ path: path.join(artifacts, name), fullPage: true });
 }
 
+/** A promise the test settles when it is ready: what waits on `until` (a model reply, a held request) goes on at `open()`. */
+export function gate() {
+  let open;
+  const until = new Promise((resolve) => (open = resolve));
+  return { until, open };
+}
+
 /** Polls `check` until it returns true, for at most `timeoutMs` (with the run's slack). */
 export async function eventually(check, timeoutMs = 15000, what = "condition") {
   const end = Date.now() + patient(timeoutMs);

@@ -7,7 +7,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { toolModelStandIn } from "../lib/standins.mjs";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, gate, invoke, screenshot, withApp } from "../lib/ui.mjs";
 
 const settings = {
   openaiKey: "sk-test-assistant",
@@ -46,13 +46,6 @@ async function ask(panel, text) {
 }
 
 const book = (page, id) => invoke(page, "load_project", { id });
-
-/** A promise the test settles when it is ready: what waits on `until` (a model reply, a held request) goes on at `open()`. */
-function gate() {
-  let open;
-  const until = new Promise((resolve) => (open = resolve));
-  return { until, open };
-}
 
 test("a turn shows its steps live, changes the book and is undone", async () => {
   const seen = gate();

@@ -9,7 +9,7 @@ import assert from "node:assert/strict";
 import { chmod, mkdir, readFile, readdir, stat, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { AxeBuilder } from "@axe-core/playwright";
-import { eventually, failCommand, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, gate, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
 import { kdpSite } from "../lib/kdpsite.mjs";
@@ -257,6 +257,45 @@ test("the sheet names what the hand-off would refuse before it starts: a 20-page
     await sheet.getByRole("button", { name: "Open the Cover tab" }).click();
     await page.locator(".book-tab[aria-current=page]", { hasText: "Cover" }).waitFor();
     assert.equal(await sheet.count(), 0, "the sheet made way for the tab");
+    assert.deepEqual(errors, []);
+  }));
+
+test("the refusals are asked again after a save stamped in the same second as the one before", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    await recordingBrowser(app);
+    const book = await finishedBook(app, { listing: { description: "Gardens.", keywords: [], categories: [general] } });
+    await invoke(page, "prepare_vellora_helper_folder", {});
+    await openBookTab(page, book, "export", ".listing-panel");
+    await page.getByRole("button", { name: "Publish with KDP" }).click();
+    const sheet = page.getByRole("dialog", { name: "Publish your paperback" });
+    const blockers = sheet.locator(".publish-blockers li");
+    await sheet.getByRole("radio", { name: "Publish directly after validation" }).check();
+    await sheet.getByRole("textbox", { name: "Amazon.com price (USD)" }).fill("9.99");
+    const confirm = "Confirm worldwide rights and authorize publication at this price";
+    await eventually(async () => JSON.stringify(await blockers.allTextContents()) === JSON.stringify([confirm]), 15000, "the agreement asked for alone");
+
+    // From here each save is answered with the stamp of the save before it, as
+    // saves within one second are; the rights' save is held until the sheet
+    // has asked with the agreement, so that answer is for the book without them.
+    const stamp = (await invoke(page, "load_project", { id: book.id })).updatedAt;
+    const asked = gate();
+    await page.route("**/__folvyn/invoke/save_project", async (route) => {
+      await asked.until;
+      const response = await route.fetch();
+      const answer = await response.json();
+      if (answer.ok) answer.value.updatedAt = stamp;
+      await route.fulfill({ response, json: answer });
+    });
+    const authorizedAsk = page.waitForRequest(
+      (request) => request.url().endsWith("/kdp_publishing_blockers") && request.postDataJSON().authorized === true,
+    );
+    await sheet.getByRole("checkbox", { name: "I hold worldwide distribution rights." }).check();
+    await sheet.getByRole("checkbox", { name: /I agree to/ }).check();
+    await authorizedAsk;
+    asked.open();
+    await eventually(async () => (await blockers.count()) === 0, 15000, "no refusals once the rights are saved");
+    assert.equal(await sheet.getByRole("button", { name: "Publish on KDP" }).isDisabled(), false);
     assert.deepEqual(errors, []);
   }));
 

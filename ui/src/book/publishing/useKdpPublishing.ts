@@ -28,12 +28,13 @@ import {
 
 /**
  * Every refusal the back end's hand-off would give the saved book now, asked
- * again whenever the book is saved and whenever the authorisation changes:
- * its error sentence when the check failed, and null while edits wait to be
- * saved or are being saved, or the answer for what is saved has not come yet.
+ * again whenever the store takes a saved book (`revision`: two saves in one
+ * second share their stamp) and whenever the authorisation changes: its error
+ * sentence when the check failed, and null while edits wait to be saved or are
+ * being saved, or the answer for what is saved has not come yet.
  */
-function useRefusals(open: boolean, id: string, stamp: string | undefined, authorized: boolean, unsaved: boolean) {
-  const asked = `${id}|${stamp ?? ''}|${authorized}`;
+function useRefusals(open: boolean, id: string, revision: number, authorized: boolean, unsaved: boolean) {
+  const asked = `${id}|${revision}|${authorized}`;
   const [answer, setAnswer] = useState<{ asked: string; refusals: PublishingBlocker[] | string } | null>(null);
   useEffect(() => {
     if (!open) return;
@@ -43,7 +44,7 @@ function useRefusals(open: boolean, id: string, stamp: string | undefined, autho
       (error) => current && setAnswer({ asked, refusals: errorText(error) }),
     );
     return () => void (current = false);
-  }, [open, id, stamp, authorized, asked]);
+  }, [open, id, revision, authorized, asked]);
   return answer && answer.asked === asked && !unsaved ? answer.refusals : null;
 }
 
@@ -122,7 +123,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
   const { relay, catalogue, loadError, disclosure } = useSheetReadings(open, id, stamp);
   const book = store.project;
   const direct = !!book && directPublication(book.publishing);
-  const refusals = useRefusals(open, id, stamp, direct && agreed, store.dirty || store.saving);
+  const refusals = useRefusals(open, id, store.revision, direct && agreed, store.dirty || store.saving);
 
   if (!book) return null;
   const answers = book.publishing;
