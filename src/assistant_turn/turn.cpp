@@ -347,7 +347,8 @@ bool untitled(const assistant::Session& session)
 // Appends the turn to its conversation as the file holds it now, so that a
 // rename or an undo's mark made while the turn ran stays. The user's message
 // titles a conversation that had no messages or no title when the turn
-// started, unless it was renamed since; and one deleted meanwhile.
+// started, unless it was renamed since. A conversation deleted meanwhile comes
+// back with this turn alone, titled by it, so that its changes can be undone.
 void Turn::save_turn(const Message& reply)
 {
     assistant::update_session(m_store.projects, m_book_id, m_session.id, [&](assistant::Session& now) {
