@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
-import { eventually, invoke, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
+import { eventually, gate, invoke, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openLightbox } from "../lib/booktab.mjs";
 
@@ -78,9 +78,21 @@ test("choosing an earlier drawing makes it the page's drawing, and a page withou
       ],
     );
 
+    // Owl's drawings are not shown as Fox's while Fox's are asked for, nor after.
+    const asked = gate();
+    await page.route("**/__folvyn/invoke/page_versions", async (route) => {
+      if (route.request().postDataJSON().pageId === book.pages[1].id) await asked.until;
+      await route.continue();
+    });
     await page.keyboard.press("ArrowRight");
     const fox = page.getByRole("dialog", { name: "Fox" });
     await fox.waitFor();
     await fox.getByRole("button", { name: "Edit", exact: true }).waitFor();
+    assert.equal(await fox.locator(".versions-strip").count(), 0);
+    const answered = page.waitForResponse(
+      (response) => response.url().endsWith("/page_versions") && response.request().postDataJSON().pageId === book.pages[1].id,
+    );
+    asked.open();
+    await answered;
     assert.equal(await fox.locator(".versions-strip").count(), 0);
   }));

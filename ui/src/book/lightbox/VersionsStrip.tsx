@@ -17,20 +17,23 @@ export function VersionsStrip(props: { store: BookDocumentStore; page: Page }) {
   const toast = useToast();
   const { store, page } = props;
   const bookId = store.id;
-  const [versions, setVersions] = useState<PageVersion[]>([]);
+  // The list answered for a page; the next page shows none of it while its own is asked for.
+  const [answered, setAnswered] = useState<{ pageId: string; versions: PageVersion[] }>({ pageId: '', versions: [] });
   const [restoring, setRestoring] = useState<string | null>(null);
 
   useEffect(() => {
     let current = true;
-    api.pageVersions(bookId, page.id).then(
-      (list) => current && setVersions(list),
-      () => current && setVersions([]),
+    const pageId = page.id;
+    api.pageVersions(bookId, pageId).then(
+      (list) => current && setAnswered({ pageId, versions: list }),
+      () => current && setAnswered({ pageId, versions: [] }),
     );
     return () => {
       current = false;
     };
   }, [bookId, page.id, page.file]);
 
+  const versions = answered.pageId === page.id ? answered.versions : [];
   if (!hasEarlierVersions(versions)) return null;
 
   const restore = async (file: string) => {
