@@ -12,6 +12,7 @@
 #include "pages/fields.hpp"
 #include "pages/pages.hpp"
 #include "platform/book_paths.hpp"
+#include "store/book_document.hpp"
 #include "store/book_merge.hpp"
 #include "store/books.hpp"
 
@@ -183,6 +184,8 @@ model::Project restore_document(const StoreCall& call, const DocumentArgs& args)
     model::Project document = args.document;
     if (document.id != args.id)
         throw Error("that document belongs to another book");
+    if (args.base)
+        store::check_edit_base(*app::optional_member(call.message, "base"), args.id);
     store::check_book_document(document);
     store::check_page_ids(document.pages);
     // A name the archives refuse would stop every later export, backup and

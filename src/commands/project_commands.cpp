@@ -80,6 +80,8 @@ model::Project load_project(const StoreCall& call, const BookArgs& args)
 
 model::Project save_project(const StoreCall& call, const ProjectArgs& args)
 {
+    if (args.base)
+        store::check_edit_base(*app::optional_member(call.message, "base"), args.project.id);
     std::lock_guard lock(*call.store->edit_lock);
     return store::save_edited_book(call.store->projects, args.project, args.base);
 }

@@ -194,6 +194,10 @@ void remove_page_to_trash(model::Project& book, std::string_view page_id, pagear
 
 bool restore_trashed_page(model::Project& book, std::string_view page_id)
 {
+    // A page that is in the list is not in the trash, whatever an entry says:
+    // bringing it back would give two pages one id.
+    if (find_in_list(book, page_id) != book.pages.end())
+        return false;
     auto entry = std::ranges::find_if(book.trash, [&](const model::TrashedPage& t) { return t.page.id == page_id; });
     if (entry == book.trash.end())
         return false;

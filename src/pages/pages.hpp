@@ -65,7 +65,7 @@ bool art_file_in_use(const model::Project& book, std::string_view name);
 
 // Brings a trashed page back at its former position (its front page first
 // when that is trashed too, then its back page). False when the trash has
-// no page with the id.
+// no page with the id, or the page list already has one.
 bool restore_trashed_page(model::Project& book, std::string_view page_id);
 
 // Drops every page's trace and sets the art mode to line art.

@@ -6,6 +6,7 @@
 #include "base/sqlite.hpp"
 #include "base/unicode.hpp"
 #include "artwork/artwork.hpp"
+#include "model/value_writer.hpp"
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
@@ -179,6 +180,19 @@ model::Project save_edited_book(
     settle_monochrome(sent.pages, folder);
     persist_project(projects, sent);
     return sent;
+}
+
+void check_edit_base(const Json& base, std::string_view book_id)
+{
+    if (!base.is_object())
+        throw Error("the copy this change started from is not a whole book document");
+    if (auto id = base.find("id"); id != base.end() && !(id->is_string() && *id == book_id))
+        throw Error("the copy this change started from belongs to another book");
+    static const Json whole = model::project_to_value(model::default_project());
+    for (auto member = whole.begin(); member != whole.end(); ++member) {
+        if (!base.contains(member.key()))
+            throw Error("the copy this change started from is not a whole book document");
+    }
 }
 
 void delete_book(const fs::path& projects, std::string_view id)

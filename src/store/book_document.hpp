@@ -1,5 +1,6 @@
 #pragma once
 
+#include "json/json_text.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
@@ -37,6 +38,14 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // Without a base the document is taken whole.
 model::Project save_edited_book(const std::filesystem::path& projects, model::Project sent,
     const std::optional<model::Project>& base = std::nullopt);
+
+// Refuses, before anything is written, the JSON of the document an edit of
+// the book started from (the `base` of save_edited_book and of a restore)
+// unless it is a whole document of this book: "the copy this change started
+// from belongs to another book", "the copy this change started from is not a
+// whole book document". A member left out would be read as its default and
+// taken for a change the edit made.
+void check_edit_base(const Json& base, std::string_view book_id);
 
 // Removes the book in three steps that a crash cannot tear: renames its
 // folder to ".deleting-<id>" inside a BEGIN IMMEDIATE transaction, deletes

@@ -2,6 +2,7 @@
 
 #include "model/project_value_reader.hpp"
 #include "model/value_writer.hpp"
+#include "platform/timestamps.hpp"
 
 #include <algorithm>
 #include <optional>
@@ -28,22 +29,42 @@ const Json* member(const Json* object, const std::string& key)
     return found == object->end() ? nullptr : &*found;
 }
 
-// A list of records that name themselves by a text "id", each id once.
+// The text that names an entry of a list of records: its "id", or for an
+// entry of the trash, which holds a page, the "id" of its "page".
+const std::string* entry_key(const Json& entry)
+{
+    if (!entry.is_object())
+        return nullptr;
+    const Json* id = member(&entry, "id");
+    if (!id) {
+        const Json* page = member(&entry, "page");
+        id = page && page->is_object() ? member(page, "id") : nullptr;
+    }
+    return id && id->is_string() ? &id->get_ref<const std::string&>() : nullptr;
+}
+
+// A list of records that each name themselves (entry_key), each name once.
 bool keyed_list(const Json& value)
 {
     if (!value.is_array())
         return false;
     std::unordered_set<std::string_view> ids;
     for (const Json& entry : value) {
-        auto id = entry.is_object() ? entry.find("id") : entry.end();
-        if (!entry.is_object() || id == entry.end() || !id->is_string() ||
-            !ids.insert(id->get_ref<const std::string&>()).second)
+        const std::string* id = entry_key(entry);
+        if (!id || !ids.insert(*id).second)
             return false;
     }
     return true;
 }
 
-std::string_view entry_id(const Json& entry) { return entry.at("id").get_ref<const std::string&>(); }
+std::string_view entry_id(const Json& entry) { return *entry_key(entry); }
+
+// A list of plain texts (keywords, file names), where only what is in it
+// counts.
+bool text_list(const Json& value)
+{
+    return value.is_array() && std::ranges::all_of(value, [](const Json& entry) { return entry.is_string(); });
+}
 
 Entries entries_of(const Json* list)
 {
@@ -110,17 +131,16 @@ Json merge_lists(const Json* base, const Json& ours, const Json& theirs, Prefer 
         if (kept(entry_id(entry)))
             order.push_back(entry_id(entry));
     }
-    // The other side's own entries follow the entry they follow there.
+    // The other side's own entries come before the entry that follows them
+    // there, or at the end when none does.
     std::unordered_set<std::string_view> placed(order.begin(), order.end());
-    std::optional<std::string_view> previous;
-    for (const Json& entry : second) {
-        const std::string_view id = entry_id(entry);
-        if (kept(id) && placed.insert(id).second) {
-            auto after = previous ? std::find(order.begin(), order.end(), *previous) + 1 : order.begin();
-            order.insert(after, id);
-        }
+    std::optional<std::string_view> next;
+    for (auto it = second.rbegin(); it != second.rend(); ++it) {
+        const std::string_view id = entry_id(*it);
+        if (kept(id) && placed.insert(id).second)
+            order.insert(next ? std::find(order.begin(), order.end(), *next) : order.end(), id);
         if (placed.contains(id))
-            previous = id;
+            next = id;
     }
     Json merged = Json::array();
     for (std::string_view id : order) {
@@ -129,6 +149,134 @@ Json merge_lists(const Json* base, const Json& ours, const Json& theirs, Prefer 
             merged.push_back(std::move(*value));
     }
     return merged;
+}
+
+// What either side added stays and what either side removed goes, in the
+// order of the side preferred, the other side's additions after.
+Json merge_texts(const Json* base, const Json& ours, const Json& theirs, Prefer prefer)
+{
+    auto holds = [](const Json* list, const Json& value) {
+        return list && std::find(list->begin(), list->end(), value) != list->end();
+    };
+    const Json& first = prefer == Prefer::ours ? ours : theirs;
+    const Json& second = prefer == Prefer::ours ? theirs : ours;
+    Json merged = Json::array();
+    for (const Json& value : first) {
+        if (!holds(base, value) || holds(&second, value))
+            merged.push_back(value);
+    }
+    for (const Json& value : second) {
+        if (!holds(base, value) && !holds(&merged, value))
+            merged.push_back(value);
+    }
+    return merged;
+}
+
+// Where a book holds a page: in its list, in its trash (its first entry
+// there), both (a book stored broken) or neither.
+struct Holding {
+    const model::Page* page = nullptr;
+    std::size_t index = 0; // the page's position in the list
+    const model::TrashedPage* trashed = nullptr;
+};
+
+enum class Place { none, live, trash };
+
+Place place_of(const Holding& holding)
+{
+    return holding.page ? Place::live : holding.trashed ? Place::trash : Place::none;
+}
+
+// Whether a side left the page where the base had it: a page removed again
+// after a restore is another trash entry, and so a move.
+bool kept_in_place(const Holding& side, const Holding& base)
+{
+    return place_of(side) == place_of(base) && (place_of(side) != Place::trash || *side.trashed == *base.trashed);
+}
+
+using Holdings = std::unordered_map<std::string_view, Holding>;
+
+Holdings holdings_of(const model::Project& book)
+{
+    Holdings holdings;
+    for (std::size_t i = 0; i < book.pages.size(); ++i) {
+        Holding& holding = holdings[book.pages[i].id];
+        if (!holding.page)
+            holding = Holding{&book.pages[i], i, holding.trashed};
+    }
+    for (const model::TrashedPage& entry : book.trash) {
+        Holding& holding = holdings[entry.page.id];
+        if (!holding.trashed)
+            holding.trashed = &entry;
+    }
+    return holdings;
+}
+
+Holding holding(const Holdings& holdings, std::string_view id)
+{
+    auto found = holdings.find(id);
+    return found == holdings.end() ? Holding{} : found->second;
+}
+
+// A page is one record whether it is in the list or in the trash, but the
+// two lists are merged apart: a page one side removed while the other
+// restored it would otherwise end in both, or in neither. Each page either
+// side holds is put in one place: where the side that moved it put it (the
+// preferred side's choice when both did). A page one side dropped
+// altogether goes to the trash, unless it was in the trash already and the
+// other side left it as it was there (an entry taken out of the trash).
+void settle_page_places(const model::Project& base, const model::Project& ours, const model::Project& theirs,
+    Prefer prefer, model::Project& merged)
+{
+    const Holdings in_base = holdings_of(base);
+    const Holdings in_ours = holdings_of(ours);
+    const Holdings in_theirs = holdings_of(theirs);
+    const Holdings in_merged = holdings_of(merged);
+    std::unordered_set<std::string_view> out_of_trash;
+    std::unordered_set<std::string_view> out_of_list;
+    std::vector<model::TrashedPage> to_trash;
+    std::unordered_set<std::string_view> seen;
+    auto settle = [&](std::string_view id) {
+        if (!seen.insert(id).second)
+            return;
+        const Holding b = holding(in_base, id);
+        const Holding o = holding(in_ours, id);
+        const Holding t = holding(in_theirs, id);
+        const Holding& preferred = prefer == Prefer::ours ? o : t;
+        const Holding& other = prefer == Prefer::ours ? t : o;
+        const Place was = place_of(b);
+        Place place = kept_in_place(o, b) ? place_of(t) : kept_in_place(t, b) ? place_of(o) : place_of(preferred);
+        if (place == Place::none) {
+            const Holding& holder = place_of(o) != Place::none ? o : t;
+            if (was == Place::trash && kept_in_place(holder, b))
+                return; // taken out of the trash by one side
+            place = Place::trash;
+        }
+        const Holding m = holding(in_merged, id);
+        if (place == Place::live && m.page) {
+            out_of_trash.insert(id);
+            return;
+        }
+        out_of_list.insert(id);
+        if (m.trashed)
+            return;
+        if (const Holding& from = preferred.trashed ? preferred : other; from.trashed) {
+            to_trash.push_back(*from.trashed);
+        } else {
+            const Holding& live = preferred.page ? preferred : other;
+            to_trash.push_back(model::TrashedPage{*live.page, live.index, platform::now_timestamp()});
+        }
+    };
+    for (const model::Project* side : {&ours, &theirs}) {
+        for (const model::Page& page : side->pages)
+            settle(page.id);
+        for (const model::TrashedPage& entry : side->trash)
+            settle(entry.page.id);
+    }
+    std::erase_if(merged.pages, [&](const model::Page& page) { return out_of_list.contains(page.id); });
+    std::erase_if(merged.trash, [&](const model::TrashedPage& entry) { return out_of_trash.contains(entry.page.id); });
+    for (model::TrashedPage& entry : to_trash)
+        merged.trash.push_back(std::move(entry));
 }
 
 } // namespace
@@ -144,6 +292,8 @@ std::optional<Json> merge_changes(const Json* base, const Json* ours, const Json
             return merge_objects(base && base->is_object() ? base : nullptr, *ours, *theirs, prefer);
         if (keyed_list(*ours) && keyed_list(*theirs))
             return merge_lists(base && keyed_list(*base) ? base : nullptr, *ours, *theirs, prefer);
+        if (text_list(*ours) && text_list(*theirs))
+            return merge_texts(base && text_list(*base) ? base : nullptr, *ours, *theirs, prefer);
     }
     return copied(prefer == Prefer::ours ? ours : theirs);
 }
@@ -154,7 +304,9 @@ model::Project merge_book_changes(
     const Json base_value = model::project_to_value(base);
     const Json ours_value = model::project_to_value(ours);
     const Json theirs_value = model::project_to_value(theirs);
-    return model::deserialize_project(*merge_changes(&base_value, &ours_value, &theirs_value, prefer));
+    model::Project merged = model::deserialize_project(*merge_changes(&base_value, &ours_value, &theirs_value, prefer));
+    settle_page_places(base, ours, theirs, prefer, merged);
+    return merged;
 }
 
 } // namespace folvyn::store

@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/ids.hpp"
 #include "base/path_type.hpp"
 #include "base/unicode.hpp"
 #include "base/sqlite.hpp"
@@ -125,11 +126,41 @@ void fix_blank_replacement(model::Page& page)
     page.border_enabled = false;
 }
 
+// The id a page gets whose id an earlier page of the list has: derived from
+// the book, the id and the count, so that every read of the stored book
+// gives the same, and copies read apart still name the page alike.
+std::string repeated_page_id(std::string_view book_id, std::string_view page_id, std::size_t count)
+{
+    Sha256 hash = sha256(std::string(book_id) + '\n' + std::string(page_id) + '\n' + std::to_string(count));
+    hash[6] = std::uint8_t((hash[6] & 0x0f) | 0x40);
+    hash[8] = std::uint8_t((hash[8] & 0x3f) | 0x80);
+    const std::string hex = hex_lower(std::span(hash).first(16));
+    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
+        hex.substr(20);
+}
+
+// Two pages with one id could not be saved again: the first keeps the id.
+void give_repeated_pages_own_ids(model::Project& project)
+{
+    std::unordered_set<std::string> ids;
+    std::size_t count = 0;
+    for (model::Page& page : project.pages) {
+        if (page.id.empty() || ids.insert(page.id).second)
+            continue;
+        std::string fresh;
+        do
+            fresh = repeated_page_id(project.id, page.id, ++count);
+        while (!ids.insert(fresh).second);
+        page.id = std::move(fresh);
+    }
+}
+
 } // namespace
 
 void repair_loaded_book(model::Project& project, std::string_view id)
 {
     project.id = std::string(id);
+    give_repeated_pages_own_ids(project);
     each_page(project, [](model::Page& page) {
         if (!page_name_fits(page.name))
             page.name = page_name_cut(page.name);

@@ -770,3 +770,69 @@ TEST_F(PageCommands, SaveAndRestoreFromAnOlderDocumentKeepWhatWasSavedSince)
     EXPECT_EQ(restored["subtitle"], "");
     expect_files_match_book();
 }
+
+// The window's undo after another writer restored a page brings its own page
+// back beside that one; a page both listed and trashed, as an older merge
+// wrote, is not restored a second time, and a book stored with two pages of
+// one id opens and saves again.
+TEST_F(PageCommands, APageIsNeverListedTwiceAfterUndoRestoreOrLoad)
+{
+    const std::vector<std::string> ids = add_art_pages({"a.png", "b.png", "x.png"});
+    const Json s0 = ok("remove_page", book_args({{"pageId", ids[2]}}));
+    const Json s1 = ok("remove_page", book_args({{"pageId", ids[0]}}));
+    ok("restore_page", book_args({{"pageId", ids[2]}})); // another writer
+    Json book = ok("restore_document", book_args({{"document", s0}, {"base", s1}}));
+    EXPECT_EQ(names_of(book), (std::vector<std::string>{"a", "b", "x"}));
+    EXPECT_TRUE(book["trash"].empty());
+
+    model::Project broken = stored();
+    broken.trash.push_back(model::TrashedPage{broken.pages[2], 2, "2026-01-01T00:00:00Z"});
+    store::persist_project(m_state->projects, broken);
+    const model::Project before = stored();
+    EXPECT_EQ(error("restore_page", book_args({{"pageId", ids[2]}})), "that page is no longer in the trash");
+    EXPECT_EQ(stored(), before);
+
+    broken.trash.clear();
+    broken.pages.push_back(broken.pages[0]);
+    broken.pages.back().name = "a again";
+    store::persist_project(m_state->projects, broken);
+    const Json opened = ok("load_project", book_args());
+    ASSERT_EQ(opened["pages"].size(), 4u);
+    EXPECT_EQ(opened["pages"][0]["id"], ids[0]);
+    EXPECT_NE(opened["pages"][3]["id"], ids[0]);
+    EXPECT_EQ(ok("load_project", book_args())["pages"][3]["id"], opened["pages"][3]["id"]);
+    Json edited = opened;
+    edited["pages"][1]["name"] = "b renamed";
+    book = ok("save_project", {{"project", edited}, {"base", opened}});
+    EXPECT_EQ(names_of(book), (std::vector<std::string>{"a", "b renamed", "x", "a again"}));
+    EXPECT_EQ(book["pages"][3]["id"], opened["pages"][3]["id"]);
+}
+
+// A base must be a whole document of the book saved: a member left out would
+// read as its default and be taken for the window's change.
+TEST_F(PageCommands, ABaseFromAnotherBookOrNotWholeIsRefusedAndWritesNothing)
+{
+    add_art_pages({"a.png", "b.png"});
+    const Json opened = ok("load_project", book_args());
+    Json edited = opened;
+    edited["name"] = "Mine";
+    Json foreign = opened;
+    foreign["id"] = "another-book";
+    Json partial = opened;
+    partial.erase("pdf");
+    const model::Project before = stored();
+    struct Case {
+        Json base;
+        const char* message;
+    };
+    const Case cases[] = {
+        {foreign, "the copy this change started from belongs to another book"},
+        {Json{{"id", m_book}}, "the copy this change started from is not a whole book document"},
+        {partial, "the copy this change started from is not a whole book document"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(error("save_project", {{"project", edited}, {"base", c.base}}), c.message);
+        EXPECT_EQ(error("restore_document", book_args({{"document", edited}, {"base", c.base}})), c.message);
+        EXPECT_EQ(stored(), before);
+    }
+}

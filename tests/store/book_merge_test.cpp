@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <sstream>
+
 using namespace folvyn;
 using folvyn::test::Library;
 
@@ -60,6 +63,13 @@ TEST(BookMerge, ChangesOfOneSideAreAppliedToTheOther)
             store::Prefer::ours, R"({"n":5})"},
         {"lists without ids are whole values", R"({"l":[1,2]})", R"({"l":[1,2,3]})", R"({"l":[0,1,2]})",
             store::Prefer::ours, R"({"l":[1,2,3]})"},
+        {"texts both sides added stay, in the preferred side's order", R"({"k":["a"]})", R"({"k":["a","birds"]})",
+            R"({"k":["fish","a"]})", store::Prefer::ours, R"({"k":["a","birds","fish"]})"},
+        {"texts either side removed go", R"({"k":["a","b"]})", R"({"k":["b","c"]})", R"({"k":["a","b","d"]})",
+            store::Prefer::theirs, R"({"k":["b","d","c"]})"},
+        {"trash entries by their page's id", R"([{"page":{"id":"a"}},{"page":{"id":"b"}}])", R"([{"page":{"id":"b"}}])",
+            R"([{"page":{"id":"a"}},{"page":{"id":"b"}},{"page":{"id":"c"}}])", store::Prefer::ours,
+            R"([{"page":{"id":"b"}},{"page":{"id":"c"}}])"},
         {"entries by id: a rename on each side", R"([{"id":"a","n":"A"},{"id":"b","n":"B"}])",
             R"([{"id":"a","n":"A"},{"id":"b","n":"B2"}])", R"([{"id":"a","n":"A2"},{"id":"b","n":"B"}])",
             store::Prefer::ours, R"([{"id":"a","n":"A2"},{"id":"b","n":"B2"}])"},
@@ -72,10 +82,10 @@ TEST(BookMerge, ChangesOfOneSideAreAppliedToTheOther)
             R"([{"id":"a"},{"id":"b","f":"x.png"}])", store::Prefer::ours, R"([{"id":"a"}])"},
         {"an entry theirs removed stays gone though ours changed it", R"([{"id":"a"},{"id":"b"}])",
             R"([{"id":"a"},{"id":"b","n":1}])", R"([{"id":"a"}])", store::Prefer::ours, R"([{"id":"a"}])"},
-        {"ours moved entries: its order, theirs' new entry after its neighbour",
+        {"ours moved entries: its order, theirs' new entry before the one that follows it there",
             R"([{"id":"a"},{"id":"b"},{"id":"c"}])", R"([{"id":"c"},{"id":"a"},{"id":"b"}])",
             R"([{"id":"a"},{"id":"b"},{"id":"n"},{"id":"c"}])", store::Prefer::ours,
-            R"([{"id":"c"},{"id":"a"},{"id":"b"},{"id":"n"}])"},
+            R"([{"id":"n"},{"id":"c"},{"id":"a"},{"id":"b"}])"},
         {"theirs moved entries: its order kept", R"([{"id":"a"},{"id":"b"}])", R"([{"id":"a","x":1},{"id":"b"}])",
             R"([{"id":"b"},{"id":"a"}])", store::Prefer::ours, R"([{"id":"b"},{"id":"a","x":1}])"},
         {"repeated ids make a whole value", R"([{"id":"a"}])", R"([{"id":"a"},{"id":"a"}])",
@@ -142,4 +152,92 @@ TEST(BookMerge, AWindowSaveFromAnOlderDocumentKeepsWhatWasSavedSince)
     model::Project whole = base;
     whole.pages[0].name = "Only";
     EXPECT_EQ(page_names(store::save_edited_book(lib.projects(), whole)), "Only,Cat 2,Cat 3");
+}
+
+namespace {
+
+// A book written as "A B C | X Y": its pages, then its trash, by id.
+model::Project book_of(std::string_view text)
+{
+    model::Project book;
+    book.id = "book";
+    bool trash = false;
+    std::size_t index = 0;
+    std::string word;
+    std::istringstream words{std::string(text)};
+    while (words >> word) {
+        if (word == "|") {
+            trash = true;
+        } else if (trash) {
+            book.trash.push_back(model::TrashedPage{named_page(word, word), index++, "2026-01-01T00:00:00Z"});
+        } else {
+            book.pages.push_back(named_page(word, word));
+        }
+    }
+    return book;
+}
+
+std::string text_of(const model::Project& book)
+{
+    std::string out = page_names(book);
+    std::ranges::replace(out, ',', ' ');
+    out += " |";
+    for (const model::TrashedPage& entry : book.trash)
+        out += " " + entry.page.id;
+    return out;
+}
+
+} // namespace
+
+// The trash is merged entry by entry, and a page ends in one place, live or
+// trashed: the cases two writers met in, the window's undo (ours, preferred),
+// the undo of an assistant's turn (ours the book before the turn, theirs the
+// book now, theirs preferred) and a reorder beside another writer's new page.
+TEST(BookMerge, EveryPageEndsInOnePlaceAndNewPagesWhereTheyWerePut)
+{
+    struct Case {
+        const char* what;
+        const char* base;
+        const char* ours;
+        const char* theirs;
+        store::Prefer prefer;
+        const char* merged;
+    };
+    const Case cases[] = {
+        {"the window undoes removing A after another writer removed B", "B C | A", "A B C |", "C | A B",
+            store::Prefer::ours, "A C | B"},
+        {"the window undoes removing A after another writer restored X", "B | X A", "A B | X", "B X | A",
+            store::Prefer::ours, "A B X |"},
+        {"a turn that removed B is undone after the window removed A", "A C | B", "A B C |", "C | B A",
+            store::Prefer::theirs, "B C | A"},
+        {"a page one side restored and removed again, the other restored", "A | X", "A | X2", "A X |",
+            store::Prefer::ours, "A | X2"},
+        {"the same, the other side preferred", "A | X", "A | X2", "A X |", store::Prefer::theirs, "A X |"},
+        {"a page one side dropped altogether goes to the trash", "A B |", "A |", "A B |", store::Prefer::ours, "A | B"},
+        {"an entry one side took out of the trash stays out", "A | X Y", "A | Y", "A | X Y", store::Prefer::ours,
+            "A | Y"},
+        {"the window reordered, another writer appended E", "A B C D |", "D B A C |", "A B C D E |",
+            store::Prefer::ours, "D B A C E |"},
+        {"the window reordered, another writer put N before B", "A B C D |", "D B A C |", "A N B C D |",
+            store::Prefer::ours, "D N B A C |"},
+    };
+    for (const Case& c : cases) {
+        model::Project ours = book_of(c.ours);
+        // "X2" is X removed again: the same page, another trash entry.
+        for (model::TrashedPage& entry : ours.trash) {
+            if (entry.page.id == "X2") {
+                entry.page = named_page("X", "X");
+                entry.removed_at = "2026-02-02T00:00:00Z";
+            }
+        }
+        const model::Project merged = store::merge_book_changes(book_of(c.base), ours, book_of(c.theirs), c.prefer);
+        std::string expected = c.merged;
+        if (auto at = expected.find("X2"); at != std::string::npos)
+            expected.erase(at + 1, 1);
+        EXPECT_EQ(text_of(merged), expected) << c.what;
+        if (std::string_view(c.merged).find("X2") != std::string_view::npos) {
+            ASSERT_EQ(merged.trash.size(), 1u) << c.what;
+            EXPECT_EQ(merged.trash[0].removed_at, "2026-02-02T00:00:00Z") << c.what;
+        }
+    }
 }
