@@ -48,9 +48,22 @@ MonoResult make_mono_art(imgops::RgbImage picture, const model::MonoOptions& opt
 // A picture to trace, or a trace: one grey sample a pixel or RGB.
 using TracePicture = std::variant<imgops::GreyImage, imgops::RgbImage>;
 
+// How much of a picture's drawing a trace kept: of the points of an even
+// sample of the picture that are drawn (clearly darker than the paper, or
+// coloured), how many the trace keeps, in an ink shape (as line or inside
+// it) or in paper that its lines close off. A drawn area too light to be
+// ink is lost unless a line closes it; a colour fill inside a black
+// outline is kept, a soft belly with no line of its own is not.
+struct DrawingKept {
+    std::uint64_t drawn = 0;
+    std::uint64_t kept = 0;
+    bool operator==(const DrawingKept&) const = default;
+};
+
 struct MonoTrace {
     TracePicture picture; // the input's size
     MonoSummary summary;
+    DrawingKept drawing;
 };
 
 // Whether every colour a trace with these options paints (the paper, black
@@ -59,8 +72,9 @@ bool paints_grey(const model::MonoOptions& options, imgops::Color paper);
 
 // make_mono_art of a picture in either form: the trace has the pixels
 // make_mono_art gives the picture's RGB form, one grey sample a pixel when
-// paints_grey, else RGB. It is painted in the picture's own memory unless
-// grey art takes a coloured tint or dots. Throws as make_mono_art does.
+// paints_grey, else RGB, and tells what it kept of the drawing. It is
+// painted in the picture's own memory unless grey art takes a coloured tint
+// or dots. Throws as make_mono_art does.
 MonoTrace make_mono_trace(TracePicture picture, const model::MonoOptions& options, imgops::Color paper);
 
 // How a picture's ink, as a trace with this threshold sees it, is coloured,
@@ -78,6 +92,12 @@ InkColour sample_ink_colour(const imgops::RgbImage& picture, std::uint8_t thresh
 // colouring page.
 bool screens_colour(const InkColour& ink, const MonoSummary& summary, const model::MonoOptions& options);
 
+// Whether a trace kept little of the picture's drawing: less than half of
+// its drawn points. Line art, colour fills inside black lines and solid
+// shapes traced to outlines keep nearly all; a drawing whose areas are too
+// light to be ink and have no closed line around them keeps little.
+bool keeps_little_drawing(const DrawingKept& drawing);
+
 // The page's own options when it has them, else the book's.
 model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page);
 
@@ -86,7 +106,8 @@ struct PageTrace {
     // What artwork::measure_page_metrics would read from the artwork and
     // the written trace, measured from the pictures already in memory.
     model::PageMetrics metrics;
-    bool colour_screened = false; // screens_colour of a colour picture
+    // screens_colour of a colour picture, or keeps_little_drawing
+    bool colour_screened = false;
 };
 
 // Traces the page's artwork and writes the result to mono_art_path for the

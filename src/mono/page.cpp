@@ -79,7 +79,8 @@ PageTrace make_mono_for_page(
         rethrow_with_context(quoted_page(page));
     }
     out.summary = result.summary;
-    out.colour_screened = ink && screens_colour(*ink, result.summary, options);
+    out.colour_screened =
+        (ink && screens_colour(*ink, result.summary, options)) || keeps_little_drawing(result.drawing);
     // A trace with a tint or dot colour that it never painted is grey too.
     if (auto* rgb = std::get_if<imgops::RgbImage>(&result.picture)) {
         if (std::optional<imgops::GreyImage> grey = imgops::take_grey(*rgb))

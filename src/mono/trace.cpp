@@ -553,6 +553,126 @@ std::uint64_t paint_picture(const Work& work, const Paint& paint, std::uint8_t* 
 
 bool is_grey(imgops::Color c) { return c.r == c.g && c.g == c.b; }
 
+// The step of an even sample of at most about a quarter of a million pixels.
+std::uint32_t sample_step(std::uint64_t pixels)
+{
+    constexpr double most_samples = 250'000;
+    return std::max<std::uint32_t>(1, std::uint32_t(std::sqrt(double(pixels) / most_samples)));
+}
+
+// A pixel's brightness as the ink test weighs it, a whole number from 0 to 255.
+template <int Channels>
+int brightness(const std::uint8_t* p)
+{
+    if constexpr (Channels == 1)
+        return p[0];
+    else
+        return int((299u * p[0] + 587u * p[1] + 114u * p[2]) / 1000u);
+}
+
+// Where the picture is drawn: the points of an even sample that are
+// clearly not paper, darker than it by an eighth of the range or more, or
+// coloured. Lines, dark areas and light-coloured ones alike.
+template <int Channels>
+std::vector<std::pair<std::uint32_t, std::uint32_t>> drawn_points(
+    const std::uint8_t* in, std::uint32_t w, std::uint32_t h, imgops::Color paper)
+{
+    constexpr int drawn_contrast = 32;
+    constexpr int coloured_spread = 64;
+    const std::uint8_t paper_samples[3] = {paper.r, paper.g, paper.b};
+    const int paper_brightness = brightness<3>(paper_samples);
+    const std::uint32_t step = sample_step(std::uint64_t(w) * h);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> points;
+    for (std::uint32_t y = step / 2; y < h; y += step) {
+        for (std::uint32_t x = step / 2; x < w; x += step) {
+            const std::uint8_t* p = in + (std::size_t(y) * w + x) * Channels;
+            bool drawn = brightness<Channels>(p) <= paper_brightness - drawn_contrast;
+            if constexpr (Channels == 3) {
+                const auto [low, high] = std::minmax({p[0], p[1], p[2]});
+                drawn = drawn || high - low >= coloured_spread;
+            }
+            if (drawn)
+                points.emplace_back(x, y);
+        }
+    }
+    return points;
+}
+
+// Marks the paper of the box that is open to the picture's edge, not closed
+// off by ink (4-connected, so a diagonal line closes), with `open_paper`:
+// the paper around the box is open, so every paper pixel on the box's rim
+// is. A flood a run of a row at a time, as label_shapes floods ink.
+constexpr std::uint32_t open_paper = std::numeric_limits<std::uint32_t>::max();
+
+void mark_open_paper(Work& work)
+{
+    const std::uint32_t w = work.w;
+    const std::uint32_t h = work.h;
+    std::uint32_t* labels = work.label.data();
+    auto& seeds = work.seeds;
+    seeds.clear();
+    const auto seed = [&](std::uint32_t x, std::uint32_t y) {
+        if (labels[std::size_t(y) * w + x] == no_shape)
+            seeds.emplace_back(x, y);
+    };
+    for (std::uint32_t x = 0; x < w; ++x) {
+        seed(x, 0);
+        seed(x, h - 1);
+    }
+    for (std::uint32_t y = 0; y < h; ++y) {
+        seed(0, y);
+        seed(w - 1, y);
+    }
+    while (!seeds.empty()) {
+        const auto [x, y] = seeds.back();
+        seeds.pop_back();
+        std::uint32_t* row = labels + std::size_t(y) * w;
+        if (row[x] != no_shape)
+            continue;
+        std::uint32_t left = x, right = x;
+        while (left > 0 && row[left - 1] == no_shape)
+            --left;
+        while (right + 1 < w && row[right + 1] == no_shape)
+            ++right;
+        std::fill(row + left, row + right + 1, open_paper);
+        for (const std::uint32_t next : {y - 1, y + 1}) {
+            if (next >= h) // y - 1 wraps around at the top row
+                continue;
+            const std::uint32_t* other = labels + std::size_t(next) * w;
+            for (std::uint32_t i = left; i <= right; ++i)
+                if (other[i] == no_shape && (i == left || other[i - 1] != no_shape))
+                    seeds.emplace_back(i, next);
+        }
+    }
+}
+
+// Whether the trace keeps the picture's pixel (x, y): it lies in a kept ink
+// shape or in paper closed off by one, or has a shape within `reach`
+// pixels, across and along (the soft rim of a line or an area). Paper open
+// to the edge, outside the box too, keeps nothing. After mark_open_paper.
+bool keeps_point(const Work& work, std::uint32_t x, std::uint32_t y, std::uint32_t reach)
+{
+    const Box& box = work.box;
+    const auto shape_at = [&](std::int64_t i, std::int64_t j) {
+        const std::uint32_t l = work.label[std::size_t(j) * work.w + std::size_t(i)];
+        return l != no_shape && l != open_paper;
+    };
+    if (x >= box.x && x - box.x < work.w && y >= box.y && y - box.y < work.h &&
+        work.label[std::size_t(y - box.y) * work.w + (x - box.x)] != open_paper)
+        return true;
+    const std::int64_t left = std::max<std::int64_t>(std::int64_t(x) - reach, box.x) - box.x;
+    const std::int64_t right =
+        std::min<std::int64_t>(std::int64_t(x) + reach, std::int64_t(box.x) + work.w - 1) - box.x;
+    const std::int64_t top = std::max<std::int64_t>(std::int64_t(y) - reach, box.y) - box.y;
+    const std::int64_t bottom =
+        std::min<std::int64_t>(std::int64_t(y) + reach, std::int64_t(box.y) + work.h - 1) - box.y;
+    for (std::int64_t j = top; j <= bottom; ++j)
+        for (std::int64_t i = left; i <= right; ++i)
+            if (shape_at(i, j))
+                return true;
+    return false;
+}
+
 // The trace's work planes for the box: up to a letter page at print
 // resolution the thread's own, kept for its next trace (about 110 MB:
 // faulting in fresh memory costs more than the passes over it); larger
@@ -582,7 +702,7 @@ Work& work_for(std::uint32_t w, std::uint32_t h, const Box& box, Work& fresh)
 // anything is painted. The picture must hold at least one pixel.
 template <int InChannels, int OutChannels>
 MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_t w, std::uint32_t h,
-    const model::MonoOptions& options, imgops::Color paper)
+    const model::MonoOptions& options, imgops::Color paper, DrawingKept* drawing = nullptr)
 {
     MonoSummary summary;
     summary.width = w;
@@ -593,6 +713,9 @@ MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_
     Work fresh;
     Work& work = work_for(w, h, ink_bounds<InChannels>(in, w, h, options.threshold), fresh);
     mark_ink<InChannels>(in, w, options.threshold, work);
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> drawn;
+    if (drawing)
+        drawn = drawn_points<InChannels>(in, w, h, paper);
     fill_with<OutChannels>(out, n, paper);
     label_shapes(work);
     drop_specks(work, smallest_area(options.min_area_frac, n));
@@ -609,6 +732,14 @@ MonoSummary trace_pixels(const std::uint8_t* in, std::uint8_t* out, std::uint32_
     const Paint paint = paint_settings(options, paper, stroke, w, h);
     const std::uint64_t inside = paint_picture<OutChannels>(work, paint, out, w);
     summary.colorable_fraction = double(inside) / double(n);
+    if (drawing) {
+        // The soft rim of a drawn shape, as wide as a stroke on an enlarged picture, goes with the shape.
+        const auto reach = std::uint32_t(std::lround(stroke));
+        mark_open_paper(work);
+        *drawing = DrawingKept{drawn.size(), 0};
+        for (const auto& [x, y] : drawn)
+            drawing->kept += keeps_point(work, x, y, reach);
+    }
     return summary;
 }
 
@@ -636,9 +767,7 @@ InkColour sample_ink_colour(const imgops::RgbImage& picture, std::uint8_t thresh
     // A pixel whose channels lie this far apart is coloured, not a grey or a
     // dark ink with a cast.
     constexpr int coloured_spread = 64;
-    constexpr double most_samples = 250'000;
-    const std::uint64_t pixels = std::uint64_t(picture.width) * picture.height;
-    const auto step = std::max<std::uint32_t>(1, std::uint32_t(std::sqrt(double(pixels) / most_samples)));
+    const std::uint32_t step = sample_step(std::uint64_t(picture.width) * picture.height);
     std::uint64_t samples = 0, ink = 0, coloured = 0;
     for (std::uint32_t y = step / 2; y < picture.height; y += step) {
         const std::uint8_t* row = picture.pixels.data() + std::size_t(y) * picture.width * 3;
@@ -664,6 +793,11 @@ bool screens_colour(const InkColour& ink, const MonoSummary& summary, const mode
 {
     return options.tint && ink.ink_fraction > 0 && ink.coloured_share >= 0.5 &&
         summary.colorable_fraction >= 0.25 * ink.ink_fraction;
+}
+
+bool keeps_little_drawing(const DrawingKept& drawing)
+{
+    return drawing.drawn > 0 && double(drawing.kept) < 0.5 * double(drawing.drawn);
 }
 
 bool paints_grey(const model::MonoOptions& options, imgops::Color paper)
@@ -702,30 +836,32 @@ MonoTrace make_mono_trace(TracePicture picture, const model::MonoOptions& option
         return out;
     }
     const std::size_t n = std::size_t(w) * h;
+    DrawingKept drawing;
     if (auto* rgb = std::get_if<imgops::RgbImage>(&picture)) {
+        std::uint8_t* pixels = rgb->pixels.data();
         if (!grey_out) {
-            MonoResult result = make_mono_art(std::move(*rgb), options, paper);
-            return {std::move(result.picture), result.summary};
+            const MonoSummary summary = trace_pixels<3, 3>(pixels, pixels, w, h, options, paper, &drawing);
+            return {std::move(*rgb), summary, drawing};
         }
         // One sample a pixel painted over the front of the RGB samples,
         // which are all read before the paint starts.
+        const MonoSummary summary = trace_pixels<3, 1>(pixels, pixels, w, h, options, paper, &drawing);
         imgops::GreyImage grey{w, h, std::move(rgb->pixels)};
-        std::uint8_t* pixels = grey.pixels.data();
-        const MonoSummary summary = trace_pixels<3, 1>(pixels, pixels, w, h, options, paper);
         grey.pixels.resize(n);
-        return {std::move(grey), summary};
+        return {std::move(grey), summary, drawing};
     }
     imgops::GreyImage& grey = std::get<imgops::GreyImage>(picture);
     if (grey_out) {
         std::uint8_t* pixels = grey.pixels.data();
-        const MonoSummary summary = trace_pixels<1, 1>(pixels, pixels, w, h, options, paper);
-        return {std::move(grey), summary};
+        const MonoSummary summary = trace_pixels<1, 1>(pixels, pixels, w, h, options, paper, &drawing);
+        return {std::move(grey), summary, drawing};
     }
     // A coloured tint or dot on grey art: the RGB trace needs memory of its own.
     imgops::RgbImage out{w, h, imgops::pixels_for_decode(n * 3)};
-    const MonoSummary summary = trace_pixels<1, 3>(grey.pixels.data(), out.pixels.data(), w, h, options, paper);
+    const MonoSummary summary =
+        trace_pixels<1, 3>(grey.pixels.data(), out.pixels.data(), w, h, options, paper, &drawing);
     imgops::give_back_pixels(std::move(grey.pixels));
-    return {std::move(out), summary};
+    return {std::move(out), summary, drawing};
 }
 
 } // namespace folvyn::mono

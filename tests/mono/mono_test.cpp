@@ -483,6 +483,77 @@ TEST(MonoForPage, ToldWhenColourAreasGoUnderTheTint)
     }
 }
 
+// What a trace keeps of the drawing is told on the page with the colour
+// mark: a drawn area too light to be ink that no line closes off is lost,
+// while a fill inside a black outline and a black silhouette traced to its
+// outline are kept, with or without a tint.
+TEST(MonoForPage, ToldWhenTheTraceLosesMostOfTheDrawing)
+{
+    constexpr Color belly_grey{215, 215, 210};
+    constexpr Color yellow{250, 220, 40};
+    const auto back = [](double x, double y) { return x > 70 && x < 90 && y > 10 && y < 110; };
+    const auto belly = [](double x, double y) { return x > 20 && x <= 70 && y > 20 && y < 100; };
+    const auto box_line = [](double x, double y) {
+        return x > 20 && x < 90 && y > 20 && y < 100 && !(x > 23 && x < 87 && y > 23 && y < 97);
+    };
+    struct Case {
+        const char* name;
+        std::function<void(RgbImage&)> draw;
+        bool tint;
+        bool told;
+    };
+    const auto penguin = [&](RgbImage& art) {
+        fill_where(art, belly, belly_grey);
+        fill_where(art, back);
+    };
+    const Case cases[] = {
+        {"a black back beside a soft belly with no line of its own", penguin, true, true},
+        {"the same left as an outline", penguin, false, true},
+        {"a light area alone", [&](RgbImage& art) { fill_where(art, belly, belly_grey); }, true, true},
+        {"a yellow fill inside a black outline",
+            [&](RgbImage& art) {
+                fill_where(art, belly, yellow);
+                fill_where(art, box_line);
+            },
+            true, false},
+        {"a black silhouette",
+            [&](RgbImage& art) {
+                fill_where(art, back);
+                fill_where(art, belly);
+            },
+            true, false},
+        {"paper alone", [](RgbImage&) {}, true, false},
+    };
+    test::TempDir book;
+    model::Project project;
+    model::Page page;
+    page.id = "p1";
+    page.name = "Penguin";
+    page.file = "penguin.png";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RgbImage art = canvas(120, 120);
+        c.draw(art);
+        test::write_png(book.path() / "art" / "penguin.png", art);
+        model::MonoOptions options;
+        options.tint = c.tint;
+        page.mono = options;
+        EXPECT_EQ(mono::make_mono_for_page(project, book.path(), page).colour_screened, c.told);
+    }
+}
+
+// A picture of tests/mono/data enlarged onto a 100-dpi letter page.
+RgbImage clip_art_page(const std::string& name)
+{
+    const RgbImage art =
+        imgops::load_image_scaled(std::filesystem::path(FOLVYN_TEST_DATA) / (name + ".png"), imgops::white);
+    const double s = std::min(850.0 / art.width, 1100.0 / art.height);
+    const auto w = std::uint32_t(std::lround(art.width * s)), h = std::uint32_t(std::lround(art.height * s));
+    RgbImage page = imgops::solid_rgb_image(850, 1100, imgops::white);
+    imgops::paste(page, imgops::resize_rgb(art, w, h, imgops::ResizeFilter::lanczos3), (850 - w) / 2, (1100 - h) / 2);
+    return page;
+}
+
 // Public-domain clip art (tests/mono/data) enlarged to a 100-dpi letter page
 // as publishers enlarge small pictures, with the grey edges and ringing that
 // gives: the traces must stay exactly what the first flood-fill tracer drew
@@ -502,13 +573,7 @@ TEST(MonoArt, RealClipArtTracesStayTheSame)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.dots ? " with dots" : " tinted"));
-        const RgbImage art = imgops::load_image_scaled(
-            std::filesystem::path(FOLVYN_TEST_DATA) / (std::string(c.name) + ".png"), imgops::white);
-        const double s = std::min(850.0 / art.width, 1100.0 / art.height);
-        const auto w = std::uint32_t(std::lround(art.width * s)), h = std::uint32_t(std::lround(art.height * s));
-        RgbImage page = imgops::solid_rgb_image(850, 1100, imgops::white);
-        imgops::paste(page, imgops::resize_rgb(art, w, h, imgops::ResizeFilter::lanczos3), (850 - w) / 2,
-            (1100 - h) / 2);
+        RgbImage page = clip_art_page(c.name);
         model::MonoOptions options;
         options.pattern = c.dots ? model::MonoPattern::dots : model::MonoPattern::solid;
         const mono::MonoResult r = mono::make_mono_art(std::move(page), options, imgops::white);
@@ -516,5 +581,20 @@ TEST(MonoArt, RealClipArtTracesStayTheSame)
         text += " " + std::to_string(r.summary.outlined_shapes) + " " + std::to_string(r.summary.solid_shapes) + " " +
             std::to_string(r.summary.colorable_fraction);
         EXPECT_EQ(hex_lower(sha256(text)), c.digest);
+    }
+}
+
+// Real clip art: the penguin's soft belly and the duck's grey gradients
+// inside a broken outline are lost; line art, thick black shapes and a
+// contour drawing keep nearly all their drawing.
+TEST(MonoTrace, RealClipArtKeepsOrLosesItsDrawing)
+{
+    for (const auto& [name, little] : {std::pair{"penguin", true}, std::pair{"duck", true}, std::pair{"owl", false},
+             std::pair{"elephant", false}, std::pair{"giraffe", false}}) {
+        SCOPED_TRACE(name);
+        const mono::MonoTrace trace = mono::make_mono_trace(clip_art_page(name), model::MonoOptions{}, imgops::white);
+        EXPECT_GT(trace.drawing.drawn, 1000u);
+        EXPECT_EQ(mono::keeps_little_drawing(trace.drawing), little)
+            << trace.drawing.kept << " of " << trace.drawing.drawn << " drawn points kept";
     }
 }

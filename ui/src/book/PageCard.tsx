@@ -45,7 +45,9 @@ export function pageBadges(book: Project, page: Page, index: number): Badge[] {
     if (isStaleOutline(book, page)) badge('Stale', 'warn');
     else badge('Mono', 'ok');
     if (traceKeptLittle(page.metrics)) badge('ThinTrace', 'warn');
-    // A colour picture whose colour areas went under the tint: named as little kept too, saying why.
+    // The back end marks a trace that kept little of the drawing, or put a colour picture's colour areas under
+    // the tint: named as little kept too, saying why for a colour picture.
+    else if (page.monoColourScreened && !page.metrics?.hasColor) badge('ThinTrace', 'warn');
     else if (page.monoColourScreened)
       out.push({ key: 'ThinTrace', label: 'pages.badgeThinTrace', title: 'pages.badgeColourScreenedTitle', tone: 'warn' });
   } else if (book.artMode === 'monochrome' && page.monoSkip) badge('Original');

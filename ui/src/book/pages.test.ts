@@ -114,7 +114,16 @@ describe('the little-kept mark of a traced page', () => {
   const whole = { width: 10, height: 10, ink: box(0.8, 0.8), monoInk: box(0.8, 0.8) };
   it.each([
     ['a trace that lost most of the drawing', { metrics: thin }, 'pages.badgeThinTraceTitle'],
-    ['a colour picture under dot screens', { metrics: whole, monoColourScreened: true }, 'pages.badgeColourScreenedTitle'],
+    [
+      'a colour picture under dot screens',
+      { metrics: { ...whole, hasColor: true }, monoColourScreened: true },
+      'pages.badgeColourScreenedTitle',
+    ],
+    [
+      'a picture without colour that lost its drawing',
+      { metrics: { ...whole, hasColor: false }, monoColourScreened: true },
+      'pages.badgeThinTraceTitle',
+    ],
     ['both: the lost drawing is told first', { metrics: thin, monoColourScreened: true }, 'pages.badgeThinTraceTitle'],
     ['a sound trace', { metrics: whole }, null],
   ])('%s', (_name, fields, title) => {
