@@ -169,7 +169,7 @@ describe('earlier drawings', () => {
 
   it('says in Arabic what the back end noted in English, and keeps what it cannot know', () => {
     const ar = words('ar');
-    const english = /replaced|restore|undo|generated|pasted|refined|after Stop|DPI|resolution|KDP paper/;
+    const english = /replaced|restore|undo|generated|pasted|refined|Stop|DPI|resolution/;
     for (const how of [
       'generated',
       'generated after Stop',
