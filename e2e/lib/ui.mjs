@@ -155,3 +155,8 @@ export async function choose(page, label) {
   const select = page.locator("select").filter({ has: page.locator("option", { hasText: label }) });
   await select.first().selectOption({ label });
 }
+
+/** Whether a control that stays in the Tab order says it cannot be used now. */
+export async function unavailable(locator) {
+  return (await locator.getAttribute("aria-disabled")) === "true";
+}

@@ -258,6 +258,12 @@ test("stop ends a turn; conversations are renamed and deleted", async () => {
       );
       assert.equal(await panel.locator(".conversation-switch bdi").textContent(), "New chat");
       assert.equal(await panel.locator(".conversation-list").count(), 1);
+      // Escape closes the list and leaves the keyboard on its switch.
+      await rows.filter({ hasText: "Overview talk" }).getByRole("button", { name: "Delete this conversation" }).focus();
+      await page.keyboard.press("Escape");
+      assert.equal(await panel.locator(".conversation-list").count(), 0);
+      assert.equal(await panel.locator(".conversation-switch").evaluate((b) => b === document.activeElement), true);
+      await panel.locator(".conversation-switch").click();
       await rows.filter({ hasText: "Overview talk" }).getByRole("button", { name: "Delete this conversation" }).click();
       await eventually(async () => (await invoke(page, "book_agent_sessions", { id: made.id })).length === 1, 5000, "the delete");
       // The list is redrawn from the delete's reply, a moment after the back end has it.
@@ -334,6 +340,8 @@ test("Stop pressed right after Send stops that turn, even before the back end ha
 test("a turn the settings refuse shows the back end's sentence (Arabic)", () =>
   withApp({ lang: "ar" }, async ({ page, errors }) => {
     const { panel } = await openAssistant(page, "كتاب القطط");
+    // A conversation without a title of its own is named in Arabic too.
+    await panel.locator(".conversation-switch", { hasText: "محادثة جديدة" }).waitFor();
     await invoke(page, "save_settings", { patch: { textSource: "claude-code" } });
     await ask(panel, "راجع الكتاب");
     await page

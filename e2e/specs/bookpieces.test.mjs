@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
-import { bookTotal, choose, eventually, focused, invoke, patient, screenshot, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
+import { bookTotal, choose, eventually, focused, invoke, patient, screenshot, toastShown, toastsShown, unavailable, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
@@ -216,7 +216,8 @@ test("a design card opens its earlier drawings and puts one back", () =>
     const tiles = card.locator(".version-tile");
     await eventually(async () => (await tiles.count()) === 2, 5000, "two drawings");
     assert.equal(await tiles.nth(0).locator(".version-tag").textContent(), "now");
-    assert.equal(await tiles.nth(0).isDisabled(), true);
+    assert.equal(await unavailable(tiles.nth(0)), true);
+    assert.doesNotMatch(await tiles.nth(0).getAttribute("title"), /Click/, "the drawing in the book is not offered");
     assert.match(await tiles.nth(0).getAttribute("title"), /^This is the drawing in the book now · 120×150px/);
     assert.match(await tiles.nth(1).getAttribute("title"), /^replaced by hand · .*\nClick to make this the page's drawing$/);
     assert.doesNotMatch(await tiles.nth(1).getAttribute("title"), /DPI/);
@@ -225,7 +226,7 @@ test("a design card opens its earlier drawings and puts one back", () =>
     await eventually(async () => (await stored(page, book)).pages[0].file === owl.file, 5000, "the earlier file current");
     assert.notEqual(replaced.pages[0].file, owl.file);
     // The strip follows the page's new file.
-    await eventually(async () => !(await tiles.nth(1).isDisabled()) && (await tiles.nth(0).isDisabled()), 5000, "the strip to follow");
+    await eventually(async () => !(await unavailable(tiles.nth(1))) && (await unavailable(tiles.nth(0))), 5000, "the strip to follow");
     assert.deepEqual(errors, []);
   }));
 

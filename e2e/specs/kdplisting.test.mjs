@@ -260,6 +260,30 @@ test("the sheet names what the hand-off would refuse before it starts: a 20-page
     assert.deepEqual(errors, []);
   }));
 
+test("in Arabic the sheet and the Export checks word the back end's refusals, and set an English sentence they cannot word in its own direction", () =>
+  withApp({ lang: "ar" }, async (app) => {
+    const { page, errors } = app;
+    await recordingBrowser(app);
+    const book = await finishedBook(app, { pageCount: 20, front: false, listing: { description: "Gardens.", keywords: [], categories: [general] } });
+    await invoke(page, "prepare_vellora_helper_folder", {});
+    await openBookTab(page, book, "export", ".listing-panel");
+    const checks = page.locator(".preflight-list");
+    await checks.getByText("يحتاج الكتاب الورقي في KDP إلى 24 صفحة داخلية على الأقل — في هذا الكتاب 20.").waitFor();
+    // What the interface cannot word yet is the back end's English, each in a line of its own direction.
+    for (const english of await checks.locator("[dir=ltr]").allTextContents()) assert.match(english, /^[\x20-\x7e–—’]+$/, english);
+    await page.getByRole("button", { name: "النشر عبر KDP" }).click();
+    const sheet = page.getByRole("dialog", { name: "انشر كتابك الورقي" });
+    const blockers = sheet.locator(".publish-blockers li");
+    await eventually(async () => (await blockers.count()) === 2, 15000, "the back end's refusals");
+    assert.deepEqual(await blockers.allTextContents(), [
+      "اختر صورة الغلاف الأمامي في تبويب «الغلاف» قبل التحضير لـ KDP افتح تبويب الغلاف",
+      "عدد الصفحات غير مدعوم للحبر والورق المختارين: في هذا الكتاب 20 صفحة داخلية، ويقبل هذا المقاس وهذا الورق من 24 إلى 590.",
+    ]);
+    for (const line of await blockers.allTextContents()) assert.doesNotMatch(line.replaceAll("KDP", ""), /[A-Za-z]/, line);
+    assert.equal(await sheet.locator(".publish-blockers [dir=ltr]").count(), 0);
+    assert.deepEqual(errors, []);
+  }));
+
 test("the refusals are asked again after a save stamped in the same second as the one before", () =>
   withApp({}, async (app) => {
     const { page, errors } = app;

@@ -181,6 +181,19 @@ const screenChanges = [
   { name: "Settings", opener: (page) => page.getByRole("button", { name: "Settings", exact: true }), lands: /^Settings$/ },
   { name: "Styles", opener: (page) => page.getByRole("button", { name: "Styles", exact: true }), lands: /^Styles$/ },
   { name: "Research", opener: (page) => page.getByRole("button", { name: "Research", exact: true }), lands: /^Market research$/ },
+  {
+    name: "Open the Cover tab in the publishing sheet",
+    opener: async (page) => {
+      // A new book has no front cover: the sheet links its Cover tab beside that refusal.
+      await page.locator(".book-row", { hasText: "Book 1" }).locator(".book-open").click();
+      await page.locator(".book-tab", { hasText: "Export" }).click();
+      await page.getByRole("button", { name: "Publish with KDP" }).click();
+      const link = page.locator(".publish-blockers").getByRole("button", { name: "Open the Cover tab" }).first();
+      await link.waitFor({ timeout: 15000 });
+      return link;
+    },
+    lands: /^Cover$/,
+  },
 ];
 
 test("after every screen change the focus is on the new screen's heading or open tab", () =>
@@ -189,7 +202,7 @@ test("after every screen change the focus is on the new screen's heading or open
     await page.reload();
     for (const change of screenChanges) {
       await page.locator(".book-rows").waitFor();
-      const opener = change.opener(page);
+      const opener = await change.opener(page);
       if ((await opener.count()) === 0 && change.name === "Research") continue; // no research browser on this machine
       await opener.focus();
       await page.keyboard.press("Enter");

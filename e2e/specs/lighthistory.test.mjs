@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
-import { eventually, gate, invoke, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
+import { eventually, gate, invoke, toastShown, toastsShown, unavailable, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openLightbox } from "../lib/booktab.mjs";
 
@@ -61,14 +61,22 @@ test("choosing an earlier drawing makes it the page's drawing, and a page withou
     const tiles = strip.locator(".version-tile");
     assert.equal(await tiles.count(), 2);
     assert.match(await tiles.nth(0).getAttribute("title"), /^In the book now · 120×150px/);
-    assert.equal(await tiles.nth(0).isDisabled(), true);
+    assert.equal(await unavailable(tiles.nth(0)), true);
+    assert.doesNotMatch(await tiles.nth(0).getAttribute("title"), /Click/, "the drawing in the book is not offered");
     assert.equal(await tiles.nth(0).locator(".version-tag").textContent(), "Active");
     assert.match(await tiles.nth(1).getAttribute("title"), /\nClick to make this the active design$/);
 
+    // The earlier drawing's facts are its tile's description, and its DPI is what the page prints at once chosen.
+    const facts = await page.locator(`[id="${await tiles.nth(1).getAttribute("aria-describedby")}"]`).textContent();
+    assert.match(facts, /^replaced by hand · 120×150px · \d+ DPI/);
+    const tileDpi = /(\d+) DPI/.exec(facts)[1];
+
     await tiles.nth(1).click();
     await page.locator(".toast", { hasText: "Made it the active drawing" }).waitFor();
+    const chip = page.locator(".page-card").nth(0).locator(".ppi-chip");
+    await eventually(async () => (await chip.count()) === 1 && (await chip.textContent()) === `${tileDpi} ppi`, 10000, `the card at the tile's ${tileDpi} DPI`);
     await eventually(async () => (await stored(page, book)).pages[0].file === owl.file, 5000, "the earlier file to be current");
-    await eventually(async () => (await tiles.nth(0).isDisabled()) && !(await tiles.nth(1).isDisabled()), 5000, "the strip to follow");
+    await eventually(async () => (await unavailable(tiles.nth(0))) && !(await unavailable(tiles.nth(1))), 5000, "the strip to follow");
     const versions = await invoke(page, "page_versions", { id: book.id, pageId: owl.id });
     assert.deepEqual(
       versions.map((v) => [v.file, v.current]),

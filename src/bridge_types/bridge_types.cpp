@@ -200,7 +200,7 @@ TypeScriptDeclarations record_declarations()
         .declare<publishing::AiDisclosureRow>("One row of the store's AI disclosure.")
         .declare<publishing::AiDisclosure>("The AI disclosure a hand-off gives the store for a book.")
         .declare<publishing::Blocker>(
-            "A refusal of the hand-off: its sentence and what mends it (\"\", \"cover\" or \"helper\").");
+            "A refusal of the hand-off: its sentence, what mends it (\"\", \"cover\" or \"helper\"), its code and figures.");
 
     ts.declare<settingsview::SettingsView>("What the settings screen sees: no keys, only whether each is set.")
         .declare<settingsview::SettingsPatch>("The settings a user changed; an absent or null key keeps its value.")

@@ -23,6 +23,24 @@ namespace folvyn::kdp {
 inline constexpr std::uint32_t min_pages = 24;
 inline constexpr std::uint32_t max_pages = 828;
 
+// A figure a sentence names, by name ("pages", "min"), written as the
+// sentence writes it: what the interface needs to say the sentence in its own
+// language.
+struct Figure {
+    std::string name;
+    std::string value;
+    bool operator==(const Figure&) const = default;
+};
+
+// A check of the report that the interface words itself: its code, the
+// figures its sentence names, and the sentence, which is also in `warnings`.
+struct PrintCheck {
+    std::string code;
+    std::vector<Figure> figures;
+    std::string text;
+    bool operator==(const PrintCheck&) const = default;
+};
+
 // The command that carries the report adds the page-title layouts and the
 // typeset cover layers in front of these members.
 struct PrintReport {
@@ -42,6 +60,7 @@ struct PrintReport {
     std::vector<std::string> warnings; // every preflight sentence, the pictures' included
     std::vector<PreflightWarning> preflight; // the pictures' and the lettering's, with what they concern
     std::vector<PanelResolution> cover_resolutions;
+    std::vector<PrintCheck> checks; // the sentences of `warnings` that carry a code
 };
 
 // Without picture facts the pictures' checks find nothing.
@@ -99,6 +118,25 @@ struct RecordInfo<cover::CoverPanels> {
 };
 
 template <>
+struct RecordInfo<kdp::Figure> {
+    static constexpr std::string_view name = "Figure";
+    static constexpr auto fields = std::tuple{
+        field("name", &kdp::Figure::name),
+        field("value", &kdp::Figure::value),
+    };
+};
+
+template <>
+struct RecordInfo<kdp::PrintCheck> {
+    static constexpr std::string_view name = "PrintCheck";
+    static constexpr auto fields = std::tuple{
+        field("code", &kdp::PrintCheck::code),
+        field("figures", &kdp::PrintCheck::figures),
+        field("text", &kdp::PrintCheck::text),
+    };
+};
+
+template <>
 struct RecordInfo<kdp::PrintReport> {
     static constexpr std::string_view name = "PrintReport";
     static constexpr auto fields = std::tuple{
@@ -118,6 +156,7 @@ struct RecordInfo<kdp::PrintReport> {
         field("warnings", &kdp::PrintReport::warnings),
         field("preflight", &kdp::PrintReport::preflight),
         field("coverResolutions", &kdp::PrintReport::cover_resolutions),
+        field("checks", &kdp::PrintReport::checks),
     };
 };
 

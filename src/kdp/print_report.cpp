@@ -49,12 +49,15 @@ bool blank_replacement_used(const model::Project& project)
 
 bool drawn(const model::Page& page) { return !trim_white_space(page.file).empty(); }
 
-void page_range_warnings(const model::Project& project, std::uint32_t pages, std::vector<std::string>& warnings)
+void page_range_warnings(const model::Project& project, std::uint32_t pages, PrintReport& report)
 {
+    std::vector<std::string>& warnings = report.warnings;
     const std::string count = std::to_string(pages);
-    if (pages < min_pages)
-        warnings.push_back("KDP paperbacks need at least " + std::to_string(min_pages) +
-            " interior pages — this book has " + count + ".");
+    if (pages < min_pages) {
+        const std::string minimum = std::to_string(min_pages);
+        warnings.push_back("KDP paperbacks need at least " + minimum + " interior pages — this book has " + count + ".");
+        report.checks.push_back({"too-few-pages", {{"min", minimum}, {"pages", count}}, warnings.back()});
+    }
     if (pages % 2 == 1)
         warnings.emplace_back("Odd interior page count — KDP prints on sheets, so an even count is safer.");
     const TrimClass trim = trim_class(project.trim);
@@ -158,7 +161,7 @@ PrintReport kdp_print_report(const model::Project& project, const PictureFacts& 
 
     if (blank_replacement_used(project))
         report.warnings.emplace_back(blank_replacement_warning);
-    page_range_warnings(project, pages, report.warnings);
+    page_range_warnings(project, pages, report);
     cover_warnings(project, report.cover, report.warnings);
     page_warnings(project, report.warnings);
     if (project.border.enabled && recto.y > project.border.inset_in)

@@ -76,6 +76,27 @@ double title_band_in(const model::Project& book, const model::Page& page, const 
     }
 }
 
+// The page as it would be with another of its drawings chosen: untraced, with
+// that drawing's metrics when known.
+model::Page page_with_art(const model::Page& page, std::string_view file, std::optional<model::PageMetrics> metrics)
+{
+    model::Page chosen = page;
+    chosen.file = std::string(file);
+    chosen.mono_processed = false;
+    chosen.metrics = std::move(metrics);
+    return chosen;
+}
+
+// An earlier drawing measured as a restore measures it; none when its file is
+// not a plain name or cannot be read.
+std::optional<model::PageMetrics> measured_version(
+    const model::Project& book, const std::filesystem::path& folder, const model::Page& page, std::string_view file)
+{
+    if (!art_path_or_none(folder, file))
+        return std::nullopt;
+    return pageart::measure_or_none(book, folder, page_with_art(page, file, std::nullopt));
+}
+
 } // namespace
 
 std::optional<std::string> resolution_verdict(kdp::ResolutionGrade grade)
@@ -103,8 +124,17 @@ std::vector<PageVersionRow> list_page_versions(
 
     std::vector<PageVersionRow> rows;
     auto add = [&](PageVersionRow row) {
-        // Only the drawing in the book now has a measured ink box.
-        const kdp::ArtInk ink = row.current ? kdp::page_art_ink(book, *page) : kdp::ArtInk{std::nullopt, book.pdf.trim_whitespace};
+        // The drawing in the book now prints as the page's metrics place it; an
+        // earlier one as it would once chosen again: untraced, measured as the
+        // restore measures it. One that cannot be read keeps its recorded size.
+        kdp::ArtInk ink{std::nullopt, book.pdf.trim_whitespace};
+        if (row.current)
+            ink = kdp::page_art_ink(book, *page);
+        else if (const std::optional<model::PageMetrics> measured = measured_version(book, folder, *page, row.file)) {
+            row.width = measured->width;
+            row.height = measured->height;
+            ink = kdp::page_art_ink(book, page_with_art(*page, row.file, *measured));
+        }
         if (const auto r =
                 kdp::print_resolution(row.width, row.height, box.box_width_in, box.box_height_in, box.fit, ink)) {
             row.resolution = resolution_verdict(r->grade);

@@ -115,27 +115,31 @@ std::vector<Blocker> bundle_blockers(const model::Project& project)
 {
     std::vector<Blocker> out;
     if (project.cover.layout != model::CoverLayout::full_wrap)
-        out.push_back({"Choose a full-wrap paperback cover before preparing for KDP", "cover"});
+        out.push_back({"Choose a full-wrap paperback cover before preparing for KDP", "cover", "cover-layout", {}});
     if (!project.cover.front)
-        out.push_back({"Choose a front cover picture on the Cover tab before preparing for KDP", "cover"});
+        out.push_back(
+            {"Choose a front cover picture on the Cover tab before preparing for KDP", "cover", "cover-front", {}});
     if (trim_white_space(project.name).empty() || code_point_count(project.name) > 200)
-        out.push_back({"The listing title is missing or too long", ""});
+        out.push_back({"The listing title is missing or too long", "", "title", {}});
     const std::string& description = project.listing.description;
     if (trim_white_space(description).empty() || code_point_count(description) > 4000)
-        out.push_back({"The listing description is missing or too long", ""});
+        out.push_back({"The listing description is missing or too long", "", "description", {}});
     const auto& keywords = project.listing.keywords;
     if (keywords.size() > 7
         || std::ranges::any_of(keywords, [](const std::string& k) { return code_point_count(k) > 50; }))
-        out.push_back({"Use at most seven keywords of 50 characters each", ""});
+        out.push_back({"Use at most seven keywords of 50 characters each", "", "keywords", {}});
     if (project.listing.categories.size() > 3)
-        out.push_back({"Use at most three categories", ""});
+        out.push_back({"Use at most three categories", "", "category-count", {}});
     const std::uint32_t pages = kdp::kdp_print_report(project).interior_page_count;
     const kdp::PageRange range = kdp::page_range(project.paper, kdp::trim_class(project.trim));
-    if (!range.contains(pages))
-        out.push_back({"The page count is unsupported for the selected ink and paper: this book has "
-                + std::to_string(pages) + " interior pages, and this trim and paper take " + std::to_string(range.min)
-                + " to " + std::to_string(range.max) + ".",
-            ""});
+    if (!range.contains(pages)) {
+        const std::string count = std::to_string(pages);
+        const std::string min = std::to_string(range.min);
+        const std::string max = std::to_string(range.max);
+        out.push_back({"The page count is unsupported for the selected ink and paper: this book has " + count +
+                " interior pages, and this trim and paper take " + min + " to " + max + ".",
+            "", "page-range", {{"pages", count}, {"min", min}, {"max", max}}});
+    }
     return out;
 }
 
@@ -180,16 +184,23 @@ CategoryResolution resolve_category_placements(const std::vector<std::string>& s
     return resolution;
 }
 
-void require_current_categories(const std::vector<std::string>& saved)
+std::optional<Blocker> category_blocker(const std::vector<std::string>& saved)
 {
     const CategoryResolution resolution = resolve_category_placements(saved);
     const std::size_t count = resolution.placements.size();
     if (resolution.unresolved.empty() && count >= 1 && count <= 3)
-        return;
+        return std::nullopt;
     std::string list;
     for (std::size_t i = 0; i < resolution.unresolved.size(); ++i)
         list += (i > 0 ? "; " : "") + resolution.unresolved[i];
-    throw Error("Choose current KDP categories in the listing before publishing: " + list);
+    return Blocker{"Choose current KDP categories in the listing before publishing: " + list, "", "categories",
+        {{"list", list}}};
+}
+
+void require_current_categories(const std::vector<std::string>& saved)
+{
+    if (const std::optional<Blocker> refusal = category_blocker(saved))
+        throw Error(refusal->text);
 }
 
 Json bundle_file_entry(const fs::path& file, std::string_view name)

@@ -9,6 +9,7 @@
 #include "exports/result.hpp"
 #include "json/json_text.hpp"
 #include "json/record.hpp"
+#include "kdp/kdp.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
@@ -32,10 +33,14 @@ struct BundleResult {
 
 // A refusal found before anything is packed: its sentence, and what the
 // publishing sheet offers beside it to mend it: "" (the sentence says it),
-// "cover" (the Cover tab) or "helper" (the browser helper's set-up).
+// "cover" (the Cover tab) or "helper" (the browser helper's set-up). `code`
+// names the refusal and `figures` are what its sentence names, so that the
+// sheet can say it in its own language; the sentence stays the answer.
 struct Blocker {
     std::string text;
     std::string fix;
+    std::string code;
+    std::vector<kdp::Figure> figures;
 
     bool operator==(const Blocker&) const = default;
 };
@@ -72,9 +77,13 @@ struct CategoryResolution {
 CategoryResolution resolve_category_placements(const std::vector<std::string>& saved);
 CategoryResolution resolve_category_placements(const std::vector<std::string>& saved, std::string_view catalogue);
 
-// Succeeds for one to three placements and nothing unresolved; otherwise
-// throws "Choose current KDP categories in the listing before publishing: "
-// and the unresolved texts joined by "; ".
+// None for one to three placements and nothing unresolved; otherwise the
+// refusal "Choose current KDP categories in the listing before publishing: "
+// and the unresolved texts joined by "; " (its figure "list"). Throws what
+// resolving throws.
+std::optional<Blocker> category_blocker(const std::vector<std::string>& saved);
+
+// Throws the sentence of `category_blocker` when there is one.
 void require_current_categories(const std::vector<std::string>& saved);
 
 // {bytes, name, sha256} of a file, its digest streamed in 64 KiB pieces.
@@ -107,7 +116,8 @@ template <>
 struct RecordInfo<publishing::Blocker> {
     using R = publishing::Blocker;
     static constexpr std::string_view name = "PublishingBlocker";
-    static constexpr auto fields = std::tuple{field("text", &R::text), field("fix", &R::fix)};
+    static constexpr auto fields =
+        std::tuple{field("text", &R::text), field("fix", &R::fix), field("code", &R::code), field("figures", &R::figures)};
 };
 
 template <>

@@ -161,31 +161,31 @@ std::vector<AiToolUse> logged_ai_uses(const fs::path& app_data, std::string_view
     return uses;
 }
 
-std::vector<std::string> preparation_refusals(const model::Project& project, bool authorized)
+std::vector<Blocker> preparation_refusals(const model::Project& project, bool authorized)
 {
     const model::Settings& publishing = project.publishing;
-    std::vector<std::string> out;
+    std::vector<Blocker> out;
     if (trim_white_space(project.author).empty() || code_point_count(project.author) > 100)
-        out.emplace_back("Enter the author or pen name");
+        out.push_back({"Enter the author or pen name", "", "author", {}});
     if (!known_language(publishing.language))
-        out.emplace_back("Choose the language");
+        out.push_back({"Choose the language", "", "language", {}});
     if (std::ranges::find(cover_finishes, publishing.finish) == cover_finishes.end())
-        out.emplace_back("Choose cover finish");
+        out.push_back({"Choose cover finish", "", "finish", {}});
     if (std::ranges::find(completions, publishing.completion) == completions.end())
-        out.emplace_back("Choose how to finish");
+        out.push_back({"Choose how to finish", "", "completion", {}});
     if (publishing.completion == publish_directly) {
         if (!valid_price(publishing.amazon_com_price))
-            out.emplace_back("Enter a positive Amazon.com price with up to two decimal places");
+            out.push_back({"Enter a positive Amazon.com price with up to two decimal places", "", "price", {}});
         if (!publishing.worldwide_rights || !authorized)
-            out.emplace_back("Confirm worldwide rights and authorize publication at this price");
+            out.push_back({"Confirm worldwide rights and authorize publication at this price", "", "authorize", {}});
     }
     return out;
 }
 
 Preparation handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure)
 {
-    if (const std::vector<std::string> refusals = preparation_refusals(project, authorized); !refusals.empty())
-        throw Error(refusals.front());
+    if (const std::vector<Blocker> refusals = preparation_refusals(project, authorized); !refusals.empty())
+        throw Error(refusals.front().text);
     const model::Settings& publishing = project.publishing;
     const bool direct = publishing.completion == publish_directly;
     Preparation preparation;
@@ -259,14 +259,14 @@ HandoffReadiness handoff_readiness(
                                  "Vellora Helper using Set up browser helper, then try again.");
         }
     } catch (...) {
-        ready.blockers.push_back({error_chain_text(std::current_exception()), ""});
+        ready.blockers.push_back({error_chain_text(std::current_exception()), "", "browser", {}});
     }
     // Only the helper this program prepared holds the key that proves its
     // requests; without it nothing is offered.
     try {
         ready.key = helper::read_pairing_key(helper::helper_folder(app_data));
     } catch (...) {
-        ready.blockers.push_back({error_chain_text(std::current_exception()), "helper"});
+        ready.blockers.push_back({error_chain_text(std::current_exception()), "helper", "helper", {}});
     }
     try {
         ready.project = store::load_book(projects, id);
@@ -276,12 +276,13 @@ HandoffReadiness handoff_readiness(
         return ready;
     }
     const model::Project& project = *ready.project;
-    for (std::string& text : preparation_refusals(project, authorized))
-        ready.blockers.push_back({std::move(text), ""});
+    for (Blocker& blocker : preparation_refusals(project, authorized))
+        ready.blockers.push_back(std::move(blocker));
     try {
-        require_current_categories(project.listing.categories);
+        if (std::optional<Blocker> refusal = category_blocker(project.listing.categories))
+            ready.blockers.push_back(std::move(*refusal));
     } catch (...) {
-        ready.blockers.push_back({error_chain_text(std::current_exception()), ""});
+        ready.blockers.push_back({error_chain_text(std::current_exception()), "", "", {}});
     }
     for (Blocker& blocker : bundle_blockers(project))
         ready.blockers.push_back(std::move(blocker));

@@ -97,7 +97,7 @@ struct HandoffSession {
 
 // What is wrong with a book's publishing answers, in the order the hand-off
 // checks them ("Enter the author or pen name", "Choose the language", ...).
-std::vector<std::string> preparation_refusals(const model::Project& project, bool authorized);
+std::vector<Blocker> preparation_refusals(const model::Project& project, bool authorized);
 
 // The publishing answers of a book; throws the first of its refusals.
 Preparation handoff_preparation(const model::Project& project, bool authorized, const AiDisclosure& disclosure);

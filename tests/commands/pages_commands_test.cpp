@@ -596,6 +596,33 @@ TEST_F(PageCommands, VersionsListTheCurrentDrawingThenItsHistory)
     EXPECT_EQ(written, sorted);
 }
 
+// An earlier drawing's resolution is the one the page prints at once it is
+// chosen: its own ink box placed as the whitespace trim places it, not the
+// whole picture (which, with white margins, read twice as sharp).
+TEST_F(PageCommands, AnEarlierDrawingIsStatedAtTheResolutionThePagePrintsAtOnceChosen)
+{
+    const std::string page_id = add_art_pages({"cat.png"})[0];
+    model::Project book = stored();
+    ASSERT_TRUE(book.pdf.trim_whitespace);
+    write_file_atomic(art("wide.png"), png_bytes(80, 60)); // the ink is the middle half
+    book.pages[0].history = {{"wide.png", "2026-01-02T03:04:05Z", "replaced by hand", 80, 60}};
+    store::persist_project(m_state->projects, book);
+
+    const Json rows = ok("page_versions", book_args({{"pageId", page_id}}));
+    ASSERT_EQ(rows.size(), 2u);
+    ok("restore_page_version", book_args({{"pageId", page_id}, {"file", "wide.png"}}));
+    const Json report = ok("geometry", book_args());
+    std::optional<double> printed;
+    for (const Json& warning : report["preflight"])
+        for (const Json& page : warning["pages"])
+            if (page["id"] == page_id && page["ppi"].is_number())
+                printed = page["ppi"].get<double>();
+    ASSERT_TRUE(printed.has_value());
+    EXPECT_EQ(rows[1]["dpi"], std::lround(*printed));
+    // And chosen, it is the drawing in the book, at the same figure.
+    EXPECT_EQ(ok("page_versions", book_args({{"pageId", page_id}}))[0]["dpi"], std::lround(*printed));
+}
+
 TEST_F(PageCommands, RestoreDocumentPutsAnEarlierBookBackAndKeepsEveryDrawing)
 {
     const std::vector<std::string> ids = add_art_pages({"a.png", "b.png"});

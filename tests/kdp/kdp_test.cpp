@@ -202,6 +202,13 @@ TEST(PrintReport, WarningsInOrder)
         EXPECT_EQ(kdp_print_report(c.book).warnings, c.warnings);
     }
     EXPECT_FALSE(kdp_print_report(front_only).barcode.has_value());
+    // The page minimum also comes with its code and figures, for the interface to say in its language.
+    const std::vector<PrintCheck> short_checks = kdp_print_report(short_black).checks;
+    ASSERT_EQ(short_checks.size(), 1u);
+    EXPECT_EQ(short_checks[0].code, "too-few-pages");
+    EXPECT_EQ(short_checks[0].figures, (std::vector<Figure>{{"min", "24"}, {"pages", "23"}}));
+    EXPECT_EQ(short_checks[0].text, "KDP paperbacks need at least 24 interior pages — this book has 23.");
+    EXPECT_TRUE(kdp_print_report(standard).checks.empty());
 }
 
 // Outside 72–600 pages standard colour has neither a price nor a colour-cost

@@ -384,9 +384,11 @@ TEST_F(Handoff, ReadinessListsEveryRefusalAtOnceInTheOrderTheHandOffChecks)
     const HandoffReadiness ready = handoff_readiness(projects(), app_data(), "b1", false);
     std::vector<std::string> texts;
     std::vector<std::string> fixes;
+    std::vector<std::string> codes;
     for (const Blocker& b : ready.blockers) {
         texts.push_back(b.text.substr(0, b.text.find(": ")));
         fixes.push_back(b.fix);
+        codes.push_back(b.code);
     }
     EXPECT_EQ(texts,
         (std::vector<std::string>{
@@ -402,6 +404,13 @@ TEST_F(Handoff, ReadinessListsEveryRefusalAtOnceInTheOrderTheHandOffChecks)
             "The page count is unsupported for the selected ink and paper",
         }));
     EXPECT_EQ(fixes, (std::vector<std::string>{"", "helper", "", "", "", "", "", "cover", ""}));
+    // Each carries its code and the figures its sentence names, for the sheet to word it in its language.
+    EXPECT_EQ(codes,
+        (std::vector<std::string>{
+            "browser", "helper", "author", "language", "price", "authorize", "categories", "cover-front", "page-range"}));
+    EXPECT_EQ(ready.blockers[6].figures, (std::vector<kdp::Figure>{{"list", "Pets > Unicorns"}}));
+    EXPECT_EQ(ready.blockers[8].figures, (std::vector<kdp::Figure>{{"pages", "20"}, {"min", "24"}, {"max", "590"}}));
+    EXPECT_TRUE(ready.blockers[8].text.ends_with("this book has 20 interior pages, and this trim and paper take 24 to 590."));
     // The hand-off refuses with the first of them, and a book it cannot load
     // still gets the refusals that come before loading it.
     EXPECT_EQ(test::error_of([&] { start_publishing_handoff(request()); }), ready.blockers.front().text);

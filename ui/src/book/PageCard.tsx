@@ -1,6 +1,6 @@
 // One design in the pages grid: its preview (a small picture from the back end,
 // fetched once the card is on screen), badges, status and name.
-import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Check, ClipboardPaste, Copy, Frame, Trash2 } from 'lucide-react';
 import { copyText } from '../lib/files';
 import { useToast } from '../components/toast';
@@ -56,6 +56,27 @@ export function pageBadges(book: Project, page: Page, index: number): Badge[] {
   const hasBack = pages.some((p) => p.backOf === page.id);
   if (pdf.blankPageBetween && page.skipBlankAfter && !page.backOf && !hasBack && index < pages.length - 1) badge('NoBlank');
   return out;
+}
+
+/**
+ * A badge whose explanation matters for what to do next (a trace that kept
+ * little of the drawing): a stop of the Tab order, its explanation its
+ * description for a screen reader and shown beside it while it has the focus.
+ */
+function ExplainedBadge(props: { badge: Badge }) {
+  const t = useT();
+  const explained = useId();
+  const b = props.badge;
+  return (
+    <span className="explained-badge">
+      <span className={`badge badge-${b.tone}`} tabIndex={0} title={t(b.title)} aria-describedby={explained}>
+        {t(b.label)}
+      </span>
+      <span id={explained} className="badge-explanation" role="tooltip">
+        {t(b.title)}
+      </span>
+    </span>
+  );
 }
 
 export function PageCard(props: {
@@ -167,11 +188,15 @@ export function PageCard(props: {
       {/* Below the picture, not over it: nothing covers the art, its page number or each other. */}
       <div className="card-meta">
         <div className="badges">
-          {props.badges.map((b) => (
-            <span key={b.key} className={`badge badge-${b.tone}`} title={t(b.title)}>
-              {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}
-            </span>
-          ))}
+          {props.badges.map((b) =>
+            b.key === 'ThinTrace' ? (
+              <ExplainedBadge key={b.key} badge={b} />
+            ) : (
+              <span key={b.key} className={`badge badge-${b.tone}`} title={t(b.title)}>
+                {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}
+              </span>
+            ),
+          )}
           {ppi !== undefined && (
             <span
               className={`badge ppi-chip ${resolutionNote(ppi) === 'low' ? 'badge-low' : 'badge-warn'}`}

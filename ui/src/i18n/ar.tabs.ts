@@ -102,6 +102,7 @@ export const arTabs: Catalogue = {
   'export.frontNeeded': 'الغلاف الأمامي مطلوب',
   'export.beforeUpload': 'قبل الرفع',
   'export.beforeUploadHint': 'راجع هذه النقاط قبل إنشاء ملفاتك النهائية.',
+  'export.tooFewPages': 'يحتاج الكتاب الورقي في KDP إلى {min} صفحة داخلية على الأقل — في هذا الكتاب {pages}.',
   'export.paperbackFiles': 'ملفات الكتاب الورقي',
   'export.paperback': 'الكتاب الورقي',
   'export.paperbackHint': 'ارفع ملفي الصفحات والغلاف PDF كملفين منفصلين.',

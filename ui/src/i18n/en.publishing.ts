@@ -108,6 +108,25 @@ export const enPublishing = {
   'kdpPublish.blockers': 'Before the run can start:',
   'kdpPublish.checkingRun': 'Checking what the run needs…',
   'kdpPublish.openCoverTab': 'Open the Cover tab',
+  'kdpPublish.refusal.browser':
+    'Desktop publishing requires Microsoft Edge or Google Chrome. Install one and add Vellora Helper using Set up browser helper, then try again.',
+  'kdpPublish.refusal.helper':
+    'Set up the browser helper first: use Set up browser helper, load the helper folder it prepares into the browser, then try again',
+  'kdpPublish.refusal.author': 'Enter the author or pen name',
+  'kdpPublish.refusal.language': 'Choose the language',
+  'kdpPublish.refusal.finish': 'Choose cover finish',
+  'kdpPublish.refusal.completion': 'Choose how to finish',
+  'kdpPublish.refusal.price': 'Enter a positive Amazon.com price with up to two decimal places',
+  'kdpPublish.refusal.authorize': 'Confirm worldwide rights and authorize publication at this price',
+  'kdpPublish.refusal.categories': 'Choose current KDP categories in the listing before publishing: {list}',
+  'kdpPublish.refusal.coverLayout': 'Choose a full-wrap paperback cover before preparing for KDP',
+  'kdpPublish.refusal.coverFront': 'Choose a front cover picture on the Cover tab before preparing for KDP',
+  'kdpPublish.refusal.title': 'The listing title is missing or too long',
+  'kdpPublish.refusal.description': 'The listing description is missing or too long',
+  'kdpPublish.refusal.keywords': 'Use at most seven keywords of 50 characters each',
+  'kdpPublish.refusal.categoryCount': 'Use at most three categories',
+  'kdpPublish.refusal.pageRange':
+    'The page count is unsupported for the selected ink and paper: this book has {pages} interior pages, and this trim and paper take {min} to {max}.',
   'kdpPublish.noNodeId': 'The helper can’t file a book here yet: the app’s catalog has no KDP node id for it.',
   'kdpPublish.catalogueNote':
     'The app’s catalog is a small hand-made part of KDP’s category tree, and only {count} of its placements carry the KDP node ids the helper needs. The others are marked and can’t be chosen.',

@@ -108,6 +108,7 @@ export const enTabs = {
   'export.frontNeeded': 'Front cover needed',
   'export.beforeUpload': 'Before you upload',
   'export.beforeUploadHint': 'Review these points before generating your final files.',
+  'export.tooFewPages': 'KDP paperbacks need at least {min} interior pages — this book has {pages}.',
   'export.paperbackFiles': 'Paperback files',
   'export.paperback': 'Paperback',
   'export.paperbackHint': 'Upload the interior and cover PDFs as two separate files.',

@@ -131,6 +131,18 @@ export default function BookScreen(props: {
     const active = document.activeElement;
     if (loaded && (!active || active === document.body)) tabsNav.current?.querySelector<HTMLElement>('[aria-current="page"]')?.focus();
   }, [loaded]);
+  // A link that opens another tab goes away with the tab it was on: the keyboard
+  // carries on from the opened tab's button, not from the first one of the rail.
+  const focusOpenedTab = useRef(false);
+  const openTabFocused = (next: BookTab) => {
+    focusOpenedTab.current = true;
+    setTab(next);
+  };
+  useEffect(() => {
+    if (!focusOpenedTab.current) return;
+    focusOpenedTab.current = false;
+    tabsNav.current?.querySelector<HTMLElement>('[aria-current="page"]')?.focus();
+  }, [tab]);
   useEffect(() => {
     if (store.failed) onClose();
   }, [store.failed, onClose]);
@@ -319,7 +331,7 @@ export default function BookScreen(props: {
                 setPageToOpen(pageId);
                 setTab('pages');
               }}
-              onOpenCover={() => setTab('cover')}
+              onOpenCover={() => openTabFocused('cover')}
             />
           )}
         </main>

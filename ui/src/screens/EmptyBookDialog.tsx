@@ -1,7 +1,8 @@
 // The empty-book dialog: a title, an author, the print setup and optional pictures.
 import { useState } from 'react';
 import { useT } from '../i18n/language';
-import { api, errorText } from '../api/client';
+import { api, errorText, waitForJob } from '../api/client';
+import type { Job } from '../api/jobs';
 import type { Project } from '../api/types';
 import { useToast, type ToastService } from '../components/toast';
 import { Button, FieldRow, NumberInput, Segmented, Select, StatTile, Switch } from '../components/controls';
@@ -114,12 +115,15 @@ export function EmptyBookDialog(props: {
         const [saved, warnings] = await api.addPages(book.id, form.pictures);
         book = saved;
         // The book and its pages are made: a trace that cannot be queued is told, not a failed step.
-        await traceImportedPages(
+        const traces = await traceImportedPages(
           saved,
           pagesOf(saved).map((p) => p.id),
-        ).catch((e) => toast.error(errorText(e)));
+        ).catch((e) => {
+          toast.error(errorText(e));
+          return [];
+        });
         const { failed } = importWarnings(form.pictures.length, saved.pages?.length ?? 0, warnings);
-        void tellPrintNotes(toast, saved);
+        void tellPrintNotes(toast, saved, traces);
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)
           toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error: failed[0] }));
@@ -280,8 +284,10 @@ export function EmptyBookDialog(props: {
  * Export tab read once the artwork is measured, so the figures agree. Colour art is not
  * told in a monochrome book: its pages are being traced to black ink already.
  */
-async function tellPrintNotes(toast: ToastService, book: Project): Promise<void> {
+async function tellPrintNotes(toast: ToastService, book: Project, traces: readonly Job[]): Promise<void> {
   try {
+    // Traced pictures print as their traces: the notes wait for them.
+    await Promise.allSettled(traces.map((job) => waitForJob(job.id)));
     await api.ensurePageMetrics(book.id, false);
     const report = await api.geometry(book.id);
     for (const w of preflightOf(report)) {

@@ -363,6 +363,7 @@ export type PrintReport = {
   warnings: string[];
   preflight: PreflightWarning[];
   coverResolutions: PanelResolution[];
+  checks: PrintCheck[];
 };
 
 export type PixelRect = {
@@ -422,6 +423,17 @@ export type PreflightPanel = {
 export type PanelResolution = {
   panel: CoverSide;
   ppi: number | null;
+};
+
+export type PrintCheck = {
+  code: string;
+  figures: Figure[];
+  text: string;
+};
+
+export type Figure = {
+  name: string;
+  value: string;
 };
 
 /** A page title fitted above its artwork. */
@@ -643,10 +655,12 @@ export type AiDisclosure = {
   translations: AiDisclosureRow;
 };
 
-/** A refusal of the hand-off: its sentence and what mends it ("", "cover" or "helper"). */
+/** A refusal of the hand-off: its sentence, what mends it ("", "cover" or "helper"), its code and figures. */
 export type PublishingBlocker = {
   text: string;
   fix: string;
+  code: string;
+  figures: Figure[];
 };
 
 /** What the settings screen sees: no keys, only whether each is set. */
@@ -1433,7 +1447,8 @@ export const defaults: {
     "colourMinListUsd": 0.0,
     "warnings": [],
     "preflight": [],
-    "coverResolutions": []
+    "coverResolutions": [],
+    "checks": []
   },
   Page: {
     "kind": "artwork",

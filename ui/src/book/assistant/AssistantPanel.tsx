@@ -3,7 +3,7 @@
 // spends money on drawing beyond what was allowed. Each turn has its own id,
 // by which this panel stops it and answers its questions: a turn still
 // running for another book (its panel closed) is never touched from here.
-import { useEffect, useState, type ReactNode } from 'react';
+import { useEffect, useRef, useState, type KeyboardEvent, type ReactNode } from 'react';
 import { Brush, Check, Copy, Eye, Globe, ListChecks, LoaderCircle, MessageSquarePlus, Pencil, Trash2, Undo2, X } from 'lucide-react';
 import { platformInfo } from '../../api/client';
 import type { Powers } from '../../api/commands';
@@ -24,6 +24,7 @@ import {
   miniMarkdown,
   seconds,
   shownArgs,
+  untitledConversation,
   type Span,
 } from './logic';
 import { groupSteps } from '../../lib/toolSteps';
@@ -47,6 +48,16 @@ export function AssistantPanel(props: {
     useAssistantTurn(store, powers, conversations);
   const { tools, showTools, hideTools } = useToolList(powers);
 
+  const titleOf = (title: string) => (untitledConversation(title) ? t('assistant.newChat') : title);
+  // Escape closes the conversation list and gives the keyboard back to the switch that opened it.
+  const switchButton = useRef<HTMLButtonElement>(null);
+  const closeListOnEscape = (e: KeyboardEvent) => {
+    if (e.key !== 'Escape' || !conversations.listOpen) return;
+    e.preventDefault();
+    e.stopPropagation();
+    conversations.setListOpen(false);
+    switchButton.current?.focus();
+  };
   const used = contextUsed(messages);
   const ratio = contextRatio(used, contextWindow);
   const chip = (key: keyof Powers, icon: ReactNode) => (
@@ -88,22 +99,23 @@ export function AssistantPanel(props: {
         </Button>
       </header>
 
-      <div className="assistant-bar">
+      <div className="assistant-bar" onKeyDown={closeListOnEscape}>
         <button
+          ref={switchButton}
           type="button"
           className="conversation-switch"
           title={t('assistant.switchConversation')}
           aria-expanded={conversations.listOpen}
           onClick={() => conversations.setListOpen((shown) => !shown)}
         >
-          <bdi>{conversations.open?.title || t('assistant.newChat')}</bdi>
+          <bdi>{titleOf(conversations.open?.title ?? '')}</bdi>
           {sessions.length > 1 && <span className="hint">{t('assistant.chatCount', { count: sessions.length })}</span>}
         </button>
         <ContextGauge used={used} window={contextWindow} model={model} />
       </div>
 
       {conversations.listOpen && (
-        <ul className="conversation-list">
+        <ul className="conversation-list" onKeyDown={closeListOnEscape}>
           {sessions.map((row) => (
             <li key={row.id} className={row.id === sessionId ? 'selected' : undefined}>
               {renaming?.id === row.id ? (
@@ -120,13 +132,17 @@ export function AssistantPanel(props: {
                     if (e.key === 'Enter') {
                       e.preventDefault();
                       void conversations.rename();
-                    } else if (e.key === 'Escape') setRenaming(null);
+                    } else if (e.key === 'Escape') {
+                      // Ends the rename only; the list stays open.
+                      e.stopPropagation();
+                      setRenaming(null);
+                    }
                   }}
                   onBlur={() => void conversations.rename()}
                 />
               ) : (
                 <button type="button" className="conversation-open" onClick={() => conversations.show(row.id)}>
-                  <bdi className="conversation-title">{row.title || t('assistant.newChat')}</bdi>
+                  <bdi className="conversation-title">{titleOf(row.title)}</bdi>
                   <span className="hint">
                     {t('assistant.exchanges', { count: exchanges(row.messages) })}
                     {row.contextTokens > 0 &&

@@ -57,6 +57,9 @@ export function gaugePercent(used: number, window: number): string {
 
 export const exchanges = (messages: number) => Math.floor(messages / 2);
 
+/** The back end names a conversation that has no title of its own yet in English: the interface says it in its own words. */
+export const untitledConversation = (title: string) => title.trim() === '' || title === 'New chat';
+
 export function shownArgs(args: string): string {
   return args.length > argsShown ? `${args.slice(0, argsShown)}…` : args;
 }

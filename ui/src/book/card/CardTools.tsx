@@ -8,11 +8,11 @@ import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button } from '../../components/controls';
 import { PromptCopyButton } from '../../components/PromptCopyButton';
-import { assetUrl } from '../../lib/files';
 import type { Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
 import type { EditWatchHandle } from '../lightbox/OutsideEdit';
-import { versionDisabled, versionTitle } from '../lightbox/versions';
+import { versionDisabled, versionFacts, versionHow, versionTitle } from '../lightbox/versions';
+import { VersionTile } from '../lightbox/VersionsStrip';
 import '../lightbox/lightboxHistory.css';
 import './card.css';
 
@@ -111,19 +111,21 @@ export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Pa
   if (versions.length === 0) return <p className="card-versions hint">{t('pages.noEarlier')}</p>;
   return (
     <div className="card-versions versions-grid">
-      {versions.map((v, i) => (
-        <button
-          key={`${v.file}-${i}`}
-          type="button"
-          className={`version-tile${v.current ? ' current' : ''}`}
-          disabled={versionDisabled(v, restoring !== null)}
-          title={versionTitle(v, t('pages.versionCurrent'), t('pages.versionRestore'), false)}
-          onClick={() => void restore(v.file)}
-        >
-          {v.path && <img src={assetUrl(v.path)} alt={v.how} loading="lazy" />}
-          <span className="version-tag">{v.current ? t('pages.now') : v.width > 0 ? `${v.width}px` : ''}</span>
-        </button>
-      ))}
+      {versions.map((v, i) => {
+        const facts = versionFacts(v, t, t('pages.versionCurrent'), false);
+        return (
+          <VersionTile
+            key={`${v.file}-${i}`}
+            version={v}
+            unavailable={versionDisabled(v, restoring !== null)}
+            how={v.current ? t('pages.versionCurrent') : versionHow(v.how, t)}
+            facts={facts}
+            title={versionTitle(v, facts, t('pages.versionRestore'))}
+            tag={v.current ? t('pages.now') : v.width > 0 ? `${v.width}px` : ''}
+            onChoose={() => void restore(v.file)}
+          />
+        );
+      })}
     </div>
   );
 }

@@ -1,6 +1,6 @@
 // The earlier drawings of one page in the lightbox: every refine or redraw keeps
 // what it replaced, and choosing one makes it the page's drawing again.
-import { useEffect, useState } from 'react';
+import { useEffect, useId, useState } from 'react';
 import { LoaderCircle } from 'lucide-react';
 import { api, errorText } from '../../api/client';
 import type { PageVersion } from '../../api/commands';
@@ -10,7 +10,45 @@ import { assetUrl } from '../../lib/files';
 import type { Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
 import './lightboxHistory.css';
-import { hasEarlierVersions, lowResolutionNote, versionDisabled, versionTitle } from './versions';
+import { hasEarlierVersions, lowResolutionNote, versionDisabled, versionFacts, versionHow, versionTitle } from './versions';
+
+/**
+ * One drawing of a page's history. A drawing that cannot be chosen (the current
+ * one, any while a restore runs) stays in the Tab order, so that its facts, the
+ * tile's description, reach the keyboard and a screen reader as they reach the
+ * pointer's hover.
+ */
+export function VersionTile(props: {
+  version: PageVersion;
+  unavailable: boolean;
+  how: string;
+  facts: string;
+  title: string;
+  tag: string;
+  low?: boolean;
+  onChoose: () => void;
+}) {
+  const described = useId();
+  const v = props.version;
+  return (
+    <>
+      <button
+        type="button"
+        className={`version-tile${v.current ? ' current' : ''}`}
+        aria-disabled={props.unavailable || undefined}
+        aria-describedby={described}
+        title={props.title}
+        onClick={() => !props.unavailable && props.onChoose()}
+      >
+        {v.path && <img src={assetUrl(v.path)} alt={props.how} loading="lazy" />}
+        <span className={`version-tag${props.low ? ' low' : ''}`}>{props.tag}</span>
+      </button>
+      <span id={described} className="visually-hidden">
+        {props.facts}
+      </span>
+    </>
+  );
+}
 
 export function VersionsStrip(props: { store: BookDocumentStore; page: Page }) {
   const { t } = useLanguage();
@@ -56,21 +94,22 @@ export function VersionsStrip(props: { store: BookDocumentStore; page: Page }) {
         {restoring && <LoaderCircle className="spin" size={14} aria-hidden />}
       </h3>
       <div className="versions-grid">
-        {versions.map((v, i) => (
-          <button
-            key={`${v.file}-${i}`}
-            type="button"
-            className={`version-tile${v.current ? ' current' : ''}`}
-            disabled={versionDisabled(v, restoring !== null)}
-            title={versionTitle(v, t('lightbox.inBookNow'), t('lightbox.makeActive'))}
-            onClick={() => void restore(v.file)}
-          >
-            {v.path && <img src={assetUrl(v.path)} alt={v.how} loading="lazy" />}
-            <span className={`version-tag${!v.current && v.resolution === lowResolutionNote ? ' low' : ''}`}>
-              {v.current ? t('lightbox.active') : v.width > 0 ? `${v.width}px` : ''}
-            </span>
-          </button>
-        ))}
+        {versions.map((v, i) => {
+          const facts = versionFacts(v, t, t('lightbox.inBookNow'));
+          return (
+            <VersionTile
+              key={`${v.file}-${i}`}
+              version={v}
+              unavailable={versionDisabled(v, restoring !== null)}
+              how={v.current ? t('lightbox.inBookNow') : versionHow(v.how, t)}
+              facts={facts}
+              title={versionTitle(v, facts, t('lightbox.makeActive'))}
+              tag={v.current ? t('lightbox.active') : v.width > 0 ? `${v.width}px` : ''}
+              low={!v.current && v.resolution === lowResolutionNote}
+              onChoose={() => void restore(v.file)}
+            />
+          );
+        })}
       </div>
       <p className="hint">{t('lightbox.historyHint')}</p>
     </section>

@@ -1,7 +1,10 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { PageVersion } from '../../api/commands';
 import { EditWatch, editPollMs, openForEditing, stampText } from './outsideEditor';
-import { hasEarlierVersions, versionDisabled, versionTitle } from './versions';
+import { translateIn } from '../../i18n/translate';
+import type { MessageKey } from '../../i18n/en';
+import type { Params } from '../../i18n/types';
+import { hasEarlierVersions, versionDisabled, versionFacts, versionHow, versionTitle } from './versions';
 
 describe('outside-editor watch', () => {
   beforeEach(() => void vi.useFakeTimers());
@@ -142,18 +145,46 @@ describe('earlier drawings', () => {
     expect(hasEarlierVersions([version({ current: true }), version({})])).toBe(true);
   });
 
+  const words = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
+  const en = words('en');
+
   it.each([
     [
       { current: true, width: 2400, height: 3000, dpi: 300, at: '2026-03-01T10:20:30Z' },
       'Now · 2400×3000px · 300 DPI · 2026-03-01 10:20:30',
     ],
     [
-      { width: 1500, height: 1800, dpi: 188, resolution: 'low resolution for KDP' },
-      'refined · 1500×1800px · 188 DPI (low resolution for KDP)',
+      { how: 'refined: thicker lines', width: 1500, height: 1800, dpi: 188, resolution: 'low resolution for KDP' },
+      'refined: thicker lines · 1500×1800px · 188 DPI (low resolution for KDP)',
     ],
-    [{}, 'refined'],
-  ])('titles %o', (over, first) => {
-    expect(versionTitle(version(over), 'Now', 'Click')).toBe(`${first}\nClick`);
+    [{ how: 'a note of its own' }, 'a note of its own'],
+  ])('states the facts of %o', (over, facts) => {
+    expect(versionFacts(version(over), en, 'Now')).toBe(facts);
+  });
+
+  it('invites a click only on a drawing that can be chosen', () => {
+    expect(versionTitle(version({ current: true }), 'facts', 'Click')).toBe('facts');
+    expect(versionTitle(version({}), 'facts', 'Click')).toBe('facts\nClick');
+  });
+
+  it('says in Arabic what the back end noted in English, and keeps what it cannot know', () => {
+    const ar = words('ar');
+    const english = /replaced|restore|undo|generated|pasted|refined|Stop|DPI|resolution/;
+    for (const how of [
+      'generated',
+      'generated after Stop',
+      'refined: thicker lines after Stop',
+      'replaced by hand',
+      'replaced by a restore',
+      'replaced by undo',
+      'saved before undo',
+      'pasted from the clipboard',
+    ])
+      expect(versionHow(how, ar).replace('thicker lines', '')).not.toMatch(english);
+    const low = version({ how: 'replaced by hand', width: 794, height: 1123, dpi: 71, resolution: 'low resolution for KDP' });
+    expect(versionFacts(low, ar, 'الآن').replace('KDP', '')).not.toMatch(english);
+    expect(versionFacts(low, ar, 'الآن')).toContain('71');
+    expect(versionHow('drawn on the moon', ar)).toBe('drawn on the moon');
   });
 
   it('disables the current one, any while restoring, and one without a file', () => {

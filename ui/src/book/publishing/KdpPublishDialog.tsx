@@ -20,7 +20,7 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
   const t = useT();
   const sheet = useKdpPublishing(props.store);
   if (!sheet) return null;
-  const { book, answers, direct, selected, unsupported, blockers, job, busy, text, relay, catalogue, loadError, disclosure, rows } = sheet;
+  const { book, answers, direct, selected, unsupported, blockers, job, busy, line, relay, catalogue, loadError, disclosure, rows } = sheet;
   const id = props.store.id;
   const setUpHelper = () => {
     sheet.close();
@@ -58,9 +58,11 @@ export function KdpPublishDialog(props: { store: BookDocumentStore; onSetUpHelpe
                 <ul className="amber">
                   {blockers.map((b) => {
                     const action = mend(b);
+                    const said = line(b);
+                    // A sentence of the back end's that the sheet cannot word reads in its own direction.
                     return (
-                      <li key={text(b)}>
-                        {text(b)}
+                      <li key={said.text}>
+                        {said.english ? <span dir="ltr">{said.text}</span> : said.text}
                         {action && (
                           <>
                             {' '}

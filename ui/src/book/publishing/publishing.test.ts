@@ -2,7 +2,11 @@ import { describe, expect, it } from 'vitest';
 import type { SettingsView } from '../../api/generated/records';
 import { jobOf } from '../../api/testRecords';
 import type { CategoryRecord } from '../../data/planData';
+import { translateIn } from '../../i18n/translate';
+import type { MessageKey } from '../../i18n/en';
+import type { Params } from '../../i18n/types';
 import {
+  blockerLine,
   boldPieces,
   categoryProblem,
   categoryResults,
@@ -120,13 +124,66 @@ describe('categories', () => {
 describe('checks before publishing', () => {
   it('lists a catalogue that failed, then the back end’s refusals as it answered them, or that it is still checking', () => {
     const refusals = [
-      { text: 'Set up the browser helper first', fix: 'helper' },
-      { text: 'Choose a front cover picture on the Cover tab before preparing for KDP', fix: 'cover' },
+      { text: 'Set up the browser helper first', fix: 'helper', code: 'helper', figures: [] },
+      { text: 'Choose a front cover picture on the Cover tab before preparing for KDP', fix: 'cover', code: 'cover-front', figures: [] },
     ];
     expect(runBlockers('', refusals)).toEqual(refusals);
-    expect(runBlockers('failed', [])).toEqual([{ text: 'failed', fix: '' }]);
+    expect(runBlockers('failed', [])).toEqual([{ said: 'failed' }]);
     expect(runBlockers('', null)).toEqual([{ key: 'kdpPublish.checkingRun' }]);
-    expect(runBlockers('', 'no such book')).toEqual([{ text: 'no such book', fix: '' }]);
+    expect(runBlockers('', 'no such book')).toEqual([{ text: 'no such book', fix: '', code: '', figures: [] }]);
+  });
+
+  it('words a coded refusal in the interface’s language with its figures, and keeps an uncoded one as the English it is', () => {
+    const ar = (key: MessageKey, params?: Params) => translateIn('ar', key, params);
+    const en = (key: MessageKey, params?: Params) => translateIn('en', key, params);
+    const sentence =
+      'The page count is unsupported for the selected ink and paper: this book has 20 interior pages, and this trim and paper take 24 to 590.';
+    const range = {
+      text: sentence,
+      fix: '',
+      code: 'page-range',
+      figures: [
+        { name: 'pages', value: '20' },
+        { name: 'min', value: '24' },
+        { name: 'max', value: '590' },
+      ],
+    };
+    expect(blockerLine(range, en)).toEqual({ text: sentence, english: false });
+    const arabic = blockerLine(range, ar);
+    expect(arabic.english).toBe(false);
+    expect(arabic.text).not.toMatch(/[A-Za-z]/);
+    expect(arabic.text).toMatch(/20.*24.*590/);
+    const unknown = { text: 'Could not read the book', fix: '', code: 'something-new', figures: [] };
+    expect(blockerLine(unknown, ar)).toEqual({ text: 'Could not read the book', english: true });
+    expect(blockerLine({ text: 'no such book', fix: '', code: '', figures: [] }, ar).english).toBe(true);
+    expect(blockerLine({ said: 'لم تُحمّل الفئات' }, ar)).toEqual({ text: 'لم تُحمّل الفئات', english: false });
+  });
+
+  it('has an Arabic wording for every refusal it words in English', () => {
+    for (const code of [
+      'browser',
+      'helper',
+      'author',
+      'language',
+      'finish',
+      'completion',
+      'price',
+      'authorize',
+      'categories',
+      'cover-layout',
+      'cover-front',
+      'title',
+      'description',
+      'keywords',
+      'category-count',
+      'page-range',
+    ]) {
+      const b = { text: 'x', fix: '', code, figures: [{ name: 'list', value: 'A > B' }] };
+      const en = blockerLine(b, (key, params) => translateIn('en', key, params));
+      const ar = blockerLine(b, (key, params) => translateIn('ar', key, params));
+      expect(en.english, code).toBe(false);
+      expect(ar.text, code).not.toBe(en.text);
+    }
   });
 
   // Characters as the back end counts them (Unicode scalar values), not UTF-16 units.

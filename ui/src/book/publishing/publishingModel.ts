@@ -7,6 +7,8 @@ import type { Listing, Publishing, PublishingBlocker } from '../../api/generated
 import type { SettingsView } from '../../lib/settingsView';
 import { searchCategories, type CategoryRecord } from '../../data/planData';
 import type { MessageKey } from '../../i18n/en';
+import type { Params } from '../../i18n/types';
+import { sayCoded, type SaidLine } from '../../lib/coded';
 import languages from '../../../../extension/languages.json';
 
 /** The book languages KDP offers, in the order offered: the helper's own list, which the hand-off also checks. */
@@ -107,8 +109,44 @@ export function withKeyword(keywords: readonly string[], slot: number, text: str
   return next;
 }
 
-/** A line of the sheet's "Before the run can start": one of the sheet's own, or a refusal of the back end's. */
-export type Blocker = { key: MessageKey } | PublishingBlocker;
+/**
+ * A line of the sheet's "Before the run can start": one of the sheet's own (by
+ * key, or a sentence it already worded), or a refusal of the back end's.
+ */
+export type Blocker = { key: MessageKey } | { said: string } | PublishingBlocker;
+
+/** The back end's refusals that the sheet words itself, by their code; their figures fill the text. */
+const refusalKeys: Readonly<Record<string, MessageKey>> = {
+  browser: 'kdpPublish.refusal.browser',
+  helper: 'kdpPublish.refusal.helper',
+  author: 'kdpPublish.refusal.author',
+  language: 'kdpPublish.refusal.language',
+  finish: 'kdpPublish.refusal.finish',
+  completion: 'kdpPublish.refusal.completion',
+  price: 'kdpPublish.refusal.price',
+  authorize: 'kdpPublish.refusal.authorize',
+  categories: 'kdpPublish.refusal.categories',
+  'cover-layout': 'kdpPublish.refusal.coverLayout',
+  'cover-front': 'kdpPublish.refusal.coverFront',
+  title: 'kdpPublish.refusal.title',
+  description: 'kdpPublish.refusal.description',
+  keywords: 'kdpPublish.refusal.keywords',
+  'category-count': 'kdpPublish.refusal.categoryCount',
+  'page-range': 'kdpPublish.refusal.pageRange',
+};
+
+type Words = (key: MessageKey, params?: Params) => string;
+
+/**
+ * What a blocker line says, and whether it is the back end's own English
+ * sentence (a refusal whose code the sheet does not know), which is set in its
+ * own direction.
+ */
+export function blockerLine(b: Blocker, t: Words): SaidLine {
+  if ('key' in b) return { text: t(b.key), english: false };
+  if ('said' in b) return { text: b.said, english: false };
+  return sayCoded(b.text, b.code, b.figures, refusalKeys, t);
+}
 
 export const directPublication = (publishing: Publishing) => publishing.completion === 'publish-directly';
 
@@ -120,9 +158,9 @@ export const directPublication = (publishing: Publishing) => publishing.completi
  * may start; the back end checks again when it does.
  */
 export function runBlockers(loadError: string, refusals: readonly PublishingBlocker[] | string | null): Blocker[] {
-  const out: Blocker[] = loadError ? [{ text: loadError, fix: '' }] : [];
+  const out: Blocker[] = loadError ? [{ said: loadError }] : [];
   if (refusals === null) out.push({ key: 'kdpPublish.checkingRun' });
-  else if (typeof refusals === 'string') out.push({ text: refusals, fix: '' });
+  else if (typeof refusals === 'string') out.push({ text: refusals, fix: '', code: '', figures: [] });
   else out.push(...refusals);
   return out;
 }

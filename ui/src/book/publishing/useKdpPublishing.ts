@@ -13,6 +13,7 @@ import { openUrl } from '../../lib/files';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
 import {
+  blockerLine,
   directPublication,
   disclosedRows,
   kdpTermsAddress,
@@ -132,7 +133,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
   const blockers = runBlockers(loadError, refusals);
   const job = publishingJob(activeBookJobs(id));
   const busy = fixing || publishing || job !== null;
-  const text = (b: Blocker) => ('key' in b ? t(b.key) : b.text);
+  const line = (b: Blocker) => blockerLine(b, t);
 
   const setAnswers = (change: Partial<Publishing>) => {
     store.patch((d) => void (d.publishing = { ...d.publishing, ...change }));
@@ -179,7 +180,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
   const run = async () => {
     if (busy) return;
     if (blockers.length > 0) {
-      toast.error(blockers.map(text).join(' '));
+      toast.error(blockers.map((b) => line(b).text).join(' '));
       return;
     }
     const authorized = direct && agreed;
@@ -219,7 +220,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
     blockers,
     job,
     busy,
-    text,
+    line,
     open,
     /** Opens the sheet; the agreement is asked for anew. */
     openSheet: () => {

@@ -5,7 +5,7 @@ import type { GeometryReport, PreflightWarning } from '../../api/generated/recor
 import { Notice, Section } from '../../components/controls';
 import { useT } from '../../i18n/language';
 import type { Page } from '../../preview/model';
-import { otherWarnings, preflightLead, preflightOf } from './preflightModel';
+import { otherLines, preflightLead, preflightOf } from './preflightModel';
 
 function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[]; onOpenPage: (id: string) => void }) {
   const t = useT();
@@ -44,7 +44,7 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
 export function PreflightList(props: { report: GeometryReport | null; pages: readonly Page[]; onOpenPage: (id: string) => void }) {
   const t = useT();
   const structured = preflightOf(props.report);
-  const plain = otherWarnings(props.report);
+  const plain = otherLines(props.report, t);
   if (structured.length === 0 && plain.length === 0) return null;
   return (
     <Section title={t('export.beforeUpload')} hint={t('export.beforeUploadHint')}>
@@ -58,7 +58,7 @@ export function PreflightList(props: { report: GeometryReport | null; pages: rea
         ))}
         {plain.map((w, i) => (
           <Notice key={`w${i}`} kind="warn">
-            {w}
+            {w.english ? <span dir="ltr">{w.text}</span> : w.text}
           </Notice>
         ))}
       </div>

@@ -1,6 +1,9 @@
 import { describe, expect, it } from 'vitest';
 import type { PreflightWarning } from '../../api/generated/records';
-import { coverPpi, importWarnings, otherWarnings, preflightLead, weakPages } from './preflightModel';
+import { translateIn } from '../../i18n/translate';
+import type { MessageKey } from '../../i18n/en';
+import type { Params } from '../../i18n/types';
+import { coverPpi, importWarnings, otherLines, otherWarnings, pageNotes, preflightLead, weakPages } from './preflightModel';
 
 const low: PreflightWarning = {
   kind: 'resolution',
@@ -36,6 +39,43 @@ describe('the print preflight on the screens', () => {
   it('says each problem once: sentences a structured warning carries are not repeated', () => {
     expect(otherWarnings(report)).toEqual([report.warnings[0]]);
     expect(otherWarnings(null)).toEqual([]);
+  });
+
+  it('words a check it knows in the interface’s language and leaves the other sentences as the English they are', () => {
+    const few = 'KDP paperbacks need at least 24 interior pages — this book has 20.';
+    const checked = {
+      ...report,
+      warnings: [few, ...report.warnings],
+      checks: [
+        {
+          code: 'too-few-pages',
+          figures: [
+            { name: 'min', value: '24' },
+            { name: 'pages', value: '20' },
+          ],
+          text: few,
+        },
+      ],
+    };
+    const ar = otherLines(checked, (key, params) => translateIn('ar', key, params));
+    expect(ar.map((l) => l.english)).toEqual([false, true]);
+    expect(ar[0].text.replace('KDP', '')).not.toMatch(/[A-Za-z]/);
+    expect(ar[0].text).toMatch(/24.*20/);
+    expect(otherLines(checked, (key, params) => translateIn('en', key, params))[0]).toEqual({ text: few, english: false });
+  });
+
+  it('tells of the given pages only, each warning once, at the figures the report has for them', () => {
+    const en = (key: MessageKey, params?: Params) => translateIn('en', key, params);
+    const names = new Map([
+      ['owl', 'Owl'],
+      ['fox', 'Fox'],
+    ]);
+    expect(pageNotes(report, ['fox'], names, en)).toEqual(['1 page prints below 200 ppi and will look soft or blocky: Fox (120 ppi)']);
+    expect(pageNotes(report, ['owl'], names, en)).toEqual([
+      '1 page prints below 200 ppi and will look soft or blocky: Owl (84 ppi)',
+      '1 page has colour art in a black-ink interior and will print in grey: Owl',
+    ]);
+    expect(pageNotes(report, ['hen'], names, en)).toEqual([]);
   });
 
   it('knows the resolution of weak pages only, and of each cover picture', () => {

@@ -2,8 +2,12 @@
 // warnings, the plain sentences not already said by them, and the print
 // resolution of each weak page and of each cover picture.
 import type { CoverSide, GeometryReport, PreflightWarning } from '../../api/generated/records';
+import type { MessageKey } from '../../i18n/en';
+import type { Params } from '../../i18n/types';
+import { sayCoded, type SaidLine } from '../../lib/coded';
 
-type Report = Pick<GeometryReport, 'warnings' | 'preflight' | 'coverResolutions'> | null | undefined;
+type Report =
+  (Pick<GeometryReport, 'warnings' | 'preflight' | 'coverResolutions'> & Partial<Pick<GeometryReport, 'checks'>>) | null | undefined;
 
 export const preflightOf = (report: Report): PreflightWarning[] => report?.preflight ?? [];
 
@@ -11,6 +15,21 @@ export const preflightOf = (report: Report): PreflightWarning[] => report?.prefl
 export function otherWarnings(report: Report): string[] {
   const said = new Set(preflightOf(report).map((w) => w.text));
   return (report?.warnings ?? []).filter((w) => !said.has(w));
+}
+
+/** The report's checks that the interface words itself, by their code. */
+const checkKeys: Readonly<Record<string, MessageKey>> = { 'too-few-pages': 'export.tooFewPages' };
+
+/**
+ * The sentences of `otherWarnings`, each in the interface's words when it is a
+ * check whose code the interface knows, else the back end's English sentence.
+ */
+export function otherLines(report: Report, t: (key: MessageKey, params?: Params) => string): SaidLine[] {
+  const checks = report?.checks ?? [];
+  return otherWarnings(report).map((sentence) => {
+    const check = checks.find((c) => c.text === sentence);
+    return check ? sayCoded(sentence, check.code, check.figures, checkKeys, t) : { text: sentence, english: true };
+  });
 }
 
 /** The print resolution of every page printing below the store's 300 ppi, by page id. */
@@ -34,6 +53,33 @@ export function preflightLead(w: PreflightWarning) {
   if (w.kind !== 'resolution') return null;
   if (w.pages.length > 0) return w.severity === 'strong' ? ('preflight.pagesLow' as const) : ('preflight.pagesUpscaled' as const);
   return w.severity === 'strong' ? ('preflight.coverLow' as const) : ('preflight.coverUpscaled' as const);
+}
+
+/**
+ * What the report says of `pageIds`' pictures (their print resolution, colour
+ * that prints grey), one sentence a warning, naming only those pages: the
+ * notes on pictures imported into a book that traces them first, said once
+ * they print as traced.
+ */
+export function pageNotes(
+  report: Report,
+  pageIds: readonly string[],
+  names: ReadonlyMap<string, string>,
+  t: (key: MessageKey, params?: Params) => string,
+): string[] {
+  const wanted = new Set(pageIds);
+  const out: string[] = [];
+  for (const w of preflightOf(report)) {
+    const lead = preflightLead(w);
+    const pages = w.pages.filter((p) => wanted.has(p.id));
+    if (lead === null || pages.length === 0) continue;
+    const named = pages.map((p) => {
+      const name = names.get(p.id) ?? p.id;
+      return p.ppi !== null ? t('preflight.pageLink', { name, ppi: Math.round(p.ppi) }) : name;
+    });
+    out.push(`${t(lead, { count: pages.length })} ${named.join(', ')}`);
+  }
+  return out;
 }
 
 /**
