@@ -169,8 +169,12 @@ struct Shared {
     std::string session_signature;
     std::string bundle_signature;
     std::mutex mutex;
-    std::condition_variable ended;
-    SpentRoutes spent;
+    // Raised when a connection ends, when a send of the session or the
+    // bundle ends, and when the endpoint closes.
+    std::condition_variable changed;
+    SpentRoutes given; // sent in full
+    SpentRoutes sending; // being sent on a connection now
+    bool closing = false;
     // Each connection's descriptor is held here until its thread is done
     // with it, so that the shutdowns below never reach a reused number.
     struct Live {
@@ -179,6 +183,16 @@ struct Shared {
     };
     std::map<std::uint64_t, Live> live; // by order of acceptance
 };
+
+// The flag of a route that is given once per hand-off, or none.
+bool SpentRoutes::*given_once(Route route)
+{
+    if (route == Route::session)
+        return &SpentRoutes::session;
+    if (route == Route::bundle)
+        return &SpentRoutes::bundle;
+    return nullptr;
+}
 
 void serve_connection(int fd, std::uint64_t id, Shared& shared)
 {
@@ -189,11 +203,35 @@ void serve_connection(int fd, std::uint64_t id, Shared& shared)
         return;
     const Clock::time_point deadline = accepted + server.times.connection;
     Route route = Route::close;
+    bool SpentRoutes::*once = nullptr;
     {
-        std::lock_guard lock(shared.mutex);
+        std::unique_lock lock(shared.mutex);
         shared.live[id].reading_head = false;
-        route = route_request(*head, shared.host, server.token, server.key, shared.spent);
+        route = route_request(*head, shared.host, server.token, server.key, shared.given);
+        once = given_once(route);
+        if (once) {
+            // While another connection sends the same, this request waits
+            // for that send, and is refused when it went out whole.
+            if (!shared.changed.wait_until(
+                    lock, deadline, [&] { return !(shared.sending.*once) || shared.closing; })
+                || shared.closing)
+                return;
+            if (shared.given.*once) {
+                route = Route::forbidden;
+                once = nullptr;
+            } else {
+                shared.sending.*once = true;
+            }
+        }
     }
+    // Ends this connection's send of its route: a send that failed gives the
+    // route back, so that a download cut short can be asked for again.
+    auto sent = [&](bool whole) {
+        std::lock_guard lock(shared.mutex);
+        shared.sending.*once = false;
+        shared.given.*once = whole;
+        shared.changed.notify_all();
+    };
     switch (route) {
     case Route::close:
         return;
@@ -213,19 +251,13 @@ void serve_connection(int fd, std::uint64_t id, Shared& shared)
         send_all(fd, response_head("200 OK", "text/html; charset=utf-8", server.page.size()) + server.page, deadline);
         return;
     case Route::session:
-        if (send_all(fd,
-                response_head("200 OK", "application/json", server.session.size(), shared.session_signature)
-                    + server.session,
-                deadline)) {
-            std::lock_guard lock(shared.mutex);
-            shared.spent.session = true;
-        }
+        sent(send_all(fd,
+            response_head("200 OK", "application/json", server.session.size(), shared.session_signature)
+                + server.session,
+            deadline));
         return;
     case Route::bundle:
-        if (send_bundle(fd, server.bundle, shared.bundle_signature, deadline)) {
-            std::lock_guard lock(shared.mutex);
-            shared.spent.bundle = true;
-        }
+        sent(send_bundle(fd, server.bundle, shared.bundle_signature, deadline));
         return;
     case Route::receipt:
         if (send_empty(fd, "204 No Content", deadline))
@@ -255,7 +287,7 @@ void finish(Shared& shared, std::uint64_t id)
 {
     std::lock_guard lock(shared.mutex);
     shared.live.erase(id);
-    shared.ended.notify_all();
+    shared.changed.notify_all();
 }
 
 } // namespace
@@ -445,9 +477,11 @@ void serve_handoff(HandoffServer server)
     // bundle goes once none of them reads it any more.
     {
         std::unique_lock lock(shared->mutex);
+        shared->closing = true;
         for (const auto& [id, live] : shared->live)
             ::shutdown(live.fd.get(), SHUT_RDWR);
-        shared->ended.wait(lock, [&] { return shared->live.empty(); });
+        shared->changed.notify_all();
+        shared->changed.wait(lock, [&] { return shared->live.empty(); });
     }
     std::error_code ignored;
     fs::remove(shared->server.bundle, ignored);

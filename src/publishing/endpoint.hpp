@@ -121,8 +121,10 @@ std::string response_signature(std::string_view key, std::string_view target, st
 // route, Origin, the token and the signature (both compared in constant
 // time), then the route. The session and the bundle are each given once per
 // hand-off: once either has been sent in full, a second request for it is
-// refused as if its token were wrong. A download cut off half-way can be
-// asked for again.
+// refused as if its token were wrong. The endpoint sends each on one
+// connection at a time: a request for what another connection is sending
+// waits for that send and is refused when it went out whole, so a download
+// cut off half-way can be asked for again.
 Route route_request(std::string_view head, std::string_view host, std::string_view token, std::string_view key,
     const SpentRoutes& spent);
 
