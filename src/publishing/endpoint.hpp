@@ -15,8 +15,10 @@
 // It is written on plain sockets rather than an HTTP library because every
 // answer must carry exactly one fixed head, in a fixed order, and nothing a
 // library would add. Connections are served side by side, one request each,
-// up to a bound; when the bound is reached the oldest connection still
-// sending its head makes room, so idle clients cannot hold the helper out.
+// up to a bound; when the bound is reached a connection that has sent
+// nothing, else one still sending part of its head, makes room, so idle
+// clients cannot hold the helper out, and a request that has come whole is
+// always answered.
 
 #include "base/fd.hpp"
 #include "publishing/handoff_tables.hpp"

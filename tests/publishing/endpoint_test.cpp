@@ -311,6 +311,30 @@ TEST_F(Endpoint, SameRequestsSentSideBySideGetTheSessionAndTheBundleOnce)
     }
 }
 
+TEST_F(Endpoint, AHeadThatCameWholeIsAnsweredWhileIdleConnectionsTakeItsPlace)
+{
+    times.head = 60s;
+    times.connection = 60s;
+    start();
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < max_connections; ++i)
+        idle.push_back(test::connect_loopback(port));
+    // The helper's head, close to the size limit, written in one piece into
+    // the full table...
+    const int helper = test::connect_loopback(port);
+    const std::string request = signed_get("/vellora-helper/session", "X-Padding: " + std::string(7800, 'p') + "\r\n");
+    ASSERT_LT(request.size(), max_request_head);
+    ::send(helper, request.data(), request.size(), MSG_NOSIGNAL);
+    // ...then many times as many new connections as the table holds, each
+    // making room.
+    for (std::size_t i = 0; i < 6 * max_connections; ++i)
+        idle.push_back(test::connect_loopback(port));
+    EXPECT_EQ(test::read_to_close(helper),
+        signed_answer("application/json", "/vellora-helper/session", R"({"format":"vellora-app-handoff"})"));
+    for (int fd : idle)
+        ::close(fd);
+}
+
 TEST_F(Endpoint, StopsAtItsDeadlineOrWhenANewerHandOffAsks)
 {
     times.lifetime = 300ms;
