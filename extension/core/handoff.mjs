@@ -33,9 +33,13 @@ export const FORGED = "This transfer did not come from Folvyn on this computer, 
 export const OTHER_COPY =
   "This helper is paired with another copy of Folvyn, so nothing was received. In the Folvyn you publish from, use Set up browser helper, load the folder it prepares in this browser, then start again.";
 const CUT_OFF = "The connection to Folvyn stopped during the transfer. Keep the app open and start again from the app.";
+const noConnection = (what) => `Could not connect to Folvyn to receive ${what}. Keep the app open, then start a new transfer from the app.`;
 // Downloads of the bundle tried before giving up: the program serves a
 // dropped one again for as long as the hand-off lasts.
 const BUNDLE_ATTEMPTS = 3;
+// Session requests tried before giving up: a busy program may close a
+// connection before it has read the request.
+const SESSION_ATTEMPTS = 2;
 
 function fail(message) {
   throw new Error(message);
@@ -123,7 +127,7 @@ async function fetchBytes(origin, target, token, key, limit, what, signal) {
     try {
       res = await response;
     } catch {
-      fail(`Could not connect to Folvyn to receive ${what}. Keep the app open, then start a new transfer from the app.`);
+      fail(noConnection(what));
     }
     // The program knew the token but not this helper's key: the helper was prepared by another copy of it.
     if (res.status === 403 && res.headers.get(REFUSAL_HEADER) === OTHER_PAIRING) fail(OTHER_COPY);
@@ -155,16 +159,24 @@ async function fetchBytes(origin, target, token, key, limit, what, signal) {
   }
 }
 
-/** The bundle, fetched again when a download broke off half-way. */
-async function fetchBundle(origin, token, key, signal) {
+/** The bytes of `target`, fetched again while they fail with the message `retried`, at most `attempts` times in all. */
+async function fetchRetrying(origin, target, token, key, limit, what, signal, retried, attempts) {
   for (let attempt = 1; ; attempt++) {
     try {
-      return await fetchBytes(origin, BUNDLE_TARGET, token, key, 0, "the book files", signal);
+      return await fetchBytes(origin, target, token, key, limit, what, signal);
     } catch (error) {
-      if (error.message !== CUT_OFF || attempt >= BUNDLE_ATTEMPTS) throw error;
+      if (error.message !== retried || attempt >= attempts) throw error;
     }
   }
 }
+
+/** The session, asked for once more when the connection failed. */
+const fetchSession = (origin, token, key, signal) =>
+  fetchRetrying(origin, SESSION_TARGET, token, key, SESSION_LIMIT, "the book details", signal, noConnection("the book details"), SESSION_ATTEMPTS);
+
+/** The bundle, fetched again when a download broke off half-way. */
+const fetchBundle = (origin, token, key, signal) =>
+  fetchRetrying(origin, BUNDLE_TARGET, token, key, 0, "the book files", signal, CUT_OFF, BUNDLE_ATTEMPTS);
 
 function checkSession(s) {
   const ok =
@@ -189,7 +201,7 @@ function checkSession(s) {
 export async function receiveAppBook(senderUrl, token, key, { signal, onPaired } = {}) {
   const origin = handoffOrigin(senderUrl, token);
   if (typeof key !== "string" || !/^[0-9a-f]{64}$/.test(key)) fail(NOT_PAIRED);
-  const sessionBytes = await fetchBytes(origin, SESSION_TARGET, token, key, SESSION_LIMIT, "the book details", signal);
+  const sessionBytes = await fetchSession(origin, token, key, signal);
   onPaired?.();
   let session;
   try {

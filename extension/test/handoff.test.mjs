@@ -189,3 +189,23 @@ test("a bundle download cut off half-way is fetched again", async () => {
     assert.equal(attempts, 2);
   });
 });
+
+test("a session request whose connection failed is asked for once more, and only once", async () => {
+  const b = bundle();
+  const s = session(preparation());
+  const noConnection = "Could not connect to Folvyn to receive the book details. Keep the app open, then start a new transfer from the app.";
+  for (const [failures, message] of [[1, null], [2, noConnection]]) {
+    let asked = 0;
+    // The program closing the connection before it answered anything.
+    const dropped = (req, res, bytes, signedAnswer) => {
+      if (++asked > failures) return signedAnswer("application/json", bytes);
+      req.socket.destroy();
+    };
+    await withEndpoint({ session: s, bundleBytes: b.bytes, onSession: dropped }, async (e) => {
+      const receiving = receiveAppBook(e.pageUrl, e.token, pairingKey);
+      if (message) await assert.rejects(receiving, { message });
+      else assert.equal((await receiving).session.sessionId, s.sessionId);
+      assert.equal(asked, 2, `${failures} failed`);
+    });
+  }
+});

@@ -95,28 +95,6 @@ bool wait_ready(int fd, short events, Clock::time_point deadline)
     }
 }
 
-// Reads the head one byte at a time, so nothing past it is consumed. None
-// when the peer fails or the deadline passes before the head is complete.
-std::optional<std::string> read_head(int fd, Clock::time_point deadline)
-{
-    std::string head;
-    while (head.size() < max_request_head && !head.ends_with("\r\n\r\n")) {
-        if (!wait_ready(fd, POLLIN, deadline))
-            return std::nullopt;
-        char byte = 0;
-        const ssize_t n = ::recv(fd, &byte, 1, 0);
-        if (n == 0)
-            break; // the peer closed its side: judge what came
-        if (n < 0) {
-            if (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)
-                continue;
-            return std::nullopt;
-        }
-        head.push_back(byte);
-    }
-    return head;
-}
-
 bool send_all(int fd, std::string_view bytes, Clock::time_point deadline)
 {
     while (!bytes.empty()) {
@@ -169,31 +147,124 @@ struct Shared {
     std::string session_signature;
     std::string bundle_signature;
     std::mutex mutex;
-    std::condition_variable ended;
-    SpentRoutes spent;
+    // Raised when a connection ends, when a send of the session or the
+    // bundle ends, and when the endpoint closes.
+    std::condition_variable changed;
+    SpentRoutes given; // sent in full
+    SpentRoutes sending; // being sent on a connection now
+    bool closing = false;
     // Each connection's descriptor is held here until its thread is done
     // with it, so that the shutdowns below never reach a reused number.
     struct Live {
         UniqueFd fd;
         bool reading_head = true;
+        std::string head; // what its thread has read of it so far
     };
     std::map<std::uint64_t, Live> live; // by order of acceptance
 };
+
+// Where a request head ends: after its first empty line, or at the size
+// limit; npos while it is incomplete.
+std::size_t head_end(std::string_view bytes)
+{
+    const std::size_t blank = bytes.find("\r\n\r\n");
+    if (blank != std::string_view::npos)
+        return blank + 4;
+    return bytes.size() >= max_request_head ? max_request_head : std::string_view::npos;
+}
+
+enum class Pull : std::uint8_t { more, done, failed };
+
+// Moves what has arrived of the head, and nothing past it, from the socket
+// onto `head`. Done once the head is complete or 8192 bytes long, or when
+// the peer has closed its side or the connection was cut (what came is
+// judged then).
+Pull pull_head(int fd, std::string& head)
+{
+    std::array<char, max_request_head> piece{};
+    const ssize_t n = ::recv(fd, piece.data(), max_request_head - head.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (n == 0)
+        return Pull::done;
+    if (n < 0)
+        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? Pull::more : Pull::failed;
+    const std::string all = head + std::string(piece.data(), static_cast<std::size_t>(n));
+    const std::size_t end = head_end(all);
+    const std::size_t wanted = (end == std::string::npos ? all.size() : end) - head.size();
+    const ssize_t got = ::recv(fd, piece.data(), wanted, MSG_DONTWAIT);
+    if (got < 0)
+        return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK ? Pull::more : Pull::failed;
+    head.append(piece.data(), static_cast<std::size_t>(got));
+    return got == 0 || head_end(head) != std::string::npos ? Pull::done : Pull::more;
+}
+
+// Reads the head of a connection of the table, whatever of it has arrived
+// at each turn. Its bytes are read under the lock and kept in the table, so
+// that making room sees every connection's head as far as it has come. None
+// when the peer fails or the deadline passes before the head is complete.
+std::optional<std::string> read_head(Shared& shared, std::uint64_t id, int fd, Clock::time_point deadline)
+{
+    for (;;) {
+        if (!wait_ready(fd, POLLIN, deadline))
+            return std::nullopt;
+        std::lock_guard lock(shared.mutex);
+        Shared::Live& live = shared.live.at(id);
+        const Pull pulled = pull_head(fd, live.head);
+        if (pulled == Pull::failed)
+            return std::nullopt;
+        if (pulled == Pull::done) {
+            live.reading_head = false;
+            return std::move(live.head);
+        }
+    }
+}
+
+// The flag of a route that is given once per hand-off, or none.
+bool SpentRoutes::*given_once(Route route)
+{
+    if (route == Route::session)
+        return &SpentRoutes::session;
+    if (route == Route::bundle)
+        return &SpentRoutes::bundle;
+    return nullptr;
+}
 
 void serve_connection(int fd, std::uint64_t id, Shared& shared)
 {
     HandoffServer& server = shared.server;
     const Clock::time_point accepted = Clock::now();
-    const std::optional<std::string> head = read_head(fd, accepted + server.times.head);
+    const std::optional<std::string> head = read_head(shared, id, fd, accepted + server.times.head);
     if (!head)
         return;
     const Clock::time_point deadline = accepted + server.times.connection;
     Route route = Route::close;
+    bool SpentRoutes::*once = nullptr;
     {
-        std::lock_guard lock(shared.mutex);
-        shared.live[id].reading_head = false;
-        route = route_request(*head, shared.host, server.token, server.key, shared.spent);
+        std::unique_lock lock(shared.mutex);
+        route = route_request(*head, shared.host, server.token, server.key, shared.given);
+        once = given_once(route);
+        if (once) {
+            // While another connection sends the same, this request waits
+            // for that send, and is refused when it went out whole.
+            if (!shared.changed.wait_until(
+                    lock, deadline, [&] { return !(shared.sending.*once) || shared.closing; })
+                || shared.closing)
+                return;
+            if (shared.given.*once) {
+                route = Route::forbidden;
+                once = nullptr;
+            } else {
+                shared.sending.*once = true;
+            }
+        }
     }
+    // Ends this connection's send of its route: a send that failed gives the
+    // route back, so that a download cut short can be asked for again.
+    auto sent = [&](bool whole) {
+        std::lock_guard lock(shared.mutex);
+        shared.sending.*once = false;
+        shared.given.*once = whole;
+        shared.changed.notify_all();
+    };
     switch (route) {
     case Route::close:
         return;
@@ -213,19 +284,13 @@ void serve_connection(int fd, std::uint64_t id, Shared& shared)
         send_all(fd, response_head("200 OK", "text/html; charset=utf-8", server.page.size()) + server.page, deadline);
         return;
     case Route::session:
-        if (send_all(fd,
-                response_head("200 OK", "application/json", server.session.size(), shared.session_signature)
-                    + server.session,
-                deadline)) {
-            std::lock_guard lock(shared.mutex);
-            shared.spent.session = true;
-        }
+        sent(send_all(fd,
+            response_head("200 OK", "application/json", server.session.size(), shared.session_signature)
+                + server.session,
+            deadline));
         return;
     case Route::bundle:
-        if (send_bundle(fd, server.bundle, shared.bundle_signature, deadline)) {
-            std::lock_guard lock(shared.mutex);
-            shared.spent.bundle = true;
-        }
+        sent(send_bundle(fd, server.bundle, shared.bundle_signature, deadline));
         return;
     case Route::receipt:
         if (send_empty(fd, "204 No Content", deadline))
@@ -234,20 +299,50 @@ void serve_connection(int fd, std::uint64_t id, Shared& shared)
     }
 }
 
-// Takes a new connection into the shared table, making room when it is
-// full by cutting off the oldest connection still sending its head. Answers
-// false when there is no room (the connection is closed then).
+// How much of its head a connection still reading it has sent: read by its
+// thread or waiting in the socket.
+enum class HeadSent : std::uint8_t { nothing, part, whole };
+
+HeadSent head_sent(const Shared::Live& live)
+{
+    std::array<char, max_request_head> waiting{};
+    std::string head = live.head;
+    const ssize_t n =
+        ::recv(live.fd.get(), waiting.data(), max_request_head - head.size(), MSG_PEEK | MSG_DONTWAIT);
+    if (n > 0)
+        head.append(waiting.data(), static_cast<std::size_t>(n));
+    if (head.empty())
+        return HeadSent::nothing;
+    return head_end(head) == std::string::npos ? HeadSent::part : HeadSent::whole;
+}
+
+// Takes a new connection into the shared table. When it is full, room is
+// made by cutting off the oldest connection that has sent nothing yet, else
+// the oldest one still sending part of its head; a connection whose whole
+// head has come is never cut. Answers false when there is no room (the
+// connection is closed then).
 bool admit(Shared& shared, std::uint64_t id, UniqueFd fd)
 {
     std::lock_guard lock(shared.mutex);
     if (shared.live.size() >= max_connections) {
-        auto idle = std::ranges::find_if(shared.live, [](const auto& entry) { return entry.second.reading_head; });
-        if (idle == shared.live.end())
+        Shared::Live* cut = nullptr;
+        HeadSent cut_sent = HeadSent::whole;
+        for (auto& [other, live] : shared.live) {
+            if (!live.reading_head)
+                continue;
+            if (const HeadSent sent = head_sent(live); sent < cut_sent) {
+                cut = &live;
+                cut_sent = sent;
+            }
+            if (cut_sent == HeadSent::nothing)
+                break;
+        }
+        if (!cut)
             return false;
-        ::shutdown(idle->second.fd.get(), SHUT_RDWR);
-        idle->second.reading_head = false;
+        ::shutdown(cut->fd.get(), SHUT_RDWR);
+        cut->reading_head = false;
     }
-    shared.live[id] = {std::move(fd), true};
+    shared.live[id] = {std::move(fd), true, {}};
     return true;
 }
 
@@ -255,7 +350,7 @@ void finish(Shared& shared, std::uint64_t id)
 {
     std::lock_guard lock(shared.mutex);
     shared.live.erase(id);
-    shared.ended.notify_all();
+    shared.changed.notify_all();
 }
 
 } // namespace
@@ -445,9 +540,11 @@ void serve_handoff(HandoffServer server)
     // bundle goes once none of them reads it any more.
     {
         std::unique_lock lock(shared->mutex);
+        shared->closing = true;
         for (const auto& [id, live] : shared->live)
             ::shutdown(live.fd.get(), SHUT_RDWR);
-        shared->ended.wait(lock, [&] { return shared->live.empty(); });
+        shared->changed.notify_all();
+        shared->changed.wait(lock, [&] { return shared->live.empty(); });
     }
     std::error_code ignored;
     fs::remove(shared->server.bundle, ignored);

@@ -15,8 +15,10 @@
 // It is written on plain sockets rather than an HTTP library because every
 // answer must carry exactly one fixed head, in a fixed order, and nothing a
 // library would add. Connections are served side by side, one request each,
-// up to a bound; when the bound is reached the oldest connection still
-// sending its head makes room, so idle clients cannot hold the helper out.
+// up to a bound; when the bound is reached a connection that has sent
+// nothing, else one still sending part of its head, makes room, so idle
+// clients cannot hold the helper out, and a request that has come whole is
+// always answered.
 
 #include "base/fd.hpp"
 #include "publishing/handoff_tables.hpp"
@@ -121,8 +123,10 @@ std::string response_signature(std::string_view key, std::string_view target, st
 // route, Origin, the token and the signature (both compared in constant
 // time), then the route. The session and the bundle are each given once per
 // hand-off: once either has been sent in full, a second request for it is
-// refused as if its token were wrong. A download cut off half-way can be
-// asked for again.
+// refused as if its token were wrong. The endpoint sends each on one
+// connection at a time: a request for what another connection is sending
+// waits for that send and is refused when it went out whole, so a download
+// cut off half-way can be asked for again.
 Route route_request(std::string_view head, std::string_view host, std::string_view token, std::string_view key,
     const SpentRoutes& spent);
 

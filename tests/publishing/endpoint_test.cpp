@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <barrier>
 #include <fstream>
 #include <thread>
 
@@ -42,8 +44,8 @@ protected:
     }
     void start()
     {
-        HandoffServer server{Listener(), token, key, bundle, hex_lower(sha256(read_file_text(bundle))),
-            R"({"format":"vellora-app-handoff"})", "<p>page</p>", stop, times};
+        HandoffServer server{Listener(), token, key, bundle, hex_lower(sha256(read_file_text(bundle))), session,
+            "<p>page</p>", stop, times};
         port = server.listener.port();
         host = server.listener.host();
         thread = std::thread(serve_handoff, std::move(server));
@@ -52,12 +54,16 @@ protected:
     {
         return test::exchange(port, "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\n" + extra + "\r\n");
     }
-    // A request of the paired helper: the token and the signature.
+    // The head of a request of the paired helper: the token and the signature.
+    std::string signed_get(const std::string& target, const std::string& extra = "")
+    {
+        return "GET " + target + " HTTP/1.1\r\nHost: " + host + "\r\nAuthorization: Bearer " + token +
+            "\r\nX-Vellora-Signature: " + request_signature(key, "GET", target, host, token) + "\r\n" + extra +
+            "\r\n";
+    }
     std::string with_token(const std::string& target, const std::string& extra = "")
     {
-        return get(target,
-            "Authorization: Bearer " + token + "\r\nX-Vellora-Signature: " +
-                request_signature(key, "GET", target, host, token) + "\r\n" + extra);
+        return test::exchange(port, signed_get(target, extra));
     }
     std::string signed_answer(const std::string& type, const std::string& target, const std::string& body)
     {
@@ -68,6 +74,7 @@ protected:
 
     test::TempDir dir;
     fs::path bundle = dir / ".handoff-x.zip";
+    std::string session = R"({"format":"vellora-app-handoff"})";
     std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
     EndpointTimes times;
     std::thread thread;
@@ -248,15 +255,82 @@ TEST_F(Endpoint, IdleConnectionsDoNotStarveTheHelperAndACutDownloadCanBeRetried)
 
     // A download read a little and dropped is not spent; the whole one is.
     const int cut = test::connect_loopback(port);
-    const std::string request = "GET /vellora-helper/bundle HTTP/1.1\r\nHost: " + host + "\r\nAuthorization: Bearer " +
-        token + "\r\nX-Vellora-Signature: " + request_signature(key, "GET", "/vellora-helper/bundle", host, token) +
-        "\r\n\r\n";
+    const std::string request = signed_get("/vellora-helper/bundle");
     ::send(cut, request.data(), request.size(), MSG_NOSIGNAL);
     char some[4096];
     EXPECT_GT(::recv(cut, some, sizeof some, 0), 0);
     ::close(cut);
     EXPECT_EQ(with_token("/vellora-helper/bundle"), signed_answer("application/zip", "/vellora-helper/bundle", big));
     EXPECT_EQ(with_token("/vellora-helper/bundle"), empty_answer("403 Forbidden"));
+    for (int fd : idle)
+        ::close(fd);
+}
+
+TEST_F(Endpoint, SameRequestsSentSideBySideGetTheSessionAndTheBundleOnce)
+{
+    times.connection = 60s;
+    // Bodies larger than the socket buffers hold, so that each send lasts
+    // until its client reads.
+    const std::string big(32u << 20, 'z');
+    session = R"({"format":"vellora-app-handoff","x":")" + big + R"("})";
+    // Connections opened beforehand send the same request at one moment and
+    // read their answers once every one of them has sent.
+    auto side_by_side = [&](const std::string& target, std::ptrdiff_t n) {
+        std::vector<int> fds;
+        for (std::ptrdiff_t i = 0; i < n; ++i)
+            fds.push_back(test::connect_loopback(port));
+        const std::string request = signed_get(target);
+        std::barrier go(n);
+        std::barrier all_sent(n);
+        std::vector<std::string> answers(static_cast<std::size_t>(n));
+        std::vector<std::thread> clients;
+        for (std::size_t i = 0; i < fds.size(); ++i)
+            clients.emplace_back([&, i] {
+                go.arrive_and_wait();
+                ::send(fds[i], request.data(), request.size(), MSG_NOSIGNAL);
+                all_sent.arrive_and_wait();
+                answers[i] = test::read_to_close(fds[i]);
+            });
+        for (std::thread& client : clients)
+            client.join();
+        return answers;
+    };
+    for (std::ptrdiff_t n : {2, 8}) {
+        std::ofstream(bundle, std::ios::binary) << big;
+        start();
+        const auto sessions = side_by_side("/vellora-helper/session", n);
+        EXPECT_EQ(std::ranges::count(sessions, signed_answer("application/json", "/vellora-helper/session", session)), 1)
+            << n;
+        EXPECT_EQ(std::ranges::count(sessions, empty_answer("403 Forbidden")), n - 1) << n;
+        const auto bundles = side_by_side("/vellora-helper/bundle", n);
+        EXPECT_EQ(std::ranges::count(bundles, signed_answer("application/zip", "/vellora-helper/bundle", big)), 1) << n;
+        EXPECT_EQ(std::ranges::count(bundles, empty_answer("403 Forbidden")), n - 1) << n;
+        stop->store(true);
+        thread.join();
+        stop->store(false);
+    }
+}
+
+TEST_F(Endpoint, AHeadThatCameWholeIsAnsweredWhileIdleConnectionsTakeItsPlace)
+{
+    times.head = 60s;
+    times.connection = 60s;
+    start();
+    std::vector<int> idle;
+    for (std::size_t i = 0; i < max_connections; ++i)
+        idle.push_back(test::connect_loopback(port));
+    // The helper's head, close to the size limit, written in one piece into
+    // the full table...
+    const int helper = test::connect_loopback(port);
+    const std::string request = signed_get("/vellora-helper/session", "X-Padding: " + std::string(7800, 'p') + "\r\n");
+    ASSERT_LT(request.size(), max_request_head);
+    ::send(helper, request.data(), request.size(), MSG_NOSIGNAL);
+    // ...then many times as many new connections as the table holds, each
+    // making room.
+    for (std::size_t i = 0; i < 6 * max_connections; ++i)
+        idle.push_back(test::connect_loopback(port));
+    EXPECT_EQ(test::read_to_close(helper),
+        signed_answer("application/json", "/vellora-helper/session", R"({"format":"vellora-app-handoff"})"));
     for (int fd : idle)
         ::close(fd);
 }
