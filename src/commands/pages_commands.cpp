@@ -261,8 +261,7 @@ void register_pages_commands(Dispatcher& dispatcher)
     add_command(dispatcher, "restore_document", Kind::synchronous, restore_document);
     // The folder a book with this id has or would have.
     add_command(dispatcher, "project_folder", Kind::synchronous, project_folder, BookCheck::none);
-    // A task: it reads each earlier drawing to place it as the page would.
-    add_command(dispatcher, "page_versions", Kind::task, page_versions);
+    add_command(dispatcher, "page_versions", Kind::synchronous, page_versions);
     add_command(dispatcher, "restore_page_version", Kind::task, restore_page_version);
     add_command(dispatcher, "choose_page_candidate", Kind::task, choose_page_candidate);
     add_command(dispatcher, "add_pages", Kind::task, add_pages);

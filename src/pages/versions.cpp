@@ -11,8 +11,10 @@
 #include "textout/textout.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <limits>
+#include <thread>
 
 namespace folvyn::pages {
 
@@ -97,6 +99,30 @@ std::optional<model::PageMetrics> measured_version(
     return pageart::measure_or_none(book, folder, page_with_art(page, file, std::nullopt));
 }
 
+// measured_version of each drawing of the page's history, in its order. The
+// pictures are decoded side by side, a few at a time, as the list answers
+// on the thread that runs the window's commands one by one.
+std::vector<std::optional<model::PageMetrics>> measured_history(
+    const model::Project& book, const std::filesystem::path& folder, const model::Page& page)
+{
+    const std::vector<model::PageVersion>& history = page.history;
+    std::vector<std::optional<model::PageMetrics>> measured(history.size());
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < history.size(); i = next++)
+            measured[i] = measured_version(book, folder, page, history[i].file);
+    };
+    const std::size_t workers =
+        std::min<std::size_t>(history.size(), std::max(1u, std::thread::hardware_concurrency()));
+    {
+        std::vector<std::jthread> helpers;
+        for (std::size_t i = 1; i < workers; ++i)
+            helpers.emplace_back(work);
+        work();
+    }
+    return measured;
+}
+
 } // namespace
 
 std::optional<std::string> resolution_verdict(kdp::ResolutionGrade grade)
@@ -122,15 +148,16 @@ std::vector<PageVersionRow> list_page_versions(
         throw Error("page not found");
     const kdp::PlacedPicture box = prompts::page_art_box(book, *page, title_band_in(book, *page, folder));
 
+    const std::vector<std::optional<model::PageMetrics>> earlier = measured_history(book, folder, *page);
     std::vector<PageVersionRow> rows;
-    auto add = [&](PageVersionRow row) {
+    auto add = [&](PageVersionRow row, const std::optional<model::PageMetrics>& measured) {
         // The drawing in the book now prints as the page's metrics place it; an
         // earlier one as it would once chosen again: untraced, measured as the
         // restore measures it. One that cannot be read keeps its recorded size.
         kdp::ArtInk ink{std::nullopt, book.pdf.trim_whitespace};
-        if (row.current)
+        if (row.current) {
             ink = kdp::page_art_ink(book, *page);
-        else if (const std::optional<model::PageMetrics> measured = measured_version(book, folder, *page, row.file)) {
+        } else if (measured) {
             row.width = measured->width;
             row.height = measured->height;
             ink = kdp::page_art_ink(book, page_with_art(*page, row.file, *measured));
@@ -159,10 +186,12 @@ std::vector<PageVersionRow> list_page_versions(
             row.height = page->metrics->height;
         }
         row.current = true;
-        add(std::move(row));
+        add(std::move(row), std::nullopt);
     }
-    for (const model::PageVersion& version : page->history)
-        add(PageVersionRow{version.file, version.at, version.how, version.width, version.height});
+    for (std::size_t i = 0; i < page->history.size(); ++i) {
+        const model::PageVersion& version = page->history[i];
+        add(PageVersionRow{version.file, version.at, version.how, version.width, version.height}, earlier[i]);
+    }
     return rows;
 }
 
