@@ -5,6 +5,7 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "model/project_text_reader.hpp"
+#include "model/project_value_reader.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
 #include "store/book_merge.hpp"
@@ -76,37 +77,43 @@ model::Project take_undo_snapshot(const fs::path& projects, std::string_view boo
     return book;
 }
 
-void TurnChanges::before_tool(const fs::path& projects, std::string_view book_id)
+store::SaveWatch TurnChanges::watch_saves()
 {
-    if (!m_book)
+    return store::SaveWatch([this](const Json& before, const model::Project& after) { saved(before, after); });
+}
+
+void TurnChanges::saved(const Json& before, const model::Project& after) noexcept
+{
+    if (!m_book || after.id != m_book->id)
         return;
     try {
-        m_before = store::load_book(projects, book_id);
-    } catch (const std::exception&) {
-        m_before.reset();
+        model::Project read = model::deserialize_project_ref(before);
+        store::repair_loaded_book(read, after.id);
+        m_book = store::merge_book_changes(read, after, *m_book, store::Prefer::ours);
+    } catch (...) {
+        m_book.reset();
+        m_lost = true;
     }
 }
 
-void TurnChanges::after_tool(const fs::path& projects, std::string_view book_id, std::string_view message_id)
+void TurnChanges::write(const fs::path& projects, std::string_view book_id, std::string_view message_id)
 {
-    if (!m_book)
+    if (!m_book && !m_lost)
         return;
     fs::path path;
     try {
         path = turn_changes_path(undo_snapshot_path(projects, book_id, message_id));
-        if (!m_before)
-            throw Error("the book before the change could not be read");
-        m_book =
-            store::merge_book_changes(*m_before, store::load_book(projects, book_id), *m_book, store::Prefer::ours);
+        if (!m_book)
+            throw Error("a change of the turn could not be applied");
         fs::create_directories(path.parent_path());
         write_file_atomic(path, store::project_pretty_text(*m_book));
     } catch (const std::exception&) {
         m_book.reset();
+        m_lost = false;
         std::error_code ignored;
         if (!path.empty())
             fs::remove(path, ignored);
     }
-    m_before.reset();
 }
 
 void drop_pruned_undos(const fs::path& projects, std::string_view book_id, Session& session)

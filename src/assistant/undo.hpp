@@ -7,6 +7,7 @@
 #include "app/state.hpp"
 #include "assistant/records.hpp"
 #include "model/project.hpp"
+#include "store/books.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -16,29 +17,37 @@ namespace folvyn::assistant {
 
 // Writes the book's document, as the catalog holds it now, to the message's
 // undo snapshot, keeps the 20 newest snapshots of the book and answers the
-// document. Throws when the snapshot cannot be written.
+// document. Throws when the book cannot be loaded (nothing is written then)
+// or the snapshot cannot be written. The caller holds the store's edit lock,
+// so that a book deleted meanwhile is not brought back as a folder.
 model::Project take_undo_snapshot(
     const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
 
 // The book as one turn's own changes left it, written beside its undo
 // snapshot (turn_changes_path) so that the undo puts back what the turn
-// changed and nothing else. Each changing tool's change, from the book just
-// before it to the book just after it, is applied to the snapshot's book, so
-// an edit the window saved between two tools is not counted as the turn's
-// (one saved while a tool runs is).
-// When a change cannot be read or written the file is removed, and the undo
-// puts back the whole snapshot.
+// changed and nothing else. Each save a changing tool makes, from the book as
+// stored just before it to the book it wrote, is applied to the snapshot's
+// book; an edit the window saved meanwhile, between two tools or while a
+// tool waited for a picture, is not counted as the turn's.
+// When a change cannot be applied or written the file is removed, and the
+// undo puts back the whole snapshot.
 class TurnChanges {
 public:
     // From the snapshot's book.
     void start(model::Project snapshot) { m_book = std::move(snapshot); }
-    // Around each changing tool, once the snapshot is taken.
-    void before_tool(const std::filesystem::path& projects, std::string_view book_id);
-    void after_tool(const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
+    // Counts the saves of the book that this thread makes while the watch
+    // lives: held around each changing tool once the snapshot is taken.
+    [[nodiscard]] store::SaveWatch watch_saves();
+    // Writes the book as the changes so far left it (or removes the file of
+    // a turn whose change could not be applied). The caller holds the
+    // store's edit lock and knows that the book is still there.
+    void write(const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
 
 private:
+    void saved(const Json& before, const model::Project& after) noexcept;
+
     std::optional<model::Project> m_book;
-    std::optional<model::Project> m_before;
+    bool m_lost = false; // a change could not be applied: the file goes
 };
 
 // Marks the turns whose snapshot is gone (pruned, or lost) as not undoable,

@@ -18,6 +18,7 @@
 #include "base/unicode.hpp"
 #include "json/record_text_writer.hpp"
 #include "json/record_value_reader.hpp"
+#include "platform/book_paths.hpp"
 #include "research/fields.hpp"
 #include "settings/ai_log.hpp"
 #include "settings/estimate.hpp"
@@ -28,6 +29,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <mutex>
 #include <optional>
 
 namespace folvyn::assistant_turn {
@@ -128,6 +131,29 @@ std::string notes_outcome(const std::vector<std::string>& notes)
     return first_characters(joined, outcome_chars);
 }
 
+// A book deleted while its turn ran: the turn ends, with loading's sentence.
+class BookGone : public Error {
+public:
+    using Error::Error;
+};
+
+// Called under the store's edit lock before the turn writes into the book's
+// folder, so that a book deleted meanwhile does not come back as a folder:
+// throws BookGone with loading's sentence alone (not the path it could not
+// read) when the book has neither its row nor its "project.json". Other
+// failures of the check pass as they are.
+void check_book_still_there(const std::filesystem::path& projects, std::string_view book_id)
+{
+    try {
+        store::check_book_exists(projects, book_id);
+    } catch (const std::exception& error) {
+        std::error_code code;
+        if (std::filesystem::exists(platform::project_dir(projects, book_id) / "project.json", code))
+            throw;
+        throw BookGone(error.what());
+    }
+}
+
 // What one turn carries from round to round.
 class Turn : public agentloop::Agent {
 public:
@@ -186,6 +212,10 @@ private:
     }
 
     bool may_spend(const Step& step, const assistant_tools::CostQuote& quote);
+    assistant_tools::ToolResult run_tool(const ai::ToolCall& call, ToolEffect effect);
+    // Under the store's edit lock, each ending the turn when the book is gone.
+    void take_snapshot();
+    void write_changes();
     Message assistant_message(std::string text, std::string error) const;
     void save_turn(const Message& reply);
     void save_failed_turn(const std::string& error);
@@ -237,20 +267,11 @@ std::string Turn::carry_out(const ai::ToolCall& call, const agentloop::CallPlace
         keep(std::move(step));
         return std::string(stop ? stopped_turn_text : declined_text);
     }
-    if (step.effect != ToolEffect::read && !m_snapshot) {
-        try {
-            m_changes.start(assistant::take_undo_snapshot(m_store.projects, m_book_id, m_assistant_id));
-            m_snapshot = true;
-        } catch (const std::exception&) {
-            // Tried again before the next changing tool of this turn.
-        }
-    }
-    if (step.effect != ToolEffect::read)
-        m_changes.before_tool(m_store.projects, m_book_id);
+    if (step.effect != ToolEffect::read && !m_snapshot)
+        take_snapshot();
     std::string content;
     try {
-        assistant_tools::ToolResult outcome =
-            assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers);
+        assistant_tools::ToolResult outcome = run_tool(call, step.effect);
         step.ok = true;
         if (quote)
             m_spent_usd += quote->per_image_usd * pictures_drawn(call.name, outcome.value, quote->images);
@@ -272,10 +293,48 @@ std::string Turn::carry_out(const ai::ToolCall& call, const agentloop::CallPlace
             content = "ERROR: " + text;
         }
     }
-    if (step.effect != ToolEffect::read)
-        m_changes.after_tool(m_store.projects, m_book_id, m_assistant_id);
+    const bool changing = step.effect != ToolEffect::read;
     keep(std::move(step));
+    if (changing)
+        write_changes();
     return content;
+}
+
+assistant_tools::ToolResult Turn::run_tool(const ai::ToolCall& call, ToolEffect effect)
+{
+    if (effect == ToolEffect::read)
+        return assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers);
+    // Only the saves the tool makes itself count as the turn's: the window's
+    // saves meanwhile run on other threads.
+    const store::SaveWatch watch = m_changes.watch_saves();
+    return assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers);
+}
+
+void Turn::take_snapshot()
+{
+    try {
+        std::lock_guard lock(*m_store.edit_lock);
+        check_book_still_there(m_store.projects, m_book_id);
+        m_changes.start(assistant::take_undo_snapshot(m_store.projects, m_book_id, m_assistant_id));
+        m_snapshot = true;
+    } catch (const BookGone&) {
+        throw;
+    } catch (const std::exception&) {
+        // Tried again before the next changing tool of this turn.
+    }
+}
+
+void Turn::write_changes()
+{
+    try {
+        std::lock_guard lock(*m_store.edit_lock);
+        check_book_still_there(m_store.projects, m_book_id);
+        m_changes.write(m_store.projects, m_book_id, m_assistant_id);
+    } catch (const BookGone&) {
+        throw;
+    } catch (const std::exception&) {
+        // Written with the next changing tool's changes.
+    }
 }
 
 // An approval covers the amount it showed: a paid call whose quote keeps the
@@ -349,8 +408,11 @@ bool untitled(const assistant::Session& session)
 // titles a conversation that had no messages or no title when the turn
 // started, unless it was renamed since. A conversation deleted meanwhile comes
 // back with this turn alone, titled by it, so that its changes can be undone.
+// A book deleted meanwhile gets nothing.
 void Turn::save_turn(const Message& reply)
 {
+    std::lock_guard lock(*m_store.edit_lock);
+    check_book_still_there(m_store.projects, m_book_id);
     assistant::update_session(m_store.projects, m_book_id, m_session.id, [&](assistant::Session& now) {
         const bool titled_at_start = !m_session.messages.empty() && !untitled(m_session);
         if ((!titled_at_start && now.title == m_session.title) || untitled(now))

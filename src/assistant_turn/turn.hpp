@@ -35,7 +35,9 @@ struct TurnReply {
 // id in use). Throws Error with the failure text; a turn that failed after
 // its first request is still saved in the conversation with its error (its
 // undo stays reachable), and every failure after the settings were read is
-// logged as a failed text call with the usage of the requests answered.
+// logged as a failed text call with the usage of the requests answered. A
+// book deleted while the turn ran ends it with loading's sentence ("project
+// ID not found"), and nothing of the turn is written into its folder.
 TurnReply book_agent_chat(const app::Store& store, std::shared_ptr<app::Window> window, std::string_view book_id,
     std::string_view session_id, std::string_view message, const assistant_tools::Powers& powers,
     std::string_view turn_id);

@@ -18,9 +18,11 @@
 #include "shell_core/url_allow_list.hpp"
 #include "shell_core/xdg.hpp"
 
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -145,6 +147,7 @@ public:
     [[noreturn]] void run() override
     {
         create_window();
+        close_on_signals();
         m_app->manage<shell_core::Clipboard>(std::make_shared<GtkClipboardService>());
         m_app->manage<shell_core::FileEditor>(std::make_shared<GtkFileEditor>());
         // The web process starts loading while the setup hook runs; the
@@ -188,6 +191,7 @@ private:
     }
 
     void create_window();
+    void close_on_signals();
     void close_after_saving();
     void finish_closing();
     void set_window_icon();
@@ -330,6 +334,24 @@ void GtkApp::create_window()
     m_desktop = std::make_unique<GtkDesktop>(GTK_WINDOW(m_window));
     m_services = std::make_unique<shell_core::ShellServices>(*m_desktop, resolve_open_rules(app_data));
     gtk_widget_show_all(m_window);
+}
+
+// A log-out's SIGTERM and an interrupt close the window as its close button
+// does, rather than ending the process at once: the page's last edits are
+// saved and the turns that wait are ended and saved with their error. The
+// handlers run in the event loop, which delivers a signal that came earlier
+// once it runs.
+void GtkApp::close_on_signals()
+{
+    for (int signal : {SIGTERM, SIGINT}) {
+        g_unix_signal_add(
+            signal,
+            [](gpointer self) -> gboolean {
+                static_cast<GtkApp*>(self)->close_after_saving();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+    }
 }
 
 // Asked to close, the window first lets the page send the edits that wait

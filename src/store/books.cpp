@@ -201,14 +201,35 @@ void check_book_exists(const fs::path& projects, std::string_view id)
         import_unknown_book(db, folder, id);
 }
 
+namespace {
+
+thread_local const SaveWatch* watching = nullptr;
+
+} // namespace
+
+SaveWatch::SaveWatch(Sink sink)
+    : m_sink(std::move(sink))
+    , m_outer(watching)
+{
+    watching = this;
+}
+
+SaveWatch::~SaveWatch() { watching = m_outer; }
+
+const SaveWatch* SaveWatch::current() { return watching; }
+
 void save_book(const fs::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice)
 {
     const fs::path folder = platform::project_dir(projects, project.id);
     check_pages(project);
     sqlite::Database db = open_catalog(projects);
     std::string mirror;
+    const SaveWatch* watch = SaveWatch::current();
+    std::optional<Json> before;
     {
         sqlite::Transaction transaction(db);
+        if (watch)
+            before = fetch_book_row(db, project.id);
         project.author_id = settle_author(db, choice);
         project.author = project.author_id ? author_display_name(db, *project.author_id).value_or("") : "";
         normalize_document_pages(project);
@@ -227,6 +248,8 @@ void save_book(const fs::path& projects, model::Project& project, const std::opt
         // The row is the record; the mirror is caught up by the next save.
         std::cerr << "Book saved; portable JSON mirror pending: " << error_chain_text(error) << std::endl;
     }
+    if (watch && before)
+        watch->report(*before, project);
 }
 
 void check_page_ids(const std::vector<model::Page>& pages)

@@ -5,6 +5,7 @@
 #include "store/author_rules.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -61,6 +62,29 @@ void repair_loaded_book(model::Project& project, std::string_view id);
 // standard error only ("Book saved; portable JSON mirror pending: ...").
 void save_book(
     const std::filesystem::path& projects, model::Project& project, const std::optional<AuthorChoice>& choice);
+
+// While it lives, every save_book of an existing book that this thread makes
+// is reported to the sink once it is committed: the document as its row held
+// it just before the save, read in the save's own transaction (so no other
+// writer's change can fall in between), and the document as saved. Work that
+// runs on other threads meanwhile is not reported. Watches nest: the newest
+// one hears. The sink must not throw.
+class SaveWatch {
+public:
+    using Sink = std::function<void(const Json& before, const model::Project& after)>;
+    explicit SaveWatch(Sink sink);
+    ~SaveWatch();
+    SaveWatch(const SaveWatch&) = delete;
+    SaveWatch& operator=(const SaveWatch&) = delete;
+
+    // The watch this thread's saves are reported to, or null.
+    static const SaveWatch* current();
+    void report(const Json& before, const model::Project& after) const { m_sink(before, after); }
+
+private:
+    Sink m_sink;
+    const SaveWatch* m_outer;
+};
 
 // Book names the interface sends are at most this many characters.
 inline constexpr std::size_t max_book_name_chars = 500;

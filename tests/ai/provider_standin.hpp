@@ -10,6 +10,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -28,6 +29,9 @@ public:
         std::chrono::milliseconds delay{0};
         std::string location; // sent as Location when set
         bool held = false; // answered only when the stand-in goes (a reply that never comes in time)
+        // Runs on the stand-in's thread once the request has come; the reply
+        // waits for it (what happens while the client waits).
+        std::function<void()> before;
     };
     struct Part {
         std::string name;
@@ -135,6 +139,8 @@ private:
             }
         }
         m_changed.notify_all();
+        if (scripted.before)
+            scripted.before();
         if (scripted.held) {
             std::unique_lock lock(m_mutex);
             m_changed.wait(lock, [&] { return m_going; });

@@ -127,9 +127,11 @@ TEST(Undo, TakesBackOnlyWhatTheTurnChanged)
         return store::save_edited_book(lib.store.projects, edited, base);
     };
     auto tool = [&](TurnChanges& changes, const std::function<void()>& run) {
-        changes.before_tool(lib.store.projects, lib.id);
-        run();
-        changes.after_tool(lib.store.projects, lib.id, "m1");
+        {
+            const store::SaveWatch watch = changes.watch_saves();
+            run();
+        }
+        changes.write(lib.store.projects, lib.id, "m1");
     };
     const model::Project opened = lib.load();
     TurnChanges changes;

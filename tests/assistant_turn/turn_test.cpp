@@ -9,6 +9,7 @@
 #include "json/record_text_reader.hpp"
 #include "model/value_writer.hpp"
 #include "settings/ai_log.hpp"
+#include "store/book_document.hpp"
 #include "store/books.hpp"
 #include "support/errors.hpp"
 #include "support/pictures.hpp"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <mutex>
 #include <thread>
 
 using namespace folvyn;
@@ -102,6 +104,12 @@ protected:
         store.app_data = dir.path();
         store.projects = dir / "projects";
         use(settings::AiProvider::open_ai);
+        make_book();
+    }
+
+    // The book "Cats" with pages p1 to p3, none drawn.
+    void make_book()
+    {
         model::Project book = model::default_project();
         book.id = id;
         book.name = "Cats";
@@ -676,6 +684,89 @@ TEST_F(Turn, StopWithAPictureInFlightKeepsItWithinTheCall)
 // The program's exit ends a turn that waits, whether for the user's answer
 // about money or for the model's reply; the turn is kept with that said, and
 // no turn starts after it.
+// The window saves a page's new name while the turn's drawing waits for its
+// picture: the name is the user's, so undoing the turn keeps it while it
+// takes back what the turn's tools changed.
+TEST_F(Turn, AnEditTheWindowSavesWhileAToolRunsIsNotTheTurns)
+{
+    powers.draw = true;
+    window->on_spend = [&](const assistant::SpendQuestion& question) { store.agent_turns->answer(question.id, true); };
+    const model::Project opened = store::load_book(store.projects, id);
+    test::ProviderStandIn::Reply picture{200, json_compact(openai_picture())};
+    picture.before = [&] {
+        model::Project edited = opened;
+        edited.pages[1].name = "Kitten";
+        std::lock_guard lock(*store.edit_lock);
+        store::save_edited_book(store.projects, edited, opened);
+    };
+    provider
+        .reply(openai_calls({{"update_pages", {{"updates", {{{"page", "3"}, {"name", "Tiger"}}}}}},
+            {"draw_pages", {{"pages", {"1"}}}}}))
+        .reply_with(picture)
+        .reply(openai_text("Renamed page 3 and drew page 1."));
+    const assistant::Message message = chat("Rename page 3 and draw page 1").message;
+    ASSERT_EQ(message.steps.size(), 2u);
+    EXPECT_EQ(message.steps[1].changed, std::vector<std::string>{"drew Page 1"});
+    ASSERT_TRUE(message.can_undo);
+    const auto names = [](const model::Project& book) {
+        std::vector<std::string> out;
+        for (const model::Page& page : book.pages)
+            out.push_back(page.name);
+        return out;
+    };
+    EXPECT_EQ(names(store::load_book(store.projects, id)), (std::vector<std::string>{"Page 1", "Kitten", "Tiger"}));
+
+    const model::Project undone = assistant::undo_book_agent_message(store, id, "s1", message.id);
+    EXPECT_EQ(names(undone), (std::vector<std::string>{"Page 1", "Kitten", "Page 3"}));
+    EXPECT_TRUE(drawn(undone, 0)) << "a drawing stays with its page";
+}
+
+// The book is deleted while its turn runs: the turn ends with loading's
+// sentence and writes nothing for it, so no folder of the book comes back.
+TEST_F(Turn, ABookDeletedWhileItsTurnRunsStaysGone)
+{
+    powers.draw = true;
+    window->on_spend = [&](const assistant::SpendQuestion& question) { store.agent_turns->answer(question.id, true); };
+    const auto delete_book = [&] {
+        std::lock_guard lock(*store.edit_lock);
+        store::delete_book(store.projects, id);
+    };
+    const auto deleting = [&](Json reply) {
+        test::ProviderStandIn::Reply scripted{200, json_compact(reply)};
+        scripted.before = delete_book;
+        return scripted;
+    };
+    struct Row {
+        std::string moment;
+        std::function<void()> script;
+    };
+    const std::vector<Row> rows{
+        {"while the turn waits for the model",
+            [&] { provider.reply_with(deleting(openai_text("The book has three pages."))); }},
+        {"between two changing tools",
+            [&] {
+                window->on_step = [&](const Step& step) {
+                    if (step.tool == "update_pages" && step.outcome.empty())
+                        delete_book();
+                };
+                provider.reply(openai_calls({{"update_settings", {{"settings", {{"subtitle", "Purrs"}}}}},
+                    {"update_pages", {{"updates", {{{"page", "3"}, {"name", "Tiger"}}}}}}}));
+            }},
+        {"while a drawing waits for its picture",
+            [&] {
+                provider.reply(openai_calls({{"draw_pages", {{"pages", {"1"}}}}})).reply_with(deleting(openai_picture()));
+            }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.moment);
+        make_book();
+        window->on_step = nullptr;
+        row.script();
+        EXPECT_EQ(test::error_of([&] { chat("Work on the book"); }), "project book-1 not found");
+        EXPECT_FALSE(fs::exists(store.projects / id));
+    }
+}
+
 TEST_F(Turn, TheProgramsExitEndsAWaitingTurn)
 {
     powers.draw = true;

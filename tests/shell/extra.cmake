@@ -2,7 +2,7 @@ target_link_libraries(shell_test PRIVATE folvyn_lib)
 # The real window started as the program starts it, with a handler in front
 # of the dispatcher that reports what the page did.
 add_executable(window_probe ${CMAKE_SOURCE_DIR}/tests/shell/probe/window_probe.cpp)
-target_link_libraries(window_probe PRIVATE folvyn_lib)
+target_link_libraries(window_probe PRIVATE folvyn_lib folvyn_test_support)
 # The real window under Xvfb: it loads the embedded page, which answers
 # platform_info; and start-up fails with exit status 101 when "projects" is a file.
 add_test(NAME shell_window_smoke
@@ -41,3 +41,8 @@ set_tests_properties(shell_window_busy_catalog PROPERTIES TIMEOUT 180 RESOURCE_L
 add_test(NAME shell_window_close
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_close.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
 set_tests_properties(shell_window_close PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+# SIGTERM closes the real window as its close button does: a turn waiting
+# for the model is saved with its error.
+add_test(NAME shell_window_turn
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_turn.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
+set_tests_properties(shell_window_turn PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)

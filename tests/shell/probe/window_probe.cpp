@@ -26,9 +26,15 @@
 //   window_probe size
 //     once the page has started, prints "size <width>x<height>" of the
 //     window and quits.
+//   window_probe turn <book id>
+//     once the page has started, it sends the book's assistant a message
+//     (conversation "s1"). The model is a stand-in inside the probe: when the
+//     turn's request comes, it prints "asked", sends the process SIGTERM, as
+//     a desktop's log-out does, and never answers. The window ends by itself.
 
 #include "lib.hpp"
 
+#include "ai/service.hpp"
 #include "commands/dispatcher.hpp"
 #include "shell/main_thread.hpp"
 #include "shell_core/bridge.hpp"
@@ -36,10 +42,18 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "support/standin.hpp"
+
+#include <httplib.h>
+
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <future>
+#include <memory>
 #include <string>
+#include <unistd.h>
 
 using namespace folvyn;
 
@@ -206,17 +220,48 @@ void rename_and_close()
         nullptr);
 }
 
+// The page asks the book's assistant, as its Send does.
+std::string g_turn_script;
+
+// A model whose reply never comes: its request is the moment a turn waits,
+// and the process is then told to end.
+std::unique_ptr<test::StandIn> signalling_model()
+{
+    auto model = std::make_unique<test::StandIn>();
+    model->post(".*", [](const httplib::Request&, httplib::Response&) {
+        std::printf("asked\n");
+        std::fflush(stdout);
+        ::kill(::getpid(), SIGTERM);
+        std::promise<void>().get_future().wait();
+    });
+    model->start();
+    ai::AiService service = ai::ai_service();
+    service.openai_url = model->url();
+    ai::set_ai_service(service);
+    return model;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key" && !(mode == "book" && argc >= 4) &&
-        !(mode == "close" && argc >= 3) && mode != "size") {
+        !(mode == "close" && argc >= 3) && mode != "size" && !(mode == "turn" && argc >= 3)) {
         std::fprintf(stderr,
             "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key "
-            "<picture> | window_probe book <id> <picture.png> | window_probe close <id> | window_probe size\n");
+            "<picture> | window_probe book <id> <picture.png> | window_probe close <id> | window_probe size | "
+            "window_probe turn <id>\n");
         return 2;
+    }
+    std::unique_ptr<test::StandIn> model;
+    if (mode == "turn") {
+        model = signalling_model();
+        std::string id;
+        append_json_string(id, argv[2]);
+        g_turn_script = "window.folvyn.invoke(\"book_agent_chat\", { id: " + id +
+            ", sessionId: \"s1\", message: \"How many pages?\", powers: { look: false, draw: false, browse: false }, "
+            "turnId: \"t1\" }).catch(() => {});";
     }
     std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
     bool opens_book = mode == "book" || mode == "close";
@@ -271,6 +316,11 @@ int main(int argc, char** argv)
                         shell::post_to_main([] { rename_and_close(); });
                     else
                         shell::post_to_main([] { save_picture_and_quit(); });
+                });
+            } else if (mode == "turn" && message.name == watched && !seen->exchange(true)) {
+                shell::post_to_main([] {
+                    webkit_web_view_evaluate_javascript(
+                        find_view(), g_turn_script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
                 });
             } else if (mode == "size" && message.name == watched && !seen->exchange(true)) {
                 shell::post_to_main([] {
