@@ -141,7 +141,7 @@ std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, st
     return book_folder / "mono" / (safe_file_name(page_id) + ".png");
 }
 
-model::PageMetrics measure_page_metrics(
+model::PageMetrics measure_art_metrics(
     std::string_view background, const std::filesystem::path& book_folder, const model::Page& page)
 {
     if (trim_white_space(page.file).empty())
@@ -159,6 +159,14 @@ model::PageMetrics measure_page_metrics(
     } catch (...) {
         rethrow_with_context(quoted_page(page));
     }
+    return metrics;
+}
+
+model::PageMetrics measure_page_metrics(
+    std::string_view background, const std::filesystem::path& book_folder, const model::Page& page)
+{
+    model::PageMetrics metrics = measure_art_metrics(background, book_folder, page);
+    const Color bg = parse_hex_color(background);
     try {
         metrics.mono_ink =
             shrunk_ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg), bg, metrics_longest_side);

@@ -2,6 +2,8 @@
 
 #include "base/error.hpp"
 
+#include <algorithm>
+
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 #include <openssl/sha.h>
@@ -18,6 +20,13 @@ std::string uuid_v4()
 {
     std::array<std::uint8_t, 16> b;
     random_bytes(b);
+    return uuid_v4_text(b);
+}
+
+std::string uuid_v4_text(std::span<const std::uint8_t, 16> bytes)
+{
+    std::array<std::uint8_t, 16> b;
+    std::ranges::copy(bytes, b.begin());
     b[6] = (b[6] & 0x0f) | 0x40;
     b[8] = (b[8] & 0x3f) | 0x80;
     std::string hex = hex_lower(b);

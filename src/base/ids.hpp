@@ -12,6 +12,9 @@ namespace folvyn {
 
 // A random version-4 UUID: 36 lower-case characters with hyphens.
 std::string uuid_v4();
+// The same text made of these bytes, with the version and variant bits set:
+// for an id derived from something rather than drawn at random.
+std::string uuid_v4_text(std::span<const std::uint8_t, 16> bytes);
 // True for text of the form uuid_v4 writes (36 lower-case hexadecimal digits
 // and hyphens), as in the names of the program's own work files.
 bool is_uuid_text(std::string_view text);

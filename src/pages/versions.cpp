@@ -89,14 +89,18 @@ model::Page page_with_art(const model::Page& page, std::string_view file, std::o
     return chosen;
 }
 
-// An earlier drawing measured as a restore measures it; none when its file is
-// not a plain name or cannot be read.
+// An earlier drawing measured as a restore measures it (untraced, so its
+// artwork alone); none when its file is not a plain name or cannot be read.
 std::optional<model::PageMetrics> measured_version(
     const model::Project& book, const std::filesystem::path& folder, const model::Page& page, std::string_view file)
 {
     if (!art_path_or_none(folder, file))
         return std::nullopt;
-    return pageart::measure_or_none(book, folder, page_with_art(page, file, std::nullopt));
+    try {
+        return artwork::measure_art_metrics(book.pdf.background, folder, page_with_art(page, file, std::nullopt));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 // measured_version of each drawing of the page's history, in its order. The

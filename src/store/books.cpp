@@ -131,12 +131,8 @@ void fix_blank_replacement(model::Page& page)
 // gives the same, and copies read apart still name the page alike.
 std::string repeated_page_id(std::string_view book_id, std::string_view page_id, std::size_t count)
 {
-    Sha256 hash = sha256(std::string(book_id) + '\n' + std::string(page_id) + '\n' + std::to_string(count));
-    hash[6] = std::uint8_t((hash[6] & 0x0f) | 0x40);
-    hash[8] = std::uint8_t((hash[8] & 0x3f) | 0x80);
-    const std::string hex = hex_lower(std::span(hash).first(16));
-    return hex.substr(0, 8) + '-' + hex.substr(8, 4) + '-' + hex.substr(12, 4) + '-' + hex.substr(16, 4) + '-' +
-        hex.substr(20);
+    const Sha256 hash = sha256(std::string(book_id) + '\n' + std::string(page_id) + '\n' + std::to_string(count));
+    return uuid_v4_text(std::span(hash).first<16>());
 }
 
 // Two pages with one id could not be saved again: the first keeps the id.
