@@ -68,11 +68,15 @@ for (const lang of ["en", "ar"]) {
         await page.locator(".trail-step", { hasText: "no browser at /nonexistent/chromium" }).first().waitFor();
         await screenshot(page, `research-agent-running-${lang}.png`);
 
+        // The panel shows it is wrapping up at once; the round is let go only once the
+        // back end has taken the stop, or the round could be carried out before it.
+        const stopTaken = page.waitForResponse((r) => r.url().endsWith("/__folvyn/invoke/stop_research"));
         await panel.getByRole("button", { name: en ? "Stop" : "إيقاف" }).click();
         const wrapping = panel.getByRole("button", { name: en ? "Wrapping up…" : "جارٍ الإنهاء…" });
         await wrapping.waitFor();
         assert.equal(await wrapping.isDisabled(), true);
         if (en) await panel.getByText("Stopped searching.", { exact: false }).waitFor();
+        assert.equal((await stopTaken).ok(), true);
         model.release();
 
         // The round answered after Stop is not carried out; the model is asked once more, without tools.
