@@ -163,57 +163,66 @@ void mark_ink(const std::uint8_t* in, std::uint32_t w, std::uint8_t threshold, W
     }
 }
 
-// 8-connected flood of every ink shape, a run of a row at a time: a seed is
-// widened to its whole run of unnumbered ink, the run is numbered, and each
-// run of unnumbered ink touching it in the rows above and below (one pixel
-// past its ends, for the diagonals) is seeded once. One explicit stack
-// serves all shapes.
-void label_shapes(Work& work)
+// Floods from the seeds of `work.seeds` over the pixels labelled `target`,
+// labelling them `fill`, a run of a row at a time: a seed is widened to its
+// whole run of `target`, the run is filled, and each run of `target` touching
+// it in the rows above and below is seeded once. `Diagonals` reaches one
+// pixel past the run's ends (8-connected); without, a diagonal step closes
+// (4-connected). Gives the number of pixels filled.
+template <bool Diagonals>
+std::uint64_t flood(Work& work, std::uint32_t target, std::uint32_t fill)
 {
-    constexpr std::uint32_t unnumbered = std::numeric_limits<std::uint32_t>::max();
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
-    auto& seeds = work.seeds;
-    seeds.clear();
-    work.shapes.assign(1, Shape{});
     std::uint32_t* labels = work.label.data();
-    // Seeds the first pixel of each run of unnumbered ink in [from, to] of row y.
+    auto& seeds = work.seeds;
+    // Seeds the first pixel of each run of `target` in [from, to] of row y.
     auto seed_runs = [&](std::uint32_t y, std::uint32_t from, std::uint32_t to) {
         const std::uint32_t* row = labels + std::size_t(y) * w;
         const std::uint32_t* end = row + to + 1;
-        for (const std::uint32_t* p = row + from; (p = std::find(p, end, unnumbered)) != end;) {
+        for (const std::uint32_t* p = row + from; (p = std::find(p, end, target)) != end;) {
             seeds.emplace_back(std::uint32_t(p - row), y);
-            p = std::find_if(p, end, [&](std::uint32_t l) { return l != unnumbered; });
+            p = std::find_if(p, end, [&](std::uint32_t l) { return l != target; });
         }
     };
+    std::uint64_t area = 0;
+    while (!seeds.empty()) {
+        const auto [x, y] = seeds.back();
+        seeds.pop_back();
+        std::uint32_t* row = labels + std::size_t(y) * w;
+        if (row[x] != target)
+            continue; // reached from another seed meanwhile
+        std::uint32_t left = x, right = x;
+        while (left > 0 && row[left - 1] == target)
+            --left;
+        while (right + 1 < w && row[right + 1] == target)
+            ++right;
+        std::fill(row + left, row + right + 1, fill);
+        area += right - left + 1;
+        const std::uint32_t from = Diagonals && left > 0 ? left - 1 : left;
+        const std::uint32_t to = Diagonals && right + 1 < w ? right + 1 : right;
+        if (y > 0)
+            seed_runs(y - 1, from, to);
+        if (y + 1 < h)
+            seed_runs(y + 1, from, to);
+    }
+    return area;
+}
+
+// Numbers every ink shape, 8-connected. One explicit stack serves all shapes.
+void label_shapes(Work& work)
+{
+    constexpr std::uint32_t unnumbered = std::numeric_limits<std::uint32_t>::max();
+    work.seeds.clear();
+    work.shapes.assign(1, Shape{});
+    const std::uint32_t* labels = work.label.data();
     const std::size_t n = work.n;
     for (std::size_t start = 0; (start = std::size_t(std::find(labels + start, labels + n, unnumbered) - labels)) < n;
          ++start) {
         const auto number = std::uint32_t(work.shapes.size());
         work.shapes.push_back(Shape{});
-        std::uint32_t area = 0;
-        seeds.emplace_back(std::uint32_t(start % w), std::uint32_t(start / w));
-        while (!seeds.empty()) {
-            const auto [x, y] = seeds.back();
-            seeds.pop_back();
-            std::uint32_t* row = labels + std::size_t(y) * w;
-            if (row[x] != unnumbered)
-                continue; // reached from another seed meanwhile
-            std::uint32_t left = x, right = x;
-            while (left > 0 && row[left - 1] == unnumbered)
-                --left;
-            while (right + 1 < w && row[right + 1] == unnumbered)
-                ++right;
-            std::fill(row + left, row + right + 1, number);
-            area += right - left + 1;
-            const std::uint32_t from = left > 0 ? left - 1 : 0;
-            const std::uint32_t to = right + 1 < w ? right + 1 : right;
-            if (y > 0)
-                seed_runs(y - 1, from, to);
-            if (y + 1 < h)
-                seed_runs(y + 1, from, to);
-        }
-        work.shapes[number].area = area;
+        work.seeds.emplace_back(std::uint32_t(start % work.w), std::uint32_t(start / work.w));
+        work.shapes[number].area = std::uint32_t(flood<true>(work, unnumbered, number));
     }
 }
 
@@ -601,14 +610,14 @@ std::vector<std::pair<std::uint32_t, std::uint32_t>> drawn_points(
 // Marks the paper of the box that is open to the picture's edge, not closed
 // off by ink (4-connected, so a diagonal line closes), with `open_paper`:
 // the paper around the box is open, so every paper pixel on the box's rim
-// is. A flood a run of a row at a time, as label_shapes floods ink.
+// is.
 constexpr std::uint32_t open_paper = std::numeric_limits<std::uint32_t>::max();
 
 void mark_open_paper(Work& work)
 {
     const std::uint32_t w = work.w;
     const std::uint32_t h = work.h;
-    std::uint32_t* labels = work.label.data();
+    const std::uint32_t* labels = work.label.data();
     auto& seeds = work.seeds;
     seeds.clear();
     const auto seed = [&](std::uint32_t x, std::uint32_t y) {
@@ -623,27 +632,7 @@ void mark_open_paper(Work& work)
         seed(0, y);
         seed(w - 1, y);
     }
-    while (!seeds.empty()) {
-        const auto [x, y] = seeds.back();
-        seeds.pop_back();
-        std::uint32_t* row = labels + std::size_t(y) * w;
-        if (row[x] != no_shape)
-            continue;
-        std::uint32_t left = x, right = x;
-        while (left > 0 && row[left - 1] == no_shape)
-            --left;
-        while (right + 1 < w && row[right + 1] == no_shape)
-            ++right;
-        std::fill(row + left, row + right + 1, open_paper);
-        for (const std::uint32_t next : {y - 1, y + 1}) {
-            if (next >= h) // y - 1 wraps around at the top row
-                continue;
-            const std::uint32_t* other = labels + std::size_t(next) * w;
-            for (std::uint32_t i = left; i <= right; ++i)
-                if (other[i] == no_shape && (i == left || other[i - 1] != no_shape))
-                    seeds.emplace_back(i, next);
-        }
-    }
+    flood<false>(work, no_shape, open_paper);
 }
 
 // Whether the trace keeps the picture's pixel (x, y): it lies in a kept ink

@@ -438,6 +438,22 @@ TEST(MonoForPage, GreyOrColourFileAndTheSameMetrics)
     }
 }
 
+// Whether a page of the picture `art`, traced with or without a tint, is
+// told as one whose trace lost its colour areas or its drawing.
+bool told_on_page(const RgbImage& art, bool tint)
+{
+    test::TempDir book;
+    model::Page page;
+    page.id = "p1";
+    page.name = "Art";
+    page.file = "art.png";
+    test::write_png(book.path() / "art" / "art.png", art);
+    model::MonoOptions options;
+    options.tint = tint;
+    page.mono = options;
+    return mono::make_mono_for_page(model::Project{}, book.path(), page).colour_screened;
+}
+
 // A colour picture's colour areas under the tint are told apart from solid
 // two-tone art, from colour lines that stay solid, and from a trace without
 // a tint.
@@ -463,23 +479,13 @@ TEST(MonoForPage, ToldWhenColourAreasGoUnderTheTint)
         {"a thin red ring stays solid", red, ring, false, true, false},
         {"a red disc left as an outline", red, disc, false, false, false},
     };
-    test::TempDir book;
-    model::Project project;
-    model::Page page;
-    page.id = "p1";
-    page.name = "Rose";
-    page.file = "rose.png";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RgbImage art = canvas(120, 120);
         fill_where(art, c.shape, c.ink);
         if (c.black_outline)
             fill_where(art, ring);
-        test::write_png(book.path() / "art" / "rose.png", art);
-        model::MonoOptions options;
-        options.tint = c.tint;
-        page.mono = options;
-        EXPECT_EQ(mono::make_mono_for_page(project, book.path(), page).colour_screened, c.told);
+        EXPECT_EQ(told_on_page(art, c.tint), c.told);
     }
 }
 
@@ -524,21 +530,11 @@ TEST(MonoForPage, ToldWhenTheTraceLosesMostOfTheDrawing)
             true, false},
         {"paper alone", [](RgbImage&) {}, true, false},
     };
-    test::TempDir book;
-    model::Project project;
-    model::Page page;
-    page.id = "p1";
-    page.name = "Penguin";
-    page.file = "penguin.png";
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RgbImage art = canvas(120, 120);
         c.draw(art);
-        test::write_png(book.path() / "art" / "penguin.png", art);
-        model::MonoOptions options;
-        options.tint = c.tint;
-        page.mono = options;
-        EXPECT_EQ(mono::make_mono_for_page(project, book.path(), page).colour_screened, c.told);
+        EXPECT_EQ(told_on_page(art, c.tint), c.told);
     }
 }
 

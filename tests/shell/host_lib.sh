@@ -5,8 +5,9 @@
 data="$work/data/com.tarnel.quelb"
 "$testhost" --app-data "$data" --home "$work/home" > "$work/host.out" 2>"$work/host.err" &
 host_pid=$!
-for _ in $(seq 1 100); do
-  [ -s "$work/host.out" ] && break
+# Its first line is the address; a host that ends before writing it leaves
+# $url empty, and the first call fails.
+while [ ! -s "$work/host.out" ] && kill -0 "$host_pid" 2>/dev/null; do
   sleep 0.1
 done
 url=$(head -n 1 "$work/host.out")

@@ -16,11 +16,10 @@ chmod 600 "$data/settings.json"
 start_first() {
   "$host" --app-data "$data" --port 0 >"$work/out1" 2>"$work/err1" &
   first=$!
-  for _ in $(seq 1 100); do
-    grep -q '^http://127.0.0.1' "$work/out1" && return 0
+  until grep -q '^http://127.0.0.1' "$work/out1"; do
+    kill -0 "$first" 2>/dev/null || { echo "the first host did not start"; cat "$work/err1"; exit 1; }
     sleep 0.1
   done
-  echo "the first host did not start"; cat "$work/err1"; exit 1
 }
 
 start_first

@@ -19,11 +19,10 @@ sqlite3 "$db" < "$work/statements" > /dev/null &
 locker=$!
 exec 3> "$work/statements"
 echo "BEGIN EXCLUSIVE;" >&3
-for _ in $(seq 1 50); do
-  sqlite3 "$db" "SELECT count(*) FROM held;" >/dev/null 2>&1 || break
+while sqlite3 "$db" "SELECT count(*) FROM held;" >/dev/null 2>&1; do
+  kill -0 "$locker" 2>/dev/null || { echo "the catalog could not be locked"; exit 1; }
   sleep 0.1
 done
-sqlite3 "$db" "SELECT count(*) FROM held;" >/dev/null 2>&1 && { echo "the catalog could not be locked"; exit 1; }
 
 out=$(XDG_DATA_HOME="$work/data" XDG_CACHE_HOME="$work/cache" \
   timeout 90 xvfb-run -a "$probe" busy 2>"$work/err")

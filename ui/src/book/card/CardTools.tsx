@@ -11,7 +11,6 @@ import { PromptCopyButton } from '../../components/PromptCopyButton';
 import type { Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
 import type { EditWatchHandle } from '../lightbox/OutsideEdit';
-import { versionDisabled, versionFacts, versionHow, versionTitle } from '../lightbox/versions';
 import { VersionTile } from '../lightbox/VersionsStrip';
 import '../lightbox/lightboxHistory.css';
 import './card.css';
@@ -111,21 +110,16 @@ export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Pa
   if (versions.length === 0) return <p className="card-versions hint">{t('pages.noEarlier')}</p>;
   return (
     <div className="card-versions versions-grid">
-      {versions.map((v, i) => {
-        const facts = versionFacts(v, t, t('pages.versionCurrent'), false);
-        return (
-          <VersionTile
-            key={`${v.file}-${i}`}
-            version={v}
-            unavailable={versionDisabled(v, restoring !== null)}
-            how={v.current ? t('pages.versionCurrent') : versionHow(v.how, t)}
-            facts={facts}
-            title={versionTitle(v, facts, t('pages.versionRestore'))}
-            tag={v.current ? t('pages.now') : v.width > 0 ? `${v.width}px` : ''}
-            onChoose={() => void restore(v.file)}
-          />
-        );
-      })}
+      {versions.map((v, i) => (
+        <VersionTile
+          key={`${v.file}-${i}`}
+          version={v}
+          restoring={restoring !== null}
+          words={{ current: t('pages.versionCurrent'), invite: t('pages.versionRestore'), now: t('pages.now') }}
+          withDpi={false}
+          onChoose={() => void restore(v.file)}
+        />
+      ))}
     </div>
   );
 }

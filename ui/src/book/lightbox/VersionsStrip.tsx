@@ -4,7 +4,7 @@ import { useEffect, useId, useState } from 'react';
 import { LoaderCircle } from 'lucide-react';
 import { api, errorText } from '../../api/client';
 import type { PageVersion } from '../../api/commands';
-import { useLanguage } from '../../i18n/language';
+import { useLanguage, useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { assetUrl } from '../../lib/files';
 import type { Page } from '../../preview/model';
@@ -16,35 +16,38 @@ import { hasEarlierVersions, lowResolutionNote, versionDisabled, versionFacts, v
  * One drawing of a page's history. A drawing that cannot be chosen (the current
  * one, any while a restore runs) stays in the Tab order, so that its facts, the
  * tile's description, reach the keyboard and a screen reader as they reach the
- * pointer's hover.
+ * pointer's hover. `words` name the current drawing, what choosing one does,
+ * and the current drawing's tag; a strip without resolutions marks none low.
  */
 export function VersionTile(props: {
   version: PageVersion;
-  unavailable: boolean;
-  how: string;
-  facts: string;
-  title: string;
-  tag: string;
-  low?: boolean;
+  restoring: boolean;
+  words: { current: string; invite: string; now: string };
+  withDpi?: boolean;
   onChoose: () => void;
 }) {
+  const t = useT();
   const described = useId();
-  const v = props.version;
+  const { version: v, words } = props;
+  const unavailable = versionDisabled(v, props.restoring);
+  const withDpi = props.withDpi ?? true;
+  const facts = versionFacts(v, t, words.current, withDpi);
+  const low = withDpi && !v.current && v.resolution === lowResolutionNote;
   return (
     <>
       <button
         type="button"
         className={`version-tile${v.current ? ' current' : ''}`}
-        aria-disabled={props.unavailable || undefined}
+        aria-disabled={unavailable || undefined}
         aria-describedby={described}
-        title={props.title}
-        onClick={() => !props.unavailable && props.onChoose()}
+        title={versionTitle(v, facts, words.invite)}
+        onClick={() => !unavailable && props.onChoose()}
       >
-        {v.path && <img src={assetUrl(v.path)} alt={props.how} loading="lazy" />}
-        <span className={`version-tag${props.low ? ' low' : ''}`}>{props.tag}</span>
+        {v.path && <img src={assetUrl(v.path)} alt={v.current ? words.current : versionHow(v.how, t)} loading="lazy" />}
+        <span className={`version-tag${low ? ' low' : ''}`}>{v.current ? words.now : v.width > 0 ? `${v.width}px` : ''}</span>
       </button>
       <span id={described} className="visually-hidden">
-        {props.facts}
+        {facts}
       </span>
     </>
   );
@@ -94,22 +97,15 @@ export function VersionsStrip(props: { store: BookDocumentStore; page: Page }) {
         {restoring && <LoaderCircle className="spin" size={14} aria-hidden />}
       </h3>
       <div className="versions-grid">
-        {versions.map((v, i) => {
-          const facts = versionFacts(v, t, t('lightbox.inBookNow'));
-          return (
-            <VersionTile
-              key={`${v.file}-${i}`}
-              version={v}
-              unavailable={versionDisabled(v, restoring !== null)}
-              how={v.current ? t('lightbox.inBookNow') : versionHow(v.how, t)}
-              facts={facts}
-              title={versionTitle(v, facts, t('lightbox.makeActive'))}
-              tag={v.current ? t('lightbox.active') : v.width > 0 ? `${v.width}px` : ''}
-              low={!v.current && v.resolution === lowResolutionNote}
-              onChoose={() => void restore(v.file)}
-            />
-          );
-        })}
+        {versions.map((v, i) => (
+          <VersionTile
+            key={`${v.file}-${i}`}
+            version={v}
+            restoring={restoring !== null}
+            words={{ current: t('lightbox.inBookNow'), invite: t('lightbox.makeActive'), now: t('lightbox.active') }}
+            onChoose={() => void restore(v.file)}
+          />
+        ))}
       </div>
       <p className="hint">{t('lightbox.historyHint')}</p>
     </section>
