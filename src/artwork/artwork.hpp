@@ -55,11 +55,11 @@ std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, st
 // and whether the artwork carries colour. Fails with
 // `page "NAME" has no artwork yet`, or with the decoder's error under the
 // context `page "NAME"`.
+model::PageMetrics measure_page_metrics(
+    std::string_view background, const std::filesystem::path& book_folder, const model::Page& page);
 // The part of measure_page_metrics that reads the artwork alone (no
 // monochrome ink box): for a drawing the page had, or may have again.
 model::PageMetrics measure_art_metrics(
-    std::string_view background, const std::filesystem::path& book_folder, const model::Page& page);
-model::PageMetrics measure_page_metrics(
     std::string_view background, const std::filesystem::path& book_folder, const model::Page& page);
 
 } // namespace folvyn::artwork

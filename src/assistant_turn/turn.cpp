@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -216,6 +217,7 @@ private:
     // Under the store's edit lock, each ending the turn when the book is gone.
     void take_snapshot();
     void write_changes();
+    void beside_the_book(const std::function<void()>& write);
     Message assistant_message(std::string text, std::string error) const;
     void save_turn(const Message& reply);
     void save_failed_turn(const std::string& error);
@@ -312,28 +314,29 @@ assistant_tools::ToolResult Turn::run_tool(const ai::ToolCall& call, ToolEffect 
 
 void Turn::take_snapshot()
 {
-    try {
-        std::lock_guard lock(*m_store.edit_lock);
-        check_book_still_there(m_store.projects, m_book_id);
+    beside_the_book([&] {
         m_changes.start(assistant::take_undo_snapshot(m_store.projects, m_book_id, m_assistant_id));
         m_snapshot = true;
-    } catch (const BookGone&) {
-        throw;
-    } catch (const std::exception&) {
-        // Tried again before the next changing tool of this turn.
-    }
+    });
 }
 
 void Turn::write_changes()
 {
+    beside_the_book([&] { m_changes.write(m_store.projects, m_book_id, m_assistant_id); });
+}
+
+// Writes under the store's edit lock while the book is there. A book gone
+// ends the turn; any other failure leaves the write to the next changing
+// tool.
+void Turn::beside_the_book(const std::function<void()>& write)
+{
     try {
         std::lock_guard lock(*m_store.edit_lock);
         check_book_still_there(m_store.projects, m_book_id);
-        m_changes.write(m_store.projects, m_book_id, m_assistant_id);
+        write();
     } catch (const BookGone&) {
         throw;
     } catch (const std::exception&) {
-        // Written with the next changing tool's changes.
     }
 }
 

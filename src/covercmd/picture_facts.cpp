@@ -3,6 +3,7 @@
 #include "artwork/artwork.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/parallel.hpp"
 #include "base/unicode.hpp"
 #include "cover/cards.hpp"
 #include "cover/geometry.hpp"
@@ -17,12 +18,10 @@
 #include "prompts/page_prompt.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace folvyn::covercmd {
 
@@ -100,17 +99,8 @@ pageart::MeasuredPages measure_pages(
             pages.push_back(&page);
     }
     std::vector<std::optional<model::PageMetrics>> results(pages.size());
-    std::atomic<std::size_t> next = 0;
-    const auto work = [&] {
-        for (std::size_t i; (i = next++) < pages.size();)
-            results[i] = pageart::measure_or_none(project, book_folder, *pages[i]);
-    };
-    const std::size_t threads = std::min<std::size_t>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u), pages.size());
-    std::vector<std::jthread> workers;
-    for (std::size_t t = 1; t < threads; ++t)
-        workers.emplace_back(work);
-    work();
-    workers.clear();
+    for_each_index_in_parallel(
+        pages.size(), [&](std::size_t i) { results[i] = pageart::measure_or_none(project, book_folder, *pages[i]); });
     pageart::MeasuredPages out;
     for (std::size_t i = 0; i < pages.size(); ++i) {
         if (results[i])

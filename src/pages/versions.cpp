@@ -2,6 +2,7 @@
 
 #include "artwork/artwork.hpp"
 #include "base/error.hpp"
+#include "base/parallel.hpp"
 #include "base/path_type.hpp"
 #include "base/time.hpp"
 #include "base/unicode.hpp"
@@ -11,10 +12,8 @@
 #include "textout/textout.hpp"
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <thread>
 
 namespace folvyn::pages {
 
@@ -104,26 +103,15 @@ std::optional<model::PageMetrics> measured_version(
 }
 
 // measured_version of each drawing of the page's history, in its order. The
-// pictures are decoded side by side, a few at a time, as the list answers
-// on the thread that runs the window's commands one by one.
+// pictures are decoded side by side, as the list answers on the thread that
+// runs the window's commands one by one.
 std::vector<std::optional<model::PageMetrics>> measured_history(
     const model::Project& book, const std::filesystem::path& folder, const model::Page& page)
 {
     const std::vector<model::PageVersion>& history = page.history;
     std::vector<std::optional<model::PageMetrics>> measured(history.size());
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        for (std::size_t i = next++; i < history.size(); i = next++)
-            measured[i] = measured_version(book, folder, page, history[i].file);
-    };
-    const std::size_t workers =
-        std::min<std::size_t>(history.size(), std::max(1u, std::thread::hardware_concurrency()));
-    {
-        std::vector<std::jthread> helpers;
-        for (std::size_t i = 1; i < workers; ++i)
-            helpers.emplace_back(work);
-        work();
-    }
+    for_each_index_in_parallel(
+        history.size(), [&](std::size_t i) { measured[i] = measured_version(book, folder, page, history[i].file); });
     return measured;
 }
 

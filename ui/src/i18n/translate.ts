@@ -11,6 +11,9 @@ export const languages: readonly { code: Lang; label: string; dir: 'ltr' | 'rtl'
 
 export const catalogues: Readonly<Record<Lang, Catalogue>> = { en, ar };
 
+/** A message lookup, as `useT` gives one: what the interface's pieces take to say something. */
+export type Translate = (key: MessageKey, params?: Params) => string;
+
 export const langStorageKey = 'quelb.lang';
 const rlm = '\u200F';
 

@@ -1,10 +1,7 @@
 // The undo and redo labels in words. The store keeps one summary line per edit
 // ('listing.categories: 0 → 1 items', 'pages[2] Fox.prompt: "" → "owl"');
 // the buttons name the change the way the user made it ("categories changed").
-import type { MessageKey } from '../i18n/en';
-import type { Params } from '../i18n/types';
-
-type Translate = (key: MessageKey, params?: Params) => string;
+import type { Translate } from '../i18n/translate';
 
 // Parts of a path that only group settings and say nothing to the user.
 const groupingKeys = new Set(['pdf', 'export', 'listing', 'cover', 'ebook', 'options']);

@@ -1,9 +1,7 @@
 // Texts and rules of the earlier-drawings strips of the lightbox and the design cards.
 import type { PageVersion } from '../../api/commands';
 import type { MessageKey } from '../../i18n/en';
-import type { Params } from '../../i18n/types';
-
-type Words = (key: MessageKey, params?: Params) => string;
+import type { Translate } from '../../i18n/translate';
 
 export const lowResolutionNote = 'low resolution for KDP';
 
@@ -34,7 +32,7 @@ const resolutions: Readonly<Record<string, MessageKey>> = {
 };
 
 /** What produced a drawing in the interface's words; a note the interface does not know stays as the back end wrote it. */
-export function versionHow(how: string, t: Words): string {
+export function versionHow(how: string, t: Translate): string {
   if (how.endsWith(afterStop)) return t('lightbox.howAfterStop', { how: versionHow(how.slice(0, -afterStop.length), t) });
   if (how.startsWith(refinedLead)) return t('lightbox.howRefined', { instruction: how.slice(refinedLead.length) });
   const key = hows[how];
@@ -46,7 +44,7 @@ export function versionHow(how: string, t: Words): string {
  * then its pixel size, print resolution (unless left out, as the design cards
  * do) and time.
  */
-export function versionFacts(v: PageVersion, t: Words, inBookNow: string, withDpi = true): string {
+export function versionFacts(v: PageVersion, t: Translate, inBookNow: string, withDpi = true): string {
   const parts = [v.current ? inBookNow : versionHow(v.how, t)];
   if (v.width > 0) parts.push(`${v.width}×${v.height}px`);
   if (withDpi && v.dpi > 0) {

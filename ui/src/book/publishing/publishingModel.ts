@@ -7,7 +7,7 @@ import type { Listing, Publishing, PublishingBlocker } from '../../api/generated
 import type { SettingsView } from '../../lib/settingsView';
 import { searchCategories, type CategoryRecord } from '../../data/planData';
 import type { MessageKey } from '../../i18n/en';
-import type { Params } from '../../i18n/types';
+import type { Translate } from '../../i18n/translate';
 import { sayCoded, type SaidLine } from '../../lib/coded';
 import languages from '../../../../extension/languages.json';
 
@@ -135,14 +135,12 @@ const refusalKeys: Readonly<Record<string, MessageKey>> = {
   'page-range': 'kdpPublish.refusal.pageRange',
 };
 
-type Words = (key: MessageKey, params?: Params) => string;
-
 /**
  * What a blocker line says, and whether it is the back end's own English
  * sentence (a refusal whose code the sheet does not know), which is set in its
  * own direction.
  */
-export function blockerLine(b: Blocker, t: Words): SaidLine {
+export function blockerLine(b: Blocker, t: Translate): SaidLine {
   if ('key' in b) return { text: t(b.key), english: false };
   if ('said' in b) return { text: b.said, english: false };
   return sayCoded(b.text, b.code, b.figures, refusalKeys, t);

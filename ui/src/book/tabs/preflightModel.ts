@@ -3,7 +3,7 @@
 // resolution of each weak page and of each cover picture.
 import type { CoverSide, GeometryReport, PreflightWarning } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
-import type { Params } from '../../i18n/types';
+import type { Translate } from '../../i18n/translate';
 import { sayCoded, type SaidLine } from '../../lib/coded';
 
 type Report =
@@ -24,7 +24,7 @@ const checkKeys: Readonly<Record<string, MessageKey>> = { 'too-few-pages': 'expo
  * The sentences of `otherWarnings`, each in the interface's words when it is a
  * check whose code the interface knows, else the back end's English sentence.
  */
-export function otherLines(report: Report, t: (key: MessageKey, params?: Params) => string): SaidLine[] {
+export function otherLines(report: Report, t: Translate): SaidLine[] {
   const checks = report?.checks ?? [];
   return otherWarnings(report).map((sentence) => {
     const check = checks.find((c) => c.text === sentence);
@@ -61,12 +61,7 @@ export function preflightLead(w: PreflightWarning) {
  * notes on pictures imported into a book that traces them first, said once
  * they print as traced.
  */
-export function pageNotes(
-  report: Report,
-  pageIds: readonly string[],
-  names: ReadonlyMap<string, string>,
-  t: (key: MessageKey, params?: Params) => string,
-): string[] {
+export function pageNotes(report: Report, pageIds: readonly string[], names: ReadonlyMap<string, string>, t: Translate): string[] {
   const wanted = new Set(pageIds);
   const out: string[] = [];
   for (const w of preflightOf(report)) {
