@@ -18,6 +18,9 @@ mkfifo "$work/statements"
 sqlite3 "$db" < "$work/statements" > /dev/null &
 locker=$!
 exec 3> "$work/statements"
+# The lock waits out the checks below, which hold the catalog for a moment
+# each, rather than failing on one of them.
+echo ".timeout 600000" >&3
 echo "BEGIN EXCLUSIVE;" >&3
 while sqlite3 "$db" "SELECT count(*) FROM held;" >/dev/null 2>&1; do
   kill -0 "$locker" 2>/dev/null || { echo "the catalog could not be locked"; exit 1; }
