@@ -135,20 +135,26 @@ std::string repeated_page_id(std::string_view book_id, std::string_view page_id,
     return uuid_v4_text(std::span(hash).first<16>());
 }
 
-// Two pages with one id could not be saved again: the first keeps the id.
+// Two pages with one id, listed or in the trash, could not be saved,
+// exported or restored as two: the first keeps the id, listed pages before
+// the trash's.
 void give_repeated_pages_own_ids(model::Project& project)
 {
     std::unordered_set<std::string> ids;
     std::size_t count = 0;
-    for (model::Page& page : project.pages) {
+    const auto own_id = [&](model::Page& page) {
         if (page.id.empty() || ids.insert(page.id).second)
-            continue;
+            return;
         std::string fresh;
         do
             fresh = repeated_page_id(project.id, page.id, ++count);
         while (!ids.insert(fresh).second);
         page.id = std::move(fresh);
-    }
+    };
+    for (model::Page& page : project.pages)
+        own_id(page);
+    for (model::TrashedPage& entry : project.trash)
+        own_id(entry.page);
 }
 
 } // namespace

@@ -32,11 +32,12 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 
 // The book with this id. A book folder that the catalog does not know yet is
 // imported from its "project.json" first. Repairs in memory only: the id is
-// the requested one, a page whose id an earlier page of the list has gets a
-// fresh id (the same at every read), a legacy `verified` "unreviewed" page
-// becomes "done" and `verified` is cleared on every page, and an empty cover
-// text list is filled from typeset lettering. Throws "invalid project id", "project ID
-// not found" (the read error as cause), the parser's or the reader's error.
+// the requested one, a page whose id a page before it has (the listed pages
+// first, then the trash's) gets a fresh id, the same at every read, a legacy
+// `verified` "unreviewed" page becomes "done" and `verified` is cleared on
+// every page, and an empty cover text list is filled from typeset lettering.
+// Throws "invalid project id", "project ID not found" (the read error as
+// cause), the parser's or the reader's error.
 model::Project load_book(const std::filesystem::path& projects, std::string_view id);
 
 // Fails as load_book fails for an id without a book ("invalid project id",

@@ -2,6 +2,7 @@
 #include "artwork/artwork.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "bookzip/export.hpp"
 #include "commands/command_fixture.hpp"
 #include "json/json_parse.hpp"
 #include "imgops/encode.hpp"
@@ -799,9 +800,10 @@ TEST_F(PageCommands, SaveAndRestoreFromAnOlderDocumentKeepWhatWasSavedSince)
 }
 
 // The window's undo after another writer restored a page brings its own page
-// back beside that one; a page both listed and trashed, as an older merge
-// wrote, is not restored a second time, and a book stored with two pages of
-// one id opens and saves again.
+// back beside that one; a page both listed and trashed (twice), as an older
+// merge wrote, is not restored a second time, and its trashed copies open
+// with ids of their own, so that the book exports and each copy can be
+// restored; a book stored with two pages of one id opens and saves again.
 TEST_F(PageCommands, APageIsNeverListedTwiceAfterUndoRestoreOrLoad)
 {
     const std::vector<std::string> ids = add_art_pages({"a.png", "b.png", "x.png"});
@@ -813,13 +815,28 @@ TEST_F(PageCommands, APageIsNeverListedTwiceAfterUndoRestoreOrLoad)
     EXPECT_TRUE(book["trash"].empty());
 
     model::Project broken = stored();
-    broken.trash.push_back(model::TrashedPage{broken.pages[2], 2, "2026-01-01T00:00:00Z"});
+    const model::TrashedPage stale{broken.pages[2], 2, "2026-01-01T00:00:00Z"};
+    broken.trash = {stale, stale};
     store::persist_project(m_state->projects, broken);
+    const Json trash = ok("load_project", book_args())["trash"];
+    ASSERT_EQ(trash.size(), 2u);
+    const Json first_copy = trash[0]["page"]["id"];
+    EXPECT_NE(first_copy, ids[2]);
+    EXPECT_NE(trash[1]["page"]["id"], ids[2]);
+    EXPECT_NE(trash[1]["page"]["id"], first_copy);
+    EXPECT_EQ(ok("load_project", book_args())["trash"], trash);
     const model::Project before = stored();
     EXPECT_EQ(error("restore_page", book_args({{"pageId", ids[2]}})), "that page is no longer in the trash");
     EXPECT_EQ(stored(), before);
+    bookzip::export_book_zip_blocking(m_state->projects, m_book, (m_dir.path() / "broken.zip").string());
+    book = ok("restore_page", book_args({{"pageId", first_copy}}));
+    EXPECT_EQ(names_of(book), (std::vector<std::string>{"a", "b", "x", "x"}));
+    EXPECT_EQ(book["trash"].size(), 1u);
+
+    broken = stored();
 
     broken.trash.clear();
+    broken.pages.resize(3);
     broken.pages.push_back(broken.pages[0]);
     broken.pages.back().name = "a again";
     store::persist_project(m_state->projects, broken);
