@@ -1,6 +1,7 @@
 // The book assistant against a tool-calling model stand-in on 127.0.0.1: a
 // turn whose steps show live and change the book, undone; a turn and the
-// user's edits in the grid meanwhile, both kept; the question before money
+// user's edits in the grid meanwhile, both kept; a turn whose panel is
+// closed, followed by the book, beside the window's own undo; the question before money
 // is spent on drawing, allowed and refused; a drawing that cannot be made,
 // asked about by nobody; Undo only after a change; stop, also right after
 // Send; conversations renamed and deleted; a refused turn's error.
@@ -134,45 +135,51 @@ test("a rename in the grid during a turn and the turn's changes are all saved; u
   }
 });
 
-test("a page the turn added and drew stays when the window saves an edit made before it saw the page", async () => {
+test("with the panel closed the book follows the turn; a page removed meanwhile is undone alone and the turn's edits stay", async () => {
   const closed = gate();
-  const edited = gate();
+  const undone = gate();
   const model = await toolModelStandIn([
     {
-      calls: [["add_pages", { pages: [{ name: "Kitten", prompt: "a kitten asleep" }] }], ["draw_pages", { pages: ["4"] }]],
+      calls: [["update_pages", { updates: [{ page: "2", name: "Tabby" }] }], ["remove_pages", { pages: ["3"] }]],
       until: closed.until,
     },
-    { text: "Added Kitten and drew it.", until: edited.until },
+    { text: "Renamed page 2 and removed page 3.", until: undone.until },
   ]);
   try {
     await withApp({ hostArgs: ["--openai-url", model.url] }, async ({ page, errors }) => {
       const { book: made, panel } = await openAssistant(page);
-      await ask(panel, "Add a kitten page and draw it");
+      await ask(panel, "Call page 2 Tabby and remove page 3");
       await eventually(async () => model.chats.length === 1, 5000, "the first request");
-      // With the panel closed the turn goes on, and the window hears nothing of
-      // its steps; the drawing is allowed from here.
+      // The turn goes on with its panel closed, and the book on screen follows it.
       await page.getByRole("button", { name: "Close the assistant" }).click();
       await panel.waitFor({ state: "detached" });
-      await page.evaluate(() =>
-        window.folvyn.listen("book-agent-spend", (asked) => {
-          void window.folvyn.invoke("book_agent_confirm", { questionId: asked.id, allow: true });
-        }),
-      );
       closed.open();
-      await eventually(async () => model.chats.length === 2, 15000, "the request for the final answer");
-      const drawn = (await book(page, made.id)).pages[3];
-      assert.equal(drawn.name, "Kitten");
-      assert.notEqual(drawn.file, "");
-
       const names = pageNames(page);
-      assert.equal(await names.count(), 3);
-      await names.nth(0).fill("Tiger");
-      await eventually(async () => (await storedNames(page, made.id)) === "Tiger,Cat 2,Cat 3,Kitten", 5000, "the rename");
-      assert.equal((await book(page, made.id)).pages[3].file, drawn.file);
-      edited.open();
-      await eventually(async () => (await names.count()) === 4, 5000, "the turn's book in the grid");
-      assert.equal(await names.nth(0).inputValue(), "Tiger");
-      assert.equal(model.images.length, 1);
+      await eventually(async () => (await names.count()) === 2, 15000, "the turn's removal in the grid");
+      await eventually(async () => (await names.nth(1).inputValue()) === "Tabby", 5000, "the turn's rename in the grid");
+
+      const first = page.locator(".page-card").filter({ has: page.locator('.page-name[title="Cat 1"]') });
+      await first.getByRole("button", { name: "Remove page" }).click();
+      await first.getByRole("button", { name: "Confirm remove" }).click();
+      await eventually(async () => (await storedNames(page, made.id)) === "Tabby", 5000, "the removal");
+      await page.locator(".book-header").getByRole("button", { name: "Undo", exact: true }).click();
+      await eventually(async () => (await storedNames(page, made.id)) === "Cat 1,Tabby", 5000, "the undo");
+      const stored = await book(page, made.id);
+      assert.deepEqual(stored.trash.map((t) => t.page.name), ["Cat 3"]);
+      await eventually(async () => (await names.count()) === 2, 5000, "the grid after the undo");
+      assert.equal(await names.nth(1).inputValue(), "Tabby");
+
+      // A writer that tells the window nothing renames a page; the next page command's undo keeps that too.
+      const now = await book(page, made.id);
+      const renamed = { ...now, pages: now.pages.map((p) => (p.name === "Tabby" ? { ...p, name: "Tabby-o" } : p)) };
+      await invoke(page, "save_project", { project: renamed, base: now });
+      await first.getByRole("button", { name: "Remove page" }).click();
+      await first.getByRole("button", { name: "Confirm remove" }).click();
+      await eventually(async () => (await storedNames(page, made.id)) === "Tabby-o", 5000, "the second removal");
+      await page.locator(".book-header").getByRole("button", { name: "Undo", exact: true }).click();
+      await eventually(async () => (await storedNames(page, made.id)) === "Cat 1,Tabby-o", 5000, "the second undo");
+      undone.open();
+      await eventually(async () => model.chats.length === 2, 15000, "the request for the final answer");
       assert.deepEqual(errors, []);
     });
   } finally {

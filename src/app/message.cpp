@@ -13,10 +13,10 @@ void ReplyChannel::send(Reply reply)
         m_deliver(std::move(reply));
 }
 
-void respond_ok(const CommandMessage& message, std::string json_text)
+void respond_ok(const CommandMessage& message, std::string json_text, std::string step_json)
 {
     if (message.reply)
-        message.reply->send({true, std::move(json_text)});
+        message.reply->send({true, std::move(json_text), std::move(step_json)});
 }
 
 void respond_error(const CommandMessage& message, std::string_view text)

@@ -21,10 +21,13 @@ using Bytes = std::vector<std::uint8_t>;
 using Payload = std::variant<Json, Bytes>;
 
 // One answer: the JSON text of the success value, or of the error value (a
-// JSON string holding one sentence).
+// JSON string holding one sentence). A command that changed a book answers
+// beside its value the step it made there, as the JSON text of an object
+// {"before", "after"} (empty when there is none).
 struct Reply {
     bool ok = false;
     std::string json;
+    std::string step;
     bool operator==(const Reply&) const = default;
 };
 
@@ -59,8 +62,9 @@ struct CommandMessage {
     std::shared_ptr<Window> window;
 };
 
-// Sends the JSON text of a success value.
-void respond_ok(const CommandMessage& message, std::string json_text);
+// Sends the JSON text of a success value, and of the step it made in a book
+// when there is one.
+void respond_ok(const CommandMessage& message, std::string json_text, std::string step_json = {});
 // Sends an error: the text as a JSON string.
 void respond_error(const CommandMessage& message, std::string_view text);
 

@@ -5,7 +5,6 @@
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "model/project_text_reader.hpp"
-#include "model/project_value_reader.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
 #include "store/book_merge.hpp"
@@ -77,39 +76,19 @@ model::Project take_undo_snapshot(const fs::path& projects, std::string_view boo
     return book;
 }
 
-store::SaveWatch TurnChanges::watch_saves()
-{
-    return store::SaveWatch([this](const Json& before, const model::Project& after) { saved(before, after); });
-}
-
-void TurnChanges::saved(const Json& before, const model::Project& after) noexcept
-{
-    if (!m_book || after.id != m_book->id)
-        return;
-    try {
-        model::Project read = model::deserialize_project_ref(before);
-        store::repair_loaded_book(read, after.id);
-        m_book = store::merge_book_changes(read, after, *m_book, store::Prefer::ours);
-    } catch (...) {
-        m_book.reset();
-        m_lost = true;
-    }
-}
-
 void TurnChanges::write(const fs::path& projects, std::string_view book_id, std::string_view message_id)
 {
-    if (!m_book && !m_lost)
+    if (m_given_up || (!m_changes.after() && !m_changes.lost()))
         return;
     fs::path path;
     try {
         path = turn_changes_path(undo_snapshot_path(projects, book_id, message_id));
-        if (!m_book)
+        if (!m_changes.after())
             throw Error("a change of the turn could not be applied");
         fs::create_directories(path.parent_path());
-        write_file_atomic(path, store::project_pretty_text(*m_book));
+        write_file_atomic(path, store::project_pretty_text(*m_changes.after()));
     } catch (const std::exception&) {
-        m_book.reset();
-        m_lost = false;
+        m_given_up = true;
         std::error_code ignored;
         if (!path.empty())
             fs::remove(path, ignored);

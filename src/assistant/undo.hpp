@@ -7,7 +7,7 @@
 #include "app/state.hpp"
 #include "assistant/records.hpp"
 #include "model/project.hpp"
-#include "store/books.hpp"
+#include "store/book_merge.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -34,20 +34,18 @@ model::Project take_undo_snapshot(
 class TurnChanges {
 public:
     // From the snapshot's book.
-    void start(model::Project snapshot) { m_book = std::move(snapshot); }
+    void start(model::Project snapshot) { m_changes.start(std::move(snapshot)); }
     // Counts the saves of the book that this thread makes while the watch
     // lives: held around each changing tool once the snapshot is taken.
-    [[nodiscard]] store::SaveWatch watch_saves();
+    [[nodiscard]] store::SaveWatch watch_saves() { return m_changes.watch(); }
     // Writes the book as the changes so far left it (or removes the file of
     // a turn whose change could not be applied). The caller holds the
     // store's edit lock and knows that the book is still there.
     void write(const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
 
 private:
-    void saved(const Json& before, const model::Project& after) noexcept;
-
-    std::optional<model::Project> m_book;
-    bool m_lost = false; // a change could not be applied: the file goes
+    store::OwnChanges m_changes;
+    bool m_given_up = false; // the file is gone: the undo puts back the whole snapshot
 };
 
 // Marks the turns whose snapshot is gone (pruned, or lost) as not undoable,

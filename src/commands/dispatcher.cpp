@@ -2,6 +2,8 @@
 
 #include "app/args.hpp"
 #include "base/error.hpp"
+#include "model/writers.hpp"
+#include "store/book_merge.hpp"
 
 #include <algorithm>
 #include <cassert>
@@ -88,10 +90,39 @@ std::string not_found_text(std::string_view name) { return "command " + std::str
 
 namespace {
 
+// The window's own saves and restores name the document they started from
+// themselves; their answers carry no step.
+bool brings_own_base(std::string_view name) { return name == "save_project" || name == "restore_document"; }
+
+// The handler's reply, and the step its saves made in one book: the window
+// takes back exactly that step when the user undoes the command, not what
+// other writers saved before or while it ran.
+std::pair<std::string, std::string> reply_and_step(const Handler& handler, App& app, const CommandMessage& message)
+{
+    if (brings_own_base(message.name))
+        return {handler(app, message), {}};
+    store::OwnChanges changes;
+    std::string reply;
+    {
+        const store::SaveWatch watch = changes.watch();
+        reply = handler(app, message);
+    }
+    std::string step;
+    if (changes.before() && changes.after()) {
+        step = "{\"before\":";
+        model::write_project_compact(step, *changes.before());
+        step += ",\"after\":";
+        model::write_project_compact(step, *changes.after());
+        step += '}';
+    }
+    return {std::move(reply), std::move(step)};
+}
+
 void run_and_answer(const Handler& handler, App& app, const CommandMessage& message, Kind kind)
 {
     try {
-        app::respond_ok(message, handler(app, message));
+        auto [reply, step] = reply_and_step(handler, app, message);
+        app::respond_ok(message, std::move(reply), std::move(step));
     } catch (const Error& error) {
         app::respond_error(message, error_chain_text(error));
     } catch (const std::bad_alloc&) {

@@ -75,7 +75,7 @@ Harness::Answer Harness::call_payload(const std::string& name, app::Payload payl
     if (future.wait_for(time_out) != std::future_status::ready)
         throw Error("command " + name + " did not answer in time");
     app::Reply reply = future.get();
-    return {found, reply.ok, std::move(reply.json)};
+    return {found, reply.ok, std::move(reply.json), std::move(reply.step)};
 }
 
 } // namespace folvyn::commands

@@ -42,6 +42,7 @@ public:
         bool found = true; // false: the dispatcher did not know the name
         bool ok = false;
         std::string json; // the value's JSON text, or the error as a JSON string
+        std::string step; // the step the command made in a book, as JSON text (empty: none)
         // The error sentence (the JSON string's content) of a failed call.
         std::string error() const;
     };

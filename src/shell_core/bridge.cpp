@@ -93,6 +93,10 @@ std::string reply_envelope(const app::Reply& reply)
 {
     std::string out = reply.ok ? "{\"ok\":true,\"value\":" : "{\"ok\":false,\"error\":";
     out += reply.json.empty() ? "null" : reply.json;
+    if (reply.ok && !reply.step.empty()) {
+        out += ",\"step\":";
+        out += reply.step;
+    }
     out += '}';
     return out;
 }

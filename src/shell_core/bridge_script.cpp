@@ -20,11 +20,15 @@ constexpr std::string_view captured_script = R"JS(
 constexpr std::string_view api_script = R"JS(
   if (window.folvyn) return;
   const listeners = new Map();
+  // The step a command made in a book, by the value it answered.
+  const steps = new WeakMap();
   const settle = (text) => {
     const reply = parse(text);
-    if (reply.ok) return reply.value;
-    throw reply.error;
+    if (!reply.ok) throw reply.error;
+    if (reply.step && reply.value !== null && typeof reply.value === "object") steps.set(reply.value, reply.step);
+    return reply.value;
   };
+  const stepOf = (value) => (value !== null && typeof value === "object" ? steps.get(value) : undefined);
   const toBase64 = (bytes) => {
     let text = "";
     for (let i = 0; i < bytes.length; i += 0x8000)
@@ -56,7 +60,7 @@ constexpr std::string_view api_script = R"JS(
     return () => { const set = listeners.get(event); if (set) set.delete(entry); };
   };
   const api = Object.freeze({
-    invoke, listen, service, assetUrl,
+    invoke, listen, service, assetUrl, stepOf,
     dialog: Object.freeze({
       open: (options) => service("dialog", "open", options || {}),
       save: (options) => service("dialog", "save", options || {}),

@@ -5,6 +5,7 @@
 #include "platform/timestamps.hpp"
 
 #include <algorithm>
+#include <array>
 #include <optional>
 #include <string_view>
 #include <unordered_map>
@@ -218,23 +219,65 @@ Holding holding(const Holdings& holdings, std::string_view id)
     return found == holdings.end() ? Holding{} : found->second;
 }
 
+// The page records of a document's value by page id, listed or trashed (the
+// listed one where a book stored broken has both).
+std::unordered_map<std::string_view, const Json*> page_records(const Json& book)
+{
+    std::unordered_map<std::string_view, const Json*> records;
+    auto add = [&](const Json* page) {
+        const Json* id = member(page, "id");
+        if (id && id->is_string())
+            records.emplace(id->get_ref<const std::string&>(), page);
+    };
+    if (const Json* pages = member(&book, "pages"); pages && pages->is_array()) {
+        for (const Json& page : *pages)
+            add(&page);
+    }
+    if (const Json* trash = member(&book, "trash"); trash && trash->is_array()) {
+        for (const Json& entry : *trash)
+            add(member(&entry, "page"));
+    }
+    return records;
+}
+
+const Json* record(const std::unordered_map<std::string_view, const Json*>& records, std::string_view id)
+{
+    auto found = records.find(id);
+    return found == records.end() ? nullptr : found->second;
+}
+
+// The three documents as values, for merging the record of a page that the
+// sides hold in different places.
+struct BookValues {
+    const Json& base;
+    const Json& ours;
+    const Json& theirs;
+};
+
 // A page is one record whether it is in the list or in the trash, but the
 // two lists are merged apart: a page one side removed while the other
 // restored it would otherwise end in both, or in neither. Each page either
 // side holds is put in one place: where the side that moved it put it (the
 // preferred side's choice when both did). A page one side dropped
-// altogether goes to the trash, unless it was in the trash already and the
-// other side left it as it was there (an entry taken out of the trash).
+// altogether goes to the trash, unless it was in the trash already: one
+// side took its entry out of the trash (as the prune does), so it stays out,
+// or goes back into the list where the other side put it there. Wherever it
+// ends, a page the sides hold in different places gets both sides' changes
+// of its members, as a page both hold in one list does.
 void settle_page_places(const model::Project& base, const model::Project& ours, const model::Project& theirs,
-    Prefer prefer, model::Project& merged)
+    Prefer prefer, const BookValues& values, model::Project& merged)
 {
     const Holdings in_base = holdings_of(base);
     const Holdings in_ours = holdings_of(ours);
     const Holdings in_theirs = holdings_of(theirs);
     const Holdings in_merged = holdings_of(merged);
+    const auto base_records = page_records(values.base);
+    const auto our_records = page_records(values.ours);
+    const auto their_records = page_records(values.theirs);
     std::unordered_set<std::string_view> out_of_trash;
     std::unordered_set<std::string_view> out_of_list;
     std::vector<model::TrashedPage> to_trash;
+    std::unordered_map<std::string_view, model::Page> records;
     std::unordered_set<std::string_view> seen;
     auto settle = [&](std::string_view id) {
         if (!seen.insert(id).second)
@@ -248,9 +291,18 @@ void settle_page_places(const model::Project& base, const model::Project& ours, 
         Place place = kept_in_place(o, b) ? place_of(t) : kept_in_place(t, b) ? place_of(o) : place_of(preferred);
         if (place == Place::none) {
             const Holding& holder = place_of(o) != Place::none ? o : t;
-            if (was == Place::trash && kept_in_place(holder, b))
-                return; // taken out of the trash by one side
-            place = Place::trash;
+            if (was == Place::trash && place_of(holder) == Place::live)
+                place = Place::live;
+            else if (was == Place::trash && kept_in_place(holder, b))
+                return;
+            else
+                place = Place::trash;
+        }
+        const std::array places{place_of(b), place_of(o), place_of(t)};
+        if (std::ranges::any_of(places, [&](Place p) { return p != Place::none && p != place; })) {
+            if (std::optional<Json> merged_record = merge_changes(
+                    record(base_records, id), record(our_records, id), record(their_records, id), prefer))
+                records.insert_or_assign(id, model::deserialize_page_ref(*merged_record));
         }
         const Holding m = holding(in_merged, id);
         if (place == Place::live && m.page) {
@@ -277,6 +329,18 @@ void settle_page_places(const model::Project& base, const model::Project& ours, 
     std::erase_if(merged.trash, [&](const model::TrashedPage& entry) { return out_of_trash.contains(entry.page.id); });
     for (model::TrashedPage& entry : to_trash)
         merged.trash.push_back(std::move(entry));
+    if (records.empty())
+        return;
+    auto take_record = [&](model::Page& page) {
+        if (auto found = records.find(page.id); found != records.end()) {
+            page = std::move(found->second);
+            records.erase(found);
+        }
+    };
+    for (model::Page& page : merged.pages)
+        take_record(page);
+    for (model::TrashedPage& entry : merged.trash)
+        take_record(entry.page);
 }
 
 } // namespace
@@ -305,8 +369,49 @@ model::Project merge_book_changes(
     const Json ours_value = model::project_to_value(ours);
     const Json theirs_value = model::project_to_value(theirs);
     model::Project merged = model::deserialize_project(*merge_changes(&base_value, &ours_value, &theirs_value, prefer));
-    settle_page_places(base, ours, theirs, prefer, merged);
+    settle_page_places(base, ours, theirs, prefer, {base_value, ours_value, theirs_value}, merged);
     return merged;
+}
+
+void OwnChanges::start(model::Project from)
+{
+    m_before = from;
+    m_after = std::move(from);
+    m_one_book = true;
+    m_lost = false;
+}
+
+SaveWatch OwnChanges::watch()
+{
+    return SaveWatch([this](const Json& before, const model::Project& after) { saved(before, after); });
+}
+
+void OwnChanges::saved(const Json& before, const model::Project& after) noexcept
+{
+    if (m_lost)
+        return;
+    if (m_after && after.id != m_after->id) {
+        if (!m_one_book) {
+            m_before.reset();
+            m_after.reset();
+            m_lost = true;
+        }
+        return;
+    }
+    try {
+        model::Project read = model::deserialize_project_ref(before);
+        repair_loaded_book(read, after.id);
+        if (m_after) {
+            m_after = merge_book_changes(read, after, *m_after, Prefer::ours);
+        } else {
+            m_before = std::move(read);
+            m_after = after;
+        }
+    } catch (...) {
+        m_before.reset();
+        m_after.reset();
+        m_lost = true;
+    }
 }
 
 } // namespace folvyn::store

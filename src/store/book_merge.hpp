@@ -7,6 +7,9 @@
 
 #include "json/json_text.hpp"
 #include "model/project.hpp"
+#include "store/books.hpp"
+
+#include <optional>
 
 namespace folvyn::store {
 
@@ -30,9 +33,40 @@ std::optional<Json> merge_changes(const Json* base, const Json* ours, const Json
 // merge_changes over whole book documents. Then every page that `ours` or
 // `theirs` holds is in one place, the page list or the trash, never both: the
 // place the side that moved it chose (`prefer` when both did). A page one
-// side dropped from both goes to the trash, unless it was in the trash and
-// the other side left that entry as it was.
+// side dropped from both goes to the trash, unless it was in the trash: then
+// it stays out where the other side left that entry as it was, and goes back
+// into the list where the other side put it there. A page is one record
+// wherever it ends: its members are merged as those of a listed page are.
 model::Project merge_book_changes(
     const model::Project& base, const model::Project& ours, const model::Project& theirs, Prefer prefer);
+
+// What one piece of work (a command, a job, an assistant's turn) changed in
+// one book through its own saves, as two documents: the book as stored just
+// before its first save (or as `start` gave it), and that book with each of
+// the work's saves applied in turn. What other writers saved between two of
+// those saves is in neither, so putting `before` back over the book with
+// `after` as the base takes back the work's change and nothing else.
+class OwnChanges {
+public:
+    // Counts from this book, and only the saves of this book; otherwise from
+    // the first save, and a save of a second book loses the change.
+    void start(model::Project from);
+    // Counts the saves this thread makes while the watch lives.
+    [[nodiscard]] SaveWatch watch();
+
+    // Both are set once a save was counted (or `start` called) and every
+    // save since could be applied; none when a change was lost.
+    const std::optional<model::Project>& before() const { return m_before; }
+    const std::optional<model::Project>& after() const { return m_after; }
+    bool lost() const { return m_lost; }
+
+private:
+    void saved(const Json& before, const model::Project& after) noexcept;
+
+    std::optional<model::Project> m_before;
+    std::optional<model::Project> m_after;
+    bool m_one_book = false;
+    bool m_lost = false;
+};
 
 } // namespace folvyn::store

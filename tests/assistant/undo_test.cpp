@@ -165,6 +165,38 @@ TEST(Undo, TakesBackOnlyWhatTheTurnChanged)
     EXPECT_FALSE(fs::exists(turn_changes_path(undo_snapshot_path(lib.store.projects, lib.id, "m1"))));
 }
 
+// The turn trashed a page; removals since filled the trash and the prune
+// took that page's entry out. The undo brings the page back into the list,
+// and the trash keeps its 50 entries, the one the window renamed among them.
+TEST(Undo, APageThePruneTookOutOfAFullTrashComesBackIntoTheList)
+{
+    test::AgentLibrary lib;
+    lib.add_book(3);
+    TurnChanges changes;
+    changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+    {
+        const store::SaveWatch watch = changes.watch_saves();
+        remove_pages_tool(lib.context(), lib.id, std::vector<std::string>{"p2"}, lib.folder());
+    }
+    changes.write(lib.store.projects, lib.id, "m1");
+    model::Project full = lib.load();
+    ASSERT_EQ(full.trash.size(), 1u);
+    full.trash.clear();
+    for (int i = 0; i < 50; ++i) {
+        model::Page page;
+        page.id = "x" + std::to_string(i);
+        page.name = i == 0 ? "Renamed by the window" : "Removed " + std::to_string(i);
+        full.trash.push_back(model::TrashedPage{page, 0, "2026-01-01T00:00:00Z"});
+    }
+    store::persist_project(lib.store.projects, full);
+
+    const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
+    ASSERT_EQ(restored.pages.size(), 3u);
+    EXPECT_EQ(restored.pages[1].id, "p2");
+    ASSERT_EQ(restored.trash.size(), 50u);
+    EXPECT_EQ(restored.trash[0].page.name, "Renamed by the window");
+}
+
 TEST(Undo, SettingsOnlyTurnComesBackExactlyAndUnknownMessagesStillRestore)
 {
     test::AgentLibrary lib;

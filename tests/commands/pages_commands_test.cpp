@@ -6,6 +6,8 @@
 #include "commands/command_fixture.hpp"
 #include "json/json_parse.hpp"
 #include "imgops/encode.hpp"
+#include "model/project_text_reader.hpp"
+#include "model/project_value_reader.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
 #include "prompts/page_prompt.hpp"
@@ -879,4 +881,32 @@ TEST_F(PageCommands, ABaseFromAnotherBookOrNotWholeIsRefusedAndWritesNothing)
         EXPECT_EQ(error("restore_document", book_args({{"document", edited}, {"base", c.base}})), c.message);
         EXPECT_EQ(stored(), before);
     }
+}
+
+// A page command answers, beside the book, the step it made: the book as
+// stored just before it (with what another writer saved before it) and the
+// book it stored. The window's own saves and restores answer none.
+TEST_F(PageCommands, APageCommandAnswersTheStepItMadeBesideTheBook)
+{
+    const std::vector<std::string> ids = add_art_pages({"a.png", "b.png"});
+    model::Project elsewhere = stored();
+    elsewhere.pages[1].name = "Renamed elsewhere";
+    store::persist_project(projects(), elsewhere);
+
+    const commands::Harness::Answer removed =
+        m_harness.call("remove_page", json_compact(book_args({{"pageId", ids[0]}})));
+    ASSERT_TRUE(removed.ok) << removed.json;
+    ASSERT_FALSE(removed.step.empty());
+    const Json step = parse_json_value(removed.step);
+    EXPECT_TRUE(model::deserialize_project_ref(step["before"]) == elsewhere);
+    EXPECT_TRUE(model::deserialize_project_ref(step["after"]) == model::project_from_json_text(removed.json));
+
+    const commands::Harness::Answer restored = m_harness.call("restore_document",
+        json_compact(Json{{"id", m_book}, {"document", step["before"]}, {"base", step["after"]}}));
+    ASSERT_TRUE(restored.ok) << restored.json;
+    EXPECT_TRUE(restored.step.empty());
+    const model::Project back = stored();
+    ASSERT_EQ(back.pages.size(), 2u);
+    EXPECT_EQ(back.pages[1].name, "Renamed elsewhere");
+    EXPECT_TRUE(back.trash.empty());
 }

@@ -83,6 +83,8 @@ TEST(BridgeMessage, ReplyEnvelopeKeepsTheValueText)
 {
     EXPECT_EQ(reply_envelope({true, R"({"z":1,"a":[2]})"}), R"({"ok":true,"value":{"z":1,"a":[2]}})");
     EXPECT_EQ(reply_envelope({false, R"("page not found")"}), R"({"ok":false,"error":"page not found"})");
+    EXPECT_EQ(reply_envelope({true, R"({"id":"b"})", R"({"before":{},"after":{}})"}),
+        R"({"ok":true,"value":{"id":"b"},"step":{"before":{},"after":{}}})");
     EXPECT_EQ(event_delivery_script("agent-step", R"({"n":"</script>"})"),
         R"(window.__folvynDeliver && window.__folvynDeliver("agent-step","{\"n\":\"</script>\"}");)");
     // The key reaches the script as a JSON string, never as code.

@@ -168,11 +168,16 @@ model::Project book_of(std::string_view text)
     while (words >> word) {
         if (word == "|") {
             trash = true;
-        } else if (trash) {
-            book.trash.push_back(model::TrashedPage{named_page(word, word), index++, "2026-01-01T00:00:00Z"});
-        } else {
-            book.pages.push_back(named_page(word, word));
+            continue;
         }
+        // "B=B-w" is page B named "B-w".
+        const std::size_t equals = word.find('=');
+        model::Page page = equals == std::string::npos ? named_page(word, word)
+                                                       : named_page(word.substr(0, equals), word.substr(equals + 1));
+        if (trash)
+            book.trash.push_back(model::TrashedPage{std::move(page), index++, "2026-01-01T00:00:00Z"});
+        else
+            book.pages.push_back(std::move(page));
     }
     return book;
 }
@@ -183,7 +188,7 @@ std::string text_of(const model::Project& book)
     std::ranges::replace(out, ',', ' ');
     out += " |";
     for (const model::TrashedPage& entry : book.trash)
-        out += " " + entry.page.id;
+        out += " " + entry.page.name;
     return out;
 }
 
@@ -220,6 +225,14 @@ TEST(BookMerge, EveryPageEndsInOnePlaceAndNewPagesWhereTheyWerePut)
             store::Prefer::ours, "D B A C E |"},
         {"the window reordered, another writer put N before B", "A B C D |", "D B A C |", "A N B C D |",
             store::Prefer::ours, "D N B A C |"},
+        {"the window redoes removing A after another writer renamed A", "A B |", "B | A", "A=A-o B |",
+            store::Prefer::ours, "B | A-o"},
+        {"the window undoes renaming B after another writer trashed B", "A B=B-w |", "A B |", "A | B=B-w",
+            store::Prefer::ours, "A | B"},
+        {"the window renamed B while another writer trashed it", "A B |", "A B=B-w |", "A | B", store::Prefer::ours,
+            "A | B-w"},
+        {"a turn that trashed P is undone after the prune dropped P", "A | P", "A P |", "A |", store::Prefer::theirs,
+            "A P |"},
     };
     for (const Case& c : cases) {
         model::Project ours = book_of(c.ours);

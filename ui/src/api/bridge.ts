@@ -1,6 +1,7 @@
 // The shell bridge: the page's only way to the back end (window.folvyn, put in
 // place by the desktop window or the test host before any page script runs).
 
+import { noteBookStep } from './bookSteps';
 import type { EventName, EventTable } from './generated/events';
 
 export type DialogFilter = { name: string; extensions: string[] };
@@ -15,6 +16,8 @@ export type SaveDialogOptions = { title?: string; defaultPath?: string; filters?
 
 export interface FolvynBridge {
   invoke(name: string, args?: object | Uint8Array): Promise<unknown>;
+  /** The step a command made in a book, by the value it answered (./bookSteps.ts). */
+  stepOf?(value: unknown): unknown;
   listen(event: string, handler: (payload: unknown, event: string) => void): () => void;
   assetUrl(absolutePath: string): string;
   dialog: {
@@ -43,10 +46,17 @@ export function bridge(): FolvynBridge {
   return b;
 }
 
-/** Sends a command; an absent argument object is sent as {}. Rejects with the back end's sentence. */
+/**
+ * Sends a command; an absent argument object is sent as {}. Rejects with the back end's sentence. The step
+ * the command made in a book, if any, is kept for the book in its answer (./bookSteps.ts).
+ */
 export function invoke<T = unknown>(command: string, args?: object): Promise<T> {
   try {
-    return bridge().invoke(command, args ?? {}) as Promise<T>;
+    const b = bridge();
+    return b.invoke(command, args ?? {}).then((value) => {
+      if (b.stepOf) noteBookStep(value, b.stepOf(value));
+      return value as T;
+    });
   } catch (error) {
     return Promise.reject(error);
   }

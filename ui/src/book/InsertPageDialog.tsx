@@ -1,6 +1,7 @@
 // Inserting a design, blank or copyright page anywhere in the book, and editing
 // the text of an existing copyright page.
 import { useState } from 'react';
+import { noteBookStep } from '../api/bookSteps';
 import { api, errorText } from '../api/client';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
@@ -39,7 +40,11 @@ export function InsertPageDialog(props: {
         const copy = deepCopy(store.project ?? project);
         const target = pagesOf(copy).find((p) => p.id === page.id);
         if (target) target.copyrightText = text;
-        await store.replace(await api.saveProject(copy, store.saved ?? undefined));
+        const base = store.saved;
+        const answer = await api.saveProject(copy, base ?? undefined);
+        // The undo step is this edit alone, not what the save took in from others.
+        if (base) noteBookStep(answer, { before: base, after: copy });
+        await store.replace(answer);
         toast.ok(t('insertPage.updated'));
       } else {
         const known = new Set(pagesOf(store.project ?? project).map((p) => p.id));

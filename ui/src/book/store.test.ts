@@ -1,4 +1,5 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
+import { noteBookStep } from '../api/bookSteps';
 import { defaults } from '../api/generated/records';
 import { bookOf, pageOf, type BookSketch } from '../api/testRecords';
 import type { Project } from '../api/types';
@@ -7,6 +8,35 @@ import { BookDocumentStore, type StoreBackend } from './store';
 
 const book = (pages: Partial<Page>[], extra: BookSketch = {}): Project =>
   bookOf({ id: 'b1', name: 'Book', updatedAt: 't0', pages, ...extra });
+
+type Value = unknown;
+const isObject = (v: Value): v is Record<string, Value> => typeof v === 'object' && v !== null && !Array.isArray(v);
+const same = (a: Value, b: Value) => JSON.stringify(a) === JSON.stringify(b);
+const keyOf = (entry: Value): string | undefined =>
+  isObject(entry) ? ((entry.id ?? (isObject(entry.page) ? entry.page.id : undefined)) as string | undefined) : undefined;
+
+/**
+ * The back end's merge, as far as the store's tests need it: `ours` is what a save or restore asks for,
+ * made from `base`; `theirs` is the book as stored now. What each side changed is kept; lists of pages
+ * and trash entries go by id, an entry either side removed goes.
+ */
+function merged(base: Value, ours: Value, theirs: Value): Value {
+  if (same(ours, base)) return theirs;
+  if (same(theirs, base) || same(ours, theirs)) return ours;
+  if (isObject(base) && isObject(ours) && isObject(theirs)) {
+    const out: Record<string, Value> = {};
+    for (const key of new Set([...Object.keys(ours), ...Object.keys(theirs)])) out[key] = merged(base[key], ours[key], theirs[key]);
+    return out;
+  }
+  if (Array.isArray(base) && Array.isArray(ours) && Array.isArray(theirs) && [...base, ...ours, ...theirs].every(keyOf)) {
+    const byKey = (list: Value[]) => new Map(list.map((e) => [keyOf(e), e]));
+    const [b, o, t] = [byKey(base), byKey(ours), byKey(theirs)];
+    const kept = (key: string | undefined) => (o.has(key) && t.has(key)) || (!b.has(key) && (o.has(key) || t.has(key)));
+    const keys = [...new Set([...ours, ...theirs].map(keyOf))].filter(kept);
+    return keys.map((key) => merged(b.get(key), o.get(key), t.get(key)));
+  }
+  return ours;
+}
 
 /** A back end over one stored document; calls are recorded, and any call can be held or failed. */
 function fakeBackend(initial: Project) {
@@ -30,12 +60,12 @@ function fakeBackend(initial: Project) {
     save: async (doc, base) => (
       calls.push({ command: 'save', doc: structuredClone(doc), base: structuredClone(base) }),
       await gate('save'),
-      keep(doc)
+      keep((base ? merged(base, doc, stored) : doc) as Project)
     ),
     restore: async (_id, doc, base) => (
       calls.push({ command: 'restore', doc: structuredClone(doc), base: structuredClone(base) }),
       await gate('restore'),
-      keep(doc)
+      keep(merged(base, doc, stored) as Project)
     ),
     geometry: async () => (
       calls.push({ command: 'geometry' }),
@@ -59,11 +89,20 @@ function fakeBackend(initial: Project) {
     hold,
     stored: () => stored,
     setStored: (doc: Project) => (stored = doc),
-    /** A command of the back end: changes the stored book and answers it. */
+    /** A command of the back end: changes the stored book and answers it, with the step it made. */
     command: (change: (doc: Project) => void) => {
+      const before = structuredClone(stored);
       const doc = structuredClone(stored);
       change(doc);
-      return keep(doc);
+      const answer = keep(doc);
+      noteBookStep(answer, { before, after: structuredClone(answer) });
+      return answer;
+    },
+    /** Another writer (a job, the assistant): changes the stored book where the window does not see. */
+    other: (change: (doc: Project) => void) => {
+      const doc = structuredClone(stored);
+      change(doc);
+      keep(doc);
     },
     count: (command: string) => calls.filter((c) => c.command === command).length,
   };
@@ -174,8 +213,8 @@ describe('BookDocumentStore saving', () => {
         store.patch(rename('Edited'));
         await store.replace(answer);
       },
-      // The edit was made on the book before the command: sent whole, it is what the back end keeps.
-      ['Cat'],
+      // The edit was made on the book before the command: the back end applies it to the book the command changed.
+      ['Cat', 'Dog'],
     ],
   ])('loads the book instead of adopting %s', async (_, run, names) => {
     const { store, fake } = await openStore();
@@ -300,6 +339,131 @@ describe('BookDocumentStore undo and redo', () => {
     expect(store.project?.name).toBe('Book');
     // The undo names the document its step led to, as the edit sent it.
     expect(fake.calls.find((c) => c.command === 'restore')?.base).toMatchObject({ name: 'Quick', updatedAt: 't0' });
+  });
+});
+
+describe('BookDocumentStore beside another writer', () => {
+  // A book as text: its pages' names, then the trash's, "A B | C".
+  const text = (doc: Project | null | undefined) =>
+    [doc?.pages ?? [], doc?.trash?.map((t) => t.page) ?? []]
+      .map((pages) => pages.map((p) => p.name).join(' '))
+      .filter(Boolean)
+      .join(' | ');
+  const named = (id: string, name = id) => pageOf({ id, name });
+  const at = (doc: Project, id: string) => doc.pages.findIndex((p) => p.id === id);
+  const renamed = (id: string, name: string) => (doc: Project) => {
+    for (const page of [...doc.pages, ...(doc.trash ?? []).map((t) => t.page)]) if (page.id === id) page.name = name;
+  };
+  const added = (id: string) => (doc: Project) => void doc.pages.push(named(id));
+  const trashed = (id: string) => (doc: Project) => {
+    const index = at(doc, id);
+    (doc.trash ??= []).push({ page: doc.pages.splice(index, 1)[0], index, removedAt: 'now' });
+  };
+  const restored = (id: string) => (doc: Project) => {
+    const trash = doc.trash ?? [];
+    const [{ page, index }] = trash.splice(
+      trash.findIndex((t) => t.page.id === id),
+      1,
+    );
+    doc.pages.splice(index, 0, page);
+  };
+  type Fake = ReturnType<typeof fakeBackend>;
+  const removeInWindow = (store: BookDocumentStore, fake: Fake, id: string) => store.replace(fake.command(trashed(id)));
+  const renameInWindow = async (store: BookDocumentStore, id: string, name: string) => {
+    store.patch(renamed(id, name));
+    await vi.advanceTimersByTimeAsync(220);
+  };
+
+  // Each row: the pages it starts with, what the window and the other writer do, the
+  // restores it sends (base → document: they differ by the step alone) and the book it ends with.
+  it.each([
+    {
+      what: 'a page command after the other writer renamed that page',
+      pages: ['A', 'B'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        fake.other(renamed('B', 'B-o'));
+        await removeInWindow(store, fake, 'B');
+        await store.undo();
+      },
+      restores: [['A | B-o', 'A B-o']],
+      ends: 'A B-o',
+    },
+    {
+      what: 'a page command after the other writer added, trashed and renamed pages',
+      pages: ['A', 'B'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        fake.other(added('C'));
+        fake.other(trashed('C'));
+        fake.other(renamed('B', 'B-o'));
+        await removeInWindow(store, fake, 'A');
+        await store.undo();
+      },
+      restores: [['B-o | C A', 'A B-o | C']],
+      ends: 'A B-o | C',
+    },
+    {
+      what: 'a page command after the other writer added X and restored R',
+      pages: ['A', 'B', 'R'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        fake.other(trashed('R'));
+        await store.refresh();
+        fake.other(restored('R'));
+        fake.other(added('X'));
+        await removeInWindow(store, fake, 'A');
+        await store.undo();
+      },
+      restores: [['B R X | A', 'A B R X']],
+      ends: 'A B R X',
+    },
+    {
+      what: 'undo, the other writer restores a page, redo',
+      pages: ['A', 'B', 'C'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        fake.other(trashed('B'));
+        await renameInWindow(store, 'C', 'C-w');
+        await store.undo();
+        fake.other(restored('B'));
+        await store.redo();
+      },
+      restores: [
+        ['A B C-w', 'A B C'],
+        ['A B C', 'A B C-w'],
+      ],
+      ends: 'A B C-w',
+    },
+    {
+      what: 'the other writer renames a page before and after the undo, then redo and undo again',
+      pages: ['A', 'B', 'C'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        fake.other(renamed('B', 'B-o'));
+        await renameInWindow(store, 'C', 'C-w');
+        await store.undo();
+        fake.other(renamed('B', 'B-o2'));
+        await store.redo();
+        expect(text(fake.stored())).toBe('A B-o2 C-w');
+        fake.other(renamed('A', 'A-o'));
+        await store.undo();
+      },
+      restores: [
+        ['A B C-w', 'A B C'],
+        ['A B C', 'A B C-w'],
+        ['A B C-w', 'A B C'],
+      ],
+      ends: 'A-o B-o2 C',
+    },
+  ])('takes back only its own step: $what', async ({ pages, run, restores, ends }) => {
+    const { store, fake, errors } = await openStore(
+      book(
+        pages.map((id) => ({ id, name: id })),
+        { trash: [] },
+      ),
+    );
+    await run(store, fake);
+    const sent = fake.calls.filter((c) => c.command === 'restore').map((c) => [text(c.base), text(c.doc)]);
+    expect(sent).toEqual(restores);
+    expect(text(fake.stored())).toBe(ends);
+    expect(store.project).toEqual(fake.stored());
+    expect(errors).toEqual([]);
   });
 });
 

@@ -1,12 +1,15 @@
 // The working copy of an open book. Edits write a copy-on-write draft (the parts
 // they do not touch stay shared with the document before) and are saved whole
 // 220 ms after the last one; a document a command of the back end answers is
-// adopted as it is; undo and redo restore whole documents, 50 steps deep. A save
-// names the saved document it was edited from, and an undo or redo the document
-// its step led to, so that what the back end saved meanwhile (a job, the
-// assistant) stays in the book. Every save, adoption, reload, flush, undo and
-// redo runs on one chain, in the order asked.
+// adopted as it is; undo and redo restore whole documents, 50 steps deep. A step
+// is what one save or command changed: a save's is the user's edit, a command's
+// the one it answered beside the book (../api/bookSteps.ts). A save names the
+// saved document it was edited from, and an undo or redo the document its step
+// led to, so that what the back end saved meanwhile (a job, the assistant) stays
+// in the book. Every save, adoption, reload, flush, undo and redo runs on one
+// chain, in the order asked.
 import type { GeometryReport } from '../api/commands';
+import { takeBookStep } from '../api/bookSteps';
 import type { Project } from '../api/types';
 import { summarizeChange } from '../lib/summarizeChange';
 import { edited } from './draft';
@@ -33,7 +36,7 @@ export interface StoreOptions {
 interface UndoEntry {
   doc: Project;
   label: string;
-  /** The document the step led to as the window saw it: taking the step back keeps what others saved since. */
+  /** The document the step led to: taking the step back keeps what others saved since. */
   after: Project;
 }
 
@@ -133,12 +136,16 @@ export class BookDocumentStore {
    * Sends pending edits, then adopts `doc`, the book as a command of the back end
    * answered it. When an edit was sent first, or `doc` is not newer than the saved
    * book (answers of jobs may come in out of order), the book is loaded instead.
+   * The undo step is the one the command answered beside `doc`; an answer without
+   * one (a job's, a turn's) counts as a reload.
    */
   replace(doc: Project): Promise<void> {
     return this.enqueue(async () => {
       const sending = this.pending !== null;
       await this.saveStep();
-      await this.takeStep(doc.id, !sending && isNewer(doc, this.saved) ? doc : null);
+      const step = takeBookStep(doc);
+      if (step && !this.closed) this.record(step.before, step.after);
+      await this.takeStep(doc.id, !sending && isNewer(doc, this.saved) ? doc : null, !step);
     });
   }
 
@@ -248,14 +255,17 @@ export class BookDocumentStore {
     }
   }
 
-  /** Takes `answer`, or the book loaded when there is none, unless the user edited meanwhile. */
-  private async takeStep(id: string, answer: Project | null): Promise<void> {
+  /**
+   * Takes `answer`, or the book loaded when there is none, unless the user edited meanwhile;
+   * `recording`: what changed since the saved book is an undo step of its own.
+   */
+  private async takeStep(id: string, answer: Project | null, recording = true): Promise<void> {
     if (this.closed) return;
     const edits = this.edits;
     try {
       const doc = answer ?? (await this.backend.load(id));
       if (this.edits !== edits || this.pending || this.unsent) return;
-      this.record(this.saved, doc);
+      if (recording) this.record(this.saved, doc);
       this.project = doc;
       this.saved = doc;
       await this.confirm();
@@ -278,7 +288,9 @@ export class BookDocumentStore {
     this.changed();
     try {
       const answer = await this.backend.restore(this.id, entry.doc, entry.after);
-      to.push({ doc: this.saved, label: entry.label, after: entry.doc });
+      // The opposite step is this one reversed, not the window's copy: what
+      // others saved meanwhile is no part of it.
+      to.push({ doc: entry.after, label: entry.label, after: entry.doc });
       this.saved = answer;
       if (!this.pending) {
         this.project = answer;

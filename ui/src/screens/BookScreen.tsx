@@ -20,7 +20,7 @@ import {
   Undo2,
 } from 'lucide-react';
 import { api, errorText } from '../api/client';
-import { listenEvent } from '../api/bridge';
+import { listenBookAgentStep, listenEvent } from '../api/bridge';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Button, ProgressBar, isTypingTarget } from '../components/controls';
@@ -152,7 +152,13 @@ export default function BookScreen(props: {
     const onJob = (e: Event) => (e as CustomEvent<string>).detail === id && reloadSaved();
     window.addEventListener(jobCompletedEvent, onJob);
     window.addEventListener(authorsChangedEvent, reloadSaved);
+    // The book follows each change an assistant's turn saves, whether its panel is open or not.
+    let alive = true;
+    let stopSteps: (() => void) | null = null;
+    void listenBookAgentStep((step) => step.changed.length > 0 && reloadSaved()).then((off) => (alive ? (stopSteps = off) : off()));
     return () => {
+      alive = false;
+      stopSteps?.();
       window.removeEventListener(jobCompletedEvent, onJob);
       window.removeEventListener(authorsChangedEvent, reloadSaved);
     };

@@ -169,16 +169,9 @@ export function useAssistantTurn(store: BookDocumentStore, powers: Powers, conve
   const turn = useRef<string | null>(null);
   const listEnd = useRef<HTMLDivElement>(null);
 
-  // The book the window shows follows each step the turn saves, not only its answer.
-  const storeNow = useRef(store);
-  storeNow.current = store;
-
   useEffect(() => {
     const stops = [
-      listenBookAgentStep((step) => {
-        setLiveSteps((steps) => mergeStep(steps, step));
-        if (turn.current && step.changed.length > 0) void storeNow.current.refresh();
-      }),
+      listenBookAgentStep((step) => setLiveSteps((steps) => mergeStep(steps, step))),
       listenBookAgentNote((text) => setNote(text)),
       listenBookAgentSpend((asked) => {
         if (asked.turnId === turn.current) setQuestion(asked);
