@@ -89,8 +89,8 @@ export function watchedBrowser(profile) {
   }
 }
 
-/** The ids of the browser processes whose profile folder lies inside `appData`. */
-function browsersIn(appData) {
+/** The ids of the processes whose command line (its arguments each ended by a NUL) holds `part`. */
+function processesWith(part) {
   const ids = [];
   for (const name of readdirSync("/proc")) {
     if (!/^\d+$/.test(name)) continue;
@@ -100,10 +100,16 @@ function browsersIn(appData) {
     } catch {
       continue;
     }
-    if (line.includes(`--user-data-dir=${appData}${path.sep}`)) ids.push(Number(name));
+    if (line.includes(part)) ids.push(Number(name));
   }
   return ids;
 }
+
+/** The ids of the browser processes whose profile folder lies inside `appData`. */
+const browsersIn = (appData) => processesWith(`--user-data-dir=${appData}${path.sep}`);
+
+/** Whether a browser of the profile folder `profile` runs. */
+export const browserRuns = (profile) => processesWith(`--user-data-dir=${profile}\0`).length > 0;
 
 /**
  * Ends every research browser the program started for `appData` (each by its

@@ -347,8 +347,12 @@ test("Stop pressed right after Send stops that turn, even before the back end ha
 test("a turn the settings refuse shows the back end's sentence (Arabic)", () =>
   withApp({ lang: "ar" }, async ({ page, errors }) => {
     const { panel } = await openAssistant(page, "كتاب القطط");
-    // A conversation without a title of its own is named in Arabic too.
-    await panel.locator(".conversation-switch", { hasText: "محادثة جديدة" }).waitFor();
+    // A conversation without a title of its own is named in Arabic too, apart from the row that starts a new one.
+    await panel.locator(".conversation-switch", { hasText: "دردشة جديدة" }).waitFor();
+    await panel.locator(".conversation-switch").click();
+    await panel.locator(".conversation-list").getByRole("button", { name: "محادثة جديدة", exact: true }).waitFor();
+    assert.equal(await panel.locator(".conversation-switch bdi").textContent(), "دردشة جديدة");
+    await page.keyboard.press("Escape");
     await invoke(page, "save_settings", { patch: { textSource: "claude-code" } });
     await ask(panel, "راجع الكتاب");
     await page

@@ -9,7 +9,7 @@ import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
 import { eventually, failCommand, invoke, openApp, patient, screenshot } from "../lib/ui.mjs";
-import { CHAT_HOST, chatSite, researchBrowser, stopResearchBrowsers, watchedBrowser } from "../lib/chatsite.mjs";
+import { CHAT_HOST, browserRuns, chatSite, researchBrowser, stopResearchBrowsers, watchedBrowser } from "../lib/chatsite.mjs";
 import { freePort } from "../lib/testhost.mjs";
 
 const section = (page, title) => page.locator("section.card", { has: page.getByRole("heading", { name: title, exact: true }) });
@@ -29,16 +29,25 @@ async function onSettings({ lang, viewport, settings }, body) {
   }
 }
 
-/** The research browser of the profile folder `profile`, reached as the user would use it, and its stand-in chat tab. */
+/**
+ * The research browser of the profile folder `profile`, reached as the user would use it, and its
+ * stand-in chat tab. A loaded machine may take long to start the browser and open the tab, so the
+ * wait lasts while that browser runs; it fails once no browser of the profile has run for a while.
+ */
 async function chatTab(profile) {
   let browser;
   let tab;
-  await eventually(async () => {
+  let running = Date.now();
+  for (;;) {
+    if (browser && !browser.isConnected()) browser = undefined;
     const port = watchedBrowser(profile);
     browser ??= port ? await chromium.connectOverCDP(`http://127.0.0.1:${port}`).catch(() => undefined) : undefined;
     tab = browser?.contexts().flatMap((c) => c.pages()).find((p) => new URL(p.url()).host === CHAT_HOST);
-    return Boolean(tab);
-  }, 30000, `a ${CHAT_HOST} tab in ${profile}`);
+    if (tab) break;
+    if (browserRuns(profile)) running = Date.now();
+    else if (Date.now() - running > patient(30000)) throw new Error(`no browser runs in ${profile}, and no ${CHAT_HOST} tab came`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
   const cdp = await browser.newBrowserCDPSession();
   const windowOf = async () => {
     const own = await tab.context().newCDPSession(tab);

@@ -269,6 +269,8 @@ test("in Arabic the sheet and the Export checks word the back end's refusals, an
     await openBookTab(page, book, "export", ".listing-panel");
     const checks = page.locator(".preflight-list");
     await checks.getByText("يحتاج الكتاب الورقي في KDP إلى 24 صفحة داخلية على الأقل — في هذا الكتاب 20.").waitFor();
+    await checks.getByText(/^لا تطبع KDP نصًا على الكعب إلا من 80 صفحة؛ هذا الكعب أضيق من ذلك \(0\.\d{3} بوصة\)\.$/).waitFor();
+    await checks.getByText("لم تُختر صورة للغلاف الأمامي.", { exact: true }).waitFor();
     // What the interface cannot word yet is the back end's English, each in a line of its own direction.
     for (const english of await checks.locator("[dir=ltr]").allTextContents()) assert.match(english, /^[\x20-\x7e–—’]+$/, english);
     await page.getByRole("button", { name: "النشر عبر KDP" }).click();

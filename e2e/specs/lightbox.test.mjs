@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
+import { AxeBuilder } from "@axe-core/playwright";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openLightbox } from "../lib/booktab.mjs";
@@ -80,6 +81,12 @@ test("the print target and the artwork's print resolution, and the status switch
     const targetLine = sharp.locator(".print-target p").first();
     await eventually(async () => (await targetLine.textContent()) === `${line} · no subject yet`, 5000, "the target line");
     await targetLine.locator(".amber", { hasText: "no subject yet" }).waitFor();
+    // The frame's rows, dimmed while the page has no frame, stay readable once scrolled into view.
+    const dimmed = sharp.locator(".setting-row.dim");
+    assert.deepEqual(await dimmed.locator(".setting-label").allTextContents(), ["Border zoom", "Frame colour"]);
+    await dimmed.last().scrollIntoViewIfNeeded();
+    const contrast = await new AxeBuilder({ page }).include(".setting-row.dim").withRules(["color-contrast"]).analyze();
+    assert.deepEqual(contrast.violations.flatMap((v) => v.nodes.map((node) => node.failureSummary)), []);
     const printsAt = sharp.locator(".prints-at");
     await eventually(async () => (await printsAt.textContent()) === "Artwork prints at 300 ppi", 5000, "300 ppi without a note");
     assert.doesNotMatch(await printsAt.getAttribute("class"), /amber/);

@@ -70,6 +70,12 @@ test("choosing an earlier drawing makes it the page's drawing, and a page withou
     const facts = await page.locator(`[id="${await tiles.nth(1).getAttribute("aria-describedby")}"]`).textContent();
     assert.match(facts, /^replaced by hand · 120×150px · \d+ DPI/);
     const tileDpi = /(\d+) DPI/.exec(facts)[1];
+    // A sighted keyboard user reads them under the strip while the tile has the focus, as a pointer does on hover.
+    await tiles.nth(1).focus();
+    assert.equal(await strip.locator(".version-focus-facts").textContent(), facts);
+    await tiles.nth(0).focus();
+    assert.match(await strip.locator(".version-focus-facts").textContent(), /^In the book now · 120×150px/);
+    assert.match(await strip.locator("p.hint").last().textContent(), /Tab to it for what produced it, its size and its DPI\.$/);
 
     await tiles.nth(1).click();
     await page.locator(".toast", { hasText: "Made it the active drawing" }).waitFor();

@@ -2,12 +2,13 @@
 // store's 300 ppi and colour art in a black-ink book, told when they are
 // imported, listed once on the Export tab with their pages as links into the
 // lightbox, chipped on the design cards; a cover picture that keeps its shape
-// with its resolution on its panel; spine lettering that never overprints.
+// with its resolution on its panel; spine lettering that never overprints; a
+// trace that kept nothing of its picture, named on its card and before upload.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
@@ -90,3 +91,106 @@ test("spine title and author from the presets never overprint; an overlap is a p
     await eventually(async () => (await page.locator(".preflight-list .severity-strong").count()) >= 1);
     assert.deepEqual(errors, []);
   }));
+
+// What each language shows, and the pictures' names in it.
+const said = {
+  en: {
+    names: ["Owl", "Fox"],
+    meadow: "Meadow",
+    importPages: "Import pages",
+    imported: "Imported 2 pages",
+    notes: ["2 pages print below 200 ppi and will look soft or blocky:", "2 pages have colour art in a black-ink interior and will print in grey:"],
+    badge: "prints empty",
+    explanation: /^The trace kept nothing of this picture .* so the page will print empty\. .*trace a line-art source instead/,
+    check: "1 page will print empty — its trace kept nothing of the picture: “Meadow”. Trace a line-art source instead, or turn tracing off for it to print the original art.",
+  },
+  ar: {
+    names: ["بومة", "ثعلب"],
+    meadow: "مرج",
+    importPages: "استيراد صفحات",
+    imported: "تم استيراد 2 صفحة",
+    notes: ["2 صفحة تُطبع بأقل من 200 نقطة في البوصة وستبدو باهتة أو مربّعة:", "2 صفحة فيها رسوم ملوّنة في كتاب بحبر أسود وستُطبع رمادية:"],
+    badge: "ستُطبع فارغة",
+    explanation: /^لم يُبقِ التتبّع شيئًا من هذه الصورة .* فستُطبع الصفحة فارغة\. .*تتبّع مصدرًا من الرسم الخطي/,
+    check: "صفحة واحدة ستُطبع فارغة — لم يُبقِ تتبّعها شيئًا من الصورة: “مرج”. تتبّع مصدرًا من الرسم الخطي بدلًا منها، أو أوقف التتبّع لها لتُطبع برسمها الأصلي.",
+  },
+};
+
+/** Where the focused badge's explanation lies: inside the window, on top at its corners, clear of its card's name. */
+async function explanationSeen(page, card) {
+  const tip = page.locator(".badge-explanation.open");
+  await tip.waitFor();
+  const box = await tip.boundingBox();
+  const name = await card.locator(".page-name").boundingBox();
+  const view = page.viewportSize();
+  const onTop = await tip.evaluate((el) => {
+    const r = el.getBoundingClientRect();
+    // Inside the rounded corners.
+    const corners = [[r.left + 8, r.top + 8], [r.right - 8, r.top + 8], [r.left + 8, r.bottom - 8], [r.right - 8, r.bottom - 8]];
+    return corners.every(([x, y]) => el.contains(document.elementFromPoint(x, y)));
+  });
+  const apart = box.y >= name.y + name.height || box.y + box.height <= name.y || box.x >= name.x + name.width || box.x + box.width <= name.x;
+  return {
+    inside: box.x >= 0 && box.y >= 0 && box.x + box.width <= view.width && box.y + box.height <= view.height,
+    onTop,
+    apart,
+    text: await tip.textContent(),
+  };
+}
+
+for (const lang of ["en", "ar"]) {
+  test(`imported pictures are told in the interface's words, and a trace that kept nothing is named on its card and before upload (${lang})`, () =>
+    withApp({ lang }, async ({ page, host, errors }) => {
+      const n = said[lang];
+      // A colour book: the notes on the imported pictures.
+      const colour = await invoke(page, "save_project", {
+        project: { ...(await invoke(page, "create_project", { name: "Soft Prints", authorId: null })), artMode: "color" },
+      });
+      await openBookTab(page, colour, "pages", ".designs-tab");
+      await host.queueDialogAnswers([await writePictures(path.join(host.home, "colour"), n.names)]);
+      await page.getByRole("button", { name: n.importPages }).first().click();
+      await toastShown(page, n.imported);
+      for (const note of n.notes) await toastShown(page, note);
+      if (lang === "ar") {
+        const shown = await page.evaluate(() => window.__toastsShown);
+        for (const toast of shown) assert.doesNotMatch(toast, /[A-Za-z]/, toast);
+      }
+
+      // A monochrome book whose one picture is a green too light to be ink: its trace keeps nothing.
+      const made = await invoke(page, "create_project", { name: "Pale Book", authorId: null });
+      const mono = await invoke(page, "save_project", { project: { ...made, artMode: "monochrome" } });
+      const meadow = path.join(host.home, `${n.meadow}.png`);
+      await writeFile(meadow, pngBytes(120, 150, [110, 190, 60]));
+      const [added] = await invoke(page, "add_pages", { id: mono.id, paths: [meadow] });
+      const pageId = added.pages[0].id;
+      await invoke(page, "enqueue_jobs", { requests: [{ command: "process_monochrome_page", args: { id: mono.id, pageId } }], sequential: false });
+      await eventually(async () => (await stored(page, mono)).pages[0].monoProcessed, 20000, "the trace");
+      const traced = (await stored(page, mono)).pages[0];
+      assert.equal(traced.metrics.monoKept, 0);
+      const report = await invoke(page, "geometry", { id: mono.id });
+      assert.deepEqual(
+        report.checks.filter((c) => c.code === "empty-trace").map((c) => c.figures),
+        [[{ name: "count", value: "1" }, { name: "pages", value: `“${n.meadow}”` }]],
+      );
+
+      await openBookTab(page, mono, "pages", ".designs-tab");
+      const card = page.locator(".page-card").first();
+      const badge = card.locator(".badge", { hasText: n.badge });
+      await badge.waitFor();
+      for (const viewport of [{ width: 1000, height: 680 }, { width: 1400, height: 900 }]) {
+        await page.setViewportSize(viewport);
+        await badge.focus();
+        const seen = await explanationSeen(page, card);
+        assert.match(seen.text, n.explanation);
+        assert.deepEqual({ ...seen, text: undefined }, { inside: true, onTop: true, apart: true, text: undefined }, `${viewport.width}×${viewport.height}`);
+        await screenshot(page, `empty-trace-badge-${lang}-${viewport.width}.png`);
+        await badge.blur();
+        await page.locator(".badge-explanation.open").waitFor({ state: "detached" });
+      }
+
+      await openBookTab(page, mono, "export", ".export-tab");
+      const checks = page.locator(".preflight-list");
+      await checks.getByText(n.check, { exact: true }).waitFor();
+      assert.deepEqual(errors, []);
+    }));
+}

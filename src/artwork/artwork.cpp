@@ -170,6 +170,9 @@ model::PageMetrics measure_page_metrics(
     try {
         metrics.mono_ink =
             shrunk_ink_box(load_image_scaled(mono_art_path(book_folder, page.id), bg), bg, metrics_longest_side);
+        // What the trace kept of the drawing is known only from tracing: it stays with the trace.
+        if (page.metrics)
+            metrics.mono_kept = page.metrics->mono_kept;
     } catch (const std::exception&) {
         // A missing or unreadable trace only means there is no trace to measure.
     }

@@ -52,7 +52,8 @@ std::filesystem::path mono_art_path(const std::filesystem::path& book_folder, st
 // Full size from the artwork's header; ink boxes of the artwork and of its
 // monochrome trace (when readable) measured on copies at most
 // metrics_longest_side px on their longer side against the background colour text,
-// and whether the artwork carries colour. Fails with
+// and whether the artwork carries colour; with a readable trace, the share
+// it kept as the page's metrics recorded it. Fails with
 // `page "NAME" has no artwork yet`, or with the decoder's error under the
 // context `page "NAME"`.
 model::PageMetrics measure_page_metrics(

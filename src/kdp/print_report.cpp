@@ -89,22 +89,51 @@ void page_range_warnings(const model::Project& project, std::uint32_t pages, Pri
         " pages in black ink print for " + money(black) + " and can list from " + money(min_list_price(black)) + ".");
 }
 
-void cover_warnings(const model::Project& project, const cover::CoverSize& size, std::vector<std::string>& warnings)
+void cover_warnings(const model::Project& project, const cover::CoverSize& size, PrintReport& report)
 {
     if (project.cover.layout != model::CoverLayout::full_wrap)
         return;
-    if (!size.spine_text_allowed)
-        warnings.push_back("KDP prints spine text only from " + std::to_string(cover::spine_text_min_pages) +
-            " pages; this spine is too narrow for it (" + fixed(size.spine_in, 3) + " in).");
-    if (!project.cover.front)
+    std::vector<std::string>& warnings = report.warnings;
+    if (!size.spine_text_allowed) {
+        const std::string min = std::to_string(cover::spine_text_min_pages);
+        const std::string spine = fixed(size.spine_in, 3);
+        warnings.push_back(
+            "KDP prints spine text only from " + min + " pages; this spine is too narrow for it (" + spine + " in).");
+        report.checks.push_back({"spine-too-narrow", {{"min", min}, {"spine", spine}}, warnings.back()});
+    }
+    if (!project.cover.front) {
         warnings.emplace_back("No front cover image selected.");
+        report.checks.push_back({"no-front-cover", {}, warnings.back()});
+    }
 }
 
-void page_warnings(const model::Project& project, std::vector<std::string>& warnings)
+// Whether the page prints its trace and that trace kept (almost) nothing of the picture.
+bool prints_empty_trace(const model::Project& project, const model::Page& page)
 {
+    return project.art_mode == model::ArtMode::monochrome && page.mono_processed && !page.mono_skip &&
+        page.metrics && page.metrics->mono_kept && mono::keeps_nothing(*page.metrics->mono_kept);
+}
+
+void empty_trace_warning(const std::vector<const model::Page*>& pages, PrintReport& report)
+{
+    if (pages.empty())
+        return;
+    std::string names;
+    for (const model::Page* page : pages)
+        names += (names.empty() ? "\u201c" : ", \u201c") + page->name + "\u201d";
+    const std::string count = std::to_string(pages.size());
+    report.warnings.push_back(count + " page(s) will print empty — the trace kept nothing of the picture: " + names +
+        ". Trace a line-art source instead, or turn tracing off for them to print the original art.");
+    report.checks.push_back({"empty-trace", {{"count", count}, {"pages", names}}, report.warnings.back()});
+}
+
+void page_warnings(const model::Project& project, PrintReport& report)
+{
+    std::vector<std::string>& warnings = report.warnings;
     std::size_t undrawn = 0;
     std::size_t untraced = 0;
     std::size_t outdated = 0;
+    std::vector<const model::Page*> empty;
     for (const model::Page& page : project.pages) {
         const bool artwork = page.kind == model::PageKind::artwork;
         if (artwork && !drawn(page))
@@ -114,6 +143,8 @@ void page_warnings(const model::Project& project, std::vector<std::string>& warn
         if (page.mono_processed &&
             (!page.mono_traced_with || !(*page.mono_traced_with == mono::effective_mono_options(project, page))))
             ++outdated;
+        if (prints_empty_trace(project, page))
+            empty.push_back(&page);
     }
     if (undrawn != 0)
         warnings.push_back(std::to_string(undrawn) +
@@ -127,6 +158,7 @@ void page_warnings(const model::Project& project, std::vector<std::string>& warn
     if (outdated != 0)
         warnings.push_back(
             std::to_string(outdated) + " page(s) were traced with older settings — re-trace before exporting.");
+    empty_trace_warning(empty, report);
 }
 
 } // namespace
@@ -162,8 +194,8 @@ PrintReport kdp_print_report(const model::Project& project, const PictureFacts& 
     if (blank_replacement_used(project))
         report.warnings.emplace_back(blank_replacement_warning);
     page_range_warnings(project, pages, report);
-    cover_warnings(project, report.cover, report.warnings);
-    page_warnings(project, report.warnings);
+    cover_warnings(project, report.cover, report);
+    page_warnings(project, report);
     if (project.border.enabled && recto.y > project.border.inset_in)
         report.warnings.push_back("Border inset " + fixed(project.border.inset_in, 3) + " in sits inside KDP's " +
             fixed(recto.y, 3) + " in outer margin — the frame may be trimmed off.");

@@ -321,8 +321,8 @@ template <>
 struct RecordInfo<model::PageMetrics> {
     static constexpr std::string_view name = "PageMetrics";
     static constexpr bool has_default = false;
-    // `monoInk` and `hasColor` may be absent; an array holds at least the
-    // first four, as before `hasColor` was recorded.
+    // `monoInk`, `hasColor` and `monoKept` may be absent; an array holds at
+    // least the first four, as before `hasColor` was recorded.
     static constexpr std::size_t required_keys = 3;
     static constexpr std::size_t array_elements = 4;
     static constexpr auto fields = std::tuple{
@@ -331,6 +331,7 @@ struct RecordInfo<model::PageMetrics> {
         field("ink", &model::PageMetrics::ink),
         field("monoInk", &model::PageMetrics::mono_ink),
         field("hasColor", &model::PageMetrics::has_color, Omit::when_empty),
+        field("monoKept", &model::PageMetrics::mono_kept, Omit::when_empty),
     };
 };
 

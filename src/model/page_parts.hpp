@@ -53,9 +53,20 @@ struct PageMetrics {
     // Whether the artwork carries colour; absent in metrics measured before
     // the program recorded it.
     std::optional<bool> has_color;
+    // The share (0 to 1) of the artwork's drawn points that its monochrome
+    // trace kept; known only from tracing, so absent before the program
+    // recorded it, without a trace, and for art with nothing drawn.
+    std::optional<float> mono_kept;
 
     bool operator==(const PageMetrics&) const = default;
 };
+
+// The metrics without what a trace gave them, for a page whose trace is gone.
+inline void forget_trace_metrics(PageMetrics& metrics)
+{
+    metrics.mono_ink.reset();
+    metrics.mono_kept.reset();
+}
 
 // A page's own label for how much it carries.
 enum class Complexity : std::uint8_t { simple, medium, rich };

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <tuple>
 #include <variant>
@@ -98,13 +99,28 @@ bool screens_colour(const InkColour& ink, const MonoSummary& summary, const mode
 // light to be ink and have no closed line around them keeps little.
 bool keeps_little_drawing(const DrawingKept& drawing);
 
+// The share of the picture's drawn points that the trace kept; none when
+// nothing in the picture is drawn.
+std::optional<double> kept_share(const DrawingKept& drawing);
+
+// Below this share of its drawn points a trace has kept (almost) nothing:
+// at most a few specks or a stray line, so the page prints as blank paper.
+// A picture whose drawing is all too light to be ink (a mid-green shape on
+// white) keeps none; the traces that lose much but still print a drawing
+// (a soft belly lost beside a black back) keep about two fifths.
+inline constexpr double kept_nothing_share = 0.05;
+
+// Whether a trace that kept this share of the drawing prints empty.
+bool keeps_nothing(double share);
+
 // The page's own options when it has them, else the book's.
 model::MonoOptions effective_mono_options(const model::Project& project, const model::Page& page);
 
 struct PageTrace {
     MonoSummary summary;
     // What artwork::measure_page_metrics would read from the artwork and
-    // the written trace, measured from the pictures already in memory.
+    // the written trace, measured from the pictures already in memory, and
+    // the share of the drawing the trace kept.
     model::PageMetrics metrics;
     // screens_colour of a colour picture, or keeps_little_drawing
     bool colour_screened = false;

@@ -81,6 +81,8 @@ PageTrace make_mono_for_page(
     out.summary = result.summary;
     out.colour_screened =
         (ink && screens_colour(*ink, result.summary, options)) || keeps_little_drawing(result.drawing);
+    if (const std::optional<double> kept = kept_share(result.drawing))
+        out.metrics.mono_kept = float(*kept);
     // A trace with a tint or dot colour that it never painted is grey too.
     if (auto* rgb = std::get_if<imgops::RgbImage>(&result.picture)) {
         if (std::optional<imgops::GreyImage> grey = imgops::take_grey(*rgb))

@@ -789,6 +789,15 @@ bool keeps_little_drawing(const DrawingKept& drawing)
     return drawing.drawn > 0 && double(drawing.kept) < 0.5 * double(drawing.drawn);
 }
 
+std::optional<double> kept_share(const DrawingKept& drawing)
+{
+    if (drawing.drawn == 0)
+        return std::nullopt;
+    return double(drawing.kept) / double(drawing.drawn);
+}
+
+bool keeps_nothing(double share) { return share < kept_nothing_share; }
+
 bool paints_grey(const model::MonoOptions& options, imgops::Color paper)
 {
     const Paint paint = paint_settings(options, paper, 2, 1, 1);

@@ -104,7 +104,7 @@ std::optional<model::PageMetrics> measure_or_none(
     try {
         model::PageMetrics metrics = artwork::measure_page_metrics(book.pdf.background, book_folder, page);
         if (!page.mono_processed)
-            metrics.mono_ink.reset(); // a dropped trace may still be on disk until the save
+            model::forget_trace_metrics(metrics); // a dropped trace may still be on disk until the save
         return metrics;
     } catch (const std::exception&) {
         return std::nullopt;

@@ -228,7 +228,7 @@ void clear_monochrome(model::Project& book, pageart::FileChanges& files)
     for (model::Page& page : book.pages) {
         pageart::drop_trace(page, files);
         if (page.metrics)
-            page.metrics->mono_ink.reset();
+            model::forget_trace_metrics(*page.metrics);
     }
     book.art_mode = model::ArtMode::line_art;
 }

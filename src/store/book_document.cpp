@@ -130,7 +130,7 @@ void settle_monochrome(std::vector<model::Page>& pages, const fs::path& folder)
             artwork::remove_file_quiet(trace);
             page.mono_traced_with.reset();
             if (page.metrics)
-                page.metrics->mono_ink.reset();
+                model::forget_trace_metrics(*page.metrics);
         }
         page.mono_processed = path_exists(trace);
         if (!page.mono_processed)

@@ -175,6 +175,20 @@ TEST(PrintReport, WarningsInOrder)
     }
     mono.pages[15].mono = mono.mono;
     mono.pages[15].mono->threshold = 7; // its own settings moved on since
+    // Traces that kept nothing of their pictures, one that kept little, and one the page no longer prints.
+    const auto kept = [&](std::size_t i, std::string name, float share) {
+        mono.pages[i].name = std::move(name);
+        mono.pages[i].metrics = model::PageMetrics{};
+        mono.pages[i].metrics->mono_kept = share;
+    };
+    kept(16, "Horse", 0);
+    kept(17, "Meadow", 0.04f);
+    kept(18, "Penguin", 0.41f);
+    kept(2, "Skipped", 0);
+    mono.pages[2].mono_processed = true;
+    mono.pages[2].mono_traced_with = mono.mono;
+    Project line_art = mono;
+    line_art.art_mode = model::ArtMode::line_art;
 
     struct Case {
         const char* name;
@@ -196,19 +210,37 @@ TEST(PrintReport, WarningsInOrder)
                  {"1 page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, "
                   "but the finished book needs them drawn.",
                      "11 page(s) have not been traced yet — they will export as their original solid artwork.",
-                     "2 page(s) were traced with older settings — re-trace before exporting."}},
+                     "2 page(s) were traced with older settings — re-trace before exporting.",
+                     "2 page(s) will print empty — the trace kept nothing of the picture: “Horse”, “Meadow”. Trace a "
+                     "line-art source instead, or turn tracing off for them to print the original art."}},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kdp_print_report(c.book).warnings, c.warnings);
     }
     EXPECT_FALSE(kdp_print_report(front_only).barcode.has_value());
-    // The page minimum also comes with its code and figures, for the interface to say in its language.
-    const std::vector<PrintCheck> short_checks = kdp_print_report(short_black).checks;
-    ASSERT_EQ(short_checks.size(), 1u);
-    EXPECT_EQ(short_checks[0].code, "too-few-pages");
-    EXPECT_EQ(short_checks[0].figures, (std::vector<Figure>{{"min", "24"}, {"pages", "23"}}));
-    EXPECT_EQ(short_checks[0].text, "KDP paperbacks need at least 24 interior pages — this book has 23.");
-    EXPECT_TRUE(kdp_print_report(standard).checks.empty());
+    // Some checks also come with a code and their figures, for the interface to say in its language.
+    struct Coded {
+        const char* name;
+        Project book;
+        std::vector<std::pair<std::string, std::vector<Figure>>> checks;
+    };
+    for (const Coded& c : std::initializer_list<Coded>{
+             {"23 black pages, no front", short_black,
+                 {{"too-few-pages", {{"min", "24"}, {"pages", "23"}}},
+                     {"spine-too-narrow", {{"min", "80"}, {"spine", "0.052"}}}, {"no-front-cover", {}}}},
+             {"standard colour 60", standard, {{"spine-too-narrow", {{"min", "80"}, {"spine", "0.135"}}}}},
+             {"monochrome", mono, {{"empty-trace", {{"count", "2"}, {"pages", "“Horse”, “Meadow”"}}}}},
+             {"line art prints no trace", line_art, {}},
+         }) {
+        SCOPED_TRACE(c.name);
+        const PrintReport report = kdp_print_report(c.book);
+        std::vector<std::pair<std::string, std::vector<Figure>>> checks;
+        for (const PrintCheck& check : report.checks) {
+            checks.emplace_back(check.code, check.figures);
+            EXPECT_NE(std::find(report.warnings.begin(), report.warnings.end(), check.text), report.warnings.end());
+        }
+        EXPECT_EQ(checks, c.checks);
+    }
 }
 
 // Outside 72–600 pages standard colour has neither a price nor a colour-cost

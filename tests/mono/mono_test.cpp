@@ -18,6 +18,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 
 using namespace folvyn;
 using imgops::Color;
@@ -398,6 +399,7 @@ TEST(MonoForPage, WritesTheTraceOrFails)
     EXPECT_EQ(traced.summary.outlined_shapes, 1u);
     const RgbImage trace = imgops::load_image_scaled(book.path() / "mono" / "p-1.png", paper);
     EXPECT_EQ(trace, mono::make_mono_art(art, solid_options(), paper).picture);
+    page.metrics = traced.metrics;
     EXPECT_EQ(traced.metrics, artwork::measure_page_metrics("#ffffff", book.path(), page));
 }
 
@@ -431,16 +433,18 @@ TEST(MonoForPage, GreyOrColourFileAndTheSameMetrics)
         EXPECT_EQ(png_colour_type(), colour_type);
         EXPECT_EQ(imgops::load_image_scaled(artwork::mono_art_path(book.path(), page.id), paper),
             mono::make_mono_art(art, options, paper).picture);
+        // Measured again, the page keeps the share of the drawing its trace kept.
+        page.metrics = traced.metrics;
         const model::PageMetrics measured = artwork::measure_page_metrics("#ffffff", book.path(), page);
         EXPECT_EQ(traced.metrics, measured);
+        EXPECT_TRUE(measured.mono_kept.has_value());
         ASSERT_TRUE(traced.metrics.mono_ink.has_value());
         EXPECT_LT(traced.metrics.ink.x, 0.2f);
     }
 }
 
-// Whether a page of the picture `art`, traced with or without a tint, is
-// told as one whose trace lost its colour areas or its drawing.
-bool told_on_page(const RgbImage& art, bool tint)
+// A page of the picture `art`, traced with or without a tint.
+mono::PageTrace trace_on_page(const RgbImage& art, bool tint)
 {
     test::TempDir book;
     model::Page page;
@@ -451,8 +455,12 @@ bool told_on_page(const RgbImage& art, bool tint)
     model::MonoOptions options;
     options.tint = tint;
     page.mono = options;
-    return mono::make_mono_for_page(model::Project{}, book.path(), page).colour_screened;
+    return mono::make_mono_for_page(model::Project{}, book.path(), page);
 }
+
+// Whether a page of the picture `art` is told as one whose trace lost its
+// colour areas or its drawing.
+bool told_on_page(const RgbImage& art, bool tint) { return trace_on_page(art, tint).colour_screened; }
 
 // A colour picture's colour areas under the tint are told apart from solid
 // two-tone art, from colour lines that stay solid, and from a trace without
@@ -490,13 +498,15 @@ TEST(MonoForPage, ToldWhenColourAreasGoUnderTheTint)
 }
 
 // What a trace keeps of the drawing is told on the page with the colour
-// mark: a drawn area too light to be ink that no line closes off is lost,
-// while a fill inside a black outline and a black silhouette traced to its
-// outline are kept, with or without a tint.
+// mark, and its share in the page's metrics: a drawn area too light to be
+// ink that no line closes off is lost, while a fill inside a black outline
+// and a black silhouette traced to its outline are kept, with or without a
+// tint. A picture drawn only in such areas keeps nothing and prints empty.
 TEST(MonoForPage, ToldWhenTheTraceLosesMostOfTheDrawing)
 {
     constexpr Color belly_grey{215, 215, 210};
     constexpr Color yellow{250, 220, 40};
+    constexpr Color pale_green{110, 190, 60}; // a colour too light to be ink at the usual threshold
     const auto back = [](double x, double y) { return x > 70 && x < 90 && y > 10 && y < 110; };
     const auto belly = [](double x, double y) { return x > 20 && x <= 70 && y > 20 && y < 100; };
     const auto box_line = [](double x, double y) {
@@ -507,6 +517,7 @@ TEST(MonoForPage, ToldWhenTheTraceLosesMostOfTheDrawing)
         std::function<void(RgbImage&)> draw;
         bool tint;
         bool told;
+        std::optional<bool> empty = false; // none: nothing drawn to keep
     };
     const auto penguin = [&](RgbImage& art) {
         fill_where(art, belly, belly_grey);
@@ -515,7 +526,13 @@ TEST(MonoForPage, ToldWhenTheTraceLosesMostOfTheDrawing)
     const Case cases[] = {
         {"a black back beside a soft belly with no line of its own", penguin, true, true},
         {"the same left as an outline", penguin, false, true},
-        {"a light area alone", [&](RgbImage& art) { fill_where(art, belly, belly_grey); }, true, true},
+        {"a light area alone", [&](RgbImage& art) { fill_where(art, belly, belly_grey); }, true, true, true},
+        {"a pale green shape and its specks",
+            [&](RgbImage& art) {
+                fill_where(art, back, pale_green);
+                fill_where(art, [](double x, double y) { return std::hypot(x - 40, y - 40) < 1.5; });
+            },
+            true, true, true},
         {"a yellow fill inside a black outline",
             [&](RgbImage& art) {
                 fill_where(art, belly, yellow);
@@ -528,13 +545,19 @@ TEST(MonoForPage, ToldWhenTheTraceLosesMostOfTheDrawing)
                 fill_where(art, belly);
             },
             true, false},
-        {"paper alone", [](RgbImage&) {}, true, false},
+        {"paper alone", [](RgbImage&) {}, true, false, std::nullopt},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         RgbImage art = canvas(120, 120);
         c.draw(art);
-        EXPECT_EQ(told_on_page(art, c.tint), c.told);
+        const mono::PageTrace trace = trace_on_page(art, c.tint);
+        EXPECT_EQ(trace.colour_screened, c.told);
+        const std::optional<float> kept = trace.metrics.mono_kept;
+        ASSERT_EQ(kept.has_value(), c.empty.has_value());
+        if (kept) {
+            EXPECT_EQ(mono::keeps_nothing(*kept), *c.empty) << *kept;
+        }
     }
 }
 

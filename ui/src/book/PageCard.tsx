@@ -1,6 +1,6 @@
 // One design in the pages grid: its preview (a small picture from the back end,
 // fetched once the card is on screen), badges, status and name.
-import { useEffect, useId, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
+import { useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { Check, ClipboardPaste, Copy, Frame, Trash2 } from 'lucide-react';
 import { copyText } from '../lib/files';
 import { useToast } from '../components/toast';
@@ -12,15 +12,19 @@ import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDrawn, pagesOf, pdfOf, type Page, type PageStatus } from '../preview/model';
 import { PagePreview } from '../preview/PagePreview';
 import { artVersion, thumbnailSize, usePageThumbnail, type PicturesMap } from '../preview/support';
-import { isStaleOutline, traceKeptLittle } from './pages';
+import { isStaleOutline, traceKeptLittle, traceKeptNothing } from './pages';
 import { previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
 import type { EditWatchHandle } from './lightbox/OutsideEdit';
 import { CardEditButton, CardPromptCopy, EarlierDrawingsButton, EarlierDrawingsStrip } from './card/CardTools';
+import { ExplainedBadge } from './card/ExplainedBadge';
 import { weakPages } from './tabs/preflightModel';
 import { resolutionNote } from '../lib/printResolution';
 
-type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'ThinTrace' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
+type BadgeKey = 'Framed' | 'Stale' | 'Mono' | 'EmptyTrace' | 'ThinTrace' | 'Original' | 'Back' | 'FullInk' | 'NoBlank';
+
+/** The badges whose explanation says what to do next: they take the focus and show it. */
+const explainedBadges: ReadonlySet<BadgeKey> = new Set(['EmptyTrace', 'ThinTrace']);
 
 export interface Badge {
   key: BadgeKey;
@@ -44,7 +48,8 @@ export function pageBadges(book: Project, page: Page, index: number): Badge[] {
   if (page.monoProcessed) {
     if (isStaleOutline(book, page)) badge('Stale', 'warn');
     else badge('Mono', 'ok');
-    if (traceKeptLittle(page.metrics)) badge('ThinTrace', 'warn');
+    if (traceKeptNothing(page.metrics)) badge('EmptyTrace', 'warn');
+    else if (traceKeptLittle(page.metrics)) badge('ThinTrace', 'warn');
     // The back end marks a trace that kept little of the drawing, or put a colour picture's colour areas under
     // the tint: named as little kept too, saying why for a colour picture.
     else if (page.monoColourScreened && !page.metrics?.hasColor) badge('ThinTrace', 'warn');
@@ -56,27 +61,6 @@ export function pageBadges(book: Project, page: Page, index: number): Badge[] {
   const hasBack = pages.some((p) => p.backOf === page.id);
   if (pdf.blankPageBetween && page.skipBlankAfter && !page.backOf && !hasBack && index < pages.length - 1) badge('NoBlank');
   return out;
-}
-
-/**
- * A badge whose explanation matters for what to do next (a trace that kept
- * little of the drawing): a stop of the Tab order, its explanation its
- * description for a screen reader and shown beside it while it has the focus.
- */
-function ExplainedBadge(props: { badge: Badge }) {
-  const t = useT();
-  const explained = useId();
-  const b = props.badge;
-  return (
-    <span className="explained-badge">
-      <span className={`badge badge-${b.tone}`} tabIndex={0} title={t(b.title)} aria-describedby={explained}>
-        {t(b.label)}
-      </span>
-      <span id={explained} className="badge-explanation" role="tooltip">
-        {t(b.title)}
-      </span>
-    </span>
-  );
 }
 
 export function PageCard(props: {
@@ -189,8 +173,8 @@ export function PageCard(props: {
       <div className="card-meta">
         <div className="badges">
           {props.badges.map((b) =>
-            b.key === 'ThinTrace' ? (
-              <ExplainedBadge key={b.key} badge={b} />
+            explainedBadges.has(b.key) ? (
+              <ExplainedBadge key={b.key} label={b.label} title={b.title} tone={b.tone} />
             ) : (
               <span key={b.key} className={`badge badge-${b.tone}`} title={t(b.title)}>
                 {b.key === 'Framed' ? <Frame size={12} aria-label={t(b.title)} /> : t(b.label)}

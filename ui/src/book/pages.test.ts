@@ -125,10 +125,27 @@ describe('the little-kept mark of a traced page', () => {
       'pages.badgeThinTraceTitle',
     ],
     ['both: the lost drawing is told first', { metrics: thin, monoColourScreened: true }, 'pages.badgeThinTraceTitle'],
+    [
+      'a colour picture that lost its drawing, as the back end measured it',
+      { metrics: { ...whole, hasColor: true, monoKept: 0.41 }, monoColourScreened: true },
+      'pages.badgeThinTraceTitle',
+    ],
+    [
+      'a colour picture under dot screens that kept its drawing',
+      { metrics: { ...whole, hasColor: true, monoKept: 0.97 }, monoColourScreened: true },
+      'pages.badgeColourScreenedTitle',
+    ],
+    [
+      'a trace that kept nothing prints empty',
+      { metrics: { ...whole, hasColor: true, monoKept: 0 }, monoColourScreened: true },
+      'pages.badgeEmptyTraceTitle',
+    ],
+    ['a trace that kept a few specks', { metrics: { ...whole, monoKept: 0.03 }, monoColourScreened: true }, 'pages.badgeEmptyTraceTitle'],
     ['a sound trace', { metrics: whole }, null],
   ])('%s', (_name, fields, title) => {
     const page = pageOf({ id: 'p', name: 'Rose', file: 'rose.png', monoProcessed: true, ...fields });
-    const marks = pageBadges(bookOf({ pages: [page] }), page, 0).filter((b) => b.key === 'ThinTrace');
-    expect(marks.map((b) => [b.label, b.title])).toEqual(title ? [['pages.badgeThinTrace', title]] : []);
+    const marks = pageBadges(bookOf({ pages: [page] }), page, 0).filter((b) => b.key === 'ThinTrace' || b.key === 'EmptyTrace');
+    const label = title === 'pages.badgeEmptyTraceTitle' ? 'pages.badgeEmptyTrace' : 'pages.badgeThinTrace';
+    expect(marks.map((b) => [b.label, b.title])).toEqual(title ? [[label, title]] : []);
   });
 });

@@ -195,13 +195,30 @@ export const pagesOfBook = pagesOf;
 const thinTraceShare = 0.35;
 
 /**
- * Whether the trace covers much less than the picture did: a yellow flower can trace to its stem
- * alone. Measured by the inked extents the back end records for both.
+ * Below these shares of the picture's drawn points the trace kept (`monoKept`), it lost most of
+ * the drawing, or kept (almost) nothing and prints empty: the back end's "little kept" mark and
+ * its `kept_nothing_share`, which the print report names.
+ */
+const keptLittleShare = 0.5;
+const keptNothingShare = 0.05;
+
+/**
+ * Whether the trace kept much less of the drawing than the picture had: a yellow flower can trace
+ * to its stem alone. Told by the share of the drawing the back end found kept, or, for a trace
+ * measured before it recorded that, by the inked extents it records for both.
  */
 export function traceKeptLittle(metrics: Page['metrics'] | undefined): boolean {
+  const kept = metrics?.monoKept;
+  if (typeof kept === 'number' && kept < keptLittleShare) return true;
   const ink = metrics?.ink;
   const mono = metrics?.monoInk;
   if (!ink || !mono) return false;
   const before = ink.width * ink.height;
   return before > 0 && mono.width * mono.height < thinTraceShare * before;
+}
+
+/** Whether the trace kept (almost) nothing of the picture, so the page prints empty. */
+export function traceKeptNothing(metrics: Page['metrics'] | undefined): boolean {
+  const kept = metrics?.monoKept;
+  return typeof kept === 'number' && kept < keptNothingShare;
 }

@@ -9,7 +9,7 @@ export const arAssistant = {
   'assistant.newConversationTitle': 'بدء محادثة جديدة',
   'assistant.close': 'إغلاق المساعد',
   'assistant.switchConversation': 'تبديل المحادثة',
-  'assistant.newChat': 'محادثة جديدة',
+  'assistant.newChat': 'دردشة جديدة',
   'assistant.chatCount': { zero: '{count} محادثة', one: 'محادثة واحدة', two: 'محادثتان', few: '{count} محادثات', other: '{count} محادثة' },
   'assistant.exchanges': { zero: '{count} تبادل', one: 'تبادل واحد', two: 'تبادلان', few: '{count} تبادلات', other: '{count} تبادلًا' },
   'assistant.ofContext': '{percent}٪ من السياق',

@@ -14,6 +14,9 @@ export const enBookTools = {
   'change.added': 'added “{name}”',
   'change.reordered': 'pages reordered',
   'change.andMore': { one: '{change}, and {count} more change', other: '{change}, and {count} more changes' },
+  'pages.badgeEmptyTrace': 'prints empty',
+  'pages.badgeEmptyTraceTitle':
+    'The trace kept nothing of this picture — its colours or greys are too light to become ink — so the page will print empty. The untraced picture is still there: trace a line-art source instead, or turn tracing off for this page to print the original art.',
   'pages.badgeThinTrace': 'little kept',
   'pages.badgeThinTraceTitle':
     'The trace kept much less of the drawing than the picture had — light colours can vanish. The untraced picture is still there: compare them on the Monochrome tab, trace again with other settings, or turn tracing off for this page.',

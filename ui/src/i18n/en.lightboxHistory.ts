@@ -20,7 +20,7 @@ export const enLightboxHistory = {
   'lightbox.versionLow': 'low resolution for KDP',
   'lightbox.versionUpscaled': 'upscaled to 300 DPI on export',
   'lightbox.historyHint':
-    'Nothing is ever written over — every refine or redraw keeps what it replaced. Clicking one makes it the page’s drawing, and the one it replaces joins this list, so you can change your mind again. Hover for what produced each one.',
+    'Nothing is ever written over — every refine or redraw keeps what it replaced. Clicking one makes it the page’s drawing, and the one it replaces joins this list, so you can change your mind again. Point at one or Tab to it for what produced it, its size and its DPI.',
   'lightbox.edit': 'Edit',
   'lightbox.editing': 'Editing…',
   'pages.editExternallyTitle': 'Open the original in your image editor; saving there updates this page',

@@ -1,10 +1,9 @@
 // The empty-book dialog: a title, an author, the print setup and optional pictures.
 import { useState } from 'react';
 import { useT } from '../i18n/language';
-import { api, errorText, waitForJob } from '../api/client';
-import type { Job } from '../api/jobs';
+import { api, errorText } from '../api/client';
 import type { Project } from '../api/types';
-import { useToast, type ToastService } from '../components/toast';
+import { useToast } from '../components/toast';
 import { Button, FieldRow, NumberInput, Segmented, Select, StatTile, Switch } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import {
@@ -20,9 +19,9 @@ import {
 } from '../lib/bookSetup';
 import { pickImages } from '../lib/files';
 import { pagesOf } from '../preview/model';
-import { traceImportedPages } from '../book/traceImported';
+import { tellImportNotes, traceImportedPages } from '../book/traceImported';
 import { AuthorPicker } from '../authors/authors';
-import { importWarnings, preflightOf } from '../book/tabs/preflightModel';
+import { importWarnings } from '../book/tabs/preflightModel';
 
 interface Form {
   title: string;
@@ -123,7 +122,7 @@ export function EmptyBookDialog(props: {
           return [];
         });
         const { failed } = importWarnings(form.pictures.length, saved.pages?.length ?? 0, warnings);
-        void tellPrintNotes(toast, saved, traces);
+        void tellImportNotes(toast, t, saved, pagesOf(saved), traces);
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)
           toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error: failed[0] }));
@@ -277,24 +276,4 @@ export function EmptyBookDialog(props: {
       </div>
     </Sheet>
   );
-}
-
-/**
- * The print notes on the new book's pictures, from the same report the design cards and the
- * Export tab read once the artwork is measured, so the figures agree. Colour art is not
- * told in a monochrome book: its pages are being traced to black ink already.
- */
-async function tellPrintNotes(toast: ToastService, book: Project, traces: readonly Job[]): Promise<void> {
-  try {
-    // Traced pictures print as their traces: the notes wait for them.
-    await Promise.allSettled(traces.map((job) => waitForJob(job.id)));
-    await api.ensurePageMetrics(book.id, false);
-    const report = await api.geometry(book.id);
-    for (const w of preflightOf(report)) {
-      if (w.kind === 'colour-art' && book.artMode === 'monochrome') continue;
-      toast.warn(w.text);
-    }
-  } catch {
-    // The notes are a courtesy: the book screen measures again and lists them on Export.
-  }
 }

@@ -133,6 +133,7 @@ export type PageMetrics = {
   ink: InkBox;
   monoInk?: InkBox | null;
   hasColor?: boolean | null;
+  monoKept?: number | null;
 };
 
 export type InkBox = {

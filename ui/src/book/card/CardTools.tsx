@@ -11,7 +11,7 @@ import { PromptCopyButton } from '../../components/PromptCopyButton';
 import type { Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
 import type { EditWatchHandle } from '../lightbox/OutsideEdit';
-import { VersionTile } from '../lightbox/VersionsStrip';
+import { VersionsGrid } from '../lightbox/VersionsStrip';
 import '../lightbox/lightboxHistory.css';
 import './card.css';
 
@@ -109,17 +109,13 @@ export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Pa
     );
   if (versions.length === 0) return <p className="card-versions hint">{t('pages.noEarlier')}</p>;
   return (
-    <div className="card-versions versions-grid">
-      {versions.map((v, i) => (
-        <VersionTile
-          key={`${v.file}-${i}`}
-          version={v}
-          restoring={restoring !== null}
-          words={{ current: t('pages.versionCurrent'), invite: t('pages.versionRestore'), now: t('pages.now') }}
-          withDpi={false}
-          onChoose={() => void restore(v.file)}
-        />
-      ))}
-    </div>
+    <VersionsGrid
+      className="card-versions"
+      versions={versions}
+      restoring={restoring !== null}
+      words={{ current: t('pages.versionCurrent'), invite: t('pages.versionRestore'), now: t('pages.now') }}
+      withDpi={false}
+      onChoose={(file) => void restore(file)}
+    />
   );
 }

@@ -1,16 +1,15 @@
 // Importing pictures as new designs and, when the settings ask for it, writing
 // each new design's prompt from its picture, one after another.
 import { useState } from 'react';
-import { api, errorText, waitForJob } from '../../api/client';
-import type { Job } from '../../api/jobs';
+import { api, errorText } from '../../api/client';
 import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { pickImages } from '../../lib/files';
 import type { SettingsView } from '../../lib/settingsView';
 import { pagesOf, type Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
-import { traceImportedPages } from '../traceImported';
-import { importWarnings, pageNotes } from '../tabs/preflightModel';
+import { tellImportNotes, traceImportedPages } from '../traceImported';
+import { importWarnings } from '../tabs/preflightModel';
 
 export interface DescribeProgress {
   done: number;
@@ -48,16 +47,6 @@ export function useImportPages(store: BookDocumentStore, pages: Page[], settings
   const [importing, setImporting] = useState(false);
   const fail = (error: unknown) => toast.error(errorText(error));
 
-  // Pictures traced on import print as their traces: what is said of them waits for the traces.
-  const tellTracedNotes = async (traces: readonly Job[], ids: readonly string[], names: ReadonlyMap<string, string>) => {
-    await Promise.allSettled(traces.map((job) => waitForJob(job.id)));
-    try {
-      for (const note of pageNotes(await api.geometry(store.id), ids, names, t)) toast.warn(note);
-    } catch {
-      // The notes are a courtesy: the Export tab lists them.
-    }
-  };
-
   const importPages = async () => {
     let paths: string[];
     try {
@@ -74,7 +63,7 @@ export function useImportPages(store: BookDocumentStore, pages: Page[], settings
       const [doc, warnings] = await api.addPages(store.id, paths);
       await store.replace(doc);
       const fresh = pagesOf(doc).filter((p) => !before.has(p.id));
-      const { failed, notes } = importWarnings(paths.length, fresh.length, warnings);
+      const { failed } = importWarnings(paths.length, fresh.length, warnings);
       if (failed.length > 0) toast.error(t('pages.importFailed', { count: failed.length, error: failed[0] }));
       else toast.ok(t('pages.imported', { count: paths.length }));
       const ids = fresh.map((p) => p.id);
@@ -82,8 +71,7 @@ export function useImportPages(store: BookDocumentStore, pages: Page[], settings
         fail(error);
         return [];
       });
-      if (traces.length === 0) for (const note of notes) toast.warn(note);
-      else void tellTracedNotes(traces, ids, new Map(fresh.map((p) => [p.id, p.name])));
+      void tellImportNotes(toast, t, doc, fresh, traces);
       if (settings?.visionReady && settings?.describeOnImport && fresh.length > 0) await describePages(fresh);
     } catch (error) {
       fail(error);

@@ -16,21 +16,22 @@ import { hasEarlierVersions, lowResolutionNote, versionDisabled, versionFacts, v
  * One drawing of a page's history. A drawing that cannot be chosen (the current
  * one, any while a restore runs) stays in the Tab order, so that its facts, the
  * tile's description, reach the keyboard and a screen reader as they reach the
- * pointer's hover. `words` name the current drawing, what choosing one does,
- * and the current drawing's tag; a strip without resolutions marks none low.
+ * pointer's hover; a strip without resolutions marks none low.
  */
-export function VersionTile(props: {
+function VersionTile(props: {
   version: PageVersion;
   restoring: boolean;
-  words: { current: string; invite: string; now: string };
-  withDpi?: boolean;
+  words: TileWords;
+  withDpi: boolean;
   onChoose: () => void;
+  onFocus: () => void;
+  onBlur: () => void;
 }) {
   const t = useT();
   const described = useId();
   const { version: v, words } = props;
   const unavailable = versionDisabled(v, props.restoring);
-  const withDpi = props.withDpi ?? true;
+  const { withDpi } = props;
   const facts = versionFacts(v, t, words.current, withDpi);
   const low = withDpi && !v.current && v.resolution === lowResolutionNote;
   return (
@@ -42,6 +43,8 @@ export function VersionTile(props: {
         aria-describedby={described}
         title={versionTitle(v, facts, words.invite)}
         onClick={() => !unavailable && props.onChoose()}
+        onFocus={props.onFocus}
+        onBlur={props.onBlur}
       >
         {v.path && <img src={assetUrl(v.path)} alt={v.current ? words.current : versionHow(v.how, t)} loading="lazy" />}
         <span className={`version-tag${low ? ' low' : ''}`}>{v.current ? words.now : v.width > 0 ? `${v.width}px` : ''}</span>
@@ -49,6 +52,56 @@ export function VersionTile(props: {
       <span id={described} className="visually-hidden">
         {facts}
       </span>
+    </>
+  );
+}
+
+/** What the tiles call the current drawing, what choosing one does, and the current drawing's tag. */
+interface TileWords {
+  current: string;
+  invite: string;
+  now: string;
+}
+
+/**
+ * A page's drawings as tiles and, under them, the facts of the tile that has
+ * the focus: what a pointer reads on hover, shown to the keyboard (a screen
+ * reader has them as the tile's description). `withDpi` false leaves the
+ * print resolution out, as the design cards do.
+ */
+export function VersionsGrid(props: {
+  className?: string;
+  versions: readonly PageVersion[];
+  restoring: boolean;
+  words: TileWords;
+  withDpi?: boolean;
+  onChoose: (file: string) => void;
+}) {
+  const t = useT();
+  const [focused, setFocused] = useState<number | null>(null);
+  const withDpi = props.withDpi ?? true;
+  const shown = focused === null ? undefined : props.versions[focused];
+  return (
+    <>
+      <div className={`versions-grid${props.className ? ` ${props.className}` : ''}`}>
+        {props.versions.map((v, i) => (
+          <VersionTile
+            key={`${v.file}-${i}`}
+            version={v}
+            restoring={props.restoring}
+            words={props.words}
+            withDpi={withDpi}
+            onChoose={() => props.onChoose(v.file)}
+            onFocus={() => setFocused(i)}
+            onBlur={() => setFocused((was) => (was === i ? null : was))}
+          />
+        ))}
+      </div>
+      {shown && (
+        <p className="hint version-focus-facts" aria-hidden>
+          {versionFacts(shown, t, props.words.current, withDpi)}
+        </p>
+      )}
     </>
   );
 }
@@ -96,17 +149,12 @@ export function VersionsStrip(props: { store: BookDocumentStore; page: Page }) {
         {t('lightbox.historyCount', { count: versions.length })} — <span className="hint">{t('lightbox.historyActive')}</span>
         {restoring && <LoaderCircle className="spin" size={14} aria-hidden />}
       </h3>
-      <div className="versions-grid">
-        {versions.map((v, i) => (
-          <VersionTile
-            key={`${v.file}-${i}`}
-            version={v}
-            restoring={restoring !== null}
-            words={{ current: t('lightbox.inBookNow'), invite: t('lightbox.makeActive'), now: t('lightbox.active') }}
-            onChoose={() => void restore(v.file)}
-          />
-        ))}
-      </div>
+      <VersionsGrid
+        versions={versions}
+        restoring={restoring !== null}
+        words={{ current: t('lightbox.inBookNow'), invite: t('lightbox.makeActive'), now: t('lightbox.active') }}
+        onChoose={(file) => void restore(file)}
+      />
       <p className="hint">{t('lightbox.historyHint')}</p>
     </section>
   );

@@ -64,6 +64,39 @@ describe('the print preflight on the screens', () => {
     expect(otherLines(checked, (key, params) => translateIn('en', key, params))[0]).toEqual({ text: few, english: false });
   });
 
+  // Each coded check as the back end writes it: English says the back end's sentence, Arabic its own.
+  it.each([
+    [
+      'spine-too-narrow',
+      [
+        ['min', '80'],
+        ['spine', '0.045'],
+      ],
+      'KDP prints spine text only from 80 pages; this spine is too narrow for it (0.045 in).',
+    ],
+    ['no-front-cover', [], 'No front cover image selected.'],
+    [
+      'empty-trace',
+      [
+        ['count', '1'],
+        ['pages', '“مرج”'],
+      ],
+      '1 page(s) will print empty — the trace kept nothing of the picture: “مرج”. Trace a line-art source instead, or turn tracing off for them to print the original art.',
+    ],
+  ])('words the %s check in both languages', (code, pairs, text) => {
+    const checked = { ...report, warnings: [text], checks: [{ code, figures: pairs.map(([name, value]) => ({ name, value })), text }] };
+    const [ar] = otherLines(checked, (key, params) => translateIn('ar', key, params));
+    const [en] = otherLines(checked, (key, params) => translateIn('en', key, params));
+    expect(ar.english).toBe(false);
+    expect(ar.text.replace('KDP', '')).not.toMatch(/[A-Za-z]/);
+    expect(en.english).toBe(false);
+    // Every figure but the count, which Arabic may say in words.
+    for (const [name, value] of pairs.filter(([name]) => name !== 'count')) {
+      expect(ar.text, name).toContain(value);
+      expect(en.text, name).toContain(value);
+    }
+  });
+
   it('tells of the given pages only, each warning once, at the figures the report has for them', () => {
     const en = (key: MessageKey, params?: Params) => translateIn('en', key, params);
     const names = new Map([

@@ -18,7 +18,12 @@ export function otherWarnings(report: Report): string[] {
 }
 
 /** The report's checks that the interface words itself, by their code. */
-const checkKeys: Readonly<Record<string, MessageKey>> = { 'too-few-pages': 'export.tooFewPages' };
+const checkKeys: Readonly<Record<string, MessageKey>> = {
+  'too-few-pages': 'export.tooFewPages',
+  'spine-too-narrow': 'export.spineTooNarrow',
+  'no-front-cover': 'export.noFrontCover',
+  'empty-trace': 'export.emptyTrace',
+};
 
 /**
  * The sentences of `otherWarnings`, each in the interface's words when it is a

@@ -1,0 +1,77 @@
+// A card badge whose explanation matters for what to do next (a trace that
+// kept little or nothing of the drawing).
+import { useId, useLayoutEffect, useRef, useState } from 'react';
+import { createPortal } from 'react-dom';
+import { useT } from '../../i18n/language';
+import type { MessageKey } from '../../i18n/en';
+import { explanationPlace } from './explanationPlace';
+
+/**
+ * The badge is a stop of the Tab order with its explanation as its
+ * description for a screen reader; while it has the focus the explanation is
+ * shown whole. The explanation lives at the end of the page, not in the card,
+ * whose painting is contained to its own box, and is placed in the window
+ * from the badge and the card (`explanationPlace`).
+ */
+export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; tone: string }) {
+  const t = useT();
+  const explained = useId();
+  const badge = useRef<HTMLSpanElement>(null);
+  const tip = useRef<HTMLSpanElement>(null);
+  const [open, setOpen] = useState(false);
+  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+
+  useLayoutEffect(() => {
+    if (!open) {
+      setPlace(null);
+      return;
+    }
+    const follow = () => {
+      const anchor = badge.current;
+      const shown = tip.current;
+      if (!anchor || !shown) return;
+      const own = anchor.getBoundingClientRect();
+      const card = anchor.closest('.page-card')?.getBoundingClientRect() ?? own;
+      const size = shown.getBoundingClientRect();
+      const view = { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
+      const rtl = getComputedStyle(anchor).direction === 'rtl';
+      setPlace(explanationPlace(own, card, size, view, rtl));
+    };
+    follow();
+    window.addEventListener('scroll', follow, true);
+    window.addEventListener('resize', follow);
+    return () => {
+      window.removeEventListener('scroll', follow, true);
+      window.removeEventListener('resize', follow);
+    };
+  }, [open]);
+
+  const state = open ? (place ? ' open' : ' measuring') : '';
+  return (
+    <>
+      <span
+        ref={badge}
+        className={`badge badge-${props.tone}`}
+        tabIndex={0}
+        title={t(props.title)}
+        aria-describedby={explained}
+        onFocus={() => setOpen(true)}
+        onBlur={() => setOpen(false)}
+      >
+        {t(props.label)}
+      </span>
+      {createPortal(
+        <span
+          ref={tip}
+          id={explained}
+          role="tooltip"
+          className={`badge-explanation${state}`}
+          style={place ? { left: place.left, top: place.top } : undefined}
+        >
+          {t(props.title)}
+        </span>,
+        document.body,
+      )}
+    </>
+  );
+}

@@ -1,0 +1,47 @@
+// Where a card badge's explanation opens: whole inside the window, and over
+// nothing of the card that is read (its name, its buttons) while there is
+// room elsewhere.
+
+export interface Rect {
+  left: number;
+  top: number;
+  right: number;
+  bottom: number;
+}
+
+export interface Size {
+  width: number;
+  height: number;
+}
+
+/** Between the explanation and what it is placed against, and between it and the window's edges. */
+const gap = 6;
+const margin = 8;
+
+const clamp = (value: number, low: number, high: number) => Math.max(low, Math.min(value, Math.max(low, high)));
+
+/**
+ * The window position (left, top) of an explanation of size `tip` for the
+ * badge at `badge` on the card at `card`, in a window of size `view`. It opens
+ * above the badge, over the card's picture; where the window has no room
+ * there, below the card; else beside the card, on the side with room; and
+ * only when none of these fits, over the card, held inside the window. Above
+ * and below, it starts where the badge starts (at its right edge in a
+ * right-to-left page).
+ */
+export function explanationPlace(badge: Rect, card: Rect, tip: Size, view: Size, rtl: boolean): { left: number; top: number } {
+  const lowest = view.height - margin - tip.height;
+  const rightmost = view.width - margin - tip.width;
+  const alongBadge = clamp(rtl ? badge.right - tip.width : badge.left, margin, rightmost);
+  const above = badge.top - gap - tip.height;
+  if (above >= margin) return { left: alongBadge, top: above };
+  const below = card.bottom + gap;
+  if (below <= lowest) return { left: alongBadge, top: below };
+  const top = clamp(badge.top - tip.height / 2, margin, lowest);
+  const after = card.right + gap;
+  const before = card.left - gap - tip.width;
+  const sides = rtl ? [before, after] : [after, before];
+  const side = sides.find((left) => left >= margin && left <= rightmost);
+  if (side !== undefined) return { left: side, top };
+  return { left: alongBadge, top };
+}
