@@ -102,7 +102,8 @@ const said = {
     notes: ["2 pages print below 200 ppi and will look soft or blocky:", "2 pages have colour art in a black-ink interior and will print in grey:"],
     badge: "prints empty",
     explanation: /^The trace kept nothing of this picture .* so the page will print empty\. .*trace a line-art source instead/,
-    check: "1 page will print empty — its trace kept nothing of the picture: “Meadow”. Trace a line-art source instead, or turn tracing off for it to print the original art.",
+    check:
+      "Fix before printing · 1 page will print empty, its trace having kept nothing of the picture (trace a line-art source instead, or turn tracing off to print the original art): Meadow",
   },
   ar: {
     names: ["بومة", "ثعلب"],
@@ -112,7 +113,8 @@ const said = {
     notes: ["2 صفحة تُطبع بأقل من 200 نقطة في البوصة وستبدو باهتة أو مربّعة:", "2 صفحة فيها رسوم ملوّنة في كتاب بحبر أسود وستُطبع رمادية:"],
     badge: "ستُطبع فارغة",
     explanation: /^لم يُبقِ التتبّع شيئًا من هذه الصورة .* فستُطبع الصفحة فارغة\. .*تتبّع مصدرًا من الرسم الخطي/,
-    check: "صفحة واحدة ستُطبع فارغة — لم يُبقِ تتبّعها شيئًا من الصورة: “مرج”. تتبّع مصدرًا من الرسم الخطي بدلًا منها، أو أوقف التتبّع لها لتُطبع برسمها الأصلي.",
+    check:
+      "أصلحها قبل الطباعة · صفحة واحدة ستُطبع فارغة، إذ لم يُبقِ تتبّعها شيئًا من الصورة (تتبّع مصدرًا من الرسم الخطي بدلًا منها، أو أوقف التتبّع لتُطبع برسمها الأصلي): مرج",
   },
 };
 
@@ -169,8 +171,8 @@ for (const lang of ["en", "ar"]) {
       assert.equal(traced.metrics.monoKept, 0);
       const report = await invoke(page, "geometry", { id: mono.id });
       assert.deepEqual(
-        report.checks.filter((c) => c.code === "empty-trace").map((c) => c.figures),
-        [[{ name: "count", value: "1" }, { name: "pages", value: `“${n.meadow}”` }]],
+        report.preflight.filter((w) => w.kind === "empty-trace").map((w) => [w.severity, w.pages.map((p) => p.id)]),
+        [["strong", [pageId]]],
       );
 
       await openBookTab(page, mono, "pages", ".designs-tab");
@@ -189,8 +191,9 @@ for (const lang of ["en", "ar"]) {
       }
 
       await openBookTab(page, mono, "export", ".export-tab");
-      const checks = page.locator(".preflight-list");
-      await checks.getByText(n.check, { exact: true }).waitFor();
+      const empty = page.locator('.preflight-item[data-kind="empty-trace"]');
+      await empty.waitFor();
+      assert.equal((await empty.innerText()).trim(), n.check);
       assert.deepEqual(errors, []);
     }));
 }

@@ -1,6 +1,7 @@
 #include "kdp/preflight.hpp"
 
 #include "json/enum_text.hpp"
+#include "mono/mono.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -175,7 +176,7 @@ bool colour_turns_grey(const model::Project& project, const model::Page& page)
         return false;
     case model::ArtMode::monochrome:
         // A traced page prints its trace; an untraced or skipped one its art.
-        if (page.mono_processed && !page.mono_skip)
+        if (model::prints_trace(project.art_mode, page))
             return false;
         break;
     case model::ArtMode::line_art:
@@ -191,9 +192,7 @@ ArtInk page_art_ink(const model::Project& project, const model::Page& page)
     out.trim = project.pdf.trim_whitespace;
     if (!page.metrics)
         return out;
-    const bool traced =
-        project.art_mode == model::ArtMode::monochrome && page.mono_processed && !page.mono_skip;
-    out.ink = traced && page.metrics->mono_ink ? *page.metrics->mono_ink : page.metrics->ink;
+    out.ink = model::prints_trace(project.art_mode, page) && page.metrics->mono_ink ? *page.metrics->mono_ink : page.metrics->ink;
     return out;
 }
 
@@ -203,9 +202,16 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
 {
     Weak low;
     Weak upscaled;
+    std::vector<const model::Page*> empty;
     std::vector<const model::Page*> coloured;
     std::vector<const model::Page*> zoomed;
     for (const model::Page& page : project.pages) {
+        // A page that prints empty has no print resolution, colour or zoom worth telling.
+        if (model::prints_trace(project.art_mode, page) && page.metrics && page.metrics->mono_kept &&
+            mono::keeps_nothing(*page.metrics->mono_kept)) {
+            empty.push_back(&page);
+            continue;
+        }
         const auto found = facts.pages.find(page.id);
         if (found == facts.pages.end())
             continue;
@@ -225,6 +231,16 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
     }
 
     std::vector<PreflightWarning> out;
+    if (!empty.empty()) {
+        PreflightWarning blank{PreflightKind::empty_trace, PreflightSeverity::strong, {}, {}, {}};
+        for (const model::Page* page : empty)
+            blank.pages.push_back({page->id, std::nan("")});
+        blank.text = pages_verb(empty.size(), "prints", "print") +
+            " empty, the trace having kept nothing of the picture (trace a line-art source instead, or turn tracing "
+            "off to print the original art): " +
+            page_list(empty, {}) + ".";
+        out.push_back(std::move(blank));
+    }
     add_resolution_group(low, PreflightSeverity::strong, out);
     add_resolution_group(upscaled, PreflightSeverity::warning, out);
     add_cover_picture("front", model::CoverSide::front, facts.front, out);

@@ -110,7 +110,8 @@ enum class PreflightKind : std::uint8_t {
     lettering_overlap,
     zoom_cut,
     barcode_art,
-    lettering_contrast
+    lettering_contrast,
+    empty_trace
 };
 // `strong`: the print will visibly suffer (below 200 ppi, overprinted words).
 enum class PreflightSeverity : std::uint8_t { warning, strong };
@@ -156,10 +157,10 @@ bool colour_turns_grey(const model::Project& project, const model::Page& page);
 // whitespace trim.
 ArtInk page_art_ink(const model::Project& project, const model::Page& page);
 
-// Resolution warnings (below 200 ppi first, then below 300), the cover
-// pictures', the colour-art note for a black-ink interior, frame zooms that
-// cut the art, art under the barcode and lettering on art of its own tone,
-// in that order.
+// Traces that kept (almost) nothing and print empty pages, resolution
+// warnings (below 200 ppi first, then below 300), the cover pictures', the
+// colour-art note for a black-ink interior, frame zooms that cut the art, art
+// under the barcode and lettering on art of its own tone, in that order.
 std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts);
 
 std::vector<PanelResolution> panel_resolutions(const PictureFacts& facts);
@@ -172,8 +173,8 @@ std::string counted_pages(std::size_t count);
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 6> enum_texts<kdp::PreflightKind>{
-    "resolution", "colour-art", "lettering-overlap", "zoom-cut", "barcode-art", "lettering-contrast"};
+inline constexpr std::array<std::string_view, 7> enum_texts<kdp::PreflightKind>{
+    "resolution", "colour-art", "lettering-overlap", "zoom-cut", "barcode-art", "lettering-contrast", "empty-trace"};
 template <>
 inline constexpr std::array<std::string_view, 2> enum_texts<kdp::PreflightSeverity>{"warning", "strong"};
 template <>

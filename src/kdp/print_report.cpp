@@ -107,33 +107,12 @@ void cover_warnings(const model::Project& project, const cover::CoverSize& size,
     }
 }
 
-// Whether the page prints its trace and that trace kept (almost) nothing of the picture.
-bool prints_empty_trace(const model::Project& project, const model::Page& page)
-{
-    return project.art_mode == model::ArtMode::monochrome && page.mono_processed && !page.mono_skip &&
-        page.metrics && page.metrics->mono_kept && mono::keeps_nothing(*page.metrics->mono_kept);
-}
-
-void empty_trace_warning(const std::vector<const model::Page*>& pages, PrintReport& report)
-{
-    if (pages.empty())
-        return;
-    std::string names;
-    for (const model::Page* page : pages)
-        names += (names.empty() ? "\u201c" : ", \u201c") + page->name + "\u201d";
-    const std::string count = std::to_string(pages.size());
-    report.warnings.push_back(count + " page(s) will print empty — the trace kept nothing of the picture: " + names +
-        ". Trace a line-art source instead, or turn tracing off for them to print the original art.");
-    report.checks.push_back({"empty-trace", {{"count", count}, {"pages", names}}, report.warnings.back()});
-}
-
 void page_warnings(const model::Project& project, PrintReport& report)
 {
     std::vector<std::string>& warnings = report.warnings;
     std::size_t undrawn = 0;
     std::size_t untraced = 0;
     std::size_t outdated = 0;
-    std::vector<const model::Page*> empty;
     for (const model::Page& page : project.pages) {
         const bool artwork = page.kind == model::PageKind::artwork;
         if (artwork && !drawn(page))
@@ -143,8 +122,6 @@ void page_warnings(const model::Project& project, PrintReport& report)
         if (page.mono_processed &&
             (!page.mono_traced_with || !(*page.mono_traced_with == mono::effective_mono_options(project, page))))
             ++outdated;
-        if (prints_empty_trace(project, page))
-            empty.push_back(&page);
     }
     if (undrawn != 0)
         warnings.push_back(std::to_string(undrawn) +
@@ -158,7 +135,6 @@ void page_warnings(const model::Project& project, PrintReport& report)
     if (outdated != 0)
         warnings.push_back(
             std::to_string(outdated) + " page(s) were traced with older settings — re-trace before exporting.");
-    empty_trace_warning(empty, report);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "json/enum_text.hpp"
 #include "model/mono.hpp"
 #include "model/page_parts.hpp"
+#include "model/setup.hpp"
 
 #include <cstdint>
 #include <optional>
@@ -60,6 +61,13 @@ inline void forget_trace(Page& page)
     page.mono_processed = false;
     page.mono_traced_with.reset();
     page.mono_colour_screened = false;
+}
+
+// Whether the page prints its trace in a book of this art mode (a monochrome
+// book, once the page is traced and not kept as its own art).
+inline bool prints_trace(ArtMode art_mode, const Page& page)
+{
+    return art_mode == ArtMode::monochrome && page.mono_processed && !page.mono_skip;
 }
 
 // A page removed from the book, kept for restoring. No record default:

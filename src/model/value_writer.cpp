@@ -18,6 +18,7 @@ void set_member(Json& object, std::string_view key, Json value) { object[std::st
 } // namespace
 
 Json project_to_value(const Project& project) { return to_value(project); }
+Json page_to_value(const Page& page) { return to_value(page); }
 Json export_options_to_value(const ExportOptions& options) { return to_value(options); }
 Json cover_spec_to_value(const CoverSpec& cover) { return to_value(cover); }
 Json mono_options_to_value(const MonoOptions& mono) { return to_value(mono); }

@@ -16,6 +16,7 @@
 namespace folvyn::model {
 
 Json project_to_value(const Project& project);
+Json page_to_value(const Page& page);
 Json export_options_to_value(const ExportOptions& options);
 Json cover_spec_to_value(const CoverSpec& cover);
 Json mono_options_to_value(const MonoOptions& mono);

@@ -103,6 +103,9 @@ bool keeps_little_drawing(const DrawingKept& drawing);
 // nothing in the picture is drawn.
 std::optional<double> kept_share(const DrawingKept& drawing);
 
+// Below this share of its drawn points a trace has lost most of the drawing.
+inline constexpr double kept_little_share = 0.5;
+
 // Below this share of its drawn points a trace has kept (almost) nothing:
 // at most a few specks or a stray line, so the page prints as blank paper.
 // A picture whose drawing is all too light to be ink (a mid-green shape on

@@ -784,17 +784,14 @@ bool screens_colour(const InkColour& ink, const MonoSummary& summary, const mode
         summary.colorable_fraction >= 0.25 * ink.ink_fraction;
 }
 
-bool keeps_little_drawing(const DrawingKept& drawing)
-{
-    return drawing.drawn > 0 && double(drawing.kept) < 0.5 * double(drawing.drawn);
-}
-
 std::optional<double> kept_share(const DrawingKept& drawing)
 {
     if (drawing.drawn == 0)
         return std::nullopt;
     return double(drawing.kept) / double(drawing.drawn);
 }
+
+bool keeps_little_drawing(const DrawingKept& drawing) { return kept_share(drawing).value_or(1) < kept_little_share; }
 
 bool keeps_nothing(double share) { return share < kept_nothing_share; }
 

@@ -219,40 +219,12 @@ Holding holding(const Holdings& holdings, std::string_view id)
     return found == holdings.end() ? Holding{} : found->second;
 }
 
-// The page records of a document's value by page id, listed or trashed (the
-// listed one where a book stored broken has both).
-std::unordered_map<std::string_view, const Json*> page_records(const Json& book)
+// The page's record on a side that holds it, listed or trashed, as a value.
+std::optional<Json> record_value(const Holding& holding)
 {
-    std::unordered_map<std::string_view, const Json*> records;
-    auto add = [&](const Json* page) {
-        const Json* id = member(page, "id");
-        if (id && id->is_string())
-            records.emplace(id->get_ref<const std::string&>(), page);
-    };
-    if (const Json* pages = member(&book, "pages"); pages && pages->is_array()) {
-        for (const Json& page : *pages)
-            add(&page);
-    }
-    if (const Json* trash = member(&book, "trash"); trash && trash->is_array()) {
-        for (const Json& entry : *trash)
-            add(member(&entry, "page"));
-    }
-    return records;
+    const model::Page* page = holding.page ? holding.page : holding.trashed ? &holding.trashed->page : nullptr;
+    return page ? std::optional<Json>(model::page_to_value(*page)) : std::nullopt;
 }
-
-const Json* record(const std::unordered_map<std::string_view, const Json*>& records, std::string_view id)
-{
-    auto found = records.find(id);
-    return found == records.end() ? nullptr : found->second;
-}
-
-// The three documents as values, for merging the record of a page that the
-// sides hold in different places.
-struct BookValues {
-    const Json& base;
-    const Json& ours;
-    const Json& theirs;
-};
 
 // A page is one record whether it is in the list or in the trash, but the
 // two lists are merged apart: a page one side removed while the other
@@ -265,15 +237,12 @@ struct BookValues {
 // ends, a page the sides hold in different places gets both sides' changes
 // of its members, as a page both hold in one list does.
 void settle_page_places(const model::Project& base, const model::Project& ours, const model::Project& theirs,
-    Prefer prefer, const BookValues& values, model::Project& merged)
+    Prefer prefer, model::Project& merged)
 {
     const Holdings in_base = holdings_of(base);
     const Holdings in_ours = holdings_of(ours);
     const Holdings in_theirs = holdings_of(theirs);
     const Holdings in_merged = holdings_of(merged);
-    const auto base_records = page_records(values.base);
-    const auto our_records = page_records(values.ours);
-    const auto their_records = page_records(values.theirs);
     std::unordered_set<std::string_view> out_of_trash;
     std::unordered_set<std::string_view> out_of_list;
     std::vector<model::TrashedPage> to_trash;
@@ -300,8 +269,11 @@ void settle_page_places(const model::Project& base, const model::Project& ours, 
         }
         const std::array places{place_of(b), place_of(o), place_of(t)};
         if (std::ranges::any_of(places, [&](Place p) { return p != Place::none && p != place; })) {
-            if (std::optional<Json> merged_record = merge_changes(
-                    record(base_records, id), record(our_records, id), record(their_records, id), prefer))
+            const std::optional<Json> in_b = record_value(b);
+            const std::optional<Json> in_o = record_value(o);
+            const std::optional<Json> in_t = record_value(t);
+            if (std::optional<Json> merged_record = merge_changes(in_b ? &*in_b : nullptr, in_o ? &*in_o : nullptr,
+                    in_t ? &*in_t : nullptr, prefer))
                 records.insert_or_assign(id, model::deserialize_page_ref(*merged_record));
         }
         const Holding m = holding(in_merged, id);
@@ -369,7 +341,7 @@ model::Project merge_book_changes(
     const Json ours_value = model::project_to_value(ours);
     const Json theirs_value = model::project_to_value(theirs);
     model::Project merged = model::deserialize_project(*merge_changes(&base_value, &ours_value, &theirs_value, prefer));
-    settle_page_places(base, ours, theirs, prefer, {base_value, ours_value, theirs_value}, merged);
+    settle_page_places(base, ours, theirs, prefer, merged);
     return merged;
 }
 

@@ -127,7 +127,7 @@ imgops::RgbImage load_page_artwork(model::ArtMode art_mode, std::uint8_t ink_dar
     if (trim_white_space(page.file).empty())
         throw Error(page_context(page) + " has no artwork yet \u2014 generate it, or import a file");
     const std::optional<std::uint32_t> longest = shrink ? std::optional(largest_side) : std::nullopt;
-    if (art_mode == model::ArtMode::monochrome && page.mono_processed && !page.mono_skip) {
+    if (model::prints_trace(art_mode, page)) {
         const std::filesystem::path trace = artwork::mono_art_path(book_folder, page.id);
         std::error_code ec;
         if (std::filesystem::exists(trace, ec)) {
@@ -151,7 +151,7 @@ std::variant<imgops::GreyImage, imgops::RgbImage> load_page_artwork_grey_or_rgb(
         throw Error(page_context(page) + " has no artwork yet \u2014 generate it, or import a file");
     std::filesystem::path file = join_plain_name(book_folder / "art", page.file);
     bool traced = false;
-    if (art_mode == model::ArtMode::monochrome && page.mono_processed && !page.mono_skip) {
+    if (model::prints_trace(art_mode, page)) {
         const std::filesystem::path trace = artwork::mono_art_path(book_folder, page.id);
         std::error_code ec;
         if (std::filesystem::exists(trace, ec)) {

@@ -211,8 +211,8 @@ TEST(PrintReport, WarningsInOrder)
                   "but the finished book needs them drawn.",
                      "11 page(s) have not been traced yet — they will export as their original solid artwork.",
                      "2 page(s) were traced with older settings — re-trace before exporting.",
-                     "2 page(s) will print empty — the trace kept nothing of the picture: “Horse”, “Meadow”. Trace a "
-                     "line-art source instead, or turn tracing off for them to print the original art."}},
+                     "2 pages print empty, the trace having kept nothing of the picture (trace a line-art source "
+                     "instead, or turn tracing off to print the original art): “Horse”, “Meadow”."}},
          }) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(kdp_print_report(c.book).warnings, c.warnings);
@@ -229,8 +229,7 @@ TEST(PrintReport, WarningsInOrder)
                  {{"too-few-pages", {{"min", "24"}, {"pages", "23"}}},
                      {"spine-too-narrow", {{"min", "80"}, {"spine", "0.052"}}}, {"no-front-cover", {}}}},
              {"standard colour 60", standard, {{"spine-too-narrow", {{"min", "80"}, {"spine", "0.135"}}}}},
-             {"monochrome", mono, {{"empty-trace", {{"count", "2"}, {"pages", "“Horse”, “Meadow”"}}}}},
-             {"line art prints no trace", line_art, {}},
+             {"monochrome", mono, {}},
          }) {
         SCOPED_TRACE(c.name);
         const PrintReport report = kdp_print_report(c.book);
@@ -240,6 +239,23 @@ TEST(PrintReport, WarningsInOrder)
             EXPECT_NE(std::find(report.warnings.begin(), report.warnings.end(), check.text), report.warnings.end());
         }
         EXPECT_EQ(checks, c.checks);
+    }
+    // Traces that kept nothing are named page by page, as the pictures' other warnings are, and only
+    // where the page prints its trace.
+    for (const auto& [name, book, empty] : std::initializer_list<std::tuple<const char*, Project, std::vector<std::string>>>{
+             {"monochrome", mono, {mono.pages[16].id, mono.pages[17].id}},
+             {"line art prints no trace", line_art, {}},
+         }) {
+        SCOPED_TRACE(name);
+        std::vector<std::string> named;
+        for (const PreflightWarning& warning : kdp_print_report(book).preflight) {
+            if (warning.kind != PreflightKind::empty_trace)
+                continue;
+            EXPECT_EQ(warning.severity, PreflightSeverity::strong);
+            for (const PreflightPage& page : warning.pages)
+                named.push_back(page.id);
+        }
+        EXPECT_EQ(named, empty);
     }
 }
 

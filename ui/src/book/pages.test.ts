@@ -142,6 +142,7 @@ describe('the little-kept mark of a traced page', () => {
     ],
     ['a trace that kept a few specks', { metrics: { ...whole, monoKept: 0.03 }, monoColourScreened: true }, 'pages.badgeEmptyTraceTitle'],
     ['a sound trace', { metrics: whole }, null],
+    ['a trace that kept most of the drawing but not its outlying specks', { metrics: { ...thin, monoKept: 0.9 } }, null],
   ])('%s', (_name, fields, title) => {
     const page = pageOf({ id: 'p', name: 'Rose', file: 'rose.png', monoProcessed: true, ...fields });
     const marks = pageBadges(bookOf({ pages: [page] }), page, 0).filter((b) => b.key === 'ThinTrace' || b.key === 'EmptyTrace');

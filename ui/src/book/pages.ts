@@ -209,7 +209,7 @@ const keptNothingShare = 0.05;
  */
 export function traceKeptLittle(metrics: Page['metrics'] | undefined): boolean {
   const kept = metrics?.monoKept;
-  if (typeof kept === 'number' && kept < keptLittleShare) return true;
+  if (typeof kept === 'number') return kept < keptLittleShare;
   const ink = metrics?.ink;
   const mono = metrics?.monoInk;
   if (!ink || !mono) return false;

@@ -25,12 +25,11 @@ export async function traceImportedPages(book: Project, pageIds: readonly string
 }
 
 /**
- * Toasts what the print report says of the imported `pages` (print
- * resolution, colour that prints grey) in the interface's words, the figures
- * those of the design cards and the Export tab. Traced pictures print as their
- * traces, so it first waits for `traces`; colour art is not told in a
- * monochrome book, whose pages are traced to black ink. A courtesy: what
- * cannot be read is left to the Export tab, which lists it.
+ * Toasts what the print report says of the imported `pages` (a trace that
+ * prints empty, print resolution, colour that prints grey) in the interface's
+ * words, the figures those of the design cards and the Export tab. Traced
+ * pictures print as their traces, so it first waits for `traces`. A courtesy:
+ * what cannot be read is left to the Export tab, which lists it.
  */
 export async function tellImportNotes(
   toast: ToastService,
@@ -41,11 +40,9 @@ export async function tellImportNotes(
 ): Promise<void> {
   try {
     await Promise.allSettled(traces.map((job) => waitForJob(job.id)));
-    await api.ensurePageMetrics(book.id, false);
     const report = await api.geometry(book.id);
-    const told = book.artMode === 'monochrome' ? { ...report, preflight: report.preflight.filter((w) => w.kind !== 'colour-art') } : report;
     const names = new Map(pages.map((p) => [p.id, p.name]));
-    for (const note of pageNotes(told, [...names.keys()], names, t)) toast.warn(note);
+    for (const note of pageNotes(report, [...names.keys()], names, t)) toast.warn(note);
   } catch {
     // Listed on the Export tab.
   }

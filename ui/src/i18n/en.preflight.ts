@@ -15,6 +15,11 @@ export const enPreflight = {
     one: '{count} page has colour art in a black-ink interior and will print in grey:',
     other: '{count} pages have colour art in a black-ink interior and will print in grey:',
   },
+  'preflight.emptyTrace': {
+    one: '{count} page will print empty, its trace having kept nothing of the picture (trace a line-art source instead, or turn tracing off to print the original art):',
+    other:
+      '{count} pages will print empty, their traces having kept nothing of the pictures (trace line-art sources instead, or turn tracing off to print the original art):',
+  },
   'preflight.coverLow': 'The {panel} picture prints at {ppi} ppi, below 200 ppi, and will look soft or blocky.',
   'preflight.coverUpscaled': "The {panel} picture prints at {ppi} ppi, below the store's 300 ppi.",
   'preflight.pageLink': '{name} ({ppi} ppi)',

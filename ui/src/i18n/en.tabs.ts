@@ -111,11 +111,6 @@ export const enTabs = {
   'export.tooFewPages': 'KDP paperbacks need at least {min} interior pages — this book has {pages}.',
   'export.spineTooNarrow': 'KDP prints spine text only from {min} pages; this spine is too narrow for it ({spine} in).',
   'export.noFrontCover': 'No front cover image selected.',
-  'export.emptyTrace': {
-    one: '{count} page will print empty — its trace kept nothing of the picture: {pages}. Trace a line-art source instead, or turn tracing off for it to print the original art.',
-    other:
-      '{count} pages will print empty — their traces kept nothing of the pictures: {pages}. Trace line-art sources instead, or turn tracing off for them to print the original art.',
-  },
   'export.paperbackFiles': 'Paperback files',
   'export.paperback': 'Paperback',
   'export.paperbackHint': 'Upload the interior and cover PDFs as two separate files.',

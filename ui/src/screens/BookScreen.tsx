@@ -153,12 +153,9 @@ export default function BookScreen(props: {
     window.addEventListener(jobCompletedEvent, onJob);
     window.addEventListener(authorsChangedEvent, reloadSaved);
     // The book follows each change an assistant's turn saves, whether its panel is open or not.
-    let alive = true;
-    let stopSteps: (() => void) | null = null;
-    void listenBookAgentStep((step) => step.changed.length > 0 && reloadSaved()).then((off) => (alive ? (stopSteps = off) : off()));
+    const stopSteps = listenBookAgentStep((step) => step.changed.length > 0 && reloadSaved());
     return () => {
-      alive = false;
-      stopSteps?.();
+      void stopSteps.then((off) => off());
       window.removeEventListener(jobCompletedEvent, onJob);
       window.removeEventListener(authorsChangedEvent, reloadSaved);
     };

@@ -21,7 +21,7 @@ import { pickImages } from '../lib/files';
 import { pagesOf } from '../preview/model';
 import { tellImportNotes, traceImportedPages } from '../book/traceImported';
 import { AuthorPicker } from '../authors/authors';
-import { importWarnings } from '../book/tabs/preflightModel';
+import { failedImports } from '../book/tabs/preflightModel';
 
 interface Form {
   title: string;
@@ -121,7 +121,7 @@ export function EmptyBookDialog(props: {
           toast.error(errorText(e));
           return [];
         });
-        const { failed } = importWarnings(form.pictures.length, saved.pages?.length ?? 0, warnings);
+        const failed = failedImports(form.pictures.length, saved.pages?.length ?? 0, warnings);
         void tellImportNotes(toast, t, saved, pagesOf(saved), traces);
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
         else if (failed.length > 0)

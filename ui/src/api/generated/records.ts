@@ -407,7 +407,7 @@ export type PreflightWarning = {
   text: string;
 };
 
-export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast';
+export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast' | 'empty-trace';
 
 export type PreflightSeverity = 'warning' | 'strong';
 

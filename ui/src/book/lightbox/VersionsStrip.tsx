@@ -78,9 +78,9 @@ export function VersionsGrid(props: {
   onChoose: (file: string) => void;
 }) {
   const t = useT();
-  const [focused, setFocused] = useState<number | null>(null);
+  const [focused, setFocused] = useState<string | null>(null);
   const withDpi = props.withDpi ?? true;
-  const shown = focused === null ? undefined : props.versions[focused];
+  const shown = focused === null ? undefined : props.versions.find((v) => v.file === focused);
   return (
     <>
       <div className={`versions-grid${props.className ? ` ${props.className}` : ''}`}>
@@ -92,8 +92,8 @@ export function VersionsGrid(props: {
             words={props.words}
             withDpi={withDpi}
             onChoose={() => props.onChoose(v.file)}
-            onFocus={() => setFocused(i)}
-            onBlur={() => setFocused((was) => (was === i ? null : was))}
+            onFocus={() => setFocused(v.file)}
+            onBlur={() => setFocused((was) => (was === v.file ? null : was))}
           />
         ))}
       </div>

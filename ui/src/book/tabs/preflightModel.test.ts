@@ -3,7 +3,7 @@ import type { PreflightWarning } from '../../api/generated/records';
 import { translateIn } from '../../i18n/translate';
 import type { MessageKey } from '../../i18n/en';
 import type { Params } from '../../i18n/types';
-import { coverPpi, importWarnings, otherLines, otherWarnings, pageNotes, preflightLead, weakPages } from './preflightModel';
+import { coverPpi, failedImports, otherLines, otherWarnings, pageNotes, preflightLead, weakPages } from './preflightModel';
 
 const low: PreflightWarning = {
   kind: 'resolution',
@@ -75,14 +75,6 @@ describe('the print preflight on the screens', () => {
       'KDP prints spine text only from 80 pages; this spine is too narrow for it (0.045 in).',
     ],
     ['no-front-cover', [], 'No front cover image selected.'],
-    [
-      'empty-trace',
-      [
-        ['count', '1'],
-        ['pages', '“مرج”'],
-      ],
-      '1 page(s) will print empty — the trace kept nothing of the picture: “مرج”. Trace a line-art source instead, or turn tracing off for them to print the original art.',
-    ],
   ])('words the %s check in both languages', (code, pairs, text) => {
     const checked = { ...report, warnings: [text], checks: [{ code, figures: pairs.map(([name, value]) => ({ name, value })), text }] };
     const [ar] = otherLines(checked, (key, params) => translateIn('ar', key, params));
@@ -124,18 +116,19 @@ describe('the print preflight on the screens', () => {
     [low, 'preflight.pagesLow'],
     [{ ...low, severity: 'warning' as const }, 'preflight.pagesUpscaled'],
     [colour, 'preflight.colourArt'],
+    [{ ...colour, kind: 'empty-trace' as const, severity: 'strong' as const }, 'preflight.emptyTrace'],
     [front, 'preflight.coverUpscaled'],
     [{ ...front, severity: 'strong' as const }, 'preflight.coverLow'],
     [{ ...front, kind: 'lettering-overlap' as const }, null],
   ])('leads %# with its own sentence', (warning, key) => expect(preflightLead(warning)).toBe(key));
 
   it.each([
-    // picked, added, warnings → failed, notes
-    [3, 3, ['3 pages print below 200 ppi'], [], ['3 pages print below 200 ppi']],
-    [3, 2, ['c.png: cannot read', '2 pages print below 200 ppi'], ['c.png: cannot read'], ['2 pages print below 200 ppi']],
-    [2, 0, ['a: x', 'b: y'], ['a: x', 'b: y'], []],
-    [2, 2, [], [], []],
-  ])('splits the import warnings of %d picked, %d added', (picked, added, warnings, failed, notes) =>
-    expect(importWarnings(picked, added, warnings)).toEqual({ failed, notes }),
+    // picked, added, warnings → failed
+    [3, 3, ['3 pages print below 200 ppi'], []],
+    [3, 2, ['c.png: cannot read', '2 pages print below 200 ppi'], ['c.png: cannot read']],
+    [2, 0, ['a: x', 'b: y'], ['a: x', 'b: y']],
+    [2, 2, [], []],
+  ])('takes the failed pictures from the import warnings of %d picked, %d added', (picked, added, warnings, failed) =>
+    expect(failedImports(picked, added, warnings)).toEqual(failed),
   );
 });

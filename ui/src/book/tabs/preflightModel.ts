@@ -22,7 +22,6 @@ const checkKeys: Readonly<Record<string, MessageKey>> = {
   'too-few-pages': 'export.tooFewPages',
   'spine-too-narrow': 'export.spineTooNarrow',
   'no-front-cover': 'export.noFrontCover',
-  'empty-trace': 'export.emptyTrace',
 };
 
 /**
@@ -54,6 +53,7 @@ export function coverPpi(report: Report, side: CoverSide): number | null {
 
 /** The message key of a structured warning's lead sentence, when it has one of its own. */
 export function preflightLead(w: PreflightWarning) {
+  if (w.kind === 'empty-trace') return 'preflight.emptyTrace' as const;
   if (w.kind === 'colour-art') return 'preflight.colourArt' as const;
   if (w.kind !== 'resolution') return null;
   if (w.pages.length > 0) return w.severity === 'strong' ? ('preflight.pagesLow' as const) : ('preflight.pagesUpscaled' as const);
@@ -83,11 +83,10 @@ export function pageNotes(report: Report, pageIds: readonly string[], names: Rea
 }
 
 /**
- * The warnings of `add_pages`: one for each picture that could not be used,
- * then the preflight notes on the pictures that were (too small to print
- * sharply, colour in a black-ink book).
+ * The warnings of `add_pages` about the pictures that could not be used: one for
+ * each, before the preflight notes on those that were (which the interface words
+ * itself from the print report).
  */
-export function importWarnings(picked: number, added: number, warnings: readonly string[]) {
-  const failed = Math.max(0, Math.min(picked - added, warnings.length));
-  return { failed: warnings.slice(0, failed), notes: warnings.slice(failed) };
+export function failedImports(picked: number, added: number, warnings: readonly string[]): string[] {
+  return warnings.slice(0, Math.max(0, Math.min(picked - added, warnings.length)));
 }
