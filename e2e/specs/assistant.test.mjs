@@ -162,6 +162,8 @@ test("with the panel closed the book follows the turn; a page removed meanwhile 
       await first.getByRole("button", { name: "Remove page" }).click();
       await first.getByRole("button", { name: "Confirm remove" }).click();
       await eventually(async () => (await storedNames(page, made.id)) === "Tabby", 5000, "the removal");
+      // The window has taken the removal's answer, and its step, once the grid shows it.
+      await eventually(async () => (await names.count()) === 1, 5000, "the removal in the grid");
       await page.locator(".book-header").getByRole("button", { name: "Undo", exact: true }).click();
       await eventually(async () => (await storedNames(page, made.id)) === "Cat 1,Tabby", 5000, "the undo");
       const stored = await book(page, made.id);
@@ -176,6 +178,7 @@ test("with the panel closed the book follows the turn; a page removed meanwhile 
       await first.getByRole("button", { name: "Remove page" }).click();
       await first.getByRole("button", { name: "Confirm remove" }).click();
       await eventually(async () => (await storedNames(page, made.id)) === "Tabby-o", 5000, "the second removal");
+      await eventually(async () => (await names.count()) === 1, 5000, "the second removal in the grid");
       await page.locator(".book-header").getByRole("button", { name: "Undo", exact: true }).click();
       await eventually(async () => (await storedNames(page, made.id)) === "Cat 1,Tabby-o", 5000, "the second undo");
       undone.open();
