@@ -146,6 +146,32 @@ test("moves a design with the keyboard keeping its back page, removes a page and
     await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
   }));
 
+test("a bulk remove is one undo step, and the edit before it stays", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await fixtureBook(app, ["Ant", "Bee", "Cat", "Dog"]);
+    await openBook(page, book);
+    await eventually(async () => (await cards(page).count()) === 4, 10000, "four cards");
+    const card = (name) => cards(page).filter({ has: page.locator(`.page-name[title="${name}"]`) });
+    await card("Dog").getByRole("textbox", { name: "Page name" }).fill("Dog-w");
+    await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog-w", 5000, "the rename saved");
+
+    for (const name of ["Ant", "Bee", "Cat"]) await card(name).getByRole("checkbox", { name: "Select for batch generation" }).check();
+    await page.getByRole("toolbar", { name: "3 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
+    await page.getByRole("button", { name: "Remove 3" }).click();
+    await eventually(async () => (await storedNames(page, book)).join() === "Dog-w", 5000, "the removal");
+    // The header's Undo, not the toast's.
+    const undo = page.locator('button[aria-label="Undo"]');
+    await eventually(async () => (await undo.getAttribute("title")) === "Undo: removed 3 pages", 5000, "the action's undo");
+
+    await undo.click();
+    await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog-w", 5000, "all three back");
+    await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
+    assert.equal(await undo.getAttribute("title"), "Undo: name of “Dog-w” changed");
+    assert.equal(await page.locator('button[aria-label="Redo"]').getAttribute("title"), "Redo: removed 3 pages");
+    assert.deepEqual(errors, []);
+  }));
+
 test("the lightbox wraps, answers its keys, and changes a page's own settings", () =>
   withApp({}, async (app) => {
     const { page } = app;

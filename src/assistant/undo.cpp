@@ -4,7 +4,9 @@
 #include "assistant/sessions.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "json/json_parse.hpp"
 #include "model/project_text_reader.hpp"
+#include "model/project_value_reader.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
 #include "store/book_merge.hpp"
@@ -50,13 +52,26 @@ void prune_snapshots(const fs::path& folder)
     }
 }
 
-std::optional<model::Project> read_turn_changes(const fs::path& path)
+// The turn's own step as TurnChanges wrote it: {"before": book, "after":
+// book}. A file of an earlier version holds the book after the turn alone,
+// and the snapshot stands for the book before it.
+struct TurnStep {
+    std::optional<model::Project> before;
+    model::Project after;
+};
+
+std::optional<TurnStep> read_turn_changes(const fs::path& path)
 {
     std::error_code code;
     if (!fs::is_regular_file(path, code))
         return std::nullopt;
     try {
-        return model::project_from_json_text(read_file_text(path));
+        const std::string text = read_file_text(path);
+        Json value = parse_json_value(text);
+        if (value.is_object() && value.size() == 2 && value.contains("before") && value.contains("after"))
+            return TurnStep{model::deserialize_project(std::move(value["before"])),
+                model::deserialize_project(std::move(value["after"]))};
+        return TurnStep{std::nullopt, model::project_from_json_text(text)};
     } catch (const std::exception&) {
         return std::nullopt; // the whole snapshot is put back
     }
@@ -83,10 +98,11 @@ void TurnChanges::write(const fs::path& projects, std::string_view book_id, std:
     fs::path path;
     try {
         path = turn_changes_path(undo_snapshot_path(projects, book_id, message_id));
-        if (!m_changes.after())
+        std::string step = m_changes.step_json();
+        if (step.empty())
             throw Error("a change of the turn could not be applied");
         fs::create_directories(path.parent_path());
-        write_file_atomic(path, store::project_pretty_text(*m_changes.after()));
+        write_file_atomic(path, step);
     } catch (const std::exception&) {
         m_given_up = true;
         std::error_code ignored;
@@ -125,14 +141,15 @@ model::Project undo_book_agent_message(
         rethrow_with_context("that snapshot cannot be read");
     }
     const fs::path changes_path = turn_changes_path(path);
-    const std::optional<model::Project> changed = read_turn_changes(changes_path);
+    std::optional<TurnStep> changed = read_turn_changes(changes_path);
     std::lock_guard lock(*store.edit_lock);
     model::Project restored = pageart::edit_book(store.projects, book_id,
         [&](model::Project& book, const fs::path& folder, pageart::FileChanges& files) {
             // Only what the turn changed goes back: what was changed since,
             // or beside it, stays as it is now.
             if (changed)
-                stored = store::merge_book_changes(*changed, stored, book, store::Prefer::theirs);
+                stored = store::merge_book_changes(
+                    changed->after, changed->before ? *changed->before : stored, book, store::Prefer::theirs);
             book = pages::restore_undo_snapshot(std::move(stored), book, folder, false, files);
             check_saved_document(book);
         });

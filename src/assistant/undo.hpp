@@ -23,12 +23,12 @@ namespace folvyn::assistant {
 model::Project take_undo_snapshot(
     const std::filesystem::path& projects, std::string_view book_id, std::string_view message_id);
 
-// The book as one turn's own changes left it, written beside its undo
-// snapshot (turn_changes_path) so that the undo puts back what the turn
-// changed and nothing else. Each save a changing tool makes, from the book as
-// stored just before it to the book it wrote, is applied to the snapshot's
-// book; an edit the window saved meanwhile, between two tools or while a
-// tool waited for a picture, is not counted as the turn's.
+// One turn's own change, written beside its undo snapshot
+// (turn_changes_path) as two books, before and after the turn's saves
+// (store::OwnChanges), so that the undo puts back what the turn changed and
+// nothing else. An edit the window saved meanwhile, between two tools or
+// while a tool waited for a picture, is not counted as the turn's, and is
+// kept where a later tool changed the same member again.
 // When a change cannot be applied or written the file is removed, and the
 // undo puts back the whole snapshot.
 class TurnChanges {

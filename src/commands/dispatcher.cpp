@@ -2,7 +2,6 @@
 
 #include "app/args.hpp"
 #include "base/error.hpp"
-#include "model/writers.hpp"
 #include "store/book_merge.hpp"
 
 #include <algorithm>
@@ -107,15 +106,7 @@ std::pair<std::string, std::string> reply_and_step(const Handler& handler, App& 
         const store::SaveWatch watch = changes.watch();
         reply = handler(app, message);
     }
-    std::string step;
-    if (changes.before() && changes.after()) {
-        step = "{\"before\":";
-        model::write_project_compact(step, *changes.before());
-        step += ",\"after\":";
-        model::write_project_compact(step, *changes.after());
-        step += '}';
-    }
-    return {std::move(reply), std::move(step)};
+    return {std::move(reply), changes.step_json()};
 }
 
 void run_and_answer(const Handler& handler, App& app, const CommandMessage& message, Kind kind)

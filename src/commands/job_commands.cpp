@@ -4,6 +4,7 @@
 #include "commands/dispatcher.hpp"
 #include "commands/groups.hpp"
 #include "commands/typed_command.hpp"
+#include "json/json_parse.hpp"
 #include "jobs/fields.hpp"
 #include "jobs/jobs.hpp"
 #include "jobs/queue.hpp"
@@ -26,10 +27,13 @@ struct EnqueueArgs {
     bool sequential = false;
 };
 
-// One job with what it answered when it ended (null until then).
+// One job with what it answered when it ended (null until then), and the
+// step its own saves made in the book it answered ({before, after}; null
+// when there is none), which the window's undo takes back.
 struct JobWithResult {
     jobs::Job job;
     AnyJson result;
+    AnyJson step;
 };
 
 } // namespace
@@ -56,7 +60,8 @@ template <>
 struct RecordInfo<commands::JobWithResult> {
     using R = commands::JobWithResult;
     static constexpr std::string_view name = "JobWithResult";
-    static constexpr auto fields = std::tuple{field("job", &R::job), field("result", &R::result)};
+    static constexpr auto fields =
+        std::tuple{field("job", &R::job), field("result", &R::result), field("step", &R::step)};
 };
 
 } // namespace folvyn
@@ -77,7 +82,9 @@ JobWithResult get_job(const Call& call, const JobIdArgs& args)
     auto queue = queue_state(call);
     return own_message_only([&] {
         jobs::JobRecord record = jobs::fetch_job(*queue, args.id);
-        return JobWithResult{std::move(record.job), {std::move(record.result).value_or(Json())}};
+        const std::string step = jobs::job_step(*queue, args.id);
+        return JobWithResult{std::move(record.job), {std::move(record.result).value_or(Json())},
+            {step.empty() ? Json() : parse_json_value(step)}};
     });
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstddef>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -50,6 +51,12 @@ struct Jobs {
     };
     std::vector<UnwrittenOutcome> unwritten;
 
+    // What each completed job's own saves changed in one book, as
+    // store::OwnChanges::step_json gives it, newest last (keep_job_step).
+    std::mutex steps_lock;
+    std::deque<std::pair<std::string, std::string>> steps;
+    std::size_t steps_bytes = 0;
+
     // Worker control; see spawn_job_worker and stop_job_workers.
     std::mutex worker_mutex;
     std::condition_variable worker_wake;
@@ -71,6 +78,16 @@ std::shared_ptr<Jobs> open_job_table(const std::filesystem::path& app_data);
 // whose dependency stopped are ended. Never throws: what went wrong comes
 // back as sentences for "jobs-error". Run before the workers start.
 std::vector<std::string> recover_interrupted_jobs(Jobs& jobs);
+
+// The step a completed job's own saves made in a book, kept for get_job to
+// hand the window beside the job's result, so that the window's undo takes
+// back that job's change and not what other writers saved before it. Kept
+// in memory only (a window that waits for a job lives no longer than the
+// program): the newest steps, as many as fit in job_steps_budget bytes.
+inline constexpr std::size_t job_steps_budget = 64u << 20;
+void keep_job_step(Jobs& jobs, std::string id, std::string step);
+// The job's step, or empty when it made none (or it is no longer kept).
+std::string job_step(Jobs& jobs, std::string_view id);
 
 // Starts one job worker as a task on app.runtime(), running jobs with
 // `bodies` (the dispatcher's). The worker takes Jobs and app::Store from the

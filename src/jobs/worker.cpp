@@ -11,8 +11,11 @@
 #include "jobs/fields.hpp"
 #include "jobs/queue.hpp"
 #include "jobs/relay_settings.hpp"
+#include "store/book_merge.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <ranges>
 
 namespace folvyn::jobs {
 
@@ -39,6 +42,7 @@ struct Claim {
 struct Outcome {
     std::optional<Json> result;
     std::string error;
+    std::string step; // what the job's own saves changed in a book (OwnChanges::step_json)
 };
 
 std::vector<Request> running_requests(sqlite::Database& db)
@@ -184,7 +188,13 @@ app::TaskContext job_context(const std::shared_ptr<Jobs>& jobs, const app::Store
 Outcome run_job(app::App& app, const JobBodies& bodies, const Claim& claim, const app::TaskContext& context)
 {
     try {
-        return {bodies.run(app, claim.request, context), {}};
+        store::OwnChanges changes;
+        Json result;
+        {
+            const store::SaveWatch watch = changes.watch();
+            result = bodies.run(app, claim.request, context);
+        }
+        return {std::move(result), {}, changes.step_json()};
     } catch (const Error& error) {
         return {std::nullopt, error_chain_text(error)};
     } catch (...) {
@@ -233,6 +243,8 @@ void finish_job(app::App& app, Jobs& jobs, const Claim& claim, Outcome outcome)
         jobs.unwritten.push_back({job, std::move(outcome.result)});
     }
     jobs.running.erase(job.id);
+    if (job.status == status::completed && !outcome.step.empty())
+        keep_job_step(jobs, job.id, std::move(outcome.step));
     announce_finished(app, job);
     if (written && job.status != status::completed) {
         try {
@@ -242,6 +254,30 @@ void finish_job(app::App& app, Jobs& jobs, const Claim& claim, Outcome outcome)
         }
     }
 }
+
+} // namespace
+
+void keep_job_step(Jobs& jobs, std::string id, std::string step)
+{
+    std::lock_guard lock(jobs.steps_lock);
+    jobs.steps_bytes += step.size();
+    jobs.steps.emplace_back(std::move(id), std::move(step));
+    while (jobs.steps.size() > 1 && jobs.steps_bytes > job_steps_budget) {
+        jobs.steps_bytes -= jobs.steps.front().second.size();
+        jobs.steps.pop_front();
+    }
+}
+
+std::string job_step(Jobs& jobs, std::string_view id)
+{
+    std::lock_guard lock(jobs.steps_lock);
+    // A retried job's newest step is the one its result goes with.
+    auto found = std::ranges::find(
+        jobs.steps | std::views::reverse, id, [](const auto& entry) { return std::string_view(entry.first); });
+    return found == jobs.steps.rend() ? std::string() : found->second;
+}
+
+namespace {
 
 // Tells the workers to leave their loops, without waiting for them.
 void request_worker_stop(Jobs& jobs)

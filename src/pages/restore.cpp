@@ -170,9 +170,10 @@ private:
             if (!kept.contains(c.pages[i].id))
                 added.push_back(model::TrashedPage{c.pages[i], i, now});
         }
+        // No prune here: an undo or a restore evicts no entry, so the trash
+        // may hold more than it keeps until the next removal prunes it.
         for (model::TrashedPage& entry : added)
             r.trash.push_back(std::move(entry));
-        prune_trash(r, files);
     }
 
     void monochrome_flags()

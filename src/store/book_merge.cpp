@@ -2,6 +2,7 @@
 
 #include "model/project_value_reader.hpp"
 #include "model/value_writer.hpp"
+#include "model/writers.hpp"
 #include "platform/timestamps.hpp"
 
 #include <algorithm>
@@ -195,6 +196,13 @@ bool kept_in_place(const Holding& side, const Holding& base)
     return place_of(side) == place_of(base) && (place_of(side) != Place::trash || *side.trashed == *base.trashed);
 }
 
+// Whether a side left the page as the base had it: in the same place, with
+// the same record.
+bool left_as_it_was(const Holding& side, const Holding& base)
+{
+    return kept_in_place(side, base) && (place_of(side) != Place::live || *side.page == *base.page);
+}
+
 using Holdings = std::unordered_map<std::string_view, Holding>;
 
 Holdings holdings_of(const model::Project& book)
@@ -233,11 +241,15 @@ std::optional<Json> record_value(const Holding& holding)
 // preferred side's choice when both did). A page one side dropped
 // altogether goes to the trash, unless it was in the trash already: one
 // side took its entry out of the trash (as the prune does), so it stays out,
-// or goes back into the list where the other side put it there. Wherever it
-// ends, a page the sides hold in different places gets both sides' changes
-// of its members, as a page both hold in one list does.
+// or goes back into the list where the other side put it there. A page the
+// book as stored (`theirs`) dropped altogether stays out too where `ours`
+// left it as it was: it went through the trash and the prune took it, and
+// nothing of `ours` asks for it back (`dropped` says whether the same holds
+// for `ours`). Wherever it ends, a page the sides
+// hold in different places gets both sides' changes of its members, as a
+// page both hold in one list does.
 void settle_page_places(const model::Project& base, const model::Project& ours, const model::Project& theirs,
-    Prefer prefer, model::Project& merged)
+    Prefer prefer, Dropped dropped, model::Project& merged)
 {
     const Holdings in_base = holdings_of(base);
     const Holdings in_ours = holdings_of(ours);
@@ -263,6 +275,8 @@ void settle_page_places(const model::Project& base, const model::Project& ours, 
             if (was == Place::trash && place_of(holder) == Place::live)
                 place = Place::live;
             else if (was == Place::trash && kept_in_place(holder, b))
+                return;
+            else if ((&holder == &o || dropped == Dropped::stays_out) && left_as_it_was(holder, b))
                 return;
             else
                 place = Place::trash;
@@ -334,14 +348,14 @@ std::optional<Json> merge_changes(const Json* base, const Json* ours, const Json
     return copied(prefer == Prefer::ours ? ours : theirs);
 }
 
-model::Project merge_book_changes(
-    const model::Project& base, const model::Project& ours, const model::Project& theirs, Prefer prefer)
+model::Project merge_book_changes(const model::Project& base, const model::Project& ours, const model::Project& theirs,
+    Prefer prefer, Dropped dropped)
 {
     const Json base_value = model::project_to_value(base);
     const Json ours_value = model::project_to_value(ours);
     const Json theirs_value = model::project_to_value(theirs);
     model::Project merged = model::deserialize_project(*merge_changes(&base_value, &ours_value, &theirs_value, prefer));
-    settle_page_places(base, ours, theirs, prefer, merged);
+    settle_page_places(base, ours, theirs, prefer, dropped, merged);
     return merged;
 }
 
@@ -351,6 +365,19 @@ void OwnChanges::start(model::Project from)
     m_after = std::move(from);
     m_one_book = true;
     m_lost = false;
+}
+
+std::string OwnChanges::step_json() const
+{
+    std::string step;
+    if (!m_before || !m_after)
+        return step;
+    step = "{\"before\":";
+    model::write_project_compact(step, *m_before);
+    step += ",\"after\":";
+    model::write_project_compact(step, *m_after);
+    step += '}';
+    return step;
 }
 
 SaveWatch OwnChanges::watch()
@@ -373,12 +400,13 @@ void OwnChanges::saved(const Json& before, const model::Project& after) noexcept
     try {
         model::Project read = model::deserialize_project_ref(before);
         repair_loaded_book(read, after.id);
-        if (m_after) {
-            m_after = merge_book_changes(read, after, *m_after, Prefer::ours);
-        } else {
-            m_before = std::move(read);
-            m_after = after;
-        }
+        // What other writers saved since the last save counted goes into
+        // `before` as well, so that each member's `before` is its value just
+        // before the save that changed it, and `after` is the book as this
+        // save left it: the two differ by the work's own saves alone.
+        m_before = m_after ? merge_book_changes(*m_after, *m_before, read, Prefer::theirs, Dropped::stays_out)
+                           : std::move(read);
+        m_after = after;
     } catch (...) {
         m_before.reset();
         m_after.reset();

@@ -30,22 +30,36 @@ enum class Prefer { ours, theirs };
 // is absent, and an absent result is nullopt.
 std::optional<Json> merge_changes(const Json* base, const Json* ours, const Json* theirs, Prefer prefer);
 
+// What becomes of a page one side dropped altogether (from its list and its
+// trash) where the other side left it as the base had it.
+enum class Dropped {
+    // Where `ours` dropped it, it goes to the trash: a document sent without
+    // a page loses none. Where `theirs` did, it stays out (below).
+    to_trash_from_ours,
+    // It stays out, whichever side dropped it.
+    stays_out,
+};
+
 // merge_changes over whole book documents. Then every page that `ours` or
 // `theirs` holds is in one place, the page list or the trash, never both: the
 // place the side that moved it chose (`prefer` when both did). A page one
 // side dropped from both goes to the trash, unless it was in the trash: then
 // it stays out where the other side left that entry as it was, and goes back
-// into the list where the other side put it there. A page is one record
-// wherever it ends: its members are merged as those of a listed page are.
-model::Project merge_book_changes(
-    const model::Project& base, const model::Project& ours, const model::Project& theirs, Prefer prefer);
+// into the list where the other side put it there. `theirs` is the book as
+// stored now: a page it dropped altogether stays out where `ours` left it as
+// it was. A page is one record wherever it ends: its members are merged as
+// those of a listed page are.
+model::Project merge_book_changes(const model::Project& base, const model::Project& ours, const model::Project& theirs,
+    Prefer prefer, Dropped dropped = Dropped::to_trash_from_ours);
 
 // What one piece of work (a command, a job, an assistant's turn) changed in
-// one book through its own saves, as two documents: the book as stored just
-// before its first save (or as `start` gave it), and that book with each of
-// the work's saves applied in turn. What other writers saved between two of
-// those saves is in neither, so putting `before` back over the book with
-// `after` as the base takes back the work's change and nothing else.
+// one book through its own saves, as two documents that differ by those
+// saves alone: `after` is the book as the work's last save left it, and
+// `before` the book as stored just before its first save (or as `start` gave
+// it) with what other writers saved between two of the work's saves. A
+// member the work changed has in `before` its value just before the save
+// that changed it, so putting `before` back over the book with `after` as
+// the base takes back the work's change and nothing else.
 class OwnChanges {
 public:
     // Counts from this book, and only the saves of this book; otherwise from
@@ -59,6 +73,9 @@ public:
     const std::optional<model::Project>& before() const { return m_before; }
     const std::optional<model::Project>& after() const { return m_after; }
     bool lost() const { return m_lost; }
+    // The step as the window reads it, {"before": book, "after": book} in
+    // compact JSON; empty while there is none.
+    std::string step_json() const;
 
 private:
     void saved(const Json& before, const model::Project& after) noexcept;

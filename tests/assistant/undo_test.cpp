@@ -32,6 +32,54 @@ void make_file(const fs::path& path)
     write_file_atomic(path, "picture bytes");
 }
 
+// The window renames a page in the document it read, `base`.
+model::Project window_rename(
+    test::AgentLibrary& lib, const std::string& page_id, const std::string& name, const model::Project& base)
+{
+    model::Project edited = base;
+    for (model::Page& page : edited.pages) {
+        if (page.id == page_id)
+            page.name = name;
+    }
+    return store::save_edited_book(lib.store.projects, edited, base);
+}
+
+// One changing tool of the turn of message "m1", its saves counted.
+void turn_tool(test::AgentLibrary& lib, TurnChanges& changes, const std::function<void()>& run)
+{
+    {
+        const store::SaveWatch watch = changes.watch_saves();
+        run();
+    }
+    changes.write(lib.store.projects, lib.id, "m1");
+}
+
+void rename_tool(test::AgentLibrary& lib, const std::string& page_id, const std::string& name)
+{
+    update_pages_tool(lib.context(), lib.id, std::vector<PageUpdate>{{.page = page_id, .name = name}});
+}
+
+// Trash entries named T0, T1, … of pages with no picture.
+std::vector<model::TrashedPage> trash_of(int count, const std::string& prefix = "T")
+{
+    std::vector<model::TrashedPage> trash;
+    for (int i = 0; i < count; ++i) {
+        model::Page page;
+        page.id = prefix + std::to_string(i);
+        page.name = page.id;
+        trash.push_back(model::TrashedPage{page, 0, "2026-01-01T00:00:00Z"});
+    }
+    return trash;
+}
+
+std::vector<std::string> trash_names(const model::Project& book)
+{
+    std::vector<std::string> names;
+    for (const model::TrashedPage& entry : book.trash)
+        names.push_back(entry.page.name);
+    return names;
+}
+
 } // namespace
 
 TEST(Undo, SnapshotIsTheCatalogsDocumentEvenWhenTheMirrorLags)
@@ -118,28 +166,12 @@ TEST(Undo, TakesBackOnlyWhatTheTurnChanged)
 {
     test::AgentLibrary lib;
     lib.add_book(3);
-    auto window_rename = [&](const std::string& page_id, const std::string& name, const model::Project& base) {
-        model::Project edited = base;
-        for (model::Page& page : edited.pages) {
-            if (page.id == page_id)
-                page.name = name;
-        }
-        return store::save_edited_book(lib.store.projects, edited, base);
-    };
-    auto tool = [&](TurnChanges& changes, const std::function<void()>& run) {
-        {
-            const store::SaveWatch watch = changes.watch_saves();
-            run();
-        }
-        changes.write(lib.store.projects, lib.id, "m1");
-    };
     const model::Project opened = lib.load();
     TurnChanges changes;
     changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
-    tool(changes,
-        [&] { update_pages_tool(lib.context(), lib.id, std::vector<PageUpdate>{{.page = "p2", .name = "Tabby"}}); });
-    window_rename("p3", "Lion", opened);
-    tool(changes, [&] {
+    turn_tool(lib, changes, [&] { rename_tool(lib, "p2", "Tabby"); });
+    window_rename(lib, "p3", "Lion", opened);
+    turn_tool(lib, changes, [&] {
         update_settings_tool(lib.context(), lib.id, Json::parse(R"({"subtitle":"Purring Pages"})"));
         add_pages_tool(lib.context(), lib.id, std::nullopt, build_new_pages(std::vector<NewPage>{{"Kitten"}}));
         model::Project drawn = lib.load();
@@ -150,7 +182,7 @@ TEST(Undo, TakesBackOnlyWhatTheTurnChanged)
     const model::Project after_turn = lib.load();
     ASSERT_EQ(after_turn.pages.size(), 4u);
     EXPECT_EQ(after_turn.pages[2].name, "Lion");
-    window_rename("p1", "Tiger", after_turn);
+    window_rename(lib, "p1", "Tiger", after_turn);
 
     const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
     ASSERT_EQ(restored.pages.size(), 3u);
@@ -195,6 +227,65 @@ TEST(Undo, APageThePruneTookOutOfAFullTrashComesBackIntoTheList)
     EXPECT_EQ(restored.pages[1].id, "p2");
     ASSERT_EQ(restored.trash.size(), 50u);
     EXPECT_EQ(restored.trash[0].page.name, "Renamed by the window");
+}
+
+// The turn renames p1 and, in a later tool, p3; between the two the window
+// renamed p3. Undoing the turn gives p3 back as the window named it.
+TEST(Undo, KeepsTheWindowsEditOfAPageALaterToolOfTheTurnChanged)
+{
+    test::AgentLibrary lib;
+    lib.add_book(3);
+    TurnChanges changes;
+    changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+    turn_tool(lib, changes, [&] { rename_tool(lib, "p1", "Tabby"); });
+    window_rename(lib, "p3", "Lion", lib.load());
+    turn_tool(lib, changes, [&] { rename_tool(lib, "p3", "Cheetah"); });
+
+    const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
+    ASSERT_EQ(restored.pages.size(), 3u);
+    EXPECT_EQ(restored.pages[0].name, "Page 1");
+    EXPECT_EQ(restored.pages[2].name, "Lion");
+}
+
+// With the trash full, undoing a turn evicts no entry: a page the turn added
+// goes to the trash beside the fifty, and a page the turn never touched,
+// which the prune took out after other removals, stays out.
+TEST(Undo, AFullTrashLosesNoEntry)
+{
+    {
+        test::AgentLibrary lib;
+        model::Project book = lib.add_book(2);
+        book.trash = trash_of(50);
+        store::persist_project(lib.store.projects, book);
+        TurnChanges changes;
+        changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+        turn_tool(lib, changes,
+            [&] { add_pages_tool(lib.context(), lib.id, std::nullopt, build_new_pages(std::vector<NewPage>{{"N"}})); });
+
+        const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
+        EXPECT_EQ(restored.pages.size(), 2u);
+        std::vector<std::string> expected = trash_names(book);
+        expected.push_back("N");
+        EXPECT_EQ(trash_names(restored), expected);
+    }
+    {
+        test::AgentLibrary lib;
+        lib.add_book(3);
+        TurnChanges changes;
+        changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+        turn_tool(lib, changes, [&] { rename_tool(lib, "p1", "Tabby"); });
+        // Another writer removed p2 and fifty more pages: the prune took p2 out.
+        model::Project pruned = lib.load();
+        pruned.pages.erase(pruned.pages.begin() + 1);
+        pruned.trash = trash_of(50, "P");
+        store::persist_project(lib.store.projects, pruned);
+
+        const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
+        ASSERT_EQ(restored.pages.size(), 2u);
+        EXPECT_EQ(restored.pages[0].name, "Page 1");
+        EXPECT_EQ(restored.pages[1].id, "p3");
+        EXPECT_EQ(trash_names(restored), trash_names(pruned));
+    }
 }
 
 TEST(Undo, SettingsOnlyTurnComesBackExactlyAndUnknownMessagesStillRestore)

@@ -910,3 +910,46 @@ TEST_F(PageCommands, APageCommandAnswersTheStepItMadeBesideTheBook)
     EXPECT_EQ(back.pages[1].name, "Renamed elsewhere");
     EXPECT_TRUE(back.trash.empty());
 }
+
+// With the trash full, the undo of a new page puts that page into the trash
+// beside the fifty it holds, and its redo takes it out again: neither evicts
+// an entry the step did not put there.
+TEST_F(PageCommands, AnUndoOrRedoBesideAFullTrashEvictsNoEntry)
+{
+    model::Project full = stored();
+    for (int i = 0; i < 50; ++i) {
+        model::TrashedPage entry{
+            pages::new_page_record(model::PageKind::artwork, "T" + std::to_string(i)), 0, "2026-01-01T00:00:00Z"};
+        full.trash.push_back(std::move(entry));
+    }
+    store::persist_project(projects(), full);
+
+    const commands::Harness::Answer added = m_harness.call("new_page", json_compact(book_args({{"name", "N"}})));
+    ASSERT_TRUE(added.ok) << added.json;
+    const Json step = parse_json_value(added.step);
+    auto restore = [&](const Json& document, const Json& base) {
+        const commands::Harness::Answer answer = m_harness.call(
+            "restore_document", json_compact(Json{{"id", m_book}, {"document", document}, {"base", base}}));
+        ASSERT_TRUE(answer.ok) << answer.json;
+    };
+    auto trash_names = [&] {
+        std::vector<std::string> names;
+        for (const model::TrashedPage& entry : stored().trash)
+            names.push_back(entry.page.name);
+        return names;
+    };
+    std::vector<std::string> fifty;
+    for (int i = 0; i < 50; ++i)
+        fifty.push_back("T" + std::to_string(i));
+
+    restore(step["before"], step["after"]);
+    std::vector<std::string> with_new = fifty;
+    with_new.push_back("N");
+    EXPECT_EQ(trash_names(), with_new);
+    EXPECT_TRUE(stored().pages.empty());
+
+    restore(step["after"], step["before"]);
+    EXPECT_EQ(trash_names(), fifty);
+    ASSERT_EQ(stored().pages.size(), 1u);
+    EXPECT_EQ(stored().pages[0].name, "N");
+}

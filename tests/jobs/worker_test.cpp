@@ -5,6 +5,7 @@
 #include "base/files.hpp"
 #include "jobs/records.hpp"
 #include "jobs/relay_settings.hpp"
+#include "model/value_writer.hpp"
 
 #include <cstdio>
 #include <cstdlib>
@@ -308,6 +309,42 @@ TEST_F(JobWorkers, OutcomeFields)
     EXPECT_EQ(job(jobs[3]["id"])["projectId"], "made");
     EXPECT_EQ(job(jobs[3]["id"])["output"], nullptr);
     EXPECT_EQ(job(jobs[4]["id"])["error"], "The worker encountered an unexpected error");
+}
+
+// get_job answers, beside a job's result, the step the job's own saves made
+// in the book: what another writer saved before it is in both of the step's
+// books, so the window's undo takes back the job's change alone. A job that
+// saved no book has none.
+TEST_F(JobWorkers, GetJobAnswersTheStepTheJobsOwnSavesMade)
+{
+    add_book("b", "B", {{"p1", "One"}, {"p2", "Two"}});
+    const std::filesystem::path projects = store->projects;
+    bodies->add("generate_page_image", [projects](app::App&, const Json&, const app::TaskContext&) -> Json {
+        model::Project book = folvyn::store::load_book(projects, "b");
+        book.pages[0].name = "One-j";
+        folvyn::store::persist_project(projects, book);
+        return model::project_to_value(book);
+    });
+    model::Project elsewhere = folvyn::store::load_book(projects, "b");
+    elsewhere.pages[1].name = "Two-o";
+    folvyn::store::persist_project(projects, elsewhere);
+    Json jobs =
+        enqueue({request("generate_page_image", {{"id", "b"}, {"pageId", "p1"}, {"cindralProvider", "chatgpt"}}),
+            request("export_cover_png", {{"tag", "saves nothing"}})});
+    start_workers();
+    ASSERT_EQ(wait_status(jobs[0]["id"], "completed"), "completed");
+    ASSERT_EQ(wait_status(jobs[1]["id"], "completed"), "completed");
+
+    const Json drawn = call_ok("get_job", {{"id", jobs[0]["id"]}});
+    auto names = [](const Json& book) {
+        std::vector<std::string> out;
+        for (const Json& page : book["pages"])
+            out.push_back(page["name"]);
+        return out;
+    };
+    EXPECT_EQ(names(drawn["step"]["before"]), (std::vector<std::string>{"One", "Two-o"}));
+    EXPECT_EQ(names(drawn["step"]["after"]), (std::vector<std::string>{"One-j", "Two-o"}));
+    EXPECT_EQ(call_ok("get_job", {{"id", jobs[1]["id"]}})["step"], nullptr);
 }
 
 TEST_F(JobWorkers, FailedFinalWriteDoesNotBlockTheQueue)

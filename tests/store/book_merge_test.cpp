@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <sstream>
 
 using namespace folvyn;
@@ -233,6 +234,14 @@ TEST(BookMerge, EveryPageEndsInOnePlaceAndNewPagesWhereTheyWerePut)
             "A | B-w"},
         {"a turn that trashed P is undone after the prune dropped P", "A | P", "A P |", "A |", store::Prefer::theirs,
             "A P |"},
+        {"the book as stored dropped X, which the other side left as it was", "A X |", "A=A-w X |", "A |",
+            store::Prefer::ours, "A-w |"},
+        {"a turn's undo after the prune took out X, which the turn never touched", "A=A-t X |", "A X |",
+            "A=A-t | P1 P2", store::Prefer::theirs, "A | P1 P2"},
+        {"the book as stored dropped X, which the other side renamed", "A X |", "A X=X-w |", "A |", store::Prefer::ours,
+            "A | X-w"},
+        {"an undo of a page the step created, beside a trash of two", "A N |", "A |", "A N | T1 T2",
+            store::Prefer::ours, "A | T1 T2 N"},
     };
     for (const Case& c : cases) {
         model::Project ours = book_of(c.ours);
@@ -253,4 +262,42 @@ TEST(BookMerge, EveryPageEndsInOnePlaceAndNewPagesWhereTheyWerePut)
             EXPECT_EQ(merged.trash[0].removed_at, "2026-02-02T00:00:00Z") << c.what;
         }
     }
+}
+
+// A piece of work renames A and adds N; another writer renames C and drops
+// X (the prune took it); the work then renames C too. Its step's `before`
+// holds C as the other writer left it, without X, and `after` is the book as
+// stored: the two differ by the work's saves alone, so taking the step back
+// keeps that writer's edits.
+TEST(OwnChanges, BeforeHoldsWhatAnotherWriterSavedBetweenTwoSaves)
+{
+    Library lib;
+    model::Project book = book_of("A B C X");
+    store::save_book(lib.projects(), book, std::nullopt);
+    auto change = [&](const std::function<void(model::Project&)>& edit) {
+        model::Project book = store::load_book(lib.projects(), "book");
+        edit(book);
+        store::persist_project(lib.projects(), book);
+    };
+    auto rename = [&](std::string_view id, std::string name) {
+        change([&](model::Project& book) { std::ranges::find(book.pages, id, &model::Page::id)->name = name; });
+    };
+    store::OwnChanges changes;
+    changes.start(store::load_book(lib.projects(), "book"));
+    {
+        const store::SaveWatch watch = changes.watch();
+        rename("A", "A-1");
+        change([](model::Project& book) { book.pages.push_back(named_page("N", "N")); });
+    }
+    rename("C", "C-o");
+    change([](model::Project& book) { book.pages.erase(book.pages.begin() + 3); });
+    ASSERT_EQ(text_of(store::load_book(lib.projects(), "book")), "A-1 B C-o N |");
+    {
+        const store::SaveWatch watch = changes.watch();
+        rename("C", "C-2");
+    }
+    ASSERT_TRUE(changes.before() && changes.after());
+    EXPECT_EQ(text_of(*changes.before()), "A B C-o |");
+    EXPECT_EQ(text_of(*changes.after()), "A-1 B C-2 N |");
+    EXPECT_TRUE(*changes.after() == store::load_book(lib.projects(), "book"));
 }

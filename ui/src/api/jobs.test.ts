@@ -1,7 +1,9 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
 import type { ListenJobEvent } from './events';
 import { activeJobsOf, batchProgressOf, errorText, JobClient, type Invoke, type Job } from './jobs';
-import { jobOf } from './testRecords';
+import { takeBookStep } from './bookSteps';
+import { bookOf, jobOf } from './testRecords';
+import type { Project } from './types';
 
 const job = (over: Partial<Job>): Job => jobOf({ command: 'export_interior', ...over });
 
@@ -11,6 +13,7 @@ function backEnd() {
     jobs: [] as Job[],
     listError: null as string | null,
     results: new Map<string, unknown>(),
+    steps: new Map<string, unknown>(),
     calls: [] as { command: string; args: object | undefined }[],
     listDelay: null as Promise<void> | null,
   };
@@ -23,7 +26,7 @@ function backEnd() {
     }
     if (command === 'get_job') {
       const id = (args as { id: string }).id;
-      return { job: state.jobs.find((j) => j.id === id), result: state.results.get(id) ?? null };
+      return { job: state.jobs.find((j) => j.id === id), result: state.results.get(id) ?? null, step: state.steps.get(id) ?? null };
     }
     if (command === 'enqueue_jobs') {
       const made = (args as { requests: { command: string }[] }).requests.map((r, i) => job({ id: `new${i}`, command: r.command }));
@@ -68,6 +71,18 @@ describe('waitForJob', () => {
     await expect(done).resolves.toEqual({ path: '/out.pdf' });
     await vi.advanceTimersByTimeAsync(3000);
     expect(b.count('get_job')).toBe(1);
+  });
+
+  it("ties the step get_job answers to the book in the job's result, as a command's answer", async () => {
+    const b = backEnd();
+    const before = bookOf({ id: 'b1', pages: [{ id: 'p1', name: 'A' }] });
+    const after = bookOf({ id: 'b1', pages: [{ id: 'p1', name: 'A', monoProcessed: true }] });
+    b.state.jobs = [job({ id: 'a', status: 'completed' })];
+    b.state.results.set('a', [structuredClone(after), ['a note']]);
+    b.state.steps.set('a', { before, after });
+    await b.client.refreshJobs();
+    const [book] = await b.client.waitForJob<[Project, string[]]>('a');
+    expect(takeBookStep(book)).toEqual({ before, after });
   });
 
   it.each([

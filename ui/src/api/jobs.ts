@@ -1,6 +1,7 @@
 // The job client: one shared copy of the job list, polled and kept current by the
 // back end's job events, and the operations to enqueue, cancel, retry and wait for jobs.
 import { keyFor, translate } from '../i18n/translate';
+import { noteBookStep } from './bookSteps';
 import type { ArgsOf, ReplyOf } from './commands';
 import type { ExportProgress, ListenJobEvent } from './events';
 import type { JobRequest } from './generated/commands';
@@ -220,8 +221,12 @@ export class JobClient {
         settled = true;
         unsubscribe?.();
         if (job.status === 'completed') {
-          // The result is the finished command's reply: T, as the caller named it.
-          this.invoke('get_job', { id }).then((reply) => resolve(reply.result as T), reject);
+          // The result is the finished command's reply: T, as the caller named it. The step the job made
+          // in the book it answered goes with that book, as a command's does.
+          this.invoke('get_job', { id }).then((reply) => {
+            noteBookStep(reply.result, reply.step);
+            resolve(reply.result as T);
+          }, reject);
           return;
         }
         reject(job.error || job.note || translate('jobs.ended', { status: translate(keyFor('jobs.status.', job.status)) }));

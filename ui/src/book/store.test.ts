@@ -1,7 +1,8 @@
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest';
-import { noteBookStep } from '../api/bookSteps';
+import { noteBookStep, takeBookStep } from '../api/bookSteps';
+import { JobClient, type Invoke } from '../api/jobs';
 import { defaults } from '../api/generated/records';
-import { bookOf, pageOf, type BookSketch } from '../api/testRecords';
+import { bookOf, jobOf, pageOf, type BookSketch } from '../api/testRecords';
 import type { Project } from '../api/types';
 import type { Page } from '../preview/model';
 import { BookDocumentStore, type StoreBackend } from './store';
@@ -283,6 +284,18 @@ describe('BookDocumentStore undo and redo', () => {
     expect(store.redoLabel).toBe('name: "Book" → "One"');
   });
 
+  it("records what a reload finds, but neither a completed job's reload nor an answer that tells no step", async () => {
+    const { store, fake } = await openStore();
+    fake.other(rename('By a job'));
+    await store.refresh(false);
+    fake.other(rename('By another writer'));
+    await store.replace(structuredClone(fake.stored()));
+    expect([store.project?.name, store.canUndo]).toEqual(['By another writer', false]);
+    fake.other(rename('By the assistant'));
+    await store.refresh();
+    expect(store.undoLabel).toBe('name: "By another writer" → "By the assistant"');
+  });
+
   it('undo then redo returns the same document under the same label; a new edit empties redo', async () => {
     const { store, fake } = await openStore();
     await edit(store, 'One');
@@ -329,6 +342,25 @@ describe('BookDocumentStore undo and redo', () => {
     fake.failing.delete('restore');
     await store.undo();
     expect(store.project?.name).toBe('Book');
+  });
+
+  it("keeps what an action's undo did not reach when a restore fails, and can redo what it took back", async () => {
+    const { store, fake, errors } = await openStore();
+    await store.action(async (adopt) => {
+      await adopt(fake.command((d) => void (d.subtitle = 'S')));
+      await adopt(fake.command(rename('N')));
+    });
+    const restore = fake.backend.restore;
+    let restores = 0;
+    fake.backend.restore = (...args) => (++restores === 2 ? Promise.reject(new Error('restore failed')) : restore(...args));
+    await store.undo();
+    expect(errors).toEqual(['restore failed']);
+    expect([store.project?.name, store.project?.subtitle, store.canUndo, store.canRedo]).toEqual(['Book', 'S', true, true]);
+    await store.undo();
+    expect([store.project?.name, store.project?.subtitle]).toEqual(['Book', '']);
+    await store.redo();
+    await store.redo();
+    expect([store.project?.name, store.project?.subtitle, store.canRedo]).toEqual(['N', 'S', false]);
   });
 
   it('saves a pending edit before undoing, so the undo takes back that edit', async () => {
@@ -450,6 +482,59 @@ describe('BookDocumentStore beside another writer', () => {
         ['A B C-w', 'A B C'],
       ],
       ends: 'A-o B-o2 C',
+    },
+    {
+      what: "a job's answer adopted after the other writer renamed a page",
+      pages: ['A', 'B'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        fake.other(renamed('B', 'B-o'));
+        // The job's result and step come back through get_job, as the job client reads them.
+        const result = fake.command(renamed('A', 'A-j'));
+        const step = takeBookStep(result);
+        const job = jobOf({ id: 'j', status: 'completed' });
+        const reply = async (command: string) => (command === 'get_job' ? { job, result, step } : [job]);
+        const jobs = new JobClient(reply as unknown as Invoke, () => () => undefined);
+        await jobs.refreshJobs();
+        await store.replace(await jobs.waitForJob<Project>('j'));
+        await store.undo();
+      },
+      restores: [['A-j B-o', 'A B-o']],
+      ends: 'A B-o',
+    },
+    {
+      what: 'a bulk remove of three pages after a rename, undone, redone and undone with the rename',
+      pages: ['Ant', 'Bee', 'Cat', 'Dog'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        await renameInWindow(store, 'Dog', 'Dog-w');
+        // What the header's Undo shows each time the store tells it of a change.
+        const shown: (string | null)[] = [];
+        store.subscribe(() => shown.push(store.undoLabel));
+        await store.action(async (adopt) => {
+          for (const id of ['Ant', 'Bee', 'Cat']) await adopt(fake.command(trashed(id)));
+        });
+        expect(shown.at(-1)).toBe('removed 3 pages');
+        await store.undo();
+        expect(text(fake.stored())).toBe('Ant Bee Cat Dog-w');
+        expect([store.undoLabel, store.redoLabel]).toEqual(['pages[4] Dog-w.name: "Dog" → "Dog-w"', 'removed 3 pages']);
+        await store.redo();
+        expect(text(fake.stored())).toBe('Dog-w | Ant Bee Cat');
+        await store.undo();
+        await store.undo();
+      },
+      // The last removal is taken back first, and redone last.
+      restores: [
+        ['Dog-w | Ant Bee Cat', 'Cat Dog-w | Ant Bee'],
+        ['Cat Dog-w | Ant Bee', 'Bee Cat Dog-w | Ant'],
+        ['Bee Cat Dog-w | Ant', 'Ant Bee Cat Dog-w'],
+        ['Ant Bee Cat Dog-w', 'Bee Cat Dog-w | Ant'],
+        ['Bee Cat Dog-w | Ant', 'Cat Dog-w | Ant Bee'],
+        ['Cat Dog-w | Ant Bee', 'Dog-w | Ant Bee Cat'],
+        ['Dog-w | Ant Bee Cat', 'Cat Dog-w | Ant Bee'],
+        ['Cat Dog-w | Ant Bee', 'Bee Cat Dog-w | Ant'],
+        ['Bee Cat Dog-w | Ant', 'Ant Bee Cat Dog-w'],
+        ['Ant Bee Cat Dog-w', 'Ant Bee Cat Dog'],
+      ],
+      ends: 'Ant Bee Cat Dog',
     },
   ])('takes back only its own step: $what', async ({ pages, run, restores, ends }) => {
     const { store, fake, errors } = await openStore(

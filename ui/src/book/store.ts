@@ -3,15 +3,16 @@
 // 220 ms after the last one; a document a command of the back end answers is
 // adopted as it is; undo and redo restore whole documents, 50 steps deep. A step
 // is what one save or command changed: a save's is the user's edit, a command's
-// the one it answered beside the book (../api/bookSteps.ts). A save names the
-// saved document it was edited from, and an undo or redo the document its step
-// led to, so that what the back end saved meanwhile (a job, the assistant) stays
-// in the book. Every save, adoption, reload, flush, undo and redo runs on one
-// chain, in the order asked.
+// or a job's the one it answered beside the book (../api/bookSteps.ts); an
+// action that runs several commands (a bulk remove) is one undo entry of all
+// their steps. A save names the saved document it was edited from, and an undo
+// or redo the document its step led to, so that what the back end saved
+// meanwhile (a job, the assistant) stays in the book. Every save, adoption,
+// reload, flush, undo and redo runs on one chain, in the order asked.
 import type { GeometryReport } from '../api/commands';
-import { takeBookStep } from '../api/bookSteps';
+import { takeBookStep, type BookStep } from '../api/bookSteps';
 import type { Project } from '../api/types';
-import { summarizeChange } from '../lib/summarizeChange';
+import { summarizeSteps } from '../lib/summarizeChange';
 import { edited } from './draft';
 
 export const autosaveMs = 220;
@@ -33,12 +34,18 @@ export interface StoreOptions {
   clearTimer?: (handle: unknown) => void;
 }
 
+/**
+ * One undo entry: the steps of one edit, command or action, in the order they were made. Each is taken
+ * back by restoring its `before` over the book with its `after` as the base, which keeps what others
+ * saved since; the last one first.
+ */
 interface UndoEntry {
-  doc: Project;
   label: string;
-  /** The document the step led to: taking the step back keeps what others saved since. */
-  after: Project;
+  steps: BookStep[];
 }
+
+/** The entry that takes back what undoing (or redoing) `steps` did. */
+const reversed = (steps: BookStep[]): BookStep[] => steps.map(({ before, after }) => ({ before: after, after: before })).reverse();
 
 export function deepCopy<T>(value: T): T {
   return structuredClone(value);
@@ -132,28 +139,45 @@ export class BookDocumentStore {
     return this.enqueue(() => this.saveStep());
   }
 
-  /**
-   * Sends pending edits, then adopts `doc`, the book as a command of the back end
-   * answered it. When an edit was sent first, or `doc` is not newer than the saved
-   * book (answers of jobs may come in out of order), the book is loaded instead.
-   * The undo step is the one the command answered beside `doc`; an answer without
-   * one (a job's, a turn's) counts as a reload.
-   */
+  /** Sends pending edits, then adopts `doc`, the book as a command or job of the back end answered it (adopt). */
   replace(doc: Project): Promise<void> {
     return this.enqueue(async () => {
-      const sending = this.pending !== null;
-      await this.saveStep();
-      const step = takeBookStep(doc);
-      if (step && !this.closed) this.record(step.before, step.after);
-      await this.takeStep(doc.id, !sending && isNewer(doc, this.saved) ? doc : null, !step);
+      const step = await this.adopt(doc);
+      if (step) this.record([step]);
     });
   }
 
-  /** Sends pending edits, then loads the book again: it was changed where the store does not see. */
-  refresh(): Promise<void> {
+  /**
+   * Runs an action that calls several commands (a bulk remove, prompts written page by page): `run`
+   * hands each answer to the `adopt` it is given, as replace would take it, and the steps they answered
+   * are one undo entry, recorded once `run` ends, also when it fails part way.
+   */
+  async action(run: (adopt: (doc: Project) => Promise<void>) => Promise<void>): Promise<void> {
+    const steps: BookStep[] = [];
+    const adopt = (doc: Project) =>
+      this.enqueue(async () => {
+        const step = await this.adopt(doc);
+        if (step) steps.push(step);
+      });
+    try {
+      await run(adopt);
+    } finally {
+      await this.enqueue(async () => {
+        this.record(steps);
+        this.changed();
+      });
+    }
+  }
+
+  /**
+   * Sends pending edits, then loads the book again: it was changed where the store does not see. What
+   * changed since the saved book is an undo step, unless `recording` is false (a job completed: the job's
+   * own answer brings its step, adopt).
+   */
+  refresh(recording = true): Promise<void> {
     return this.enqueue(async () => {
       await this.saveStep();
-      await this.takeStep(this.id, null);
+      await this.takeStep(this.id, null, recording);
     });
   }
 
@@ -223,13 +247,27 @@ export class BookDocumentStore {
     this.changed();
   }
 
-  private record(previous: Project | null, next: Project): void {
-    if (!previous) return;
-    const label = summarizeChange(previous, next);
+  private record(steps: BookStep[]): void {
+    if (this.closed) return;
+    const label = summarizeSteps(steps);
     if (!label) return;
-    this.undoStack.push({ doc: previous, label, after: next });
+    this.undoStack.push({ label, steps });
     if (this.undoStack.length > undoDepth) this.undoStack.shift();
     this.redoStack = [];
+  }
+
+  /**
+   * Sends pending edits, then takes `doc`, a command's answer, or the book loaded when an edit was sent
+   * first or `doc` is not newer than the saved book (answers of jobs may come in out of order). Answers
+   * the step the command told, its undo step. An answer without one records nothing: what changed since
+   * the saved book is others' too.
+   */
+  private async adopt(doc: Project): Promise<BookStep | undefined> {
+    const sending = this.pending !== null;
+    await this.saveStep();
+    const step = takeBookStep(doc);
+    await this.takeStep(doc.id, !sending && isNewer(doc, this.saved) ? doc : null, false);
+    return step;
   }
 
   private async saveStep(): Promise<void> {
@@ -242,7 +280,7 @@ export class BookDocumentStore {
       const previous = this.saved;
       const answer = await this.backend.save(taken, previous);
       // The step is the user's edit; what others saved meanwhile, and the answer brings, is not part of it.
-      this.record(previous, taken);
+      if (previous) this.record([{ before: previous, after: taken }]);
       this.saved = answer;
       if (!this.pending) this.project = answer;
       await this.confirm();
@@ -259,13 +297,13 @@ export class BookDocumentStore {
    * Takes `answer`, or the book loaded when there is none, unless the user edited meanwhile;
    * `recording`: what changed since the saved book is an undo step of its own.
    */
-  private async takeStep(id: string, answer: Project | null, recording = true): Promise<void> {
+  private async takeStep(id: string, answer: Project | null, recording: boolean): Promise<void> {
     if (this.closed) return;
     const edits = this.edits;
     try {
       const doc = answer ?? (await this.backend.load(id));
       if (this.edits !== edits || this.pending || this.unsent) return;
-      if (recording) this.record(this.saved, doc);
+      if (recording && this.saved) this.record([{ before: this.saved, after: doc }]);
       this.project = doc;
       this.saved = doc;
       await this.confirm();
@@ -286,23 +324,30 @@ export class BookDocumentStore {
     }
     this.saving = true;
     this.changed();
+    // The steps are taken back last first. The opposite entry is what was taken back, reversed, not the
+    // window's copy: what others saved meanwhile is no part of it. When a restore fails, what it did not
+    // reach stays to be tried again.
+    let left = entry.steps.length;
     try {
-      const answer = await this.backend.restore(this.id, entry.doc, entry.after);
-      // The opposite step is this one reversed, not the window's copy: what
-      // others saved meanwhile is no part of it.
-      to.push({ doc: entry.after, label: entry.label, after: entry.doc });
-      this.saved = answer;
-      if (!this.pending) {
-        this.project = answer;
-        this.unsent = false;
+      while (left > 0) {
+        const { before, after } = entry.steps[left - 1];
+        const answer = await this.backend.restore(this.id, before, after);
+        left -= 1;
+        this.saved = answer;
+        if (!this.pending) {
+          this.project = answer;
+          this.unsent = false;
+        }
       }
-      await this.confirm();
     } catch (error) {
-      from.push(entry);
+      from.push({ label: entry.label, steps: entry.steps.slice(0, left) });
       this.onError(error);
-    } finally {
-      this.saving = false;
-      this.changed();
     }
+    if (left < entry.steps.length) {
+      to.push({ label: entry.label, steps: reversed(entry.steps.slice(left)) });
+      await this.confirm();
+    }
+    this.saving = false;
+    this.changed();
   }
 }

@@ -11,6 +11,22 @@ export const arBookTools: Catalogue = {
   'change.ofPage': '{field} في «{name}»',
   'change.removed': 'حذف «{name}»',
   'change.added': 'إضافة «{name}»',
+  'change.removedPages': {
+    zero: 'حذف {count} صفحة',
+    one: 'حذف صفحة واحدة',
+    two: 'حذف صفحتين',
+    few: 'حذف {count} صفحات',
+    many: 'حذف {count} صفحة',
+    other: 'حذف {count} صفحة',
+  },
+  'change.addedPages': {
+    zero: 'إضافة {count} صفحة',
+    one: 'إضافة صفحة واحدة',
+    two: 'إضافة صفحتين',
+    few: 'إضافة {count} صفحات',
+    many: 'إضافة {count} صفحة',
+    other: 'إضافة {count} صفحة',
+  },
   'change.reordered': 'إعادة ترتيب الصفحات',
   'change.andMore': {
     zero: '{change}',

@@ -12,6 +12,8 @@ export const enBookTools = {
   'change.ofPage': '{field} of “{name}”',
   'change.removed': 'removed “{name}”',
   'change.added': 'added “{name}”',
+  'change.removedPages': { one: 'removed {count} page', other: 'removed {count} pages' },
+  'change.addedPages': { one: 'added {count} page', other: 'added {count} pages' },
   'change.reordered': 'pages reordered',
   'change.andMore': { one: '{change}, and {count} more change', other: '{change}, and {count} more changes' },
   'pages.badgeEmptyTrace': 'prints empty',

@@ -17,5 +17,13 @@ describe('changeInWords', () => {
     ['removed "A" (+1 more)', 'removed “A”, and 1 more change'],
     ['keywords[3]: null → "x" (+2 more)', 'keywords changed, and 2 more changes'],
     ['something odd', 'something odd'],
+    ['removed 3 pages', 'removed 3 pages'],
+    ['added 2 pages (+1 more)', 'added 2 pages, and 1 more change'],
   ])('%s', (line, words) => expect(changeInWords(line, t)).toBe(words));
+
+  it.each([
+    ['removed 2 pages', 'حذف صفحتين'],
+    ['removed 3 pages', 'حذف 3 صفحات'],
+    ['added 11 pages', 'إضافة 11 صفحة'],
+  ])('in Arabic: %s', (line, words) => expect(changeInWords(line, (key, params) => translateIn('ar', key, params))).toBe(words));
 });

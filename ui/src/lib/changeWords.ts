@@ -34,6 +34,8 @@ function fieldOf(path: string, t: Translate): string {
 export function changeInWords(line: string, t: Translate): string {
   const more = /^(.*) \(\+(\d+) more\)$/.exec(line);
   if (more) return t('change.andMore', { change: changeInWords(more[1], t), count: Number(more[2]) });
+  const counted = /^(removed|added) (\d+) pages$/.exec(line);
+  if (counted) return t(counted[1] === 'removed' ? 'change.removedPages' : 'change.addedPages', { count: Number(counted[2]) });
   const named = /^(removed|added) "(.*)"$/.exec(line);
   if (named) return t(named[1] === 'removed' ? 'change.removed' : 'change.added', { name: named[2] });
   if (line === 'reordered pages') return t('change.reordered');

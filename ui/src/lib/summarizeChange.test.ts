@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { summarizeChange } from './summarizeChange';
+import { summarizeChange, summarizeSteps } from './summarizeChange';
 
 const page = (id: string, name: string, extra: object = {}) => ({ id, name, prompt: '', ...extra });
 const doc = (over: object = {}) => ({
@@ -19,11 +19,12 @@ describe('summarizeChange', () => {
     ['only trash', doc(), doc({ trash: [{ page: page('9', 'Old') }] }), null],
     ['paper', doc(), doc({ paper: 'cream' }), 'paper: "white" → "cream"'],
     ['one removed', doc(), doc({ pages: [page('2', 'Fox')] }), 'removed "Cat"'],
+    ['two removed', doc({ pages: [page('1', 'A'), page('2', 'B'), page('3', 'C')] }), doc({ pages: [page('3', 'C')] }), 'removed 2 pages'],
     [
-      'two removed',
+      'two removed and the paper',
       doc({ pages: [page('1', 'A'), page('2', 'B'), page('3', 'C')] }),
-      doc({ pages: [page('3', 'C')] }),
-      'removed "A" (+1 more)',
+      doc({ paper: 'cream', pages: [page('3', 'C')] }),
+      'removed 2 pages (+1 more)',
     ],
     ['added', doc(), doc({ pages: [page('1', 'Cat'), page('2', 'Fox'), page('3', 'Owl')] }), 'added "Owl"'],
     ['swapped', doc(), doc({ pages: [page('2', 'Fox'), page('1', 'Cat', { prompt: 'changed' })] }), 'reordered pages'],
@@ -32,6 +33,24 @@ describe('summarizeChange', () => {
     ['nested', doc({ pdf: { blankPageBetween: true } }), doc({ pdf: { blankPageBetween: false } }), 'pdf.blankPageBetween: true → false'],
     ['new key', doc(), doc({ subtitle: 'x' }), 'subtitle: null → "x"'],
   ])('%s', (_name, before, after, line) => expect(summarizeChange(before, after)).toBe(line));
+
+  it("counts the pages an action's steps removed or added together", () => {
+    const [a, b, c] = [page('1', 'A'), page('2', 'B'), page('3', 'C')];
+    const removals = [
+      { before: doc({ pages: [a, b, c] }), after: doc({ pages: [b, c] }) },
+      { before: doc({ pages: [b, c] }), after: doc({ pages: [c] }) },
+      { before: doc({ pages: [c] }), after: doc({ pages: [] }) },
+    ];
+    expect(summarizeSteps(removals)).toBe('removed 3 pages');
+    expect(summarizeSteps(removals.slice(0, 1))).toBe('removed "A"');
+    expect(
+      summarizeSteps([
+        { before: doc({ pages: [a] }), after: doc({ pages: [a, b], paper: 'cream' }) },
+        { before: doc({ pages: [a, b] }), after: doc({ pages: [a, b, c] }) },
+      ]),
+    ).toBe('added 2 pages (+1 more)');
+    expect(summarizeSteps([])).toBeNull();
+  });
 
   it('names the changed page and cuts long texts to 70 code points', () => {
     const long = '🦊'.repeat(80);

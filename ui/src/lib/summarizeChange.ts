@@ -53,7 +53,8 @@ function reduced(doc: Doc, keepPages: boolean): Record<string, Json> {
   return copy;
 }
 
-export function summarizeChange(before: Doc, after: Doc): string | null {
+/** What changed between two versions of a book document, a line each. */
+function changeLines(before: Doc, after: Doc): string[] {
   const lines: string[] = [];
   const beforePages = before.pages ?? [];
   const afterPages = after.pages ?? [];
@@ -67,7 +68,28 @@ export function summarizeChange(before: Doc, after: Doc): string | null {
   }
   const keepPages = lines.length === 0 && sameCount;
   compare(reduced(before, keepPages), reduced(after, keepPages), '', lines);
-  if (lines.length === 0) return null;
-  const more = lines.length - 1;
-  return more > 0 ? `${lines[0]} (+${more} more)` : lines[0];
+  return lines;
+}
+
+/** The first line and how many more; several pages removed (or added) are one line, "removed 3 pages". */
+function oneLine(lines: string[]): string | null {
+  const kept = [...lines];
+  for (const kind of ['removed', 'added']) {
+    const named = kept.filter((line) => line.startsWith(`${kind} "`));
+    if (named.length < 2) continue;
+    kept[kept.indexOf(named[0])] = `${kind} ${named.length} pages`;
+    for (const line of named.slice(1)) kept.splice(kept.indexOf(line), 1);
+  }
+  if (kept.length === 0) return null;
+  const more = kept.length - 1;
+  return more > 0 ? `${kept[0]} (+${more} more)` : kept[0];
+}
+
+export function summarizeChange(before: Doc, after: Doc): string | null {
+  return oneLine(changeLines(before, after));
+}
+
+/** One line for the steps of one action, in the order they were made (a bulk remove: "removed 3 pages"). */
+export function summarizeSteps(steps: readonly { before: Doc; after: Doc }[]): string | null {
+  return oneLine(steps.flatMap((step) => changeLines(step.before, step.after)));
 }

@@ -149,7 +149,8 @@ export default function BookScreen(props: {
 
   useEffect(() => {
     const reloadSaved = () => void store.refresh();
-    const onJob = (e: Event) => (e as CustomEvent<string>).detail === id && reloadSaved();
+    // A completed job's undo step comes with its answer to the call that waits for it.
+    const onJob = (e: Event) => (e as CustomEvent<string>).detail === id && void store.refresh(false);
     window.addEventListener(jobCompletedEvent, onJob);
     window.addEventListener(authorsChangedEvent, reloadSaved);
     // The book follows each change an assistant's turn saves, whether its panel is open or not.

@@ -105,6 +105,7 @@ export type ReferenceImage = {
 export type JobWithResult = {
   job: Job;
   result: JsonValue;
+  step: JsonValue;
 };
 
 export type MonoSummary = {

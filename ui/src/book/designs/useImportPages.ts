@@ -22,21 +22,23 @@ export function useDescribePages(store: BookDocumentStore) {
   const t = useT();
   const toast = useToast();
   const [describing, setDescribing] = useState<DescribeProgress | null>(null);
-  const describePages = async (fresh: Page[]) => {
-    try {
-      for (let i = 0; i < fresh.length; i++) {
-        setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
-        try {
-          await store.replace(await api.describePage(store.id, fresh[i].id));
-        } catch (error) {
-          toast.error(`${fresh[i].name}: ${errorText(error)}`);
+  // The prompts written in one run are one undo step.
+  const describePages = (fresh: Page[]) =>
+    store.action(async (adopt) => {
+      try {
+        for (let i = 0; i < fresh.length; i++) {
+          setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
+          try {
+            await adopt(await api.describePage(store.id, fresh[i].id));
+          } catch (error) {
+            toast.error(`${fresh[i].name}: ${errorText(error)}`);
+          }
         }
+        toast.ok(t('pages.promptsWritten'));
+      } finally {
+        setDescribing(null);
       }
-      toast.ok(t('pages.promptsWritten'));
-    } finally {
-      setDescribing(null);
-    }
-  };
+    });
   return { describing, describePages };
 }
 

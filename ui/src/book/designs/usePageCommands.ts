@@ -1,6 +1,7 @@
 // The commands the Designs tab runs on pages: remove (with undo), paste a
 // picture, and the batch actions on the selection. Page commands read the stored
-// book, so pending edits are sent first; the book each answers is adopted.
+// book, so pending edits are sent first; the book each answers is adopted, and
+// the commands of one batch action are one undo step.
 import { useState, type Dispatch, type SetStateAction } from 'react';
 import { api, errorText } from '../../api/client';
 import type { Project } from '../../api/types';
@@ -23,15 +24,18 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
     return answer;
   };
 
+  /** Runs `command` on each page in turn, as one undo step; stops at the first failure. */
+  const eachPage = (ids: readonly string[], command: (id: string) => Promise<Project>) =>
+    store.action(async (adopt) => {
+      await store.flush();
+      for (const id of ids) await adopt(await command(id));
+    });
+
   const restorePages = async (ids: string[]) => {
     try {
-      await store.flush();
-      let last: Project | null = null;
-      for (const id of ids) last = await api.restorePage(store.id, id);
-      if (last) await store.replace(last);
+      await eachPage(ids, (id) => api.restorePage(store.id, id));
     } catch (error) {
       fail(error);
-      await store.refresh();
     }
   };
 
@@ -65,11 +69,8 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
 
   const bulkRun = async (command: 'duplicate' | 'remove') => {
     const ids = [...selected];
-    let last: Project | null = null;
     try {
-      await store.flush();
-      for (const id of ids) last = command === 'duplicate' ? await api.duplicatePage(store.id, id) : await api.removePage(store.id, id);
-      if (last) await store.replace(last);
+      await eachPage(ids, (id) => (command === 'duplicate' ? api.duplicatePage(store.id, id) : api.removePage(store.id, id)));
       if (command === 'duplicate') toast.ok(t('pages.bulkDuplicated', { count: ids.length }));
       else {
         setSelected([]);
@@ -77,9 +78,6 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
       }
     } catch (error) {
       fail(error);
-      // The pages handled so far changed in the back end: catch up before the next save.
-      if (last) await store.replace(last);
-      else await store.refresh();
     }
   };
 

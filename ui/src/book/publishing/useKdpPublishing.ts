@@ -159,7 +159,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
     try {
       await store.flush();
       const updated = await api.fixKdpCategories(id);
-      await store.refresh();
+      await store.replace(updated);
       const count = updated.listing.categories.length;
       setStatus(
         [
