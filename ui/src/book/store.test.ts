@@ -495,7 +495,10 @@ describe('BookDocumentStore beside another writer', () => {
         const reply = async (command: string) => (command === 'get_job' ? { job, result, step } : [job]);
         const jobs = new JobClient(reply as unknown as Invoke, () => () => undefined);
         await jobs.refreshJobs();
+        const shown: (string | null)[] = [];
+        store.subscribe(() => shown.push(store.undoLabel));
         await store.replace(await jobs.waitForJob<Project>('j'));
+        expect(shown.at(-1)).toBe('pages[1] A-j.name: "A" → "A-j"');
         await store.undo();
       },
       restores: [['A-j B-o', 'A B-o']],

@@ -162,10 +162,7 @@ export class BookDocumentStore {
     try {
       await run(adopt);
     } finally {
-      await this.enqueue(async () => {
-        this.record(steps);
-        this.changed();
-      });
+      await this.enqueue(async () => this.record(steps));
     }
   }
 
@@ -254,6 +251,7 @@ export class BookDocumentStore {
     this.undoStack.push({ label, steps });
     if (this.undoStack.length > undoDepth) this.undoStack.shift();
     this.redoStack = [];
+    this.changed();
   }
 
   /**
