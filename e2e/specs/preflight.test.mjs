@@ -100,6 +100,7 @@ const said = {
     importPages: "Import pages",
     imported: "Imported 2 pages",
     notes: ["2 pages print below 200 ppi and will look soft or blocky:", "2 pages have colour art in a black-ink interior and will print in grey:"],
+    broken: "Could not import 1 file: “Broken.png” — not a picture the app can read (an unsupported format, or a damaged file)",
     badge: "prints empty",
     explanation: /^The trace kept nothing of this picture .* so the page will print empty\. .*trace a line-art source instead/,
     check:
@@ -110,7 +111,9 @@ const said = {
     meadow: "مرج",
     importPages: "استيراد صفحات",
     imported: "تم استيراد 2 صفحة",
-    notes: ["2 صفحة تُطبع بأقل من 200 نقطة في البوصة وستبدو باهتة أو مربّعة:", "2 صفحة فيها رسوم ملوّنة في كتاب بحبر أسود وستُطبع رمادية:"],
+    notes: ["صفحتان تُطبعان بأقل من 200 نقطة في البوصة وستبدوان باهتتين أو مربّعتين:", "صفحتان فيهما رسوم ملوّنة في كتاب بحبر أسود وستُطبعان رماديتين:"],
+    // The name, a Latin word opening the fragment, after a right-to-left mark.
+    broken: "تعذّر استيراد 1 ملف: \u200f«Broken.png» — ليس صورة يستطيع البرنامج قراءتها (صيغة غير مدعومة أو ملف تالف)",
     badge: "ستُطبع فارغة",
     explanation: /^لم يُبقِ التتبّع شيئًا من هذه الصورة .* فستُطبع الصفحة فارغة\. .*تتبّع مصدرًا من الرسم الخطي/,
     check:
@@ -150,13 +153,20 @@ for (const lang of ["en", "ar"]) {
       });
       await openBookTab(page, colour, "pages", ".designs-tab");
       await host.queueDialogAnswers([await writePictures(path.join(host.home, "colour"), n.names)]);
-      await page.getByRole("button", { name: n.importPages }).first().click();
+      const importPages = page.getByRole("button", { name: n.importPages }).first();
+      await importPages.click();
       await toastShown(page, n.imported);
       for (const note of n.notes) await toastShown(page, note);
       if (lang === "ar") {
         const shown = await page.evaluate(() => window.__toastsShown);
         for (const toast of shown) assert.doesNotMatch(toast, /[A-Za-z]/, toast);
       }
+      // A file that is no picture: its name and why, not the back end's path and words.
+      const broken = path.join(host.home, "Broken.png");
+      await writeFile(broken, "not a picture");
+      await host.queueDialogAnswers([[broken]]);
+      await importPages.click();
+      await toastShown(page, n.broken);
 
       // A monochrome book whose one picture is a green too light to be ink: its trace keeps nothing.
       const made = await invoke(page, "create_project", { name: "Pale Book", authorId: null });
