@@ -28,6 +28,9 @@ for (const lang of ["en", "ar"]) {
       const made = await invoke(page, "create_project", { name: "Owl Book", authorId: null });
       const paths = await writePictures(path.join(host.home, "fixture"), ["Owl", "Fox"]);
       const [book] = await invoke(page, "add_pages", { id: made.id, paths });
+      // An earlier drawing: its count shows on the card, as a figure that the count's name holds.
+      const [redrawn] = await writePictures(path.join(host.home, "redrawn"), ["Owl again"]);
+      await invoke(page, "replace_page_art", { id: book.id, pageId: book.pages[0].id, path: redrawn });
       await page.reload();
       await page.locator(".book-rows").waitFor();
       const found = [];

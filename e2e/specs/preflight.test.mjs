@@ -33,9 +33,13 @@ test("weak pages are told on import, listed once on Export with links into the l
     assert.equal(await list.getByText(/colour art in a black-ink interior/).count(), 1);
     await screenshot(page, "export-preflight.png");
 
-    await list.getByRole("button", { name: /^Fox \(\d+ ppi\)$/ }).click();
+    // Fox is listed twice; Escape comes back to the link followed, on the Export tab.
+    const fox = list.getByRole("button", { name: /^Fox \(\d+ ppi\)$/ });
+    await fox.click();
     await page.getByRole("dialog", { name: "Fox" }).waitFor();
     await page.keyboard.press("Escape");
+    await eventually(() => fox.evaluate((el) => el === document.activeElement), 5000, "the focus on the link followed");
+    await page.locator(".book-tab", { hasText: "Designs" }).click();
     await page.locator(".page-card .ppi-chip").first().waitFor();
     assert.equal(await page.locator(".page-card .ppi-chip.badge-low").count(), 2);
     assert.deepEqual(errors, []);
@@ -100,48 +104,71 @@ const said = {
     importPages: "Import pages",
     imported: "Imported 2 pages",
     notes: ["2 pages print below 200 ppi and will look soft or blocky:", "2 pages have colour art in a black-ink interior and will print in grey:"],
+    broken: "Could not import 1 file: “Broken.png” — not a picture the app can read (an unsupported format, or a damaged file)",
     badge: "prints empty",
     explanation: /^The trace kept nothing of this picture .* so the page will print empty\. .*trace a line-art source instead/,
     check:
       "Fix before printing · 1 page will print empty, its trace having kept nothing of the picture (trace a line-art source instead, or turn tracing off to print the original art): Meadow",
+    printsEmpty:
+      "This page prints empty: its trace kept nothing of the picture. Turn off “Trace this page” below to print the original art, or trace a line-art source instead.",
+    traceSwitch: "Trace this page",
+    designs: "Designs",
+    mono: "Monochrome",
+    allTraced: "Every page is traced",
   },
   ar: {
     names: ["بومة", "ثعلب"],
     meadow: "مرج",
     importPages: "استيراد صفحات",
     imported: "تم استيراد 2 صفحة",
-    notes: ["2 صفحة تُطبع بأقل من 200 نقطة في البوصة وستبدو باهتة أو مربّعة:", "2 صفحة فيها رسوم ملوّنة في كتاب بحبر أسود وستُطبع رمادية:"],
+    notes: ["صفحتان تُطبعان بأقل من 200 نقطة في البوصة وستبدوان باهتتين أو مربّعتين:", "صفحتان فيهما رسوم ملوّنة في كتاب بحبر أسود وستُطبعان رماديتين:"],
+    // The name, a Latin word opening the fragment, after a right-to-left mark.
+    broken: "تعذّر استيراد 1 ملف: \u200f«Broken.png» — ليس صورة يستطيع البرنامج قراءتها (صيغة غير مدعومة أو ملف تالف)",
     badge: "ستُطبع فارغة",
     explanation: /^لم يُبقِ التتبّع شيئًا من هذه الصورة .* فستُطبع الصفحة فارغة\. .*تتبّع مصدرًا من الرسم الخطي/,
     check:
       "أصلحها قبل الطباعة · صفحة واحدة ستُطبع فارغة، إذ لم يُبقِ تتبّعها شيئًا من الصورة (تتبّع مصدرًا من الرسم الخطي بدلًا منها، أو أوقف التتبّع لتُطبع برسمها الأصلي): مرج",
+    printsEmpty:
+      "ستُطبع هذه الصفحة فارغة: لم يُبقِ تتبّعها شيئًا من الصورة. أوقف «تتبّع هذه الصفحة» أدناه لتُطبع برسمها الأصلي، أو تتبّع مصدرًا من الرسم الخطي بدلًا منها.",
+    traceSwitch: "تتبّع هذه الصفحة",
+    designs: "التصاميم",
+    mono: "أحادي اللون",
+    allTraced: "كل الصفحات متتبَّعة",
   },
 };
 
-/** Where the focused badge's explanation lies: inside the window, on top at its corners, clear of its card's name. */
+/**
+ * Where the focused badge's explanation lies: inside the window, on top at its corners, clear of
+ * its card's name, and clear of the book's header and the Designs toolbar above the cards.
+ */
 async function explanationSeen(page, card) {
   const tip = page.locator(".badge-explanation.open");
   await tip.waitFor();
   const box = await tip.boundingBox();
   const name = await card.locator(".page-name").boundingBox();
+  const toolbar = await page.locator(".designs-toolbar").boundingBox();
   const view = page.viewportSize();
   const onTop = await tip.evaluate((el) => {
     const r = el.getBoundingClientRect();
-    // Inside the rounded corners.
+    // Inside the rounded corners; hit-tested as if it took clicks, which it lets through.
     const corners = [[r.left + 8, r.top + 8], [r.right - 8, r.top + 8], [r.left + 8, r.bottom - 8], [r.right - 8, r.bottom - 8]];
-    return corners.every(([x, y]) => el.contains(document.elementFromPoint(x, y)));
+    el.style.pointerEvents = "auto";
+    const found = corners.every(([x, y]) => el.contains(document.elementFromPoint(x, y)));
+    el.style.pointerEvents = "";
+    return found;
   });
   const apart = box.y >= name.y + name.height || box.y + box.height <= name.y || box.x >= name.x + name.width || box.x + box.width <= name.x;
   return {
     inside: box.x >= 0 && box.y >= 0 && box.x + box.width <= view.width && box.y + box.height <= view.height,
     onTop,
     apart,
+    clear: box.y >= toolbar.y + toolbar.height,
     text: await tip.textContent(),
   };
 }
 
 for (const lang of ["en", "ar"]) {
-  test(`imported pictures are told in the interface's words, and a trace that kept nothing is named on its card and before upload (${lang})`, () =>
+  test(`imported pictures are told in the interface's words, and a trace that kept nothing is named on its card, in its lightbox and before upload (${lang})`, () =>
     withApp({ lang }, async ({ page, host, errors }) => {
       const n = said[lang];
       // A colour book: the notes on the imported pictures.
@@ -150,21 +177,31 @@ for (const lang of ["en", "ar"]) {
       });
       await openBookTab(page, colour, "pages", ".designs-tab");
       await host.queueDialogAnswers([await writePictures(path.join(host.home, "colour"), n.names)]);
-      await page.getByRole("button", { name: n.importPages }).first().click();
+      const importPages = page.getByRole("button", { name: n.importPages }).first();
+      await importPages.click();
       await toastShown(page, n.imported);
       for (const note of n.notes) await toastShown(page, note);
       if (lang === "ar") {
         const shown = await page.evaluate(() => window.__toastsShown);
         for (const toast of shown) assert.doesNotMatch(toast, /[A-Za-z]/, toast);
       }
+      // A file that is no picture: its name and why, not the back end's path and words.
+      const broken = path.join(host.home, "Broken.png");
+      await writeFile(broken, "not a picture");
+      await host.queueDialogAnswers([[broken]]);
+      await importPages.click();
+      await toastShown(page, n.broken);
 
-      // A monochrome book whose one picture is a green too light to be ink: its trace keeps nothing.
+      // A monochrome book whose first picture is a green too light to be ink: its trace keeps nothing.
+      // The pictures after it, kept as they are, give the grid room to scroll.
       const made = await invoke(page, "create_project", { name: "Pale Book", authorId: null });
       const mono = await invoke(page, "save_project", { project: { ...made, artMode: "monochrome" } });
       const meadow = path.join(host.home, `${n.meadow}.png`);
       await writeFile(meadow, pngBytes(120, 150, [110, 190, 60]));
-      const [added] = await invoke(page, "add_pages", { id: mono.id, paths: [meadow] });
+      const others = await writePictures(path.join(host.home, "others"), ["P2", "P3", "P4", "P5", "P6"]);
+      const [added] = await invoke(page, "add_pages", { id: mono.id, paths: [meadow, ...others] });
       const pageId = added.pages[0].id;
+      await invoke(page, "save_project", { project: { ...added, pages: added.pages.map((p, i) => (i === 0 ? p : { ...p, monoSkip: true })) } });
       await invoke(page, "enqueue_jobs", { requests: [{ command: "process_monochrome_page", args: { id: mono.id, pageId } }], sequential: false });
       await eventually(async () => (await stored(page, mono)).pages[0].monoProcessed, 20000, "the trace");
       const traced = (await stored(page, mono)).pages[0];
@@ -179,21 +216,71 @@ for (const lang of ["en", "ar"]) {
       const card = page.locator(".page-card").first();
       const badge = card.locator(".badge", { hasText: n.badge });
       await badge.waitFor();
+      const area = page.locator(".book-tab-area");
+      const opened = async (where) => {
+        const seen = await explanationSeen(page, card);
+        assert.match(seen.text, n.explanation);
+        assert.deepEqual({ ...seen, text: undefined }, { inside: true, onTop: true, apart: true, clear: true, text: undefined }, where);
+      };
+      const closed = async () => {
+        await badge.blur();
+        await page.locator(".badge-explanation.open").waitFor({ state: "detached" });
+      };
       for (const viewport of [{ width: 1000, height: 680 }, { width: 1400, height: 900 }]) {
         await page.setViewportSize(viewport);
         await badge.focus();
-        const seen = await explanationSeen(page, card);
-        assert.match(seen.text, n.explanation);
-        assert.deepEqual({ ...seen, text: undefined }, { inside: true, onTop: true, apart: true, text: undefined }, `${viewport.width}×${viewport.height}`);
+        await opened(`${viewport.width}×${viewport.height}`);
         await screenshot(page, `empty-trace-badge-${lang}-${viewport.width}.png`);
-        await badge.blur();
-        await page.locator(".badge-explanation.open").waitFor({ state: "detached" });
+        await closed();
       }
+      // The badge just under the toolbar of a scrolled grid: no room above it below the header.
+      await page.setViewportSize({ width: 1000, height: 680 });
+      await badge.evaluate((el) => {
+        el.scrollIntoView({ block: "start" });
+        const toolbar = document.querySelector(".designs-toolbar").getBoundingClientRect();
+        document.querySelector(".book-tab-area").scrollTop -= toolbar.bottom - el.getBoundingClientRect().top + 4;
+        el.focus({ preventScroll: true });
+      });
+      await opened("under the toolbar");
+      await screenshot(page, `empty-trace-badge-${lang}-scrolled.png`);
+      await closed();
+
+      // Open over the picture, the explanation lets a click through to it.
+      await page.setViewportSize({ width: 1400, height: 900 });
+      await area.evaluate((el) => (el.scrollTop = 0));
+      await badge.focus();
+      const tip = await page.locator(".badge-explanation.open").boundingBox();
+      const picture = await card.locator(".preview-button").boundingBox();
+      const [left, right] = [Math.max(tip.x, picture.x), Math.min(tip.x + tip.width, picture.x + picture.width)];
+      const [top, bottom] = [Math.max(tip.y, picture.y), Math.min(tip.y + tip.height, picture.y + picture.height)];
+      assert.ok(left + 4 < right && top + 4 < bottom, "the explanation lies over the picture");
+      await page.mouse.click((left + right) / 2, (top + bottom) / 2);
+      await page.getByRole("dialog", { name: n.meadow }).waitFor();
+      await page.keyboard.press("Escape");
+      await page.getByRole("dialog").waitFor({ state: "detached" });
+
+      // The Monochrome tab does not call the page up to date.
+      await page.locator(".book-tab", { hasText: n.mono }).click();
+      await page.getByRole("button", { name: n.allTraced }).waitFor();
+      await page.locator(".mono-tab .notice-warn", { hasText: n.meadow }).waitFor();
 
       await openBookTab(page, mono, "export", ".export-tab");
       const empty = page.locator('.preflight-item[data-kind="empty-trace"]');
       await empty.waitFor();
       assert.equal((await empty.innerText()).trim(), n.check);
+      // Its link opens the page, which says it prints empty in place of its resolution and names the switch that fixes it.
+      const link = empty.getByRole("button", { name: n.meadow });
+      await link.click();
+      const lightbox = page.getByRole("dialog", { name: n.meadow });
+      const printsEmpty = lightbox.locator(".print-target .prints-empty");
+      await printsEmpty.waitFor();
+      assert.equal(await printsEmpty.textContent(), n.printsEmpty);
+      assert.equal(await lightbox.locator(".print-target .prints-at").count(), 0);
+      await lightbox.getByRole("switch", { name: n.traceSwitch }).waitFor();
+      await screenshot(page, `empty-trace-lightbox-${lang}.png`);
+      // Escape goes back to the link followed.
+      await page.keyboard.press("Escape");
+      await eventually(() => link.evaluate((el) => el === document.activeElement), 5000, "the focus on the link followed");
       assert.deepEqual(errors, []);
     }));
 }

@@ -1,6 +1,6 @@
 // The Designs tab: every page as a card (or the book as spreads), import and
 // insert, filters, selection with batch actions, reordering, and the lightbox.
-import { useEffect, useMemo, useState } from 'react';
+import { useEffect, useMemo, useRef, useState } from 'react';
 import { Square } from 'lucide-react';
 import { pageDrawingCommands } from '../api/client';
 import { activeJobsOf } from '../api/jobs';
@@ -46,6 +46,8 @@ export function DesignsTab(props: {
   /** A page to open in the lightbox, asked for from another tab. */
   openPageId?: string | null;
   onPageOpened?: () => void;
+  /** The lightbox of a page asked for by `openPageId` closed. */
+  onPageClosed?: () => void;
 }) {
   const t = useT();
   const toast = useToast();
@@ -102,17 +104,20 @@ export function DesignsTab(props: {
       if (page) change(page);
     });
 
-  const openPage = (index: number) => {
+  /** Opens the page at `index`: a copyright page in its editor, a design in the lightbox (answering true), a blank not at all. */
+  const openPage = (index: number): boolean => {
     const page = pages[index];
     if (page.kind === 'copyright') setCopyrightPage(page);
     else if (page.kind !== 'blank') setOpenIndex(index);
+    return page.kind !== 'copyright' && page.kind !== 'blank';
   };
 
   const { openPageId, onPageOpened } = props;
+  const askedFor = useRef(false);
   useEffect(() => {
     if (!openPageId) return;
     const index = pages.findIndex((p) => p.id === openPageId);
-    if (index >= 0) openPage(index);
+    if (index >= 0) askedFor.current = openPage(index);
     onPageOpened?.();
     // Only a new request opens a page; the page list changing does not.
     // eslint-disable-next-line react-hooks/exhaustive-deps
@@ -293,7 +298,11 @@ export function DesignsTab(props: {
           pictures={pictures}
           drawing={drawing}
           onIndex={setOpenIndex}
-          onClose={() => setOpenIndex(null)}
+          onClose={() => {
+            setOpenIndex(null);
+            if (askedFor.current) props.onPageClosed?.();
+            askedFor.current = false;
+          }}
           onPatchPage={patchPage}
         />
       )}

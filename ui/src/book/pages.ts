@@ -222,3 +222,13 @@ export function traceKeptNothing(metrics: Page['metrics'] | undefined): boolean 
   const kept = metrics?.monoKept;
   return typeof kept === 'number' && kept < keptNothingShare;
 }
+
+/** Whether the page prints its trace: a monochrome book, the page traced and not kept as its own art. */
+export function printsTrace(book: Project, page: Page): boolean {
+  return book.artMode === 'monochrome' && Boolean(page.monoProcessed) && !page.monoSkip;
+}
+
+/** Whether the page prints empty: what it prints is a trace that kept (almost) nothing of the picture. */
+export function printsEmpty(book: Project, page: Page): boolean {
+  return printsTrace(book, page) && traceKeptNothing(page.metrics);
+}

@@ -85,6 +85,8 @@ export const arArt = {
   'lightbox.printsAt': 'يُطبع الرسم بدقة {dpi} نقطة في البوصة',
   'lightbox.lowResolution': 'أقل من 200 نقطة في البوصة — سيبدو باهتًا أو مربعًا',
   'lightbox.upscaled': 'أقل من 300 نقطة في البوصة التي يطلبها المتجر — يُرفع إلى 300 عند التصدير',
+  'lightbox.printsEmpty':
+    'ستُطبع هذه الصفحة فارغة: لم يُبقِ تتبّعها شيئًا من الصورة. أوقف «{switch}» أدناه لتُطبع برسمها الأصلي، أو تتبّع مصدرًا من الرسم الخطي بدلًا منها.',
   'lightbox.returnTitle': 'إعادة "{name}" إلى صفحة فارغة؟',
   'lightbox.removeConfirmTitle': 'إزالة "{name}"؟',
   'lightbox.returnConfirm': 'إعادة إلى صفحة فارغة',

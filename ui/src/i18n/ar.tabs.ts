@@ -237,6 +237,7 @@ export const arTabs: Catalogue = {
   'mono.tracing': 'جارٍ التتبع',
   'mono.stop': 'إيقاف',
   'mono.upToDate': 'كل الصفحات محدثة',
+  'mono.allTraced': 'كل الصفحات متتبَّعة',
   'mono.traceCount': { other: 'تتبع {count} صفحة' },
   'mono.clear': 'مسح المحيطات المتتبعة',
   'mono.queueHint': 'صفحة واحدة كل مرة في الخلفية. يُحفظ كل محيط مع الإعدادات التي صنعته، فلا يُعاد إلا تتبع الصفحات التي غيرتها فعلًا.',

@@ -72,6 +72,8 @@ export const enArt = {
   'lightbox.printsAt': 'Artwork prints at {dpi} ppi',
   'lightbox.lowResolution': 'below 200 ppi — will look soft or blocky',
   'lightbox.upscaled': "below the store's 300 ppi — brought up to 300 on export",
+  'lightbox.printsEmpty':
+    'This page prints empty: its trace kept nothing of the picture. Turn off “{switch}” below to print the original art, or trace a line-art source instead.',
   'lightbox.returnTitle': 'Return "{name}" to a blank?',
   'lightbox.removeConfirmTitle': 'Remove "{name}"?',
   'lightbox.returnConfirm': 'Return to blank',

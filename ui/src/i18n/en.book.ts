@@ -84,6 +84,10 @@ export const enBook = {
   'pages.densityLarge': 'Large',
   'pages.densityLargest': 'Largest',
   'pages.importFailed': { one: 'Could not import {count} file: {error}', other: 'Could not import {count} files: {error}' },
+  'pages.importFailure': '“{name}” — {reason}',
+  'pages.importUnreadable': 'not a picture the app can read (an unsupported format, or a damaged file)',
+  'pages.importUnopened': 'the file could not be opened',
+  'pages.importNotAdded': 'it could not be added to the book',
   'pages.imported': { one: 'Imported {count} page', other: 'Imported {count} pages' },
   'pages.readingArtwork': 'Reading artwork — {name}',
   'pages.visionHint':

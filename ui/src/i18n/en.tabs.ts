@@ -266,6 +266,7 @@ export const enTabs = {
   'mono.tracing': 'Tracing',
   'mono.stop': 'Stop',
   'mono.upToDate': 'Every page is up to date',
+  'mono.allTraced': 'Every page is traced',
   'mono.traceCount': { one: 'Trace {count} page', other: 'Trace {count} pages' },
   'mono.clear': 'Clear traced outlines',
   'mono.queueHint':

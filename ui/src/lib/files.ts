@@ -7,6 +7,16 @@ import { storageGet, storageSet } from '../base/storage';
 
 export const imageExtensions = ['png', 'jpg', 'jpeg', 'webp', 'bmp', 'tif', 'tiff'];
 
+/** The last component of a path, URI-decoded when that works. */
+export function shownFileName(path: string): string {
+  const name = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
+  try {
+    return decodeURIComponent(name);
+  } catch {
+    return name;
+  }
+}
+
 const chatGptUrl = 'https://chatgpt.com/';
 const geminiAppUrl = 'https://gemini.google.com/app';
 const temporaryChatKey = 'quelb.chatgpt.temporary';

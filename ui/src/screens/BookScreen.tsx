@@ -39,6 +39,7 @@ import { useBookStore } from '../book/useStore';
 import { DesignsTab } from '../book/DesignsTab';
 import { GrayscaleSuggestion } from '../book/GrayscaleCopy';
 import { ExportTab } from '../book/tabs/ExportTab';
+import { returnLink, type PageLink } from '../book/tabs/PreflightList';
 import { LayoutTab } from '../book/tabs/LayoutTab';
 import { BorderTab } from '../book/tabs/BorderTab';
 import { MonochromeTab } from '../book/tabs/MonochromeTab';
@@ -132,16 +133,21 @@ export default function BookScreen(props: {
     if (loaded && (!active || active === document.body)) tabsNav.current?.querySelector<HTMLElement>('[aria-current="page"]')?.focus();
   }, [loaded]);
   // A link that opens another tab goes away with the tab it was on: the keyboard
-  // carries on from the opened tab's button, not from the first one of the rail.
-  const focusOpenedTab = useRef(false);
-  const openTabFocused = (next: BookTab) => {
-    focusOpenedTab.current = true;
+  // carries on from the opened tab's button, not from the first one of the rail;
+  // back on the Export tab from a page its checks link to, from that link.
+  const area = useRef<HTMLElement>(null);
+  const exportLink = useRef<PageLink | null>(null);
+  const focusOpenedTab = useRef<{ link: PageLink | null } | null>(null);
+  const openTabFocused = (next: BookTab, link: PageLink | null = null) => {
+    focusOpenedTab.current = { link };
     setTab(next);
   };
   useEffect(() => {
-    if (!focusOpenedTab.current) return;
-    focusOpenedTab.current = false;
-    tabsNav.current?.querySelector<HTMLElement>('[aria-current="page"]')?.focus();
+    const opened = focusOpenedTab.current;
+    if (!opened) return;
+    focusOpenedTab.current = null;
+    const link = opened.link && area.current ? returnLink(area.current, opened.link) : null;
+    (link ?? tabsNav.current?.querySelector<HTMLElement>('[aria-current="page"]'))?.focus();
   }, [tab]);
   useEffect(() => {
     if (store.failed) onClose();
@@ -308,11 +314,17 @@ export default function BookScreen(props: {
           ))}
           {warnings > 0 && <p className="hint warn wide-only">{t('book.issuesSeeExport', { count: warnings })}</p>}
         </nav>
-        <main className="book-tab-area">
+        <main ref={area} className="book-tab-area">
           {tab === 'pages' && (
             <>
               <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
-              <DesignsTab store={store} onSettings={props.onSettings} openPageId={pageToOpen} onPageOpened={() => setPageToOpen(null)} />
+              <DesignsTab
+                store={store}
+                onSettings={props.onSettings}
+                openPageId={pageToOpen}
+                onPageOpened={() => setPageToOpen(null)}
+                onPageClosed={() => openTabFocused('export', exportLink.current)}
+              />
             </>
           )}
           {tab === 'styles' && (
@@ -331,8 +343,9 @@ export default function BookScreen(props: {
           {tab === 'export' && (
             <ExportTab
               store={store}
-              onOpenPage={(pageId) => {
-                setPageToOpen(pageId);
+              onOpenPage={(link) => {
+                exportLink.current = link;
+                setPageToOpen(link.pageId);
                 setTab('pages');
               }}
               onOpenCover={() => openTabFocused('cover')}

@@ -17,11 +17,11 @@ import {
   type Paper,
   type Trim,
 } from '../lib/bookSetup';
-import { pickImages } from '../lib/files';
+import { pickImages, shownFileName } from '../lib/files';
 import { pagesOf } from '../preview/model';
 import { tellImportNotes, traceImportedPages } from '../book/traceImported';
 import { AuthorPicker } from '../authors/authors';
-import { failedImports } from '../book/tabs/preflightModel';
+import { failedImports, importFailureText } from '../book/tabs/preflightModel';
 
 interface Form {
   title: string;
@@ -42,16 +42,6 @@ const defaults: Form = {
   blankPageBetween: true,
   pictures: [],
 };
-
-/** The last component of a path, URI-decoded when that works. */
-export function shownFileName(path: string): string {
-  const name = path.slice(Math.max(path.lastIndexOf('/'), path.lastIndexOf('\\')) + 1);
-  try {
-    return decodeURIComponent(name);
-  } catch {
-    return name;
-  }
-}
 
 /** Adds picked paths that are not listed yet, in the order picked. */
 export function addPictures(list: readonly string[], picked: readonly string[]): string[] {
@@ -123,9 +113,9 @@ export function EmptyBookDialog(props: {
         });
         const failed = failedImports(form.pictures.length, saved.pages?.length ?? 0, warnings);
         void tellImportNotes(toast, t, saved, pagesOf(saved), traces);
-        if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error: failed[0] }));
-        else if (failed.length > 0)
-          toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error: failed[0] }));
+        const error = failed.length > 0 ? importFailureText(failed[0], form.pictures, t) : '';
+        if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error }));
+        else if (failed.length > 0) toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error }));
       }
       const pages = book.pages?.length ?? 0;
       toast.ok(

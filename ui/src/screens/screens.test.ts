@@ -1,7 +1,8 @@
 import { describe, expect, it } from 'vitest';
 import { rememberedScreen, screenToStore } from './screens';
 import { newlyCompleted, stoppedJobKeys } from './JobsSheet';
-import { addPictures, shownFileName } from './EmptyBookDialog';
+import { addPictures } from './EmptyBookDialog';
+import { shownFileName } from '../lib/files';
 import { pageCountOf } from './BooksHome';
 import { toastLifetime } from '../components/toast';
 

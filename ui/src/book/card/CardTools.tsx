@@ -50,12 +50,17 @@ export function CardPromptCopy(props: { bookId: string; pageId: string; inBar?: 
   return <PromptCopyButton appearance="hover" title={t('pages.fullPromptHoverTitle')} getText={composed} />;
 }
 
-/** The count of earlier drawings, which opens and closes the strip. */
+/**
+ * The count of earlier drawings, which opens and closes the strip. Its name holds the count it
+ * shows, also where the language says one or two in words.
+ */
 export function EarlierDrawingsButton(props: { count: number; open: boolean; onToggle: () => void }) {
   const t = useT();
   const title = t('pages.earlierDrawings', { count: props.count });
+  const shown = String(props.count);
+  const name = title.includes(shown) ? title : `${shown} · ${title}`;
   return (
-    <Button size="sm" variant={props.open ? 'default' : 'ghost'} ariaLabel={title} title={title} onClick={props.onToggle}>
+    <Button size="sm" variant={props.open ? 'default' : 'ghost'} ariaLabel={name} title={title} onClick={props.onToggle}>
       <History size={14} aria-hidden />
       <span className="num">{props.count}</span>
     </Button>

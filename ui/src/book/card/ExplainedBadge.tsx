@@ -7,6 +7,18 @@ import type { MessageKey } from '../../i18n/en';
 import { explanationPlace } from './explanationPlace';
 
 /**
+ * The top of the room an explanation may open in: where the book screen's
+ * scrolling tab area starts, below its header, or lower, below the Designs
+ * toolbar that stays at the top of that area over the cards.
+ */
+function ceilingOf(anchor: Element): number {
+  const area = anchor.closest('.book-tab-area');
+  if (!area) return 0;
+  const toolbar = area.querySelector('.designs-toolbar');
+  return Math.max(area.getBoundingClientRect().top, toolbar?.getBoundingClientRect().bottom ?? 0);
+}
+
+/**
  * The badge is a stop of the Tab order with its explanation as its
  * description for a screen reader; while it has the focus the explanation is
  * shown whole. The explanation lives at the end of the page, not in the card,
@@ -35,7 +47,7 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
       const size = shown.getBoundingClientRect();
       const view = { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
       const rtl = getComputedStyle(anchor).direction === 'rtl';
-      setPlace(explanationPlace(own, card, size, view, rtl));
+      setPlace(explanationPlace(own, card, size, view, rtl, ceilingOf(anchor)));
     };
     follow();
     window.addEventListener('scroll', follow, true);

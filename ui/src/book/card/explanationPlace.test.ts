@@ -21,6 +21,12 @@ describe('where a badge explanation opens', () => {
     ['on the other side where the first has no room', at(750, -300, 900, 400), false, { left: 456, top: 25 }],
   ])('%s', (_name, { card, badge }, rtl, place) => expect(explanationPlace(badge, card, tip, view, rtl)).toEqual(place));
 
+  it.each([
+    // The header and toolbar end at 100: the 84 px above the badge are under them.
+    ['below the card when the room above the badge lies under the header', at(100, 0), 100, { left: 110, top: 366 }],
+    ['beside the card, below the header, when neither fits', at(100, -300, 900, 400), 100, { left: 306, top: 108 }],
+  ])('%s', (_name, { card, badge }, ceiling, place) => expect(explanationPlace(badge, card, tip, view, false, ceiling)).toEqual(place));
+
   it('opens over the card, inside the window, when the window has room for nothing else', () => {
     const { card, badge } = at(8, -300, 900, 400);
     expect(explanationPlace(badge, card, tip, { width: 320, height: 680 }, false)).toEqual({ left: 18, top: 25 });

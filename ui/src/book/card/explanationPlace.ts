@@ -22,22 +22,24 @@ const clamp = (value: number, low: number, high: number) => Math.max(low, Math.m
 
 /**
  * The window position (left, top) of an explanation of size `tip` for the
- * badge at `badge` on the card at `card`, in a window of size `view`. It opens
- * above the badge, over the card's picture; where the window has no room
+ * badge at `badge` on the card at `card`, in a window of size `view` whose
+ * part above `ceiling` (the screen's header and toolbar) it leaves clear. It
+ * opens above the badge, over the card's picture; where there is no room
  * there, below the card; else beside the card, on the side with room; and
- * only when none of these fits, over the card, held inside the window. Above
+ * only when none of these fits, over the card, held inside the room. Above
  * and below, it starts where the badge starts (at its right edge in a
  * right-to-left page).
  */
-export function explanationPlace(badge: Rect, card: Rect, tip: Size, view: Size, rtl: boolean): { left: number; top: number } {
+export function explanationPlace(badge: Rect, card: Rect, tip: Size, view: Size, rtl: boolean, ceiling = 0): { left: number; top: number } {
+  const highest = ceiling + margin;
   const lowest = view.height - margin - tip.height;
   const rightmost = view.width - margin - tip.width;
   const alongBadge = clamp(rtl ? badge.right - tip.width : badge.left, margin, rightmost);
   const above = badge.top - gap - tip.height;
-  if (above >= margin) return { left: alongBadge, top: above };
+  if (above >= highest) return { left: alongBadge, top: above };
   const below = card.bottom + gap;
   if (below <= lowest) return { left: alongBadge, top: below };
-  const top = clamp(badge.top - tip.height / 2, margin, lowest);
+  const top = clamp(badge.top - tip.height / 2, highest, lowest);
   const after = card.right + gap;
   const before = card.left - gap - tip.width;
   const sides = rtl ? [before, after] : [after, before];

@@ -9,7 +9,7 @@ import type { SettingsView } from '../../lib/settingsView';
 import { pagesOf, type Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
 import { tellImportNotes, traceImportedPages } from '../traceImported';
-import { failedImports } from '../tabs/preflightModel';
+import { failedImports, importFailureText } from '../tabs/preflightModel';
 
 export interface DescribeProgress {
   done: number;
@@ -66,7 +66,7 @@ export function useImportPages(store: BookDocumentStore, pages: Page[], settings
       await store.replace(doc);
       const fresh = pagesOf(doc).filter((p) => !before.has(p.id));
       const failed = failedImports(paths.length, fresh.length, warnings);
-      if (failed.length > 0) toast.error(t('pages.importFailed', { count: failed.length, error: failed[0] }));
+      if (failed.length > 0) toast.error(t('pages.importFailed', { count: failed.length, error: importFailureText(failed[0], paths, t) }));
       else toast.ok(t('pages.imported', { count: paths.length }));
       const ids = fresh.map((p) => p.id);
       const traces = await traceImportedPages(doc, ids).catch((error) => {

@@ -11,6 +11,7 @@ import { ConfirmDialog } from '../../components/overlays';
 import type { Page, PageStatus } from '../../preview/model';
 import { drawingChecks, pageArtFit, pageArtInk, removeTexts } from './art';
 import { printResolution } from '../../lib/printResolution';
+import { printsEmpty } from '../pages';
 
 export function PageTitleSection(props: { book: Project; page: Page; onChange: (title: string) => void }) {
   const t = useT();
@@ -110,8 +111,10 @@ export function PrintTarget(props: { book: Project; composed: ComposedPrompt; pa
   const fit = pageArtFit(composed.target, (page.title ?? '').trim() !== '');
   const inches = { width: (composed.widthIn ?? 0).toFixed(2), height: (composed.heightIn ?? 0).toFixed(2) };
   const metrics = page.metrics;
+  // A page that prints empty has no resolution worth telling: what matters is the switch that fixes it.
+  const empty = printsEmpty(book, page);
   const resolution =
-    page.file && metrics
+    !empty && page.file && metrics
       ? printResolution(metrics.width, metrics.height, composed.widthIn ?? 0, composed.heightIn ?? 0, fit, pageArtInk(book, page))
       : null;
   return (
@@ -127,6 +130,7 @@ export function PrintTarget(props: { book: Project; composed: ComposedPrompt; pa
           </>
         )}
       </p>
+      {empty && <p className="hint prints-empty amber">{t('lightbox.printsEmpty', { switch: t('lightbox.traceLabel') })}</p>}
       {resolution && (
         <p className={`hint prints-at${resolution.note === 'low' ? ' amber' : ''}`}>
           {t('lightbox.printsAt', { dpi: resolution.dpi })}

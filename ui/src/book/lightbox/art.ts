@@ -4,6 +4,7 @@ import type { MessageKey } from '../../i18n/en';
 import type { Project } from '../../api/types';
 import { isDrawn, pdfOf, type Page } from '../../preview/model';
 import type { ArtFit, ArtInk } from '../../lib/printResolution';
+import { printsTrace } from '../pages';
 
 export const maxStyleReferences = 6;
 
@@ -37,8 +38,7 @@ export const pageArtFit = (target: string, titled: boolean): ArtFit => (titled ?
 /** What the page's art is placed by: the ink box of what prints (its trace once traced) and the whitespace trim. */
 export function pageArtInk(book: Project, page: Page): ArtInk {
   const metrics = page.metrics;
-  const traced = book.artMode === 'monochrome' && page.monoProcessed && !page.monoSkip;
-  return { ink: (traced && metrics?.monoInk) || metrics?.ink || null, trim: pdfOf(book).trimWhitespace };
+  return { ink: (printsTrace(book, page) && metrics?.monoInk) || metrics?.ink || null, trim: pdfOf(book).trimWhitespace };
 }
 
 /** The drawing-checks line: the elements the prompt checks, or null when it checks none. */

@@ -28,7 +28,7 @@ import {
 } from './exportModel';
 import { EbookPanel } from './EbookPanel';
 import { ListingPanel } from '../publishing/ListingPanel';
-import { PreflightList } from './PreflightList';
+import { PreflightList, type PageLink } from './PreflightList';
 import { coverPpi, weakPages } from './preflightModel';
 import { storePpi } from '../../lib/printResolution';
 import './tabs.css';
@@ -75,7 +75,7 @@ export function ExportStatusCard(props: { record: ExportStatusRecord; kind: 'int
   );
 }
 
-export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (pageId: string) => void; onOpenCover?: () => void }) {
+export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: PageLink) => void; onOpenCover?: () => void }) {
   const t = useT();
   const toast = useToast();
   const { store } = props;

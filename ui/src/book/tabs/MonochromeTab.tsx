@@ -79,6 +79,11 @@ export function MonochromeTab(props: { store: BookDocumentStore }) {
 
         <Section title={t('mono.queue')}>
           {!queue.running && sets.stale.length > 0 && <Notice kind="warn">{t('mono.staleWarn', { count: sets.stale.length })}</Notice>}
+          {sets.empty.length > 0 && (
+            <Notice kind="warn">
+              {t('preflight.emptyTrace', { count: sets.empty.length })} {sets.empty.map((p) => p.name).join(t('pages.listSeparator'))}
+            </Notice>
+          )}
           {queue.running ? (
             <div className="row">
               <ProgressBar done={queue.done} total={queue.total} label={queue.current ?? t('mono.tracing')} />
@@ -88,7 +93,7 @@ export function MonochromeTab(props: { store: BookDocumentStore }) {
             </div>
           ) : (
             <Button variant="primary" disabled={toTrace === 0} onClick={() => void queue.start()}>
-              {toTrace === 0 ? t('mono.upToDate') : t('mono.traceCount', { count: toTrace })}
+              {toTrace > 0 ? t('mono.traceCount', { count: toTrace }) : t(sets.empty.length > 0 ? 'mono.allTraced' : 'mono.upToDate')}
             </Button>
           )}
           <div className="row">

@@ -1,13 +1,28 @@
 // The Export tab's "Before you upload" list: the print report's preflight
 // warnings, each said once, the pages named as links into the lightbox.
 import { Fragment } from 'react';
-import type { GeometryReport, PreflightWarning } from '../../api/generated/records';
+import type { GeometryReport, PreflightKind, PreflightWarning } from '../../api/generated/records';
 import { Notice, Section } from '../../components/controls';
 import { useT } from '../../i18n/language';
 import type { Page } from '../../preview/model';
 import { otherLines, preflightLead, preflightOf } from './preflightModel';
 
-function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[]; onOpenPage: (id: string) => void }) {
+/** A followed page link of the list: the page and the kind of warning it was listed under. */
+export interface PageLink {
+  pageId: string;
+  kind: PreflightKind;
+}
+
+/**
+ * Where the keyboard carries on in `root` when the list shows again after `link` was followed:
+ * that link, else (its page no longer listed there) the first page link left under its kind.
+ */
+export function returnLink(root: ParentNode, link: PageLink): HTMLElement | null {
+  const links = [...root.querySelectorAll<HTMLElement>(`.preflight-item[data-kind="${CSS.escape(link.kind)}"] [data-page-link]`)];
+  return links.find((el) => el.dataset.pageLink === link.pageId) ?? links[0] ?? null;
+}
+
+function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[]; onOpenPage: (link: PageLink) => void }) {
   const t = useT();
   const { warning } = props;
   const lead = preflightLead(warning);
@@ -31,7 +46,13 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
         return (
           <Fragment key={page.id}>
             {i > 0 && ', '}
-            <button type="button" className="link" title={t('preflight.openPage', { name })} onClick={() => props.onOpenPage(page.id)}>
+            <button
+              type="button"
+              className="link"
+              data-page-link={page.id}
+              title={t('preflight.openPage', { name })}
+              onClick={() => props.onOpenPage({ pageId: page.id, kind: warning.kind })}
+            >
               {page.ppi !== null ? t('preflight.pageLink', { name, ppi: Math.round(page.ppi) }) : name}
             </button>
           </Fragment>
@@ -41,7 +62,7 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
   );
 }
 
-export function PreflightList(props: { report: GeometryReport | null; pages: readonly Page[]; onOpenPage: (id: string) => void }) {
+export function PreflightList(props: { report: GeometryReport | null; pages: readonly Page[]; onOpenPage: (link: PageLink) => void }) {
   const t = useT();
   const structured = preflightOf(props.report);
   const plain = otherLines(props.report, t);

@@ -3,7 +3,7 @@
 import { defaults, type MonoOptions } from '../../api/generated/records';
 import type { Project } from '../../api/types';
 import { pagesOf, type Page } from '../../preview/model';
-import { isStaleOutline, isTraceable, tracingOptionsOf } from '../pages';
+import { isStaleOutline, isTraceable, printsEmpty, tracingOptionsOf } from '../pages';
 
 export type { MonoOptions };
 
@@ -15,6 +15,8 @@ export interface TraceSets {
   traced: number;
   stale: Page[];
   toTrace: Page[];
+  /** Traced pages whose trace kept nothing: done tracing, but they print empty. */
+  empty: Page[];
 }
 
 export function traceSets(book: Project | null): TraceSets {
@@ -26,6 +28,7 @@ export function traceSets(book: Project | null): TraceSets {
     traced: pages.filter((p) => p.monoProcessed).length,
     stale,
     toTrace: book ? traceable.filter((p) => !p.monoProcessed || isStaleOutline(book, p)) : [],
+    empty: book ? pages.filter((p) => printsEmpty(book, p)) : [],
   };
 }
 

@@ -3,7 +3,16 @@ import type { PreflightWarning } from '../../api/generated/records';
 import { translateIn } from '../../i18n/translate';
 import type { MessageKey } from '../../i18n/en';
 import type { Params } from '../../i18n/types';
-import { coverPpi, failedImports, otherLines, otherWarnings, pageNotes, preflightLead, weakPages } from './preflightModel';
+import {
+  coverPpi,
+  failedImports,
+  importFailureText,
+  otherLines,
+  otherWarnings,
+  pageNotes,
+  preflightLead,
+  weakPages,
+} from './preflightModel';
 
 const low: PreflightWarning = {
   kind: 'resolution',
@@ -122,6 +131,28 @@ describe('the print preflight on the screens', () => {
     [{ ...front, kind: 'lettering-overlap' as const }, null],
   ])('leads %# with its own sentence', (warning, key) => expect(preflightLead(warning)).toBe(key));
 
+  // Arabic says one and two pages in words, three to ten in the plural, more in the singular.
+  it.each([
+    ['preflight.pagesLow', 1, 'صفحة واحدة تُطبع بأقل من 200'],
+    ['preflight.pagesLow', 2, 'صفحتان تُطبعان بأقل من 200'],
+    ['preflight.pagesLow', 4, '4 صفحات تُطبع بأقل من 200'],
+    ['preflight.pagesLow', 11, '11 صفحة تُطبع بأقل من 200'],
+    ['preflight.pagesUpscaled', 1, 'صفحة واحدة تُطبع بأقل من 300'],
+    ['preflight.pagesUpscaled', 2, 'صفحتان تُطبعان بأقل من 300'],
+    ['preflight.pagesUpscaled', 10, '10 صفحات تُطبع بأقل من 300'],
+    ['preflight.pagesUpscaled', 100, '100 صفحة تُطبع بأقل من 300'],
+    ['preflight.colourArt', 1, 'صفحة واحدة فيها رسوم ملوّنة'],
+    ['preflight.colourArt', 2, 'صفحتان فيهما رسوم ملوّنة'],
+    ['preflight.colourArt', 3, '3 صفحات فيها رسوم ملوّنة'],
+    ['preflight.colourArt', 25, '25 صفحة فيها رسوم ملوّنة'],
+    ['preflight.emptyTrace', 1, 'صفحة واحدة ستُطبع فارغة'],
+    ['preflight.emptyTrace', 2, 'صفحتان ستُطبعان فارغتين'],
+    ['preflight.emptyTrace', 5, '5 صفحات ستُطبع فارغة'],
+    ['preflight.emptyTrace', 12, '12 صفحة ستُطبع فارغة'],
+  ] as const)('says %s of %d pages in Arabic', (key, count, start) =>
+    expect(translateIn('ar', key, { count })).toMatch(new RegExp(`^${start}`)),
+  );
+
   it.each([
     // picked, added, warnings → failed
     [3, 3, ['3 pages print below 200 ppi'], []],
@@ -131,4 +162,27 @@ describe('the print preflight on the screens', () => {
   ])('takes the failed pictures from the import warnings of %d picked, %d added', (picked, added, warnings, failed) =>
     expect(failedImports(picked, added, warnings)).toEqual(failed),
   );
+
+  it.each([
+    [
+      '/home/ada/Broken.png: cannot read /home/ada/Broken.png (unsupported or corrupt image)',
+      '«Broken.png» — ليس صورة يستطيع البرنامج قراءتها',
+    ],
+    ['/home/ada/Gone.png: cannot open /home/ada/Gone.png', '«Gone.png» — تعذّر فتح الملف'],
+    ['file:///tmp/My%20Owl.png: could not read the picked file (My Owl.png)', '«My Owl.png» — تعذّر فتح الملف'],
+    ['/home/ada/Full.png: cannot import /home/ada/Full.png', '«Full.png» — تعذّرت إضافته إلى الكتاب'],
+    // A location with ": " in it is told by the picked location it starts with.
+    ['/home/ada/Act: two.png: cannot open /home/ada/Act: two.png', '«Act: two.png» — تعذّر فتح الملف'],
+  ])('names the file and says why it was not imported in the interface’s words: %s', (warning, said) => {
+    const picked = [
+      '/home/ada/Broken.png',
+      '/home/ada/Gone.png',
+      'file:///tmp/My%20Owl.png',
+      '/home/ada/Full.png',
+      '/home/ada/Act: two.png',
+    ];
+    const text = importFailureText(warning, picked, (key, params) => translateIn('ar', key, params));
+    expect(text).toContain(said);
+    expect(text.replace(/«[^»]*»/, '')).not.toMatch(/[A-Za-z]/);
+  });
 });

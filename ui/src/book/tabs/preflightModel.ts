@@ -5,6 +5,7 @@ import type { CoverSide, GeometryReport, PreflightWarning } from '../../api/gene
 import type { MessageKey } from '../../i18n/en';
 import type { Translate } from '../../i18n/translate';
 import { sayCoded, type SaidLine } from '../../lib/coded';
+import { shownFileName } from '../../lib/files';
 
 type Report =
   (Pick<GeometryReport, 'warnings' | 'preflight' | 'coverResolutions'> & Partial<Pick<GeometryReport, 'checks'>>) | null | undefined;
@@ -89,4 +90,21 @@ export function pageNotes(report: Report, pageIds: readonly string[], names: Rea
  */
 export function failedImports(picked: number, added: number, warnings: readonly string[]): string[] {
   return warnings.slice(0, Math.max(0, Math.min(picked - added, warnings.length)));
+}
+
+/** Why the back end could not use a picture, by the start or end of its English reason. */
+const importReasons: readonly [RegExp, MessageKey][] = [
+  [/\(unsupported or corrupt image\)$/, 'pages.importUnreadable'],
+  [/^(cannot open|cannot read|could not read the picked file) /, 'pages.importUnopened'],
+];
+
+/**
+ * One of `failedImports` in the interface's words: the name of the picked file it is about (the
+ * back end starts it with the whole location, one of `picked`) and why it could not be used.
+ */
+export function importFailureText(warning: string, picked: readonly string[], t: Translate): string {
+  const location = picked.find((p) => warning.startsWith(`${p}: `)) ?? warning.slice(0, Math.max(0, warning.indexOf(': ')));
+  const reason = warning.slice(location.length + 2);
+  const key = importReasons.find(([pattern]) => pattern.test(reason))?.[1] ?? 'pages.importNotAdded';
+  return t('pages.importFailure', { name: shownFileName(location), reason: t(key) });
 }

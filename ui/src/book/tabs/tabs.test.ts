@@ -132,6 +132,27 @@ describe('tracing', () => {
     expect(sets.traceable.map((p) => p.id)).toEqual(['a', 'c', 'd']);
     expect([sets.traced, sets.stale.map((p) => p.id), sets.toTrace.map((p) => p.id)]).toEqual([2, ['a'], ['a', 'd']]);
   });
+  it('counts a traced page that prints empty as traced but not as sound', () => {
+    const metrics = (monoKept: number) => ({ width: 10, height: 10, ink: { x: 0, y: 0, width: 1, height: 1 }, monoKept });
+    const kept = (monoKept: number) => ({
+      file: 'x.png',
+      monoProcessed: true,
+      monoTracedWith: defaults.MonoOptions,
+      metrics: metrics(monoKept),
+    });
+    const pages = [
+      { id: 'empty', name: 'Empty', ...kept(0) },
+      { id: 'specks', name: 'Specks', ...kept(0.03) },
+      { id: 'skipped', name: 'Skipped', ...kept(0), monoSkip: true },
+      { id: 'sound', name: 'Sound', ...kept(0.9) },
+      { id: 'untraced', name: 'Untraced', file: 'u.png', metrics: metrics(0) },
+    ];
+    const sets = traceSets(bookOf({ artMode: 'monochrome', pages }));
+    expect(sets.empty.map((p) => p.id)).toEqual(['empty', 'specks']);
+    expect(sets.toTrace.map((p) => p.id)).toEqual(['untraced']);
+    // Another art mode prints the pictures themselves.
+    expect(traceSets(bookOf({ artMode: 'line-art', pages })).empty).toEqual([]);
+  });
   it.each([
     [speckleStored, 12.5, 0.000125],
     [dotSpacingStored, 20, 0.005],
