@@ -102,7 +102,8 @@ export const arBook: Catalogue = {
   'pages.densityLarge': 'كبير',
   'pages.densityLargest': 'الأكبر',
   'pages.importFailed': {
-    one: 'تعذّر استيراد {count} ملف: {error}',
+    one: 'تعذّر استيراد ملف واحد: {error}',
+    two: 'تعذّر استيراد ملفين: {error}',
     few: 'تعذّر استيراد {count} ملفات: {error}',
     other: 'تعذّر استيراد {count} ملف: {error}',
   },
