@@ -15,7 +15,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <ranges>
 
 namespace folvyn::jobs {
 
@@ -234,6 +233,10 @@ void finish_job(app::App& app, Jobs& jobs, const Claim& claim, Outcome outcome)
     std::lock_guard running(jobs.running_lock);
     Job job = claim.job;
     apply_outcome(job, claim, outcome);
+    // Kept before the row says "completed", so that get_job never answers the
+    // result without it.
+    if (job.status == status::completed && !outcome.step.empty())
+        keep_job_step(jobs, job.id, std::move(outcome.step));
     bool written = false;
     try {
         update_job(jobs, job, outcome.result ? &*outcome.result : nullptr);
@@ -243,8 +246,6 @@ void finish_job(app::App& app, Jobs& jobs, const Claim& claim, Outcome outcome)
         jobs.unwritten.push_back({job, std::move(outcome.result)});
     }
     jobs.running.erase(job.id);
-    if (job.status == status::completed && !outcome.step.empty())
-        keep_job_step(jobs, job.id, std::move(outcome.step));
     announce_finished(app, job);
     if (written && job.status != status::completed) {
         try {
@@ -271,10 +272,8 @@ void keep_job_step(Jobs& jobs, std::string id, std::string step)
 std::string job_step(Jobs& jobs, std::string_view id)
 {
     std::lock_guard lock(jobs.steps_lock);
-    // A retried job's newest step is the one its result goes with.
-    auto found = std::ranges::find(
-        jobs.steps | std::views::reverse, id, [](const auto& entry) { return std::string_view(entry.first); });
-    return found == jobs.steps.rend() ? std::string() : found->second;
+    auto found = std::ranges::find(jobs.steps, id, [](const auto& entry) { return std::string_view(entry.first); });
+    return found == jobs.steps.end() ? std::string() : found->second;
 }
 
 namespace {

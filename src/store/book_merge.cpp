@@ -404,8 +404,10 @@ void OwnChanges::saved(const Json& before, const model::Project& after) noexcept
         // `before` as well, so that each member's `before` is its value just
         // before the save that changed it, and `after` is the book as this
         // save left it: the two differ by the work's own saves alone.
-        m_before = m_after ? merge_book_changes(*m_after, *m_before, read, Prefer::theirs, Dropped::stays_out)
-                           : std::move(read);
+        if (!m_after)
+            m_before = std::move(read);
+        else if (read != *m_after)
+            m_before = merge_book_changes(*m_after, *m_before, read, Prefer::theirs, Dropped::stays_out);
         m_after = after;
     } catch (...) {
         m_before.reset();

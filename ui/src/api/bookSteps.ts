@@ -1,8 +1,8 @@
-// The step a command made in a book. A command that changed a book answers,
-// beside the book, what its own saves changed there: the book as stored just
-// before them and that book with them applied. The window's undo takes back
-// exactly that step, never what another writer (a job, the assistant) saved
-// before or while the command ran.
+// The step a command or a job made in a book. A command that changed a book
+// answers, beside the book, what its own saves changed there, as two books that
+// differ by those saves alone (a job's comes with its result from get_job). The
+// window's undo takes back exactly that step, never what another writer (a job,
+// the assistant) saved before or while the command ran.
 import type { Project } from './types';
 
 export interface BookStep {

@@ -344,23 +344,28 @@ describe('BookDocumentStore undo and redo', () => {
     expect(store.project?.name).toBe('Book');
   });
 
-  it("keeps what an action's undo did not reach when a restore fails, and can redo what it took back", async () => {
+  it("keeps what an action's undo did not reach when a restore fails, each part named for what it holds", async () => {
     const { store, fake, errors } = await openStore();
-    await store.action(async (adopt) => {
-      await adopt(fake.command((d) => void (d.subtitle = 'S')));
-      await adopt(fake.command(rename('N')));
+    await store.action(async (take) => {
+      await take(fake.command((d) => void (d.subtitle = 'S')));
+      // Another writer saves between the two commands: their steps stay two.
+      fake.other((d) => void (d.pages[0].prompt = 'by another writer'));
+      await take(fake.command(rename('N')));
     });
+    expect(store.undoLabel).toBe('subtitle: "" → "S" (+1 more)');
     const restore = fake.backend.restore;
     let restores = 0;
     fake.backend.restore = (...args) => (++restores === 2 ? Promise.reject(new Error('restore failed')) : restore(...args));
     await store.undo();
     expect(errors).toEqual(['restore failed']);
-    expect([store.project?.name, store.project?.subtitle, store.canUndo, store.canRedo]).toEqual(['Book', 'S', true, true]);
+    expect([store.project?.name, store.project?.subtitle]).toEqual(['Book', 'S']);
+    expect([store.undoLabel, store.redoLabel]).toEqual(['subtitle: "" → "S"', 'name: "Book" → "N"']);
     await store.undo();
     expect([store.project?.name, store.project?.subtitle]).toEqual(['Book', '']);
     await store.redo();
     await store.redo();
     expect([store.project?.name, store.project?.subtitle, store.canRedo]).toEqual(['N', 'S', false]);
+    expect(store.project?.pages[0].prompt).toBe('by another writer');
   });
 
   it('saves a pending edit before undoing, so the undo takes back that edit', async () => {
@@ -512,8 +517,8 @@ describe('BookDocumentStore beside another writer', () => {
         // What the header's Undo shows each time the store tells it of a change.
         const shown: (string | null)[] = [];
         store.subscribe(() => shown.push(store.undoLabel));
-        await store.action(async (adopt) => {
-          for (const id of ['Ant', 'Bee', 'Cat']) await adopt(fake.command(trashed(id)));
+        await store.action(async (take) => {
+          for (const id of ['Ant', 'Bee', 'Cat']) await take(fake.command(trashed(id)));
         });
         expect(shown.at(-1)).toBe('removed 3 pages');
         await store.undo();
@@ -524,20 +529,55 @@ describe('BookDocumentStore beside another writer', () => {
         await store.undo();
         await store.undo();
       },
-      // The last removal is taken back first, and redone last.
+      // Nothing was saved between the removals: they are one step.
       restores: [
-        ['Dog-w | Ant Bee Cat', 'Cat Dog-w | Ant Bee'],
-        ['Cat Dog-w | Ant Bee', 'Bee Cat Dog-w | Ant'],
-        ['Bee Cat Dog-w | Ant', 'Ant Bee Cat Dog-w'],
-        ['Ant Bee Cat Dog-w', 'Bee Cat Dog-w | Ant'],
-        ['Bee Cat Dog-w | Ant', 'Cat Dog-w | Ant Bee'],
-        ['Cat Dog-w | Ant Bee', 'Dog-w | Ant Bee Cat'],
-        ['Dog-w | Ant Bee Cat', 'Cat Dog-w | Ant Bee'],
-        ['Cat Dog-w | Ant Bee', 'Bee Cat Dog-w | Ant'],
-        ['Bee Cat Dog-w | Ant', 'Ant Bee Cat Dog-w'],
+        ['Dog-w | Ant Bee Cat', 'Ant Bee Cat Dog-w'],
+        ['Ant Bee Cat Dog-w', 'Dog-w | Ant Bee Cat'],
+        ['Dog-w | Ant Bee Cat', 'Ant Bee Cat Dog-w'],
         ['Ant Bee Cat Dog-w', 'Ant Bee Cat Dog'],
       ],
       ends: 'Ant Bee Cat Dog',
+    },
+    {
+      what: "a bulk remove with the other writer's rename between two of its commands",
+      pages: ['Ant', 'Bee', 'Cat', 'Dog'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        await store.action(async (take) => {
+          await take(fake.command(trashed('Ant')));
+          fake.other(renamed('Dog', 'Dog-o'));
+          await take(fake.command(trashed('Bee')));
+        });
+        expect(store.undoLabel).toBe('removed 2 pages');
+        await store.undo();
+      },
+      // The last removal is taken back first.
+      restores: [
+        ['Cat Dog-o | Ant Bee', 'Bee Cat Dog-o | Ant'],
+        ['Bee Cat Dog | Ant', 'Ant Bee Cat Dog'],
+      ],
+      ends: 'Ant Bee Cat Dog-o',
+    },
+    {
+      what: 'an Undo pressed while a bulk remove runs, after a rename',
+      pages: ['Ant', 'Bee', 'Cat'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        await renameInWindow(store, 'Cat', 'Cat-w');
+        await store.action(async (take) => {
+          await take(fake.command(trashed('Ant')));
+          await store.undo();
+          await take(fake.command(trashed('Bee')));
+        });
+        expect([store.undoLabel, store.canRedo]).toEqual(['removed "Bee"', false]);
+        await store.undo();
+        await store.undo();
+      },
+      // The Undo takes back what the action did so far, not the rename; the rest is a step of its own.
+      restores: [
+        ['Bee Cat-w | Ant', 'Ant Bee Cat-w'],
+        ['Ant Cat-w | Bee', 'Ant Bee Cat-w'],
+        ['Ant Bee Cat-w', 'Ant Bee Cat'],
+      ],
+      ends: 'Ant Bee Cat',
     },
   ])('takes back only its own step: $what', async ({ pages, run, restores, ends }) => {
     const { store, fake, errors } = await openStore(

@@ -148,21 +148,38 @@ export class BookDocumentStore {
   }
 
   /**
-   * Runs an action that calls several commands (a bulk remove, prompts written page by page): `run`
-   * hands each answer to the `adopt` it is given, as replace would take it, and the steps they answered
-   * are one undo entry, recorded once `run` ends, also when it fails part way.
+   * Runs an action that calls several commands (a bulk remove, prompts written page by page) as one undo
+   * entry: `run` hands each answer to `take`, and its step joins the action's entry at once, so that an
+   * Undo pressed meanwhile takes back what the action did so far. Steps with nothing saved between them
+   * become one. The last answer taken is adopted when `run` ends (also when it fails part way), or each
+   * at once with `show`.
    */
-  async action(run: (adopt: (doc: Project) => Promise<void>) => Promise<void>): Promise<void> {
-    const steps: BookStep[] = [];
-    const adopt = (doc: Project) =>
+  async action(run: (take: (doc: Project, show?: boolean) => Promise<void>) => Promise<void>): Promise<void> {
+    let entry: UndoEntry | null = null;
+    let last: Project | null = null;
+    const join = (step: BookStep) => {
+      if (!entry || this.undoStack.at(-1) !== entry) {
+        entry = this.record([step]);
+        return;
+      }
+      const previous = entry.steps[entry.steps.length - 1];
+      if (JSON.stringify(previous.after) === JSON.stringify(step.before))
+        entry.steps[entry.steps.length - 1] = { before: previous.before, after: step.after };
+      else entry.steps.push(step);
+      entry.label = summarizeSteps(entry.steps) ?? entry.label;
+      this.changed();
+    };
+    const take = (doc: Project, show = false) =>
       this.enqueue(async () => {
-        const step = await this.adopt(doc);
-        if (step) steps.push(step);
+        const step = takeBookStep(doc);
+        if (step) join(step);
+        last = show ? null : doc;
+        if (show) await this.adopt(doc);
       });
     try {
-      await run(adopt);
+      await run(take);
     } finally {
-      await this.enqueue(async () => this.record(steps));
+      if (last) await this.enqueue(async () => void (await this.adopt(last as Project)));
     }
   }
 
@@ -244,14 +261,16 @@ export class BookDocumentStore {
     this.changed();
   }
 
-  private record(steps: BookStep[]): void {
-    if (this.closed) return;
+  /** Pushes the entry of `steps` when they changed anything the user sees, and answers it. */
+  private record(steps: BookStep[]): UndoEntry | null {
     const label = summarizeSteps(steps);
-    if (!label) return;
-    this.undoStack.push({ label, steps });
+    if (this.closed || !label) return null;
+    const entry = { label, steps };
+    this.undoStack.push(entry);
     if (this.undoStack.length > undoDepth) this.undoStack.shift();
     this.redoStack = [];
     this.changed();
+    return entry;
   }
 
   /**
@@ -338,11 +357,15 @@ export class BookDocumentStore {
         }
       }
     } catch (error) {
-      from.push({ label: entry.label, steps: entry.steps.slice(0, left) });
       this.onError(error);
     }
+    // An entry split by a failure: each part is named for what it holds, as the change was first made
+    // (a redo entry holds its steps reversed).
+    const split = left > 0 && left < entry.steps.length;
+    const labelOf = (part: BookStep[]) => (split && summarizeSteps(direction === 'undo' ? part : reversed(part))) || entry.label;
+    if (left > 0) from.push({ label: labelOf(entry.steps.slice(0, left)), steps: entry.steps.slice(0, left) });
     if (left < entry.steps.length) {
-      to.push({ label: entry.label, steps: reversed(entry.steps.slice(left)) });
+      to.push({ label: labelOf(entry.steps.slice(left)), steps: reversed(entry.steps.slice(left)) });
       await this.confirm();
     }
     this.saving = false;

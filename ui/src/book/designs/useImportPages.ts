@@ -22,14 +22,14 @@ export function useDescribePages(store: BookDocumentStore) {
   const t = useT();
   const toast = useToast();
   const [describing, setDescribing] = useState<DescribeProgress | null>(null);
-  // The prompts written in one run are one undo step.
+  // The prompts written in one run are one undo step; each shows as it comes.
   const describePages = (fresh: Page[]) =>
-    store.action(async (adopt) => {
+    store.action(async (take) => {
       try {
         for (let i = 0; i < fresh.length; i++) {
           setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
           try {
-            await adopt(await api.describePage(store.id, fresh[i].id));
+            await take(await api.describePage(store.id, fresh[i].id), true);
           } catch (error) {
             toast.error(`${fresh[i].name}: ${errorText(error)}`);
           }

@@ -26,9 +26,9 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
 
   /** Runs `command` on each page in turn, as one undo step; stops at the first failure. */
   const eachPage = (ids: readonly string[], command: (id: string) => Promise<Project>) =>
-    store.action(async (adopt) => {
+    store.action(async (take) => {
       await store.flush();
-      for (const id of ids) await adopt(await command(id));
+      for (const id of ids) await take(await command(id));
     });
 
   const restorePages = async (ids: string[]) => {
