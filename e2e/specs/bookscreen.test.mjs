@@ -172,6 +172,35 @@ test("a bulk remove is one undo step, and the edit before it stays", () =>
     assert.deepEqual(errors, []);
   }));
 
+test("the toast's Undo of a bulk remove puts the pages back in their order, as the header's Undo would", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await fixtureBook(app, ["Ant", "Bee", "Cat", "Dog", "Eel"]);
+    await openBook(page, book);
+    await eventually(async () => (await cards(page).count()) === 5, 10000, "five cards");
+    const card = (name) => cards(page).filter({ has: page.locator(`.page-name[title="${name}"]`) });
+    for (const name of ["Ant", "Cat", "Dog"]) await card(name).getByRole("checkbox", { name: "Select for batch generation" }).check();
+    await page.getByRole("toolbar", { name: "3 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
+    await page.getByRole("button", { name: "Remove 3" }).click();
+    const toast = page.locator(".toast", { hasText: "Removed 3 pages" });
+    await toast.waitFor();
+    assert.deepEqual(await storedNames(page, book), ["Bee", "Eel"]);
+    // Another writer has already put Cat back: the Undo leaves it and brings the other two.
+    const cat = book.pages.find((p) => p.name === "Cat");
+    await invoke(page, "restore_page", { id: book.id, pageId: cat.id });
+
+    await toast.getByRole("button", { name: "Undo" }).click();
+    await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog,Eel", 5000, "the pages back in order");
+    assert.deepEqual((await stored(page, book)).trash ?? [], []);
+    // One undo: the header now offers to redo the whole action, and nothing else to undo.
+    const redo = page.locator('button[aria-label="Redo"]');
+    await eventually(async () => (await redo.getAttribute("title")) === "Redo: removed 3 pages", 5000, "the action's redo");
+    assert.equal(await page.locator('button[aria-label="Undo"]').isDisabled(), true);
+    await redo.click();
+    await eventually(async () => (await storedNames(page, book)).join() === "Bee,Eel", 5000, "the action redone");
+    assert.deepEqual(errors, []);
+  }));
+
 test("the lightbox wraps, answers its keys, and changes a page's own settings", () =>
   withApp({}, async (app) => {
     const { page } = app;

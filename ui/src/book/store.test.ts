@@ -559,25 +559,58 @@ describe('BookDocumentStore beside another writer', () => {
     },
     {
       what: 'an Undo pressed while a bulk remove runs, after a rename',
-      pages: ['Ant', 'Bee', 'Cat'],
+      pages: ['Ant', 'Bee', 'Cat', 'Dog'],
       run: async (store: BookDocumentStore, fake: Fake) => {
-        await renameInWindow(store, 'Cat', 'Cat-w');
-        await store.action(async (take) => {
-          await take(fake.command(trashed('Ant')));
-          await store.undo();
-          await take(fake.command(trashed('Bee')));
+        await renameInWindow(store, 'Dog', 'Dog-w');
+        let undone: Promise<void> = Promise.resolve();
+        const commands: string[] = [];
+        const done = await store.action(async (take) => {
+          for (const id of ['Ant', 'Bee', 'Cat']) {
+            commands.push(id);
+            const answer = fake.command(trashed(id));
+            if (id === 'Bee') undone = store.undo();
+            if (!(await take(answer))) break;
+          }
         });
-        expect([store.undoLabel, store.canRedo]).toEqual(['removed "Bee"', false]);
-        await store.undo();
+        await undone;
+        // The action stopped after the command under way; the Undo took back both removals, not the rename.
+        expect([commands, done.stopped]).toEqual([['Ant', 'Bee'], true]);
+        expect([store.undoLabel, store.redoLabel]).toEqual(['pages[4] Dog-w.name: "Dog" → "Dog-w"', 'removed 2 pages']);
+        await store.redo();
+        expect(text(fake.stored())).toBe('Cat Dog-w | Ant Bee');
         await store.undo();
       },
-      // The Undo takes back what the action did so far, not the rename; the rest is a step of its own.
       restores: [
-        ['Bee Cat-w | Ant', 'Ant Bee Cat-w'],
-        ['Ant Cat-w | Bee', 'Ant Bee Cat-w'],
-        ['Ant Bee Cat-w', 'Ant Bee Cat'],
+        ['Cat Dog-w | Ant Bee', 'Ant Bee Cat Dog-w'],
+        ['Ant Bee Cat Dog-w', 'Cat Dog-w | Ant Bee'],
+        ['Cat Dog-w | Ant Bee', 'Ant Bee Cat Dog-w'],
       ],
-      ends: 'Ant Bee Cat',
+      ends: 'Ant Bee Cat Dog-w',
+    },
+    {
+      what: "a bulk remove with the other writer's rename and the screen's refresh after its first command",
+      pages: ['A', 'P1', 'P2', 'P3'],
+      run: async (store: BookDocumentStore, fake: Fake) => {
+        let refreshed: Promise<void> = Promise.resolve();
+        await store.action(async (take) => {
+          await take(fake.command(trashed('P1')));
+          // The assistant's turn saves, and the book screen reloads for its step.
+          fake.other(renamed('A', 'A-t'));
+          refreshed = store.refresh();
+          await take(fake.command(trashed('P2')));
+          await take(fake.command(trashed('P3')));
+        });
+        await refreshed;
+        // The refresh came after the action: the answers already held the rename, so it records nothing.
+        expect([store.undoLabel, store.redoLabel]).toEqual(['removed 3 pages', null]);
+        await store.undo();
+        expect([store.canUndo, store.redoLabel]).toEqual([false, 'removed 3 pages']);
+      },
+      restores: [
+        ['A-t | P1 P2 P3', 'A-t P2 P3 | P1'],
+        ['A P2 P3 | P1', 'A P1 P2 P3'],
+      ],
+      ends: 'A-t P1 P2 P3',
     },
   ])('takes back only its own step: $what', async ({ pages, run, restores, ends }) => {
     const { store, fake, errors } = await openStore(
@@ -593,6 +626,48 @@ describe('BookDocumentStore beside another writer', () => {
     expect(store.project).toEqual(fake.stored());
     expect(errors).toEqual([]);
   });
+
+  // The toast's Undo and the header's are one undo of the whole action: the pages come back in the
+  // order they had, a page another writer already put back is left as it is, and a second press of
+  // either (the other one) finds nothing left to take back.
+  it.each(
+    [
+      { book: 'Ant Bee Cat Dog', removing: 'Ant Bee Cat' },
+      { book: 'Ant Bee Cat Dog Eel', removing: 'Ant Cat Dog' },
+    ].flatMap((row) =>
+      (['toast', 'header'] as const).flatMap((first) => [
+        { ...row, first, putBack: 'none' },
+        { ...row, first, putBack: row.removing.split(' ')[1] },
+      ]),
+    ),
+  )(
+    'the $first Undo first of removing $removing of $book, with $putBack put back by another writer',
+    async ({ book: shown, removing, first, putBack }) => {
+      const [pages, removed] = [shown.split(' '), removing.split(' ')];
+      const { store, fake, errors } = await openStore(
+        book(
+          pages.map((id) => ({ id, name: id })),
+          { trash: [] },
+        ),
+      );
+      const done = await store.action(async (take) => {
+        for (const id of removed) await take(fake.command(trashed(id)));
+      });
+      expect(done).toEqual({ entry: expect.any(Number), stopped: false });
+      if (putBack !== 'none') fake.other(restored(putBack));
+      const toastUndo = () => store.undoAction(done.entry as number);
+      const headerUndo = () => store.undo();
+      await (first === 'toast' ? toastUndo() : headerUndo());
+      expect(text(fake.stored())).toBe(pages.join(' '));
+      expect([store.canUndo, store.redoLabel]).toEqual([false, 'removed 3 pages']);
+      await (first === 'toast' ? headerUndo() : toastUndo());
+      expect(fake.count('restore')).toBe(1);
+      await store.redo();
+      expect(text(fake.stored())).toBe(`${pages.filter((p) => !removed.includes(p)).join(' ')} | ${removed.join(' ')}`);
+      expect(store.project).toEqual(fake.stored());
+      expect(errors).toEqual([]);
+    },
+  );
 });
 
 describe('BookDocumentStore loading', () => {

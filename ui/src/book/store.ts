@@ -5,7 +5,8 @@
 // is what one save or command changed: a save's is the user's edit, a command's
 // or a job's the one it answered beside the book (../api/bookSteps.ts); an
 // action that runs several commands (a bulk remove) is one undo entry of all
-// their steps. A save names the saved document it was edited from, and an undo
+// their steps, which an Undo pressed while it runs stops and takes back whole. A
+// save names the saved document it was edited from, and an undo
 // or redo the document its step led to, so that what the back end saved
 // meanwhile (a job, the assistant) stays in the book. Every save, adoption,
 // reload, flush, undo and redo runs on one chain, in the order asked.
@@ -42,6 +43,22 @@ export interface StoreOptions {
 interface UndoEntry {
   label: string;
   steps: BookStep[];
+  /** The action that made the entry; kept when it moves between the stacks. */
+  action?: number;
+}
+
+/** An action's outcome: the mark of its undo entry (none when it changed nothing) and whether an Undo stopped it. */
+export interface ActionDone {
+  entry: number | null;
+  stopped: boolean;
+}
+
+/** An action that runs: an Undo asks it to stop, and waits until it has ended. */
+interface RunningAction {
+  mark: number;
+  recorded: boolean;
+  stop: boolean;
+  done: Promise<unknown>;
 }
 
 /** The entry that takes back what undoing (or redoing) `steps` did. */
@@ -73,6 +90,8 @@ export class BookDocumentStore {
   private timer: unknown = null;
   private undoStack: UndoEntry[] = [];
   private redoStack: UndoEntry[] = [];
+  private running: RunningAction[] = [];
+  private actions = 0;
   private listeners = new Set<() => void>();
   private version = 0;
   private closed = false;
@@ -149,19 +168,28 @@ export class BookDocumentStore {
 
   /**
    * Runs an action that calls several commands (a bulk remove, prompts written page by page) as one undo
-   * entry: `run` hands each answer to `take`, and its step joins the action's entry at once, so that an
-   * Undo pressed meanwhile takes back what the action did so far. Steps with nothing saved between them
-   * become one. The last answer taken is adopted when `run` ends (also when it fails part way), or each
-   * at once with `show`.
+   * entry: `run` hands each answer to `take`, and its step joins the action's entry at once, which comes
+   * back to the top of the undo stack if something was recorded over it meanwhile. Steps with nothing saved
+   * between them become one. The last answer taken is adopted when `run` ends (also when it fails part
+   * way), or each at once with `show`. `take` answers false once an Undo asked the action to stop: `run`
+   * then issues no further command, and the Undo takes back everything the action did. `run` must not
+   * wait for an undo or a refresh, which wait for it.
    */
-  async action(run: (take: (doc: Project, show?: boolean) => Promise<void>) => Promise<void>): Promise<void> {
+  async action(run: (take: (doc: Project, show?: boolean) => Promise<boolean>) => Promise<void>): Promise<ActionDone> {
+    const mark = ++this.actions;
     let entry: UndoEntry | null = null;
     let last: Project | null = null;
+    let ended!: () => void;
+    const self: RunningAction = { mark, recorded: false, stop: false, done: new Promise<void>((r) => (ended = r)) };
+    this.running.push(self);
     const join = (step: BookStep) => {
-      if (!entry || this.undoStack.at(-1) !== entry) {
-        entry = this.record([step]);
+      const at = entry ? this.undoStack.indexOf(entry) : -1;
+      if (!entry || at < 0) {
+        entry = this.record([step], mark);
+        self.recorded ||= entry !== null;
         return;
       }
+      if (at !== this.undoStack.length - 1) this.undoStack.push(...this.undoStack.splice(at, 1));
       const previous = entry.steps[entry.steps.length - 1];
       if (JSON.stringify(previous.after) === JSON.stringify(step.before))
         entry.steps[entry.steps.length - 1] = { before: previous.before, after: step.after };
@@ -175,20 +203,39 @@ export class BookDocumentStore {
         if (step) join(step);
         last = show ? null : doc;
         if (show) await this.adopt(doc);
-      });
+      }).then(() => !self.stop);
     try {
       await run(take);
     } finally {
-      if (last) await this.enqueue(async () => void (await this.adopt(last as Project)));
+      try {
+        if (last) await this.enqueue(async () => void (await this.adopt(last as Project)));
+      } finally {
+        this.running = this.running.filter((action) => action !== self);
+        ended();
+      }
     }
+    return { entry: self.recorded ? mark : null, stopped: self.stop };
+  }
+
+  /**
+   * Takes back the entry of the action `mark` wherever it stands on the undo stack (the toast's Undo of
+   * that action), as the header's Undo would. Nothing is done when it is no longer there (it was undone)
+   * or the action changed nothing (`mark` null).
+   */
+  async undoAction(mark: number | null): Promise<void> {
+    if (mark === null) return;
+    this.stopTimer();
+    return this.enqueue(() => this.restoreStep('undo', mark));
   }
 
   /**
    * Sends pending edits, then loads the book again: it was changed where the store does not see. What
    * changed since the saved book is an undo step, unless `recording` is false (a job completed: the job's
-   * own answer brings its step, adopt).
+   * own answer brings its step, adopt). A recording refresh waits for the running actions, whose answers
+   * hold what others saved while they ran: what it records is then others' change alone.
    */
-  refresh(recording = true): Promise<void> {
+  async refresh(recording = true): Promise<void> {
+    if (recording) await Promise.all(this.running.map((action) => action.done));
     return this.enqueue(async () => {
       await this.saveStep();
       await this.takeStep(this.id, null, recording);
@@ -218,8 +265,21 @@ export class BookDocumentStore {
     return this.reload();
   }
 
-  undo(): Promise<void> {
+  /**
+   * Takes back the newest step. While an action runs, the first press asks it to stop, and once it has
+   * ended takes back its entry whole (nothing when it changed nothing), never the edit before it.
+   */
+  async undo(): Promise<void> {
     this.stopTimer();
+    const acting = this.running.at(-1);
+    if (acting && !acting.stop) {
+      acting.stop = true;
+      await acting.done;
+      if (acting.recorded) await this.undoAction(acting.mark);
+      return;
+    }
+    // A further press takes back the step before, once the action's own undo is on the chain.
+    if (acting) await acting.done;
     return this.enqueue(() => this.restoreStep('undo'));
   }
 
@@ -262,10 +322,10 @@ export class BookDocumentStore {
   }
 
   /** Pushes the entry of `steps` when they changed anything the user sees, and answers it. */
-  private record(steps: BookStep[]): UndoEntry | null {
+  private record(steps: BookStep[], action?: number): UndoEntry | null {
     const label = summarizeSteps(steps);
     if (this.closed || !label) return null;
-    const entry = { label, steps };
+    const entry = { label, steps, action };
     this.undoStack.push(entry);
     if (this.undoStack.length > undoDepth) this.undoStack.shift();
     this.redoStack = [];
@@ -329,21 +389,20 @@ export class BookDocumentStore {
     }
   }
 
-  private async restoreStep(direction: 'undo' | 'redo'): Promise<void> {
+  /** Takes back (or repeats) the top entry, or the entry of the action `mark` when given. */
+  private async restoreStep(direction: 'undo' | 'redo', mark?: number): Promise<void> {
     await this.saveStep();
     const from = direction === 'undo' ? this.undoStack : this.redoStack;
     const to = direction === 'undo' ? this.redoStack : this.undoStack;
-    const entry = from.pop();
-    if (!entry) return;
-    if (!this.saved) {
-      from.push(entry);
-      return;
-    }
+    let at = from.length - 1;
+    if (mark !== undefined) while (at >= 0 && from[at].action !== mark) at -= 1;
+    if (at < 0 || !this.saved) return;
+    const [entry] = from.splice(at, 1);
     this.saving = true;
     this.changed();
     // The steps are taken back last first. The opposite entry is what was taken back, reversed, not the
     // window's copy: what others saved meanwhile is no part of it. When a restore fails, what it did not
-    // reach stays to be tried again.
+    // reach stays where the entry stood, to be tried again.
     let left = entry.steps.length;
     try {
       while (left > 0) {
@@ -363,9 +422,10 @@ export class BookDocumentStore {
     // (a redo entry holds its steps reversed).
     const split = left > 0 && left < entry.steps.length;
     const labelOf = (part: BookStep[]) => (split && summarizeSteps(direction === 'undo' ? part : reversed(part))) || entry.label;
-    if (left > 0) from.push({ label: labelOf(entry.steps.slice(0, left)), steps: entry.steps.slice(0, left) });
+    const part = (steps: BookStep[]): UndoEntry => ({ label: labelOf(steps), steps, action: entry.action });
+    if (left > 0) from.splice(at, 0, part(entry.steps.slice(0, left)));
     if (left < entry.steps.length) {
-      to.push({ label: labelOf(entry.steps.slice(left)), steps: reversed(entry.steps.slice(left)) });
+      to.push({ ...part(entry.steps.slice(left)), steps: reversed(entry.steps.slice(left)) });
       await this.confirm();
     }
     this.saving = false;

@@ -28,11 +28,14 @@ export function useDescribePages(store: BookDocumentStore) {
       try {
         for (let i = 0; i < fresh.length; i++) {
           setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
+          let goOn = true;
           try {
-            await take(await api.describePage(store.id, fresh[i].id), true);
+            goOn = await take(await api.describePage(store.id, fresh[i].id), true);
           } catch (error) {
             toast.error(`${fresh[i].name}: ${errorText(error)}`);
           }
+          // An Undo stopped the run and takes back the prompts written so far.
+          if (!goOn) return;
         }
         toast.ok(t('pages.promptsWritten'));
       } finally {

@@ -1,7 +1,7 @@
 // The commands the Designs tab runs on pages: remove (with undo), paste a
 // picture, and the batch actions on the selection. Page commands read the stored
 // book, so pending edits are sent first; the book each answers is adopted, and
-// the commands of one batch action are one undo step.
+// the commands of one remove or batch action are one undo step.
 import { useState, type Dispatch, type SetStateAction } from 'react';
 import { api, errorText } from '../../api/client';
 import type { Project } from '../../api/types';
@@ -24,27 +24,23 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
     return answer;
   };
 
-  /** Runs `command` on each page in turn, as one undo step; stops at the first failure. */
+  /**
+   * Runs `command` on each page in turn, as one undo step; stops at the first failure, or when an Undo
+   * asks the action to stop (it then takes back what was done).
+   */
   const eachPage = (ids: readonly string[], command: (id: string) => Promise<Project>) =>
     store.action(async (take) => {
       await store.flush();
-      for (const id of ids) await take(await command(id));
+      for (const id of ids) if (!(await take(await command(id)))) break;
     });
-
-  const restorePages = async (ids: string[]) => {
-    try {
-      await eachPage(ids, (id) => api.restorePage(store.id, id));
-    } catch (error) {
-      fail(error);
-    }
-  };
 
   const removeOne = async (page: Page) => {
     setConfirmRemove(null);
     try {
-      await runPageCommand(() => api.removePage(store.id, page.id));
+      const { entry, stopped } = await eachPage([page.id], (id) => api.removePage(store.id, id));
+      if (stopped) return;
       setSelected((list) => list.filter((id) => id !== page.id));
-      toast.ok(t('pages.removed', { name: page.name }), { label: t('common.undo'), run: () => void restorePages([page.id]) });
+      toast.ok(t('pages.removed', { name: page.name }), { label: t('common.undo'), run: () => void store.undoAction(entry) });
     } catch (error) {
       fail(error);
     }
@@ -70,11 +66,14 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
   const bulkRun = async (command: 'duplicate' | 'remove') => {
     const ids = [...selected];
     try {
-      await eachPage(ids, (id) => (command === 'duplicate' ? api.duplicatePage(store.id, id) : api.removePage(store.id, id)));
+      const done = await eachPage(ids, (id) => (command === 'duplicate' ? api.duplicatePage(store.id, id) : api.removePage(store.id, id)));
+      // An Undo pressed meanwhile stopped the action and took it back: there is nothing to tell.
+      if (done.stopped) return;
       if (command === 'duplicate') toast.ok(t('pages.bulkDuplicated', { count: ids.length }));
       else {
         setSelected([]);
-        toast.ok(t('pages.bulkRemoved', { count: ids.length }), { label: t('common.undo'), run: () => void restorePages(ids) });
+        // The toast's Undo is the header's Undo of the whole action: the pages come back in their places.
+        toast.ok(t('pages.bulkRemoved', { count: ids.length }), { label: t('common.undo'), run: () => void store.undoAction(done.entry) });
       }
     } catch (error) {
       fail(error);

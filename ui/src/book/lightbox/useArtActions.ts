@@ -162,23 +162,19 @@ export function useArtActions(props: ArtActionsInput) {
       },
       t('lightbox.duplicated'),
     );
-  const undoRemove = async (pageId: string) => {
-    try {
-      await store.flush();
-      await store.replace(await api.restorePage(store.id, pageId));
-    } catch (e) {
-      toast.error(errorText(e));
-    }
-  };
   const remove = async () => {
     setConfirmRemove(false);
     const { id, name } = page;
     try {
-      await store.flush();
-      const answer = await api.removePage(store.id, id);
-      props.onClose();
-      await store.replace(answer);
-      toast.ok(t('pages.removed', { name }), { label: t('common.undo'), run: () => void undoRemove(id) });
+      // One action, so that the toast's Undo is the header's Undo of it.
+      const { entry, stopped } = await store.action(async (take) => {
+        await store.flush();
+        const answer = await api.removePage(store.id, id);
+        props.onClose();
+        await take(answer);
+      });
+      if (stopped) return;
+      toast.ok(t('pages.removed', { name }), { label: t('common.undo'), run: () => void store.undoAction(entry) });
     } catch (e) {
       toast.error(errorText(e));
     }
