@@ -279,7 +279,7 @@ test("in Arabic the sheet and the Export checks word the back end's refusals, an
     await eventually(async () => (await blockers.count()) === 2, 15000, "the back end's refusals");
     assert.deepEqual(await blockers.allTextContents(), [
       "اختر صورة الغلاف الأمامي في تبويب «الغلاف» قبل التحضير لـ KDP افتح تبويب الغلاف",
-      "عدد الصفحات غير مدعوم للحبر والورق المختارين: في هذا الكتاب 20 صفحة داخلية، ويقبل هذا المقاس وهذا الورق من 24 إلى 590.",
+      "عدد الصفحات غير مدعوم للحبر والورق المختارين: عدد الصفحات الداخلية في هذا الكتاب 20، ويقبل هذا المقاس وهذا الورق من 24 إلى 590.",
     ]);
     for (const line of await blockers.allTextContents()) assert.doesNotMatch(line.replaceAll("KDP", ""), /[A-Za-z]/, line);
     assert.equal(await sheet.locator(".publish-blockers [dir=ltr]").count(), 0);

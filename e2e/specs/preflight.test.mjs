@@ -104,6 +104,8 @@ const said = {
     importPages: "Import pages",
     imported: "Imported 2 pages",
     notes: ["2 pages print below 200 ppi and will look soft or blocky:", "2 pages have colour art in a black-ink interior and will print in grey:"],
+    comma: ", ",
+    picture: "Open full size",
     broken: "Could not import 1 file: “Broken.png” — not a picture the app can read (an unsupported format, or a damaged file)",
     badge: "prints empty",
     explanation: /^The trace kept nothing of this picture .* so the page will print empty\. .*trace a line-art source instead/,
@@ -120,8 +122,10 @@ const said = {
     names: ["بومة", "ثعلب"],
     meadow: "مرج",
     importPages: "استيراد صفحات",
-    imported: "تم استيراد 2 صفحة",
+    imported: "تم استيراد صفحتين",
     notes: ["صفحتان تُطبعان بأقل من 200 نقطة في البوصة وستبدوان باهتتين أو مربّعتين:", "صفحتان فيهما رسوم ملوّنة في كتاب بحبر أسود وستُطبعان رماديتين:"],
+    comma: "، ",
+    picture: "فتح بالحجم الكامل",
     // The name, a Latin word opening the fragment, after a right-to-left mark.
     broken: "تعذّر استيراد ملف واحد: \u200f«Broken.png» — ليس صورة يستطيع البرنامج قراءتها (صيغة غير مدعومة أو ملف تالف)",
     badge: "ستُطبع فارغة",
@@ -150,12 +154,9 @@ async function explanationSeen(page, card) {
   const view = page.viewportSize();
   const onTop = await tip.evaluate((el) => {
     const r = el.getBoundingClientRect();
-    // Inside the rounded corners; hit-tested as if it took clicks, which it lets through.
+    // Inside the rounded corners.
     const corners = [[r.left + 8, r.top + 8], [r.right - 8, r.top + 8], [r.left + 8, r.bottom - 8], [r.right - 8, r.bottom - 8]];
-    el.style.pointerEvents = "auto";
-    const found = corners.every(([x, y]) => el.contains(document.elementFromPoint(x, y)));
-    el.style.pointerEvents = "";
-    return found;
+    return corners.every(([x, y]) => el.contains(document.elementFromPoint(x, y)));
   });
   const apart = box.y >= name.y + name.height || box.y + box.height <= name.y || box.x >= name.x + name.width || box.x + box.width <= name.x;
   return {
@@ -165,6 +166,51 @@ async function explanationSeen(page, card) {
     clear: box.y >= toolbar.y + toolbar.height,
     text: await tip.textContent(),
   };
+}
+
+/**
+ * Where the open explanation lies over another card's picture or over one of the buttons that
+ * card shows on hover (hidden until then): the middle of each overlap, named.
+ */
+function overOtherCards(page, card) {
+  return card.evaluate((own) => {
+    const tip = document.querySelector(".badge-explanation.open").getBoundingClientRect();
+    const points = [];
+    for (const other of document.querySelectorAll(".page-card")) {
+      if (other === own) continue;
+      const number = other.querySelector(".num").textContent;
+      for (const target of [other.querySelector(".preview-button"), ...other.querySelectorAll(".hover-bar button")]) {
+        const r = target.getBoundingClientRect();
+        const [left, right] = [Math.max(tip.left, r.left) + 3, Math.min(tip.right, r.right) - 3];
+        const [top, bottom] = [Math.max(tip.top, r.top) + 3, Math.min(tip.bottom, r.bottom) - 3];
+        if (left < right && top < bottom) points.push({ what: `card ${number}: ${target.getAttribute("aria-label")}`, x: (left + right) / 2, y: (top + bottom) / 2 });
+      }
+    }
+    return points;
+  });
+}
+
+/**
+ * Clicks the badge's open explanation where it lies over other cards: each click is taken by the
+ * explanation and closes it, and opens no lightbox and presses no button of the card under it.
+ */
+async function clickOverOtherCards(page, badge, points) {
+  await page.evaluate(() => {
+    if (window.__clicked) return;
+    window.__clicked = [];
+    document.addEventListener("click", (event) => window.__clicked.push(event.target.closest(".page-card, .badge-explanation")?.className ?? ""), true);
+  });
+  for (const { what, x, y } of points) {
+    await badge.evaluate((el) => el.focus({ preventScroll: true }));
+    await page.locator(".badge-explanation.open").waitFor();
+    await page.mouse.click(x, y);
+    await page.locator(".badge-explanation.open").waitFor({ state: "detached" });
+    // Two frames: a lightbox opened by the click would be drawn by then.
+    await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
+    assert.equal(await page.getByRole("dialog").count(), 0, what);
+    assert.deepEqual(await page.evaluate(() => window.__clicked.splice(0)), ["badge-explanation open"], what);
+    await badge.blur();
+  }
 }
 
 for (const lang of ["en", "ar"]) {
@@ -181,6 +227,8 @@ for (const lang of ["en", "ar"]) {
       await importPages.click();
       await toastShown(page, n.imported);
       for (const note of n.notes) await toastShown(page, note);
+      // The pages named, apart by the language's comma.
+      await toastShown(page, `${n.notes[1]} ${n.names.join(n.comma)}`);
       if (lang === "ar") {
         const shown = await page.evaluate(() => window.__toastsShown);
         for (const toast of shown) assert.doesNotMatch(toast, /[A-Za-z]/, toast);
@@ -191,6 +239,11 @@ for (const lang of ["en", "ar"]) {
       await host.queueDialogAnswers([[broken]]);
       await importPages.click();
       await toastShown(page, n.broken);
+      // The Export checks name the same pages, apart by the same comma.
+      await openBookTab(page, colour, "export", ".export-tab");
+      const weak = page.locator('.preflight-item[data-kind="resolution"]');
+      await weak.waitFor();
+      assert.match(await weak.innerText(), new RegExp(`\\)${n.comma}${n.names[1]} \\(`));
 
       // A monochrome book whose first picture is a green too light to be ink: its trace keeps nothing.
       // The pictures after it, kept as they are, give the grid room to scroll.
@@ -243,11 +296,21 @@ for (const lang of ["en", "ar"]) {
       });
       await opened("under the toolbar");
       await screenshot(page, `empty-trace-badge-${lang}-scrolled.png`);
-      await closed();
+      // Opened below its card, it lies over the next card: a click on it reaches nothing there.
+      const below = await overOtherCards(page, card);
+      assert.ok(
+        below.some((p) => p.what.endsWith(n.picture)),
+        `the explanation lies over another card's picture: ${JSON.stringify(below)}`,
+      );
+      await clickOverOtherCards(page, badge, below);
 
-      // Open over the picture, the explanation lets a click through to it.
+      // Open above its badge, a click on it where it lies over another card reaches nothing there,
+      // and one where it lies over its own card's picture opens that picture.
       await page.setViewportSize({ width: 1400, height: 900 });
       await area.evaluate((el) => (el.scrollTop = 0));
+      await badge.focus();
+      await page.locator(".badge-explanation.open").waitFor();
+      await clickOverOtherCards(page, badge, await overOtherCards(page, card));
       await badge.focus();
       const tip = await page.locator(".badge-explanation.open").boundingBox();
       const picture = await card.locator(".preview-button").boundingBox();

@@ -112,7 +112,8 @@ export const arCover: Catalogue = {
   'cover.pixelsAt300': 'البكسلات عند 300 نقطة/بوصة',
   'cover.sizeIn': '{width} × {height} بوصة',
   'cover.inches': '{value} بوصة',
-  'cover.thinSpine': 'عند {pages} صفحة لا يتجاوز عرض الكعب {width} بوصة — لا تطبع KDP نص الكعب إلا من 80 صفحة، فاجعل الكعب لونًا مسطحًا.',
+  'cover.thinSpine':
+    'حين يكون عدد الصفحات {pages} لا يتجاوز عرض الكعب {width} بوصة — لا تطبع KDP نص الكعب إلا من 80 صفحة، فاجعل الكعب لونًا مسطحًا.',
   'cover.samplesTitle': 'صفحات عينة على الخلف',
   'cover.samplesHint':
     'مصغّرات لصفحات داخلية تُطبع فوق رسم الخلف — ما يراه المشتري حين يقلب الكتاب. يطلب أمر الخلف من النموذج إبقاء تلك المساحة بسيطة، فاضبط هذا قبل رسم الخلف.',
@@ -202,7 +203,7 @@ export const arCover: Catalogue = {
   'coverText.back': 'للخلف',
   'coverText.duplicate': 'تكرار',
   'coverText.hidden': 'مخفية',
-  'coverText.warnings': { one: 'تحذير واحد', two: 'تحذيران', few: '{count} تحذيرات', other: '{count} تحذير' },
+  'coverText.warnings': { one: 'تحذير واحد', two: 'تحذيران', few: '{count} تحذيرات', many: '{count} تحذيرًا', other: '{count} تحذير' },
   'coverText.empty': '(فارغة)',
   'coverText.hide': 'إخفاء',
   'coverText.show': 'إظهار',

@@ -35,6 +35,12 @@ export const arPreflight: Catalogue = {
   'preflight.chipTitle': 'تُطبع بدقة {ppi} نقطة في البوصة؛ يطلب المتجر 300',
   'preflight.panelPpi': 'تُطبع بدقة {ppi} نقطة في البوصة (يطلب المتجر 300)',
   'preflight.strong': 'أصلحها قبل الطباعة',
-  'preflight.weakDesigns': { other: '{count} من {total} تصميم بأقل من 300 نقطة في البوصة' },
+  'preflight.weakDesigns': {
+    one: 'تصميم واحد من {total} بأقل من 300 نقطة في البوصة',
+    two: 'تصميمان من {total} بأقل من 300 نقطة في البوصة',
+    few: '{count} تصاميم من {total} بأقل من 300 نقطة في البوصة',
+    many: '{count} تصميمًا من {total} بأقل من 300 نقطة في البوصة',
+    other: '{count} تصميم من {total} بأقل من 300 نقطة في البوصة',
+  },
   'preflight.frontWeak': 'الغلاف الأمامي بدقة {ppi} نقطة في البوصة',
 };

@@ -19,7 +19,7 @@ export const arResearchLibrary: Catalogue = {
   'research.agentHint': 'يقرّر الوكيل ما يبحث فيه، ثم يخبرك بما وجده وكيف عرفه.',
   'research.runStats': '{rounds} · {calls} · {seconds} ث',
   'research.rounds': {
-    zero: '{count} جولات',
+    zero: '{count} جولة',
     one: 'جولة واحدة',
     two: 'جولتان',
     few: '{count} جولات',
@@ -27,7 +27,7 @@ export const arResearchLibrary: Catalogue = {
     other: '{count} جولة',
   },
   'research.calls': {
-    zero: '{count} استدعاءات',
+    zero: '{count} استدعاء',
     one: 'استدعاء واحد',
     two: 'استدعاءان',
     few: '{count} استدعاءات',
@@ -53,7 +53,7 @@ export const arResearchLibrary: Catalogue = {
   'research.from': 'من',
   'research.forAudience': 'لـ {audience}',
   'research.designs': {
-    zero: '{count} تصميمات',
+    zero: '{count} تصميم',
     one: 'تصميم واحد',
     two: 'تصميمان',
     few: '{count} تصميمات',

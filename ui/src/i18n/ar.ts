@@ -132,7 +132,14 @@ export const ar: Catalogue = {
   'books.grayscale': ' (رمادي)',
   'books.unassignedAuthor': 'مؤلف غير محدد',
   'books.trim': '{width} × {height} بوصة',
-  'books.pageCounts': '{generated} من {total} تصميم مرسومة',
+  // By the number of designs (count = total).
+  'books.pageCounts': {
+    one: 'رُسم {generated} من تصميم واحد',
+    two: 'رُسم {generated} من تصميمين',
+    few: 'رُسم {generated} من {total} تصاميم',
+    many: 'رُسم {generated} من {total} تصميمًا',
+    other: 'رُسم {generated} من {total} تصميم',
+  },
   'books.needWork': {
     zero: 'لا صفحات تحتاج عملًا',
     one: 'صفحة واحدة تحتاج عملًا',
@@ -150,7 +157,13 @@ export const ar: Catalogue = {
   'books.prevPage': 'الصفحة السابقة',
   'books.nextPage': 'الصفحة التالية',
   'books.pageOf': 'الصفحة {page} من {pages}',
-  'books.importedOne': 'تم استيراد {name} — {drawn} من {total} صفحة فيها رسوم',
+  // By the number of pages (count = total).
+  'books.importedOne': {
+    one: 'تم استيراد {name} — {drawn} من صفحة واحدة فيها رسوم',
+    two: 'تم استيراد {name} — {drawn} من صفحتين فيها رسوم',
+    few: 'تم استيراد {name} — {drawn} من {total} صفحات فيها رسوم',
+    other: 'تم استيراد {name} — {drawn} من {total} صفحة فيها رسوم',
+  },
   'books.importedMany': {
     zero: 'لم يُستورد أي كتاب',
     one: 'تم استيراد كتاب واحد',
@@ -233,7 +246,13 @@ export const ar: Catalogue = {
   'emptyBook.description': 'بلا خطة ولا أوامر — فقط إعداد الطباعة والصور التي لديك. يمكن تغيير كل شيء هنا لاحقًا داخل الكتاب.',
   'emptyBook.needTitle': 'أعطِ الكتاب عنوانًا',
   'emptyBook.noneImported': 'تعذّر استيراد أي صورة: {error}',
-  'emptyBook.someFailed': 'تعذّر استيراد {failed} من {total} صورة: {error}',
+  // By the number of pictures that failed (count = failed).
+  'emptyBook.someFailed': {
+    one: 'تعذّر استيراد صورة واحدة من {total}: {error}',
+    two: 'تعذّر استيراد صورتين من {total}: {error}',
+    few: 'تعذّر استيراد {failed} صور من {total}: {error}',
+    other: 'تعذّر استيراد {failed} صورة من {total}: {error}',
+  },
   'emptyBook.createdWithPages': {
     one: 'تم إنشاء "{name}" بتصميم واحد',
     two: 'تم إنشاء "{name}" بتصميمين',

@@ -69,6 +69,11 @@ export function translateIn(lang: string, key: string, params?: Params, books: R
   return key;
 }
 
+/** Names (of pages) said in one line, apart by the language's own separator: "، " in Arabic. */
+export function joinNames(names: readonly string[], t: Translate): string {
+  return names.join(t('pages.listSeparator'));
+}
+
 /** The dotted beginnings of the message keys: "jobs.", "jobs.status.", … */
 type PrefixOf<K extends string> = K extends `${infer Head}.${infer Tail}` ? `${Head}.` | `${Head}.${PrefixOf<Tail>}` : never;
 export type KeyPrefix = PrefixOf<MessageKey>;

@@ -153,7 +153,9 @@ export function BooksHome(props: {
       if (books.length === 1) {
         const [book] = books;
         const pages = pagesOf(book);
-        toast.ok(t('books.importedOne', { name: book.name, drawn: pages.filter(isDrawn).length, total: pages.length }));
+        toast.ok(
+          t('books.importedOne', { count: pages.length, name: book.name, drawn: pages.filter(isDrawn).length, total: pages.length }),
+        );
         if (shown.current) props.onOpen(book.id);
       } else {
         toast.ok(t('books.importedMany', { count: books.length }));

@@ -115,7 +115,8 @@ export function EmptyBookDialog(props: {
         void tellImportNotes(toast, t, saved, pagesOf(saved), traces);
         const error = failed.length > 0 ? importFailureText(failed[0], form.pictures, t) : '';
         if (failed.length === form.pictures.length) toast.error(t('emptyBook.noneImported', { error }));
-        else if (failed.length > 0) toast.error(t('emptyBook.someFailed', { failed: failed.length, total: form.pictures.length, error }));
+        else if (failed.length > 0)
+          toast.error(t('emptyBook.someFailed', { count: failed.length, failed: failed.length, total: form.pictures.length, error }));
       }
       const pages = book.pages?.length ?? 0;
       toast.ok(

@@ -1,6 +1,6 @@
 // A card badge whose explanation matters for what to do next (a trace that
 // kept little or nothing of the drawing).
-import { useId, useLayoutEffect, useRef, useState } from 'react';
+import { useId, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useT } from '../../i18n/language';
 import type { MessageKey } from '../../i18n/en';
@@ -19,11 +19,29 @@ function ceilingOf(anchor: Element): number {
 }
 
 /**
+ * A click on an open explanation: over its own card's picture it opens that
+ * picture as a click there would; anywhere else it reaches nothing under the
+ * explanation (another card's picture or hidden buttons) and only takes the
+ * focus off the badge, which closes the explanation.
+ */
+function clickExplanation(event: MouseEvent, anchor: HTMLElement | null) {
+  const picture = anchor?.closest('.page-card')?.querySelector<HTMLElement>('.preview-button');
+  const r = picture?.getBoundingClientRect();
+  const { clientX: x, clientY: y } = event;
+  if (picture && r && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
+    picture.focus({ preventScroll: true });
+    picture.click();
+  } else anchor?.blur();
+}
+
+/**
  * The badge is a stop of the Tab order with its explanation as its
  * description for a screen reader; while it has the focus the explanation is
  * shown whole. The explanation lives at the end of the page, not in the card,
  * whose painting is contained to its own box, and is placed in the window
- * from the badge and the card (`explanationPlace`).
+ * from the badge and the card (`explanationPlace`). It takes the clicks that
+ * land on it (`clickExplanation`); pressing it leaves the focus on the badge,
+ * so it stays open until the click is done.
  */
 export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; tone: string }) {
   const t = useT();
@@ -79,6 +97,8 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
           role="tooltip"
           className={`badge-explanation${state}`}
           style={place ? { left: place.left, top: place.top } : undefined}
+          onMouseDown={(event) => event.preventDefault()}
+          onClick={(event) => clickExplanation(event, badge.current)}
         >
           {t(props.title)}
         </span>,

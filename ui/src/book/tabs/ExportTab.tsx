@@ -5,6 +5,7 @@ import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import { bounds, type ExportOptions } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
+import { joinNames } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, NumberInput, ProgressBar, Section, Segmented, StatTile, StepSlider } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
@@ -354,11 +355,11 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
         }}
       >
         <p>
-          <strong>{t('export.skipCount', { undrawn: undrawn.undrawn, total: undrawn.total })}</strong>{' '}
+          <strong>{t('export.skipCount', { count: undrawn.total, undrawn: undrawn.undrawn, total: undrawn.total })}</strong>{' '}
           {t('export.skipBody', { count: undrawn.undrawn, drawn: undrawn.drawn })}
         </p>
         <p className="hint">
-          {undrawn.names.join(', ')}
+          {joinNames(undrawn.names, t)}
           {undrawn.more > 0 && t('export.andMore', { count: undrawn.more })}
         </p>
         <Notice kind="warn">{t('export.proofWarning', { count: interiorPages ?? undrawn.total })}</Notice>

@@ -45,7 +45,7 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
         const name = names.get(page.id) ?? page.id;
         return (
           <Fragment key={page.id}>
-            {i > 0 && ', '}
+            {i > 0 && t('pages.listSeparator')}
             <button
               type="button"
               className="link"

@@ -112,6 +112,15 @@ describe('the print preflight on the screens', () => {
     expect(pageNotes(report, ['hen'], names, en)).toEqual([]);
   });
 
+  it('lists the pages it names with the language’s comma', () => {
+    const names = new Map([
+      ['owl', 'بومة'],
+      ['fox', 'ثعلب'],
+    ]);
+    const [weak] = pageNotes(report, ['owl', 'fox'], names, (key, params) => translateIn('ar', key, params));
+    expect(weak).toMatch(/: بومة \(84 [^)]*\)، ثعلب \(120 [^)]*\)$/);
+  });
+
   it('knows the resolution of weak pages only, and of each cover picture', () => {
     expect([...weakPages(report)]).toEqual([
       ['owl', 84.2],

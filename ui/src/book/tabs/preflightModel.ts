@@ -3,7 +3,7 @@
 // resolution of each weak page and of each cover picture.
 import type { CoverSide, GeometryReport, PreflightWarning } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
-import type { Translate } from '../../i18n/translate';
+import { joinNames, type Translate } from '../../i18n/translate';
 import { sayCoded, type SaidLine } from '../../lib/coded';
 import { shownFileName } from '../../lib/files';
 
@@ -78,7 +78,7 @@ export function pageNotes(report: Report, pageIds: readonly string[], names: Rea
       const name = names.get(p.id) ?? p.id;
       return p.ppi !== null ? t('preflight.pageLink', { name, ppi: Math.round(p.ppi) }) : name;
     });
-    out.push(`${t(lead, { count: pages.length })} ${named.join(', ')}`);
+    out.push(`${t(lead, { count: pages.length })} ${joinNames(named, t)}`);
   }
   return out;
 }
