@@ -167,7 +167,11 @@ model::Project save_edited_book(
     check_book_document(sent);
     check_page_ids(sent.pages);
     const model::Project stored = load_book(projects, sent.id);
-    if (base && *base != stored) {
+    // Merged even when nobody saved since: the merge is what moves a page the
+    // edit took out of the list into the trash in this same write. Without
+    // it the page would be kept nowhere but in the window's undo, until an
+    // undo saves it again, and a crash in between would lose it.
+    if (base) {
         sent = merge_book_changes(*base, sent, stored, Prefer::ours);
         check_book_document(sent);
         check_page_ids(sent.pages);

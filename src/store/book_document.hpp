@@ -26,16 +26,19 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // the back end owns: createdAt, the export records, the cover pictures and
 // versions, the blank replacement page's art, and each stored page's art
 // (file, history, candidates, metrics, traced settings; a changed file also
-// keeps the stored status). Pages not sent are gone; artwork pages whose
-// file is not in "art" are dropped; a page that skips tracing loses its
-// trace, and monoProcessed tells whether a trace is on disk. A book that does not exist is never
+// keeps the stored status). Pages not sent are gone (with a base, below,
+// they go to the trash); artwork pages whose file is not in "art" are
+// dropped; a page that skips tracing loses its trace, and monoProcessed
+// tells whether a trace is on disk. A book that does not exist is never
 // created; a document check_book_document refuses is refused. Returns the
 // document as stored.
-// `base` is the document the edit started from. When another writer (a job,
-// the assistant) saved the book since, only what the edit changed from
-// `base` is applied to the stored book (merge_book_changes, the edit winning
-// where both changed the same value), so the other writer's changes stay.
-// Without a base the document is taken whole.
+// `base` is the document the edit started from. Only what the edit changed
+// from `base` is applied to the stored book (merge_book_changes, the edit
+// winning where both changed the same value), so the changes of another
+// writer (a job, the assistant) that saved the book since stay, and a page
+// the edit took out of the list is moved to the trash by this same write,
+// whether or not anyone saved since. Without a base the document is taken
+// whole.
 model::Project save_edited_book(const std::filesystem::path& projects, model::Project sent,
     const std::optional<model::Project>& base = std::nullopt);
 

@@ -264,6 +264,42 @@ TEST(BookMerge, EveryPageEndsInOnePlaceAndNewPagesWhereTheyWerePut)
     }
 }
 
+// A window save that takes a page out of the list moves it to the trash in
+// that same write, whether or not another writer saved the book since: the
+// book as stored never holds the page nowhere while only the window's undo
+// remembers it.
+TEST(BookMerge, AWindowSaveThatTakesAPageOutTrashesItInTheSameWrite)
+{
+    struct Case {
+        const char* what;
+        const char* renamed; // A's new name, saved by another writer after the window loaded the book
+        const char* saved;
+    };
+    const Case cases[] = {
+        {"nobody saved since", nullptr, "A B | P"},
+        {"another writer renamed A since", "A-o", "A-o B | P"},
+    };
+    for (const Case& c : cases) {
+        Library lib;
+        model::Project book = book_of("A P B");
+        store::save_book(lib.projects(), book, std::nullopt);
+        const model::Project base = store::load_book(lib.projects(), "book");
+        if (c.renamed) {
+            model::Project other = base;
+            other.pages[0].name = c.renamed;
+            store::persist_project(lib.projects(), other);
+        }
+
+        model::Project window = base;
+        std::erase_if(window.pages, [](const model::Page& page) { return page.id == "P"; });
+        const model::Project saved = store::save_edited_book(lib.projects(), window, base);
+        EXPECT_EQ(text_of(saved), c.saved) << c.what;
+        EXPECT_EQ(text_of(store::load_book(lib.projects(), "book")), c.saved) << c.what;
+        ASSERT_EQ(saved.trash.size(), 1u) << c.what;
+        EXPECT_EQ(saved.trash[0].index, 1u) << c.what;
+    }
+}
+
 // A piece of work renames A and adds N; another writer renames C and drops
 // X (the prune took it); the work then renames C too. Its step's `before`
 // holds C as the other writer left it, without X, and `after` is the book as

@@ -23,6 +23,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <random>
 #include <set>
@@ -213,5 +214,111 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
         }
         // The kills did land while the operation had work files out.
         EXPECT_GT(cut, 0);
+    }
+}
+
+namespace {
+
+// Where the book holds the page ("list", "trash", "both" or "nowhere") and
+// the name it holds it under.
+std::pair<std::string, std::string> place_of_page(
+    const test::Host& host, const std::string& book_id, const std::string& page_id)
+{
+    const Json book = host.ok("load_project", {{"id", book_id}});
+    std::string name;
+    const auto holds = [&](const char* list, const auto& page_of) {
+        bool found = false;
+        for (const Json& entry : book.value(list, Json::array())) {
+            const Json& page = page_of(entry);
+            if (page.value("id", "") == page_id) {
+                found = true;
+                name = page.value("name", "");
+            }
+        }
+        return found;
+    };
+    const bool listed = holds("pages", [](const Json& page) -> const Json& { return page; });
+    const bool trashed = holds("trash", [](const Json& entry) -> const Json& { return entry["page"]; });
+    return {listed ? (trashed ? "both" : "list") : trashed ? "trash" : "nowhere", name};
+}
+
+// The window's page removal and its undo, again and again until the host is
+// gone: the book as loaded is saved without the page (which puts it in the
+// trash), then the loaded book is restored over the saved one.
+void take_out_and_bring_back(const test::Host& host, const std::string& book_id, const std::string& page_id,
+    int rounds = std::numeric_limits<int>::max())
+{
+    for (int round = 0; round < rounds; ++round) {
+        const Json opened = host.call("load_project", {{"id", book_id}});
+        if (!opened.value("ok", false))
+            return;
+        const Json loaded = opened["value"];
+        Json without = loaded;
+        auto& pages = without["pages"];
+        pages.erase(
+            std::remove_if(pages.begin(), pages.end(), [&](const Json& p) { return p["id"] == page_id; }), pages.end());
+        const Json saved = host.call("save_project", {{"project", without}, {"base", loaded}});
+        if (!saved.value("ok", false))
+            return;
+        const Json restored =
+            host.call("restore_document", {{"id", book_id}, {"document", loaded}, {"base", saved["value"]}});
+        if (!restored.value("ok", false))
+            return;
+    }
+}
+
+} // namespace
+
+// A page taken out by a save and brought back by an undo is, after a kill at
+// any moment of that loop, still in the list or in the trash.
+TEST(KilledOperations, APageTakenOutAndBroughtBackIsNeverLost)
+{
+    test::TempDir dir;
+    const fs::path data = dir / "data", home = dir / "home", output = dir / "host-output";
+    const fs::path projects = data / "projects";
+    fs::create_directories(home);
+    fs::create_directories(projects);
+
+    // A fresh book with the new page P, renamed by the window's save.
+    const std::string renamed = "Page that comes back";
+    const auto book_with_page = [&](const test::Host& host) {
+        const std::string book_id = authors::create_new_book(projects, "Kill Loop", std::nullopt).id;
+        const Json made = host.ok("new_page", {{"id", book_id}});
+        Json renamed_book = made;
+        renamed_book["pages"].back()["name"] = renamed;
+        host.ok("save_project", {{"project", renamed_book}, {"base", made}});
+        return std::pair(book_id, made["pages"].back()["id"].get<std::string>());
+    };
+
+    constexpr int loops = 20, kills = 16;
+    std::chrono::steady_clock::duration duration;
+    {
+        test::Host host(data, home, output);
+        const auto [book_id, page_id] = book_with_page(host);
+        const auto started = std::chrono::steady_clock::now();
+        take_out_and_bring_back(host, book_id, page_id, loops);
+        duration = std::chrono::steady_clock::now() - started;
+        const std::pair<std::string, std::string> expected{"list", renamed};
+        EXPECT_EQ(place_of_page(host, book_id, page_id), expected);
+        host.stop();
+    }
+    for (int round = 1; round <= kills; ++round) {
+        SCOPED_TRACE("kill " + std::to_string(round));
+        std::string book_id, page_id;
+        {
+            test::Host host(data, home, output);
+            std::tie(book_id, page_id) = book_with_page(host);
+            std::thread loop([&] { take_out_and_bring_back(host, book_id, page_id); });
+            // Moments spread over the loop's length (golden-ratio steps).
+            const double at = std::fmod(round * 0.6180339887, 1.0);
+            std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(duration * at));
+            host.kill();
+            loop.join();
+        }
+        test::Host host(data, home, output);
+        const auto [place, name] = place_of_page(host, book_id, page_id);
+        EXPECT_TRUE(place == "list" || place == "trash") << place;
+        EXPECT_EQ(name, renamed);
+        host.stop();
     }
 }
