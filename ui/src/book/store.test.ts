@@ -564,12 +564,13 @@ describe('BookDocumentStore beside another writer', () => {
         await renameInWindow(store, 'Dog', 'Dog-w');
         let undone: Promise<void> = Promise.resolve();
         const commands: string[] = [];
-        const done = await store.action(async (take) => {
+        const done = await store.action(async (take, stopped) => {
           for (const id of ['Ant', 'Bee', 'Cat']) {
+            if (stopped()) return;
             commands.push(id);
             const answer = fake.command(trashed(id));
             if (id === 'Bee') undone = store.undo();
-            if (!(await take(answer))) break;
+            await take(answer);
           }
         });
         await undone;
@@ -668,6 +669,139 @@ describe('BookDocumentStore beside another writer', () => {
       expect(errors).toEqual([]);
     },
   );
+});
+
+describe('BookDocumentStore beside an action that runs', () => {
+  const text = (doc: Project | null | undefined) =>
+    [doc?.pages ?? [], doc?.trash?.map((t) => t.page) ?? []]
+      .map((pages) => pages.map((p) => p.name).join(' '))
+      .filter(Boolean)
+      .join(' | ');
+  const trashed = (id: string) => (doc: Project) => {
+    const index = doc.pages.findIndex((p) => p.id === id);
+    (doc.trash ??= []).push({ page: doc.pages.splice(index, 1)[0], index, removedAt: 'now' });
+  };
+  const renamed = (id: string, name: string) => (doc: Project) => {
+    for (const page of doc.pages) if (page.id === id) page.name = name;
+  };
+  const prompted = (id: string) => (doc: Project) => {
+    for (const page of doc.pages) if (page.id === id) page.prompt = `prompt of ${id}`;
+  };
+  /** A promise the test lets go of: a command of the action still under way. */
+  const underWay = () => {
+    let go!: () => void;
+    const held = new Promise<void>((r) => (go = r));
+    return { held, go };
+  };
+  const opened = (ids: string[]) =>
+    openStore(
+      book(
+        ids.map((id) => ({ id, name: id })),
+        { trash: [] },
+      ),
+    );
+
+  it('names the running action in the header, and its Undo takes back that action, not an edit made meanwhile', async () => {
+    const { store, fake } = await opened(['A', 'B', 'C']);
+    const next = underWay();
+    const run = store.action(async (take, stopped) => {
+      await take(fake.command(prompted('A')));
+      await next.held;
+      if (!stopped()) await take(fake.command(prompted('B')));
+    }, true);
+    await settle();
+    store.patch(renamed('C', 'C-w'));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(store.undoLabel).toBe('pages[1] A.prompt: "" → "prompt of A"');
+    const undone = store.undo();
+    next.go();
+    expect(await run).toEqual({ entry: expect.any(Number), stopped: true });
+    await undone;
+    expect([fake.stored().pages.map((p) => p.prompt), text(fake.stored())]).toEqual([['', '', ''], 'A B C-w']);
+    expect(store.undoLabel).toBe('pages[3] C-w.name: "C" → "C-w"');
+  });
+
+  it('repeats the action as it ran on a Redo pressed right after the Undo that stopped it', async () => {
+    const { store, fake } = await opened(['A', 'B', 'C']);
+    const next = underWay();
+    const run = store.action(async (take, stopped) => {
+      await take(fake.command(trashed('A')));
+      await next.held;
+      if (!stopped()) await take(fake.command(trashed('B')));
+    });
+    await settle();
+    const undone = store.undo();
+    const redone = store.redo();
+    next.go();
+    await Promise.all([run, undone, redone]);
+    expect(text(fake.stored())).toBe('B C | A');
+    expect([store.undoLabel, store.canRedo]).toEqual(['removed "A"', false]);
+  });
+
+  it("keeps a reload's step to what others saved, with an action begun while it waited", async () => {
+    const { store, fake } = await opened(['A', 'P1', 'Q1']);
+    const [endOfP, endOfQ] = [underWay(), underWay()];
+    const removeP = store.action(async (take) => {
+      await take(fake.command(trashed('P1')));
+      await endOfP.held;
+    });
+    await settle();
+    fake.other(renamed('A', 'A-t'));
+    const refreshed = store.refresh();
+    await settle();
+    const removeQ = store.action(async (take) => {
+      await take(fake.command(trashed('Q1')));
+      await endOfQ.held;
+    });
+    await settle();
+    endOfP.go();
+    await removeP;
+    endOfQ.go();
+    await Promise.all([removeQ, refreshed]);
+    // The answers already held the rename: the reload records nothing, and each removal is its own entry.
+    const labels: (string | null)[] = [];
+    while (store.canUndo) {
+      labels.push(store.undoLabel);
+      await store.undo();
+    }
+    expect(labels).toEqual(['removed "Q1"', 'removed "P1"']);
+    expect(text(fake.stored())).toBe('A-t P1 Q1');
+  });
+
+  it("gives the toast's Undo the whole action: after the screen was left, and in parts a failed restore left", async () => {
+    const left = await opened(['A', 'B', 'C']);
+    const next = underWay();
+    const run = left.store.action(async (take) => {
+      await next.held;
+      await take(left.fake.command(trashed('A')));
+      await take(left.fake.command(trashed('B')));
+    });
+    await settle();
+    await left.store.close();
+    next.go();
+    await left.store.undoAction((await run).entry);
+    expect(text(left.fake.stored())).toBe('A B C');
+
+    const { store, fake, errors } = await opened(['A', 'B', 'C']);
+    const done = await store.action(async (take) => {
+      await take(fake.command(trashed('A')));
+      fake.other(renamed('C', 'C-o'));
+      await take(fake.command(trashed('B')));
+    });
+    // The Undo brings B back and fails on A's step.
+    const restore = fake.backend.restore;
+    let restores = 0;
+    fake.backend.restore = async (...args) => {
+      if (++restores === 2) throw new Error('restore failed');
+      return restore(...args);
+    };
+    await store.undo();
+    await store.redo();
+    expect(text(fake.stored())).toBe('C-o | A B');
+    await store.undoAction(done.entry);
+    expect(text(fake.stored())).toBe('A B C-o');
+    expect(errors).toEqual(['restore failed']);
+  });
 });
 
 describe('BookDocumentStore loading', () => {

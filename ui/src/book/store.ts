@@ -56,6 +56,8 @@ export interface ActionDone {
 /** An action that runs: an Undo asks it to stop, and waits until it has ended. */
 interface RunningAction {
   mark: number;
+  /** Its answers are adopted one by one as they come (a long run of slow commands). */
+  showing: boolean;
   recorded: boolean;
   stop: boolean;
   done: Promise<unknown>;
@@ -168,28 +170,29 @@ export class BookDocumentStore {
 
   /**
    * Runs an action that calls several commands (a bulk remove, prompts written page by page) as one undo
-   * entry: `run` hands each answer to `take`, and its step joins the action's entry at once, which comes
-   * back to the top of the undo stack if something was recorded over it meanwhile. Steps with nothing saved
-   * between them become one. The last answer taken is adopted when `run` ends (also when it fails part
-   * way), or each at once with `show`. `take` answers false once an Undo asked the action to stop: `run`
-   * then issues no further command, and the Undo takes back everything the action did. `run` must not
-   * wait for an undo or a refresh, which wait for it.
+   * entry: `run` hands each answer to `take`, and its step joins the action's entry at once. Steps with
+   * nothing saved between them become one. While the action runs its entry stays above what else is
+   * recorded, so that the header names what its Undo takes back. The last answer taken is adopted when
+   * `run` ends (also when it fails part way), or with `showing` each as it comes. `run` asks `stopped()`
+   * before each command: once an Undo asked the action to stop it issues no further one, and the Undo
+   * takes back everything the action did. `run` must not wait for an undo or a refresh, which wait for it.
    */
-  async action(run: (take: (doc: Project, show?: boolean) => Promise<boolean>) => Promise<void>): Promise<ActionDone> {
+  async action(
+    run: (take: (doc: Project) => Promise<void>, stopped: () => boolean) => Promise<void>,
+    showing = false,
+  ): Promise<ActionDone> {
     const mark = ++this.actions;
     let entry: UndoEntry | null = null;
     let last: Project | null = null;
     let ended!: () => void;
-    const self: RunningAction = { mark, recorded: false, stop: false, done: new Promise<void>((r) => (ended = r)) };
+    const self: RunningAction = { mark, showing, recorded: false, stop: false, done: new Promise<void>((r) => (ended = r)) };
     this.running.push(self);
     const join = (step: BookStep) => {
-      const at = entry ? this.undoStack.indexOf(entry) : -1;
-      if (!entry || at < 0) {
+      if (!entry || !this.undoStack.includes(entry)) {
         entry = this.record([step], mark);
         self.recorded ||= entry !== null;
         return;
       }
-      if (at !== this.undoStack.length - 1) this.undoStack.push(...this.undoStack.splice(at, 1));
       const previous = entry.steps[entry.steps.length - 1];
       if (JSON.stringify(previous.after) === JSON.stringify(step.before))
         entry.steps[entry.steps.length - 1] = { before: previous.before, after: step.after };
@@ -197,15 +200,15 @@ export class BookDocumentStore {
       entry.label = summarizeSteps(entry.steps) ?? entry.label;
       this.changed();
     };
-    const take = (doc: Project, show = false) =>
+    const take = (doc: Project) =>
       this.enqueue(async () => {
         const step = takeBookStep(doc);
         if (step) join(step);
-        last = show ? null : doc;
-        if (show) await this.adopt(doc);
-      }).then(() => !self.stop);
+        last = showing ? null : doc;
+        if (showing) await this.adopt(doc);
+      });
     try {
-      await run(take);
+      await run(take, () => self.stop);
     } finally {
       try {
         if (last) await this.enqueue(async () => void (await this.adopt(last as Project)));
@@ -225,17 +228,23 @@ export class BookDocumentStore {
   async undoAction(mark: number | null): Promise<void> {
     if (mark === null) return;
     this.stopTimer();
-    return this.enqueue(() => this.restoreStep('undo', mark));
+    return this.enqueue(async () => {
+      // A restore that failed part way, then a redo, leave the action in parts: each is taken back.
+      let whole = true;
+      while (whole && this.undoStack.some((entry) => entry.action === mark)) whole = await this.restoreStep('undo', mark);
+    });
   }
 
   /**
    * Sends pending edits, then loads the book again: it was changed where the store does not see. What
    * changed since the saved book is an undo step, unless `recording` is false (a job completed: the job's
-   * own answer brings its step, adopt). A recording refresh waits for the running actions, whose answers
-   * hold what others saved while they ran: what it records is then others' change alone.
+   * own answer brings its step, adopt). A recording refresh waits for the running actions whose answers
+   * wait to be adopted: they hold what others saved meanwhile, and what it records is then others'
+   * change alone.
    */
   async refresh(recording = true): Promise<void> {
-    if (recording) await Promise.all(this.running.map((action) => action.done));
+    for (let waiting = this.waiting(); recording && waiting.length > 0; waiting = this.waiting())
+      await Promise.all(waiting.map((action) => action.done));
     return this.enqueue(async () => {
       await this.saveStep();
       await this.takeStep(this.id, null, recording);
@@ -280,12 +289,15 @@ export class BookDocumentStore {
     }
     // A further press takes back the step before, once the action's own undo is on the chain.
     if (acting) await acting.done;
-    return this.enqueue(() => this.restoreStep('undo'));
+    return this.enqueue(async () => void (await this.restoreStep('undo')));
   }
 
-  redo(): Promise<void> {
+  async redo(): Promise<void> {
     this.stopTimer();
-    return this.enqueue(() => this.restoreStep('redo'));
+    // After the Undo that stops an action, which is on the chain only once the action has ended.
+    const acting = this.running.at(-1);
+    if (acting?.stop) await acting.done;
+    return this.enqueue(async () => void (await this.restoreStep('redo')));
   }
 
   /** Leaving the screen: a pending autosave runs at once, and nothing is reloaded later. */
@@ -296,6 +308,11 @@ export class BookDocumentStore {
     this.closed = true;
     this.listeners.clear();
     return done;
+  }
+
+  /** The running actions whose answers are adopted only when they end. */
+  private waiting(): RunningAction[] {
+    return this.running.filter((action) => !action.showing);
   }
 
   private stopTimer(): void {
@@ -321,12 +338,19 @@ export class BookDocumentStore {
     this.changed();
   }
 
-  /** Pushes the entry of `steps` when they changed anything the user sees, and answers it. */
+  /**
+   * Pushes the entry of `steps` when they changed anything the user sees, and answers it; below the
+   * entries of running actions, unless it is one. An action's steps are recorded after the screen was
+   * left too, for the Undo of its toast.
+   */
   private record(steps: BookStep[], action?: number): UndoEntry | null {
     const label = summarizeSteps(steps);
-    if (this.closed || !label) return null;
+    if ((this.closed && action === undefined) || !label) return null;
     const entry = { label, steps, action };
-    this.undoStack.push(entry);
+    const acting = new Set(this.running.map((running) => running.mark));
+    let at = this.undoStack.length;
+    if (action === undefined) while (at > 0 && acting.has(this.undoStack[at - 1].action ?? 0)) at -= 1;
+    this.undoStack.splice(at, 0, entry);
     if (this.undoStack.length > undoDepth) this.undoStack.shift();
     this.redoStack = [];
     this.changed();
@@ -389,14 +413,17 @@ export class BookDocumentStore {
     }
   }
 
-  /** Takes back (or repeats) the top entry, or the entry of the action `mark` when given. */
-  private async restoreStep(direction: 'undo' | 'redo', mark?: number): Promise<void> {
+  /**
+   * Takes back (or repeats) the top entry, or the entry of the action `mark` when given. Answers whether
+   * the whole entry was restored.
+   */
+  private async restoreStep(direction: 'undo' | 'redo', mark?: number): Promise<boolean> {
     await this.saveStep();
     const from = direction === 'undo' ? this.undoStack : this.redoStack;
     const to = direction === 'undo' ? this.redoStack : this.undoStack;
     let at = from.length - 1;
     if (mark !== undefined) while (at >= 0 && from[at].action !== mark) at -= 1;
-    if (at < 0 || !this.saved) return;
+    if (at < 0 || !this.saved) return false;
     const [entry] = from.splice(at, 1);
     this.saving = true;
     this.changed();
@@ -430,5 +457,6 @@ export class BookDocumentStore {
     }
     this.saving = false;
     this.changed();
+    return left === 0;
   }
 }

@@ -24,24 +24,23 @@ export function useDescribePages(store: BookDocumentStore) {
   const [describing, setDescribing] = useState<DescribeProgress | null>(null);
   // The prompts written in one run are one undo step; each shows as it comes.
   const describePages = (fresh: Page[]) =>
-    store.action(async (take) => {
+    store.action(async (take, stopped) => {
       try {
         for (let i = 0; i < fresh.length; i++) {
+          // An Undo stopped the run and takes back the prompts written so far.
+          if (stopped()) return;
           setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
-          let goOn = true;
           try {
-            goOn = await take(await api.describePage(store.id, fresh[i].id), true);
+            await take(await api.describePage(store.id, fresh[i].id));
           } catch (error) {
             toast.error(`${fresh[i].name}: ${errorText(error)}`);
           }
-          // An Undo stopped the run and takes back the prompts written so far.
-          if (!goOn) return;
         }
-        toast.ok(t('pages.promptsWritten'));
+        if (!stopped()) toast.ok(t('pages.promptsWritten'));
       } finally {
         setDescribing(null);
       }
-    });
+    }, true);
   return { describing, describePages };
 }
 

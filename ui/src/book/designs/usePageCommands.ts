@@ -29,9 +29,12 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
    * asks the action to stop (it then takes back what was done).
    */
   const eachPage = (ids: readonly string[], command: (id: string) => Promise<Project>) =>
-    store.action(async (take) => {
+    store.action(async (take, stopped) => {
       await store.flush();
-      for (const id of ids) if (!(await take(await command(id)))) break;
+      for (const id of ids) {
+        if (stopped()) return;
+        await take(await command(id));
+      }
     });
 
   const removeOne = async (page: Page) => {
