@@ -346,11 +346,11 @@ describe('BookDocumentStore undo and redo', () => {
 
   it("keeps what an action's undo did not reach when a restore fails, each part named for what it holds", async () => {
     const { store, fake, errors } = await openStore();
-    await store.action(async (take) => {
-      await take(fake.command((d) => void (d.subtitle = 'S')));
+    await store.action(async (step) => {
+      await step(async () => fake.command((d) => void (d.subtitle = 'S')));
       // Another writer saves between the two commands: their steps stay two.
       fake.other((d) => void (d.pages[0].prompt = 'by another writer'));
-      await take(fake.command(rename('N')));
+      await step(async () => fake.command(rename('N')));
     });
     expect(store.undoLabel).toBe('subtitle: "" → "S" (+1 more)');
     const restore = fake.backend.restore;
@@ -517,8 +517,8 @@ describe('BookDocumentStore beside another writer', () => {
         // What the header's Undo shows each time the store tells it of a change.
         const shown: (string | null)[] = [];
         store.subscribe(() => shown.push(store.undoLabel));
-        await store.action(async (take) => {
-          for (const id of ['Ant', 'Bee', 'Cat']) await take(fake.command(trashed(id)));
+        await store.action(async (step) => {
+          for (const id of ['Ant', 'Bee', 'Cat']) await step(async () => fake.command(trashed(id)));
         });
         expect(shown.at(-1)).toBe('removed 3 pages');
         await store.undo();
@@ -542,10 +542,10 @@ describe('BookDocumentStore beside another writer', () => {
       what: "a bulk remove with the other writer's rename between two of its commands",
       pages: ['Ant', 'Bee', 'Cat', 'Dog'],
       run: async (store: BookDocumentStore, fake: Fake) => {
-        await store.action(async (take) => {
-          await take(fake.command(trashed('Ant')));
+        await store.action(async (step) => {
+          await step(async () => fake.command(trashed('Ant')));
           fake.other(renamed('Dog', 'Dog-o'));
-          await take(fake.command(trashed('Bee')));
+          await step(async () => fake.command(trashed('Bee')));
         });
         expect(store.undoLabel).toBe('removed 2 pages');
         await store.undo();
@@ -564,13 +564,16 @@ describe('BookDocumentStore beside another writer', () => {
         await renameInWindow(store, 'Dog', 'Dog-w');
         let undone: Promise<void> = Promise.resolve();
         const commands: string[] = [];
-        const done = await store.action(async (take, stopped) => {
+        const done = await store.action(async (step) => {
           for (const id of ['Ant', 'Bee', 'Cat']) {
-            if (stopped()) return;
-            commands.push(id);
-            const answer = fake.command(trashed(id));
-            if (id === 'Bee') undone = store.undo();
-            await take(answer);
+            const goOn = await step(async () => {
+              commands.push(id);
+              const answer = fake.command(trashed(id));
+              // Pressed while this command is under way.
+              if (id === 'Bee') undone = store.undo();
+              return answer;
+            });
+            if (!goOn) return;
           }
         });
         await undone;
@@ -593,13 +596,13 @@ describe('BookDocumentStore beside another writer', () => {
       pages: ['A', 'P1', 'P2', 'P3'],
       run: async (store: BookDocumentStore, fake: Fake) => {
         let refreshed: Promise<void> = Promise.resolve();
-        await store.action(async (take) => {
-          await take(fake.command(trashed('P1')));
+        await store.action(async (step) => {
+          await step(async () => fake.command(trashed('P1')));
           // The assistant's turn saves, and the book screen reloads for its step.
           fake.other(renamed('A', 'A-t'));
           refreshed = store.refresh();
-          await take(fake.command(trashed('P2')));
-          await take(fake.command(trashed('P3')));
+          await step(async () => fake.command(trashed('P2')));
+          await step(async () => fake.command(trashed('P3')));
         });
         await refreshed;
         // The refresh came after the action: the answers already held the rename, so it records nothing.
@@ -651,8 +654,8 @@ describe('BookDocumentStore beside another writer', () => {
           { trash: [] },
         ),
       );
-      const done = await store.action(async (take) => {
-        for (const id of removed) await take(fake.command(trashed(id)));
+      const done = await store.action(async (step) => {
+        for (const id of removed) await step(async () => fake.command(trashed(id)));
       });
       expect(done).toEqual({ entry: expect.any(Number), stopped: false });
       if (putBack !== 'none') fake.other(restored(putBack));
@@ -704,10 +707,9 @@ describe('BookDocumentStore beside an action that runs', () => {
   it('names the running action in the header, and its Undo takes back that action, not an edit made meanwhile', async () => {
     const { store, fake } = await opened(['A', 'B', 'C']);
     const next = underWay();
-    const run = store.action(async (take, stopped) => {
-      await take(fake.command(prompted('A')));
-      await next.held;
-      if (!stopped()) await take(fake.command(prompted('B')));
+    const run = store.action(async (step) => {
+      await step(async () => fake.command(prompted('A')));
+      await step(async () => (await next.held, fake.command(prompted('B'))));
     }, true);
     await settle();
     store.patch(renamed('C', 'C-w'));
@@ -724,33 +726,32 @@ describe('BookDocumentStore beside an action that runs', () => {
   it('repeats the action as it ran on a Redo pressed right after the Undo that stopped it', async () => {
     const { store, fake } = await opened(['A', 'B', 'C']);
     const next = underWay();
-    const run = store.action(async (take, stopped) => {
-      await take(fake.command(trashed('A')));
-      await next.held;
-      if (!stopped()) await take(fake.command(trashed('B')));
+    const run = store.action(async (step) => {
+      await step(async () => fake.command(trashed('A')));
+      await step(async () => (await next.held, fake.command(trashed('B'))));
     });
     await settle();
     const undone = store.undo();
     const redone = store.redo();
     next.go();
     await Promise.all([run, undone, redone]);
-    expect(text(fake.stored())).toBe('B C | A');
-    expect([store.undoLabel, store.canRedo]).toEqual(['removed "A"', false]);
+    expect(text(fake.stored())).toBe('C | A B');
+    expect([store.undoLabel, store.canRedo]).toEqual(['removed 2 pages', false]);
   });
 
   it("keeps a reload's step to what others saved, with an action begun while it waited", async () => {
     const { store, fake } = await opened(['A', 'P1', 'Q1']);
     const [endOfP, endOfQ] = [underWay(), underWay()];
-    const removeP = store.action(async (take) => {
-      await take(fake.command(trashed('P1')));
+    const removeP = store.action(async (step) => {
+      await step(async () => fake.command(trashed('P1')));
       await endOfP.held;
     });
     await settle();
     fake.other(renamed('A', 'A-t'));
     const refreshed = store.refresh();
     await settle();
-    const removeQ = store.action(async (take) => {
-      await take(fake.command(trashed('Q1')));
+    const removeQ = store.action(async (step) => {
+      await step(async () => fake.command(trashed('Q1')));
       await endOfQ.held;
     });
     await settle();
@@ -758,23 +759,99 @@ describe('BookDocumentStore beside an action that runs', () => {
     await removeP;
     endOfQ.go();
     await Promise.all([removeQ, refreshed]);
-    // The answers already held the rename: the reload records nothing, and each removal is its own entry.
+    // The answers already held the rename: the reload records nothing, and each removal is its own entry,
+    // the one that ran on above the one begun meanwhile.
     const labels: (string | null)[] = [];
     while (store.canUndo) {
       labels.push(store.undoLabel);
       await store.undo();
     }
-    expect(labels).toEqual(['removed "Q1"', 'removed "P1"']);
-    expect(text(fake.stored())).toBe('A-t P1 Q1');
+    expect(labels).toEqual(['removed "P1"', 'removed "Q1"']);
+    expect([
+      fake
+        .stored()
+        .pages.map((p) => p.name)
+        .sort(),
+      fake.stored().trash,
+    ]).toEqual([['A-t', 'P1', 'Q1'], []]);
+  });
+
+  it('takes back two actions that run at once with two presses, the one the header names first', async () => {
+    const { store, fake } = await opened(['A', 'B', 'C', 'X', 'Y']);
+    const [describing, removing] = [underWay(), underWay()];
+    const commands: string[] = [];
+    const command = (id: string, change: (doc: Project) => void, held?: Promise<void>) => async () => {
+      commands.push(id);
+      if (held) await held;
+      return fake.command(change);
+    };
+    const describe = store.action(async (step) => {
+      for (const id of ['A', 'B', 'C']) if (!(await step(command(id, prompted(id), id === 'A' ? undefined : describing.held)))) return;
+    }, true);
+    await settle();
+    const bulk = store.action(async (step) => {
+      for (const id of ['X', 'Y']) if (!(await step(command(id, trashed(id), id === 'Y' ? removing.held : undefined)))) return;
+    });
+    await settle();
+    // The prompt run's entry came first and stays on top while it runs; the remove's goes below it.
+    expect(store.undoLabel).toBe('pages[1] A.prompt: "" → "prompt of A"');
+    const undone = [store.undo(), store.undo()];
+    removing.go();
+    describing.go();
+    await Promise.all([describe, bulk, ...undone]);
+    expect(commands).toEqual(['A', 'B', 'X', 'Y']);
+    expect([fake.stored().pages.map((p) => p.prompt ?? ''), text(fake.stored())]).toEqual([['', '', '', '', ''], 'A B C X Y']);
+    expect([store.canUndo, store.redoLabel]).toEqual([false, 'removed 2 pages']);
+  });
+
+  it("records a reload's step without the prompt whose answer is still on its way", async () => {
+    const { store, fake } = await opened(['A', 'B', 'C']);
+    const answered = underWay();
+    const describe = store.action(async (step) => {
+      await step(async () => fake.command(prompted('A')));
+      await step(async () => {
+        const answer = fake.command(prompted('B'));
+        fake.other(renamed('C', 'C-t'));
+        await answered.held;
+        return answer;
+      });
+    }, true);
+    await settle();
+    // B's prompt is stored and the assistant has saved; the screen reloads before B's answer reaches it.
+    const refreshed = store.refresh();
+    await settle();
+    answered.go();
+    await Promise.all([describe, refreshed]);
+    // The reload's step is the rename alone; the run's entry holds both prompts.
+    expect(store.undoLabel).toBe('pages[3] C-t.name: "C" → "C-t"');
+    await store.undo();
+    expect([store.undoLabel, text(fake.stored())]).toEqual(['pages[1] A.prompt: "" → "prompt of A" (+1 more)', 'A B C']);
+  });
+
+  it('saves an edit made just before an Undo that stops an action before its first command', async () => {
+    const { store, fake } = await opened(['A', 'B']);
+    store.patch(renamed('B', 'B-1'));
+    const release = fake.hold('save');
+    const removing = store.action(async (step) => {
+      await store.flush();
+      await step(async () => fake.command(trashed('A')));
+    });
+    await settle();
+    store.patch(renamed('A', 'A-2'));
+    const undone = store.undo();
+    release();
+    expect(await removing).toEqual({ entry: null, stopped: true });
+    await undone;
+    await store.close();
+    expect(text(fake.stored())).toBe('A-2 B-1');
   });
 
   it("gives the toast's Undo the whole action: after the screen was left, and in parts a failed restore left", async () => {
     const left = await opened(['A', 'B', 'C']);
     const next = underWay();
-    const run = left.store.action(async (take) => {
-      await next.held;
-      await take(left.fake.command(trashed('A')));
-      await take(left.fake.command(trashed('B')));
+    const run = left.store.action(async (step) => {
+      await step(async () => (await next.held, left.fake.command(trashed('A'))));
+      await step(async () => left.fake.command(trashed('B')));
     });
     await settle();
     await left.store.close();
@@ -783,10 +860,10 @@ describe('BookDocumentStore beside an action that runs', () => {
     expect(text(left.fake.stored())).toBe('A B C');
 
     const { store, fake, errors } = await opened(['A', 'B', 'C']);
-    const done = await store.action(async (take) => {
-      await take(fake.command(trashed('A')));
+    const done = await store.action(async (step) => {
+      await step(async () => fake.command(trashed('A')));
       fake.other(renamed('C', 'C-o'));
-      await take(fake.command(trashed('B')));
+      await step(async () => fake.command(trashed('B')));
     });
     // The Undo brings B back and fails on A's step.
     const restore = fake.backend.restore;

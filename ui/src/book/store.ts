@@ -60,6 +60,8 @@ interface RunningAction {
   showing: boolean;
   recorded: boolean;
   stop: boolean;
+  /** The command under way, until its answer is on the chain. */
+  command: Promise<unknown> | null;
   done: Promise<unknown>;
 }
 
@@ -170,22 +172,21 @@ export class BookDocumentStore {
 
   /**
    * Runs an action that calls several commands (a bulk remove, prompts written page by page) as one undo
-   * entry: `run` hands each answer to `take`, and its step joins the action's entry at once. Steps with
-   * nothing saved between them become one. While the action runs its entry stays above what else is
-   * recorded, so that the header names what its Undo takes back. The last answer taken is adopted when
-   * `run` ends (also when it fails part way), or with `showing` each as it comes. `run` asks `stopped()`
-   * before each command: once an Undo asked the action to stop it issues no further one, and the Undo
-   * takes back everything the action did. `run` must not wait for an undo or a refresh, which wait for it.
+   * entry: `run` hands each command to `step`, whose answer's step joins the action's entry at once.
+   * Steps with nothing saved between them become one. While actions run, their entries stay above what
+   * else is recorded, so that the header names what its Undo takes back. The last answer is adopted when
+   * `run` ends (also when it fails part way), or with `showing` each as it comes. Once an Undo asked the
+   * action to stop, `step` runs no command and answers false (also for the command under way): `run`
+   * issues no further one, and the Undo takes back everything the action did. `run` must not wait for an
+   * undo or a refresh, which wait for it.
    */
-  async action(
-    run: (take: (doc: Project) => Promise<void>, stopped: () => boolean) => Promise<void>,
-    showing = false,
-  ): Promise<ActionDone> {
+  async action(run: (step: (command: () => Promise<Project>) => Promise<boolean>) => Promise<void>, showing = false): Promise<ActionDone> {
     const mark = ++this.actions;
     let entry: UndoEntry | null = null;
     let last: Project | null = null;
     let ended!: () => void;
-    const self: RunningAction = { mark, showing, recorded: false, stop: false, done: new Promise<void>((r) => (ended = r)) };
+    const done = new Promise<void>((r) => (ended = r));
+    const self: RunningAction = { mark, showing, recorded: false, stop: false, command: null, done };
     this.running.push(self);
     const join = (step: BookStep) => {
       if (!entry || !this.undoStack.includes(entry)) {
@@ -200,15 +201,26 @@ export class BookDocumentStore {
       entry.label = summarizeSteps(entry.steps) ?? entry.label;
       this.changed();
     };
-    const take = (doc: Project) =>
-      this.enqueue(async () => {
-        const step = takeBookStep(doc);
-        if (step) join(step);
+    const step = async (command: () => Promise<Project>) => {
+      if (self.stop) return false;
+      const answer = command();
+      self.command = answer;
+      let doc: Project;
+      try {
+        doc = await answer;
+      } finally {
+        self.command = null;
+      }
+      await this.enqueue(async () => {
+        const made = takeBookStep(doc);
+        if (made) join(made);
         last = showing ? null : doc;
         if (showing) await this.adopt(doc);
       });
+      return !self.stop;
+    };
     try {
-      await run(take, () => self.stop);
+      await run(step);
     } finally {
       try {
         if (last) await this.enqueue(async () => void (await this.adopt(last as Project)));
@@ -238,13 +250,12 @@ export class BookDocumentStore {
   /**
    * Sends pending edits, then loads the book again: it was changed where the store does not see. What
    * changed since the saved book is an undo step, unless `recording` is false (a job completed: the job's
-   * own answer brings its step, adopt). A recording refresh waits for the running actions whose answers
-   * wait to be adopted: they hold what others saved meanwhile, and what it records is then others'
-   * change alone.
+   * own answer brings its step, adopt). A recording refresh first waits for the running actions whose
+   * answers wait to be adopted, and for the command under way of the others: their answers hold what
+   * others saved meanwhile, and what it records is then others' change alone.
    */
   async refresh(recording = true): Promise<void> {
-    for (let waiting = this.waiting(); recording && waiting.length > 0; waiting = this.waiting())
-      await Promise.all(waiting.map((action) => action.done));
+    for (let busy = this.busy(); recording && busy.length > 0; busy = this.busy()) await Promise.allSettled(busy);
     return this.enqueue(async () => {
       await this.saveStep();
       await this.takeStep(this.id, null, recording);
@@ -275,28 +286,33 @@ export class BookDocumentStore {
   }
 
   /**
-   * Takes back the newest step. While an action runs, the first press asks it to stop, and once it has
-   * ended takes back its entry whole (nothing when it changed nothing), never the edit before it.
+   * Takes back the newest step. While actions run, their entries are the newest: the action whose entry
+   * is on top (else the newest running one) is asked to stop, and once it has ended its entry is taken
+   * back whole (nothing when it changed nothing), never the edit before it.
    */
   async undo(): Promise<void> {
-    this.stopTimer();
-    const acting = this.running.at(-1);
-    if (acting && !acting.stop) {
+    const going = this.running.filter((action) => !action.stop);
+    const top = this.undoStack.at(-1)?.action;
+    const acting = going.find((action) => action.mark === top) ?? going.at(-1);
+    if (acting) {
       acting.stop = true;
       await acting.done;
-      if (acting.recorded) await this.undoAction(acting.mark);
-      return;
+      return this.undoAction(acting.recorded ? acting.mark : null);
     }
-    // A further press takes back the step before, once the action's own undo is on the chain.
-    if (acting) await acting.done;
+    // A further press while the actions stop: once their own undos are on the chain.
+    if (this.running.length > 0) {
+      await Promise.all(this.running.map((action) => action.done));
+      return this.undo();
+    }
+    this.stopTimer();
     return this.enqueue(async () => void (await this.restoreStep('undo')));
   }
 
   async redo(): Promise<void> {
+    // After the Undos that stop actions, which are on the chain only once those have ended.
+    const stopping = this.running.filter((action) => action.stop);
+    if (stopping.length > 0) await Promise.all(stopping.map((action) => action.done));
     this.stopTimer();
-    // After the Undo that stops an action, which is on the chain only once the action has ended.
-    const acting = this.running.at(-1);
-    if (acting?.stop) await acting.done;
     return this.enqueue(async () => void (await this.restoreStep('redo')));
   }
 
@@ -310,9 +326,17 @@ export class BookDocumentStore {
     return done;
   }
 
-  /** The running actions whose answers are adopted only when they end. */
-  private waiting(): RunningAction[] {
-    return this.running.filter((action) => !action.showing);
+  /** What a recording refresh waits for: actions whose answers are adopted at their end, commands under way. */
+  private busy(): Promise<unknown>[] {
+    return this.running.flatMap((action) => (!action.showing ? [action.done] : action.command ? [action.command] : []));
+  }
+
+  /** Puts `entry` on the undo stack, below the entries of the running actions other than its own. */
+  private place(entry: UndoEntry): void {
+    const others = new Set(this.running.filter((action) => action.mark !== entry.action).map((action) => action.mark));
+    let at = this.undoStack.length;
+    while (at > 0 && others.has(this.undoStack[at - 1].action ?? 0)) at -= 1;
+    this.undoStack.splice(at, 0, entry);
   }
 
   private stopTimer(): void {
@@ -339,18 +363,14 @@ export class BookDocumentStore {
   }
 
   /**
-   * Pushes the entry of `steps` when they changed anything the user sees, and answers it; below the
-   * entries of running actions, unless it is one. An action's steps are recorded after the screen was
-   * left too, for the Undo of its toast.
+   * Places the entry of `steps` when they changed anything the user sees, and answers it. An action's
+   * steps are recorded after the screen was left too, for the Undo of its toast.
    */
   private record(steps: BookStep[], action?: number): UndoEntry | null {
     const label = summarizeSteps(steps);
     if ((this.closed && action === undefined) || !label) return null;
     const entry = { label, steps, action };
-    const acting = new Set(this.running.map((running) => running.mark));
-    let at = this.undoStack.length;
-    if (action === undefined) while (at > 0 && acting.has(this.undoStack[at - 1].action ?? 0)) at -= 1;
-    this.undoStack.splice(at, 0, entry);
+    this.place(entry);
     if (this.undoStack.length > undoDepth) this.undoStack.shift();
     this.redoStack = [];
     this.changed();
@@ -452,7 +472,9 @@ export class BookDocumentStore {
     const part = (steps: BookStep[]): UndoEntry => ({ label: labelOf(steps), steps, action: entry.action });
     if (left > 0) from.splice(at, 0, part(entry.steps.slice(0, left)));
     if (left < entry.steps.length) {
-      to.push({ ...part(entry.steps.slice(left)), steps: reversed(entry.steps.slice(left)) });
+      const back = { ...part(entry.steps.slice(left)), steps: reversed(entry.steps.slice(left)) };
+      if (direction === 'redo') this.place(back);
+      else to.push(back);
       await this.confirm();
     }
     this.saving = false;

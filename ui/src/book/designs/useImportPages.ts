@@ -23,24 +23,24 @@ export function useDescribePages(store: BookDocumentStore) {
   const toast = useToast();
   const [describing, setDescribing] = useState<DescribeProgress | null>(null);
   // The prompts written in one run are one undo step; each shows as it comes.
-  const describePages = (fresh: Page[]) =>
-    store.action(async (take, stopped) => {
+  const describePages = async (fresh: Page[]) => {
+    const done = await store.action(async (step) => {
       try {
         for (let i = 0; i < fresh.length; i++) {
-          // An Undo stopped the run and takes back the prompts written so far.
-          if (stopped()) return;
           setDescribing({ done: i, total: fresh.length, label: fresh[i].name });
           try {
-            await take(await api.describePage(store.id, fresh[i].id));
+            // An Undo stopped the run and takes back the prompts written so far.
+            if (!(await step(() => api.describePage(store.id, fresh[i].id)))) return;
           } catch (error) {
             toast.error(`${fresh[i].name}: ${errorText(error)}`);
           }
         }
-        if (!stopped()) toast.ok(t('pages.promptsWritten'));
       } finally {
         setDescribing(null);
       }
     }, true);
+    if (!done.stopped) toast.ok(t('pages.promptsWritten'));
+  };
   return { describing, describePages };
 }
 

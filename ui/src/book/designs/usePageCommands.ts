@@ -29,12 +29,9 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
    * asks the action to stop (it then takes back what was done).
    */
   const eachPage = (ids: readonly string[], command: (id: string) => Promise<Project>) =>
-    store.action(async (take, stopped) => {
+    store.action(async (step) => {
       await store.flush();
-      for (const id of ids) {
-        if (stopped()) return;
-        await take(await command(id));
-      }
+      for (const id of ids) if (!(await step(() => command(id)))) return;
     });
 
   const removeOne = async (page: Page) => {

@@ -167,11 +167,9 @@ export function useArtActions(props: ArtActionsInput) {
     const { id, name } = page;
     try {
       // One action, so that the toast's Undo is the header's Undo of it.
-      const { entry, stopped } = await store.action(async (take) => {
+      const { entry, stopped } = await store.action(async (step) => {
         await store.flush();
-        const answer = await api.removePage(store.id, id);
-        props.onClose();
-        await take(answer);
+        if (await step(() => api.removePage(store.id, id))) props.onClose();
       });
       if (stopped) return;
       toast.ok(t('pages.removed', { name }), { label: t('common.undo'), run: () => void store.undoAction(entry) });
