@@ -109,6 +109,19 @@ function fakeBackend(initial: Project) {
   };
 }
 
+// A book as text: its pages' names, then the trash's, "A B | C".
+const text = (doc: Project | null | undefined) =>
+  [doc?.pages ?? [], doc?.trash?.map((t) => t.page) ?? []]
+    .map((pages) => pages.map((p) => p.name).join(' '))
+    .filter(Boolean)
+    .join(' | ');
+const renamed = (id: string, name: string) => (doc: Project) => {
+  for (const page of [...doc.pages, ...(doc.trash ?? []).map((t) => t.page)]) if (page.id === id) page.name = name;
+};
+const trashed = (id: string) => (doc: Project) => {
+  const index = doc.pages.findIndex((p) => p.id === id);
+  (doc.trash ??= []).push({ page: doc.pages.splice(index, 1)[0], index, removedAt: 'now' });
+};
 const rename = (name: string) => (doc: Project) => {
   doc.name = name;
 };
@@ -380,22 +393,8 @@ describe('BookDocumentStore undo and redo', () => {
 });
 
 describe('BookDocumentStore beside another writer', () => {
-  // A book as text: its pages' names, then the trash's, "A B | C".
-  const text = (doc: Project | null | undefined) =>
-    [doc?.pages ?? [], doc?.trash?.map((t) => t.page) ?? []]
-      .map((pages) => pages.map((p) => p.name).join(' '))
-      .filter(Boolean)
-      .join(' | ');
   const named = (id: string, name = id) => pageOf({ id, name });
-  const at = (doc: Project, id: string) => doc.pages.findIndex((p) => p.id === id);
-  const renamed = (id: string, name: string) => (doc: Project) => {
-    for (const page of [...doc.pages, ...(doc.trash ?? []).map((t) => t.page)]) if (page.id === id) page.name = name;
-  };
   const added = (id: string) => (doc: Project) => void doc.pages.push(named(id));
-  const trashed = (id: string) => (doc: Project) => {
-    const index = at(doc, id);
-    (doc.trash ??= []).push({ page: doc.pages.splice(index, 1)[0], index, removedAt: 'now' });
-  };
   const restored = (id: string) => (doc: Project) => {
     const trash = doc.trash ?? [];
     const [{ page, index }] = trash.splice(
@@ -675,18 +674,6 @@ describe('BookDocumentStore beside another writer', () => {
 });
 
 describe('BookDocumentStore beside an action that runs', () => {
-  const text = (doc: Project | null | undefined) =>
-    [doc?.pages ?? [], doc?.trash?.map((t) => t.page) ?? []]
-      .map((pages) => pages.map((p) => p.name).join(' '))
-      .filter(Boolean)
-      .join(' | ');
-  const trashed = (id: string) => (doc: Project) => {
-    const index = doc.pages.findIndex((p) => p.id === id);
-    (doc.trash ??= []).push({ page: doc.pages.splice(index, 1)[0], index, removedAt: 'now' });
-  };
-  const renamed = (id: string, name: string) => (doc: Project) => {
-    for (const page of doc.pages) if (page.id === id) page.name = name;
-  };
   const prompted = (id: string) => (doc: Project) => {
     for (const page of doc.pages) if (page.id === id) page.prompt = `prompt of ${id}`;
   };
