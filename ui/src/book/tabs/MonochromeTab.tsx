@@ -4,6 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import { useT } from '../../i18n/language';
+import { joinNames } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import { Button, EmptyState, FieldRow, Notice, ProgressBar, Section, Segmented, Select, StatTile } from '../../components/controls';
 import { pagesOf } from '../../preview/model';
@@ -81,7 +82,11 @@ export function MonochromeTab(props: { store: BookDocumentStore }) {
           {!queue.running && sets.stale.length > 0 && <Notice kind="warn">{t('mono.staleWarn', { count: sets.stale.length })}</Notice>}
           {sets.empty.length > 0 && (
             <Notice kind="warn">
-              {t('preflight.emptyTrace', { count: sets.empty.length })} {sets.empty.map((p) => p.name).join(t('pages.listSeparator'))}
+              {t('preflight.emptyTrace', { count: sets.empty.length })}{' '}
+              {joinNames(
+                sets.empty.map((p) => p.name),
+                t,
+              )}
             </Notice>
           )}
           {queue.running ? (
