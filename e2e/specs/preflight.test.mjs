@@ -191,8 +191,8 @@ function overOtherCards(page, card) {
 }
 
 /**
- * Clicks the badge's open explanation where it lies over other cards: each click is taken by the
- * explanation and closes it, and opens no lightbox and presses no button of the card under it.
+ * Double-clicks the badge's open explanation where it lies over other cards: both clicks are taken by
+ * the explanation, which stays open, and open no lightbox and press no button of the card under it.
  */
 async function clickOverOtherCards(page, badge, points) {
   await page.evaluate(() => {
@@ -203,13 +203,14 @@ async function clickOverOtherCards(page, badge, points) {
   for (const { what, x, y } of points) {
     await badge.evaluate((el) => el.focus({ preventScroll: true }));
     await page.locator(".badge-explanation.open").waitFor();
-    await page.mouse.click(x, y);
-    await page.locator(".badge-explanation.open").waitFor({ state: "detached" });
-    // Two frames: a lightbox opened by the click would be drawn by then.
+    await page.mouse.dblclick(x, y);
+    // Two frames: a lightbox opened by the clicks would be drawn by then.
     await page.evaluate(() => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))));
     assert.equal(await page.getByRole("dialog").count(), 0, what);
-    assert.deepEqual(await page.evaluate(() => window.__clicked.splice(0)), ["badge-explanation open"], what);
+    assert.deepEqual(await page.evaluate(() => window.__clicked.splice(0)), ["badge-explanation open", "badge-explanation open"], what);
+    assert.equal(await page.locator(".badge-explanation.open").count(), 1, what);
     await badge.blur();
+    await page.locator(".badge-explanation.open").waitFor({ state: "detached" });
   }
 }
 

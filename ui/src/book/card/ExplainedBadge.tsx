@@ -20,9 +20,10 @@ function ceilingOf(anchor: Element): number {
 
 /**
  * A click on an open explanation: over its own card's picture it opens that
- * picture as a click there would; anywhere else it reaches nothing under the
- * explanation (another card's picture or hidden buttons) and only takes the
- * focus off the badge, which closes the explanation.
+ * picture as a click there would; anywhere else it does nothing, and the
+ * explanation stays open, so that neither it nor the second click of a
+ * double-click reaches what lies under it (another card's picture or hidden
+ * buttons). It closes once the focus leaves the badge.
  */
 function clickExplanation(event: MouseEvent, anchor: HTMLElement | null) {
   const picture = anchor?.closest('.page-card')?.querySelector<HTMLElement>('.preview-button');
@@ -31,7 +32,7 @@ function clickExplanation(event: MouseEvent, anchor: HTMLElement | null) {
   if (picture && r && x >= r.left && x <= r.right && y >= r.top && y <= r.bottom) {
     picture.focus({ preventScroll: true });
     picture.click();
-  } else anchor?.blur();
+  }
 }
 
 /**
