@@ -3,6 +3,7 @@
 // lightbox with its settings, the spread view and the insert-page dialog.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import { readdir } from "node:fs/promises";
 import path from "node:path";
 import { eventually, failCommand, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
@@ -198,6 +199,40 @@ test("the toast's Undo of a bulk remove puts the pages back in their order, as t
     assert.equal(await page.locator('button[aria-label="Undo"]').isDisabled(), true);
     await redo.click();
     await eventually(async () => (await storedNames(page, book)).join() === "Bee,Eel", 5000, "the action redone");
+    assert.deepEqual(errors, []);
+  }));
+
+// More pages than the trash keeps: the removal prunes none of its own, so the
+// question's promise holds and the toast's Undo brings back every page, in its
+// place, with its picture.
+test("a bulk remove of 60 pages is taken back whole, pictures and all", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const names = Array.from({ length: 60 }, (_, i) => `P${String(i + 1).padStart(3, "0")}`);
+    const book = await fixtureBook(app, names);
+    const art = path.join(await invoke(page, "project_folder", { id: book.id }), "art");
+    const files = async () => (await readdir(art)).filter((name) => !name.startsWith(".")).sort();
+    const pictures = await files();
+    assert.equal(pictures.length, 60);
+    await openBook(page, book);
+    await eventually(async () => (await cards(page).count()) === 60, 20000, "sixty cards");
+
+    await cards(page).first().getByRole("checkbox", { name: "Select for batch generation" }).check();
+    await page.getByRole("toolbar", { name: "1 selected" }).getByRole("button", { name: "All", exact: true }).click();
+    await page.getByRole("toolbar", { name: "60 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
+    await page.getByText("The artwork files stay in the book folder", { exact: false }).waitFor();
+    await page.getByRole("button", { name: "Remove 60" }).click();
+    const toast = page.locator(".toast", { hasText: "Removed 60 pages" });
+    await toast.waitFor({ timeout: 120000 });
+    const removed = await stored(page, book);
+    assert.deepEqual([removed.pages.length, removed.trash.length], [0, 60]);
+    assert.deepEqual(await files(), pictures);
+
+    await toast.getByRole("button", { name: "Undo" }).click();
+    await eventually(async () => (await storedNames(page, book)).join() === names.join(), 30000, "sixty pages back in order");
+    assert.deepEqual(await files(), pictures);
+    assert.deepEqual((await stored(page, book)).trash ?? [], []);
+    await eventually(async () => (await cards(page).count()) === 60, 20000, "sixty cards again");
     assert.deepEqual(errors, []);
   }));
 

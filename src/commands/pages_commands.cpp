@@ -37,6 +37,14 @@ struct InsertPageArgs {
     std::string copyright_text;
 };
 
+struct RemovePageArgs {
+    std::string id;
+    std::string page_id;
+    // The pages the same action removes (all of a bulk remove's), whose
+    // trash entries this removal's prune keeps.
+    std::optional<std::vector<std::string>> keep_in_trash;
+};
+
 struct ReorderArgs {
     std::string id;
     std::vector<std::string> order;
@@ -83,6 +91,14 @@ struct RecordInfo<commands::InsertPageArgs> {
         field("beforePageId", &R::before_page_id),
         field("copyrightText", &R::copyright_text),
     };
+};
+
+template <>
+struct RecordInfo<commands::RemovePageArgs> {
+    using R = commands::RemovePageArgs;
+    static constexpr std::string_view name = "RemovePageArgs";
+    static constexpr auto fields =
+        std::tuple{field("id", &R::id), field("pageId", &R::page_id), field("keepInTrash", &R::keep_in_trash)};
 };
 
 template <>
@@ -140,10 +156,13 @@ model::Project insert_page(const StoreCall& call, const InsertPageArgs& args)
     });
 }
 
-model::Project remove_page(const StoreCall& call, const PageArgs& args)
+model::Project remove_page(const StoreCall& call, const RemovePageArgs& args)
 {
+    pages::KeptInTrash kept;
+    if (args.keep_in_trash)
+        kept.insert(args.keep_in_trash->begin(), args.keep_in_trash->end());
     return edit(call, args.id, [&](model::Project& book, const auto&, pageart::FileChanges& files) {
-        pages::remove_page_to_trash(book, args.page_id, files);
+        pages::remove_page_to_trash(book, args.page_id, files, kept);
     });
 }
 

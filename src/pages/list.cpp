@@ -24,6 +24,31 @@ std::string numbered_name(const model::Project& book) { return "Page " + std::to
 
 bool has_white_space_only(std::string_view text) { return trim_white_space(text).empty(); }
 
+void move_to_trash(model::Project& book, std::string_view page_id)
+{
+    std::vector<std::string> backs;
+    for (const model::Page& p : book.pages) {
+        if (p.back_of == page_id)
+            backs.push_back(p.id);
+    }
+    for (const std::string& back : backs)
+        move_to_trash(book, back);
+    auto it = find_in_list(book, page_id);
+    if (it == book.pages.end())
+        return;
+    model::TrashedPage entry;
+    entry.index = std::uint64_t(it - book.pages.begin());
+    entry.page = std::move(*it);
+    entry.removed_at = platform::now_timestamp();
+    book.pages.erase(it);
+    if (entry.page.back_of) {
+        auto front = find_in_list(book, *entry.page.back_of);
+        if (front != book.pages.end())
+            front->skip_blank_after = false;
+    }
+    book.trash.push_back(std::move(entry));
+}
+
 } // namespace
 
 model::Page new_page_record(model::PageKind kind, std::string name)
@@ -150,11 +175,18 @@ bool art_file_in_use(const model::Project& book, std::string_view name)
             book.trash, [&](const model::TrashedPage& t) { return art_file_in_use_by_page(t.page, name); });
 }
 
-void prune_trash(model::Project& book, pageart::FileChanges& files)
+void prune_trash(model::Project& book, pageart::FileChanges& files, const KeptInTrash& kept)
 {
+    const auto is_kept = [&](const model::TrashedPage& entry) {
+        return kept.contains(entry.page.id) || (entry.page.back_of && kept.contains(*entry.page.back_of));
+    };
+    auto oldest = book.trash.begin();
     while (book.trash.size() > trash_limit) {
-        model::Page page = std::move(book.trash.front().page);
-        book.trash.erase(book.trash.begin());
+        oldest = std::find_if_not(oldest, book.trash.end(), is_kept);
+        if (oldest == book.trash.end())
+            return;
+        model::Page page = std::move(oldest->page);
+        oldest = book.trash.erase(oldest);
         // Deleted after the save, and only what the saved book no longer names
         // (candidates of live pages included).
         if (!page.file.empty())
@@ -165,31 +197,14 @@ void prune_trash(model::Project& book, pageart::FileChanges& files)
     }
 }
 
-void remove_page_to_trash(model::Project& book, std::string_view page_id, pageart::FileChanges& files)
+void remove_page_to_trash(
+    model::Project& book, std::string_view page_id, pageart::FileChanges& files, const KeptInTrash& kept)
 {
     store::normalize_document_pages(book);
-    std::vector<std::string> backs;
-    for (const model::Page& p : book.pages) {
-        if (p.back_of == page_id)
-            backs.push_back(p.id);
-    }
-    for (const std::string& back : backs)
-        remove_page_to_trash(book, back, files);
-    auto it = find_in_list(book, page_id);
-    if (it == book.pages.end())
-        return;
-    model::TrashedPage entry;
-    entry.index = std::uint64_t(it - book.pages.begin());
-    entry.page = std::move(*it);
-    entry.removed_at = platform::now_timestamp();
-    book.pages.erase(it);
-    if (entry.page.back_of) {
-        auto front = find_in_list(book, *entry.page.back_of);
-        if (front != book.pages.end())
-            front->skip_blank_after = false;
-    }
-    book.trash.push_back(std::move(entry));
-    prune_trash(book, files);
+    // The page and its back pages are the newest entries, so one prune after
+    // all of them drops what pruning after each would.
+    move_to_trash(book, page_id);
+    prune_trash(book, files, kept);
 }
 
 bool restore_trashed_page(model::Project& book, std::string_view page_id)

@@ -49,13 +49,21 @@ void duplicate_page(model::Project& book, std::string_view page_id);
 // its id (an existing back page's id when there is one).
 std::string replace_automatic_blank(model::Project& book, std::string_view page_id);
 
-// Moves the page, after its back pages, to the trash and prunes the trash.
-// An id that names no page moves nothing.
-void remove_page_to_trash(model::Project& book, std::string_view page_id, pageart::FileChanges& files);
+// The pages one action (a bulk remove, an assistant's turn) removes: the
+// prunes of that action keep their trash entries, and those of their back
+// pages, whatever their number, so that its undo finds every page with its
+// picture. The next removal of another action prunes them as usual.
+using KeptInTrash = std::set<std::string, std::less<>>;
 
-// Keeps the 50 newest trash entries; the files of older ones go after the
-// save unless something in the book still names them.
-void prune_trash(model::Project& book, pageart::FileChanges& files);
+// Moves the page, after its back pages, to the trash and prunes the trash
+// (keeping `kept`). An id that names no page moves nothing.
+void remove_page_to_trash(
+    model::Project& book, std::string_view page_id, pageart::FileChanges& files, const KeptInTrash& kept = {});
+
+// Keeps the 50 newest trash entries, and the entries of `kept` besides; the
+// files of older ones go after the save unless something in the book still
+// names them.
+void prune_trash(model::Project& book, pageart::FileChanges& files, const KeptInTrash& kept = {});
 
 // True when the page's file, one of its history entries or one of its
 // candidates is the name.

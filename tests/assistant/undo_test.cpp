@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 using namespace folvyn;
 using namespace folvyn::assistant;
@@ -227,6 +228,40 @@ TEST(Undo, APageThePruneTookOutOfAFullTrashComesBackIntoTheList)
     EXPECT_EQ(restored.pages[1].id, "p2");
     ASSERT_EQ(restored.trash.size(), 50u);
     EXPECT_EQ(restored.trash[0].page.name, "Renamed by the window");
+}
+
+// A turn that removes more pages than the trash keeps, in one call or in
+// several: none of its own prunes takes one of them, so its undo brings
+// every page back with its picture, in its place.
+TEST(Undo, ATurnThatRemovesMoreThanTheTrashKeepsIsUndoneWhole)
+{
+    for (const std::vector<std::size_t>& calls : {std::vector<std::size_t>{60}, std::vector<std::size_t>{30, 30}}) {
+        SCOPED_TRACE(calls.size());
+        test::AgentLibrary lib;
+        model::Project book = lib.add_book(61);
+        for (model::Page& page : book.pages) {
+            page.file = page.id + ".png";
+            make_file(lib.folder() / "art" / page.file);
+        }
+        store::persist_project(lib.store.projects, book);
+        TurnChanges changes;
+        changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+        std::set<std::string, std::less<>> removed; // the turn's
+        std::size_t next = 1;
+        for (std::size_t count : calls) {
+            std::vector<std::string> refs;
+            for (std::size_t i = 0; i < count; ++i)
+                refs.push_back("p" + std::to_string(next++));
+            turn_tool(lib, changes, [&] { remove_pages_tool(lib.context(), lib.id, refs, lib.folder(), &removed); });
+        }
+        ASSERT_EQ(lib.load().trash.size(), 60u);
+        for (const model::Page& page : book.pages)
+            EXPECT_TRUE(fs::exists(lib.folder() / "art" / page.file)) << page.file;
+
+        const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
+        EXPECT_EQ(restored.pages, book.pages);
+        EXPECT_TRUE(restored.trash.empty());
+    }
 }
 
 // The turn renames p1 and, in a later tool, p3; between the two the window

@@ -240,6 +240,54 @@ TEST_F(PageCommands, TrashKeepsFiftyAndPrunesOnlyUnnamedFilesAfterTheSave)
     expect_files_match_book();
 }
 
+// A bulk remove names all its pages in each removal: the prunes drop older
+// entries but none of its own, however many, so the window's undo of the
+// action brings every page back in its place with its picture. The next
+// removal of another action prunes the trash to its 50 again.
+TEST_F(PageCommands, ABulkRemoveOfMoreThanTheTrashKeepsIsUndoneWhole)
+{
+    model::Project book = stored();
+    fs::create_directories(folder() / "art");
+    for (int i = 0; i < 62; ++i) {
+        model::Page page = pages::new_page_record(model::PageKind::artwork, "P" + std::to_string(i));
+        page.file = "p" + std::to_string(i) + ".png";
+        write_file_atomic(art(page.file), png_bytes(8, 8));
+        book.pages.push_back(page);
+    }
+    store::persist_project(m_state->projects, book);
+    const std::vector<model::Page> all = book.pages;
+    ok("remove_page", book_args({{"pageId", all[61].id}})); // an older removal
+    const Json before = ok("load_project", book_args());
+
+    Json action = Json::array();
+    for (int i = 0; i < 60; ++i)
+        action.push_back(all[std::size_t(i)].id);
+    Json after;
+    for (const Json& page_id : action)
+        after = ok("remove_page", book_args({{"pageId", page_id}, {"keepInTrash", action}}));
+    ASSERT_EQ(after["trash"].size(), 60u);
+    EXPECT_EQ(after["trash"][0]["page"]["name"], "P0");
+    EXPECT_FALSE(fs::exists(art("p61.png"))); // older than the action: pruned
+    for (int i = 0; i < 61; ++i)
+        EXPECT_TRUE(fs::exists(art("p" + std::to_string(i) + ".png"))) << i;
+
+    const Json undone = ok("restore_document", book_args({{"document", before}, {"base", after}}));
+    std::vector<std::string> expected;
+    for (int i = 0; i < 61; ++i)
+        expected.push_back("P" + std::to_string(i));
+    EXPECT_EQ(names_of(undone), expected);
+    expect_files_match_book();
+
+    // Removed again, then one removal of another action: back to 50.
+    for (const Json& page_id : action)
+        ok("remove_page", book_args({{"pageId", page_id}, {"keepInTrash", action}}));
+    const Json later = ok("remove_page", book_args({{"pageId", all[60].id}}));
+    ASSERT_EQ(later["trash"].size(), 50u);
+    EXPECT_EQ(later["trash"][0]["page"]["name"], "P11");
+    EXPECT_FALSE(fs::exists(art("p10.png")));
+    expect_files_match_book();
+}
+
 TEST_F(PageCommands, FailedChangeDeletesNothingOldAndLeavesNothingNew)
 {
     const std::string page_id = add_art_pages({"keep.png"})[0];

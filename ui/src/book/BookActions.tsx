@@ -10,6 +10,7 @@ import { ArtModeBadge } from './ArtModeBadge';
 import { pdfOf } from '../preview/model';
 import { changeInWords } from '../lib/changeWords';
 import type { BookDocumentStore } from './store';
+import { stoppingText } from './useStore';
 import './bookActions.css';
 
 export function BookActionsSheet(props: {
@@ -43,7 +44,11 @@ export function BookActionsSheet(props: {
         <ArtModeBadge artMode={book.artMode} grayscaleInterior={pdfOf(book).grayscaleInterior} />
         {entry(
           <Undo2 size={16} aria-hidden />,
-          store.undoLabel ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) }) : t('common.undo'),
+          store.stopping !== null
+            ? stoppingText(store.stopping, t)
+            : store.undoLabel
+              ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) })
+              : t('common.undo'),
           () => void store.undo(),
           !store.canUndo,
         )}

@@ -130,9 +130,16 @@ const settle = () => vi.advanceTimersByTimeAsync(0);
 async function openStore(initial = book([{ id: 'p1', name: 'Cat' }])) {
   const fake = fakeBackend(initial);
   const errors: string[] = [];
-  const store = new BookDocumentStore('b1', { backend: fake.backend, onError: (e) => errors.push(String((e as Error).message ?? e)) });
+  // What the window is told besides errors: pages an undo could not bring back, an action an Undo stops.
+  const notices: string[] = [];
+  const store = new BookDocumentStore('b1', {
+    backend: fake.backend,
+    onError: (e) => errors.push(String((e as Error).message ?? e)),
+    onNotBack: (names) => notices.push(`not back: ${names.join(' ')}`),
+    onStopping: (label) => notices.push(`stopping: ${label}`),
+  });
   await store.open();
-  return { store, fake, errors };
+  return { store, fake, errors, notices };
 }
 
 beforeEach(() => vi.useFakeTimers());
@@ -710,20 +717,32 @@ describe('BookDocumentStore beside an action that runs', () => {
     expect(store.undoLabel).toBe('pages[3] C-w.name: "C" → "C-w"');
   });
 
-  it('repeats the action as it ran on a Redo pressed right after the Undo that stopped it', async () => {
-    const { store, fake } = await opened(['A', 'B', 'C']);
-    const next = underWay();
+  // Bee's command takes long (a slow disk); Dog is renamed meanwhile. The first Undo says at once that it
+  // stops the action; Undo and Redo pressed while it stops do nothing, so the rename the header did not
+  // name stays. Then the action is taken back whole, and its Redo repeats it as it ran.
+  it('says at once that an Undo waits for the command under way, and takes back nothing else meanwhile', async () => {
+    const { store, fake, notices } = await opened(['Ant', 'Bee', 'Cat', 'Dog', 'Eel']);
+    const bee = underWay();
     const run = store.action(async (step) => {
-      await step(async () => fake.command(trashed('A')));
-      await step(async () => (await next.held, fake.command(trashed('B'))));
+      for (const id of ['Ant', 'Bee', 'Cat'])
+        if (!(await step(async () => (id === 'Bee' && (await bee.held), fake.command(trashed(id)))))) return;
     });
     await settle();
-    const undone = store.undo();
-    const redone = store.redo();
-    next.go();
-    await Promise.all([run, undone, redone]);
-    expect(text(fake.stored())).toBe('C | A B');
-    expect([store.undoLabel, store.canRedo]).toEqual(['removed 2 pages', false]);
+    store.patch(renamed('Dog', 'Dog-w'));
+    await vi.advanceTimersByTimeAsync(220);
+    expect(store.undoLabel).toBe('removed "Ant"');
+    const presses = [store.undo()];
+    expect([store.stopping, store.canUndo, store.canRedo, notices]).toEqual(['removed "Ant"', false, false, ['stopping: removed "Ant"']]);
+    presses.push(store.undo(), store.redo(), store.undo());
+    await settle();
+    bee.go();
+    expect(await run).toEqual({ entry: expect.any(Number), stopped: true });
+    await Promise.all(presses);
+    expect([text(fake.stored()), store.stopping, store.redoLabel]).toEqual(['Ant Bee Cat Dog-w Eel', null, 'removed 2 pages']);
+    expect(store.undoLabel).toMatch(/Dog-w/);
+    await store.redo();
+    expect(text(fake.stored())).toBe('Cat Dog-w Eel | Ant Bee');
+    expect(notices).toEqual(['stopping: removed "Ant"']);
   });
 
   it("keeps a reload's step to what others saved, with an action begun while it waited", async () => {
@@ -865,6 +884,31 @@ describe('BookDocumentStore beside an action that runs', () => {
     await store.undoAction(done.entry);
     expect(text(fake.stored())).toBe('A B C-o');
     expect(errors).toEqual(['restore failed']);
+  });
+});
+
+describe('BookDocumentStore and pages that cannot come back', () => {
+  // After the action, a later removal pruned Bee from the trash and its picture went: the back end's
+  // restore leaves it out, and the Undo says so instead of claiming the whole action.
+  it('names the pages an Undo could not bring back', async () => {
+    const { store, fake, errors, notices } = await openStore(
+      book(
+        ['Ant', 'Bee', 'Cat', 'Dog'].map((id) => ({ id, name: id })),
+        { trash: [] },
+      ),
+    );
+    const done = await store.action(async (step) => {
+      for (const id of ['Ant', 'Bee', 'Cat']) await step(async () => fake.command(trashed(id)));
+    });
+    const restore = fake.backend.restore;
+    fake.backend.restore = async (...args) => {
+      const answer = await restore(...args);
+      const left = { ...answer, pages: answer.pages.filter((page) => page.id !== 'Bee') };
+      fake.setStored(left);
+      return structuredClone(left);
+    };
+    await store.undoAction(done.entry);
+    expect([text(fake.stored()), notices, errors]).toEqual(['Ant Cat Dog', ['not back: Bee'], []]);
   });
 });
 

@@ -5,7 +5,8 @@
 // is what one save or command changed: a save's is the user's edit, a command's
 // or a job's the one it answered beside the book (../api/bookSteps.ts); an
 // action that runs several commands (a bulk remove) is one undo entry of all
-// their steps, which an Undo pressed while it runs stops and takes back whole. A
+// their steps, which an Undo pressed while it runs stops and takes back whole once
+// its command under way has answered (undo and redo wait meanwhile, and say so). A
 // save names the saved document it was edited from, and an undo
 // or redo the document its step led to, so that what the back end saved
 // meanwhile (a job, the assistant) stays in the book. Every save, adoption,
@@ -31,6 +32,10 @@ export interface StoreBackend {
 export interface StoreOptions {
   backend: StoreBackend;
   onError: (error: unknown) => void;
+  /** An undo or redo could not bring back these pages: their pictures left the book since (a later removal pruned them). */
+  onNotBack?: (names: string[]) => void;
+  /** An Undo stopped an action whose command is under way, and waits for it: the label of the action's entry ('' when none). */
+  onStopping?: (label: string) => void;
   setTimer?: (run: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
 }
@@ -68,6 +73,17 @@ interface RunningAction {
 /** The entry that takes back what undoing (or redoing) `steps` did. */
 const reversed = (steps: BookStep[]): BookStep[] => steps.map(({ before, after }) => ({ before: after, after: before })).reverse();
 
+/**
+ * The names of the pages a restore of `before` over `after` should have brought into the list and did not
+ * bring: a page whose picture left the book since is left out.
+ */
+export function missingPages(before: Project, after: Project, answer: Project): string[] {
+  const ids = (doc: Project) => new Set((doc.pages ?? []).map((page) => page.id));
+  const had = ids(after);
+  const now = ids(answer);
+  return (before.pages ?? []).filter((page) => !had.has(page.id) && !now.has(page.id)).map((page) => page.name);
+}
+
 export function deepCopy<T>(value: T): T {
   return structuredClone(value);
 }
@@ -101,6 +117,8 @@ export class BookDocumentStore {
   private closed = false;
   private readonly backend: StoreBackend;
   private readonly onError: (error: unknown) => void;
+  private readonly onNotBack: (names: string[]) => void;
+  private readonly onStopping: (label: string) => void;
   private readonly setTimer: (run: () => void, ms: number) => unknown;
   private readonly clearTimer: (handle: unknown) => void;
 
@@ -108,15 +126,28 @@ export class BookDocumentStore {
     this.id = id;
     this.backend = options.backend;
     this.onError = options.onError;
+    this.onNotBack = options.onNotBack ?? (() => undefined);
+    this.onStopping = options.onStopping ?? (() => undefined);
     this.setTimer = options.setTimer ?? ((run, ms) => setTimeout(run, ms));
     this.clearTimer = options.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
   }
 
+  // While an Undo stops an action, neither Undo nor Redo is offered: what they would take back is known
+  // only once the action has ended (the header says that it is stopping, `stopping`).
   get canUndo(): boolean {
-    return this.undoStack.length > 0;
+    return this.stopping === null && this.undoStack.length > 0;
   }
   get canRedo(): boolean {
-    return this.redoStack.length > 0;
+    return !this.running.some((action) => action.stop) && this.redoStack.length > 0;
+  }
+  /**
+   * While an Undo waits for an action it stopped (and no other action runs that a further Undo would stop):
+   * the label of that action's entry ('' when it has recorded nothing yet). Null otherwise.
+   */
+  get stopping(): string | null {
+    if (!this.running.some((action) => action.stop) || this.running.some((action) => !action.stop)) return null;
+    const marks = new Set(this.running.map((action) => action.mark));
+    return this.undoStack.findLast((entry) => marks.has(entry.action ?? 0))?.label ?? '';
   }
   get undoLabel(): string | null {
     return this.undoStack.at(-1)?.label ?? null;
@@ -227,6 +258,7 @@ export class BookDocumentStore {
       } finally {
         this.running = this.running.filter((action) => action !== self);
         ended();
+        this.changed();
       }
     }
     return { entry: self.recorded ? mark : null, stopped: self.stop };
@@ -296,22 +328,21 @@ export class BookDocumentStore {
     const acting = going.find((action) => action.mark === top) ?? going.at(-1);
     if (acting) {
       acting.stop = true;
+      this.changed();
+      if (acting.command) this.onStopping(this.undoStack.findLast((entry) => entry.action === acting.mark)?.label ?? '');
       await acting.done;
       return this.undoAction(acting.recorded ? acting.mark : null);
     }
-    // A further press while the actions stop: once their own undos are on the chain.
-    if (this.running.length > 0) {
-      await Promise.all(this.running.map((action) => action.done));
-      return this.undo();
-    }
+    // A further press while the actions stop takes back nothing: the header names no entry meanwhile, and
+    // what it named before is their own, which their Undo takes back once they have ended.
+    if (this.running.length > 0) return;
     this.stopTimer();
     return this.enqueue(async () => void (await this.restoreStep('undo')));
   }
 
   async redo(): Promise<void> {
-    // After the Undos that stop actions, which are on the chain only once those have ended.
-    const stopping = this.running.filter((action) => action.stop);
-    if (stopping.length > 0) await Promise.all(stopping.map((action) => action.done));
+    // While an Undo stops an action there is nothing to redo yet: the entry its Undo makes does not exist.
+    if (this.running.some((action) => action.stop)) return;
     this.stopTimer();
     return this.enqueue(async () => void (await this.restoreStep('redo')));
   }
@@ -451,10 +482,12 @@ export class BookDocumentStore {
     // window's copy: what others saved meanwhile is no part of it. When a restore fails, what it did not
     // reach stays where the entry stood, to be tried again.
     let left = entry.steps.length;
+    const notBack: string[] = [];
     try {
       while (left > 0) {
         const { before, after } = entry.steps[left - 1];
         const answer = await this.backend.restore(this.id, before, after);
+        notBack.push(...missingPages(before, after, answer));
         left -= 1;
         this.saved = answer;
         if (!this.pending) {
@@ -479,6 +512,7 @@ export class BookDocumentStore {
     }
     this.saving = false;
     this.changed();
+    if (notBack.length > 0) this.onNotBack(notBack);
     return left === 0;
   }
 }

@@ -1,7 +1,10 @@
 // The store as React state: views redraw whenever it reports a change.
-import { useEffect, useMemo, useSyncExternalStore } from 'react';
+import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
+import { useT } from '../i18n/language';
+import { joinNames, type Translate } from '../i18n/translate';
+import { changeInWords } from '../lib/changeWords';
 import { BookDocumentStore, type StoreBackend } from './store';
 import { saveFailure } from './saveRefusal';
 import { flushWhenLeaving } from '../lib/pendingSaves';
@@ -18,7 +21,20 @@ const backend: StoreBackend = {
 
 export function useBookStore(id: string): BookDocumentStore {
   const toast = useToast();
-  const store = useMemo(() => new BookDocumentStore(id, { backend, onError: (e) => toast.error(errorText(e)) }), [id, toast]);
+  // Read when a message is said, so that it is in the language of that moment.
+  const translate = useT();
+  const t = useRef(translate);
+  t.current = translate;
+  const store = useMemo(
+    () =>
+      new BookDocumentStore(id, {
+        backend,
+        onError: (e) => toast.error(errorText(e)),
+        onNotBack: (names) => toast.error(t.current('book.notBack', { count: names.length, names: joinNames(names, t.current) })),
+        onStopping: (label) => toast.ok(stoppingText(label, t.current)),
+      }),
+    [id, toast],
+  );
   useStoreState(store);
   useEffect(() => {
     void store.open();
@@ -29,6 +45,11 @@ export function useBookStore(id: string): BookDocumentStore {
     };
   }, [store]);
   return store;
+}
+
+/** What the window says while an Undo waits for the action it stopped, `label` its entry's (or ''). */
+export function stoppingText(label: string, t: Translate): string {
+  return label ? t('book.stoppingNamed', { action: changeInWords(label, t) }) : t('book.stoppingUnnamed');
 }
 
 /** Redraws the caller on every change the store reports. */

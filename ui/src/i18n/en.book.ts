@@ -13,6 +13,13 @@ export const enBook = {
   'book.interiorPages': { one: '{count} interior page', other: '{count} interior pages' },
   'book.spine': 'spine {size} in',
   'book.saving': 'Saving',
+  'book.stopping': 'Stopping…',
+  'book.stoppingNamed': 'Stopping: {action}. It is taken back once the step under way has ended.',
+  'book.stoppingUnnamed': 'Stopping. What it did is taken back once the step under way has ended.',
+  'book.notBack': {
+    one: 'Could not bring back {count} page, whose picture a later removal took out of the trash: {names}',
+    other: 'Could not bring back {count} pages, whose pictures a later removal took out of the trash: {names}',
+  },
   'book.revealFolder': 'Reveal book folder',
   'book.measuring': 'Measuring artwork — {name}',
   'book.issuesSeeExport': { one: '{count} issue — see Export', other: '{count} issues — see Export' },

@@ -35,7 +35,7 @@ import { BookActionsSheet } from '../book/BookActions';
 import { AssistantPanel } from '../book/assistant/AssistantPanel';
 import type { Powers } from '../api/commands';
 import { pagesOf, pdfOf, trimOf } from '../preview/model';
-import { useBookStore } from '../book/useStore';
+import { stoppingText, useBookStore } from '../book/useStore';
 import { DesignsTab } from '../book/DesignsTab';
 import { GrayscaleSuggestion } from '../book/GrayscaleCopy';
 import { ExportTab } from '../book/tabs/ExportTab';
@@ -230,7 +230,13 @@ export default function BookScreen(props: {
           variant="ghost"
           disabled={!store.canUndo}
           ariaLabel={t('common.undo')}
-          title={store.undoLabel ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) }) : t('book.nothingToUndo')}
+          title={
+            store.stopping !== null
+              ? stoppingText(store.stopping, t)
+              : store.undoLabel
+                ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) })
+                : t('book.nothingToUndo')
+          }
           onClick={() => void store.undo()}
         >
           <Undo2 size={16} aria-hidden />
@@ -252,6 +258,12 @@ export default function BookScreen(props: {
         </span>
         <span className="grow" />
         <ArtModeBadge artMode={book.artMode} grayscaleInterior={pdf.grayscaleInterior} />
+        {store.stopping !== null && (
+          <span className="hint row saving stopping" role="status" title={stoppingText(store.stopping, t)}>
+            <LoaderCircle className="spin" size={14} aria-hidden />
+            {t('book.stopping')}
+          </span>
+        )}
         {store.saving && (
           <span className="hint row saving" role="status">
             <LoaderCircle className="spin" size={14} aria-hidden />
