@@ -3,6 +3,7 @@
 #include "ai/reply_json.hpp"
 
 #include "ai/chat.hpp"
+#include "base/files.hpp"
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
 #include "imgops/decode.hpp"
@@ -178,7 +179,7 @@ model::Project describe_page_art(const app::TaskContext& context, std::string_vi
             throw Error("page not found");
         if (trim_white_space(page->file).empty())
             throw Error("this page has no artwork to read");
-        const std::vector<std::uint8_t> png = vision_picture(folder / "art" / page->file).bytes;
+        const std::vector<std::uint8_t> png = vision_picture(join_plain_name(folder / "art", page->file)).bytes;
         const settings::AppSettings settings = settings::read_settings(context.app_data);
         settings::Prices prices;
         try {

@@ -16,6 +16,7 @@
 #include "prompts/analysis.hpp"
 #include "prompts/subjects.hpp"
 #include "store/books.hpp"
+#include "store/page_pictures.hpp"
 
 #include <algorithm>
 #include <charconv>
@@ -88,10 +89,15 @@ EditResult edit_transaction(const app::TaskContext& context, std::string_view id
 {
     std::lock_guard lock(*context.edit_lock);
     model::Project book = store::load_book(context.projects, id);
+    const model::Project loaded = book;
     const Json before = model::project_to_value(book);
     pageart::FileChanges files;
     try {
         std::vector<std::string> own = change(book, files);
+        // A trash entry a tool wrote (the settings tool can write any part
+        // of the document) keeps the art the loaded book had for its page,
+        // or enters as a window save's would.
+        store::settle_entering_trash(book.trash, &loaded, platform::project_dir(context.projects, id) / "art");
         std::vector<std::string> repairs = sanitize_book_settings(book);
         std::vector<std::string> notes = document_change_notes(before, model::project_to_value(book));
         notes.insert(notes.end(), own.begin(), own.end());

@@ -3,6 +3,7 @@
 #include "ai/vision.hpp"
 #include "assistant/edits.hpp"
 #include "assistant_tools/args.hpp"
+#include "base/files.hpp"
 #include "base/join.hpp"
 #include "base/unicode.hpp"
 #include "model/project.hpp"
@@ -46,7 +47,8 @@ struct Looked {
 };
 
 // The pictures of the first six references; a page without artwork, or
-// whose picture cannot be read or is too large, is reported as not seen.
+// whose picture cannot be read, is too large or is not a plain file name of
+// "art", is reported as not seen.
 Looked gather_pictures(const model::Project& book, const std::filesystem::path& art, const LookArg& arg)
 {
     Looked looked;
@@ -59,7 +61,7 @@ Looked gather_pictures(const model::Project& book, const std::filesystem::path& 
         }
         std::optional<ai::ImageAttachment> picture;
         try {
-            picture = ai::vision_picture(art / page.file);
+            picture = ai::vision_picture(join_plain_name(art, page.file));
         } catch (const std::exception&) {
             looked.not_seen.push_back(page.name);
             continue;

@@ -13,6 +13,7 @@
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
+#include "store/page_pictures.hpp"
 
 #include <unordered_set>
 
@@ -40,7 +41,7 @@ void check_page_files(const model::Page& page, const fs::path& book_folder)
     if (page.kind != model::PageKind::artwork)
         return;
     auto check_file = [&](const std::string& name) {
-        if (!name.empty() && !regular_file_exists(book_folder / "art" / name))
+        if (!name.empty() && !store::folder_holds(book_folder / "art", name))
             throw Error("Missing artwork: " + name);
     };
     check_file(page.file);

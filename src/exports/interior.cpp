@@ -14,6 +14,7 @@
 #include "platform/book_paths.hpp"
 #include "stamp/stamp.hpp"
 #include "store/books.hpp"
+#include "store/page_pictures.hpp"
 #include "textout/page_raster.hpp"
 #include "textout/textout.hpp"
 
@@ -376,7 +377,7 @@ void drop_missing_blank_art(const model::Project& source, const fs::path& book_f
 {
     const model::Page& blank_art = source.pdf.blank_replacement.page;
     if (!source.pdf.blank_replacement.enabled || trim_white_space(blank_art.file).empty() ||
-        (is_plain_file_name(blank_art.file) && regular_file_exists(book_folder / "art" / blank_art.file)))
+        store::folder_holds(book_folder / "art", blank_art.file))
         return;
     if (!out.changed)
         out.changed = source;

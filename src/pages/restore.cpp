@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "platform/timestamps.hpp"
+#include "store/page_pictures.hpp"
 
 #include <algorithm>
 #include <unordered_set>
@@ -19,10 +20,7 @@ bool blank(std::string_view name) { return trim_white_space(name).empty(); }
 // An existing file (not a folder) of the folder with that plain name.
 bool present_in(const std::filesystem::path& folder, std::string_view name)
 {
-    if (blank(name) || !is_plain_file_name(name))
-        return false;
-    std::error_code ignored;
-    return std::filesystem::is_regular_file(folder / std::filesystem::path(std::string(name)), ignored);
+    return !blank(name) && store::folder_holds(folder, name);
 }
 
 model::PageVersion version_of(std::string file, std::string at, std::string how, const model::Page& from)
@@ -158,8 +156,9 @@ private:
 
     void trash()
     {
-        std::erase_if(
-            r.trash, [&](const model::TrashedPage& t) { return !blank(t.page.file) && !in_art(t.page.file); });
+        // An entry keeps its place only while its art is in "art", as a
+        // listed page does; of its history and candidates only those stay.
+        store::settle_entering_trash(r.trash, nullptr, art);
         std::unordered_set<std::string_view> kept;
         for (const model::Page& page : r.pages)
             kept.insert(page.id);

@@ -15,6 +15,7 @@
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
 #include "store/made_pages.hpp"
+#include "store/page_pictures.hpp"
 
 #include <iostream>
 #include <unordered_map>
@@ -83,34 +84,24 @@ void keep_back_end_fields(model::Project& sent, const model::Project& stored)
     blank.metrics = stored_blank.metrics;
 }
 
-void merge_stored_pages(std::vector<model::Page>& sent, const std::vector<model::Page>& stored)
+// The pictures of the listed pages and of the trash as the store keeps
+// them: a page the stored book lists keeps its stored pictures, a trash
+// entry those of the stored book's record of its page; records that may not
+// enter (settle_entering_pictures) are dropped.
+void settle_sent_pictures(model::Project& sent, const model::Project& stored, const fs::path& art)
 {
     std::unordered_map<std::string_view, const model::Page*> first_by_id;
-    for (const model::Page& page : stored)
+    for (const model::Page& page : stored.pages)
         first_by_id.emplace(page.id, &page);
-    for (model::Page& page : sent) {
+    std::vector<model::Page> kept;
+    kept.reserve(sent.pages.size());
+    for (model::Page& page : sent.pages) {
         auto found = first_by_id.find(page.id);
-        if (found == first_by_id.end())
-            continue;
-        const model::Page& old = *found->second;
-        if (page.file != old.file)
-            page.status = old.status;
-        page.file = old.file;
-        page.history = old.history;
-        page.candidates = old.candidates;
-        page.metrics = old.metrics;
-        page.mono_traced_with = old.mono_traced_with;
-        page.mono_colour_screened = old.mono_colour_screened;
+        if (settle_entering_pictures(page, found == first_by_id.end() ? nullptr : found->second, art))
+            kept.push_back(std::move(page));
     }
-}
-
-// An artwork page keeps its place only while its picture is in "art". A
-// name that is not a plain file name cannot be in that folder.
-bool page_art_intact(const model::Page& page, const fs::path& art)
-{
-    if (page.kind != model::PageKind::artwork || is_blank(page.file))
-        return true;
-    return is_plain_file_name(page.file) && path_exists(art / page.file);
+    sent.pages = std::move(kept);
+    settle_entering_trash(sent.trash, &stored, art);
 }
 
 std::string pages_text(const model::Project& project)
@@ -179,8 +170,7 @@ model::Project save_edited_book(
     const fs::path folder = platform::project_dir(projects, sent.id);
     const fs::path art = folder / "art";
     keep_back_end_fields(sent, stored);
-    merge_stored_pages(sent.pages, stored.pages);
-    std::erase_if(sent.pages, [&](const model::Page& page) { return !page_art_intact(page, art); });
+    settle_sent_pictures(sent, stored, art);
     settle_monochrome(sent.pages, folder);
     persist_project(projects, sent);
     return sent;

@@ -26,9 +26,13 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // the back end owns: createdAt, the export records, the cover pictures and
 // versions, the blank replacement page's art, and each stored page's art
 // (file, history, candidates, metrics, traced settings; a changed file also
-// keeps the stored status). Pages not sent are gone (with a base, below,
-// they go to the trash); artwork pages whose file is not in "art" are
-// dropped; a page that skips tracing loses its trace, and monoProcessed
+// keeps the stored status), and each trash entry the stored book knows keeps
+// the art of the stored record of its page. Pages not sent are gone (with a
+// base, below, they go to the trash); listed pages and trash entries whose
+// art may not enter (store::settle_entering_pictures: a name that is not a
+// plain file name, or an artwork page's file not in "art") are dropped, and
+// new ones keep only the history and candidates "art" holds; a page that
+// skips tracing loses its trace, and monoProcessed
 // tells whether a trace is on disk. A book that does not exist is never
 // created; a document check_book_document refuses is refused. Returns the
 // document as stored.

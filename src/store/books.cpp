@@ -18,6 +18,7 @@
 #include "store/json_value.hpp"
 #include "store/made_pages.hpp"
 #include "store/page_order.hpp"
+#include "store/page_pictures.hpp"
 
 #include <unordered_set>
 #include <iostream>
@@ -162,6 +163,7 @@ void give_repeated_pages_own_ids(model::Project& project)
 void repair_loaded_book(model::Project& project, std::string_view id)
 {
     project.id = std::string(id);
+    drop_unplain_trash(project.trash);
     give_repeated_pages_own_ids(project);
     each_page(project, [](model::Page& page) {
         if (!page_name_fits(page.name))

@@ -1,5 +1,7 @@
 #include "app/state.hpp"
+#include "app/task_context.hpp"
 #include "artwork/artwork.hpp"
+#include "assistant_tools/catalogue.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
 #include "bookzip/export.hpp"
@@ -8,9 +10,12 @@
 #include "imgops/encode.hpp"
 #include "model/project_text_reader.hpp"
 #include "model/project_value_reader.hpp"
+#include "model/value_writer.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
 #include "prompts/page_prompt.hpp"
+#include "provider_standin.hpp"
+#include "settings/settings.hpp"
 #include "shell_core/clipboard.hpp"
 #include "shell_core/file_editor.hpp"
 #include "store/books.hpp"
@@ -1000,4 +1005,111 @@ TEST_F(PageCommands, AnUndoOrRedoBesideAFullTrashEvictsNoEntry)
     EXPECT_EQ(trash_names(), fifty);
     ASSERT_EQ(stored().pages.size(), 1u);
     EXPECT_EQ(stored().pages[0].name, "N");
+}
+
+// A trash entry that names a picture outside the book, by an absolute path or
+// by climbing out of "art", never makes the book read that picture: whether a
+// window save, a window undo or an older version of the program put it there,
+// restoring it gives no page showing it, the assistant's look sends the vision
+// model only the book's own pictures, and the book still undoes and backs up.
+TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
+{
+    test::ProviderStandIn api;
+    settings::AppSettings keys = settings::default_settings();
+    keys.gemini_key = "AIza-gemini-test-key-0123456789";
+    settings::write_settings(m_state->app_data, keys);
+    const std::string absolute = picture_file("secret.png");
+    write_file_atomic(projects() / "x.png", png_bytes(40, 30)); // what "../../x.png" reaches from a book's "art"
+    const test::TempDir backups;
+
+    enum class Entry { window_save, window_undo, stored_earlier };
+    struct Row {
+        std::string label;
+        std::string name;
+        Entry entry;
+    };
+    const std::vector<Row> rows{
+        {"absolute path by a window save", absolute, Entry::window_save},
+        {"climbing path by a window save", "../../x.png", Entry::window_save},
+        {"absolute path by a window undo", absolute, Entry::window_undo},
+        {"climbing path by a window undo", "../../x.png", Entry::window_undo},
+        {"absolute path stored earlier", absolute, Entry::stored_earlier},
+        {"climbing path stored earlier", "../../x.png", Entry::stored_earlier},
+    };
+    auto plain_or_empty = [](const model::Page& page) {
+        auto fine = [](const std::string& name) { return name.empty() || is_plain_file_name(name); };
+        return fine(page.file) && std::ranges::all_of(page.candidates, fine) &&
+            std::ranges::all_of(page.history, [&](const model::PageVersion& v) { return fine(v.file); });
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
+        add_art_pages({"a.png"});
+        model::Page intruder = pages::new_page_record(model::PageKind::artwork, "Intruder");
+        intruder.file = row.name;
+        intruder.candidates = {row.name};
+        intruder.history = {model::PageVersion{row.name, "2026-01-01T00:00:00Z", "drawn", 40, 30}};
+        const model::TrashedPage entry{intruder, 1, "2026-01-01T00:00:00Z"};
+        Json document = ok("load_project", book_args());
+        document["trash"].push_back(
+            {{"page", model::page_to_value(intruder)}, {"index", entry.index}, {"removedAt", entry.removed_at}});
+        switch (row.entry) {
+        case Entry::window_save:
+            ok("save_project", {{"project", document}});
+            break;
+        case Entry::window_undo:
+            ok("restore_document", book_args({{"document", document}}));
+            break;
+        case Entry::stored_earlier: {
+            model::Project book = stored();
+            book.trash.push_back(entry);
+            store::persist_project(projects(), book);
+            break;
+        }
+        }
+        m_harness.call("restore_page", json_compact(book_args({{"pageId", intruder.id}})));
+        const model::Project book = stored();
+        EXPECT_TRUE(std::ranges::all_of(book.pages, plain_or_empty));
+
+        Json every_page = Json::array();
+        for (std::size_t n = 1; n <= book.pages.size(); ++n)
+            every_page.push_back(std::to_string(n));
+        api.reply(Json{{"candidates", {{{"content", {{"parts", {{{"text", "A page."}}}}}}}}}});
+        const assistant_tools::ToolResult looked = assistant_tools::run_book_tool(
+            Json{{"pages", every_page}, {"question", "What is drawn?"}}, m_book, "look_at_pages",
+            app::task_context(*m_state), {true, false, false});
+        EXPECT_EQ(looked.value["lookedAt"], Json({"a"}));
+
+        // The window's undo of a later step, and a backup of the book.
+        const Json opened = ok("load_project", book_args());
+        Json edited = opened;
+        edited["subtitle"] = "Later";
+        ok("save_project", {{"project", edited}, {"base", opened}});
+        EXPECT_EQ(ok("restore_document", book_args({{"document", opened}, {"base", edited}}))["subtitle"], "");
+        const fs::path zip = backups.path() / (m_book + ".zip");
+        EXPECT_EQ(ok("export_book_zip", book_args({{"path", zip.string()}})), zip.string());
+        // What these saves stored names no picture outside the book either.
+        const model::Project written = model::project_from_json_text(read_file_text(folder() / "project.json"));
+        EXPECT_TRUE(std::ranges::all_of(written.pages, plain_or_empty));
+        EXPECT_TRUE(
+            std::ranges::all_of(written.trash, [&](const model::TrashedPage& t) { return plain_or_empty(t.page); }));
+    }
+}
+
+// A trash entry the book already holds keeps the picture names stored with
+// it, whatever names a window save sends for it.
+TEST_F(PageCommands, AWindowSaveKeepsTheStoredPicturesOfATrashedPage)
+{
+    const std::vector<std::string> ids = add_art_pages({"a.png", "b.png"});
+    ok("remove_page", book_args({{"pageId", ids[1]}}));
+    const model::TrashedPage before = stored().trash.at(0);
+    Json document = ok("load_project", book_args());
+    document["trash"][0]["page"]["file"] = "a.png";
+    document["trash"][0]["page"]["candidates"] = {"../../x.png"};
+    document["trash"][0]["page"]["name"] = "b renamed";
+    const Json saved = ok("save_project", {{"project", document}});
+    ASSERT_EQ(saved["trash"].size(), 1u);
+    model::Page expected = before.page;
+    expected.name = "b renamed";
+    EXPECT_EQ(model::page_to_value(stored().trash.at(0).page), model::page_to_value(expected));
 }

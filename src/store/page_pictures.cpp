@@ -1,0 +1,87 @@
+#include "store/page_pictures.hpp"
+
+#include "base/files.hpp"
+#include "base/path_type.hpp"
+#include "base/unicode.hpp"
+
+#include <algorithm>
+#include <unordered_map>
+
+namespace folvyn::store {
+
+namespace {
+
+bool is_blank(std::string_view name) { return trim_white_space(name).empty(); }
+
+void forget_unplain_names(model::Page& page)
+{
+    std::erase_if(page.candidates, [](const std::string& name) { return !is_plain_file_name(name); });
+    std::erase_if(page.history, [](const model::PageVersion& version) { return !is_plain_file_name(version.file); });
+}
+
+void take_known_pictures(model::Page& page, const model::Page& known)
+{
+    if (page.file != known.file)
+        page.status = known.status;
+    page.file = known.file;
+    page.history = known.history;
+    page.candidates = known.candidates;
+    page.metrics = known.metrics;
+    page.mono_traced_with = known.mono_traced_with;
+    page.mono_colour_screened = known.mono_colour_screened;
+}
+
+} // namespace
+
+bool folder_holds(const std::filesystem::path& folder, std::string_view name)
+{
+    return is_plain_file_name(name) && regular_file_exists(join_plain_name(folder, name));
+}
+
+void drop_unplain_trash(std::vector<model::TrashedPage>& trash)
+{
+    std::erase_if(trash, [](const model::TrashedPage& entry) {
+        return !entry.page.file.empty() && !is_plain_file_name(entry.page.file);
+    });
+    for (model::TrashedPage& entry : trash)
+        forget_unplain_names(entry.page);
+}
+
+bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)
+{
+    if (known) {
+        take_known_pictures(page, *known);
+        forget_unplain_names(page);
+    } else {
+        std::erase_if(page.candidates, [&](const std::string& name) { return !folder_holds(art, name); });
+        std::erase_if(
+            page.history, [&](const model::PageVersion& version) { return !folder_holds(art, version.file); });
+    }
+    if (is_blank(page.file))
+        return true;
+    if (page.kind != model::PageKind::artwork)
+        return is_plain_file_name(page.file);
+    return folder_holds(art, page.file);
+}
+
+void settle_entering_trash(
+    std::vector<model::TrashedPage>& trash, const model::Project* stored, const std::filesystem::path& art)
+{
+    std::unordered_map<std::string_view, const model::Page*> known;
+    if (stored) {
+        for (const model::TrashedPage& entry : stored->trash)
+            known.emplace(entry.page.id, &entry.page);
+        for (const model::Page& page : stored->pages)
+            known.emplace(page.id, &page);
+    }
+    std::vector<model::TrashedPage> kept;
+    kept.reserve(trash.size());
+    for (model::TrashedPage& entry : trash) {
+        auto found = known.find(entry.page.id);
+        if (settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art))
+            kept.push_back(std::move(entry));
+    }
+    trash = std::move(kept);
+}
+
+} // namespace folvyn::store
