@@ -65,6 +65,8 @@ test("a turn shows its steps live, changes the book and is undone", async () => 
       const { book: made, panel } = await openAssistant(page);
       await panel.locator("textarea").fill("Give it a subtitle");
       assert.equal(await panel.locator(".assistant-composer .btn-primary").isDisabled(), true);
+      // Nor can the conversation list be opened, which the opening would shut again.
+      assert.equal(await panel.locator(".conversation-switch").isDisabled(), true);
       opened.open();
       assert.equal(await panel.locator(".conversation-switch").innerText(), "New chat");
       await ask(panel, "Give it a subtitle");

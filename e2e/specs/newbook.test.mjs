@@ -100,9 +100,20 @@ test("the dialog creates from the copied JSON, copies the planning prompt and ke
     await page.context().grantPermissions(["clipboard-read", "clipboard-write"]);
     const dialog = await openNewBook(page);
     await dialog.getByRole("textbox", { name: "What is the book about?" }).fill("desert cacti");
+    // The check mark shows for 1.4 seconds, which a loaded machine can spend
+    // between two steps of the test: the page notes it when it comes.
+    await dialog.evaluate((box) => {
+      window.__checkMarkShown = false;
+      new MutationObserver(() => (window.__checkMarkShown ||= box.querySelector(".prompt-copy.copied") !== null)).observe(box, {
+        subtree: true,
+        childList: true,
+        attributes: true,
+        attributeFilter: ["class"],
+      });
+    });
     await dialog.getByRole("button", { name: "Planning prompt" }).click();
-    await page.getByText("Prompt copied").waitFor();
-    await dialog.locator(".prompt-copy.copied").waitFor();
+    await toastShown(page, "Prompt copied");
+    await eventually(() => page.evaluate(() => window.__checkMarkShown), 5000, "the check mark");
     const copied = await page.evaluate(() => navigator.clipboard.readText());
     assert.match(copied, /desert cacti/);
     await eventually(async () => (await dialog.locator(".prompt-copy.copied").count()) === 0, 5000, "the check mark to go");

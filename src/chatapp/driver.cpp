@@ -41,8 +41,9 @@ std::unique_lock<std::mutex> take_profile(std::mutex& mutex, StopFlag stop)
     return lock;
 }
 
-// Every picture key the state shows, small ones too: a picture already on
-// the page is neither an answer nor a too-small drawing.
+// Every picture key the state shows, small ones too, and the marks of the
+// pictures still being drawn: a picture already on the page is neither an
+// answer, nor a too-small drawing, nor one the answer has to wait for.
 std::vector<std::string> keys_of(const StateOut& state)
 {
     std::vector<std::string> out;
@@ -50,6 +51,7 @@ std::vector<std::string> keys_of(const StateOut& state)
         out.push_back(shot.key);
     for (const Shot& shot : state.small)
         out.push_back(shot.key);
+    out.insert(out.end(), state.pending.begin(), state.pending.end());
     return out;
 }
 

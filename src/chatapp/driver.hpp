@@ -40,8 +40,9 @@ struct Baseline {
 void wait_for_answer_start(chrome::CdpSession& session, settings::ChatApp app, const Baseline& baseline, StopFlag stop,
     const ChatTimings& timings);
 // Until the answer has rested for the quiet period; the final state. When a
-// picture is wanted and the answer rests with only pictures under min_image,
-// fails with the too-small sentence at once.
+// picture is wanted, a new picture still being drawn or loaded keeps the
+// answer from resting, and an answer that rests with only pictures under
+// min_image fails with the too-small sentence at once.
 StateOut wait_for_answer_end(chrome::CdpSession& session, settings::ChatApp app, const Baseline& baseline,
     bool want_picture, std::uint32_t min_image, StopFlag stop, const ChatTimings& timings);
 

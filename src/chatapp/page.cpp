@@ -25,6 +25,7 @@ struct StateAnswer {
     std::vector<ImageAnswer> images;
     std::string reply;
     std::vector<Shot> small;
+    std::vector<std::string> pending;
 };
 
 struct TurnsAnswer {
@@ -90,7 +91,8 @@ struct RecordInfo<chatapp::StateAnswer> {
     using R = chatapp::StateAnswer;
     static constexpr std::string_view name = "StateAnswer";
     static constexpr auto fields = std::tuple{field("streaming", &R::streaming).required(),
-        field("images", &R::images), field("reply", &R::reply), field("small", &R::small)};
+        field("images", &R::images), field("reply", &R::reply), field("small", &R::small),
+        field("pending", &R::pending)};
 };
 
 template <>
@@ -168,6 +170,7 @@ StateOut state_out_from(const Json& value)
         out.images.push_back({std::move(image.src), std::move(image.key)});
     out.reply = std::move(read.reply);
     out.small = std::move(read.small);
+    out.pending = std::move(read.pending);
     return out;
 }
 

@@ -78,6 +78,11 @@ struct StateOut {
     // Loaded pictures of the result selectors under min_image: icons, or a
     // drawing too small to be a page.
     std::vector<Shot> small;
+    // The marks of result pictures still being drawn: an inline placeholder,
+    // or a picture whose bytes have not finished loading. A mark names the
+    // element, so a picture that was already on the page before the question
+    // keeps its mark and is told apart from one of the answer.
+    std::vector<std::string> pending;
 };
 
 // The most characters a page script may answer: room for a whole reply

@@ -28,6 +28,17 @@ std::vector<std::string> page_errors(chrome::CdpSession& session)
     }
 }
 
+// The marks of pictures still being drawn that were not on the page before.
+std::vector<std::string> new_marks(const std::vector<std::string>& marks, const std::vector<std::string>& baseline)
+{
+    std::vector<std::string> out;
+    for (const std::string& mark : marks) {
+        if (std::find(baseline.begin(), baseline.end(), mark) == baseline.end())
+            out.push_back(mark);
+    }
+    return out;
+}
+
 // The new small pictures of the state, in page order.
 std::vector<Shot> new_small_pictures(const StateOut& state, const std::vector<std::string>& baseline)
 {
@@ -136,7 +147,11 @@ StateOut wait_for_answer_end(chrome::CdpSession& session, settings::ChatApp app,
         const std::vector<std::string> fresh = new_picture_keys(state.images, baseline.keys);
         const std::vector<Shot> small = want_picture && fresh.empty() ? new_small_pictures(state, baseline.keys)
                                                                        : std::vector<Shot>{};
-        if (state.streaming || (want_picture && fresh.empty() && small.empty())) {
+        // A picture of the answer still being drawn or loaded keeps the
+        // answer open whatever else has come to rest: a page may add it
+        // after its text and its other pictures, with no stop control.
+        const bool drawing = want_picture && !new_marks(state.pending, baseline.keys).empty();
+        if (state.streaming || drawing || (want_picture && fresh.empty() && small.empty())) {
             snapshot.reset();
         } else {
             std::vector<std::string> keys = fresh; // the small ones count only when there is nothing else

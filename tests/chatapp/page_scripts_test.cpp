@@ -11,7 +11,10 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 
+#include <atomic>
+#include <chrono>
 #include <fstream>
+#include <thread>
 
 namespace folvyn::chatapp {
 namespace {
@@ -61,6 +64,12 @@ protected:
         std::string page = fixture_page;
         page.replace(page.find("LONG"), 4, std::string(200, 'x'));
         site.get("/page", [page](const httplib::Request&, httplib::Response& res) { res.set_content(page, "text/html"); });
+        // A picture whose bytes are held back until the test lets them go.
+        site.get("/art/held.png", [this](const httplib::Request&, httplib::Response& res) {
+            while (!held_released)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            res.status = 404;
+        });
         site.start();
         session.emplace(chrome::connect_browser_tab(browser.launch(), site.url() + "/page"));
         // Every picture loaded or failed, so that the small one has its size.
@@ -85,6 +94,9 @@ protected:
             "(s) => Array.from(document.querySelectorAll(s)).map((e) => e.id).join(' ')", {Json(selector)}));
     }
 
+    void TearDown() override { held_released = true; }
+
+    std::atomic<bool> held_released{false};
     test::HeadlessChromium browser;
     test::StandIn site;
     std::optional<chrome::CdpSession> session;
@@ -150,6 +162,32 @@ TEST_F(ChatPageScripts, TheComposerAndTheAnswerAreRead)
     EXPECT_EQ(inventory["images"].size(), 7u);
     EXPECT_EQ(inventory["images"][0]["alt"], "Generated image 1");
     EXPECT_EQ(inventory["blocks"].size(), 2u);
+}
+
+TEST_F(ChatPageScripts, PicturesStillBeingDrawnAreMarked)
+{
+    // A placeholder where a picture is being drawn, and a picture still
+    // loading: both are marked, each with its own mark on every read, while
+    // only the loading one is a picture with a key; an excluded placeholder
+    // is no part of the answer.
+    session->evaluate_value(
+        "document.getElementById('last').insertAdjacentHTML('beforeend', '<img id=\"drawing\" alt=\"Generated "
+        "image 3\" src=\"data:image/svg+xml,%3Csvg xmlns=%27http://www.w3.org/2000/svg%27/%3E\"><img "
+        "id=\"held\" src=\"/art/held.png\"><img src=\"data:image/svg+xml,/avatar/\">'), null");
+    const StateOut drawing = read_chat_state(*session);
+    ASSERT_EQ(drawing.pending.size(), 2u);
+    EXPECT_NE(drawing.pending[0], drawing.pending[1]);
+    EXPECT_EQ(read_chat_state(*session).pending, drawing.pending);
+    ASSERT_EQ(drawing.images.size(), 3u);
+    EXPECT_EQ(drawing.images[2].key, site.url() + "/art/held.png");
+
+    // Once its bytes have come (or failed), the picture is no longer pending.
+    held_released = true;
+    session->evaluate("new Promise((r) => { const i = document.getElementById('held'); if (i.complete) r('done'); "
+                      "i.onload = i.onerror = () => r('done'); })");
+    const StateOut loaded = read_chat_state(*session);
+    EXPECT_EQ(loaded.pending, std::vector<std::string>{drawing.pending[0]});
+    EXPECT_EQ(loaded.images.size(), 3u);
 }
 
 TEST_F(ChatPageScripts, TheInputsModeAndProposedSelectorsAreJudged)

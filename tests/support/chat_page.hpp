@@ -15,9 +15,10 @@
 // sent (it replaces the page's JSON.stringify), "stutter" answers after a
 // second and then fails every read of its replies for 2.5 s. A prompt
 // containing "draw" is answered with two generated pictures (a data address
-// and a blob) and a small icon that is not a result. The reply text echoes
-// the prompt and the attached file names, or is the answer the test set
-// (the page asks for it at "/answer" when the prompt is sent).
+// and a blob, shown as a placeholder until it is made: in "fast" for two
+// seconds after the text) and a small icon that is not a result. The reply
+// text echoes the prompt and the attached file names, or is the answer the
+// test set (the page asks for it at "/answer" when the prompt is sent).
 
 #include "chatapp/page.hpp"
 #include "support/tls_standin.hpp"
@@ -81,7 +82,10 @@ send.addEventListener('click', () => {
     } else if (text.includes('draw') || scenario === 'draw') {
       reply.appendChild(addImage(picture(300, '#e33').toDataURL('image/png'), 'Generated image 1'));
       reply.appendChild(addImage(picture(64, '#3e3').toDataURL('image/png'), 'Generated image icon'));
-      picture(320, '#33e').toBlob((b) => { reply.appendChild(addImage(URL.createObjectURL(b), 'Generated image 2')); if (stop) stop.remove(); });
+      // The second picture stands as a placeholder until its blob is made,
+      // a while after the text when the page shows no stop control.
+      const second = reply.appendChild(addImage('data:image/svg+xml,<svg xmlns="http://www.w3.org/2000/svg"/>', 'Generated image 2'));
+      picture(320, '#33e').toBlob((b) => setTimeout(() => { second.src = URL.createObjectURL(b); if (stop) stop.remove(); }, stop ? 0 : 2000));
     } else if (stop) { stop.remove(); }
   };
   if (scenario === 'fast') finish();

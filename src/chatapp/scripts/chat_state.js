@@ -3,12 +3,23 @@
 // of the image selectors that no exclude piece names) with a key that stays
 // the same when the site signs the address anew; small: loaded ones under
 // min_image, with their size; reply: the text of the last reply element, at
-// most 64,000 characters; streaming: a stop control shows.
-// Answers {streaming, images, reply, small}.
+// most 64,000 characters; streaming: a stop control shows; pending: a mark
+// for each result picture still being drawn (an inline placeholder) or still
+// loading, the same mark for the same element on every read.
+// Answers {streaming, images, reply, small, pending}.
 (() => {
   const S = window.__vlra.sel;
   const images = chatImageFiles(document, location.hostname);
   const tiny = [];
+  const pending = [];
+  // Kept outside window.__vlra, which every bootstrap replaces: a picture
+  // keeps its mark for as long as the page lives.
+  const marks = (window.__vlraMarks = window.__vlraMarks || { next: 0, of: new WeakMap() });
+  const hold = (img) => {
+    if (!marks.of.has(img)) marks.of.set(img, 'pending:' + ++marks.next);
+    const mark = marks.of.get(img);
+    if (!pending.includes(mark)) pending.push(mark);
+  };
   // Query parameters that sign or date an address rather than name a picture.
   const drop = /^(x-)?(expires?|signature|sig|ts|rcl|rk3s|rrcfp|token|se)$/i;
   for (const s of S.image || []) {
@@ -23,8 +34,17 @@
         }
       }
       const src = img.currentSrc || img.src || '';
-      if (!src || src.startsWith('data:image/svg')) continue;
+      if (!src) continue;
+      const lower = src.toLowerCase();
+      if ((S.exclude || []).some((x) => lower.includes(x))) continue;
+      // A placeholder stands where a picture is still being drawn: no
+      // picture yet, but the answer is not finished.
+      if (src.startsWith('data:image/svg')) {
+        hold(img);
+        continue;
+      }
       if (!img.complete) {
+        hold(img);
         img.setAttribute('loading', 'eager');
         try {
           img.decode().catch(() => {});
@@ -33,8 +53,6 @@
         }
       }
       const small = img.complete && img.naturalWidth > 0 && Math.min(img.naturalWidth, img.naturalHeight) < S.min_image;
-      const lower = src.toLowerCase();
-      if ((S.exclude || []).some((x) => lower.includes(x))) continue;
 
       // The key: the address without its signing parameters and without a
       // "~tplv-" rendering suffix of the path.
@@ -62,5 +80,5 @@
     const all = document.querySelectorAll(S.reply.join(','));
     if (all.length) reply = (all[all.length - 1].innerText || '').slice(0, 64000);
   }
-  return JSON.stringify({ streaming: !!__pick(S.stop), images, reply, small: tiny });
+  return JSON.stringify({ streaming: !!__pick(S.stop), images, reply, small: tiny, pending });
 })()

@@ -106,6 +106,9 @@ export function AssistantPanel(props: {
           className="conversation-switch"
           title={t('assistant.switchConversation')}
           aria-expanded={conversations.listOpen}
+          // Until the book's conversation has opened there is no list to show,
+          // and the opening would shut one opened meanwhile.
+          disabled={sessionId === null}
           onClick={() => conversations.setListOpen((shown) => !shown)}
         >
           <bdi>{titleOf(conversations.open?.title ?? '')}</bdi>
