@@ -283,6 +283,52 @@ test("in Arabic the sheet and the Export checks word the back end's refusals, an
     ]);
     for (const line of await blockers.allTextContents()) assert.doesNotMatch(line.replaceAll("KDP", ""), /[A-Za-z]/, line);
     assert.equal(await sheet.locator(".publish-blockers [dir=ltr]").count(), 0);
+
+    // A monochrome book of 24 pages: four not drawn yet, two not traced, one traced with older settings.
+    const load = () => invoke(page, "load_project", { id: book.id });
+    const mono = await load();
+    await invoke(page, "save_project", {
+      project: { ...mono, artMode: "monochrome", pages: mono.pages.map((p, i) => (i < 3 ? p : { ...p, monoSkip: true })) },
+    });
+    await invoke(page, "enqueue_jobs", { requests: [{ command: "process_monochrome_page", args: { id: book.id, pageId: "p3" } }], sequential: false });
+    await eventually(async () => (await load()).pages[2].monoProcessed, 20000, "the trace");
+    for (let i = 0; i < 4; i++) await invoke(page, "insert_page", { id: book.id, kind: "artwork", beforePageId: null, copyrightText: "" });
+    const grown = await load();
+    const undrawn = ["Owl", "Fox", "Hare", "Moth"];
+    await invoke(page, "save_project", {
+      project: {
+        ...grown,
+        mono: { ...grown.mono, threshold: grown.mono.threshold + 7 },
+        pages: grown.pages.map((p, i) => (i < 20 ? p : { ...p, name: undrawn[i - 20] })),
+      },
+    });
+    await openBookTab(page, book, "export", ".listing-panel");
+    for (const line of [
+      "4 صفحات لها وصف ولا رسم لها بعد. سيعرض عليك التصدير استبعادها لتحصل على نسخة تجريبية، لكن الكتاب النهائي يحتاج إلى رسمها.",
+      "صفحتان لم تُتتبّعا بعد — ستُصدَّران برسمهما الأصلي المصمت.",
+      "صفحة واحدة تُتبّعت بإعدادات أقدم — أعد تتبّعها قبل التصدير.",
+    ])
+      await checks.getByText(line, { exact: true }).waitFor();
+    // Every check in Arabic: no Latin letter outside the page names it links to and the store's name.
+    const said = await checks.evaluate((list) =>
+      [...list.querySelectorAll(".notice")].map((notice) => {
+        const copy = notice.cloneNode(true);
+        for (const link of copy.querySelectorAll("[data-page-link]")) link.remove();
+        return copy.textContent;
+      }),
+    );
+    assert.ok(said.length >= 5, JSON.stringify(said));
+    for (const line of said) assert.doesNotMatch(line.replaceAll("KDP", ""), /[A-Za-z]/, line);
+    assert.equal(await checks.locator("[dir=ltr]").count(), 0);
+
+    // The skip question lists the Latin page names in the page's direction, the first at the right.
+    await page.getByRole("button", { name: "إنشاء الصفحات", exact: true }).click();
+    const skip = page.getByRole("alertdialog", { name: "بعض الصفحات بلا رسم بعد" });
+    await skip.getByText("هذه نسخة تجريبية وليست الكتاب. قيس كعب الغلاف لكل الصفحات الـ 24،", { exact: false }).waitFor();
+    await screenshot(page, "export-skip-ar.png");
+    const listed = await skip.locator("bdi").evaluateAll((names) => names.map((el) => [el.textContent, el.getBoundingClientRect().left]));
+    assert.deepEqual(listed.map(([name]) => name), undrawn);
+    assert.ok(listed.every(([, left], i) => i === 0 || left < listed[i - 1][1]), JSON.stringify(listed));
     assert.deepEqual(errors, []);
   }));
 

@@ -123,18 +123,24 @@ void page_warnings(const model::Project& project, PrintReport& report)
             (!page.mono_traced_with || !(*page.mono_traced_with == mono::effective_mono_options(project, page))))
             ++outdated;
     }
+    // Each sentence counts its pages, and comes with a code and that count so
+    // that the interface can say it in its own language, with the noun agreeing.
+    const auto counted = [&](std::string_view code, std::size_t count, std::string_view rest) {
+        const std::string figure = std::to_string(count);
+        warnings.push_back(figure + std::string(rest));
+        report.checks.push_back({std::string(code), {{"count", figure}}, warnings.back()});
+    };
     if (undrawn != 0)
-        warnings.push_back(std::to_string(undrawn) +
+        counted("undrawn-pages", undrawn,
             " page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the "
             "finished book needs them drawn.");
     if (project.art_mode != model::ArtMode::monochrome)
         return;
     if (untraced != 0)
-        warnings.push_back(std::to_string(untraced) +
+        counted("untraced-pages", untraced,
             " page(s) have not been traced yet — they will export as their original solid artwork.");
     if (outdated != 0)
-        warnings.push_back(
-            std::to_string(outdated) + " page(s) were traced with older settings — re-trace before exporting.");
+        counted("stale-traces", outdated, " page(s) were traced with older settings — re-trace before exporting.");
 }
 
 } // namespace

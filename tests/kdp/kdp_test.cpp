@@ -229,7 +229,9 @@ TEST(PrintReport, WarningsInOrder)
                  {{"too-few-pages", {{"min", "24"}, {"pages", "23"}}},
                      {"spine-too-narrow", {{"min", "80"}, {"spine", "0.052"}}}, {"no-front-cover", {}}}},
              {"standard colour 60", standard, {{"spine-too-narrow", {{"min", "80"}, {"spine", "0.135"}}}}},
-             {"monochrome", mono, {}},
+             {"monochrome", mono,
+                 {{"undrawn-pages", {{"count", "1"}}}, {"untraced-pages", {{"count", "11"}}},
+                     {"stale-traces", {{"count", "2"}}}}},
          }) {
         SCOPED_TRACE(c.name);
         const PrintReport report = kdp_print_report(c.book);

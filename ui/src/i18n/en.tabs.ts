@@ -111,6 +111,19 @@ export const enTabs = {
   'export.tooFewPages': 'KDP paperbacks need at least {min} interior pages — this book has {pages}.',
   'export.spineTooNarrow': 'KDP prints spine text only from {min} pages; this spine is too narrow for it ({spine} in).',
   'export.noFrontCover': 'No front cover image selected.',
+  'export.undrawnPages': {
+    one: '{count} page has a prompt but no artwork yet. Exporting will offer to leave it out as a proof, but the finished book needs it drawn.',
+    other:
+      '{count} pages have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the finished book needs them drawn.',
+  },
+  'export.untracedPages': {
+    one: '{count} page has not been traced yet — it will export as its original solid artwork.',
+    other: '{count} pages have not been traced yet — they will export as their original solid artwork.',
+  },
+  'export.staleTraces': {
+    one: '{count} page was traced with older settings — re-trace it before exporting.',
+    other: '{count} pages were traced with older settings — re-trace them before exporting.',
+  },
   'export.paperbackFiles': 'Paperback files',
   'export.paperback': 'Paperback',
   'export.paperbackHint': 'Upload the interior and cover PDFs as two separate files.',

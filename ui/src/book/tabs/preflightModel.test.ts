@@ -73,7 +73,7 @@ describe('the print preflight on the screens', () => {
     expect(otherLines(checked, (key, params) => translateIn('en', key, params))[0]).toEqual({ text: few, english: false });
   });
 
-  // Each coded check as the back end writes it: English says the back end's sentence, Arabic its own.
+  // Each coded check as the back end writes it, said in each language's own words.
   it.each([
     [
       'spine-too-narrow',
@@ -84,6 +84,13 @@ describe('the print preflight on the screens', () => {
       'KDP prints spine text only from 80 pages; this spine is too narrow for it (0.045 in).',
     ],
     ['no-front-cover', [], 'No front cover image selected.'],
+    [
+      'undrawn-pages',
+      [['count', '3']],
+      '3 page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the finished book needs them drawn.',
+    ],
+    ['untraced-pages', [['count', '2']], '2 page(s) have not been traced yet — they will export as their original solid artwork.'],
+    ['stale-traces', [['count', '11']], '11 page(s) were traced with older settings — re-trace before exporting.'],
   ])('words the %s check in both languages', (code, pairs, text) => {
     const checked = { ...report, warnings: [text], checks: [{ code, figures: pairs.map(([name, value]) => ({ name, value })), text }] };
     const [ar] = otherLines(checked, (key, params) => translateIn('ar', key, params));
@@ -91,9 +98,9 @@ describe('the print preflight on the screens', () => {
     expect(ar.english).toBe(false);
     expect(ar.text.replace('KDP', '')).not.toMatch(/[A-Za-z]/);
     expect(en.english).toBe(false);
-    // Every figure but the count, which Arabic may say in words.
-    for (const [name, value] of pairs.filter(([name]) => name !== 'count')) {
-      expect(ar.text, name).toContain(value);
+    // Every figure; Arabic may say the count in words.
+    for (const [name, value] of pairs) {
+      if (name !== 'count') expect(ar.text, name).toContain(value);
       expect(en.text, name).toContain(value);
     }
   });

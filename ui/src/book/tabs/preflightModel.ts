@@ -23,6 +23,9 @@ const checkKeys: Readonly<Record<string, MessageKey>> = {
   'too-few-pages': 'export.tooFewPages',
   'spine-too-narrow': 'export.spineTooNarrow',
   'no-front-cover': 'export.noFrontCover',
+  'undrawn-pages': 'export.undrawnPages',
+  'untraced-pages': 'export.untracedPages',
+  'stale-traces': 'export.staleTraces',
 };
 
 /**
