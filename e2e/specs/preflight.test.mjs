@@ -349,7 +349,7 @@ for (const lang of ["en", "ar"]) {
     }));
 }
 
-test("a badge's explanation hides once the wheel takes its badge under the toolbar, whose buttons then take their clicks; Escape closes it, and its text can be selected", () =>
+test("a badge's explanation closes once the wheel takes its badge under the toolbar, whose buttons then take their clicks, and stays closed when the badge is back; Escape closes it, and its text can be selected", () =>
   withApp({ viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
     // A monochrome book of 20 pages, the penguin first, a green too light to be ink: its trace keeps nothing.
     const made = await invoke(page, "create_project", { name: "Penguins", authorId: null });
@@ -377,13 +377,26 @@ test("a badge's explanation hides once the wheel takes its badge under the toolb
     const { y, height } = await card.boundingBox();
     const from = await area.evaluate((el) => el.scrollTop);
     const by = Math.round(y + height - toolbar.y + 4);
-    await page.mouse.move(500, 600);
-    await page.mouse.wheel(0, by);
-    await eventually(async () => (await area.evaluate((el) => el.scrollTop)) === from + by, 10000, "the grid scrolled");
+    const wheel = async (dy, to) => {
+      await page.mouse.move(500, 600);
+      await page.mouse.wheel(0, dy);
+      await eventually(async () => (await area.evaluate((el) => el.scrollTop)) === to, 10000, "the grid scrolled");
+    };
+    // Past the scroll events of the last move and what the page draws from them.
+    const settled = () =>
+      page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => done()), 0))));
+    await wheel(by, from + by);
     const under = await badge.boundingBox();
     assert.ok(under.y + under.height / 2 < toolbar.y + toolbar.height, "the badge is under the toolbar");
     await open.waitFor({ state: "detached" });
-    assert.equal(await focused(), true, "hidden, not left");
+    assert.equal(await focused(), true, "closed, not left");
+    // Back in sight with the focus still on it, the badge does not open it by itself.
+    await wheel(-by, from);
+    await settled();
+    await settled();
+    assert.equal(await page.locator(".badge-explanation.open, .badge-explanation.measuring").count(), 0, "it stays closed");
+    assert.equal(await focused(), true);
+    await wheel(by, from + by);
     const importPages = await page.getByRole("button", { name: "Import pages" }).first().boundingBox();
     await host.queueDialogAnswers([await writePictures(path.join(host.home, "more"), ["Puffin"])]);
     await page.mouse.click(importPages.x + importPages.width / 2, importPages.y + importPages.height / 2);

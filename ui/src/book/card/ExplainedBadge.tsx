@@ -43,8 +43,8 @@ function clickExplanation(event: MouseEvent, anchor: HTMLElement | null) {
   }
 }
 
-/** Where the explanation is: at a place in the window, not placed yet, or hidden while its badge is out of sight. */
-type Place = { left: number; top: number } | 'measuring' | 'away';
+/** Where the explanation is: at a place in the window, or not placed yet. */
+type Place = { left: number; top: number } | 'measuring';
 
 /**
  * The badge is a stop of the Tab order with its explanation as its
@@ -53,11 +53,13 @@ type Place = { left: number; top: number } | 'measuring' | 'away';
  * again). The explanation lives at the end of the page, not in the card,
  * whose painting is contained to its own box, and is placed in the window
  * from the badge and the card (`explanationPlace`), never over the header or
- * the toolbar; it is hidden while its badge is scrolled out of sight. It takes
- * the clicks that land on it (`clickExplanation`), and its text can be
- * selected: pressing it moves the focus away from the badge only until the
- * button is released, and the focus then goes back to the badge, so it stays
- * open meanwhile.
+ * the toolbar. It closes once its badge is out of sight (scrolled under the
+ * toolbar or out of the tab area) and stays closed when the badge comes back
+ * into sight, until the badge is clicked or focused again. It takes the
+ * clicks that land on it (`clickExplanation`), and its text can be selected:
+ * pressing it moves the focus away from the badge only until the button is
+ * released, and the focus then goes back to the badge, so it stays open
+ * meanwhile.
  */
 export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; tone: string }) {
   const t = useT();
@@ -80,7 +82,7 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
       const own = anchor.getBoundingClientRect();
       const room = roomOf(anchor);
       if (!inSight(own, room)) {
-        setPlace('away');
+        setOpen(false);
         return;
       }
       const card = anchor.closest('.page-card')?.getBoundingClientRect() ?? own;
@@ -118,7 +120,6 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
     setOpen(false);
   };
 
-  // Out of sight it keeps its size, unseen, so that it opens in the right place when its badge is back.
   const state = !open ? '' : typeof place === 'object' ? ' open' : ' measuring';
   return (
     <>
