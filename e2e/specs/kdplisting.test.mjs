@@ -283,6 +283,91 @@ test("in Arabic the sheet and the Export checks word the back end's refusals, an
     ]);
     for (const line of await blockers.allTextContents()) assert.doesNotMatch(line.replaceAll("KDP", ""), /[A-Za-z]/, line);
     assert.equal(await sheet.locator(".publish-blockers [dir=ltr]").count(), 0);
+
+    // A monochrome book of 24 pages: four not drawn yet, two not traced, one traced with older settings.
+    const load = () => invoke(page, "load_project", { id: book.id });
+    const mono = await load();
+    await invoke(page, "save_project", {
+      project: { ...mono, artMode: "monochrome", pages: mono.pages.map((p, i) => (i < 3 ? p : { ...p, monoSkip: true })) },
+    });
+    await invoke(page, "enqueue_jobs", { requests: [{ command: "process_monochrome_page", args: { id: book.id, pageId: "p3" } }], sequential: false });
+    await eventually(async () => (await load()).pages[2].monoProcessed, 20000, "the trace");
+    for (let i = 0; i < 4; i++) await invoke(page, "insert_page", { id: book.id, kind: "artwork", beforePageId: null, copyrightText: "" });
+    const grown = await load();
+    const undrawn = ["Owl", "Fox", "Hare", "Moth"];
+    await invoke(page, "save_project", {
+      project: {
+        ...grown,
+        mono: { ...grown.mono, threshold: grown.mono.threshold + 7 },
+        pages: grown.pages.map((p, i) => (i < 20 ? p : { ...p, name: undrawn[i - 20] })),
+      },
+    });
+    /** The Export tab again, once it shows each of `lines` whole. */
+    const exportShows = async (lines) => {
+      await openBookTab(page, book, "export", ".listing-panel");
+      for (const line of lines) await checks.getByText(line, { exact: typeof line === "string" }).waitFor();
+    };
+    await exportShows([
+      "4 صفحات لها وصف ولا رسم لها بعد. سيعرض عليك التصدير استبعادها لتحصل على نسخة تجريبية، لكن الكتاب النهائي يحتاج إلى رسمها.",
+      "صفحتان لم تُتتبّعا بعد — ستُصدَّران برسمهما الأصلي المصمت.",
+      "صفحة واحدة تُتبّعت بإعدادات أقدم — أعد تتبّعها قبل التصدير.",
+    ]);
+    // Every check in Arabic: no Latin letter outside the page names it links to and the store's name.
+    const allArabic = async (fewest) => {
+      const said = await checks.evaluate((list) =>
+        [...list.querySelectorAll(".notice")].map((notice) => {
+          const copy = notice.cloneNode(true);
+          for (const link of copy.querySelectorAll("[data-page-link]")) link.remove();
+          return copy.textContent;
+        }),
+      );
+      assert.ok(said.length >= fewest, JSON.stringify(said));
+      for (const line of said) assert.doesNotMatch(line.replaceAll("KDP", ""), /[A-Za-z]/, line);
+      assert.equal(await checks.locator("[dir=ltr]").count(), 0);
+    };
+    await allArabic(5);
+
+    // The skip question lists the Latin page names in the page's direction, the first at the right.
+    await page.getByRole("button", { name: "إنشاء الصفحات", exact: true }).click();
+    const skip = page.getByRole("alertdialog", { name: "بعض الصفحات بلا رسم بعد" });
+    await skip.getByText("هذه نسخة تجريبية وليست الكتاب. قيس كعب الغلاف لكل الصفحات الـ 24،", { exact: false }).waitFor();
+    await screenshot(page, "export-skip-ar.png");
+    const listed = await skip.locator("bdi").evaluateAll((names) => names.map((el) => [el.textContent, el.getBoundingClientRect().left]));
+    assert.deepEqual(listed.map(([name]) => name), undrawn);
+    assert.ok(listed.every(([, left], i) => i === 0 || left < listed[i - 1][1]), JSON.stringify(listed));
+
+    // The rest of the print report's checks: premium colour on an odd count of pages with an automatic
+    // blank between designs and no shared picture for it, a frame inside the margin, and a page title
+    // with no title font; then standard colour below its range, and white paper above its range.
+    const odd = await load();
+    await invoke(page, "save_project", {
+      project: {
+        ...odd,
+        paper: "premium-color",
+        pdf: { ...odd.pdf, blankPageBetween: true, blankReplacement: { ...odd.pdf.blankReplacement, enabled: true } },
+        border: { ...odd.border, enabled: true, insetIn: 0.1 },
+        textStyles: [],
+        pages: odd.pages.map((p, i) => (i === 0 ? { ...p, title: "Sunrise" } : p)),
+      },
+    });
+    await exportShows([
+      "عدد الصفحات الداخلية فردي — تطبع KDP على أوراق، فالعدد الزوجي أسلم.",
+      "اختر الرسم المشترك الذي يحل محل الصفحات الفارغة، أو أنشئه، قبل التصدير.",
+      "عناوين الصفحات: اختر خطًا لعناوين الصفحات في تبويب الأسلوب قبل إضافة العناوين.",
+      /^الصفحات الداخلية ملوّنة: تكلّف طباعة النسخة \$\d+\.\d\d، .* أما بالحبر الأسود فتكلّف طباعة الصفحات الـ 47 نفسها /,
+      /^بُعد الإطار عن حافة الصفحة 0\.100 بوصة، وهو داخل الهامش الخارجي لـ KDP البالغ 0\.\d{3} بوصة/,
+    ]);
+    await allArabic(8);
+    await invoke(page, "save_project", { project: { ...(await load()), paper: "standard-color" } });
+    await exportShows([
+      /^لا تُتاح الألوان العادية إلا من 72 إلى 600 صفحة، وعدد صفحات هذا الكتاب 47\. وبالألوان الممتازة تكلّف طباعة النسخة \$\d+\.\d\d\.$/,
+    ]);
+    await allArabic(8);
+    const long = await load();
+    const many = Array.from({ length: 600 }, (_, i) => ({ ...long.pages[0], id: `m${i + 1}`, name: `Page ${i + 1}`, title: "" }));
+    await invoke(page, "save_project", { project: { ...long, paper: "white", pdf: { ...long.pdf, blankPageBetween: false }, pages: many } });
+    await exportShows(["تطبع KDP على الورق الأبيض بهذا المقاس من 24 إلى 590 صفحة، وعدد صفحات هذا الكتاب 600."]);
+    await allArabic(2);
     assert.deepEqual(errors, []);
   }));
 

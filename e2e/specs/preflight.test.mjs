@@ -348,3 +348,78 @@ for (const lang of ["en", "ar"]) {
       assert.deepEqual(errors, []);
     }));
 }
+
+test("a badge's explanation closes once the wheel takes its badge under the toolbar, whose buttons then take their clicks, and stays closed when the badge is back; Escape closes it, and its text can be selected", () =>
+  withApp({ viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
+    // A monochrome book of 20 pages, the penguin first, a green too light to be ink: its trace keeps nothing.
+    const made = await invoke(page, "create_project", { name: "Penguins", authorId: null });
+    const book = await invoke(page, "save_project", { project: { ...made, artMode: "monochrome" } });
+    const penguin = path.join(host.home, "Penguin.png");
+    await writeFile(penguin, pngBytes(120, 150, [110, 190, 60]));
+    const others = await writePictures(path.join(host.home, "others"), Array.from({ length: 19 }, (_, i) => `P${i + 2}`));
+    const [added] = await invoke(page, "add_pages", { id: book.id, paths: [penguin, ...others] });
+    await invoke(page, "save_project", { project: { ...added, pages: added.pages.map((p, i) => (i === 0 ? p : { ...p, monoSkip: true })) } });
+    const pageId = added.pages[0].id;
+    await invoke(page, "enqueue_jobs", { requests: [{ command: "process_monochrome_page", args: { id: book.id, pageId } }], sequential: false });
+    await eventually(async () => (await stored(page, book)).pages[0].monoProcessed, 20000, "the trace");
+    await openBookTab(page, book, "pages", ".designs-tab");
+    const card = page.locator(".page-card").first();
+    const badge = card.locator(".badge", { hasText: "prints empty" });
+    const open = page.locator(".badge-explanation.open");
+    const focused = () => badge.evaluate((el) => el === document.activeElement);
+    await badge.click();
+    await open.waitFor();
+
+    // The wheel over the grid until the card ends just above the toolbar's top edge, so that the
+    // explanation would open below it, over the toolbar's buttons.
+    const area = page.locator(".book-tab-area");
+    const toolbar = await page.locator(".designs-toolbar").boundingBox();
+    const { y, height } = await card.boundingBox();
+    const from = await area.evaluate((el) => el.scrollTop);
+    const by = Math.round(y + height - toolbar.y + 4);
+    const wheel = async (dy, to) => {
+      await page.mouse.move(500, 600);
+      await page.mouse.wheel(0, dy);
+      await eventually(async () => (await area.evaluate((el) => el.scrollTop)) === to, 10000, "the grid scrolled");
+    };
+    // Past the scroll events of the last move and what the page draws from them.
+    const settled = () =>
+      page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => done()), 0))));
+    await wheel(by, from + by);
+    const under = await badge.boundingBox();
+    assert.ok(under.y + under.height / 2 < toolbar.y + toolbar.height, "the badge is under the toolbar");
+    await open.waitFor({ state: "detached" });
+    assert.equal(await focused(), true, "closed, not left");
+    // Back in sight with the focus still on it, the badge does not open it by itself.
+    await wheel(-by, from);
+    await settled();
+    await settled();
+    assert.equal(await page.locator(".badge-explanation.open, .badge-explanation.measuring").count(), 0, "it stays closed");
+    assert.equal(await focused(), true);
+    await wheel(by, from + by);
+    const importPages = await page.getByRole("button", { name: "Import pages" }).first().boundingBox();
+    await host.queueDialogAnswers([await writePictures(path.join(host.home, "more"), ["Puffin"])]);
+    await page.mouse.click(importPages.x + importPages.width / 2, importPages.y + importPages.height / 2);
+    await toastShown(page, "Imported 1 page");
+
+    // Open again: its text can be selected, which opens nothing; Escape closes it and leaves the focus on the badge.
+    await area.evaluate((el) => (el.scrollTop = 0));
+    await badge.click();
+    await open.waitFor();
+    const tip = await open.boundingBox();
+    await page.mouse.move(tip.x + 12, tip.y + 12);
+    await page.mouse.down();
+    await page.mouse.move(tip.x + tip.width - 12, tip.y + 12, { steps: 5 });
+    await page.mouse.up();
+    assert.ok((await page.evaluate(() => String(window.getSelection()))).length > 5, "some of its text selected");
+    assert.equal(await page.getByRole("dialog").count(), 0);
+    assert.equal(await open.count(), 1);
+    assert.equal(await focused(), true);
+    await page.keyboard.press("Escape");
+    await open.waitFor({ state: "detached" });
+    assert.equal(await focused(), true, "the focus stays on the badge");
+    assert.equal(await page.getByRole("dialog").count(), 0);
+    await badge.click();
+    await open.waitFor();
+    assert.deepEqual(errors, []);
+  }));

@@ -20,6 +20,8 @@ namespace {
 
 constexpr double page_title_resolution = 72;
 
+std::string title_sentence(std::string_view problem) { return "Page titles: " + std::string(problem); }
+
 LayerOut layer_out(const lettering::TypesetLayer& layer)
 {
     return {layer.id, layer.slot, layer.role, layer.host, layer.order, layer.box, layer.safe, layer.rotation,
@@ -36,7 +38,7 @@ std::map<std::string, textout::TitleLayout> fit_titles(
     auto style = std::find_if(project.text_styles.begin(), project.text_styles.end(),
         [](const model::TextStyle& s) { return s.id == "page-title"; });
     if (style == project.text_styles.end()) {
-        warnings.push_back("Page titles: " + std::string(no_title_style_message));
+        warnings.push_back(title_sentence(no_title_style_message));
         return {};
     }
     std::map<std::string, textout::TitleLayout> layouts;
@@ -44,13 +46,13 @@ std::map<std::string, textout::TitleLayout> fit_titles(
         const textout::PreparedTextStyle prepared =
             textout::prepare_text_style(*style, book_folder, page_title_resolution);
         if (prepared.font_fallback)
-            warnings.push_back("Page titles: " + *prepared.font_fallback);
+            warnings.push_back(title_sentence(*prepared.font_fallback));
         for (const model::Page& page : project.pages) {
             if (titled(page))
                 layouts.insert_or_assign(page.id, textout::fit_page_title(project, page, prepared));
         }
     } catch (const std::exception& e) {
-        warnings.push_back("Page titles: " + error_chain_text(e));
+        warnings.push_back(title_sentence(error_chain_text(e)));
         return {};
     }
     return layouts;
@@ -95,7 +97,15 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::mut
     kdp::PictureFacts facts = read_picture_facts(project, book_folder, title_blocks);
     read_cover_art_facts(project, book_folder, geometry.cover_texts, facts);
     geometry.report = kdp::kdp_print_report(project, facts);
-    geometry.report.warnings.insert(geometry.report.warnings.end(), title_warnings.begin(), title_warnings.end());
+    // Of the titles' sentences only the missing style is the interface's to
+    // word; a face that cannot be loaded or a failure carries the system's own
+    // words, and stays the sentence it is.
+    const std::string no_style = title_sentence(no_title_style_message);
+    for (std::string& warning : title_warnings) {
+        geometry.report.warnings.push_back(std::move(warning));
+        if (geometry.report.warnings.back() == no_style)
+            geometry.report.checks.push_back({"no-title-style", {}, no_style});
+    }
     if (geometry.cover_texts)
         add_overlap_warnings(*geometry.cover_texts, geometry.report);
     geometry.report.warnings.insert(

@@ -49,32 +49,46 @@ bool blank_replacement_used(const model::Project& project)
 
 bool drawn(const model::Page& page) { return !trim_white_space(page.file).empty(); }
 
+// Every sentence of the report comes again as a check with a code and the
+// figures it names, so that the interface can say it in its own language.
+void add_check(PrintReport& report, std::string_view code, std::vector<Figure> figures, std::string sentence)
+{
+    report.warnings.push_back(std::move(sentence));
+    report.checks.push_back({std::string(code), std::move(figures), report.warnings.back()});
+}
+
 void page_range_warnings(const model::Project& project, std::uint32_t pages, PrintReport& report)
 {
-    std::vector<std::string>& warnings = report.warnings;
     const std::string count = std::to_string(pages);
     if (pages < min_pages) {
         const std::string minimum = std::to_string(min_pages);
-        warnings.push_back("KDP paperbacks need at least " + minimum + " interior pages — this book has " + count + ".");
-        report.checks.push_back({"too-few-pages", {{"min", minimum}, {"pages", count}}, warnings.back()});
+        add_check(report, "too-few-pages", {{"min", minimum}, {"pages", count}},
+            "KDP paperbacks need at least " + minimum + " interior pages — this book has " + count + ".");
     }
     if (pages % 2 == 1)
-        warnings.emplace_back("Odd interior page count — KDP prints on sheets, so an even count is safer.");
+        add_check(
+            report, "odd-page-count", {}, "Odd interior page count — KDP prints on sheets, so an even count is safer.");
     const TrimClass trim = trim_class(project.trim);
     const PageRange range = page_range(project.paper, trim);
+    const std::string low = std::to_string(range.min);
+    const std::string high = std::to_string(range.max);
     if (project.paper == model::Paper::standard_color) {
-        if (!range.contains(pages))
-            warnings.push_back("Standard colour is only offered for 72–600 pages; this book has " + count +
-                ". Premium colour would print at " + money(print_cost_usd(pages, model::Paper::premium_color, trim)) +
-                " a copy.");
+        if (!range.contains(pages)) {
+            const std::string premium = money(print_cost_usd(pages, model::Paper::premium_color, trim));
+            add_check(report, "standard-colour-range",
+                {{"min", low}, {"max", high}, {"pages", count}, {"cost", premium}},
+                "Standard colour is only offered for " + low + "–" + high + " pages; this book has " + count +
+                    ". Premium colour would print at " + premium + " a copy.");
+        }
     } else if (!range.contains(pages) && pages >= min_pages) {
         // Below the minimum the first sentence says it. The widest range needs
         // no reason; a narrower one names the paper and trim that set it.
-        const std::string where = range.max == max_pages ? ""
-            : std::string(" on ") + (project.paper == model::Paper::cream ? "cream" : "white") +
-                " paper at this trim size";
-        warnings.push_back("KDP prints " + std::to_string(range.min) + "–" + std::to_string(range.max) + " pages" +
-            where + "; this book has " + count + ".");
+        const bool widest = range.max == max_pages;
+        const std::string paper = project.paper == model::Paper::cream ? "cream" : "white";
+        const std::string code = widest ? "page-range" : "page-range-" + paper;
+        const std::string where = widest ? "" : " on " + paper + " paper at this trim size";
+        add_check(report, code, {{"min", low}, {"max", high}, {"pages", count}},
+            "KDP prints " + low + "–" + high + " pages" + where + "; this book has " + count + ".");
     }
     if (black_ink(project.paper))
         return;
@@ -82,34 +96,36 @@ void page_range_warnings(const model::Project& project, std::uint32_t pages, Pri
     if (!std::isfinite(cost))
         return; // not offered at this count: the range warning says so
     const double list = min_list_price(cost);
-    const double earning = earning_usd(list, cost);
-    const double black = print_cost_usd(pages, model::Paper::white, trim);
-    warnings.push_back("Colour interior: " + money(cost) + " a copy to print, so Amazon will not list it under " +
-        money(list) + " (earning " + money(earning) + " at that price). The same " + count +
-        " pages in black ink print for " + money(black) + " and can list from " + money(min_list_price(black)) + ".");
+    const double black_cost = print_cost_usd(pages, model::Paper::white, trim);
+    const std::string colour = money(cost);
+    const std::string lowest = money(list);
+    const std::string earning = money(earning_usd(list, cost));
+    const std::string black = money(black_cost);
+    const std::string black_list = money(min_list_price(black_cost));
+    add_check(report, "colour-cost",
+        {{"cost", colour}, {"list", lowest}, {"earning", earning}, {"count", count}, {"black", black},
+            {"blackList", black_list}},
+        "Colour interior: " + colour + " a copy to print, so Amazon will not list it under " + lowest + " (earning " +
+            earning + " at that price). The same " + count + " pages in black ink print for " + black +
+            " and can list from " + black_list + ".");
 }
 
 void cover_warnings(const model::Project& project, const cover::CoverSize& size, PrintReport& report)
 {
     if (project.cover.layout != model::CoverLayout::full_wrap)
         return;
-    std::vector<std::string>& warnings = report.warnings;
     if (!size.spine_text_allowed) {
         const std::string min = std::to_string(cover::spine_text_min_pages);
         const std::string spine = fixed(size.spine_in, 3);
-        warnings.push_back(
+        add_check(report, "spine-too-narrow", {{"min", min}, {"spine", spine}},
             "KDP prints spine text only from " + min + " pages; this spine is too narrow for it (" + spine + " in).");
-        report.checks.push_back({"spine-too-narrow", {{"min", min}, {"spine", spine}}, warnings.back()});
     }
-    if (!project.cover.front) {
-        warnings.emplace_back("No front cover image selected.");
-        report.checks.push_back({"no-front-cover", {}, warnings.back()});
-    }
+    if (!project.cover.front)
+        add_check(report, "no-front-cover", {}, "No front cover image selected.");
 }
 
 void page_warnings(const model::Project& project, PrintReport& report)
 {
-    std::vector<std::string>& warnings = report.warnings;
     std::size_t undrawn = 0;
     std::size_t untraced = 0;
     std::size_t outdated = 0;
@@ -123,18 +139,23 @@ void page_warnings(const model::Project& project, PrintReport& report)
             (!page.mono_traced_with || !(*page.mono_traced_with == mono::effective_mono_options(project, page))))
             ++outdated;
     }
+    // Each sentence counts its pages, and gives that count as `count` so that
+    // the interface's noun can agree with it.
+    const auto counted = [&](std::string_view code, std::size_t count, std::string_view rest) {
+        const std::string figure = std::to_string(count);
+        add_check(report, code, {{"count", figure}}, figure + std::string(rest));
+    };
     if (undrawn != 0)
-        warnings.push_back(std::to_string(undrawn) +
+        counted("undrawn-pages", undrawn,
             " page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the "
             "finished book needs them drawn.");
     if (project.art_mode != model::ArtMode::monochrome)
         return;
     if (untraced != 0)
-        warnings.push_back(std::to_string(untraced) +
+        counted("untraced-pages", untraced,
             " page(s) have not been traced yet — they will export as their original solid artwork.");
     if (outdated != 0)
-        warnings.push_back(
-            std::to_string(outdated) + " page(s) were traced with older settings — re-trace before exporting.");
+        counted("stale-traces", outdated, " page(s) were traced with older settings — re-trace before exporting.");
 }
 
 } // namespace
@@ -168,13 +189,17 @@ PrintReport kdp_print_report(const model::Project& project, const PictureFacts& 
     report.colour_min_list_usd = min_list_price(print_cost_usd(pages, model::Paper::premium_color, trim));
 
     if (blank_replacement_used(project))
-        report.warnings.emplace_back(blank_replacement_warning);
+        add_check(report, "blank-art-missing", {}, std::string(blank_replacement_warning));
     page_range_warnings(project, pages, report);
     cover_warnings(project, report.cover, report);
     page_warnings(project, report);
-    if (project.border.enabled && recto.y > project.border.inset_in)
-        report.warnings.push_back("Border inset " + fixed(project.border.inset_in, 3) + " in sits inside KDP's " +
-            fixed(recto.y, 3) + " in outer margin — the frame may be trimmed off.");
+    if (project.border.enabled && recto.y > project.border.inset_in) {
+        const std::string inset = fixed(project.border.inset_in, 3);
+        const std::string margin = fixed(recto.y, 3);
+        add_check(report, "border-trimmed", {{"inset", inset}, {"margin", margin}},
+            "Border inset " + inset + " in sits inside KDP's " + margin +
+                " in outer margin — the frame may be trimmed off.");
+    }
     for (PreflightWarning& warning : picture_preflight(project, pictures))
         add_preflight(report, std::move(warning));
     report.cover_resolutions = panel_resolutions(pictures);

@@ -100,6 +100,9 @@ TEST_F(CoverCommands, GeometryReportsTheBookAndItsTitleWarnings)
     report = ok("geometry", {{"id", "book-1"}});
     EXPECT_EQ(report["titleLayouts"], Json::object());
     EXPECT_EQ(report["warnings"].back(), "Page titles: Choose a page-title font on the Style tab before adding titles");
+    // The interface words it by its code; a face that cannot be loaded below keeps the system's sentence.
+    EXPECT_EQ(report["checks"].back(),
+        (Json{{"code", "no-title-style"}, {"figures", Json::array()}, {"text", report["warnings"].back()}}));
 
     model::TextStyle style;
     style.id = "page-title";
@@ -127,6 +130,8 @@ TEST_F(CoverCommands, GeometryReportsTheBookAndItsTitleWarnings)
                   0),
         0u)
         << report["warnings"].dump();
+    for (const Json& check : report["checks"])
+        EXPECT_NE(check["text"], report["warnings"].back());
 }
 
 TEST_F(CoverCommands, GeometryTypesetsTheCoverLettering)

@@ -151,6 +151,21 @@ TEST(PrintReport, FiguresOfFixtureBooks)
     }
 }
 
+// Every sentence of the report is a picture warning or a check, in the order
+// of `warnings`: none reaches the interface only as English.
+void expect_every_sentence_coded(const PrintReport& report)
+{
+    std::vector<std::string> coded;
+    for (const PreflightWarning& warning : report.preflight)
+        coded.push_back(warning.text);
+    for (const PrintCheck& check : report.checks)
+        coded.push_back(check.text);
+    std::vector<std::string> warnings = report.warnings;
+    std::sort(coded.begin(), coded.end());
+    std::sort(warnings.begin(), warnings.end());
+    EXPECT_EQ(warnings, coded);
+}
+
 TEST(PrintReport, WarningsInOrder)
 {
     Project short_black = book(Paper::white, 23);
@@ -226,19 +241,33 @@ TEST(PrintReport, WarningsInOrder)
     };
     for (const Coded& c : std::initializer_list<Coded>{
              {"23 black pages, no front", short_black,
-                 {{"too-few-pages", {{"min", "24"}, {"pages", "23"}}},
+                 {{"too-few-pages", {{"min", "24"}, {"pages", "23"}}}, {"odd-page-count", {}},
                      {"spine-too-narrow", {{"min", "80"}, {"spine", "0.052"}}}, {"no-front-cover", {}}}},
-             {"standard colour 60", standard, {{"spine-too-narrow", {{"min", "80"}, {"spine", "0.135"}}}}},
-             {"monochrome", mono, {}},
+             {"standard colour 60", standard,
+                 {{"standard-colour-range", {{"min", "72"}, {"max", "600"}, {"pages", "60"}, {"cost", "$5.80"}}},
+                     {"spine-too-narrow", {{"min", "80"}, {"spine", "0.135"}}}}},
+             {"premium colour 40", book(Paper::premium_color, 40, 8, 10),
+                 {{"colour-cost",
+                      {{"cost", "$4.20"}, {"list", "$7.00"}, {"earning", "$0.00"}, {"count", "40"}, {"black", "$2.84"},
+                          {"blackList", "$4.74"}}},
+                     {"spine-too-narrow", {{"min", "80"}, {"spine", "0.094"}}}}},
+             {"white 900", book(Paper::white, 900, 6, 9),
+                 {{"page-range", {{"min", "24"}, {"max", "828"}, {"pages", "900"}}}}},
+             {"white 600 8.5x11", book(Paper::white, 600),
+                 {{"page-range-white", {{"min", "24"}, {"max", "590"}, {"pages", "600"}}}}},
+             {"cream 800", book(Paper::cream, 800, 6, 9),
+                 {{"page-range-cream", {{"min", "24"}, {"max", "776"}, {"pages", "800"}}}}},
+             {"monochrome", mono,
+                 {{"undrawn-pages", {{"count", "1"}}}, {"untraced-pages", {{"count", "11"}}},
+                     {"stale-traces", {{"count", "2"}}}}},
          }) {
         SCOPED_TRACE(c.name);
         const PrintReport report = kdp_print_report(c.book);
         std::vector<std::pair<std::string, std::vector<Figure>>> checks;
-        for (const PrintCheck& check : report.checks) {
+        for (const PrintCheck& check : report.checks)
             checks.emplace_back(check.code, check.figures);
-            EXPECT_NE(std::find(report.warnings.begin(), report.warnings.end(), check.text), report.warnings.end());
-        }
         EXPECT_EQ(checks, c.checks);
+        expect_every_sentence_coded(report);
     }
     // Traces that kept nothing are named page by page, as the pictures' other warnings are, and only
     // where the page prints its trace.
@@ -276,6 +305,7 @@ TEST(PrintReport, StandardColourAtBothEndsOfItsRange)
         EXPECT_EQ(has("Standard colour is only offered for 72–600 pages; this book has " + std::to_string(pages)),
             !offered);
         EXPECT_EQ(has("Colour interior: $"), offered);
+        expect_every_sentence_coded(report);
     }
 }
 
@@ -290,6 +320,8 @@ TEST(PrintReport, BlankReplacementAndBorderEdges)
     ASSERT_FALSE(warnings.empty());
     EXPECT_EQ(warnings[0], "Choose or generate artwork for the global blank-page replacement before exporting.");
     EXPECT_EQ(std::count(warnings.begin(), warnings.end(), warnings[0]), 1);
+    expect_every_sentence_coded(kdp_print_report(p));
+    EXPECT_EQ(kdp_print_report(p).checks[0].code, "blank-art-missing");
 
     Project framed = book(Paper::white, 80);
     framed.border.enabled = true;
@@ -299,6 +331,12 @@ TEST(PrintReport, BlankReplacementAndBorderEdges)
     framed.border.inset_in = top - 0.01;
     ASSERT_EQ(kdp_print_report(framed).warnings.size(), 1u);
     EXPECT_EQ(kdp_print_report(framed).warnings[0].rfind("Border inset ", 0), 0u);
+    framed.border.inset_in = 0.125;
+    const PrintReport trimmed = kdp_print_report(framed);
+    ASSERT_EQ(trimmed.checks.size(), 1u);
+    EXPECT_EQ(trimmed.checks[0].code, "border-trimmed");
+    EXPECT_EQ(trimmed.checks[0].figures, (std::vector<Figure>{{"inset", "0.125"}, {"margin", "0.250"}}));
+    EXPECT_EQ(trimmed.checks[0].text, trimmed.warnings[0]);
 }
 
 TEST(PrintReport, EmptyBookHasNoPageWarnings)

@@ -179,7 +179,7 @@ export const arBook: Catalogue = {
   'pages.editText': 'تحرير النص',
   'pages.removePage': 'إزالة الصفحة',
   'pages.confirmRemove': 'تأكيد الإزالة',
-  'pages.removed': 'تمت إزالة "{name}"',
+  'pages.removed': 'تمت إزالة «{name}»',
   'pages.reorderDesign': 'إعادة ترتيب هذا التصميم',
   'pages.dragToReorder': 'اسحبه إلى أي مكان في الكتاب — أو ركّز عليه واضغط مفاتيح الأسهم لتحريكه خطوة',
   'pages.selectForBatch': 'تحديد للرسم الجماعي',

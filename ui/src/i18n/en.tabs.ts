@@ -111,6 +111,34 @@ export const enTabs = {
   'export.tooFewPages': 'KDP paperbacks need at least {min} interior pages — this book has {pages}.',
   'export.spineTooNarrow': 'KDP prints spine text only from {min} pages; this spine is too narrow for it ({spine} in).',
   'export.noFrontCover': 'No front cover image selected.',
+  'export.oddPageCount': 'Odd interior page count — KDP prints on sheets, so an even count is safer.',
+  'export.pageRange': 'KDP prints {min}–{max} pages; this book has {pages}.',
+  'export.pageRangeWhite': 'KDP prints {min}–{max} pages on white paper at this trim size; this book has {pages}.',
+  'export.pageRangeCream': 'KDP prints {min}–{max} pages on cream paper at this trim size; this book has {pages}.',
+  'export.standardColourRange':
+    'Standard colour is only offered for {min}–{max} pages; this book has {pages}. Premium colour would print at {cost} a copy.',
+  // By the book's page count, which the black-ink figures are for.
+  'export.colourCost': {
+    one: 'Colour interior: {cost} a copy to print, so Amazon will not list it under {list} (earning {earning} at that price). The same {count} page in black ink prints for {black} and can list from {blackList}.',
+    other:
+      'Colour interior: {cost} a copy to print, so Amazon will not list it under {list} (earning {earning} at that price). The same {count} pages in black ink print for {black} and can list from {blackList}.',
+  },
+  'export.blankArtMissing': 'Choose or generate artwork for the global blank-page replacement before exporting.',
+  'export.borderTrimmed': "Border inset {inset} in sits inside KDP's {margin} in outer margin — the frame may be trimmed off.",
+  'export.noTitleStyle': 'Page titles: choose a page-title font on the Style tab before adding titles.',
+  'export.undrawnPages': {
+    one: '{count} page has a prompt but no artwork yet. Exporting will offer to leave it out as a proof, but the finished book needs it drawn.',
+    other:
+      '{count} pages have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the finished book needs them drawn.',
+  },
+  'export.untracedPages': {
+    one: '{count} page has not been traced yet — it will export as its original solid artwork.',
+    other: '{count} pages have not been traced yet — they will export as their original solid artwork.',
+  },
+  'export.staleTraces': {
+    one: '{count} page was traced with older settings — re-trace it before exporting.',
+    other: '{count} pages were traced with older settings — re-trace them before exporting.',
+  },
   'export.paperbackFiles': 'Paperback files',
   'export.paperback': 'Paperback',
   'export.paperbackHint': 'Upload the interior and cover PDFs as two separate files.',

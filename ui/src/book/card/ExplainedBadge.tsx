@@ -1,21 +1,28 @@
 // A card badge whose explanation matters for what to do next (a trace that
 // kept little or nothing of the drawing).
-import { useId, useLayoutEffect, useRef, useState, type MouseEvent } from 'react';
+import { useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useT } from '../../i18n/language';
 import type { MessageKey } from '../../i18n/en';
-import { explanationPlace } from './explanationPlace';
+import { explanationPlace, inSight, type Rect } from './explanationPlace';
 
 /**
- * The top of the room an explanation may open in: where the book screen's
- * scrolling tab area starts, below its header, or lower, below the Designs
- * toolbar that stays at the top of that area over the cards.
+ * The part of the window where the cards show: the book screen's scrolling
+ * tab area below its header, and below the Designs toolbar that stays at the
+ * top of that area over the cards. An explanation opens only inside it.
  */
-function ceilingOf(anchor: Element): number {
+function roomOf(anchor: Element): Rect {
+  const view = { left: 0, top: 0, right: document.documentElement.clientWidth, bottom: document.documentElement.clientHeight };
   const area = anchor.closest('.book-tab-area');
-  if (!area) return 0;
+  if (!area) return view;
+  const box = area.getBoundingClientRect();
   const toolbar = area.querySelector('.designs-toolbar');
-  return Math.max(area.getBoundingClientRect().top, toolbar?.getBoundingClientRect().bottom ?? 0);
+  return {
+    left: Math.max(view.left, box.left),
+    top: Math.max(view.top, box.top, toolbar?.getBoundingClientRect().bottom ?? 0),
+    right: Math.min(view.right, box.right),
+    bottom: Math.min(view.bottom, box.bottom),
+  };
 }
 
 /**
@@ -23,9 +30,10 @@ function ceilingOf(anchor: Element): number {
  * picture as a click there would; anywhere else it does nothing, and the
  * explanation stays open, so that neither it nor the second click of a
  * double-click reaches what lies under it (another card's picture or hidden
- * buttons). It closes once the focus leaves the badge.
+ * buttons). A click that ends selecting some of its text opens nothing.
  */
 function clickExplanation(event: MouseEvent, anchor: HTMLElement | null) {
+  if (event.detail === 1 && !(window.getSelection()?.isCollapsed ?? true)) return;
   const picture = anchor?.closest('.page-card')?.querySelector<HTMLElement>('.preview-button');
   const r = picture?.getBoundingClientRect();
   const { clientX: x, clientY: y } = event;
@@ -35,26 +43,36 @@ function clickExplanation(event: MouseEvent, anchor: HTMLElement | null) {
   }
 }
 
+/** Where the explanation is: at a place in the window, or not placed yet. */
+type Place = { left: number; top: number } | 'measuring';
+
 /**
  * The badge is a stop of the Tab order with its explanation as its
  * description for a screen reader; while it has the focus the explanation is
- * shown whole. The explanation lives at the end of the page, not in the card,
+ * shown whole, until Escape dismisses it (a click on the badge shows it
+ * again). The explanation lives at the end of the page, not in the card,
  * whose painting is contained to its own box, and is placed in the window
- * from the badge and the card (`explanationPlace`). It takes the clicks that
- * land on it (`clickExplanation`); pressing it leaves the focus on the badge,
- * so it stays open until the click is done.
+ * from the badge and the card (`explanationPlace`), never over the header or
+ * the toolbar. It closes once its badge is out of sight (scrolled under the
+ * toolbar or out of the tab area) and stays closed when the badge comes back
+ * into sight, until the badge is clicked or focused again. It takes the
+ * clicks that land on it (`clickExplanation`), and its text can be selected:
+ * pressing it moves the focus away from the badge only until the button is
+ * released, and the focus then goes back to the badge, so it stays open
+ * meanwhile.
  */
 export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; tone: string }) {
   const t = useT();
   const explained = useId();
   const badge = useRef<HTMLSpanElement>(null);
   const tip = useRef<HTMLSpanElement>(null);
+  const pressing = useRef(false);
   const [open, setOpen] = useState(false);
-  const [place, setPlace] = useState<{ left: number; top: number } | null>(null);
+  const [place, setPlace] = useState<Place>('measuring');
 
   useLayoutEffect(() => {
     if (!open) {
-      setPlace(null);
+      setPlace('measuring');
       return;
     }
     const follow = () => {
@@ -62,11 +80,16 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
       const shown = tip.current;
       if (!anchor || !shown) return;
       const own = anchor.getBoundingClientRect();
+      const room = roomOf(anchor);
+      if (!inSight(own, room)) {
+        setOpen(false);
+        return;
+      }
       const card = anchor.closest('.page-card')?.getBoundingClientRect() ?? own;
       const size = shown.getBoundingClientRect();
       const view = { width: document.documentElement.clientWidth, height: document.documentElement.clientHeight };
       const rtl = getComputedStyle(anchor).direction === 'rtl';
-      setPlace(explanationPlace(own, card, size, view, rtl, ceilingOf(anchor)));
+      setPlace(explanationPlace(own, card, size, view, rtl, room.top));
     };
     follow();
     window.addEventListener('scroll', follow, true);
@@ -77,7 +100,27 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
     };
   }, [open]);
 
-  const state = open ? (place ? ' open' : ' measuring') : '';
+  /** Pressing the explanation: the focus comes back to the badge once the button is released. */
+  const press = () => {
+    pressing.current = true;
+    window.addEventListener(
+      'mouseup',
+      () => {
+        pressing.current = false;
+        if (document.activeElement === document.body || document.activeElement === null) badge.current?.focus({ preventScroll: true });
+      },
+      { capture: true, once: true },
+    );
+  };
+
+  const dismiss = (event: KeyboardEvent) => {
+    if (event.key !== 'Escape' || !open) return;
+    event.preventDefault();
+    event.stopPropagation();
+    setOpen(false);
+  };
+
+  const state = !open ? '' : typeof place === 'object' ? ' open' : ' measuring';
   return (
     <>
       <span
@@ -87,7 +130,11 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
         title={t(props.title)}
         aria-describedby={explained}
         onFocus={() => setOpen(true)}
-        onBlur={() => setOpen(false)}
+        onBlur={() => {
+          if (!pressing.current) setOpen(false);
+        }}
+        onClick={() => setOpen(true)}
+        onKeyDown={dismiss}
       >
         {t(props.label)}
       </span>
@@ -97,8 +144,8 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
           id={explained}
           role="tooltip"
           className={`badge-explanation${state}`}
-          style={place ? { left: place.left, top: place.top } : undefined}
-          onMouseDown={(event) => event.preventDefault()}
+          style={typeof place === 'object' ? { left: place.left, top: place.top } : undefined}
+          onMouseDown={press}
           onClick={(event) => clickExplanation(event, badge.current)}
         >
           {t(props.title)}

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest';
-import { explanationPlace, type Rect } from './explanationPlace';
+import { explanationPlace, inSight, type Rect } from './explanationPlace';
 
 const rect = (left: number, top: number, width: number, height: number): Rect => ({ left, top, right: left + width, bottom: top + height });
 const view = { width: 1000, height: 680 };
@@ -25,7 +25,17 @@ describe('where a badge explanation opens', () => {
     // The header and toolbar end at 100: the 84 px above the badge are under them.
     ['below the card when the room above the badge lies under the header', at(100, 0), 100, { left: 110, top: 366 }],
     ['beside the card, below the header, when neither fits', at(100, -300, 900, 400), 100, { left: 306, top: 108 }],
+    // The card ends at 60, under the toolbar: below it would be over the toolbar too.
+    ['beside the card, below the toolbar, when the card has gone up under it', at(100, -300), 100, { left: 306, top: 108 }],
   ])('%s', (_name, { card, badge }, ceiling, place) => expect(explanationPlace(badge, card, tip, view, false, ceiling)).toEqual(place));
+
+  it.each([
+    ['wholly in the room is in sight', rect(110, 300, 60, 18), true],
+    ['half under the toolbar is in sight', rect(110, 91, 60, 18), true],
+    ['mostly under the toolbar is out of sight', rect(110, 85, 60, 18), false],
+    ['above the room, under the header, is out of sight', rect(110, 20, 60, 18), false],
+    ['below the room is out of sight', rect(110, 675, 60, 18), false],
+  ])('a badge %s', (_name, badge, seen) => expect(inSight(badge, rect(0, 100, 1000, 580))).toBe(seen));
 
   it('opens over the card, inside the window, when the window has room for nothing else', () => {
     const { card, badge } = at(8, -300, 900, 400);

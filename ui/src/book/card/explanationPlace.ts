@@ -37,8 +37,9 @@ export function explanationPlace(badge: Rect, card: Rect, tip: Size, view: Size,
   const alongBadge = clamp(rtl ? badge.right - tip.width : badge.left, margin, rightmost);
   const above = badge.top - gap - tip.height;
   if (above >= highest) return { left: alongBadge, top: above };
+  // Below a card that has gone up under the toolbar it would lie over the toolbar.
   const below = card.bottom + gap;
-  if (below <= lowest) return { left: alongBadge, top: below };
+  if (below >= highest && below <= lowest) return { left: alongBadge, top: below };
   const top = clamp(badge.top - tip.height / 2, highest, lowest);
   const after = card.right + gap;
   const before = card.left - gap - tip.width;
@@ -46,4 +47,16 @@ export function explanationPlace(badge: Rect, card: Rect, tip: Size, view: Size,
   const side = sides.find((left) => left >= margin && left <= rightmost);
   if (side !== undefined) return { left: side, top };
   return { left: alongBadge, top };
+}
+
+/**
+ * Whether the badge at `badge` is in sight in `room`, the part of the window
+ * where cards show (below the header and the toolbar): at least half of it,
+ * across and down. Out of sight, its explanation would explain nothing that
+ * can be seen.
+ */
+export function inSight(badge: Rect, room: Rect): boolean {
+  const middleX = (badge.left + badge.right) / 2;
+  const middleY = (badge.top + badge.bottom) / 2;
+  return middleX >= room.left && middleX <= room.right && middleY >= room.top && middleY <= room.bottom;
 }

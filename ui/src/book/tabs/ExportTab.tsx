@@ -1,11 +1,10 @@
 // The Export tab: the interior and cover PDFs as jobs with their status cards,
 // the print-rule warnings, the image-quality settings and the book ZIP.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import { bounds, type ExportOptions } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
-import { joinNames } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, NumberInput, ProgressBar, Section, Segmented, StatTile, StepSlider } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
@@ -358,10 +357,18 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
           <strong>{t('export.skipCount', { count: undrawn.total, undrawn: undrawn.undrawn, total: undrawn.total })}</strong>{' '}
           {t('export.skipBody', { count: undrawn.undrawn, drawn: undrawn.drawn })}
         </p>
-        <p className="hint">
-          {joinNames(undrawn.names, t)}
+        {/* Each name in a run of its own direction, so that Latin names keep their places in an
+            Arabic list. Not a paragraph: one in a right-to-left page takes its direction from its
+            first letter, which would be a name's. */}
+        <div className="hint">
+          {undrawn.names.map((name, i) => (
+            <Fragment key={i}>
+              {i > 0 && t('pages.listSeparator')}
+              <bdi>{name}</bdi>
+            </Fragment>
+          ))}
           {undrawn.more > 0 && t('export.andMore', { count: undrawn.more })}
-        </p>
+        </div>
         <Notice kind="warn">{t('export.proofWarning', { count: interiorPages ?? undrawn.total })}</Notice>
       </ConfirmDialog>
     </div>

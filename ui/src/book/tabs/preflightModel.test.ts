@@ -73,7 +73,7 @@ describe('the print preflight on the screens', () => {
     expect(otherLines(checked, (key, params) => translateIn('en', key, params))[0]).toEqual({ text: few, english: false });
   });
 
-  // Each coded check as the back end writes it: English says the back end's sentence, Arabic its own.
+  // Each coded check as the back end writes it, said in each language's own words.
   it.each([
     [
       'spine-too-narrow',
@@ -84,6 +84,73 @@ describe('the print preflight on the screens', () => {
       'KDP prints spine text only from 80 pages; this spine is too narrow for it (0.045 in).',
     ],
     ['no-front-cover', [], 'No front cover image selected.'],
+    [
+      'undrawn-pages',
+      [['count', '3']],
+      '3 page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the finished book needs them drawn.',
+    ],
+    ['untraced-pages', [['count', '2']], '2 page(s) have not been traced yet — they will export as their original solid artwork.'],
+    ['stale-traces', [['count', '11']], '11 page(s) were traced with older settings — re-trace before exporting.'],
+    ['odd-page-count', [], 'Odd interior page count — KDP prints on sheets, so an even count is safer.'],
+    [
+      'page-range',
+      [
+        ['min', '24'],
+        ['max', '828'],
+        ['pages', '900'],
+      ],
+      'KDP prints 24–828 pages; this book has 900.',
+    ],
+    [
+      'page-range-white',
+      [
+        ['min', '24'],
+        ['max', '590'],
+        ['pages', '600'],
+      ],
+      'KDP prints 24–590 pages on white paper at this trim size; this book has 600.',
+    ],
+    [
+      'page-range-cream',
+      [
+        ['min', '24'],
+        ['max', '776'],
+        ['pages', '800'],
+      ],
+      'KDP prints 24–776 pages on cream paper at this trim size; this book has 800.',
+    ],
+    [
+      'standard-colour-range',
+      [
+        ['min', '72'],
+        ['max', '600'],
+        ['pages', '60'],
+        ['cost', '$5.80'],
+      ],
+      'Standard colour is only offered for 72–600 pages; this book has 60. Premium colour would print at $5.80 a copy.',
+    ],
+    [
+      'colour-cost',
+      [
+        ['cost', '$4.20'],
+        ['list', '$7.00'],
+        ['earning', '$0.00'],
+        ['count', '40'],
+        ['black', '$2.84'],
+        ['blackList', '$4.74'],
+      ],
+      'Colour interior: $4.20 a copy to print, so Amazon will not list it under $7.00 (earning $0.00 at that price). The same 40 pages in black ink print for $2.84 and can list from $4.74.',
+    ],
+    ['blank-art-missing', [], 'Choose or generate artwork for the global blank-page replacement before exporting.'],
+    [
+      'border-trimmed',
+      [
+        ['inset', '0.125'],
+        ['margin', '0.250'],
+      ],
+      "Border inset 0.125 in sits inside KDP's 0.250 in outer margin — the frame may be trimmed off.",
+    ],
+    ['no-title-style', [], 'Page titles: Choose a page-title font on the Style tab before adding titles'],
   ])('words the %s check in both languages', (code, pairs, text) => {
     const checked = { ...report, warnings: [text], checks: [{ code, figures: pairs.map(([name, value]) => ({ name, value })), text }] };
     const [ar] = otherLines(checked, (key, params) => translateIn('ar', key, params));
@@ -91,9 +158,9 @@ describe('the print preflight on the screens', () => {
     expect(ar.english).toBe(false);
     expect(ar.text.replace('KDP', '')).not.toMatch(/[A-Za-z]/);
     expect(en.english).toBe(false);
-    // Every figure but the count, which Arabic may say in words.
-    for (const [name, value] of pairs.filter(([name]) => name !== 'count')) {
-      expect(ar.text, name).toContain(value);
+    // Every figure; Arabic may say the count in words.
+    for (const [name, value] of pairs) {
+      if (name !== 'count') expect(ar.text, name).toContain(value);
       expect(en.text, name).toContain(value);
     }
   });

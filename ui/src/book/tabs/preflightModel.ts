@@ -23,6 +23,18 @@ const checkKeys: Readonly<Record<string, MessageKey>> = {
   'too-few-pages': 'export.tooFewPages',
   'spine-too-narrow': 'export.spineTooNarrow',
   'no-front-cover': 'export.noFrontCover',
+  'undrawn-pages': 'export.undrawnPages',
+  'untraced-pages': 'export.untracedPages',
+  'stale-traces': 'export.staleTraces',
+  'odd-page-count': 'export.oddPageCount',
+  'page-range': 'export.pageRange',
+  'page-range-white': 'export.pageRangeWhite',
+  'page-range-cream': 'export.pageRangeCream',
+  'standard-colour-range': 'export.standardColourRange',
+  'colour-cost': 'export.colourCost',
+  'blank-art-missing': 'export.blankArtMissing',
+  'border-trimmed': 'export.borderTrimmed',
+  'no-title-style': 'export.noTitleStyle',
 };
 
 /**
