@@ -120,8 +120,8 @@ void drop_pruned_undos(const fs::path& projects, std::string_view book_id, Sessi
     }
 }
 
-model::Project undo_book_agent_message(
-    const app::Store& store, std::string_view book_id, std::string_view session_id, std::string_view message_id)
+model::Project undo_book_agent_message(const app::Store& store, std::string_view book_id,
+    std::string_view session_id, std::string_view message_id, std::vector<std::string>* not_back)
 {
     const fs::path path = undo_snapshot_path(store.projects, book_id, message_id);
     // The window hears only that the snapshot is gone, never where it was.
@@ -150,8 +150,21 @@ model::Project undo_book_agent_message(
             if (changed)
                 stored = store::merge_book_changes(
                     changed->after, changed->before ? *changed->before : stored, book, store::Prefer::theirs);
+            // The pages the undo is to bring back into the list, by id and name.
+            std::vector<std::pair<std::string, std::string>> coming;
+            for (const model::Page& page : stored.pages) {
+                if (std::ranges::none_of(book.pages, [&](const model::Page& p) { return p.id == page.id; }))
+                    coming.emplace_back(page.id, page.name);
+            }
             book = pages::restore_undo_snapshot(std::move(stored), book, folder, false, files);
             check_saved_document(book);
+            if (not_back) {
+                not_back->clear();
+                for (auto& [id, name] : coming) {
+                    if (std::ranges::none_of(book.pages, [&](const model::Page& p) { return p.id == id; }))
+                        not_back->push_back(std::move(name));
+                }
+            }
         });
     std::error_code ignored;
     fs::remove(path, ignored);

@@ -11,7 +11,9 @@
 
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 namespace folvyn::assistant {
 
@@ -53,11 +55,14 @@ private:
 void drop_pruned_undos(const std::filesystem::path& projects, std::string_view book_id, Session& session);
 
 // Restores the snapshot under the store's edit lock, deletes it, marks the
-// message undone in its conversation and answers the restored book. Throws
+// message undone in its conversation and answers the restored book. The
+// names of the pages it should have brought back into the list and could
+// not (their pictures left the book since: a later removal pruned them from
+// the trash) go to not_back, when given. Throws
 // "there is no saved snapshot for that message any more" (no path with it)
 // or "that snapshot cannot be read" (with the reason as cause) and the load
 // and save errors.
-model::Project undo_book_agent_message(
-    const app::Store& store, std::string_view book_id, std::string_view session_id, std::string_view message_id);
+model::Project undo_book_agent_message(const app::Store& store, std::string_view book_id,
+    std::string_view session_id, std::string_view message_id, std::vector<std::string>* not_back = nullptr);
 
 } // namespace folvyn::assistant

@@ -209,9 +209,13 @@ std::vector<assistant::SessionSummary> book_agent_delete_session(const StoreCall
     return assistant::delete_session(call.store->projects, args.id, args.session_id);
 }
 
-model::Project book_agent_undo(const StoreCall& call, const UndoArgs& args)
+// The restored book, and the names of the pages it could not bring back.
+PairReply<model::Project, std::vector<std::string>> book_agent_undo(const StoreCall& call, const UndoArgs& args)
 {
-    return assistant::undo_book_agent_message(*call.store, args.id, args.session_id, args.message_id);
+    std::vector<std::string> not_back;
+    model::Project book =
+        assistant::undo_book_agent_message(*call.store, args.id, args.session_id, args.message_id, &not_back);
+    return {std::move(book), std::move(not_back)};
 }
 
 // Stops the assistant turn named by "turnId" (every running turn without

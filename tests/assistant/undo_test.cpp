@@ -264,6 +264,39 @@ TEST(Undo, ATurnThatRemovesMoreThanTheTrashKeepsIsUndoneWhole)
     }
 }
 
+// A later removal by the window pruned the oldest of the turn's pages, and
+// their pictures, from the trash: the undo brings back the others and names
+// the ones it could not.
+TEST(Undo, NamesThePagesALaterRemovalPrunedFromTheTrash)
+{
+    test::AgentLibrary lib;
+    model::Project book = lib.add_book(61);
+    for (model::Page& page : book.pages) {
+        page.file = page.id + ".png";
+        make_file(lib.folder() / "art" / page.file);
+    }
+    store::persist_project(lib.store.projects, book);
+    TurnChanges changes;
+    changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+    std::vector<std::string> turn;
+    for (int i = 2; i <= 56; ++i)
+        turn.push_back("p" + std::to_string(i));
+    std::set<std::string, std::less<>> removed;
+    turn_tool(lib, changes, [&] { remove_pages_tool(lib.context(), lib.id, turn, lib.folder(), &removed); });
+    const std::vector<std::string> rest{"p1", "p57", "p58", "p59", "p60", "p61"};
+    remove_pages_tool(lib.context(), lib.id, rest, lib.folder()); // the window's, another action
+    ASSERT_EQ(lib.load().trash.size(), 50u);
+
+    std::vector<std::string> not_back{"stale"};
+    const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1", &not_back);
+    std::vector<std::string> pruned;
+    for (int i = 2; i <= 12; ++i)
+        pruned.push_back("Page " + std::to_string(i));
+    EXPECT_EQ(not_back, pruned);
+    ASSERT_EQ(restored.pages.size(), 44u);
+    EXPECT_EQ(restored.pages.front().id, "p13");
+}
+
 // The turn renames p1 and, in a later tool, p3; between the two the window
 // renamed p3. Undoing the turn gives p3 back as the window named it.
 TEST(Undo, KeepsTheWindowsEditOfAPageALaterToolOfTheTurnChanged)

@@ -70,7 +70,8 @@ TEST_F(AssistantCommands, ATurnEditsTheBookIsListedAndIsUndoneExactly)
 
     const Json undone = ok("book_agent_undo",
         {{"id", m_book}, {"sessionId", session_id}, {"messageId", reply["message"]["id"]}});
-    Json restored = without_stamp(undone);
+    EXPECT_EQ(undone[1], Json::array()) << "every page came back";
+    Json restored = without_stamp(undone[0]);
     ASSERT_EQ(restored["trash"].size(), 1u) << "the added page waits in the trash";
     restored.erase("trash");
     EXPECT_EQ(restored, before);

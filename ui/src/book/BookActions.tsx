@@ -10,7 +10,7 @@ import { ArtModeBadge } from './ArtModeBadge';
 import { pdfOf } from '../preview/model';
 import { changeInWords } from '../lib/changeWords';
 import type { BookDocumentStore } from './store';
-import { stoppingText } from './useStore';
+import { undoTitle } from './useStore';
 import './bookActions.css';
 
 export function BookActionsSheet(props: {
@@ -42,16 +42,7 @@ export function BookActionsSheet(props: {
     <Sheet open={props.open} title={t('book.actions')} description={<span dir="auto">{book.name}</span>} onClose={props.onClose}>
       <div className="book-actions">
         <ArtModeBadge artMode={book.artMode} grayscaleInterior={pdfOf(book).grayscaleInterior} />
-        {entry(
-          <Undo2 size={16} aria-hidden />,
-          store.stopping !== null
-            ? stoppingText(store.stopping, t)
-            : store.undoLabel
-              ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) })
-              : t('common.undo'),
-          () => void store.undo(),
-          !store.canUndo,
-        )}
+        {entry(<Undo2 size={16} aria-hidden />, undoTitle(store, t, t('common.undo')), () => void store.undo(), !store.canUndo)}
         {entry(
           <Redo2 size={16} aria-hidden />,
           store.redoLabel ? t('book.redoNamed', { action: changeInWords(store.redoLabel, t) }) : t('book.redo'),

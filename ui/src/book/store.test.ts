@@ -745,6 +745,46 @@ describe('BookDocumentStore beside an action that runs', () => {
     expect(notices).toEqual(['stopping: removed "Ant"']);
   });
 
+  // The selection still shows Ant, Bee and Cat while the Undo stops their removal; a Remove pressed again
+  // meanwhile waits for that Undo, so it finds all three back and removes them all.
+  it('starts an action begun while an Undo stops another from the book that Undo leaves', async () => {
+    const { store, fake } = await opened(['Ant', 'Bee', 'Cat', 'Dog', 'Eel']);
+    const bee = underWay();
+    const removeAll = (held?: Promise<void>) =>
+      store.action(async (step) => {
+        for (const id of ['Ant', 'Bee', 'Cat'])
+          if (!(await step(async () => (id === 'Bee' && held && (await held), fake.command(trashed(id)))))) return;
+      });
+    const first = removeAll(bee.held);
+    await settle();
+    const undone = store.undo();
+    const again = removeAll();
+    await settle();
+    expect(fake.count('restore')).toBe(0);
+    bee.go();
+    const [stopped, , done] = await Promise.all([first, undone, again]);
+    expect([stopped.stopped, done]).toEqual([true, { entry: expect.any(Number), stopped: false }]);
+    expect([text(fake.stored()), store.undoLabel]).toEqual(['Dog Eel | Ant Bee Cat', 'removed 3 pages']);
+  });
+
+  // Before the action's first answer the header's top entry is an older edit: the header says that its
+  // Undo stops what runs, and the press keeps that edit.
+  it('says that the Undo stops an action that has recorded nothing yet', async () => {
+    const { store, fake } = await opened(['Ant', 'Dog']);
+    store.patch(renamed('Dog', 'Dog-w'));
+    await vi.advanceTimersByTimeAsync(220);
+    const first = underWay();
+    const run = store.action(async (step) => {
+      await step(async () => (await first.held, fake.command(trashed('Ant'))));
+    });
+    await settle();
+    expect([store.undoStops, store.canUndo]).toEqual([true, true]);
+    const undone = store.undo();
+    first.go();
+    await Promise.all([run, undone]);
+    expect([text(fake.stored()), store.undoStops, store.undoLabel]).toEqual(['Ant Dog-w', false, 'pages[2] Dog-w.name: "Dog" → "Dog-w"']);
+  });
+
   it("keeps a reload's step to what others saved, with an action begun while it waited", async () => {
     const { store, fake } = await opened(['A', 'P1', 'Q1']);
     const [endOfP, endOfQ] = [underWay(), underWay()];

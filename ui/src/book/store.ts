@@ -111,6 +111,8 @@ export class BookDocumentStore {
   private undoStack: UndoEntry[] = [];
   private redoStack: UndoEntry[] = [];
   private running: RunningAction[] = [];
+  /** The Undos that stop actions, until each has taken back what its action did. */
+  private stops: Promise<void>[] = [];
   private actions = 0;
   private listeners = new Set<() => void>();
   private version = 0;
@@ -135,7 +137,12 @@ export class BookDocumentStore {
   // While an Undo stops an action, neither Undo nor Redo is offered: what they would take back is known
   // only once the action has ended (the header says that it is stopping, `stopping`).
   get canUndo(): boolean {
-    return this.stopping === null && this.undoStack.length > 0;
+    return this.stopping === null && (this.undoStack.length > 0 || this.undoStops);
+  }
+  /** Whether an Undo would stop an action that has recorded nothing yet: it then takes back no entry. */
+  get undoStops(): boolean {
+    const acting = this.actionToStop();
+    return acting !== undefined && !this.undoStack.some((entry) => entry.action === acting.mark);
   }
   get canRedo(): boolean {
     return !this.running.some((action) => action.stop) && this.redoStack.length > 0;
@@ -212,6 +219,9 @@ export class BookDocumentStore {
    * undo or a refresh, which wait for it.
    */
   async action(run: (step: (command: () => Promise<Project>) => Promise<boolean>) => Promise<void>, showing = false): Promise<ActionDone> {
+    // An action begun while an Undo stops another starts from the book that Undo leaves, so that it
+    // finds the pages it was shown (a second Remove of a selection the stopped one was removing).
+    while (this.stops.length > 0) await Promise.allSettled(this.stops);
     const mark = ++this.actions;
     let entry: UndoEntry | null = null;
     let last: Project | null = null;
@@ -323,15 +333,21 @@ export class BookDocumentStore {
    * back whole (nothing when it changed nothing), never the edit before it.
    */
   async undo(): Promise<void> {
-    const going = this.running.filter((action) => !action.stop);
-    const top = this.undoStack.at(-1)?.action;
-    const acting = going.find((action) => action.mark === top) ?? going.at(-1);
+    const acting = this.actionToStop();
     if (acting) {
       acting.stop = true;
       this.changed();
       if (acting.command) this.onStopping(this.undoStack.findLast((entry) => entry.action === acting.mark)?.label ?? '');
-      await acting.done;
-      return this.undoAction(acting.recorded ? acting.mark : null);
+      const undone = (async () => {
+        await acting.done;
+        await this.undoAction(acting.recorded ? acting.mark : null);
+      })();
+      this.stops.push(undone);
+      try {
+        return await undone;
+      } finally {
+        this.stops = this.stops.filter((stop) => stop !== undone);
+      }
     }
     // A further press while the actions stop takes back nothing: the header names no entry meanwhile, and
     // what it named before is their own, which their Undo takes back once they have ended.
@@ -355,6 +371,13 @@ export class BookDocumentStore {
     this.closed = true;
     this.listeners.clear();
     return done;
+  }
+
+  /** The running action an Undo stops: the one whose entry is on top, else the newest still going. */
+  private actionToStop(): RunningAction | undefined {
+    const going = this.running.filter((action) => !action.stop);
+    const top = this.undoStack.at(-1)?.action;
+    return going.find((action) => action.mark === top) ?? going.at(-1);
   }
 
   /** What a recording refresh waits for: actions whose answers are adopted at their end, commands under way. */

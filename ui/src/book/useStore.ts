@@ -52,6 +52,13 @@ export function stoppingText(label: string, t: Translate): string {
   return label ? t('book.stoppingNamed', { action: changeInWords(label, t) }) : t('book.stoppingUnnamed');
 }
 
+/** What the header's Undo says it takes back (`fallback` when nothing). */
+export function undoTitle(store: BookDocumentStore, t: Translate, fallback: string): string {
+  if (store.stopping !== null) return stoppingText(store.stopping, t);
+  if (store.undoStops) return t('book.undoStops');
+  return store.undoLabel ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) }) : fallback;
+}
+
 /** Redraws the caller on every change the store reports. */
 export function useStoreState(store: BookDocumentStore): number {
   return useSyncExternalStore(store.subscribe, store.snapshot);

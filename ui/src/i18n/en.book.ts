@@ -14,8 +14,9 @@ export const enBook = {
   'book.spine': 'spine {size} in',
   'book.saving': 'Saving',
   'book.stopping': 'Stopping…',
-  'book.stoppingNamed': 'Stopping: {action}. It is taken back once the step under way has ended.',
-  'book.stoppingUnnamed': 'Stopping. What it did is taken back once the step under way has ended.',
+  'book.stoppingNamed': 'Stopping: {action}. It is taken back, with the step under way, once that step has ended.',
+  'book.stoppingUnnamed': 'Stopping. What it did is taken back, with the step under way, once that step has ended.',
+  'book.undoStops': 'Undo: stop what is running and take back what it did',
   'book.notBack': {
     one: 'Could not bring back {count} page, whose picture a later removal took out of the trash: {names}',
     other: 'Could not bring back {count} pages, whose pictures a later removal took out of the trash: {names}',

@@ -35,7 +35,7 @@ import { BookActionsSheet } from '../book/BookActions';
 import { AssistantPanel } from '../book/assistant/AssistantPanel';
 import type { Powers } from '../api/commands';
 import { pagesOf, pdfOf, trimOf } from '../preview/model';
-import { stoppingText, useBookStore } from '../book/useStore';
+import { stoppingText, undoTitle, useBookStore } from '../book/useStore';
 import { DesignsTab } from '../book/DesignsTab';
 import { GrayscaleSuggestion } from '../book/GrayscaleCopy';
 import { ExportTab } from '../book/tabs/ExportTab';
@@ -230,13 +230,7 @@ export default function BookScreen(props: {
           variant="ghost"
           disabled={!store.canUndo}
           ariaLabel={t('common.undo')}
-          title={
-            store.stopping !== null
-              ? stoppingText(store.stopping, t)
-              : store.undoLabel
-                ? t('book.undoNamed', { action: changeInWords(store.undoLabel, t) })
-                : t('book.nothingToUndo')
-          }
+          title={undoTitle(store, t, t('book.nothingToUndo'))}
           onClick={() => void store.undo()}
         >
           <Undo2 size={16} aria-hidden />

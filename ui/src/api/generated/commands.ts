@@ -141,7 +141,7 @@ export interface GeneratedCommandTable {
   book_agent_rename_session: { args: { id: string; sessionId: string; title: string; }; reply: AgentSessionSummary[] };
   book_agent_sessions: { args: { id: string; }; reply: AgentSessionSummary[] };
   book_agent_tools: { args: { powers: Powers; }; reply: ToolInfo[] };
-  book_agent_undo: { args: { id: string; sessionId: string; messageId: string; }; reply: Project };
+  book_agent_undo: { args: { id: string; sessionId: string; messageId: string; }; reply: [Project, string[]] };
   book_prompt: { args: { spec: IdeaSpec; }; reply: string };
   cancel_job: { args: { id: string; }; reply: null };
   chat_ask: { args: { prompt: string; wantImage: boolean; }; reply: ChatAnswer };

@@ -6,6 +6,7 @@ import { listenBookAgentNote, listenBookAgentSpend, listenBookAgentStep } from '
 import type { Powers, ToolInfo } from '../../api/commands';
 import type { AgentMessage, AgentSessionSummary, AgentSpendQuestion, AgentStep } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
+import { joinNames } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import { mergeStep } from '../../lib/toolSteps';
 import type { BookDocumentStore } from '../store';
@@ -234,8 +235,11 @@ export function useAssistantTurn(store: BookDocumentStore, powers: Powers, conve
   const undo = async (messageId: string) => {
     if (!sessionId) return;
     try {
-      await store.replace(await api.bookAgentUndo(bookId, sessionId, messageId));
-      toast.ok(t('assistant.undone'));
+      const [book, notBack] = await api.bookAgentUndo(bookId, sessionId, messageId);
+      await store.replace(book);
+      // Pages a later removal pruned from the trash, pictures and all, cannot come back: say which.
+      if (notBack.length > 0) toast.error(t('book.notBack', { count: notBack.length, names: joinNames(notBack, t) }));
+      else toast.ok(t('assistant.undone'));
     } catch (error) {
       fail(error);
     }
