@@ -120,8 +120,8 @@ void drop_pruned_undos(const fs::path& projects, std::string_view book_id, Sessi
     }
 }
 
-model::Project undo_book_agent_message(const app::Store& store, std::string_view book_id,
-    std::string_view session_id, std::string_view message_id, std::vector<std::string>* not_back)
+model::Project undo_book_agent_message(const app::Store& store, std::string_view book_id, std::string_view session_id,
+    std::string_view message_id, std::vector<std::string>* not_back)
 {
     const fs::path path = undo_snapshot_path(store.projects, book_id, message_id);
     // The window hears only that the snapshot is gone, never where it was.

@@ -62,7 +62,7 @@ void drop_pruned_undos(const std::filesystem::path& projects, std::string_view b
 // "there is no saved snapshot for that message any more" (no path with it)
 // or "that snapshot cannot be read" (with the reason as cause) and the load
 // and save errors.
-model::Project undo_book_agent_message(const app::Store& store, std::string_view book_id,
-    std::string_view session_id, std::string_view message_id, std::vector<std::string>* not_back = nullptr);
+model::Project undo_book_agent_message(const app::Store& store, std::string_view book_id, std::string_view session_id,
+    std::string_view message_id, std::vector<std::string>* not_back = nullptr);
 
 } // namespace folvyn::assistant
