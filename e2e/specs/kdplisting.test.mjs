@@ -14,6 +14,7 @@ import { openBookTab } from "../lib/booktab.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
 import { kdpSite } from "../lib/kdpsite.mjs";
 import { launchHelperBrowser } from "../lib/helperbrowser.mjs";
+import { fontServiceStandIn } from "../lib/fontservice.mjs";
 
 const general = "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > General";
 // In the catalogue, but without the ids the hand-off needs.
@@ -260,8 +261,10 @@ test("the sheet names what the hand-off would refuse before it starts: a 20-page
     assert.deepEqual(errors, []);
   }));
 
-test("in Arabic the sheet and the Export checks word the back end's refusals, and set an English sentence they cannot word in its own direction", () =>
-  withApp({ lang: "ar" }, async (app) => {
+test("in Arabic the sheet and the Export checks word the back end's refusals, and set an English sentence they cannot word in its own direction", async () => {
+  // A font service on 127.0.0.1 that has no faces: a title face the book asks for fails here, not on the internet.
+  const fonts = await fontServiceStandIn([]);
+  await withApp({ lang: "ar", hostArgs: ["--fonts-url", fonts.url] }, async (app) => {
     const { page, errors } = app;
     await recordingBrowser(app);
     const book = await finishedBook(app, { pageCount: 20, front: false, listing: { description: "Gardens.", keywords: [], categories: [general] } });
@@ -363,13 +366,19 @@ test("in Arabic the sheet and the Export checks word the back end's refusals, an
       /^لا تُتاح الألوان العادية إلا من 72 إلى 600 صفحة، وعدد صفحات هذا الكتاب 47\. وبالألوان الممتازة تكلّف طباعة النسخة \$\d+\.\d\d\.$/,
     ]);
     await allArabic(8);
+    // A title face the font service does not have: the line names it, the style and the face printing instead, and
+    // ends with the loader's own reason as it comes.
+    const titled = await load();
+    await invoke(page, "save_project", { project: { ...titled, textStyles: [{ id: "page-title", name: "Page titles", family: "No Such Face" }] } });
+    await exportShows([/^عناوين الصفحات: تعذّر تحميل الخط «No Such Face» \(700\)، فيُطبع نمط النص «Page titles» بخط Lato Bold بدلًا منه: \S/]);
     const long = await load();
     const many = Array.from({ length: 600 }, (_, i) => ({ ...long.pages[0], id: `m${i + 1}`, name: `Page ${i + 1}`, title: "" }));
     await invoke(page, "save_project", { project: { ...long, paper: "white", pdf: { ...long.pdf, blankPageBetween: false }, pages: many } });
     await exportShows(["تطبع KDP على الورق الأبيض بهذا المقاس من 24 إلى 590 صفحة، وعدد صفحات هذا الكتاب 600."]);
     await allArabic(2);
     assert.deepEqual(errors, []);
-  }));
+  }).finally(fonts.close);
+});
 
 test("the refusals are asked again after a save stamped in the same second as the one before", () =>
   withApp({}, async (app) => {

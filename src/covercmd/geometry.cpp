@@ -22,6 +22,13 @@ constexpr double page_title_resolution = 72;
 
 std::string title_sentence(std::string_view problem) { return "Page titles: " + std::string(problem); }
 
+// A sentence of the page titles', with the code and figures the interface
+// words it by; a failure in the system's own words has no code.
+kdp::PrintCheck title_check(std::string code, std::vector<kdp::Figure> figures, std::string_view problem)
+{
+    return {std::move(code), std::move(figures), title_sentence(problem)};
+}
+
 LayerOut layer_out(const lettering::TypesetLayer& layer)
 {
     return {layer.id, layer.slot, layer.role, layer.host, layer.order, layer.box, layer.safe, layer.rotation,
@@ -30,7 +37,7 @@ LayerOut layer_out(const lettering::TypesetLayer& layer)
 }
 
 std::map<std::string, textout::TitleLayout> fit_titles(
-    const model::Project& project, const std::filesystem::path& book_folder, std::vector<std::string>& warnings)
+    const model::Project& project, const std::filesystem::path& book_folder, std::vector<kdp::PrintCheck>& warnings)
 {
     auto titled = [](const model::Page& page) { return !trim_white_space(page.title).empty(); };
     if (std::none_of(project.pages.begin(), project.pages.end(), titled))
@@ -38,21 +45,24 @@ std::map<std::string, textout::TitleLayout> fit_titles(
     auto style = std::find_if(project.text_styles.begin(), project.text_styles.end(),
         [](const model::TextStyle& s) { return s.id == "page-title"; });
     if (style == project.text_styles.end()) {
-        warnings.push_back(title_sentence(no_title_style_message));
+        warnings.push_back(title_check("no-title-style", {}, no_title_style_message));
         return {};
     }
     std::map<std::string, textout::TitleLayout> layouts;
     try {
         const textout::PreparedTextStyle prepared =
             textout::prepare_text_style(*style, book_folder, page_title_resolution);
-        if (prepared.font_fallback)
-            warnings.push_back(title_sentence(*prepared.font_fallback));
+        if (const std::optional<textout::FontFallback>& fallback = prepared.font_fallback)
+            warnings.push_back(title_check("title-font-fallback",
+                {{"style", fallback->style}, {"family", fallback->family}, {"weight", std::to_string(fallback->weight)},
+                    {"face", fallback->face}, {"reason", fallback->reason}},
+                fallback->sentence));
         for (const model::Page& page : project.pages) {
             if (titled(page))
                 layouts.insert_or_assign(page.id, textout::fit_page_title(project, page, prepared));
         }
     } catch (const std::exception& e) {
-        warnings.push_back(title_sentence(error_chain_text(e)));
+        warnings.push_back(title_check({}, {}, error_chain_text(e)));
         return {};
     }
     return layouts;
@@ -66,9 +76,9 @@ void add_overlap_warnings(const lettering::TypesetLettering& lettering, kdp::Pri
         for (const lettering::LayerIssue& issue : layer.issues) {
             if (issue.kind != lettering::IssueKind::overlap)
                 continue;
-            kdp::add_preflight(report, {kdp::PreflightKind::lettering_overlap, kdp::PreflightSeverity::strong, {},
-                                           {{layer.slot, std::nan("")}},
-                                           issue.message + ": the words would print over each other."});
+            kdp::add_preflight(report,
+                {kdp::PreflightKind::lettering_overlap, kdp::PreflightSeverity::strong, {},
+                    {{layer.slot, std::nan("")}}, issue.message + ": the words would print over each other."});
         }
     }
 }
@@ -80,7 +90,7 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::mut
     model::Project project = store::load_book(projects, id);
     GeometryReport geometry;
     const std::filesystem::path book_folder = platform::project_dir(projects, id);
-    std::vector<std::string> title_warnings;
+    std::vector<kdp::PrintCheck> title_warnings;
     geometry.title_layouts = fit_titles(project, book_folder, title_warnings);
     std::map<std::string, double> title_blocks;
     for (const auto& [page_id, layout] : geometry.title_layouts)
@@ -97,14 +107,12 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::mut
     kdp::PictureFacts facts = read_picture_facts(project, book_folder, title_blocks);
     read_cover_art_facts(project, book_folder, geometry.cover_texts, facts);
     geometry.report = kdp::kdp_print_report(project, facts);
-    // Of the titles' sentences only the missing style is the interface's to
-    // word; a face that cannot be loaded or a failure carries the system's own
-    // words, and stays the sentence it is.
-    const std::string no_style = title_sentence(no_title_style_message);
-    for (std::string& warning : title_warnings) {
-        geometry.report.warnings.push_back(std::move(warning));
-        if (geometry.report.warnings.back() == no_style)
-            geometry.report.checks.push_back({"no-title-style", {}, no_style});
+    // A failure of the titles carries the system's own words and stays the
+    // sentence it is; the others are the interface's to word by their code.
+    for (kdp::PrintCheck& warning : title_warnings) {
+        geometry.report.warnings.push_back(warning.text);
+        if (!warning.code.empty())
+            geometry.report.checks.push_back(std::move(warning));
     }
     if (geometry.cover_texts)
         add_overlap_warnings(*geometry.cover_texts, geometry.report);

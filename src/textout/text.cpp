@@ -133,9 +133,12 @@ PreparedTextStyle prepare_text_style(
         // A title or text must never fail a page or an export over its face.
         const FallbackFont fallback = fallback_font(weight);
         prepared.font = fallback.font;
-        prepared.font_fallback = "\"" + style.family + "\" (" + std::to_string(weight) +
-            ") cannot be loaded, so the text style \"" + (style.name.empty() ? style.id : style.name) +
-            "\" prints in " + std::string(fallback.name) + " instead: " + error_chain_text(e);
+        FontFallback note{style.name.empty() ? style.id : style.name, style.family, weight, std::string(fallback.name),
+            error_chain_text(e), {}};
+        note.sentence = "\"" + note.family + "\" (" + std::to_string(weight) +
+            ") cannot be loaded, so the text style \"" + note.style + "\" prints in " + note.face +
+            " instead: " + note.reason;
+        prepared.font_fallback = std::move(note);
     }
     const double size = style.size_pt > 0 ? style.size_pt : 32;
     prepared.pixel_size = float(resolution / 72.0 * size);
@@ -211,7 +214,7 @@ Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& b
     const std::vector<std::string> lines = title ? split_lines(text) : wrap_text_lines(prepared, text, float(bw));
     Warnings warnings;
     if (prepared.font_fallback)
-        warnings.push_back(*prepared.font_fallback);
+        warnings.push_back(prepared.font_fallback->sentence);
     std::u32string missing;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double spare = std::max(bw - double(measure_text_width(prepared, lines[i])), 0.0);

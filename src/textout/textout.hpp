@@ -37,6 +37,17 @@ inline constexpr std::uint32_t max_style_weight = 900;
 inline constexpr double min_space_below_in = 0;
 inline constexpr double max_space_below_in = 2;
 
+// A style's own face that could not be had, and the shipped face standing
+// in: the figures of the warning that says so, and the warning itself.
+struct FontFallback {
+    std::string style; // the style's name, or its id when it has none
+    std::string family;
+    std::uint32_t weight = 0;
+    std::string face; // the shipped face that prints instead
+    std::string reason; // why the loader could not have the style's face
+    std::string sentence;
+};
+
 struct PreparedTextStyle {
     model::TextStyle style;
     std::shared_ptr<const Font> font;
@@ -47,8 +58,8 @@ struct PreparedTextStyle {
     std::uint32_t outline_radius = 1; // whole pixels, hollow styles
     imgops::Color color{0, 0, 0};
     // Set when the style's own face could not be had and a shipped face
-    // stands in: the warning that says so and why.
-    std::optional<std::string> font_fallback;
+    // stands in.
+    std::optional<FontFallback> font_fallback;
 };
 
 struct TitleLayout {

@@ -100,7 +100,7 @@ TEST_F(CoverCommands, GeometryReportsTheBookAndItsTitleWarnings)
     report = ok("geometry", {{"id", "book-1"}});
     EXPECT_EQ(report["titleLayouts"], Json::object());
     EXPECT_EQ(report["warnings"].back(), "Page titles: Choose a page-title font on the Style tab before adding titles");
-    // The interface words it by its code; a face that cannot be loaded below keeps the system's sentence.
+    // The interface words it by its code, as it does the face that cannot be loaded below.
     EXPECT_EQ(report["checks"].back(),
         (Json{{"code", "no-title-style"}, {"figures", Json::array()}, {"text", report["warnings"].back()}}));
 
@@ -124,14 +124,19 @@ TEST_F(CoverCommands, GeometryReportsTheBookAndItsTitleWarnings)
     save(book);
     report = ok("geometry", {{"id", "book-1"}});
     EXPECT_EQ(report["titleLayouts"].size(), 2u);
-    EXPECT_EQ(report["warnings"].back().get<std::string>().rfind(
-                  "Page titles: \"No Such Face\" (700) cannot be loaded, so the text style \"Page title\" prints in "
-                  "Lato Bold instead: ",
-                  0),
-        0u)
-        << report["warnings"].dump();
-    for (const Json& check : report["checks"])
-        EXPECT_NE(check["text"], report["warnings"].back());
+    const std::string fallback = report["warnings"].back();
+    const std::string lead = "Page titles: \"No Such Face\" (700) cannot be loaded, so the text style \"Page title\" "
+                             "prints in Lato Bold instead: ";
+    ASSERT_EQ(fallback.rfind(lead, 0), 0u) << report["warnings"].dump();
+    // The loader's own reason comes as it is, after the figures the interface words the rest by.
+    EXPECT_EQ(report["checks"].back(),
+        (Json{{"code", "title-font-fallback"},
+            {"figures",
+                Json::array(
+                    {{{"name", "style"}, {"value", "Page title"}}, {{"name", "family"}, {"value", "No Such Face"}},
+                        {{"name", "weight"}, {"value", "700"}}, {{"name", "face"}, {"value", "Lato Bold"}},
+                        {{"name", "reason"}, {"value", fallback.substr(lead.size())}}})},
+            {"text", fallback}}));
 }
 
 TEST_F(CoverCommands, GeometryTypesetsTheCoverLettering)

@@ -198,7 +198,7 @@ TEST(SetupHook, PageTextsUseTheFontEngine)
     EXPECT_FALSE(prepared.font_fallback);
     EXPECT_TRUE(std::ranges::equal(prepared.font->data.bytes, *builtin));
     EXPECT_TRUE(fs::exists(fonts::font_cache_path(book, "Sigmar", 400)));
-    EXPECT_FALSE(lato.font_fallback) << *lato.font_fallback;
+    EXPECT_FALSE(lato.font_fallback) << lato.font_fallback->sentence;
     EXPECT_TRUE(std::ranges::equal(lato.font->data.bytes, *fonts::builtin_font_data("Lato", 700)));
     EXPECT_TRUE(fs::exists(fonts::font_cache_path(book, "Lato", 700)));
 }

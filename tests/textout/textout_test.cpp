@@ -105,9 +105,10 @@ TEST(Fonts, BuiltInFacesAndTheSeam)
     // A face that cannot be had is replaced by the shipped one, with the reason.
     EXPECT_EQ(broken.font, textout::fallback_font(700).font);
     ASSERT_TRUE(broken.font_fallback);
-    EXPECT_TRUE(broken.font_fallback->starts_with("\"Lato\" (700) cannot be loaded, so the text style \"x\" prints "
-                                                  "in Lato Bold instead: \"Lato\" (700) is not a usable font: "))
-        << *broken.font_fallback;
+    EXPECT_TRUE(
+        broken.font_fallback->sentence.starts_with("\"Lato\" (700) cannot be loaded, so the text style \"x\" prints "
+                                                   "in Lato Bold instead: \"Lato\" (700) is not a usable font: "))
+        << broken.font_fallback->sentence;
     EXPECT_FALSE(textout::prepare_text_style(lato_style("x"), {}, 72).font_fallback);
     EXPECT_EQ(textout::fallback_font(599).name, "Lato Regular");
 }

@@ -126,6 +126,9 @@ export const enTabs = {
   'export.blankArtMissing': 'Choose or generate artwork for the global blank-page replacement before exporting.',
   'export.borderTrimmed': "Border inset {inset} in sits inside KDP's {margin} in outer margin — the frame may be trimmed off.",
   'export.noTitleStyle': 'Page titles: choose a page-title font on the Style tab before adding titles.',
+  // The reason is the font loader's own, in English.
+  'export.titleFontFallback':
+    'Page titles: "{family}" ({weight}) cannot be loaded, so the text style "{style}" prints in {face} instead: {reason}',
   'export.undrawnPages': {
     one: '{count} page has a prompt but no artwork yet. Exporting will offer to leave it out as a proof, but the finished book needs it drawn.',
     other:

@@ -165,6 +165,26 @@ describe('the print preflight on the screens', () => {
     }
   });
 
+  it('words a title face that cannot be loaded by its figures, keeping the loader’s own reason as it comes', () => {
+    const reason = '"No Such Face" (700) is not a usable font: no font file for this family';
+    const text = `Page titles: "No Such Face" (700) cannot be loaded, so the text style "Page titles" prints in Lato Bold instead: ${reason}`;
+    const figures = [
+      { name: 'style', value: 'Page titles' },
+      { name: 'family', value: 'No Such Face' },
+      { name: 'weight', value: '700' },
+      { name: 'face', value: 'Lato Bold' },
+      { name: 'reason', value: reason },
+    ];
+    const checked = { ...report, warnings: [text], checks: [{ code: 'title-font-fallback', figures, text }] };
+    const [ar] = otherLines(checked, (key, params) => translateIn('ar', key, params));
+    expect(otherLines(checked, (key, params) => translateIn('en', key, params))).toEqual([{ text, english: false }]);
+    expect(ar.english).toBe(false);
+    expect(ar.text.endsWith(`: ${reason}`)).toBe(true);
+    for (const { value } of figures) expect(ar.text).toContain(value);
+    // Apart from the names and the reason, the line is Arabic.
+    expect(ar.text.replace(reason, '').replaceAll(/No Such Face|Page titles|Lato Bold/g, '')).not.toMatch(/[A-Za-z]/);
+  });
+
   it('tells of the given pages only, each warning once, at the figures the report has for them', () => {
     const en = (key: MessageKey, params?: Params) => translateIn('en', key, params);
     const names = new Map([

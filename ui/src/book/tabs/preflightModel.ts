@@ -35,6 +35,7 @@ const checkKeys: Readonly<Record<string, MessageKey>> = {
   'blank-art-missing': 'export.blankArtMissing',
   'border-trimmed': 'export.borderTrimmed',
   'no-title-style': 'export.noTitleStyle',
+  'title-font-fallback': 'export.titleFontFallback',
 };
 
 /**
