@@ -1105,14 +1105,23 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
             break;
         }
         }
+        // An archive of the book carries every file of "art", so the file
+        // that tempted the entry goes before the book is archived.
+        if (!row.is_id && is_plain_file_name(row.name))
+            fs::remove(art(row.name));
         m_harness.call("restore_page", json_compact(book_args({{"pageId", intruder.id}})));
         const model::Project book = stored();
         EXPECT_TRUE(std::ranges::all_of(book.pages, archived_or_empty));
         // A picture name of white space only is no picture: the entry stays,
-        // and restoring it gives a page without one.
+        // and restoring it gives a page without one (a blank page then gets
+        // its drawn picture, which the look sees too).
+        Json own_pictures{"a"};
         if (!row.is_id && trim_white_space(row.name).empty()) {
             ASSERT_EQ(book.pages.size(), 2u);
-            EXPECT_EQ(book.pages[1].file, "");
+            if (row.kind == model::PageKind::artwork)
+                EXPECT_EQ(book.pages[1].file, "");
+            else
+                own_pictures.push_back("Intruder");
         }
 
         Json every_page = Json::array();
@@ -1122,7 +1131,7 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         const assistant_tools::ToolResult looked = assistant_tools::run_book_tool(
             Json{{"pages", every_page}, {"question", "What is drawn?"}}, m_book, "look_at_pages",
             app::task_context(*m_state), {true, false, false});
-        EXPECT_EQ(looked.value["lookedAt"], Json({"a"}));
+        EXPECT_EQ(looked.value["lookedAt"], own_pictures);
 
         // The window's undo of a later step, and a backup of the book.
         const Json opened = ok("load_project", book_args());
