@@ -35,7 +35,7 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // and candidates "art" holds; a page that skips tracing loses its trace, and
 // monoProcessed tells whether a trace is on disk. A book that does not exist
 // is never created; a document check_book_document, check_page_ids or
-// check_listed_page_names refuses is refused. Returns the document as stored.
+// check_listed_page_ids refuses is refused. Returns the document as stored.
 // `base` is the document the edit started from. Only what the edit changed
 // from `base` is applied to the stored book (merge_book_changes, the edit
 // winning where both changed the same value), so the changes of another

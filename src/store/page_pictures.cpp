@@ -76,20 +76,11 @@ bool settle_entering_pictures(model::Page& page, const model::Page* known, const
     return folder_holds(art, page.file);
 }
 
-void check_listed_page_names(const std::vector<model::Page>& pages)
+void check_listed_page_ids(const std::vector<model::Page>& pages)
 {
-    auto check_picture = [](const std::string& name) {
-        if (!is_blank(name) && !is_archive_file_name(name))
-            throw Error("A picture name must be a file name of the book's art folder: " + name);
-    };
     for (const model::Page& page : pages) {
         if (!is_archive_file_name(page.id))
             throw Error("A page id must be usable as a file name of the book: " + page.id);
-        check_picture(page.file);
-        for (const std::string& candidate : page.candidates)
-            check_picture(candidate);
-        for (const model::PageVersion& version : page.history)
-            check_picture(version.file);
     }
 }
 

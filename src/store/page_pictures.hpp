@@ -38,12 +38,12 @@ void drop_unplain_trash(std::vector<model::TrashedPage>& trash);
 // archives carry that, for an artwork page, the art folder holds.
 bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art);
 
-// Refuses listed pages that the book's archives could not carry, before a
-// window save keeps them: a page id the archives refuse ("A page id must be
-// usable as a file name of the book: ID"), or a file, candidate or history
-// version that is neither blank nor a name the archives carry ("A picture
-// name must be a file name of the book's art folder: NAME").
-void check_listed_page_names(const std::vector<model::Page>& pages);
+// Refuses a list of pages with a page id the archives refuse ("A page id
+// must be usable as a file name of the book: ID"), before a window save keeps
+// it. Its picture names need no such check: settle_entering_pictures leaves
+// only names the archives carry, so a book an older version stored with
+// another name still saves.
+void check_listed_page_ids(const std::vector<model::Page>& pages);
 
 // The trash of a document entering the book, settled entry by entry as
 // settle_entering_pictures says, with the record the stored book keeps for
