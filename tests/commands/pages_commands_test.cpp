@@ -1117,9 +1117,9 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         // its drawn picture, which the look sees too).
         Json own_pictures{"a"};
         if (!row.is_id && trim_white_space(row.name).empty()) {
-            ASSERT_EQ(book.pages.size(), 2u);
+            EXPECT_EQ(book.pages.size(), 2u);
             if (row.kind == model::PageKind::artwork)
-                EXPECT_EQ(book.pages[1].file, "");
+                EXPECT_EQ(book.pages.back().file, "");
             else
                 own_pictures.push_back("Intruder");
         }
