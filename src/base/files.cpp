@@ -36,6 +36,11 @@ bool is_plain_file_name(std::string_view name)
     return true;
 }
 
+bool is_archive_file_name(std::string_view name)
+{
+    return is_plain_file_name(name) && name.back() != ' ' && name.back() != '.';
+}
+
 fs::path join_plain_name(const fs::path& folder, std::string_view name)
 {
     if (!is_plain_file_name(name))

@@ -21,6 +21,14 @@ namespace fs = std::filesystem;
 // before it is joined to a folder.
 bool is_plain_file_name(std::string_view name);
 
+// True for a name a book's archives (export, backup, copy) can carry as a
+// file of a book folder: a plain file name that does not end in a space or a
+// dot, since such a name means another file on some systems. The names of a
+// book's pictures and its page ids are held to this one rule wherever they
+// enter a book and wherever an archive is written or read, so the two checks
+// cannot disagree.
+bool is_archive_file_name(std::string_view name);
+
 // folder / name after the plain-name check; throws Error("invalid file name: NAME") otherwise.
 fs::path join_plain_name(const fs::path& folder, std::string_view name);
 

@@ -103,11 +103,12 @@ const std::string& safe_archive_path(const std::string& name)
 
 void check_asset_file_name(const std::string& name)
 {
-    if (name.empty())
+    if (name.empty() || is_archive_file_name(name))
         return;
+    if (name.find('/') == std::string::npos)
+        throw Error("Unsafe archive path: " + name);
     safe_archive_path(name);
-    if (name.find('/') != std::string::npos)
-        throw Error("Expected an asset filename: " + name);
+    throw Error("Expected an asset filename: " + name);
 }
 
 std::string_view without_trailing_slashes(std::string_view name)

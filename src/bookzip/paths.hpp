@@ -30,8 +30,10 @@ inline constexpr std::uint64_t free_space_reserve = 67'108'864; // 64 MiB
 // Throws "Unsafe archive path: <name>" otherwise.
 const std::string& safe_archive_path(const std::string& name);
 
-// A page or cover picture name of a book document: empty passes; otherwise
-// safe_archive_path, then no "/" ("Expected an asset filename: <name>").
+// A page or cover picture name (or page id) of a book document: empty
+// passes, and so does a name is_archive_file_name accepts; a path that
+// safe_archive_path accepts is refused with "Expected an asset filename:
+// <name>", any other name with "Unsafe archive path: <name>".
 void check_asset_file_name(const std::string& name);
 
 // The bytes as UTF-8 text, each invalid sequence replaced by U+FFFD.

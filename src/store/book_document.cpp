@@ -157,6 +157,9 @@ model::Project save_edited_book(
 {
     check_book_document(sent);
     check_page_ids(sent.pages);
+    // A page id the archives refuse would stop every later export, backup
+    // and undo of the book, so such a list is refused before it is kept.
+    check_listed_page_ids(sent.pages);
     const model::Project stored = load_book(projects, sent.id);
     // Merged even when nobody saved since: the merge is what moves a page the
     // edit took out of the list into the trash in this same write. Without
@@ -166,6 +169,7 @@ model::Project save_edited_book(
         sent = merge_book_changes(*base, sent, stored, Prefer::ours);
         check_book_document(sent);
         check_page_ids(sent.pages);
+        check_listed_page_ids(sent.pages);
     }
     const fs::path folder = platform::project_dir(projects, sent.id);
     const fs::path art = folder / "art";

@@ -29,13 +29,13 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // keeps the stored status), and each trash entry the stored book knows keeps
 // the art of the stored record of its page. Pages not sent are gone (with a
 // base, below, they go to the trash); listed pages and trash entries whose
-// art may not enter (store::settle_entering_pictures: a name that is not a
-// plain file name, or an artwork page's file not in "art") are dropped, and
-// new ones keep only the history and candidates "art" holds; a page that
-// skips tracing loses its trace, and monoProcessed
-// tells whether a trace is on disk. A book that does not exist is never
-// created; a document check_book_document refuses is refused. Returns the
-// document as stored.
+// art may not enter (store::settle_entering_pictures: a name the archives
+// refuse, or an artwork page's file not in "art") are dropped, and so are
+// trash entries whose id the archives refuse; new ones keep only the history
+// and candidates "art" holds; a page that skips tracing loses its trace, and
+// monoProcessed tells whether a trace is on disk. A book that does not exist
+// is never created; a document check_book_document, check_page_ids or
+// check_listed_page_ids refuses is refused. Returns the document as stored.
 // `base` is the document the edit started from. Only what the edit changed
 // from `base` is applied to the stored book (merge_book_changes, the edit
 // winning where both changed the same value), so the changes of another

@@ -35,8 +35,9 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // the requested one, a page whose id a page before it has (the listed pages
 // first, then the trash's) gets a fresh id, the same at every read, a legacy
 // `verified` "unreviewed" page becomes "done" and `verified` is cleared on
-// every page, the trash loses the picture names that are not plain file names
-// (drop_unplain_trash: an older version let a trash entry keep one), and an
+// every page, the trash loses the entries, and the picture names, that the
+// archives refuse (drop_unplain_trash: an older version let a trash entry keep
+// one), and an
 // empty cover text list is filled from typeset lettering.
 // Throws "invalid project id", "project ID not found" (the read error as
 // cause), the parser's or the reader's error.

@@ -1,5 +1,6 @@
 #include "store/page_pictures.hpp"
 
+#include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/path_type.hpp"
 #include "base/unicode.hpp"
@@ -13,10 +14,17 @@ namespace {
 
 bool is_blank(std::string_view name) { return trim_white_space(name).empty(); }
 
+// A picture name of white space only names no picture, and is kept as none.
+void clear_blank_file(model::Page& page)
+{
+    if (is_blank(page.file))
+        page.file.clear();
+}
+
 void forget_unplain_names(model::Page& page)
 {
-    std::erase_if(page.candidates, [](const std::string& name) { return !is_plain_file_name(name); });
-    std::erase_if(page.history, [](const model::PageVersion& version) { return !is_plain_file_name(version.file); });
+    std::erase_if(page.candidates, [](const std::string& name) { return !is_archive_file_name(name); });
+    std::erase_if(page.history, [](const model::PageVersion& version) { return !is_archive_file_name(version.file); });
 }
 
 void take_known_pictures(model::Page& page, const model::Page& known)
@@ -35,13 +43,16 @@ void take_known_pictures(model::Page& page, const model::Page& known)
 
 bool folder_holds(const std::filesystem::path& folder, std::string_view name)
 {
-    return is_plain_file_name(name) && regular_file_exists(join_plain_name(folder, name));
+    return is_archive_file_name(name) && regular_file_exists(join_plain_name(folder, name));
 }
 
 void drop_unplain_trash(std::vector<model::TrashedPage>& trash)
 {
+    for (model::TrashedPage& entry : trash)
+        clear_blank_file(entry.page);
     std::erase_if(trash, [](const model::TrashedPage& entry) {
-        return !entry.page.file.empty() && !is_plain_file_name(entry.page.file);
+        return !is_archive_file_name(entry.page.id) ||
+            (!entry.page.file.empty() && !is_archive_file_name(entry.page.file));
     });
     for (model::TrashedPage& entry : trash)
         forget_unplain_names(entry.page);
@@ -57,11 +68,20 @@ bool settle_entering_pictures(model::Page& page, const model::Page* known, const
         std::erase_if(
             page.history, [&](const model::PageVersion& version) { return !folder_holds(art, version.file); });
     }
-    if (is_blank(page.file))
+    clear_blank_file(page);
+    if (page.file.empty())
         return true;
     if (page.kind != model::PageKind::artwork)
-        return is_plain_file_name(page.file);
+        return is_archive_file_name(page.file);
     return folder_holds(art, page.file);
+}
+
+void check_listed_page_ids(const std::vector<model::Page>& pages)
+{
+    for (const model::Page& page : pages) {
+        if (!is_archive_file_name(page.id))
+            throw Error("A page id must be usable as a file name of the book: " + page.id);
+    }
 }
 
 void settle_entering_trash(
@@ -77,6 +97,8 @@ void settle_entering_trash(
     std::vector<model::TrashedPage> kept;
     kept.reserve(trash.size());
     for (model::TrashedPage& entry : trash) {
+        if (!is_archive_file_name(entry.page.id))
+            continue;
         auto found = known.find(entry.page.id);
         if (settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art))
             kept.push_back(std::move(entry));

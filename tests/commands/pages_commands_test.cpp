@@ -4,6 +4,7 @@
 #include "assistant_tools/catalogue.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "base/unicode.hpp"
 #include "bookzip/export.hpp"
 #include "commands/command_fixture.hpp"
 #include "json/json_parse.hpp"
@@ -1012,6 +1013,10 @@ TEST_F(PageCommands, AnUndoOrRedoBesideAFullTrashEvictsNoEntry)
 // window save, a window undo or an older version of the program put it there,
 // restoring it gives no page showing it, the assistant's look sends the vision
 // model only the book's own pictures, and the book still undoes and backs up.
+// The same holds for a picture name or page id the archives refuse, even where
+// "art" holds a file of that name: such an entry is dropped (a picture name of
+// white space only is kept as no picture), and a window save listing a page
+// with such an id is refused.
 TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
 {
     test::ProviderStandIn api;
@@ -1022,33 +1027,57 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
     write_file_atomic(projects() / "x.png", png_bytes(40, 30)); // what "../../x.png" reaches from a book's "art"
     const test::TempDir backups;
 
-    enum class Entry { window_save, window_undo, stored_earlier };
+    enum class Entry { window_save, window_undo, stored_earlier, listed_by_window_save };
     struct Row {
         std::string label;
         std::string name;
         Entry entry;
+        model::PageKind kind = model::PageKind::artwork;
+        bool is_id = false; // the name is the page's id, not its picture
     };
-    const std::vector<Row> rows{
+    std::vector<Row> rows{
         {"absolute path by a window save", absolute, Entry::window_save},
         {"climbing path by a window save", "../../x.png", Entry::window_save},
         {"absolute path by a window undo", absolute, Entry::window_undo},
         {"climbing path by a window undo", "../../x.png", Entry::window_undo},
         {"absolute path stored earlier", absolute, Entry::stored_earlier},
         {"climbing path stored earlier", "../../x.png", Entry::stored_earlier},
+        {"listed page id with a colon by a window save", "a:b", Entry::listed_by_window_save,
+            model::PageKind::blank, true},
     };
-    auto plain_or_empty = [](const model::Page& page) {
-        auto fine = [](const std::string& name) { return name.empty() || is_plain_file_name(name); };
-        return fine(page.file) && std::ranges::all_of(page.candidates, fine) &&
+    const std::vector<std::pair<std::string, Entry>> entries{
+        {"window save", Entry::window_save},
+        {"window undo", Entry::window_undo},
+        {"stored earlier", Entry::stored_earlier},
+    };
+    for (const auto& [how, entry] : entries) {
+        for (const std::string name : {" ", "x.", "x "}) {
+            rows.push_back({"artwork picture '" + name + "' by " + how, name, entry});
+            rows.push_back({"blank page picture '" + name + "' by " + how, name, entry, model::PageKind::blank});
+        }
+        for (const std::string id : {"a:b", "../e", "/abs", "x.", "."})
+            rows.push_back({"trash id '" + id + "' by " + how, id, entry, model::PageKind::blank, true});
+    }
+    auto archived_or_empty = [](const model::Page& page) {
+        auto fine = [](const std::string& name) { return name.empty() || is_archive_file_name(name); };
+        return is_archive_file_name(page.id) && fine(page.file) && std::ranges::all_of(page.candidates, fine) &&
             std::ranges::all_of(page.history, [&](const model::PageVersion& v) { return fine(v.file); });
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.label);
         m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
         add_art_pages({"a.png"});
-        model::Page intruder = pages::new_page_record(model::PageKind::artwork, "Intruder");
-        intruder.file = row.name;
-        intruder.candidates = {row.name};
-        intruder.history = {model::PageVersion{row.name, "2026-01-01T00:00:00Z", "drawn", 40, 30}};
+        model::Page intruder = pages::new_page_record(row.kind, "Intruder");
+        if (row.is_id) {
+            intruder.id = row.name;
+        } else {
+            intruder.file = row.name;
+            intruder.candidates = {row.name};
+            intruder.history = {model::PageVersion{row.name, "2026-01-01T00:00:00Z", "drawn", 40, 30}};
+            // A file of that very name in "art" must not let the name in.
+            if (is_plain_file_name(row.name))
+                write_file_atomic(art(row.name), png_bytes(40, 30));
+        }
         const model::TrashedPage entry{intruder, 1, "2026-01-01T00:00:00Z"};
         Json document = ok("load_project", book_args());
         document["trash"].push_back(
@@ -1066,10 +1095,34 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
             store::persist_project(projects(), book);
             break;
         }
+        case Entry::listed_by_window_save: {
+            const model::Project before = stored();
+            Json listing = ok("load_project", book_args());
+            listing["pages"].push_back(model::page_to_value(intruder));
+            EXPECT_EQ(error("save_project", {{"project", listing}}),
+                "A page id must be usable as a file name of the book: " + row.name);
+            EXPECT_EQ(stored(), before);
+            break;
         }
+        }
+        // An archive of the book carries every file of "art", so the file
+        // that tempted the entry goes before the book is archived.
+        if (!row.is_id && is_plain_file_name(row.name))
+            fs::remove(art(row.name));
         m_harness.call("restore_page", json_compact(book_args({{"pageId", intruder.id}})));
         const model::Project book = stored();
-        EXPECT_TRUE(std::ranges::all_of(book.pages, plain_or_empty));
+        EXPECT_TRUE(std::ranges::all_of(book.pages, archived_or_empty));
+        // A picture name of white space only is no picture: the entry stays,
+        // and restoring it gives a page without one (a blank page then gets
+        // its drawn picture, which the look sees too).
+        Json own_pictures{"a"};
+        if (!row.is_id && trim_white_space(row.name).empty()) {
+            EXPECT_EQ(book.pages.size(), 2u);
+            if (row.kind == model::PageKind::artwork)
+                EXPECT_EQ(book.pages.back().file, "");
+            else
+                own_pictures.push_back("Intruder");
+        }
 
         Json every_page = Json::array();
         for (std::size_t n = 1; n <= book.pages.size(); ++n)
@@ -1078,7 +1131,7 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         const assistant_tools::ToolResult looked = assistant_tools::run_book_tool(
             Json{{"pages", every_page}, {"question", "What is drawn?"}}, m_book, "look_at_pages",
             app::task_context(*m_state), {true, false, false});
-        EXPECT_EQ(looked.value["lookedAt"], Json({"a"}));
+        EXPECT_EQ(looked.value["lookedAt"], own_pictures);
 
         // The window's undo of a later step, and a backup of the book.
         const Json opened = ok("load_project", book_args());
@@ -1090,9 +1143,9 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         EXPECT_EQ(ok("export_book_zip", book_args({{"path", zip.string()}})), zip.string());
         // What these saves stored names no picture outside the book either.
         const model::Project written = model::project_from_json_text(read_file_text(folder() / "project.json"));
-        EXPECT_TRUE(std::ranges::all_of(written.pages, plain_or_empty));
+        EXPECT_TRUE(std::ranges::all_of(written.pages, archived_or_empty));
         EXPECT_TRUE(
-            std::ranges::all_of(written.trash, [&](const model::TrashedPage& t) { return plain_or_empty(t.page); }));
+            std::ranges::all_of(written.trash, [&](const model::TrashedPage& t) { return archived_or_empty(t.page); }));
     }
 }
 
