@@ -138,13 +138,15 @@ std::string repeated_page_id(std::string_view book_id, std::string_view page_id,
 
 // Two pages with one id, listed or in the trash, could not be saved,
 // exported or restored as two: the first keeps the id, listed pages before
-// the trash's.
+// the trash's. A listed page whose id the archives refuse (an older version
+// let a window save keep one) gets one of its own the same way, or its book
+// could never be saved, undone or backed up again.
 void give_repeated_pages_own_ids(model::Project& project)
 {
     std::unordered_set<std::string> ids;
     std::size_t count = 0;
     const auto own_id = [&](model::Page& page) {
-        if (page.id.empty() || ids.insert(page.id).second)
+        if (page.id.empty() || (is_archive_file_name(page.id) && ids.insert(page.id).second))
             return;
         std::string fresh;
         do

@@ -1027,7 +1027,7 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
     write_file_atomic(projects() / "x.png", png_bytes(40, 30)); // what "../../x.png" reaches from a book's "art"
     const test::TempDir backups;
 
-    enum class Entry { window_save, window_undo, stored_earlier, listed_by_window_save };
+    enum class Entry { window_save, window_undo, stored_earlier, listed_by_window_save, listed_stored_earlier };
     struct Row {
         std::string label;
         std::string name;
@@ -1044,6 +1044,8 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         {"climbing path stored earlier", "../../x.png", Entry::stored_earlier},
         {"listed page id with a colon by a window save", "a:b", Entry::listed_by_window_save,
             model::PageKind::blank, true},
+        {"listed page id with a colon stored earlier", "a:b", Entry::listed_stored_earlier, model::PageKind::artwork,
+            true},
     };
     const std::vector<std::pair<std::string, Entry>> entries{
         {"window save", Entry::window_save},
@@ -1102,6 +1104,12 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
             EXPECT_EQ(error("save_project", {{"project", listing}}),
                 "A page id must be usable as a file name of the book: " + row.name);
             EXPECT_EQ(stored(), before);
+            break;
+        }
+        case Entry::listed_stored_earlier: {
+            model::Project book = stored();
+            book.pages.push_back(intruder);
+            store::persist_project(projects(), book);
             break;
         }
         }

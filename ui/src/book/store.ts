@@ -111,8 +111,8 @@ export class BookDocumentStore {
   private undoStack: UndoEntry[] = [];
   private redoStack: UndoEntry[] = [];
   private running: RunningAction[] = [];
-  /** The Undos that stop actions, until each has taken back what its action did. */
-  private stops: Promise<void>[] = [];
+  /** The Undos that stop actions, by the action's mark, until each has taken back what its action did. */
+  private stops = new Map<number, Promise<void>>();
   private actions = 0;
   private listeners = new Set<() => void>();
   private version = 0;
@@ -145,16 +145,16 @@ export class BookDocumentStore {
     return acting !== undefined && !this.undoStack.some((entry) => entry.action === acting.mark);
   }
   get canRedo(): boolean {
-    return !this.running.some((action) => action.stop) && this.redoStack.length > 0;
+    return this.stops.size === 0 && this.redoStack.length > 0;
   }
   /**
-   * While an Undo waits for an action it stopped (and no other action runs that a further Undo would stop):
-   * the label of that action's entry ('' when it has recorded nothing yet). Null otherwise.
+   * While an Undo stops an action, until it has taken back what that action did (and no other action runs
+   * that a further Undo would stop): the label of that action's entry ('' when it has recorded nothing).
+   * Null otherwise.
    */
   get stopping(): string | null {
-    if (!this.running.some((action) => action.stop) || this.running.some((action) => !action.stop)) return null;
-    const marks = new Set(this.running.map((action) => action.mark));
-    return this.undoStack.findLast((entry) => marks.has(entry.action ?? 0))?.label ?? '';
+    if (this.stops.size === 0 || this.running.some((action) => !action.stop)) return null;
+    return this.undoStack.findLast((entry) => this.stops.has(entry.action ?? 0))?.label ?? '';
   }
   get undoLabel(): string | null {
     return this.undoStack.at(-1)?.label ?? null;
@@ -221,7 +221,7 @@ export class BookDocumentStore {
   async action(run: (step: (command: () => Promise<Project>) => Promise<boolean>) => Promise<void>, showing = false): Promise<ActionDone> {
     // An action begun while an Undo stops another starts from the book that Undo leaves, so that it
     // finds the pages it was shown (a second Remove of a selection the stopped one was removing).
-    while (this.stops.length > 0) await Promise.allSettled(this.stops);
+    while (this.stops.size > 0) await Promise.allSettled(this.stops.values());
     const mark = ++this.actions;
     let entry: UndoEntry | null = null;
     let last: Project | null = null;
@@ -342,23 +342,24 @@ export class BookDocumentStore {
         await acting.done;
         await this.undoAction(acting.recorded ? acting.mark : null);
       })();
-      this.stops.push(undone);
+      this.stops.set(acting.mark, undone);
       try {
         return await undone;
       } finally {
-        this.stops = this.stops.filter((stop) => stop !== undone);
+        this.stops.delete(acting.mark);
+        this.changed();
       }
     }
     // A further press while the actions stop takes back nothing: the header names no entry meanwhile, and
     // what it named before is their own, which their Undo takes back once they have ended.
-    if (this.running.length > 0) return;
+    if (this.stops.size > 0) return;
     this.stopTimer();
     return this.enqueue(async () => void (await this.restoreStep('undo')));
   }
 
   async redo(): Promise<void> {
     // While an Undo stops an action there is nothing to redo yet: the entry its Undo makes does not exist.
-    if (this.running.some((action) => action.stop)) return;
+    if (this.stops.size > 0) return;
     this.stopTimer();
     return this.enqueue(async () => void (await this.restoreStep('redo')));
   }
