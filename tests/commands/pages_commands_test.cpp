@@ -1042,8 +1042,8 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         {"climbing path by a window undo", "../../x.png", Entry::window_undo},
         {"absolute path stored earlier", absolute, Entry::stored_earlier},
         {"climbing path stored earlier", "../../x.png", Entry::stored_earlier},
-        {"listed page id with a colon by a window save", "a:b", Entry::listed_by_window_save,
-            model::PageKind::blank, true},
+        {"listed page id with a colon by a window save", "a:b", Entry::listed_by_window_save, model::PageKind::blank,
+            true},
         {"listed page id with a colon stored earlier", "a:b", Entry::listed_stored_earlier, model::PageKind::artwork,
             true},
     };
