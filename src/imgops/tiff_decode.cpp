@@ -276,7 +276,11 @@ std::vector<std::uint8_t> read_stored(TIFF* tif, MemoryFile& file, const HeaderI
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
         const tmsize_t size = TIFFTileSize(tif);
-        if (tile_w == 0 || tile_h == 0 || size <= 0)
+        // A tile may stand out past a small picture's edges, but no further
+        // than a large tile would: a header that claims a huge one must not
+        // make us allocate it.
+        const std::uint64_t most_area = std::max<std::uint64_t>(std::uint64_t(width) * height, 1024 * 1024);
+        if (tile_w == 0 || tile_h == 0 || size <= 0 || std::uint64_t(tile_w) * tile_h > most_area)
             fail(file, "the tile size is invalid");
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(size));
         const std::size_t row_bytes = std::size_t(tile_w) * spp * l.bytes;
