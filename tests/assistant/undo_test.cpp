@@ -73,6 +73,20 @@ std::vector<model::TrashedPage> trash_of(int count, const std::string& prefix = 
     return trash;
 }
 
+// A book of 61 pages, each with its own picture in "art", and the turn of
+// message "m1" started on it; answers the book.
+model::Project drawn_book_in_a_turn(test::AgentLibrary& lib, TurnChanges& changes)
+{
+    model::Project book = lib.add_book(61);
+    for (model::Page& page : book.pages) {
+        page.file = page.id + ".png";
+        make_file(lib.folder() / "art" / page.file);
+    }
+    store::persist_project(lib.store.projects, book);
+    changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+    return book;
+}
+
 std::vector<std::string> trash_names(const model::Project& book)
 {
     std::vector<std::string> names;
@@ -238,14 +252,8 @@ TEST(Undo, ATurnThatRemovesMoreThanTheTrashKeepsIsUndoneWhole)
     for (const std::vector<std::size_t>& calls : {std::vector<std::size_t>{60}, std::vector<std::size_t>{30, 30}}) {
         SCOPED_TRACE(calls.size());
         test::AgentLibrary lib;
-        model::Project book = lib.add_book(61);
-        for (model::Page& page : book.pages) {
-            page.file = page.id + ".png";
-            make_file(lib.folder() / "art" / page.file);
-        }
-        store::persist_project(lib.store.projects, book);
         TurnChanges changes;
-        changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+        const model::Project book = drawn_book_in_a_turn(lib, changes);
         std::set<std::string, std::less<>> removed; // the turn's
         std::size_t next = 1;
         for (std::size_t count : calls) {
@@ -270,14 +278,8 @@ TEST(Undo, ATurnThatRemovesMoreThanTheTrashKeepsIsUndoneWhole)
 TEST(Undo, NamesThePagesALaterRemovalPrunedFromTheTrash)
 {
     test::AgentLibrary lib;
-    model::Project book = lib.add_book(61);
-    for (model::Page& page : book.pages) {
-        page.file = page.id + ".png";
-        make_file(lib.folder() / "art" / page.file);
-    }
-    store::persist_project(lib.store.projects, book);
     TurnChanges changes;
-    changes.start(take_undo_snapshot(lib.store.projects, lib.id, "m1"));
+    drawn_book_in_a_turn(lib, changes);
     std::vector<std::string> turn;
     for (int i = 2; i <= 56; ++i)
         turn.push_back("p" + std::to_string(i));

@@ -82,6 +82,19 @@ protected:
 
     model::Project stored() const { return store::load_book(m_state->projects, m_book); }
 
+    // Appends `count` artwork pages named prefix0, prefix1, … whose pictures
+    // p0.png, p1.png, … are in "art".
+    void add_pictured_pages(model::Project& book, int count, const std::string& prefix)
+    {
+        fs::create_directories(folder() / "art");
+        for (int i = 0; i < count; ++i) {
+            model::Page page = pages::new_page_record(model::PageKind::artwork, prefix + std::to_string(i));
+            page.file = "p" + std::to_string(i) + ".png";
+            write_file_atomic(art(page.file), png_bytes(8, 8));
+            book.pages.push_back(page);
+        }
+    }
+
     // Adds artwork pages from picked pictures; answers their ids.
     std::vector<std::string> add_art_pages(const std::vector<std::string>& names)
     {
@@ -220,13 +233,7 @@ TEST_F(PageCommands, ReorderDuplicateAndBackPagesThroughTrashAndRestore)
 TEST_F(PageCommands, TrashKeepsFiftyAndPrunesOnlyUnnamedFilesAfterTheSave)
 {
     model::Project book = stored();
-    fs::create_directories(folder() / "art");
-    for (int i = 0; i < 52; ++i) {
-        model::Page page = pages::new_page_record(model::PageKind::artwork, "p" + std::to_string(i));
-        page.file = "p" + std::to_string(i) + ".png";
-        write_file_atomic(art(page.file), png_bytes(8, 8));
-        book.pages.push_back(page);
-    }
+    add_pictured_pages(book, 52, "p");
     // The oldest trashed page's picture is still a live page's candidate.
     book.pages.back().candidates = {"p0.png", book.pages.back().file};
     fs::create_directories(folder() / "mono");
@@ -253,13 +260,7 @@ TEST_F(PageCommands, TrashKeepsFiftyAndPrunesOnlyUnnamedFilesAfterTheSave)
 TEST_F(PageCommands, ABulkRemoveOfMoreThanTheTrashKeepsIsUndoneWhole)
 {
     model::Project book = stored();
-    fs::create_directories(folder() / "art");
-    for (int i = 0; i < 62; ++i) {
-        model::Page page = pages::new_page_record(model::PageKind::artwork, "P" + std::to_string(i));
-        page.file = "p" + std::to_string(i) + ".png";
-        write_file_atomic(art(page.file), png_bytes(8, 8));
-        book.pages.push_back(page);
-    }
+    add_pictured_pages(book, 62, "P");
     store::persist_project(m_state->projects, book);
     const std::vector<model::Page> all = book.pages;
     ok("remove_page", book_args({{"pageId", all[61].id}})); // an older removal
