@@ -202,37 +202,47 @@ test("the toast's Undo of a bulk remove puts the pages back in their order, as t
     assert.deepEqual(errors, []);
   }));
 
-// More pages than the trash keeps: the removal prunes none of its own, so the
-// question's promise holds and the toast's Undo brings back every page, in its
-// place, with its picture.
-test("a bulk remove of 60 pages is taken back whole, pictures and all", () =>
+// More pages than the trash keeps, then one more removal: the prunes take no
+// picture out of the book folder, so the question's promise holds and the
+// header's two Undos bring back every page, in its place, with its picture.
+test("a bulk remove of 60 pages and a later removal are taken back whole, pictures and all", () =>
   withApp({}, async (app) => {
     const { page, errors } = app;
-    const names = Array.from({ length: 60 }, (_, i) => `P${String(i + 1).padStart(3, "0")}`);
+    const names = [...Array.from({ length: 60 }, (_, i) => `P${String(i + 1).padStart(3, "0")}`), "Z001"];
     const book = await fixtureBook(app, names);
     const art = path.join(await invoke(page, "project_folder", { id: book.id }), "art");
     const files = async () => (await readdir(art)).filter((name) => !name.startsWith(".")).sort();
     const pictures = await files();
-    assert.equal(pictures.length, 60);
+    assert.equal(pictures.length, 61);
     await openBook(page, book);
-    await eventually(async () => (await cards(page).count()) === 60, 20000, "sixty cards");
+    await eventually(async () => (await cards(page).count()) === 61, 20000, "sixty-one cards");
+    const last = cards(page).filter({ has: page.locator('.page-name[title="Z001"]') });
 
     await cards(page).first().getByRole("checkbox", { name: "Select for batch generation" }).check();
     await page.getByRole("toolbar", { name: "1 selected" }).getByRole("button", { name: "All", exact: true }).click();
+    await last.getByRole("checkbox", { name: "Select for batch generation" }).uncheck();
     await page.getByRole("toolbar", { name: "60 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
     await page.getByText("The artwork files stay in the book folder", { exact: false }).waitFor();
     await page.getByRole("button", { name: "Remove 60" }).click();
-    const toast = page.locator(".toast", { hasText: "Removed 60 pages" });
-    await toast.waitFor({ timeout: 120000 });
-    const removed = await stored(page, book);
-    assert.deepEqual([removed.pages.length, removed.trash.length], [0, 60]);
+    await page.locator(".toast", { hasText: "Removed 60 pages" }).waitFor({ timeout: 120000 });
+    assert.deepEqual(await storedNames(page, book), ["Z001"]);
     assert.deepEqual(await files(), pictures);
 
-    await toast.getByRole("button", { name: "Undo" }).click();
-    await eventually(async () => (await storedNames(page, book)).join() === names.join(), 30000, "sixty pages back in order");
+    await last.getByRole("button", { name: "Remove page" }).click();
+    await last.getByRole("button", { name: "Confirm remove" }).click();
+    await eventually(async () => (await storedNames(page, book)).length === 0, 20000, "Z001 removed");
+    assert.equal((await stored(page, book)).trash.length, 50);
     assert.deepEqual(await files(), pictures);
-    assert.deepEqual((await stored(page, book)).trash ?? [], []);
-    await eventually(async () => (await cards(page).count()) === 60, 20000, "sixty cards again");
+
+    const undo = page.locator('button[aria-label="Undo"]');
+    await eventually(async () => /^Undo: removed .Z001.$/.test(await undo.getAttribute("title")), 20000, "the removal's undo");
+    await undo.click();
+    await eventually(async () => (await storedNames(page, book)).join() === "Z001", 20000, "Z001 back");
+    await eventually(async () => (await undo.getAttribute("title")) === "Undo: removed 60 pages", 20000, "the bulk removal's undo");
+    await undo.click();
+    await eventually(async () => (await storedNames(page, book)).join() === names.join(), 30000, "sixty-one pages back in order");
+    assert.deepEqual(await files(), pictures);
+    await eventually(async () => (await cards(page).count()) === 61, 20000, "sixty-one cards again");
     assert.deepEqual(errors, []);
   }));
 

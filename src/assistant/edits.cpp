@@ -335,16 +335,12 @@ EditResult update_pages_tool(const app::TaskContext& context, std::string_view i
 }
 
 EditResult remove_pages_tool(const app::TaskContext& context, std::string_view id,
-    std::span<const std::string> references, const std::filesystem::path&,
-    std::set<std::string, std::less<>>* turn_removed)
+    std::span<const std::string> references, const std::filesystem::path&)
 {
-    pages::KeptInTrash own;
-    pages::KeptInTrash& kept = turn_removed ? *turn_removed : own;
-    return edit_transaction(context, id, [&](model::Project& book, pageart::FileChanges& files) {
+    return edit_transaction(context, id, [&](model::Project& book, pageart::FileChanges&) {
         std::vector<std::string> ids;
         for (std::size_t position : resolve_all(book.pages, references))
             ids.push_back(book.pages[position].id);
-        kept.insert(ids.begin(), ids.end());
         std::vector<std::string> names;
         for (const std::string& page_id : ids) {
             auto page = std::find_if(
@@ -352,7 +348,7 @@ EditResult remove_pages_tool(const app::TaskContext& context, std::string_view i
             if (page == book.pages.end())
                 continue;
             names.push_back(page->name);
-            pages::remove_page_to_trash(book, page_id, files, kept);
+            pages::remove_page_to_trash(book, page_id);
         }
         std::string note = "removed: ";
         for (std::size_t i = 0; i < names.size(); ++i)

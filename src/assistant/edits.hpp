@@ -22,7 +22,6 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -124,12 +123,9 @@ EditResult update_settings_tool(const app::TaskContext& context, std::string_vie
 EditResult add_pages_tool(
     const app::TaskContext& context, std::string_view id, std::optional<std::uint64_t> at, std::vector<model::Page> pages);
 EditResult update_pages_tool(const app::TaskContext& context, std::string_view id, std::span<const PageUpdate> updates);
-// Moves the pages to the trash; its own note is "removed: NAMES". Its prunes
-// keep the entries of these pages and of those in turn_removed (what the
-// turn's earlier calls removed), to which it adds these.
+// Moves the pages to the trash; its own note is "removed: NAMES".
 EditResult remove_pages_tool(const app::TaskContext& context, std::string_view id,
-    std::span<const std::string> references, const std::filesystem::path& book_folder,
-    std::set<std::string, std::less<>>* turn_removed = nullptr);
+    std::span<const std::string> references, const std::filesystem::path& book_folder);
 // The named pages first, in the order given; the others keep theirs.
 EditResult reorder_pages_tool(
     const app::TaskContext& context, std::string_view id, std::span<const std::string> references);

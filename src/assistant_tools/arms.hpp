@@ -12,8 +12,6 @@
 
 #include <array>
 #include <cmath>
-#include <set>
-#include <string>
 #include <string_view>
 
 namespace folvyn::assistant_tools {
@@ -23,8 +21,6 @@ struct ToolCall {
     std::string_view book_id;
     const app::TaskContext& context;
     const Powers& powers;
-    // The pages the turn's removals moved to the trash so far (none outside a turn).
-    std::set<std::string, std::less<>>* turn_removed = nullptr;
 };
 
 // The settings update_settings may change, in the order its refusal lists

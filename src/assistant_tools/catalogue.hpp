@@ -14,7 +14,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -86,11 +85,8 @@ std::optional<CostQuote> quote_paid_call(const Json& arguments, std::string_view
 // message and causes unchanged). Waits for drawings, restores and vision
 // requests; reads context.stop only in draw_pages. Changes saved before a
 // later failure of the same call stay saved.
-// turn_removed: the pages the turn's removals moved to the trash so far,
-// which remove_pages keeps there and adds to, so that no call of a turn
-// prunes what an earlier one removed and the turn's undo finds them all.
 ToolResult run_book_tool(Json arguments, std::string_view book_id, std::string_view name,
-    const app::TaskContext& context, const Powers& powers, std::set<std::string, std::less<>>* turn_removed = nullptr);
+    const app::TaskContext& context, const Powers& powers);
 
 } // namespace folvyn::assistant_tools
 

@@ -135,8 +135,7 @@ ToolResult remove_pages_arm(ToolCall call)
     if (arg.pages.empty())
         throw Error("no pages given");
     const std::filesystem::path folder = platform::project_dir(call.context.projects, call.book_id);
-    assistant::EditResult edit =
-        assistant::remove_pages_tool(call.context, call.book_id, arg.pages, folder, call.turn_removed);
+    assistant::EditResult edit = assistant::remove_pages_tool(call.context, call.book_id, arg.pages, folder);
     return answer(PagesRemoved{edit.notes, edit.book.pages.size()}, edit.notes);
 }
 

@@ -76,7 +76,7 @@ void send_note(const app::TaskContext& context, std::string_view note)
 }
 
 ToolResult run_book_tool(Json arguments, std::string_view book_id, std::string_view name,
-    const app::TaskContext& context, const Powers& powers, std::set<std::string, std::less<>>* turn_removed)
+    const app::TaskContext& context, const Powers& powers)
 {
     for (const ArmRow& row : arms) {
         if (row.name != name)
@@ -90,7 +90,7 @@ ToolResult run_book_tool(Json arguments, std::string_view book_id, std::string_v
                 throw Error(std::string(describe_off_text));
             break;
         }
-        return row.arm(ToolCall{std::move(arguments), book_id, context, powers, turn_removed});
+        return row.arm(ToolCall{std::move(arguments), book_id, context, powers});
     }
     if (powers.browse && research_tools::is_research_tool(name)) {
         // The store is read in the first browser profile, as the research

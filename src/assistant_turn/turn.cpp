@@ -240,8 +240,6 @@ private:
     agentloop::Tally m_tally;
     bool m_snapshot = false;
     assistant::TurnChanges m_changes;
-    // What the turn moved to the trash: its own removals never prune it.
-    std::set<std::string, std::less<>> m_removed;
     // What the user allowed this turn to spend (none yet asked), what the
     // pictures it drew so far were quoted at, and whether they refused.
     std::optional<double> m_allowed_usd;
@@ -311,7 +309,7 @@ assistant_tools::ToolResult Turn::run_tool(const ai::ToolCall& call, ToolEffect 
     // Only the saves the tool makes itself count as the turn's: the window's
     // saves meanwhile run on other threads.
     const store::SaveWatch watch = m_changes.watch_saves();
-    return assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers, &m_removed);
+    return assistant_tools::run_book_tool(call.args, m_book_id, call.name, m_context, m_powers);
 }
 
 void Turn::take_snapshot()

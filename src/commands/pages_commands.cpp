@@ -41,9 +41,6 @@ struct InsertPageArgs {
 struct RemovePageArgs {
     std::string id;
     std::string page_id;
-    // The pages the same action removes (all of a bulk remove's), whose
-    // trash entries this removal's prune keeps.
-    std::optional<std::vector<std::string>> keep_in_trash;
 };
 
 struct ReorderArgs {
@@ -98,8 +95,7 @@ template <>
 struct RecordInfo<commands::RemovePageArgs> {
     using R = commands::RemovePageArgs;
     static constexpr std::string_view name = "RemovePageArgs";
-    static constexpr auto fields =
-        std::tuple{field("id", &R::id), field("pageId", &R::page_id), field("keepInTrash", &R::keep_in_trash)};
+    static constexpr auto fields = std::tuple{field("id", &R::id), field("pageId", &R::page_id)};
 };
 
 template <>
@@ -159,12 +155,8 @@ model::Project insert_page(const StoreCall& call, const InsertPageArgs& args)
 
 model::Project remove_page(const StoreCall& call, const RemovePageArgs& args)
 {
-    pages::KeptInTrash kept;
-    if (args.keep_in_trash)
-        kept.insert(args.keep_in_trash->begin(), args.keep_in_trash->end());
-    return edit(call, args.id, [&](model::Project& book, const auto&, pageart::FileChanges& files) {
-        pages::remove_page_to_trash(book, args.page_id, files, kept);
-    });
+    return edit(call, args.id,
+        [&](model::Project& book, const auto&, auto&) { pages::remove_page_to_trash(book, args.page_id); });
 }
 
 model::Project reorder_pages(const StoreCall& call, const ReorderArgs& args)

@@ -175,36 +175,15 @@ bool art_file_in_use(const model::Project& book, std::string_view name)
             book.trash, [&](const model::TrashedPage& t) { return art_file_in_use_by_page(t.page, name); });
 }
 
-void prune_trash(model::Project& book, pageart::FileChanges& files, const KeptInTrash& kept)
-{
-    const auto is_kept = [&](const model::TrashedPage& entry) {
-        return kept.contains(entry.page.id) || (entry.page.back_of && kept.contains(*entry.page.back_of));
-    };
-    auto oldest = book.trash.begin();
-    while (book.trash.size() > trash_limit) {
-        oldest = std::find_if_not(oldest, book.trash.end(), is_kept);
-        if (oldest == book.trash.end())
-            return;
-        model::Page page = std::move(oldest->page);
-        oldest = book.trash.erase(oldest);
-        // Deleted after the save, and only what the saved book no longer names
-        // (candidates of live pages included).
-        if (!page.file.empty())
-            files.art_unneeded(page.file);
-        for (model::PageVersion& version : page.history)
-            files.art_unneeded(std::move(version.file));
-        files.trace_unneeded(page.id);
-    }
-}
-
-void remove_page_to_trash(
-    model::Project& book, std::string_view page_id, pageart::FileChanges& files, const KeptInTrash& kept)
+void remove_page_to_trash(model::Project& book, std::string_view page_id)
 {
     store::normalize_document_pages(book);
-    // The page and its back pages are the newest entries, so one prune after
-    // all of them drops what pruning after each would.
     move_to_trash(book, page_id);
-    prune_trash(book, files, kept);
+    // The page and its back pages are the newest entries, so the oldest go.
+    // Their files stay in the book folder (the Remove question promises it),
+    // and so do their traces.
+    if (book.trash.size() > trash_limit)
+        book.trash.erase(book.trash.begin(), book.trash.end() - std::ptrdiff_t(trash_limit));
 }
 
 bool restore_trashed_page(model::Project& book, std::string_view page_id)

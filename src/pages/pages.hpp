@@ -49,21 +49,11 @@ void duplicate_page(model::Project& book, std::string_view page_id);
 // its id (an existing back page's id when there is one).
 std::string replace_automatic_blank(model::Project& book, std::string_view page_id);
 
-// The pages one action (a bulk remove, an assistant's turn) removes: the
-// prunes of that action keep their trash entries, and those of their back
-// pages, whatever their number, so that its undo finds every page with its
-// picture. The next removal of another action prunes them as usual.
-using KeptInTrash = std::set<std::string, std::less<>>;
-
-// Moves the page, after its back pages, to the trash and prunes the trash
-// (keeping `kept`). An id that names no page moves nothing.
-void remove_page_to_trash(
-    model::Project& book, std::string_view page_id, pageart::FileChanges& files, const KeptInTrash& kept = {});
-
-// Keeps the 50 newest trash entries, and the entries of `kept` besides; the
-// files of older ones go after the save unless something in the book still
-// names them.
-void prune_trash(model::Project& book, pageart::FileChanges& files, const KeptInTrash& kept = {});
+// Moves the page, after its back pages, to the trash, and keeps the trash at
+// its 50 newest entries. An id that names no page moves nothing. The entries
+// pruned go, but none of their files: a window's or a turn's Undo that still
+// holds the page brings it back with its picture, whatever was removed since.
+void remove_page_to_trash(model::Project& book, std::string_view page_id);
 
 // True when the page's file, one of its history entries or one of its
 // candidates is the name.

@@ -245,7 +245,8 @@ std::optional<Json> record_value(const Holding& holding)
 // book as stored (`theirs`) dropped altogether stays out too where `ours`
 // left it as it was: it went through the trash and the prune took it, and
 // nothing of `ours` asks for it back (`dropped` says whether the same holds
-// for `ours`). Wherever it ends, a page the sides
+// for `ours`). A page the base held nowhere that one side lists stays listed
+// wherever the other puts it in the trash. Wherever it ends, a page the sides
 // hold in different places gets both sides' changes of its members, as a
 // page both hold in one list does.
 void settle_page_places(const model::Project& base, const model::Project& ours, const model::Project& theirs,
@@ -270,6 +271,13 @@ void settle_page_places(const model::Project& base, const model::Project& ours, 
         const Holding& other = prefer == Prefer::ours ? t : o;
         const Place was = place_of(b);
         Place place = kept_in_place(o, b) ? place_of(t) : kept_in_place(t, b) ? place_of(o) : place_of(preferred);
+        // A page the base held nowhere that one side lists and the other
+        // holds only in the trash stays listed: that entry comes back with an
+        // undo of a removal whose prune had taken it, after another undo
+        // brought the page back, and no one removed the page meanwhile.
+        if (was == Place::none && place == Place::trash &&
+            (place_of(o) == Place::live || place_of(t) == Place::live))
+            place = Place::live;
         if (place == Place::none) {
             const Holding& holder = place_of(o) != Place::none ? o : t;
             if (was == Place::trash && place_of(holder) == Place::live)

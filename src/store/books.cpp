@@ -165,7 +165,7 @@ void give_repeated_pages_own_ids(model::Project& project)
 void repair_loaded_book(model::Project& project, std::string_view id)
 {
     project.id = std::string(id);
-    drop_unplain_trash(project.trash);
+    drop_unplain_picture_names(project);
     give_repeated_pages_own_ids(project);
     each_page(project, [](model::Page& page) {
         if (!page_name_fits(page.name))

@@ -35,10 +35,10 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // the requested one, a page whose id a page before it has (the listed pages
 // first, then the trash's) gets a fresh id, the same at every read, a legacy
 // `verified` "unreviewed" page becomes "done" and `verified` is cleared on
-// every page, the trash loses the entries, and the picture names, that the
-// archives refuse (drop_unplain_trash: an older version let a trash entry keep
-// one), and an
-// empty cover text list is filled from typeset lettering.
+// every page, the picture names the archives refuse are forgotten, of the
+// pages, the trash, the blank-page replacement and the cover alike
+// (drop_unplain_picture_names: an older version, or a hand, could store one),
+// and an empty cover text list is filled from typeset lettering.
 // Throws "invalid project id", "project ID not found" (the read error as
 // cause), the parser's or the reader's error.
 model::Project load_book(const std::filesystem::path& projects, std::string_view id);

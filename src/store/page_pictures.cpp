@@ -46,8 +46,19 @@ bool folder_holds(const std::filesystem::path& folder, std::string_view name)
     return is_archive_file_name(name) && regular_file_exists(join_plain_name(folder, name));
 }
 
-void drop_unplain_trash(std::vector<model::TrashedPage>& trash)
+void drop_unplain_picture_names(model::Project& book)
 {
+    const auto settle_page = [](model::Page& page) {
+        clear_blank_file(page);
+        if (!is_archive_file_name(page.file))
+            page.file.clear();
+        forget_unplain_names(page);
+    };
+    for (model::Page& page : book.pages)
+        settle_page(page);
+    settle_page(book.pdf.blank_replacement.page);
+
+    std::vector<model::TrashedPage>& trash = book.trash;
     for (model::TrashedPage& entry : trash)
         clear_blank_file(entry.page);
     std::erase_if(trash, [](const model::TrashedPage& entry) {
@@ -56,6 +67,13 @@ void drop_unplain_trash(std::vector<model::TrashedPage>& trash)
     });
     for (model::TrashedPage& entry : trash)
         forget_unplain_names(entry.page);
+
+    model::CoverSpec& cover = book.cover;
+    for (std::optional<std::string>* side : {&cover.front, &cover.back}) {
+        if (*side && !is_archive_file_name(**side))
+            side->reset();
+    }
+    std::erase_if(cover.versions, [](const model::CoverVersion& version) { return !is_archive_file_name(version.file); });
 }
 
 bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)

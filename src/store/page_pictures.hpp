@@ -21,12 +21,15 @@ namespace folvyn::store {
 // the archives carry (is_archive_file_name).
 bool folder_holds(const std::filesystem::path& folder, std::string_view name);
 
-// The repair of a trash that an older version stored without checking its
-// entries: a file of white space only becomes none, an entry whose id or file
-// the archives refuse is dropped, and the history versions and candidates of
-// the others that the archives refuse are removed. A book stored so opens without them, so restoring the
-// entry, the window's undo and the book's backups are never refused for them.
-void drop_unplain_trash(std::vector<model::TrashedPage>& trash);
+// The repair of the picture names of a book that an older version, or a
+// hand, stored without checking them: the names of its listed pages, its
+// blank-page replacement page and its cover that the archives refuse are
+// forgotten (a page's file becomes none, its history versions and candidates
+// and the cover's versions go, a cover side keeps no picture), a file of white
+// space only becomes none, and a trash entry whose id or file the archives
+// refuse is dropped. A book stored so opens without them, so restoring a page,
+// the window's undo, the book ZIP and its backups are never refused for them.
+void drop_unplain_picture_names(model::Project& book);
 
 // Settles the picture names of a page record that enters a book from
 // outside the back end (a window save, a window undo, an assistant edit).

@@ -245,8 +245,9 @@ TEST(Undo, APageThePruneTookOutOfAFullTrashComesBackIntoTheList)
 }
 
 // A turn that removes more pages than the trash keeps, in one call or in
-// several: none of its own prunes takes one of them, so its undo brings
-// every page back with its picture, in its place.
+// several, and a later removal by the window that prunes the turn's oldest
+// entries: the prunes take no picture away, so the turn's undo brings every
+// page back with its picture, in its place.
 TEST(Undo, ATurnThatRemovesMoreThanTheTrashKeepsIsUndoneWhole)
 {
     for (const std::vector<std::size_t>& calls : {std::vector<std::size_t>{60}, std::vector<std::size_t>{30, 30}}) {
@@ -254,49 +255,44 @@ TEST(Undo, ATurnThatRemovesMoreThanTheTrashKeepsIsUndoneWhole)
         test::AgentLibrary lib;
         TurnChanges changes;
         const model::Project book = drawn_book_in_a_turn(lib, changes);
-        std::set<std::string, std::less<>> removed; // the turn's
         std::size_t next = 1;
         for (std::size_t count : calls) {
             std::vector<std::string> refs;
             for (std::size_t i = 0; i < count; ++i)
                 refs.push_back("p" + std::to_string(next++));
-            turn_tool(lib, changes, [&] { remove_pages_tool(lib.context(), lib.id, refs, lib.folder(), &removed); });
+            turn_tool(lib, changes, [&] { remove_pages_tool(lib.context(), lib.id, refs, lib.folder()); });
         }
-        ASSERT_EQ(lib.load().trash.size(), 60u);
+        ASSERT_EQ(lib.load().trash.size(), 50u);
+        // The window's own removal, beside the turn, prunes its oldest entry too.
+        remove_pages_tool(lib.context(), lib.id, std::vector<std::string>{"p61"}, lib.folder());
         for (const model::Page& page : book.pages)
             EXPECT_TRUE(fs::exists(lib.folder() / "art" / page.file)) << page.file;
 
-        const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1");
-        EXPECT_EQ(restored.pages, book.pages);
-        EXPECT_TRUE(restored.trash.empty());
+        std::vector<std::string> not_back{"stale"};
+        const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1", &not_back);
+        EXPECT_TRUE(not_back.empty());
+        ASSERT_EQ(restored.pages.size(), 60u);
+        EXPECT_TRUE(std::equal(restored.pages.begin(), restored.pages.end(), book.pages.begin()));
     }
 }
 
-// A later removal by the window pruned the oldest of the turn's pages, and
-// their pictures, from the trash: the undo brings back the others and names
-// the ones it could not.
-TEST(Undo, NamesThePagesALaterRemovalPrunedFromTheTrash)
+// A page whose picture left the book folder since the turn (taken away by
+// hand) cannot come back: the undo brings back the others and names it.
+TEST(Undo, NamesThePagesWhosePicturesLeftTheBookFolder)
 {
     test::AgentLibrary lib;
     TurnChanges changes;
-    drawn_book_in_a_turn(lib, changes);
-    std::vector<std::string> turn;
-    for (int i = 2; i <= 56; ++i)
-        turn.push_back("p" + std::to_string(i));
-    std::set<std::string, std::less<>> removed;
-    turn_tool(lib, changes, [&] { remove_pages_tool(lib.context(), lib.id, turn, lib.folder(), &removed); });
-    const std::vector<std::string> rest{"p1", "p57", "p58", "p59", "p60", "p61"};
-    remove_pages_tool(lib.context(), lib.id, rest, lib.folder()); // the window's, another action
-    ASSERT_EQ(lib.load().trash.size(), 50u);
+    const model::Project book = drawn_book_in_a_turn(lib, changes);
+    turn_tool(lib, changes,
+        [&] { remove_pages_tool(lib.context(), lib.id, std::vector<std::string>{"p2", "p3", "p4"}, lib.folder()); });
+    fs::remove(lib.folder() / "art" / "p3.png");
 
     std::vector<std::string> not_back{"stale"};
     const model::Project restored = undo_book_agent_message(lib.store, lib.id, "s1", "m1", &not_back);
-    std::vector<std::string> pruned;
-    for (int i = 2; i <= 12; ++i)
-        pruned.push_back("Page " + std::to_string(i));
-    EXPECT_EQ(not_back, pruned);
-    ASSERT_EQ(restored.pages.size(), 44u);
-    EXPECT_EQ(restored.pages.front().id, "p13");
+    EXPECT_EQ(not_back, std::vector<std::string>{"Page 3"});
+    ASSERT_EQ(restored.pages.size(), 60u);
+    EXPECT_EQ(restored.pages[1].id, "p2");
+    EXPECT_EQ(restored.pages[2].id, "p4");
 }
 
 // The turn renames p1 and, in a later tool, p3; between the two the window

@@ -108,9 +108,10 @@ protected:
         return std::vector<std::string>(ids.end() - std::ptrdiff_t(names.size()), ids.end());
     }
 
-    // Every art file is named by the stored book, and every name of a
-    // stored page's art points at a file.
-    void expect_files_match_book()
+    // Every art file is named by the stored book (or is one of `pruned`, the
+    // files of trash entries a prune dropped), and every name of a stored
+    // page's art points at a file.
+    void expect_files_match_book(const std::set<std::string>& pruned = {})
     {
         const model::Project book = stored();
         std::set<std::string> named;
@@ -133,7 +134,8 @@ protected:
         for (const std::string& name : named)
             EXPECT_TRUE(on_disk.contains(name)) << "named but missing: " << name;
         for (const std::string& name : on_disk)
-            EXPECT_TRUE(named.contains(name) || book_draws(book, name)) << "on disk but not named: " << name;
+            EXPECT_TRUE(named.contains(name) || pruned.contains(name) || book_draws(book, name))
+                << "on disk but not named: " << name;
     }
 
     // Pictures the save draws itself for blank and copyright pages.
@@ -230,69 +232,131 @@ TEST_F(PageCommands, ReorderDuplicateAndBackPagesThroughTrashAndRestore)
     expect_files_match_book();
 }
 
-TEST_F(PageCommands, TrashKeepsFiftyAndPrunesOnlyUnnamedFilesAfterTheSave)
+TEST_F(PageCommands, TrashKeepsFiftyEntriesAndPrunesNoFile)
 {
     model::Project book = stored();
     add_pictured_pages(book, 52, "p");
-    // The oldest trashed page's picture is still a live page's candidate.
-    book.pages.back().candidates = {"p0.png", book.pages.back().file};
     fs::create_directories(folder() / "mono");
     write_file_atomic(artwork::mono_art_path(folder(), book.pages[1].id), png_bytes(8, 8));
+    book.pages[1].history = {model::PageVersion{"p1-old.png", "2026-01-01T00:00:00Z", "drawn", 8, 8}};
+    write_file_atomic(art("p1-old.png"), png_bytes(8, 8));
     store::persist_project(m_state->projects, book);
     const std::vector<model::Page> all = book.pages;
     for (int i = 0; i < 51; ++i)
         ok("remove_page", book_args({{"pageId", all[std::size_t(i)].id}}));
+    ASSERT_EQ(stored().trash.size(), 50u);
+    EXPECT_EQ(stored().trash.front().page.name, "p1");
+    ok("remove_page", book_args({{"pageId", all[51].id}}));
     const model::Project after = stored();
     ASSERT_EQ(after.trash.size(), 50u);
-    EXPECT_EQ(after.trash.front().page.name, "p1");
-    EXPECT_TRUE(fs::exists(art("p0.png"))); // a candidate keeps its file
-    EXPECT_TRUE(fs::exists(art("p1.png")));
-    ok("remove_page", book_args({{"pageId", all[51].id}}));
-    EXPECT_FALSE(fs::exists(art("p1.png")));
-    EXPECT_FALSE(fs::exists(artwork::mono_art_path(folder(), all[1].id)));
-    expect_files_match_book();
+    EXPECT_EQ(after.trash.front().page.name, "p2");
+    // The entries of p0 and p1 are gone; their pictures, history and trace stay.
+    for (const std::string name : {"p0.png", "p1.png", "p1-old.png"})
+        EXPECT_TRUE(fs::exists(art(name))) << name;
+    EXPECT_TRUE(fs::exists(artwork::mono_art_path(folder(), all[1].id)));
+    expect_files_match_book({"p0.png", "p1.png", "p1-old.png"});
 }
 
-// A bulk remove names all its pages in each removal: the prunes drop older
-// entries but none of its own, however many, so the window's undo of the
-// action brings every page back in its place with its picture. The next
-// removal of another action prunes the trash to its 50 again.
-TEST_F(PageCommands, ABulkRemoveOfMoreThanTheTrashKeepsIsUndoneWhole)
+// Removals in any order, or at the same time, never take a picture away
+// from an Undo the window still offers: each of the window's Undos, taken
+// back newest first as the header does, brings every page of its step back
+// in its place with its picture, however many removals pruned the trash
+// since. A bulk remove is one undo entry; a removal that landed while it ran
+// splits it in two steps, taken back last first.
+TEST_F(PageCommands, EveryUndoTheWindowOffersBringsItsRemovedPagesBackWithTheirPictures)
 {
-    model::Project book = stored();
-    add_pictured_pages(book, 62, "P");
-    store::persist_project(m_state->projects, book);
-    const std::vector<model::Page> all = book.pages;
-    ok("remove_page", book_args({{"pageId", all[61].id}})); // an older removal
-    const Json before = ok("load_project", book_args());
+    struct Removal {
+        std::vector<int> pages; // one undo entry: indexes into the book's pages
+        std::vector<int> split_after; // the pages after which another entry's removal lands
+    };
+    struct Row {
+        std::string label;
+        int pages;
+        std::vector<Removal> removals; // in the order they start
+    };
+    auto range = [](int from, int to) {
+        std::vector<int> v;
+        for (int i = from; i < to; ++i)
+            v.push_back(i);
+        return v;
+    };
+    std::vector<Removal> fifty_singles;
+    for (int i = 0; i < 50; ++i)
+        fifty_singles.push_back({{i}, {}});
+    std::vector<Removal> singles_then_bulk = fifty_singles;
+    singles_then_bulk.push_back({range(50, 110), {}});
+    const std::vector<Row> rows{
+        {"one more removal after a bulk remove of 60", 61, {{range(0, 60), {}}, {{60}, {}}}},
+        {"fifty single removals, then a bulk remove of 60", 110, singles_then_bulk},
+        // The single removal lands between the bulk's 55th and 56th.
+        {"a single removal while a bulk remove of 60 runs", 61, {{range(0, 60), {54}}, {{60}, {}}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.label);
+        m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
+        model::Project book = stored();
+        add_pictured_pages(book, row.pages, "P");
+        store::persist_project(m_state->projects, book);
+        const std::vector<model::Page> all = book.pages;
 
-    Json action = Json::array();
-    for (int i = 0; i < 60; ++i)
-        action.push_back(all[std::size_t(i)].id);
-    Json after;
-    for (const Json& page_id : action)
-        after = ok("remove_page", book_args({{"pageId", page_id}, {"keepInTrash", action}}));
-    ASSERT_EQ(after["trash"].size(), 60u);
-    EXPECT_EQ(after["trash"][0]["page"]["name"], "P0");
-    EXPECT_FALSE(fs::exists(art("p61.png"))); // older than the action: pruned
-    for (int i = 0; i < 61; ++i)
-        EXPECT_TRUE(fs::exists(art("p" + std::to_string(i) + ".png"))) << i;
+        // The undo entries as the window records them: each a list of steps
+        // {before, after}; the single removal of the third row lands inside
+        // the bulk's run and so splits its entry.
+        std::vector<std::vector<std::pair<Json, Json>>> entries(row.removals.size());
+        Json last = ok("load_project", book_args());
+        auto remove = [&](std::size_t entry, int page) {
+            const Json before = last;
+            last = ok("remove_page", book_args({{"pageId", all[std::size_t(page)].id}}));
+            auto& steps = entries[entry];
+            if (!steps.empty() && steps.back().second == before)
+                steps.back().second = last;
+            else
+                steps.emplace_back(before, last);
+        };
+        for (std::size_t e = 0; e < row.removals.size(); ++e) {
+            const Removal& removal = row.removals[e];
+            if (e > 0 && !row.removals[e - 1].split_after.empty())
+                continue; // it landed inside the previous one
+            for (int page : removal.pages) {
+                remove(e, page);
+                if (std::ranges::find(removal.split_after, page) != removal.split_after.end())
+                    for (int other : row.removals[e + 1].pages)
+                        remove(e + 1, other);
+            }
+        }
+        ASSERT_EQ(stored().trash.size(), 50u);
 
-    const Json undone = ok("restore_document", book_args({{"document", before}, {"base", after}}));
-    std::vector<std::string> expected;
-    for (int i = 0; i < 61; ++i)
-        expected.push_back("P" + std::to_string(i));
-    EXPECT_EQ(names_of(undone), expected);
-    expect_files_match_book();
-
-    // Removed again, then one removal of another action: back to 50.
-    for (const Json& page_id : action)
-        ok("remove_page", book_args({{"pageId", page_id}, {"keepInTrash", action}}));
-    const Json later = ok("remove_page", book_args({{"pageId", all[60].id}}));
-    ASSERT_EQ(later["trash"].size(), 50u);
-    EXPECT_EQ(later["trash"][0]["page"]["name"], "P11");
-    EXPECT_FALSE(fs::exists(art("p10.png")));
-    expect_files_match_book();
+        // The header's Undo takes back the running action's entry first (the
+        // bulk, in the third row), else the newest.
+        std::vector<std::size_t> order;
+        for (std::size_t e = entries.size(); e-- > 0;)
+            order.push_back(e);
+        if (!row.removals[0].split_after.empty())
+            std::swap(order[0], order[1]);
+        std::set<int> removed;
+        for (const Removal& removal : row.removals)
+            removed.insert(removal.pages.begin(), removal.pages.end());
+        for (std::size_t e : order) {
+            for (auto step = entries[e].rbegin(); step != entries[e].rend(); ++step)
+                ok("restore_document", book_args({{"document", step->first}, {"base", step->second}}));
+            for (int page : row.removals[e].pages)
+                removed.erase(page);
+            std::vector<std::string> expected;
+            for (int i = 0; i < row.pages; ++i) {
+                if (!removed.contains(i))
+                    expected.push_back("P" + std::to_string(i));
+            }
+            const model::Project now = stored();
+            std::vector<std::string> names;
+            for (const model::Page& page : now.pages) {
+                names.push_back(page.name);
+                EXPECT_TRUE(fs::exists(art(page.file))) << page.name;
+            }
+            EXPECT_EQ(names, expected) << "after the undo of entry " << e;
+        }
+        for (int i = 0; i < row.pages; ++i)
+            EXPECT_TRUE(fs::exists(art("p" + std::to_string(i) + ".png"))) << i;
+    }
 }
 
 TEST_F(PageCommands, FailedChangeDeletesNothingOldAndLeavesNothingNew)
@@ -310,12 +374,13 @@ TEST_F(PageCommands, FailedChangeDeletesNothingOldAndLeavesNothingNew)
         Error);
     EXPECT_TRUE(fs::exists(art(before)));
     EXPECT_FALSE(fs::exists(art("new.png")));
-    // A name that is not plain never reaches the disk.
+    // A name that is not plain never reaches the disk: the book forgets it
+    // when it opens.
     model::Project book = stored();
     book.pages[0].history.push_back({"../../escape.png", "", "", 0, 0});
     store::persist_project(m_state->projects, book);
     EXPECT_EQ(error("restore_page_version", book_args({{"pageId", page_id}, {"file", "../../escape.png"}})),
-        "invalid file name: ../../escape.png");
+        "that drawing is not one this page has had");
 }
 
 TEST_F(PageCommands, ImportWarnsAndNamesCopies)
@@ -625,8 +690,9 @@ TEST_F(PageCommands, VersionsListTheCurrentDrawingThenItsHistory)
         {"gone.png", "2026-01-01T00:00:00Z", "generated", px(250), 10}, {"../x.png", "", "odd", 0, 0}};
     store::persist_project(m_state->projects, book);
 
+    // "../x.png" is not a name of the book: forgotten when the book opens.
     const Json rows = ok("page_versions", book_args({{"pageId", page_id}}));
-    ASSERT_EQ(rows.size(), 4u);
+    ASSERT_EQ(rows.size(), 3u);
     EXPECT_EQ(rows[0]["file"], page.file);
     EXPECT_EQ(rows[0]["how"], "in the book now");
     EXPECT_EQ(rows[0]["current"], true);
@@ -642,8 +708,6 @@ TEST_F(PageCommands, VersionsListTheCurrentDrawingThenItsHistory)
     EXPECT_EQ(rows[1]["resolution"], "low resolution for KDP");
     EXPECT_EQ(rows[2]["resolution"], "upscaled to 300 DPI on export");
     EXPECT_TRUE(rows[2]["path"].is_null()); // no such file
-    EXPECT_EQ(rows[3]["dpi"], 0);
-    EXPECT_TRUE(rows[3]["path"].is_null()); // not a plain name: never joined
     const std::vector<std::string> keys{"file", "at", "how", "width", "height", "dpi", "resolution", "path", "current"};
     std::vector<std::string> written;
     for (const auto& [key, value] : rows[0].items())
@@ -1028,7 +1092,18 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
     write_file_atomic(projects() / "x.png", png_bytes(40, 30)); // what "../../x.png" reaches from a book's "art"
     const test::TempDir backups;
 
-    enum class Entry { window_save, window_undo, stored_earlier, listed_by_window_save, listed_stored_earlier };
+    enum class Entry {
+        window_save,
+        window_undo,
+        stored_earlier,
+        listed_by_window_save,
+        listed_stored_earlier,
+        // The name stored earlier as a listed page's pictures, as the blank-page
+        // replacement page's, or as the cover's front, back and versions.
+        listed_pictures_stored_earlier,
+        blank_replacement_stored_earlier,
+        cover_stored_earlier,
+    };
     struct Row {
         std::string label;
         std::string name;
@@ -1047,6 +1122,13 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
             true},
         {"listed page id with a colon stored earlier", "a:b", Entry::listed_stored_earlier, model::PageKind::artwork,
             true},
+        {"listed page pictures by an absolute path stored earlier", absolute, Entry::listed_pictures_stored_earlier},
+        {"blank-page replacement by an absolute path stored earlier", absolute,
+            Entry::blank_replacement_stored_earlier},
+        {"blank-page replacement by a climbing path stored earlier", "../../x.png",
+            Entry::blank_replacement_stored_earlier},
+        {"cover pictures by an absolute path stored earlier", absolute, Entry::cover_stored_earlier},
+        {"cover pictures by a climbing path stored earlier", "../../x.png", Entry::cover_stored_earlier},
     };
     const std::vector<std::pair<std::string, Entry>> entries{
         {"window save", Entry::window_save},
@@ -1107,9 +1189,28 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
             EXPECT_EQ(stored(), before);
             break;
         }
-        case Entry::listed_stored_earlier: {
+        case Entry::listed_stored_earlier:
+        case Entry::listed_pictures_stored_earlier: {
             model::Project book = stored();
             book.pages.push_back(intruder);
+            store::persist_project(projects(), book);
+            break;
+        }
+        case Entry::blank_replacement_stored_earlier: {
+            model::Project book = stored();
+            model::Page& blank = book.pdf.blank_replacement.page;
+            blank.file = intruder.file;
+            blank.candidates = intruder.candidates;
+            blank.history = intruder.history;
+            store::persist_project(projects(), book);
+            break;
+        }
+        case Entry::cover_stored_earlier: {
+            model::Project book = stored();
+            book.cover.front = row.name;
+            book.cover.back = row.name;
+            book.cover.versions = {
+                model::CoverVersion{model::CoverSide::front, row.name, "2026-01-01T00:00:00Z", "drawn", 40, 30}};
             store::persist_project(projects(), book);
             break;
         }
@@ -1155,6 +1256,11 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         EXPECT_TRUE(std::ranges::all_of(written.pages, archived_or_empty));
         EXPECT_TRUE(
             std::ranges::all_of(written.trash, [&](const model::TrashedPage& t) { return archived_or_empty(t.page); }));
+        EXPECT_TRUE(archived_or_empty(written.pdf.blank_replacement.page));
+        for (const std::optional<std::string>& side : {written.cover.front, written.cover.back})
+            EXPECT_TRUE(!side || is_archive_file_name(*side)) << *side;
+        EXPECT_TRUE(std::ranges::all_of(
+            written.cover.versions, [](const model::CoverVersion& v) { return is_archive_file_name(v.file); }));
     }
 }
 

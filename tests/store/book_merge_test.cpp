@@ -242,6 +242,11 @@ TEST(BookMerge, EveryPageEndsInOnePlaceAndNewPagesWhereTheyWerePut)
             "A | X-w"},
         {"an undo of a page the step created, beside a trash of two", "A N |", "A |", "A N | T1 T2",
             store::Prefer::ours, "A | T1 T2 N"},
+        // Q's removal pruned P's entry; since, an undo brought P back: taking
+        // back Q's removal brings Q, and P stays listed.
+        {"the window undoes a removal whose prune took an entry now listed", "A | Q", "A Q | P", "A P | Q",
+            store::Prefer::ours, "A P Q |"},
+        {"the same in a turn's undo", "A | Q", "A Q | P", "A P | Q", store::Prefer::theirs, "A P Q |"},
     };
     for (const Case& c : cases) {
         model::Project ours = book_of(c.ours);

@@ -18,8 +18,8 @@ export const enBook = {
   'book.stoppingUnnamed': 'Stopping. What it did is taken back, with the step under way, once that step has ended.',
   'book.undoStops': 'Undo: stop what is running and take back what it did',
   'book.notBack': {
-    one: 'Could not bring back {count} page, whose picture a later removal took out of the trash: {names}',
-    other: 'Could not bring back {count} pages, whose pictures a later removal took out of the trash: {names}',
+    one: 'Could not bring back {count} page, whose picture is no longer in the book folder: {names}',
+    other: 'Could not bring back {count} pages, whose pictures are no longer in the book folder: {names}',
   },
   'book.revealFolder': 'Reveal book folder',
   'book.measuring': 'Measuring artwork — {name}',

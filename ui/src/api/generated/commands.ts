@@ -243,7 +243,7 @@ export interface GeneratedCommandTable {
   reference_folder: { args: { asin: string; }; reply: string };
   refine_page_image: { args: { id: string; pageId: string; instruction: string; contextPages?: string[] | null; }; reply: Project };
   refresh_page_art: { args: { id: string; pageId: string; }; reply: Project };
-  remove_page: { args: { id: string; pageId: string; keepInTrash?: string[] | null; }; reply: Project };
+  remove_page: { args: { id: string; pageId: string; }; reply: Project };
   rename_author: { args: { id: string; name: string; }; reply: null };
   reorder_pages: { args: { id: string; order: string[]; }; reply: Project };
   replace_blank_after: { args: { id: string; pageId: string; }; reply: Project };
@@ -407,7 +407,7 @@ export function makeApi(call: CommandCall) {
     referenceFolder: (asin: string) => call('reference_folder', { asin }),
     refinePageImage: (id: string, pageId: string, instruction: string, contextPages?: string[] | null) => call('refine_page_image', { id, pageId, instruction, contextPages }),
     refreshPageArt: (id: string, pageId: string) => call('refresh_page_art', { id, pageId }),
-    removePage: (id: string, pageId: string, keepInTrash?: string[] | null) => call('remove_page', { id, pageId, keepInTrash }),
+    removePage: (id: string, pageId: string) => call('remove_page', { id, pageId }),
     renameAuthor: (id: string, name: string) => call('rename_author', { id, name }),
     reorderPages: (id: string, order: string[]) => call('reorder_pages', { id, order }),
     replaceBlankAfter: (id: string, pageId: string) => call('replace_blank_after', { id, pageId }),

@@ -237,7 +237,7 @@ export function useAssistantTurn(store: BookDocumentStore, powers: Powers, conve
     try {
       const [book, notBack] = await api.bookAgentUndo(bookId, sessionId, messageId);
       await store.replace(book);
-      // Pages a later removal pruned from the trash, pictures and all, cannot come back: say which.
+      // Pages whose pictures left the book folder since cannot come back: say which.
       if (notBack.length > 0) toast.error(t('book.notBack', { count: notBack.length, names: joinNames(notBack, t) }));
       else toast.ok(t('assistant.undone'));
     } catch (error) {

@@ -66,11 +66,7 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
   const bulkRun = async (command: 'duplicate' | 'remove') => {
     const ids = [...selected];
     try {
-      // Each removal names them all, so that none prunes a page of this action from the trash: its Undo
-      // brings every one back with its picture, however many there are.
-      const done = await eachPage(ids, (id) =>
-        command === 'duplicate' ? api.duplicatePage(store.id, id) : api.removePage(store.id, id, ids),
-      );
+      const done = await eachPage(ids, (id) => (command === 'duplicate' ? api.duplicatePage(store.id, id) : api.removePage(store.id, id)));
       // An Undo pressed meanwhile stopped the action and took it back: there is nothing to tell.
       if (done.stopped) return;
       if (command === 'duplicate') toast.ok(t('pages.bulkDuplicated', { count: ids.length }));
