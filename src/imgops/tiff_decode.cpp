@@ -264,7 +264,8 @@ void place_block(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint3
 // Reads every strip or tile into a picture laid out as stored (all samples
 // of a pixel together), using the picture itself as the target of
 // contiguous strips so that no second copy of the pixels is made.
-std::vector<std::uint8_t> read_stored(TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l)
+std::vector<std::uint8_t> read_stored(
+    TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, std::uint64_t budget)
 {
     const std::uint32_t width = header.width;
     const std::uint32_t height = header.height;
@@ -276,12 +277,17 @@ std::vector<std::uint8_t> read_stored(TIFF* tif, MemoryFile& file, const HeaderI
         TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
         TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
         const tmsize_t size = TIFFTileSize(tif);
-        // A tile may stand out past a small picture's edges, but no further
-        // than a large tile would: a header that claims a huge one must not
-        // make us allocate it.
-        const std::uint64_t most_area = std::max<std::uint64_t>(std::uint64_t(width) * height, 1024 * 1024);
+        // A tile may stand out past the picture's edges: writers round its
+        // sides up to a power of two or give a small picture one large tile.
+        // So it may cover four times the picture (each side up to twice the
+        // picture's) or 1024 x 1024 pixels, whichever is more; a header that
+        // claims more must not make us allocate it. The tile is the
+        // decoder's own memory, so it must also fit in what the pixels leave.
+        const std::uint64_t most_area = std::max<std::uint64_t>(4 * std::uint64_t(width) * height, 1024 * 1024);
         if (tile_w == 0 || tile_h == 0 || size <= 0 || std::uint64_t(tile_w) * tile_h > most_area)
             fail(file, "the tile size is invalid");
+        if (std::uint64_t(size) > budget)
+            throw Error(library_failure_text("TIFF", Trouble::memory, ""));
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(size));
         const std::size_t row_bytes = std::size_t(tile_w) * spp * l.bytes;
         for (std::uint32_t plane = 0; plane < planes; ++plane)
@@ -342,14 +348,15 @@ void to_straight(std::vector<std::uint8_t>& data, std::size_t pixels, const Dire
     data.resize(pixels * keep * sizeof(Sample));
 }
 
-DecodedPicture decode_direct(TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l)
+DecodedPicture decode_direct(
+    TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, std::uint64_t budget)
 {
     DecodedPicture picture;
     picture.width = header.width;
     picture.height = header.height;
     picture.channels = output_channels(l);
     picture.sample = l.bytes == 2 ? SampleType::u16 : SampleType::u8;
-    picture.data = read_stored(tif, file, header, l);
+    picture.data = read_stored(tif, file, header, l, budget);
     const std::size_t pixels = std::size_t(header.width) * header.height;
     if (l.bytes == 2)
         to_straight<std::uint16_t>(picture.data, pixels, l);
@@ -386,7 +393,7 @@ DecodedPicture tiff_decode(std::span<const std::uint8_t> bytes, const DecodeLimi
     MemoryFile file{bytes.data(), toff_t(bytes.size())};
     TiffHandle tif = open_memory_tiff(file, budget);
     if (direct)
-        return decode_direct(tif.get(), file, header, *direct);
+        return decode_direct(tif.get(), file, header, *direct, budget);
 
     RgbaImage image;
     image.begin(tif.get());

@@ -742,6 +742,36 @@ TEST(DecodeTiff, AlphaAsDeclaredAndSixteenBitSamplesRounded)
     }
 }
 
+TEST(DecodeTiff, TilesStandingOutPastThePictureAreReadButAClaimedHugeTileIsNot)
+{
+    // One tile over a whole small picture, and tiles whose sides are the
+    // picture's rounded up to a power of two, are valid files.
+    test::TempDir dir;
+    TiffSpec tiled;
+    tiled.compression = COMPRESSION_LZW;
+    const std::uint32_t side = image_decoding_limits.max_side;
+    for (auto [w, h, tile] : {std::tuple{300u, 200u, 512u}, {1100u, 1100u, 2048u}}) {
+        SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", tile " + std::to_string(tile));
+        const RgbImage source = pattern(w, h);
+        tiled.tile = tile;
+        const Bytes file = make_tiff_file(dir / "tiled.tif", w, h, tiled, source.pixels);
+        EXPECT_EQ(decode_image_limited(file, white), source);
+        // The tile is the decoder's own memory: it must fit in what the pixels leave.
+        const std::uint64_t needed = std::uint64_t(w) * h * 3 + std::uint64_t(tile) * tile * 3;
+        EXPECT_EQ(flatten_on_background(decode_picture(file, ImageFormat::tiff, {side, needed}), white), source);
+        const DecodeLimits short_by_one{side, needed - 1};
+        EXPECT_EQ(error_of([&] { decode_picture(file, ImageFormat::tiff, short_by_one); }),
+            "decoding the TIFF needs more working memory than the decoding limit leaves");
+    }
+
+    // A 5 x 4 picture whose header claims a tile of about a gigabyte is
+    // refused before the tile is allocated.
+    const Bytes claimed = read_file_bytes(std::filesystem::path(FOLVYN_SOURCE_DIR) /
+        "fuzz/regressions/tiff_decode_fuzz/huge-tile-claimed-by-a-small-file.tif");
+    EXPECT_EQ(error_of([&] { decode_image_limited(claimed, white); }),
+        "could not decode the image: the TIFF file is damaged (the tile size is invalid)");
+}
+
 TEST(DecodeBmp, DepthsCompressionsAndRowOrder)
 {
     // 2 x 2, 24-bit, bottom-up: the first stored row is the bottom one.
