@@ -849,6 +849,42 @@ describe('BookDocumentStore beside an action that runs', () => {
     expect([text(fake.stored()), fake.stored().pages[1].prompt, shown()]).toEqual(['A X', '', 'added "X"']);
   });
 
+  // The screen is left while Bee's command is under way, and the book opened again: that screen loads the
+  // book once the action, or the Undo that stops it, has ended, and records no step for it.
+  it.each([
+    { left: 'while its Undo stops the action', pressed: true, after: 'Ant Bee Cat Dog Eel' },
+    { left: 'while the action runs', pressed: false, after: 'Dog Eel | Ant Bee Cat' },
+  ])('shows the book as stored on a screen opened again after it was left $left', async ({ pressed, after }) => {
+    const fake = fakeBackend(
+      book(
+        ['Ant', 'Bee', 'Cat', 'Dog', 'Eel'].map((id) => ({ id, name: id })),
+        { trash: [] },
+      ),
+    );
+    let reloaded: Promise<void> | null = null;
+    const options = (onEndedAfterClose?: () => void) => ({ backend: fake.backend, onError: () => undefined, onEndedAfterClose });
+    const again = new BookDocumentStore('b1', options());
+    const left = new BookDocumentStore(
+      'b1',
+      options(() => (reloaded = again.refresh(false))),
+    );
+    await left.open();
+    const bee = underWay();
+    const run = left.action(async (step) => {
+      for (const id of ['Ant', 'Bee', 'Cat'])
+        if (!(await step(async () => (id === 'Bee' && (await bee.held), fake.command(trashed(id)))))) return;
+    });
+    await settle();
+    const undone = pressed ? left.undo() : null;
+    await left.close();
+    await again.open();
+    expect(text(again.project)).toBe('Bee Cat Dog Eel | Ant');
+    bee.go();
+    await Promise.all([run, undone]);
+    await reloaded;
+    expect([text(again.project), text(fake.stored()), again.undoLabel]).toEqual([after, after, null]);
+  });
+
   it("keeps a reload's step to what others saved, with an action begun while it waited", async () => {
     const { store, fake } = await opened(['A', 'P1', 'Q1']);
     const [endOfP, endOfQ] = [underWay(), underWay()];

@@ -36,6 +36,12 @@ export interface StoreOptions {
   onNotBack?: (names: string[]) => void;
   /** An Undo stopped an action whose command is under way, and waits for it: the label of the action's entry ('' when none). */
   onStopping?: (label: string) => void;
+  /**
+   * The screen was left while the store still changed the book (an action ran on, an Undo stopped it, or
+   * a toast's Undo was pressed later): called once none of that runs any more, so that a screen that
+   * shows the book now can load it as they left it.
+   */
+  onEndedAfterClose?: () => void;
   setTimer?: (run: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
 }
@@ -121,6 +127,7 @@ export class BookDocumentStore {
   private readonly onError: (error: unknown) => void;
   private readonly onNotBack: (names: string[]) => void;
   private readonly onStopping: (label: string) => void;
+  private readonly onEndedAfterClose: () => void;
   private readonly setTimer: (run: () => void, ms: number) => unknown;
   private readonly clearTimer: (handle: unknown) => void;
 
@@ -130,6 +137,7 @@ export class BookDocumentStore {
     this.onError = options.onError;
     this.onNotBack = options.onNotBack ?? (() => undefined);
     this.onStopping = options.onStopping ?? (() => undefined);
+    this.onEndedAfterClose = options.onEndedAfterClose ?? (() => undefined);
     this.setTimer = options.setTimer ?? ((run, ms) => setTimeout(run, ms));
     this.clearTimer = options.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
   }
@@ -273,6 +281,7 @@ export class BookDocumentStore {
         this.running = this.running.filter((action) => action !== self);
         ended();
         this.changed();
+        this.endedAfterClose();
       }
     }
     return { entry: self.recorded ? mark : null, stopped: self.stop };
@@ -286,11 +295,12 @@ export class BookDocumentStore {
   async undoAction(mark: number | null): Promise<void> {
     if (mark === null) return;
     this.stopTimer();
-    return this.enqueue(async () => {
+    await this.enqueue(async () => {
       // A restore that failed part way, then a redo, leave the action in parts: each is taken back.
       let whole = true;
       while (whole && this.undoStack.some((entry) => entry.action === mark)) whole = await this.restoreStep('undo', mark);
     });
+    this.endedAfterClose();
   }
 
   /**
@@ -348,6 +358,7 @@ export class BookDocumentStore {
       } finally {
         this.stops.delete(acting.mark);
         this.changed();
+        this.endedAfterClose();
       }
     }
     // A further press while the actions stop takes back nothing: the header names no entry meanwhile, and
@@ -386,6 +397,10 @@ export class BookDocumentStore {
     if (going.length === 0) return { entry: this.stops.size > 0 ? undefined : this.undoStack.at(-1) };
     const entry = this.undoStack.findLast((e) => going.some((action) => action.mark === e.action));
     return { acting: going.find((action) => action.mark === entry?.action) ?? going.at(-1), entry };
+  }
+
+  private endedAfterClose(): void {
+    if (this.closed && this.running.length === 0 && this.stops.size === 0) this.onEndedAfterClose();
   }
 
   /** What a recording refresh waits for: actions whose answers are adopted at their end, commands under way. */
