@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdir } from "node:fs/promises";
 import path from "node:path";
-import { eventually, failCommand, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, gate, invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
 /** A book with one page per name (pictures imported by the back end), and `pdf` options. */
@@ -199,6 +199,40 @@ test("the toast's Undo of a bulk remove puts the pages back in their order, as t
     assert.equal(await page.locator('button[aria-label="Undo"]').isDisabled(), true);
     await redo.click();
     await eventually(async () => (await storedNames(page, book)).join() === "Bee,Eel", 5000, "the action redone");
+    assert.deepEqual(errors, []);
+  }));
+
+// The screen is left while its Undo waits for Bee's removal, and the book opened
+// again: once that Undo has taken the action back, the screen shows every page.
+test("a book opened again while its Undo stops an action shows the pages that Undo brings back", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await fixtureBook(app, ["Ant", "Bee", "Cat", "Dog", "Eel"]);
+    await openBook(page, book);
+    await eventually(async () => (await cards(page).count()) === 5, 10000, "five cards");
+    const bee = book.pages.find((p) => p.name === "Bee").id;
+    const [reached, held] = [gate(), gate()];
+    await page.route("**/__folvyn/invoke/remove_page", async (route) => {
+      if (route.request().postDataJSON()?.pageId === bee) {
+        reached.open();
+        await held.until;
+      }
+      await route.continue();
+    });
+    const card = (name) => cards(page).filter({ has: page.locator(`.page-name[title="${name}"]`) });
+    for (const name of ["Ant", "Bee", "Cat"]) await card(name).getByRole("checkbox", { name: "Select for batch generation" }).check();
+    await page.getByRole("toolbar", { name: "3 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
+    await page.getByRole("button", { name: "Remove 3" }).click();
+    await reached.until;
+    await page.locator('button[aria-label="Undo"]').click();
+    await page.locator(".stopping", { hasText: "Stopping…" }).waitFor();
+
+    await page.getByRole("button", { name: "Back to books" }).click();
+    await page.locator(".book-row").first().locator(".book-open").click();
+    await eventually(async () => (await cards(page).count()) === 4, 10000, "the book as stored while Bee's removal runs");
+    held.open();
+    await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog,Eel", 10000, "the action taken back");
+    await eventually(async () => (await cards(page).count()) === 5, 10000, "every page back on screen");
     assert.deepEqual(errors, []);
   }));
 

@@ -690,6 +690,18 @@ describe('BookDocumentStore beside an action that runs', () => {
     const held = new Promise<void>((r) => (go = r));
     return { held, go };
   };
+  const copied = (id: string) => (doc: Project) => {
+    const page = doc.pages.find((p) => p.id === id) as Page;
+    doc.pages.push({ ...page, id: `${id}-${doc.pages.length}`, name: `${id} copy` });
+  };
+  /** The header's Undo title as the screen last drew it: read at each change the store reports. */
+  const headerOf = (store: BookDocumentStore) => {
+    const read = () =>
+      store.stopping !== null ? `stopping: ${store.stopping}` : store.undoStops ? 'stop what is running' : store.undoLabel;
+    let title = read();
+    store.subscribe(() => (title = read()));
+    return () => title;
+  };
   const opened = (ids: string[]) =>
     openStore(
       book(
@@ -785,6 +797,94 @@ describe('BookDocumentStore beside an action that runs', () => {
     expect([text(fake.stored()), store.undoStops, store.undoLabel]).toEqual(['Ant Dog-w', false, 'pages[2] Dog-w.name: "Dog" → "Dog-w"']);
   });
 
+  // Each row: what the header's Undo shows, as the screen last drew it, then what a press does. The first
+  // action's entry is on top; it ends while the second still runs, whose press must be named.
+  it.each([
+    { second: 'a duplicate', showing: false, named: 'added "X copy"', made: 'added 2 pages' },
+    {
+      second: 'a prompt run beside an import',
+      showing: true,
+      named: 'pages[2] X.prompt: "" → "prompt of X"',
+      made: 'pages[2] X.prompt: "" → "prompt of X" (+1 more)',
+    },
+  ])('names what a press takes back when the first of two actions ends: $second', async ({ showing, named, made }) => {
+    const { store, fake, notices } = await opened(['A', 'B', 'X', 'Y']);
+    const shown = headerOf(store);
+    if (showing) await store.replace(fake.command((doc) => void doc.pages.push({ ...doc.pages[0], id: 'Z', name: 'Z' })));
+    const [first, second] = [underWay(), underWay()];
+    const removing = store.action(async (step) => {
+      for (const id of ['A', 'B']) if (!(await step(async () => (id === 'B' && (await first.held), fake.command(trashed(id)))))) return;
+    });
+    await settle();
+    const change = (id: string) => (showing ? prompted(id) : copied(id));
+    const running = store.action(async (step) => {
+      for (const id of ['X', 'Y', 'Y'])
+        if (!(await step(async () => (id === 'Y' && (await second.held), fake.command(change(id)))))) return;
+    }, showing);
+    await settle();
+    expect(shown()).toBe('removed "A"');
+    first.go();
+    await removing;
+    expect(shown()).toBe(named);
+    const undone = store.undo();
+    second.go();
+    await Promise.all([running, undone]);
+    expect([text(fake.stored()), shown(), store.redoLabel]).toEqual([`X Y${showing ? ' Z' : ''} | A B`, 'removed 2 pages', made]);
+    expect(notices).toEqual([`stopping: ${named}`]);
+  });
+
+  // The header is drawn again when an action begins: it no longer names the import its press keeps.
+  it('says that the Undo stops an action as soon as it begins', async () => {
+    const { store, fake } = await opened(['A']);
+    const shown = headerOf(store);
+    await store.replace(fake.command((doc) => void doc.pages.push({ ...doc.pages[0], id: 'X', name: 'X' })));
+    expect(shown()).toBe('added "X"');
+    const first = underWay();
+    const run = store.action(async (step) => void (await step(async () => (await first.held, fake.command(prompted('X'))))), true);
+    await settle();
+    expect(shown()).toBe('stop what is running');
+    const undone = store.undo();
+    first.go();
+    await Promise.all([run, undone]);
+    expect([text(fake.stored()), fake.stored().pages[1].prompt, shown()]).toEqual(['A X', '', 'added "X"']);
+  });
+
+  // The screen is left while Bee's command is under way, and the book opened again: that screen loads the
+  // book once the action, or the Undo that stops it, has ended, and records no step for it.
+  it.each([
+    { left: 'while its Undo stops the action', pressed: true, after: 'Ant Bee Cat Dog Eel' },
+    { left: 'while the action runs', pressed: false, after: 'Dog Eel | Ant Bee Cat' },
+  ])('shows the book as stored on a screen opened again after it was left $left', async ({ pressed, after }) => {
+    const fake = fakeBackend(
+      book(
+        ['Ant', 'Bee', 'Cat', 'Dog', 'Eel'].map((id) => ({ id, name: id })),
+        { trash: [] },
+      ),
+    );
+    let reloaded: Promise<void> | null = null;
+    const options = (onEndedAfterClose?: () => void) => ({ backend: fake.backend, onError: () => undefined, onEndedAfterClose });
+    const again = new BookDocumentStore('b1', options());
+    const left = new BookDocumentStore(
+      'b1',
+      options(() => (reloaded = again.refresh(false))),
+    );
+    await left.open();
+    const bee = underWay();
+    const run = left.action(async (step) => {
+      for (const id of ['Ant', 'Bee', 'Cat'])
+        if (!(await step(async () => (id === 'Bee' && (await bee.held), fake.command(trashed(id)))))) return;
+    });
+    await settle();
+    const undone = pressed ? left.undo() : null;
+    await left.close();
+    await again.open();
+    expect(text(again.project)).toBe('Bee Cat Dog Eel | Ant');
+    bee.go();
+    await Promise.all([run, undone]);
+    await reloaded;
+    expect([text(again.project), text(fake.stored()), again.undoLabel]).toEqual([after, after, null]);
+  });
+
   it("keeps a reload's step to what others saved, with an action begun while it waited", async () => {
     const { store, fake } = await opened(['A', 'P1', 'Q1']);
     const [endOfP, endOfQ] = [underWay(), underWay()];
@@ -841,7 +941,10 @@ describe('BookDocumentStore beside an action that runs', () => {
     await settle();
     // The prompt run's entry came first and stays on top while it runs; the remove's goes below it.
     expect(store.undoLabel).toBe('pages[1] A.prompt: "" → "prompt of A"');
-    const undone = [store.undo(), store.undo()];
+    const undone = [store.undo()];
+    // The prompt run stops; the next press stops the remove, and the header names it, not the run's entry.
+    expect([store.stopping, store.undoLabel]).toEqual([null, 'removed "X"']);
+    undone.push(store.undo());
     removing.go();
     describing.go();
     await Promise.all([describe, bulk, ...undone]);
@@ -928,8 +1031,8 @@ describe('BookDocumentStore beside an action that runs', () => {
 });
 
 describe('BookDocumentStore and pages that cannot come back', () => {
-  // After the action, a later removal pruned Bee from the trash and its picture went: the back end's
-  // restore leaves it out, and the Undo says so instead of claiming the whole action.
+  // After the action, Bee's picture left the book folder: the back end's restore leaves it out, and the
+  // Undo says so instead of claiming the whole action.
   it('names the pages an Undo could not bring back', async () => {
     const { store, fake, errors, notices } = await openStore(
       book(

@@ -32,10 +32,16 @@ export interface StoreBackend {
 export interface StoreOptions {
   backend: StoreBackend;
   onError: (error: unknown) => void;
-  /** An undo or redo could not bring back these pages: their pictures left the book since (a later removal pruned them). */
+  /** An undo or redo could not bring back these pages: their pictures left the book folder since. */
   onNotBack?: (names: string[]) => void;
   /** An Undo stopped an action whose command is under way, and waits for it: the label of the action's entry ('' when none). */
   onStopping?: (label: string) => void;
+  /**
+   * The screen was left while the store still changed the book (an action ran on, an Undo stopped it, or
+   * a toast's Undo was pressed later): called once none of that runs any more, so that a screen that
+   * shows the book now can load it as they left it.
+   */
+  onEndedAfterClose?: () => void;
   setTimer?: (run: () => void, ms: number) => unknown;
   clearTimer?: (handle: unknown) => void;
 }
@@ -121,6 +127,7 @@ export class BookDocumentStore {
   private readonly onError: (error: unknown) => void;
   private readonly onNotBack: (names: string[]) => void;
   private readonly onStopping: (label: string) => void;
+  private readonly onEndedAfterClose: () => void;
   private readonly setTimer: (run: () => void, ms: number) => unknown;
   private readonly clearTimer: (handle: unknown) => void;
 
@@ -130,6 +137,7 @@ export class BookDocumentStore {
     this.onError = options.onError;
     this.onNotBack = options.onNotBack ?? (() => undefined);
     this.onStopping = options.onStopping ?? (() => undefined);
+    this.onEndedAfterClose = options.onEndedAfterClose ?? (() => undefined);
     this.setTimer = options.setTimer ?? ((run, ms) => setTimeout(run, ms));
     this.clearTimer = options.clearTimer ?? ((handle) => clearTimeout(handle as ReturnType<typeof setTimeout>));
   }
@@ -137,12 +145,13 @@ export class BookDocumentStore {
   // While an Undo stops an action, neither Undo nor Redo is offered: what they would take back is known
   // only once the action has ended (the header says that it is stopping, `stopping`).
   get canUndo(): boolean {
-    return this.stopping === null && (this.undoStack.length > 0 || this.undoStops);
+    const { acting, entry } = this.nextUndo();
+    return acting !== undefined || entry !== undefined;
   }
   /** Whether an Undo would stop an action that has recorded nothing yet: it then takes back no entry. */
   get undoStops(): boolean {
-    const acting = this.actionToStop();
-    return acting !== undefined && !this.undoStack.some((entry) => entry.action === acting.mark);
+    const { acting, entry } = this.nextUndo();
+    return acting !== undefined && entry === undefined;
   }
   get canRedo(): boolean {
     return this.stops.size === 0 && this.redoStack.length > 0;
@@ -156,8 +165,9 @@ export class BookDocumentStore {
     if (this.stops.size === 0 || this.running.some((action) => !action.stop)) return null;
     return this.undoStack.findLast((entry) => this.stops.has(entry.action ?? 0))?.label ?? '';
   }
+  /** The label of the entry an Undo pressed now takes back: the top one, unless actions run (`nextUndo`). */
   get undoLabel(): string | null {
-    return this.undoStack.at(-1)?.label ?? null;
+    return this.nextUndo().entry?.label ?? null;
   }
   get redoLabel(): string | null {
     return this.redoStack.at(-1)?.label ?? null;
@@ -212,11 +222,11 @@ export class BookDocumentStore {
    * Runs an action that calls several commands (a bulk remove, prompts written page by page) as one undo
    * entry: `run` hands each command to `step`, whose answer's step joins the action's entry at once.
    * Steps with nothing saved between them become one. While actions run, their entries stay above what
-   * else is recorded, so that the header names what its Undo takes back. The last answer is adopted when
-   * `run` ends (also when it fails part way), or with `showing` each as it comes. Once an Undo asked the
-   * action to stop, `step` runs no command and answers false (also for the command under way): `run`
-   * issues no further one, and the Undo takes back everything the action did. `run` must not wait for an
-   * undo or a refresh, which wait for it.
+   * else is recorded, and an Undo stops and takes back an action first (`nextUndo`). The last answer is
+   * adopted when `run` ends (also when it fails part way), or with `showing` each as it comes. Once an
+   * Undo asked the action to stop, `step` runs no command and answers false (also for the command under
+   * way): `run` issues no further one, and the Undo takes back everything the action did. `run` must not
+   * wait for an undo or a refresh, which wait for it.
    */
   async action(run: (step: (command: () => Promise<Project>) => Promise<boolean>) => Promise<void>, showing = false): Promise<ActionDone> {
     // An action begun while an Undo stops another starts from the book that Undo leaves, so that it
@@ -229,6 +239,8 @@ export class BookDocumentStore {
     const done = new Promise<void>((r) => (ended = r));
     const self: RunningAction = { mark, showing, recorded: false, stop: false, command: null, done };
     this.running.push(self);
+    // From now on an Undo stops this action, and the header says so.
+    this.changed();
     const join = (step: BookStep) => {
       if (!entry || !this.undoStack.includes(entry)) {
         entry = this.record([step], mark);
@@ -269,6 +281,7 @@ export class BookDocumentStore {
         this.running = this.running.filter((action) => action !== self);
         ended();
         this.changed();
+        this.endedAfterClose();
       }
     }
     return { entry: self.recorded ? mark : null, stopped: self.stop };
@@ -282,11 +295,12 @@ export class BookDocumentStore {
   async undoAction(mark: number | null): Promise<void> {
     if (mark === null) return;
     this.stopTimer();
-    return this.enqueue(async () => {
+    await this.enqueue(async () => {
       // A restore that failed part way, then a redo, leave the action in parts: each is taken back.
       let whole = true;
       while (whole && this.undoStack.some((entry) => entry.action === mark)) whole = await this.restoreStep('undo', mark);
     });
+    this.endedAfterClose();
   }
 
   /**
@@ -327,27 +341,24 @@ export class BookDocumentStore {
     return this.reload();
   }
 
-  /**
-   * Takes back the newest step. While actions run, their entries are the newest: the action whose entry
-   * is on top (else the newest running one) is asked to stop, and once it has ended its entry is taken
-   * back whole (nothing when it changed nothing), never the edit before it.
-   */
+  /** Takes back the newest step, or stops a running action and takes it back whole (`nextUndo`). */
   async undo(): Promise<void> {
-    const acting = this.actionToStop();
+    const { acting, entry } = this.nextUndo();
     if (acting) {
       acting.stop = true;
-      this.changed();
-      if (acting.command) this.onStopping(this.undoStack.findLast((entry) => entry.action === acting.mark)?.label ?? '');
       const undone = (async () => {
         await acting.done;
         await this.undoAction(acting.recorded ? acting.mark : null);
       })();
       this.stops.set(acting.mark, undone);
+      this.changed();
+      if (acting.command) this.onStopping(entry?.label ?? '');
       try {
         return await undone;
       } finally {
         this.stops.delete(acting.mark);
         this.changed();
+        this.endedAfterClose();
       }
     }
     // A further press while the actions stop takes back nothing: the header names no entry meanwhile, and
@@ -374,11 +385,22 @@ export class BookDocumentStore {
     return done;
   }
 
-  /** The running action an Undo stops: the one whose entry is on top, else the newest still going. */
-  private actionToStop(): RunningAction | undefined {
+  /**
+   * What an Undo pressed now does; the header's title is read from the same answer. While actions run it
+   * stops one, `acting`: the one whose entry stands highest (an action ended meanwhile may have left its
+   * own above it), else the newest, and takes back its `entry` whole once it has ended (nothing when it
+   * has recorded nothing), never an edit made meanwhile. Else it takes back the top entry, unless an Undo
+   * stops actions: it then does nothing.
+   */
+  private nextUndo(): { acting?: RunningAction; entry?: UndoEntry } {
     const going = this.running.filter((action) => !action.stop);
-    const top = this.undoStack.at(-1)?.action;
-    return going.find((action) => action.mark === top) ?? going.at(-1);
+    if (going.length === 0) return { entry: this.stops.size > 0 ? undefined : this.undoStack.at(-1) };
+    const entry = this.undoStack.findLast((e) => going.some((action) => action.mark === e.action));
+    return { acting: going.find((action) => action.mark === entry?.action) ?? going.at(-1), entry };
+  }
+
+  private endedAfterClose(): void {
+    if (this.closed && this.running.length === 0 && this.stops.size === 0) this.onEndedAfterClose();
   }
 
   /** What a recording refresh waits for: actions whose answers are adopted at their end, commands under way. */

@@ -19,6 +19,10 @@ const backend: StoreBackend = {
   geometry: (id) => api.geometry(id),
 };
 
+// The store of each book on screen, with its opening load. A store left while its actions or their Undos
+// still changed the book has the one opened since load the book once they have ended.
+const shown = new Map<string, { store: BookDocumentStore; opened: Promise<void> }>();
+
 export function useBookStore(id: string): BookDocumentStore {
   const toast = useToast();
   // Read when a message is said, so that it is in the language of that moment.
@@ -32,18 +36,24 @@ export function useBookStore(id: string): BookDocumentStore {
         onError: (e) => toast.error(errorText(e)),
         onNotBack: (names) => toast.error(t.current('book.notBack', { count: names.length, names: joinNames(names, t.current) })),
         onStopping: (label) => toast.ok(stoppingText(label, t.current)),
+        onEndedAfterClose: () => {
+          const now = shown.get(id);
+          // After its own load, which may have read the book before they ended.
+          if (now) void now.opened.then(() => now.store.refresh(false));
+        },
       }),
     [id, toast],
   );
   useStoreState(store);
   useEffect(() => {
-    void store.open();
+    shown.set(id, { store, opened: store.open() });
     const stopFlushing = flushWhenLeaving(() => store.flush());
     return () => {
       stopFlushing();
+      if (shown.get(id)?.store === store) shown.delete(id);
       void store.close();
     };
-  }, [store]);
+  }, [id, store]);
   return store;
 }
 
