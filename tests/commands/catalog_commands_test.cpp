@@ -250,11 +250,15 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
     EXPECT_EQ(error("save_project", {{"project", 5}}).substr(0, 44), "invalid args `project` for command `save_pro");
 }
 
-TEST_F(Library, SaveDropsArtNamesThatLeaveTheArtFolder)
+// A stored page whose art name leaves the art folder opens without it, as a
+// page not drawn yet, and is saved so.
+TEST_F(Library, ArtNamesThatLeaveTheArtFolderAreForgottenWhenTheBookOpens)
 {
     add_folder("book", {{"pages", Json::array({artwork("p1", "../project.json")})}});
     Json saved = ok("save_project", {{"project", ok("load_project", {{"id", "book"}})}});
-    EXPECT_TRUE(saved["pages"].empty());
+    ASSERT_EQ(saved["pages"].size(), 1u);
+    EXPECT_EQ(saved["pages"][0]["id"], "p1");
+    EXPECT_EQ(saved["pages"][0]["file"], "");
 }
 
 TEST_F(Library, DeleteRemovesFolderAndRow)
