@@ -395,7 +395,7 @@ export const arTabs: Catalogue = {
   'mono.dotColour': 'لون النقاط',
   'mono.fillShade': 'ظل التعبئة',
   'mono.colourPageHint': 'لكل صفحة، فيمكن لكتاب متعدد الألوان منح كل تصميم لونه.',
-  'mono.colourProjectHint': "امنح صفحة بعينها لونها الخاص عبر 'هذه الصفحة'.",
+  'mono.colourProjectHint': 'امنح صفحة بعينها لونها الخاص عبر «هذه الصفحة».',
   'mono.preview': 'معاينة التتبع',
   'mono.previewHint': 'مباشرة ولا تُكتب على القرص — حرّك المنزلقات حتى يبدو المحيط صحيحًا، ثم تتبّع.',
   'mono.nothingToTrace': 'لا شيء للتتبع',
