@@ -66,7 +66,7 @@ struct Cover {
         for (std::size_t i = 0; i < texts.size(); ++i) {
             const PixelRect box = layer_box(area, texts[i]);
             LetteringStack stack{fonts, texts, words, {{key_of(i), i, false}}, double(box.width)};
-            const std::string label = layer_label(texts[i].slot, texts[i].role, words[i]);
+            const LayerName label = layer_label(texts[i].slot, texts[i].role, words[i]);
             SearchResult found = search_stack_size({stack, model::TextSlot::front, box, area, label});
             if (!found.candidate)
                 continue;

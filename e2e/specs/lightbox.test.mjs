@@ -169,3 +169,21 @@ test("removing asks first, says what happens to the printed book, and can be und
     await eventually(async () => (await cards.count()) === shown, 5000, "Fox's card to come back");
     assert.deepEqual(errors, []);
   }));
+
+test("in Arabic the Remove question and its toast quote the page's name with «»", () =>
+  withApp({ lang: "ar" }, async (app) => {
+    const { page, errors } = app;
+    const book = await bookWith(app, ["Bison", "Elk"]);
+    await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
+    await page.reload();
+    await page.locator(".page-card").first().getByRole("button", { name: "فتح بالحجم الكامل" }).click();
+    const bison = page.getByRole("dialog", { name: "Bison" });
+    await bison.getByRole("button", { name: "أزل هذه الصفحة من الكتاب" }).click();
+    const ask = page.getByRole("alertdialog", { name: "إزالة «Bison»؟", exact: true });
+    await ask.waitFor();
+    const axe = await new AxeBuilder({ page }).include("[role=alertdialog]").analyze();
+    assert.deepEqual(axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id), []);
+    await ask.getByRole("button", { name: "إزالة الصفحة" }).click();
+    await page.locator(".toast", { hasText: "تمت إزالة «Bison»" }).waitFor();
+    assert.deepEqual(errors, []);
+  }));

@@ -8,6 +8,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
+import { AxeBuilder } from "@axe-core/playwright";
 import { eventually, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
@@ -349,20 +350,28 @@ for (const lang of ["en", "ar"]) {
     }));
 }
 
+/**
+ * A monochrome book of 20 pages, the penguin first, a green too light to be ink: its trace keeps
+ * nothing, and its card a badge that says so. Opened on its Designs tab.
+ */
+async function penguins(page, host) {
+  const made = await invoke(page, "create_project", { name: "Penguins", authorId: null });
+  const book = await invoke(page, "save_project", { project: { ...made, artMode: "monochrome" } });
+  const penguin = path.join(host.home, "Penguin.png");
+  await writeFile(penguin, pngBytes(120, 150, [110, 190, 60]));
+  const others = await writePictures(path.join(host.home, "others"), Array.from({ length: 19 }, (_, i) => `P${i + 2}`));
+  const [added] = await invoke(page, "add_pages", { id: book.id, paths: [penguin, ...others] });
+  await invoke(page, "save_project", { project: { ...added, pages: added.pages.map((p, i) => (i === 0 ? p : { ...p, monoSkip: true })) } });
+  const pageId = added.pages[0].id;
+  await invoke(page, "enqueue_jobs", { requests: [{ command: "process_monochrome_page", args: { id: book.id, pageId } }], sequential: false });
+  await eventually(async () => (await stored(page, book)).pages[0].monoProcessed, 20000, "the trace");
+  await openBookTab(page, book, "pages", ".designs-tab");
+  return book;
+}
+
 test("a badge's explanation closes once the wheel takes its badge under the toolbar, whose buttons then take their clicks, and stays closed when the badge is back; Escape closes it, and its text can be selected", () =>
   withApp({ viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
-    // A monochrome book of 20 pages, the penguin first, a green too light to be ink: its trace keeps nothing.
-    const made = await invoke(page, "create_project", { name: "Penguins", authorId: null });
-    const book = await invoke(page, "save_project", { project: { ...made, artMode: "monochrome" } });
-    const penguin = path.join(host.home, "Penguin.png");
-    await writeFile(penguin, pngBytes(120, 150, [110, 190, 60]));
-    const others = await writePictures(path.join(host.home, "others"), Array.from({ length: 19 }, (_, i) => `P${i + 2}`));
-    const [added] = await invoke(page, "add_pages", { id: book.id, paths: [penguin, ...others] });
-    await invoke(page, "save_project", { project: { ...added, pages: added.pages.map((p, i) => (i === 0 ? p : { ...p, monoSkip: true })) } });
-    const pageId = added.pages[0].id;
-    await invoke(page, "enqueue_jobs", { requests: [{ command: "process_monochrome_page", args: { id: book.id, pageId } }], sequential: false });
-    await eventually(async () => (await stored(page, book)).pages[0].monoProcessed, 20000, "the trace");
-    await openBookTab(page, book, "pages", ".designs-tab");
+    await penguins(page, host);
     const card = page.locator(".page-card").first();
     const badge = card.locator(".badge", { hasText: "prints empty" });
     const open = page.locator(".badge-explanation.open");
@@ -421,5 +430,100 @@ test("a badge's explanation closes once the wheel takes its badge under the tool
     assert.equal(await page.getByRole("dialog").count(), 0);
     await badge.click();
     await open.waitFor();
+    assert.deepEqual(errors, []);
+  }));
+
+/** Past the scroll and focus handling of the last key or wheel, and what the page draws from them. */
+const drawn = (page) =>
+  page.evaluate(() => new Promise((done) => requestAnimationFrame(() => setTimeout(() => requestAnimationFrame(() => done()), 0))));
+
+/** Where the focused control lies against the Designs toolbar and the bottom of the tab area. */
+const focusedStop = (page) =>
+  page.evaluate(() => {
+    const el = document.activeElement;
+    const r = el.getBoundingClientRect();
+    const toolbar = document.querySelector(".designs-toolbar").getBoundingClientRect();
+    const area = document.querySelector(".book-tab-area").getBoundingClientRect();
+    return {
+      what: `${el.tagName} ${el.getAttribute("aria-label") ?? el.textContent.trim().slice(0, 30)}`,
+      inToolbar: Boolean(el.closest(".designs-toolbar")),
+      badge: el.matches(".page-card .badge[tabindex='0']"),
+      clear: r.top >= toolbar.bottom - 0.5 && r.bottom <= area.bottom + 0.5,
+    };
+  });
+
+for (const lang of ["en", "ar"]) {
+  test(`no control the keyboard focuses up the Designs grid is hidden under its toolbar, and a focused badge shows its explanation (${lang})`, () =>
+    withApp({ lang, viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
+      await penguins(page, host);
+      const area = page.locator(".book-tab-area");
+      for (const viewport of [{ width: 1000, height: 680 }, { width: 1440, height: 900 }]) {
+        await page.setViewportSize(viewport);
+        const size = `${viewport.width}×${viewport.height}`;
+        // From the last control of the last card up to the toolbar, one Shift+Tab at a time.
+        await area.evaluate((el) => (el.scrollTop = el.scrollHeight));
+        await page.evaluate(() => {
+          const cards = document.querySelectorAll(".page-card");
+          const stops = cards[cards.length - 1].querySelectorAll("button, input, [tabindex='0']");
+          stops[stops.length - 1].focus();
+        });
+        const hidden = [];
+        let stops = 0;
+        let badgeShown = false;
+        for (;;) {
+          await page.keyboard.press("Shift+Tab");
+          await drawn(page);
+          const stop = await focusedStop(page);
+          if (stop.inToolbar) break;
+          stops += 1;
+          assert.ok(stops < 500, `the focus reaches the toolbar at ${size}`);
+          if (!stop.clear) hidden.push(stop.what);
+          if (stop.badge) {
+            await page.locator(".badge-explanation.open").waitFor();
+            badgeShown = true;
+          }
+        }
+        assert.ok(stops > 40, `${stops} focus stops at ${size}`);
+        assert.deepEqual(hidden, [], size);
+        assert.equal(badgeShown, true, `the badge was among the stops at ${size}`);
+      }
+      const axe = await new AxeBuilder({ page }).include(".designs-tab").analyze();
+      assert.deepEqual(axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id), []);
+      assert.deepEqual(errors, []);
+    }));
+
+  test(`the wheel over a badge's open explanation scrolls the grid, and the explanation closes with its badge out of sight (${lang})`, () =>
+    withApp({ lang, viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
+      await penguins(page, host);
+      const area = page.locator(".book-tab-area");
+      const badge = page.locator(".page-card").first().locator(".badge", { hasText: said[lang].badge });
+      const open = page.locator(".badge-explanation.open");
+      await badge.focus();
+      await open.waitFor();
+      const tip = await open.boundingBox();
+      await page.mouse.move(tip.x + tip.width / 2, tip.y + tip.height / 2);
+      await page.mouse.wheel(0, 400);
+      await eventually(async () => (await area.evaluate((el) => el.scrollTop)) >= 400, 10000, "the grid scrolled");
+      await open.waitFor({ state: "detached" });
+      assert.equal(await badge.evaluate((el) => el === document.activeElement), true, "closed, not left");
+      assert.deepEqual(errors, []);
+    }));
+}
+
+test("after Escape, Enter and Space on the focused badge open its explanation again, as a button's keys do", () =>
+  withApp({ viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
+    await penguins(page, host);
+    const badge = page.locator(".page-card").first().locator(".badge", { hasText: "prints empty" });
+    const open = page.locator(".badge-explanation.open");
+    await badge.focus();
+    await open.waitFor();
+    for (const key of ["Enter", " "]) {
+      await page.keyboard.press("Escape");
+      await open.waitFor({ state: "detached" });
+      await page.keyboard.press(key);
+      await open.waitFor();
+      assert.equal(await badge.evaluate((el) => el === document.activeElement), true);
+    }
+    assert.equal(await page.getByRole("dialog").count(), 0);
     assert.deepEqual(errors, []);
   }));

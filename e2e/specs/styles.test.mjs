@@ -92,7 +92,7 @@ test("a stored full-colour style opens with no kind chosen and keeps its kind", 
     const editor = page.getByRole("dialog", { name: "تعديل النمط" });
     assert.equal(await editor.locator(".segmented button[aria-pressed=true]").count(), 0);
     await editor.getByRole("button", { name: "احفظ التغييرات" }).click();
-    await page.getByText('تم تحديث "Rainbow"').waitFor();
+    await page.getByText("تم تحديث «Rainbow»").waitFor();
     assert.equal((await styles(page)).find((s) => s.name === "Rainbow").artMode, "color");
     assert.deepEqual(errors, []);
   }));

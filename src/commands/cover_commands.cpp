@@ -239,8 +239,8 @@ exports::ExportResult export_cover(const LongRun& run, const ExportArgs& args)
     bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     exports::ExportResult result =
         exports::export_cover_blocking(run.context.projects, run.context.edit_lock, args.id, args.out_path);
-    covercmd::add_preflight_warnings(
-        run.context.projects, *run.context.edit_lock, args.id, covercmd::PreflightPart::cover, result.warnings);
+    covercmd::add_preflight_warnings(run.context.projects, *run.context.edit_lock, args.id,
+        covercmd::PreflightPart::cover, result.warnings, result.preflight);
     return result;
 }
 

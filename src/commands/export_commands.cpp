@@ -21,8 +21,8 @@ exports::ExportResult export_interior(const LongRun& run, const InteriorExportAr
     bookzip::check_save_location(args.out_path.value_or(""), run.context.app_data);
     exports::ExportResult result = exports::export_interior_blocking(run.context.projects, run.context.edit_lock,
         args.id, args.out_path, args.skip_undrawn.value_or(false), run.context.progress);
-    covercmd::add_preflight_warnings(
-        run.context.projects, *run.context.edit_lock, args.id, covercmd::PreflightPart::interior, result.warnings);
+    covercmd::add_preflight_warnings(run.context.projects, *run.context.edit_lock, args.id,
+        covercmd::PreflightPart::interior, result.warnings, result.preflight);
     return result;
 }
 

@@ -67,8 +67,9 @@ publishing::BundleResult prepare_kdp_bundle(const LongRun& run, const BookZipArg
     bookzip::check_save_location(args.path, run.context.app_data);
     publishing::BundleResult result =
         publishing::prepare_kdp_bundle_blocking(run.context.projects, args.id, args.path, run.context.progress);
-    covercmd::add_preflight_warnings(
-        run.context.projects, *run.context.edit_lock, args.id, covercmd::PreflightPart::all, result.warnings);
+    std::vector<kdp::PreflightWarning> preflight; // the bundle gives its sentences alone
+    covercmd::add_preflight_warnings(run.context.projects, *run.context.edit_lock, args.id,
+        covercmd::PreflightPart::all, result.warnings, preflight);
     return result;
 }
 

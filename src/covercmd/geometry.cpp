@@ -78,7 +78,8 @@ void add_overlap_warnings(const lettering::TypesetLettering& lettering, kdp::Pri
                 continue;
             kdp::add_preflight(report,
                 {kdp::PreflightKind::lettering_overlap, kdp::PreflightSeverity::strong, {},
-                    {{layer.slot, std::nan("")}}, issue.message + ": the words would print over each other."});
+                    {{layer.slot, std::nan("")}}, issue.message + ": the words would print over each other.",
+                    issue.figures});
         }
     }
 }
@@ -122,14 +123,16 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::mut
 }
 
 void add_preflight_warnings(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
-    PreflightPart part, std::vector<std::string>& warnings)
+    PreflightPart part, std::vector<std::string>& warnings, std::vector<kdp::PreflightWarning>& preflight)
 {
     const GeometryReport geometry = geometry_blocking(projects, edit_lock, id);
     for (const kdp::PreflightWarning& warning : geometry.report.preflight) {
         const bool wanted = part == PreflightPart::all || (part == PreflightPart::interior && !warning.pages.empty()) ||
             (part == PreflightPart::cover && !warning.panels.empty());
-        if (wanted && std::find(warnings.begin(), warnings.end(), warning.text) == warnings.end())
+        if (wanted && std::find(warnings.begin(), warnings.end(), warning.text) == warnings.end()) {
             warnings.push_back(warning.text);
+            preflight.push_back(warning);
+        }
     }
 }
 

@@ -38,9 +38,10 @@ GeometryReport geometry_blocking(const std::filesystem::path& projects, std::mut
 enum class PreflightPart { interior, cover, all };
 
 // Appends those warnings of the saved book, as the geometry reply gives
-// them, to `warnings` (a sentence already there is not repeated).
+// them, to `warnings` (a sentence already there is not repeated), and the
+// same warnings whole, with what they concern, to `preflight`.
 void add_preflight_warnings(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
-    PreflightPart part, std::vector<std::string>& warnings);
+    PreflightPart part, std::vector<std::string>& warnings, std::vector<kdp::PreflightWarning>& preflight);
 
 // The compact JSON: "titleLayouts", "coverTexts", then the print report's
 // members; every number that is not finite as null.

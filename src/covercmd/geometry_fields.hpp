@@ -121,6 +121,8 @@ struct RecordInfo<lettering::LayerIssue> {
     static constexpr auto fields = std::tuple{
         field("kind", &lettering::LayerIssue::kind),
         field("message", &lettering::LayerIssue::message),
+        field("code", &lettering::LayerIssue::code),
+        field("figures", &lettering::LayerIssue::figures),
     };
 };
 

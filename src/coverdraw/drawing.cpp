@@ -547,8 +547,8 @@ PreparedLettering prepare_cover_lettering(const model::Project& project, const s
     return prepared;
 }
 
-bool paint_prepared_lettering(
-    imgops::RgbImage& raster, const PreparedLettering& prepared, std::vector<std::string>& warnings)
+bool paint_prepared_lettering(imgops::RgbImage& raster, const PreparedLettering& prepared,
+    std::vector<std::string>& warnings, std::vector<model::Check>& checks)
 {
     if (!prepared.lettered)
         return false;
@@ -558,6 +558,7 @@ bool paint_prepared_lettering(
     }
     const TypesetLettering& lettering = *prepared.lettering;
     warnings.insert(warnings.end(), lettering.warnings.begin(), lettering.warnings.end());
+    checks.insert(checks.end(), lettering.checks.begin(), lettering.checks.end());
     paint_lettering(raster, lettering);
     return lettering.fallback;
 }
@@ -565,7 +566,8 @@ bool paint_prepared_lettering(
 bool draw_cover_lettering(imgops::RgbImage& raster, const model::Project& project,
     const std::filesystem::path& book_folder, std::vector<std::string>& warnings)
 {
-    return paint_prepared_lettering(raster, prepare_cover_lettering(project, book_folder), warnings);
+    std::vector<model::Check> checks;
+    return paint_prepared_lettering(raster, prepare_cover_lettering(project, book_folder), warnings, checks);
 }
 
 } // namespace folvyn::coverdraw

@@ -39,8 +39,8 @@ struct PreparedLettering {
     std::string failure; // the warning when it failed
 };
 PreparedLettering prepare_cover_lettering(const model::Project& project, const std::filesystem::path& book_folder);
-bool paint_prepared_lettering(
-    imgops::RgbImage& raster, const PreparedLettering& prepared, std::vector<std::string>& warnings);
+bool paint_prepared_lettering(imgops::RgbImage& raster, const PreparedLettering& prepared,
+    std::vector<std::string>& warnings, std::vector<model::Check>& checks);
 
 // Paints the layers of a typesetting, later layers over earlier ones.
 void paint_lettering(imgops::RgbImage& raster, const lettering::TypesetLettering& lettering);

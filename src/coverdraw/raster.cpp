@@ -484,7 +484,7 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
         out.image = blank.get();
         draw_panel_picture(out.image, front, PixelRect{0, 0, size.width_px, size.height_px}, cover.fill_panels, bg);
     }
-    out.fallback = paint_prepared_lettering(out.image, lettering.get(), out.warnings);
+    out.fallback = paint_prepared_lettering(out.image, lettering.get(), out.warnings, out.checks);
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include "cover/cards.hpp"
 #include "imgops/image.hpp"
+#include "model/check.hpp"
 #include "model/project.hpp"
 
 #include <cairo.h>
@@ -20,7 +21,8 @@ namespace folvyn::coverdraw {
 
 struct RenderedCover {
     imgops::RgbImage image;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings; // the lettering's
+    std::vector<model::Check> checks; // those of `warnings` with a code, beside
     double width_in = 0;
     double height_in = 0;
     bool fallback = false;

@@ -105,6 +105,7 @@ ExportResult export_cover_blocking(const fs::path& projects, const std::shared_p
     ExportResult result = write_cover_pdf(
         project.export_options.cover_jpeg_quality, rendered.image, rendered.width_in, rendered.height_in, target.file);
     result.warnings.insert(result.warnings.end(), rendered.warnings.begin(), rendered.warnings.end());
+    result.checks.insert(result.checks.end(), rendered.checks.begin(), rendered.checks.end());
     if (target.chosen_location)
         bookzip::copy_to_chosen_location(target.file, *target.chosen_location);
     std::string fingerprint = stamp::cover_stamp(project);
@@ -197,7 +198,8 @@ EbookCoverResult export_ebook_cover_blocking(
     write_export_file(file, jpeg);
     if (chosen_location)
         bookzip::copy_to_chosen_location(file, *chosen_location);
-    return {path_text(file), jpeg.size(), size.width, size.height, std::move(rendered.warnings)};
+    return {path_text(file), jpeg.size(), size.width, size.height, std::move(rendered.warnings),
+        std::move(rendered.checks)};
 }
 
 } // namespace folvyn::exports

@@ -32,6 +32,7 @@ struct EbookCoverResult {
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     std::vector<std::string> warnings;
+    std::vector<model::Check> checks; // those of `warnings` with a code, beside them
     bool operator==(const EbookCoverResult&) const = default;
 };
 
@@ -91,6 +92,7 @@ struct RecordInfo<exports::EbookCoverResult> {
         field("width", &R::width),
         field("height", &R::height),
         field("warnings", &R::warnings),
+        field("checks", &R::checks),
     };
 };
 

@@ -41,6 +41,7 @@ ExportResult export_ebook_pdf_blocking(const std::filesystem::path& projects, st
         if (in_ebook(page) && page.kind == model::PageKind::artwork && page.has_text && page.texts.empty() &&
             page.title.empty()) {
             result.warnings.emplace_back(ebook_text_warning);
+            result.checks.push_back({"ebook-text-in-images", {}, std::string(ebook_text_warning)});
             break;
         }
     }

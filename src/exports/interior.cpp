@@ -67,7 +67,7 @@ struct Composition {
     imgops::RgbImage picture;
     std::optional<imgops::GreyImage> grey;
     pdfout::Placement placement;
-    std::vector<std::string> warnings;
+    textout::Warnings warnings;
 };
 
 struct PageFrame {
@@ -182,7 +182,7 @@ struct EncodedPage {
     bool blank = false; // entirely the fill colour: a page without a picture
     pdfout::PdfImage image;
     pdfout::Placement placement;
-    std::vector<std::string> warnings;
+    textout::Warnings warnings;
 };
 
 // The part of a placed w x h picture that the rectangle covers.
@@ -341,7 +341,7 @@ const std::string replacement_missing =
 // is gone, with a warning for each change.
 struct ExportedProject {
     std::optional<model::Project> changed;
-    std::vector<std::string> warnings;
+    std::vector<model::Check> warnings;
 
     const model::Project& of(const model::Project& source) const { return changed ? *changed : source; }
 };
@@ -365,10 +365,16 @@ void leave_out_undrawn(const model::Project& source, bool skip_undrawn, Exported
     std::erase_if(trimmed.pages, is_undrawn);
     if (trimmed.pages.empty())
         throw Error("every page is still waiting for artwork, so there is nothing to export");
-    out.warnings.push_back(count + " page(s) with no artwork were left out: " + names + ". This PDF is a " +
-        std::to_string(page_numbers::interior_slots(trimmed).size()) +
-        " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
-        "the cover together before uploading.");
+    const std::string proof = std::to_string(page_numbers::interior_slots(trimmed).size());
+    // Each page left out is a figure "page" of its own, so that the interface
+    // can list them in its own words.
+    std::vector<model::Figure> figures{{"count", count}, {"proof", proof}};
+    for (const model::Page* page : undrawn)
+        figures.push_back({"page", page->name});
+    out.warnings.push_back({"pages-left-out", std::move(figures),
+        count + " page(s) with no artwork were left out: " + names + ". This PDF is a " + proof +
+            " page proof \u2014 the cover's spine is still sized for the whole book, so regenerate the interior and "
+            "the cover together before uploading."});
 }
 
 // A blank-page artwork name that no longer names a picture of the book is
@@ -382,9 +388,11 @@ void drop_missing_blank_art(const model::Project& source, const fs::path& book_f
     if (!out.changed)
         out.changed = source;
     out.changed->pdf.blank_replacement.enabled = false;
-    out.warnings.push_back("The blank-page artwork \"" + to_valid_utf8(blank_art.file) +
-        "\" is not a picture of this book any more, so the automatic blank pages print empty. Draw or choose "
-        "artwork for them again.");
+    const std::string file = to_valid_utf8(blank_art.file);
+    out.warnings.push_back({"blank-art-gone", {{"file", file}},
+        "The blank-page artwork \"" + file +
+            "\" is not a picture of this book any more, so the automatic blank pages print empty. Draw or choose "
+            "artwork for them again."});
 }
 
 PageFrame page_frame(const model::Project& project)
@@ -497,7 +505,7 @@ EncodedPage compose_and_encode(const model::Project& project, const fs::path& bo
 class PageSink {
 public:
     PageSink(pdfout::PdfWriter& writer, const pdfout::PageSetup& setup, std::size_t tasks,
-        std::vector<std::string>& warnings)
+        std::vector<model::Check>& warnings)
         : m_writer(writer)
         , m_setup(setup)
         , m_reused(tasks)
@@ -540,7 +548,7 @@ private:
     struct Reused {
         std::uint32_t image = 0; // none when the composition was all page colour
         pdfout::Placement placement;
-        std::vector<std::string> warnings; // repeated wherever that blank is reused
+        textout::Warnings warnings; // repeated wherever that blank is reused
     };
 
     pdfout::PdfWriter& m_writer;
@@ -548,7 +556,7 @@ private:
     std::uint32_t m_next = 3; // after the catalog (1) and the page tree (2)
     std::vector<std::uint32_t> m_kids;
     std::vector<Reused> m_reused;
-    std::vector<std::string>& m_warnings;
+    std::vector<model::Check>& m_warnings;
 };
 
 void write_slots(const SlotPlan& plan, ComposePool& pool, PageSink& sink, const ProgressSink& progress)
@@ -577,8 +585,8 @@ void write_slots(const SlotPlan& plan, ComposePool& pool, PageSink& sink, const 
 
 // Every page drawn with the same stand-in font says so in the same words:
 // each warning is kept once, in the order it first came.
-ExportResult export_result(const model::Project& project, const fs::path& file, std::size_t pages,
-    std::uint64_t bytes, std::vector<std::string> warnings)
+ExportResult export_result(const model::Project& project, const fs::path& file, std::size_t pages, std::uint64_t bytes,
+    const std::vector<model::Check>& warnings)
 {
     ExportResult result;
     result.path = bookzip::lossy_utf8(file.string());
@@ -586,10 +594,7 @@ ExportResult export_result(const model::Project& project, const fs::path& file, 
     result.bytes = bytes;
     result.width_in = project.trim.width;
     result.height_in = project.trim.height;
-    for (std::string& warning : warnings) {
-        if (std::find(result.warnings.begin(), result.warnings.end(), warning) == result.warnings.end())
-            result.warnings.push_back(std::move(warning));
-    }
+    model::add_notes(warnings, result.warnings, result.checks);
     return result;
 }
 
@@ -625,7 +630,7 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     out.commit();
     if (progress)
         progress(plan.total, plan.total, "done");
-    return export_result(project, file, sink.kids().size(), writer.bytes_written(), std::move(exported.warnings));
+    return export_result(project, file, sink.kids().size(), writer.bytes_written(), exported.warnings);
 }
 
 ExportResult export_interior_blocking(const fs::path& projects, const std::shared_ptr<std::mutex>& edit_lock,

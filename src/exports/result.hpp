@@ -5,6 +5,8 @@
 // location) and the record of the last interior or cover export in the book.
 
 #include "json/record.hpp"
+#include "kdp/preflight.hpp"
+#include "model/check.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -17,6 +19,10 @@
 
 namespace folvyn::exports {
 
+// `warnings` are the export's sentences, in the order they arose, each once;
+// those the interface words in its own language come again beside them, in
+// `checks` with a code and figures or, for the book's pictures and cover
+// lettering, in `preflight` as the print report gives them.
 struct ExportResult {
     std::string path;
     std::uint32_t page_count = 0;
@@ -24,6 +30,8 @@ struct ExportResult {
     double width_in = 0;
     double height_in = 0;
     std::vector<std::string> warnings;
+    std::vector<model::Check> checks;
+    std::vector<kdp::PreflightWarning> preflight;
 
     bool operator==(const ExportResult&) const = default;
 };
@@ -32,7 +40,8 @@ struct ExportResult {
 using ProgressSink = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;
 
 // The compact JSON text: "path", "pageCount", "bytes", "widthIn", "heightIn",
-// "warnings" in this order; a size that is not finite as null.
+// "warnings", "checks", "preflight" in this order; a size that is not finite
+// as null.
 std::string serialize_export_result(const ExportResult& result);
 
 struct OutputTarget {
@@ -67,6 +76,8 @@ struct RecordInfo<exports::ExportResult> {
         field("widthIn", &exports::ExportResult::width_in).nullable_float(),
         field("heightIn", &exports::ExportResult::height_in).nullable_float(),
         field("warnings", &exports::ExportResult::warnings),
+        field("checks", &exports::ExportResult::checks),
+        field("preflight", &exports::ExportResult::preflight),
     };
 };
 

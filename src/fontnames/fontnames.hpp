@@ -37,13 +37,19 @@ struct TypographyPreset {
     bool operator==(const TypographyPreset&) const = default;
 };
 
+// Why a font name was not taken as it is: the curated family it begins
+// with was taken instead, or it is not on the curated list at all and the
+// default stands in.
+enum class FontSubstitution : std::uint8_t { none, prefix, unlisted };
+
 // A family and weight a cover text asks for; note is set when the requested
-// font was replaced.
+// font was replaced, and `substitution` says how.
 struct ResolvedFont {
     std::string family;
     std::uint32_t weight = 400;
     bool caps_only = false;
     std::optional<std::string> note;
+    FontSubstitution substitution = FontSubstitution::none;
 
     bool operator==(const ResolvedFont&) const = default;
 };
@@ -69,6 +75,7 @@ const CuratedFont* builtin_font_entry(std::string_view family);
 struct CuratedChoice {
     const CuratedFont* font = nullptr; // never null
     std::optional<std::string> note;
+    FontSubstitution substitution = FontSubstitution::none;
 };
 // The curated display font for any name: exact key match, else the first
 // family (key longer than 4) the name's key begins with (noted), else the

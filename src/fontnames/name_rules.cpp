@@ -57,7 +57,8 @@ CuratedChoice builtin_font_for_name(std::string_view name)
     for (const CuratedFont& font : curated_fonts()) {
         std::string family_key = font_name_key(font.family);
         if (family_key.size() >= min_prefix_key_length && key.starts_with(family_key))
-            return {&font, "cover font " + quoted(trimmed) + " is listed as " + quoted(font.family)};
+            return {&font, "cover font " + quoted(trimmed) + " is listed as " + quoted(font.family),
+                FontSubstitution::prefix};
     }
     for (const TypographyPreset& preset : typography_presets()) {
         if (font_name_key(preset.key) == key || font_name_key(preset.label) == key) {
@@ -67,7 +68,8 @@ CuratedChoice builtin_font_for_name(std::string_view name)
     }
     return {&default_curated_font(),
         "cover font " + quoted(trimmed) + " is not on the curated list; set in " +
-            std::string(default_curated_font().family) + " instead"};
+            std::string(default_curated_font().family) + " instead",
+        FontSubstitution::unlisted};
 }
 
 std::optional<PresetTextFont> preset_text_font(std::string_view name)
@@ -85,7 +87,8 @@ ResolvedFont resolve_font(std::string_view name)
     if (auto text = preset_text_font(name))
         return {std::string(text->family), text->weight, false, std::nullopt};
     CuratedChoice choice = builtin_font_for_name(name);
-    return {std::string(choice.font->family), choice.font->weight, choice.font->caps_only, std::move(choice.note)};
+    return {std::string(choice.font->family), choice.font->weight, choice.font->caps_only, std::move(choice.note),
+        choice.substitution};
 }
 
 } // namespace folvyn::fontnames

@@ -11,6 +11,7 @@
 #include "cover/geometry.hpp"
 #include "kdp/print_cost.hpp"
 #include "kdp/preflight.hpp"
+#include "model/check.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
@@ -23,23 +24,10 @@ namespace folvyn::kdp {
 inline constexpr std::uint32_t min_pages = 24;
 inline constexpr std::uint32_t max_pages = 828;
 
-// A figure a sentence names, by name ("pages", "min"), written as the
-// sentence writes it: what the interface needs to say the sentence in its own
-// language.
-struct Figure {
-    std::string name;
-    std::string value;
-    bool operator==(const Figure&) const = default;
-};
-
 // A check of the report that the interface words itself: its code, the
 // figures its sentence names, and the sentence, which is also in `warnings`.
-struct PrintCheck {
-    std::string code;
-    std::vector<Figure> figures;
-    std::string text;
-    bool operator==(const PrintCheck&) const = default;
-};
+using Figure = model::Figure;
+using PrintCheck = model::Check;
 
 // The command that carries the report adds the page-title layouts and the
 // typeset cover layers in front of these members.
@@ -114,25 +102,6 @@ struct RecordInfo<cover::CoverPanels> {
         field("frontTrim", &cover::CoverPanels::front_trim),
         field("frontSafe", &cover::CoverPanels::front_safe),
         field("spineSafe", &cover::CoverPanels::spine_safe),
-    };
-};
-
-template <>
-struct RecordInfo<kdp::Figure> {
-    static constexpr std::string_view name = "Figure";
-    static constexpr auto fields = std::tuple{
-        field("name", &kdp::Figure::name),
-        field("value", &kdp::Figure::value),
-    };
-};
-
-template <>
-struct RecordInfo<kdp::PrintCheck> {
-    static constexpr std::string_view name = "PrintCheck";
-    static constexpr auto fields = std::tuple{
-        field("code", &kdp::PrintCheck::code),
-        field("figures", &kdp::PrintCheck::figures),
-        field("text", &kdp::PrintCheck::text),
     };
 };
 

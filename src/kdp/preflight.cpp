@@ -262,18 +262,23 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
         out.push_back(std::move(cut));
     }
     if (facts.barcode_art && *facts.barcode_art >= barcode_art_share) {
-        out.push_back({PreflightKind::barcode_art, PreflightSeverity::warning, {}, {{model::TextSlot::back, std::nan("")}},
-            "Art covers " + whole(*facts.barcode_art * 100) +
-                " % of the barcode zone on the back cover; the store prints the barcode over it in a white box."});
+        const std::string share = whole(*facts.barcode_art * 100);
+        out.push_back(
+            {PreflightKind::barcode_art, PreflightSeverity::warning, {}, {{model::TextSlot::back, std::nan("")}},
+                "Art covers " + share +
+                    " % of the barcode zone on the back cover; the store prints the barcode over it in a white box.",
+                {{"share", share}}});
     }
     for (const HiddenLettering& hidden : facts.hidden_lettering) {
         if (hidden.share < hidden_lettering_share)
             continue;
-        out.push_back({PreflightKind::lettering_contrast, PreflightSeverity::warning, {},
-            {{hidden.slot, std::nan("")}},
-            "The cover " + std::string(to_text(hidden.role)) + " lies on " +
-                (hidden.tone == ArtTone::dark ? "dark" : "light") + " art for " + whole(hidden.share * 100) +
-                " % of its letters, which will hardly show in print."});
+        const std::string role(to_text(hidden.role));
+        const std::string tone = hidden.tone == ArtTone::dark ? "dark" : "light";
+        const std::string share = whole(hidden.share * 100);
+        out.push_back({PreflightKind::lettering_contrast, PreflightSeverity::warning, {}, {{hidden.slot, std::nan("")}},
+            "The cover " + role + " lies on " + tone + " art for " + share +
+                " % of its letters, which will hardly show in print.",
+            {{"role", role}, {"tone", tone}, {"share", share}}});
     }
     return out;
 }

@@ -7,6 +7,7 @@
 
 #include "json/enum_text.hpp"
 #include "json/record.hpp"
+#include "model/check.hpp"
 #include "model/project.hpp"
 
 #include <cstdint>
@@ -130,13 +131,17 @@ struct PreflightPanel {
 };
 
 // One problem, said once: its kind, how bad it is, the pages and cover
-// panels it concerns (pages in book order) and the sentence for it.
+// panels it concerns (pages in book order), the sentence for it, and the
+// other figures that sentence names (the share of the barcode zone under
+// art; the lettering's role, the art's tone and the share of letters on it;
+// the lettering that overprints, as its sentence names it).
 struct PreflightWarning {
     PreflightKind kind = PreflightKind::resolution;
     PreflightSeverity severity = PreflightSeverity::warning;
     std::vector<PreflightPage> pages;
     std::vector<PreflightPanel> panels;
     std::string text;
+    std::vector<model::Figure> figures;
     bool operator==(const PreflightWarning&) const = default;
 };
 
@@ -209,6 +214,7 @@ struct RecordInfo<kdp::PreflightWarning> {
         field("pages", &kdp::PreflightWarning::pages),
         field("panels", &kdp::PreflightWarning::panels),
         field("text", &kdp::PreflightWarning::text),
+        field("figures", &kdp::PreflightWarning::figures),
     };
 };
 

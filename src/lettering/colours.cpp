@@ -166,9 +166,10 @@ std::optional<LayerIssue> missing_letters(
     std::string letters;
     for (char32_t c : missing)
         append_utf8(letters, c);
+    const std::string role_word = role_name(role);
     return LayerIssue{
-        "The cover font has no letters for: " + letters + " \u2014 choose another face for this " + role_name(role),
-        IssueKind::glyphs};
+        "The cover font has no letters for: " + letters + " \u2014 choose another face for this " + role_word,
+        IssueKind::glyphs, "font-missing-letters", {{"letters", letters}, {"role", role_word}}};
 }
 
 PixelRect whole_pixels(const Rect& r)

@@ -192,28 +192,31 @@ PixelRect layer_box(const PixelRect& area, const CoverText& text)
         std::max<std::int64_t>(round_i((py + c) * ah) - round_i(py * ah), 1)};
 }
 
-std::string layer_label(TextSlot slot, TextRole role, std::string_view words)
+LayerName layer_label(TextSlot slot, TextRole role, std::string_view words)
 {
-    std::string label = "The ";
+    LayerName name{"The ", {{"slot", std::string(to_text(slot))}, {"role", std::string(to_text(role))}, {"words", ""}}};
     if (slot == TextSlot::back)
-        label += "back ";
+        name.text += "back ";
     else if (slot == TextSlot::spine)
-        label += "spine ";
+        name.text += "spine ";
     switch (role) {
     case TextRole::title:
-        return label + "title";
+        name.text += "title";
+        return name;
     case TextRole::subtitle:
-        return label + "subtitle";
+        name.text += "subtitle";
+        return name;
     case TextRole::author:
-        return label + "author line";
+        name.text += "author line";
+        return name;
     case TextRole::tagline:
-        label += "tagline";
+        name.text += "tagline";
         break;
     case TextRole::badge:
-        label += "badge";
+        name.text += "badge";
         break;
     case TextRole::custom:
-        label += "text";
+        name.text += "text";
         break;
     }
     const std::vector<std::string> all = split_words(words);
@@ -225,7 +228,17 @@ std::string layer_label(TextSlot slot, TextRole role, std::string_view words)
     }
     if (all.size() > 4)
         excerpt += "\u2026";
-    return label + " \"" + excerpt + "\"";
+    name.text += " \"" + excerpt + "\"";
+    name.figures.back().value = std::move(excerpt);
+    return name;
+}
+
+LayerIssue named_issue(
+    IssueKind kind, std::string code, const LayerName& who, std::string_view rest, std::vector<model::Figure> figures)
+{
+    LayerIssue issue{who.text + std::string(rest), kind, std::move(code), who.figures};
+    issue.figures.insert(issue.figures.end(), figures.begin(), figures.end());
+    return issue;
 }
 
 TypesetLayer unplaced_layer(const std::vector<CoverText>& texts, std::size_t position, std::size_t host_position,

@@ -39,7 +39,7 @@ void sort_layers(std::vector<std::pair<std::size_t, TypesetLayer>>& layers);
 
 std::optional<PixelRect> slot_text_area(const model::Project& project, model::TextSlot slot);
 PixelRect layer_box(const PixelRect& area, const model::CoverText& text);
-std::string layer_label(model::TextSlot slot, model::TextRole role, std::string_view words);
+LayerName layer_label(model::TextSlot slot, model::TextRole role, std::string_view words);
 TypesetLayer unplaced_layer(const std::vector<model::CoverText>& texts, std::size_t position, std::size_t host_position,
     const model::CoverText& host, std::optional<LayerIssue> issue);
 // "M120.0 48.5" for a first point, "L…" for the others.

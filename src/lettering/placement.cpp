@@ -3,6 +3,7 @@
 #include "lettering/search.hpp"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace folvyn::lettering {
@@ -26,6 +27,18 @@ std::string lower_first_the(std::string label)
     if (label.rfind("The ", 0) == 0)
         label.replace(0, 4, "the ");
     return label;
+}
+
+// The figures of the layer a sentence names second, as "otherSlot" and so on.
+std::vector<model::Figure> other_figures(const LayerName& other)
+{
+    std::vector<model::Figure> out;
+    for (const model::Figure& figure : other.figures) {
+        std::string name = "other" + figure.name;
+        name[5] = char(std::toupper(static_cast<unsigned char>(name[5])));
+        out.push_back({std::move(name), figure.value});
+    }
+    return out;
 }
 
 } // namespace
@@ -93,32 +106,34 @@ Placement place_and_check(const PlacementInput& in, std::vector<LayerIssue>& iss
     out.shape = b.shape;
 
     if (shrunk)
-        issues.push_back({in.label + " was set smaller so it stays inside the safe area", IssueKind::safe});
+        issues.push_back(named_issue(
+            IssueKind::safe, "lettering-shrunk", in.label, " was set smaller so it stays inside the safe area"));
     const double final_size = out.scale * base;
     if (spine && final_size < small_spine_px &&
         std::none_of(issues.begin(), issues.end(), [](const LayerIssue& i) { return i.kind == IssueKind::spine; }))
-        issues.push_back({in.label + " sets at only " + points_text(final_size, 1) + " pt to fit the spine; shorten it",
-            IssueKind::spine});
+        issues.push_back(spine_size_issue(in.label, final_size));
     if (std::abs(dx) > 2 || std::abs(dy) > 2) {
         const bool fold =
             spine || (in.slot == model::TextSlot::back && dx < 0) || (in.slot == model::TextSlot::front && dx > 0);
-        issues.push_back({in.label +
-                (fold ? " crossed into the spine fold and was moved back inside the safe area"
-                      : " crossed the safe area and was moved back inside it"),
-            IssueKind::safe});
+        issues.push_back(fold ? named_issue(IssueKind::safe, "lettering-moved-from-fold", in.label,
+                                    " crossed into the spine fold and was moved back inside the safe area")
+                              : named_issue(IssueKind::safe, "lettering-moved-inside", in.label,
+                                    " crossed the safe area and was moved back inside it"));
     }
     if (in.slot == model::TextSlot::back) {
         if (in.barcode && intersection_area(out.bounds, rect_of(*in.barcode)) > 0)
-            issues.push_back({in.label + " sits over the barcode KDP prints in the bottom-right corner of the back",
-                IssueKind::barcode});
+            issues.push_back(named_issue(IssueKind::barcode, "lettering-over-barcode", in.label,
+                " sits over the barcode KDP prints in the bottom-right corner of the back"));
         if (in.samples && intersection_area(out.bounds, *in.samples) > 0)
-            issues.push_back({in.label + " sits over the sample-page cards", IssueKind::samples});
+            issues.push_back(named_issue(
+                IssueKind::samples, "lettering-over-samples", in.label, " sits over the sample-page cards"));
     }
     for (const PlacedStack& other : in.placed) {
         if (other.slot != in.slot)
             continue;
         if (intersection_area(out.bounds, other.bounds) > 0.5 * std::min(area_of(out.bounds), area_of(other.bounds))) {
-            issues.push_back({in.label + " sits over " + lower_first_the(other.label), IssueKind::overlap});
+            issues.push_back(named_issue(IssueKind::overlap, "lettering-overlap", in.label,
+                " sits over " + lower_first_the(other.label.text), other_figures(other.label)));
             break;
         }
     }

@@ -19,7 +19,7 @@ struct PlacedStack {
     Rect bounds;
     model::TextSlot slot = model::TextSlot::front;
     std::size_t first_layer = 0; // output position of its first layer
-    std::string label;
+    LayerName label;
 };
 
 struct PlacementInput {
@@ -31,7 +31,7 @@ struct PlacementInput {
     double rotation = 0;
     double vertical_anchor = 0.5;
     model::TextSlot slot = model::TextSlot::front;
-    std::string label;
+    LayerName label;
     std::optional<PixelRect> barcode;
     std::optional<Rect> samples;
     const std::vector<PlacedStack>& placed;

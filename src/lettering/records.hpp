@@ -6,11 +6,13 @@
 #include "json/enum_text.hpp"
 #include "cover/geometry.hpp"
 #include "lettering/measure.hpp"
+#include "model/check.hpp"
 #include "model/cover_text.hpp"
 
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folvyn::lettering {
@@ -63,11 +65,29 @@ struct TypesetLine {
 
 enum class IssueKind : std::uint8_t { safe, spine, barcode, samples, overlap, fallback, glyphs, too_long, font };
 
+// Whom an issue names: the English words ("The back tagline "Tea time"")
+// and the figures the interface names it by: "slot" (front, back or spine;
+// empty for a text named by its role alone, "The subtitle"), "role" and
+// "words" (the first words of a tagline, badge or other text, else empty).
+struct LayerName {
+    std::string text;
+    std::vector<model::Figure> figures;
+    bool operator==(const LayerName&) const = default;
+};
+
+// The sentence, and the code and figures the interface words it by.
 struct LayerIssue {
     std::string message;
     IssueKind kind = IssueKind::safe;
+    std::string code;
+    std::vector<model::Figure> figures;
     bool operator==(const LayerIssue&) const = default;
 };
+
+// An issue whose sentence starts with `who`: its figures are `who`'s, then
+// `figures`.
+LayerIssue named_issue(IssueKind kind, std::string code, const LayerName& who, std::string_view rest,
+    std::vector<model::Figure> figures = {});
 
 struct LayerShape {
     std::string path;
@@ -104,7 +124,8 @@ struct TypesetLayer {
 
 struct TypesetLettering {
     std::vector<TypesetLayer> layers;
-    std::vector<std::string> warnings;
+    std::vector<std::string> warnings; // the layers' issues, each sentence once
+    std::vector<model::Check> checks; // the same with their codes and figures
     bool fallback = false;
     FontTable fonts;
 };

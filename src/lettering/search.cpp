@@ -26,6 +26,9 @@ constexpr double small_spine_px = 25;
 
 bool is_title(const LetteringStack& stack) { return member_layer(stack, 0).role == TextRole::title; }
 
+// The title of a stack that hosts it, as the sentences about its length name it.
+const LayerName cover_title{"The cover title", {}};
+
 std::optional<StackCandidate> search_point_size(const SearchInput& in, SearchResult& out)
 {
     const LetteringStack& stack = in.stack;
@@ -47,13 +50,16 @@ std::optional<StackCandidate> search_point_size(const SearchInput& in, SearchRes
     }
     if (!c)
         return c;
-    if (c->base < 0.999 * requested)
-        out.stack_issues.push_back({in.label + " was set at " + points_text(c->base, 0) + " pt instead of " +
-                points_text(requested, 0) + " pt so every word fits its box's width",
-            IssueKind::too_long});
+    if (c->base < 0.999 * requested) {
+        const std::string set = points_text(c->base, 0);
+        const std::string asked = points_text(requested, 0);
+        out.stack_issues.push_back(named_issue(IssueKind::too_long, "lettering-set-smaller", in.label,
+            " was set at " + set + " pt instead of " + asked + " pt so every word fits its box's width",
+            {{"size", set}, {"asked", asked}}));
+    }
     if (!spine && stack_block_height(stack, *c, 1) + 2 * outer_margin(stack, c->base) > double(in.box.height) + 1)
-        out.stack_issues.push_back(
-            {in.label + " is taller than its box; make the box taller or the size smaller", IssueKind::too_long});
+        out.stack_issues.push_back(named_issue(IssueKind::too_long, "lettering-taller-than-box", in.label,
+            " is taller than its box; make the box taller or the size smaller"));
     return c;
 }
 
@@ -92,11 +98,12 @@ std::optional<StackCandidate> search_fit(const SearchInput& in, SearchResult& ou
         if (auto c = set_stack(stack, s, flags, true, 3, box_height))
             return c;
     }
-    out.stack_issues.push_back(
-        {title ? std::string("The cover title is too long to set at a size that reads at thumbnail "
-                             "size; shorten it, drop the subtitle, or move it to the middle")
-               : in.label + " is too long for its box at a readable size; shorten it or make its box bigger",
-            IssueKind::too_long});
+    out.stack_issues.push_back(title
+            ? named_issue(IssueKind::too_long, "cover-title-too-long", cover_title,
+                  " is too long to set at a size that reads at thumbnail size; shorten it, drop the subtitle, or move "
+                  "it to the middle")
+            : named_issue(IssueKind::too_long, "lettering-too-long", in.label,
+                  " is too long for its box at a readable size; shorten it or make its box bigger"));
 
     std::vector<std::vector<bool>> variants{flags};
     for (std::size_t i : drop_order(stack)) {
@@ -139,22 +146,23 @@ std::optional<StackCandidate> search_spine(const SearchInput& in, SearchResult& 
     for (double s = box_height; s >= smallest_px; s *= step) {
         if (auto c = set_stack(in.stack, s, all, true, 1, box_height)) {
             if (c->base < small_spine_px)
-                out.stack_issues.push_back(
-                    {in.label + " sets at only " + points_text(c->base, 1) + " pt to fit the spine; shorten it",
-                        IssueKind::spine});
+                out.stack_issues.push_back(spine_size_issue(in.label, c->base));
             return c;
         }
     }
     return std::nullopt;
 }
 
-std::string left_off_name(const LetteringStack& stack, std::size_t i)
+LayerName left_off_name(const LetteringStack& stack, std::size_t i)
 {
     const model::CoverText& layer = member_layer(stack, i);
+    const auto by_role = [&](std::string text) {
+        return LayerName{std::move(text), {{"slot", ""}, {"role", std::string(to_text(layer.role))}, {"words", ""}}};
+    };
     if (layer.role == TextRole::subtitle)
-        return "The subtitle";
+        return by_role("The subtitle");
     if (layer.role == TextRole::author)
-        return "The author name";
+        return by_role("The author name");
     return layer_label(layer.slot, layer.role, member_text(stack, i));
 }
 
@@ -165,6 +173,13 @@ std::string points_text(double px, int decimals)
     char buffer[64];
     auto r = std::to_chars(buffer, buffer + sizeof buffer, px / px_per_pt, std::chars_format::fixed, decimals);
     return std::string(buffer, r.ptr);
+}
+
+LayerIssue spine_size_issue(const LayerName& label, double px)
+{
+    const std::string size = points_text(px, 1);
+    return named_issue(IssueKind::spine, "lettering-spine-small", label,
+        " sets at only " + size + " pt to fit the spine; shorten it", {{"size", size}});
 }
 
 SearchResult search_stack_size(const SearchInput& in)
@@ -184,21 +199,21 @@ SearchResult search_stack_size(const SearchInput& in)
     const std::size_t host_lines = out.candidate->lines.at(0).size();
     if (host_lines >= 4) {
         const std::string count = std::to_string(host_lines);
-        out.stack_issues.push_back({is_title(in.stack)
-                ? "The cover title needed " + count + " lines at a small size to stay inside the safe area; shorten it"
-                : in.label + " needed " + count + " lines at a small size to stay inside the safe area; shorten it",
-            IssueKind::too_long});
+        const bool title = is_title(in.stack);
+        out.stack_issues.push_back(named_issue(IssueKind::too_long,
+            title ? "cover-title-many-lines" : "lettering-many-lines", title ? cover_title : in.label,
+            " needed " + count + " lines at a small size to stay inside the safe area; shorten it",
+            {{"count", count}}));
     }
     for (std::size_t i = 1; i < in.stack.members.size(); ++i) {
         if (!out.candidate->included.at(i) || out.candidate->lines.at(i).empty())
-            out.member_issues[i].push_back(
-                {left_off_name(in.stack, i) + " was left off the cover: with this title there is no room for it",
-                    IssueKind::too_long});
+            out.member_issues[i].push_back(named_issue(IssueKind::too_long, "lettering-no-room",
+                left_off_name(in.stack, i), " was left off the cover: with this title there is no room for it"));
     }
     return out;
 }
 
-std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(const LetteringStack& stack, const std::string& label)
+std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(const LetteringStack& stack, const LayerName& label)
 {
     std::vector<std::pair<std::size_t, TypesetLayer>> out;
     const std::size_t host_position = stack.members.at(0).index;
@@ -206,7 +221,8 @@ std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(const Letterin
     for (std::size_t i = 0; i < stack.members.size(); ++i) {
         std::optional<LayerIssue> issue;
         if (i == 0)
-            issue = LayerIssue{label + " was left off: it does not fit its box at any size", IssueKind::too_long};
+            issue = named_issue(
+                IssueKind::too_long, "lettering-left-off", label, " was left off: it does not fit its box at any size");
         const std::size_t position = stack.members[i].index;
         out.emplace_back(position, unplaced_layer(stack.texts, position, host_position, host, std::move(issue)));
     }

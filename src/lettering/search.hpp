@@ -20,7 +20,7 @@ struct SearchInput {
     model::TextSlot slot = model::TextSlot::front;
     PixelRect box;
     PixelRect area; // the slot's text area
-    std::string label; // the host's layer_label
+    LayerName label; // the host's layer_label
 };
 
 struct SearchResult {
@@ -34,10 +34,13 @@ SearchResult search_stack_size(const SearchInput& input);
 // The layers of a stack left off: every text without lines, the host's layer
 // alone carrying "{label} was left off: it does not fit its box at any size".
 // Positions are those of the stack's texts (host first).
-std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(
-    const LetteringStack& stack, const std::string& label);
+std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(const LetteringStack& stack, const LayerName& label);
 
 // "{:.0}" and "{:.1}" of a pixel size in points.
 std::string points_text(double px, int decimals);
+
+// "{label} sets at only {pt} pt to fit the spine; shorten it", for a stack
+// set at `px` pixels.
+LayerIssue spine_size_issue(const LayerName& label, double px);
 
 } // namespace folvyn::lettering

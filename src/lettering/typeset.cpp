@@ -1,6 +1,7 @@
 #include "lettering/typeset.hpp"
 
 #include "base/error.hpp"
+#include "base/unicode.hpp"
 #include "cover/cards.hpp"
 #include "fonts/fonts.hpp"
 #include "lettering/colours.hpp"
@@ -25,7 +26,7 @@ namespace {
 
 struct Resolution {
     FontKey actual;
-    std::optional<std::string> note;
+    std::optional<LayerIssue> note; // the stand-in face, and why
 };
 
 // The run's fonts: each requested key is loaded at most once, a failing key
@@ -51,8 +52,10 @@ public:
             r.actual = requested;
         } catch (const std::exception& error) {
             std::cerr << "cover font \"" << family << "\" " << weight << ": " << error_chain_text(error) << std::endl;
-            r.note = "\"" + family + "\" is not downloaded yet (" + std::string(error.what()) +
-                ") — the cover words are set in Lato until it is. Connect to the internet and retry.";
+            const std::string reason = error.what();
+            r.note = LayerIssue{"\"" + family + "\" is not downloaded yet (" + reason +
+                    ") — the cover words are set in Lato until it is. Connect to the internet and retry.",
+                IssueKind::fallback, "font-not-downloaded", {{"family", family}, {"reason", reason}}};
             r.actual = fallback_font_key();
             if (!table.contains(r.actual)) {
                 const auto bytes = page_numbers::lato_bold_ttf();
@@ -143,21 +146,24 @@ TypesetLettering typeset_cover_lettering(
         positions.insert(positions.end(), group.members.begin(), group.members.end());
         const CoverText& host = texts.at(group.host);
         const TextSlot slot = host.slot;
-        const std::string label = layer_label(slot, host.role, words.at(group.host));
+        const LayerName label = layer_label(slot, host.role, words.at(group.host));
 
         const std::optional<PixelRect> area = slot_text_area(project, slot);
         if (!area) {
             for (std::size_t i = 0; i < positions.size(); ++i) {
                 std::optional<LayerIssue> issue;
                 if (i == 0) {
-                    if (slot == TextSlot::spine && cover.layout == model::CoverLayout::full_wrap)
-                        issue = LayerIssue{label + " was left off: KDP prints spine text only on books of " +
-                                std::to_string(cover::spine_text_min_pages) + " pages or more, and this book has " +
-                                std::to_string(size.page_count),
-                            IssueKind::spine};
-                    else
-                        issue = LayerIssue{
-                            label + " was left off: a front-only cover has no " + slot_word(slot), IssueKind::spine};
+                    if (slot == TextSlot::spine && cover.layout == model::CoverLayout::full_wrap) {
+                        const std::string min = std::to_string(cover::spine_text_min_pages);
+                        const std::string pages = std::to_string(size.page_count);
+                        issue = named_issue(IssueKind::spine, "lettering-spine-too-thin", label,
+                            " was left off: KDP prints spine text only on books of " + min +
+                                " pages or more, and this book has " + pages,
+                            {{"min", min}, {"pages", pages}});
+                    } else {
+                        issue = named_issue(IssueKind::spine, "lettering-no-panel", label,
+                            " was left off: a front-only cover has no " + slot_word(slot));
+                    }
                 }
                 out.emplace_back(positions[i], unplaced_layer(texts, positions[i], group.host, host, std::move(issue)));
             }
@@ -175,10 +181,12 @@ TypesetLettering typeset_cover_lettering(
             const CoverText& text = texts.at(positions[i]);
             const fontnames::ResolvedFont r = fonts::cover_text_font(text, main);
             if (r.note)
-                own[i].push_back({*r.note, IssueKind::font});
+                own[i].push_back({*r.note, IssueKind::font,
+                    r.substitution == fontnames::FontSubstitution::prefix ? "font-listed-as" : "font-not-curated",
+                    {{"font", std::string(trim_white_space(text.font))}, {"family", r.family}}});
             const Resolution& res = run_fonts.resolve(r.family, r.weight);
             if (res.note) {
-                own[i].push_back({*res.note, IssueKind::fallback});
+                own[i].push_back(*res.note);
                 result.fallback = true;
             }
             members.push_back({res.actual, positions[i], r.caps_only});
@@ -212,9 +220,13 @@ TypesetLettering typeset_cover_lettering(
 
     sort_layers(out);
     for (auto& [position, layer] : out) {
-        for (const LayerIssue& issue : layer.issues)
-            if (std::find(result.warnings.begin(), result.warnings.end(), issue.message) == result.warnings.end())
-                result.warnings.push_back(issue.message);
+        for (const LayerIssue& issue : layer.issues) {
+            if (std::find(result.warnings.begin(), result.warnings.end(), issue.message) != result.warnings.end())
+                continue;
+            result.warnings.push_back(issue.message);
+            if (!issue.code.empty())
+                result.checks.push_back({issue.code, issue.figures, issue.message});
+        }
         result.layers.push_back(std::move(layer));
     }
     result.fonts = std::move(run_fonts.table);

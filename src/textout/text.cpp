@@ -213,8 +213,11 @@ Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& b
     const double left = std::min(std::max(W - bw, 0.0), std::max((block.x > 0 ? block.x : 0.5) * W - bw / 2, 0.0));
     const std::vector<std::string> lines = title ? split_lines(text) : wrap_text_lines(prepared, text, float(bw));
     Warnings warnings;
-    if (prepared.font_fallback)
-        warnings.push_back(prepared.font_fallback->sentence);
+    if (const std::optional<FontFallback>& fallback = prepared.font_fallback)
+        warnings.push_back({"text-font-fallback",
+            {{"style", fallback->style}, {"family", fallback->family}, {"weight", std::to_string(fallback->weight)},
+                {"face", fallback->face}, {"reason", fallback->reason}},
+            fallback->sentence});
     std::u32string missing;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const double spare = std::max(bw - double(measure_text_width(prepared, lines[i])), 0.0);
@@ -231,7 +234,8 @@ Warnings draw_page_text_block(imgops::RgbImage& raster, const model::PageText& b
     std::string chars;
     for (char32_t c : missing)
         append_utf8(chars, c);
-    warnings.push_back("\"" + style.family + "\" has no glyphs for: " + chars);
+    warnings.push_back({"missing-glyphs", {{"family", style.family}, {"letters", chars}},
+        "\"" + style.family + "\" has no glyphs for: " + chars});
     return warnings;
 }
 
@@ -245,15 +249,15 @@ Warnings draw_page_texts(imgops::RgbImage& raster, const model::Page& page, cons
         const auto style =
             std::find_if(styles.begin(), styles.end(), [&](const model::TextStyle& s) { return s.id == block.style; });
         if (style == styles.end()) {
-            warnings.push_back(
-                "page \"" + page.name + "\": no text style \"" + block.style + "\" \u2014 the text was not typeset");
+            warnings.push_back({"no-text-style", {{"page", page.name}, {"style", block.style}},
+                "page \"" + page.name + "\": no text style \"" + block.style + "\" \u2014 the text was not typeset"});
             continue;
         }
         try {
             Warnings more = draw_page_text_block(raster, block, *style, book_folder, resolution, false);
             warnings.insert(warnings.end(), more.begin(), more.end());
         } catch (const std::exception& e) {
-            warnings.push_back("page \"" + page.name + "\": " + error_chain_text(e));
+            warnings.push_back({{}, {}, "page \"" + page.name + "\": " + error_chain_text(e)});
         }
     }
     return warnings;

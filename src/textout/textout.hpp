@@ -7,6 +7,7 @@
 
 #include "frontmatter/glyph_font.hpp"
 #include "imgops/image.hpp"
+#include "model/check.hpp"
 #include "model/project.hpp"
 #include "textout/font.hpp"
 
@@ -68,7 +69,10 @@ struct TitleLayout {
     float line_height_pt = 0;
 };
 
-using Warnings = std::vector<std::string>;
+// Each with its code and figures ("text-font-fallback": style, family,
+// weight, face, reason; "missing-glyphs": family, letters; "no-text-style":
+// page, style); a failure in the system's own words has none.
+using Warnings = std::vector<model::Check>;
 
 // Loads the style's font (weight 700 when unset) and sizes it. A font that
 // cannot be had (no network, no such family, a broken file) is replaced by

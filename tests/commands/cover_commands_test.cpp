@@ -226,6 +226,7 @@ TEST_F(CoverCommands, GeometryWarnsWhatStillPrintsWrong)
         std::function<void(model::Project&)> make;
         std::string expected; // a preflight kind, or the start of a warning sentence
         std::string text; // the start of the sentence
+        Json figures = Json::array(); // a preflight warning's, beyond its pages and panels
     };
     const std::vector<Case> cases{
         {"a page not yet measured, its ink in the middle half: sharp as a picture, soft as printed",
@@ -248,7 +249,8 @@ TEST_F(CoverCommands, GeometryWarnsWhatStillPrintsWrong)
                 b.cover.back_mode = model::CoverBackground::image;
                 b.cover.back = "back.png";
             },
-            "barcode-art", "Art covers 100 % of the barcode zone on the back cover"},
+            "barcode-art", "Art covers 100 % of the barcode zone on the back cover",
+            Json::parse(R"([{"name":"share","value":"100"}])")},
         {"dark lettering on dark art",
             [&](model::Project& b) {
                 b.cover.include_title = true;
@@ -259,7 +261,9 @@ TEST_F(CoverCommands, GeometryWarnsWhatStillPrintsWrong)
                 title.color = "#303030";
                 b.cover.texts = {title};
             },
-            "lettering-contrast", "The cover title lies on dark art for 100 % of its letters"},
+            "lettering-contrast", "The cover title lies on dark art for 100 % of its letters",
+            Json::parse(
+                R"([{"name":"role","value":"title"},{"name":"tone","value":"dark"},{"name":"share","value":"100"}])")},
         {"8.5 x 11 in on white paper past its ceiling",
             [&](model::Project& b) {
                 b.pages.clear();
@@ -290,8 +294,10 @@ TEST_F(CoverCommands, GeometryWarnsWhatStillPrintsWrong)
         std::vector<std::string> found;
         if (!c.expected.empty()) {
             for (const Json& warning : report["preflight"])
-                if (warning["kind"].get<std::string>() == c.expected)
+                if (warning["kind"].get<std::string>() == c.expected) {
                     found.push_back(warning["text"].get<std::string>());
+                    EXPECT_EQ(warning["figures"], c.figures);
+                }
         } else {
             for (const Json& warning : report["warnings"])
                 found.push_back(warning.get<std::string>());

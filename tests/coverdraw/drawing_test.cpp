@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numeric>
 
 namespace folvyn::coverdraw {
@@ -278,6 +279,17 @@ TEST(Typeset, MissingFontFallsBackOnceToLato)
     for (const auto& w : out.warnings)
         notes += w.rfind(note_start, 0) == 0;
     EXPECT_EQ(notes, 1u);
+    // Each sentence again with its code; the stand-in face's with the family and the loader's reason.
+    ASSERT_EQ(out.checks.size(), out.warnings.size());
+    for (std::size_t i = 0; i < out.checks.size(); ++i)
+        EXPECT_EQ(out.checks[i].text, out.warnings[i]);
+    const auto fallback_note = std::find_if(
+        out.checks.begin(), out.checks.end(), [](const model::Check& c) { return c.code == "font-not-downloaded"; });
+    ASSERT_NE(fallback_note, out.checks.end());
+    ASSERT_EQ(fallback_note->figures.size(), 2u);
+    EXPECT_EQ(fallback_note->figures[0], (model::Figure{"family", "Nowhere Sans"}));
+    EXPECT_EQ(fallback_note->figures[1].name, "reason");
+    EXPECT_NE(fallback_note->text.find("(" + fallback_note->figures[1].value + ")"), std::string::npos);
     for (const TypesetLayer& layer : out.layers) {
         ASSERT_FALSE(layer.lines.empty());
         EXPECT_EQ(layer.lines[0].family, "KdpPageNumbers");

@@ -63,6 +63,16 @@ TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
     ASSERT_EQ(warnings.size(), 2u) << answer.json;
     EXPECT_TRUE(warnings[0].get<std::string>().starts_with("3 pages print below 200 ppi")) << warnings.dump();
     EXPECT_TRUE(warnings[1].get<std::string>().starts_with("3 pages have colour art in a black-ink interior"));
+    // The same again whole, with the pages they name, for the interface to word; the JSON keys in their order.
+    const Json reply = Json::parse(answer.json);
+    EXPECT_NE(answer.json.find("],\"checks\":[],\"preflight\":[{\"kind\":\"resolution\""), std::string::npos)
+        << answer.json;
+    ASSERT_EQ(reply["preflight"].size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(reply["preflight"][i]["text"], warnings[i]);
+        EXPECT_EQ(reply["preflight"][i]["pages"].size(), 3u);
+    }
+    EXPECT_EQ(reply["preflight"][1]["kind"], "colour-art");
     model::Project saved = store::load_book(store->projects, "b1");
     ASSERT_TRUE(saved.last_interior);
     EXPECT_EQ(saved.last_interior->path, out.string());
@@ -105,6 +115,9 @@ TEST_F(ExportCommands, EbookLeavesOutBackPagesAndRecordsNothing)
     Json result = Json::parse(answer.json);
     EXPECT_EQ(result["pageCount"], 2);
     EXPECT_EQ(result["warnings"], Json::array({std::string(exports::ebook_text_warning)}));
+    EXPECT_EQ(result["checks"],
+        Json::parse(R"([{"code":"ebook-text-in-images","figures":[],"text":")" +
+            std::string(exports::ebook_text_warning) + "\"}]"));
     const fs::path file = store->projects / "b1" / "out" / "my-colouring-book-ebook.pdf";
     EXPECT_EQ(result["path"], file.string());
     const std::string pdf = [&] {

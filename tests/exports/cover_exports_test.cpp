@@ -100,6 +100,31 @@ TEST_F(CoverExports, CoverPdfOfTheFrontLayoutAndItsFailures)
     EXPECT_NE(read_file_text(chosen).find("/MediaBox [0 0 612 792]"), std::string::npos);
     EXPECT_EQ(store::load_book(store->projects, "c1").last_cover->path, chosen.string());
 
+    // A text for a back the front alone does not have: its sentence comes with the code and the
+    // figures that name the text, after it the front picture's preflight as the print report gives it.
+    model::Project lettered = store::load_book(store->projects, "c1");
+    lettered.cover.lettering.mode = model::LetteringMode::typeset;
+    model::CoverText back;
+    back.id = "t1";
+    back.slot = model::TextSlot::back;
+    back.role = model::TextRole::custom;
+    back.text = "Read me";
+    lettered.cover.texts = {back};
+    store::persist_project(store->projects, lettered);
+    result = call_ok("export_cover", {{"id", "c1"}, {"outPath", chosen.string()}});
+    const std::string left_off = "The back text \"Read me\" was left off: a front-only cover has no back";
+    ASSERT_EQ(result["warnings"].size(), 2u) << result.dump();
+    EXPECT_EQ(result["warnings"][0], left_off);
+    ASSERT_EQ(result["checks"].size(), 1u);
+    EXPECT_EQ(result["checks"][0]["code"], "lettering-no-panel");
+    EXPECT_EQ(result["checks"][0]["text"], left_off);
+    EXPECT_EQ(result["checks"][0]["figures"],
+        Json::parse(R"([{"name":"slot","value":"back"},{"name":"role","value":"custom"},)"
+                    R"({"name":"words","value":"Read me"}])"));
+    ASSERT_EQ(result["preflight"].size(), 1u);
+    EXPECT_EQ(result["preflight"][0]["text"], result["warnings"][1]);
+    EXPECT_EQ(result["preflight"][0]["panels"][0]["panel"], "front");
+
     model::Project bare = store::load_book(store->projects, "c1");
     bare.cover.front.reset();
     store::persist_project(store->projects, bare);

@@ -260,6 +260,10 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     EXPECT_EQ(result.warnings[0],
         "2 page(s) with no artwork were left out: Cat, Dog. This PDF is a 2 page proof \u2014 the cover's spine is "
         "still sized for the whole book, so regenerate the interior and the cover together before uploading.");
+    // Beside the sentence, its code and figures: each page left out is a "page" of its own.
+    EXPECT_EQ(result.checks,
+        (std::vector<model::Check>{{"pages-left-out",
+            {{"count", "2"}, {"proof", "2"}, {"page", "Cat"}, {"page", "Dog"}}, result.warnings[0]}}));
     EXPECT_TRUE(test::passes_qpdf_check(book.dir / "x.pdf"));
 
     // A missing picture names its page; the earlier file stays whole and no temporary is left.
@@ -289,6 +293,8 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
             "The blank-page artwork \"" + name +
                 "\" is not a picture of this book any more, so the automatic blank pages print empty. Draw or "
                 "choose artwork for them again.");
+        ASSERT_FALSE(result.checks.empty());
+        EXPECT_EQ(result.checks.back(), (model::Check{"blank-art-gone", {{"file", name}}, result.warnings.back()}));
     }
 }
 
@@ -312,6 +318,9 @@ TEST(InteriorPdf, TitleFontThatCannotBeHadFallsBack)
         std::vector<std::string>{"\"No Such Face\" (700) cannot be loaded, so the text style \"Page title\" prints in "
                                  "Lato Bold instead: \"No Such Face\" (700) is not a usable font: no font file for "
                                  "this family"});
+    ASSERT_EQ(result.checks.size(), 1u);
+    EXPECT_EQ(result.checks[0].code, "text-font-fallback");
+    EXPECT_EQ(result.checks[0].text, result.warnings[0]);
     EXPECT_TRUE(test::passes_qpdf_check(book.dir / "titled.pdf"));
 }
 

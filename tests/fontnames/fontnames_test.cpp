@@ -45,19 +45,20 @@ TEST(BuiltinFontForName, Rules)
         std::string_view name;
         std::string_view family;
         std::optional<std::string> note;
+        FontSubstitution substitution = FontSubstitution::none;
     };
     const std::string not_listed = " is not on the curated list; set in Sigmar instead";
     for (const Case& c : std::initializer_list<Case>{
              {"Fraunces", "Fraunces", std::nullopt},
              {"fRAUNCES", "Fraunces", std::nullopt},
              {"sour-gummy", "Sour Gummy", std::nullopt},
-             {"  Sigmar One ", "Sigmar", "cover font \"Sigmar One\" is listed as \"Sigmar\""},
-             {"Syne Bold", "Sigmar", "cover font \"Syne Bold\"" + not_listed},
+             {"  Sigmar One ", "Sigmar", "cover font \"Sigmar One\" is listed as \"Sigmar\"", FontSubstitution::prefix},
+             {"Syne Bold", "Sigmar", "cover font \"Syne Bold\"" + not_listed, FontSubstitution::unlisted},
              {"vintage", "Macondo", std::nullopt},
              {"Vintage & storybook", "Macondo", std::nullopt},
              {"Bold & fun", "Sigmar", std::nullopt},
              {"spooky", "Griffy", std::nullopt},
-             {"Comic Sans", "Sigmar", "cover font \"Comic Sans\"" + not_listed},
+             {"Comic Sans", "Sigmar", "cover font \"Comic Sans\"" + not_listed, FontSubstitution::unlisted},
              {"", "Sigmar", std::nullopt},
              {"   ", "Sigmar", std::nullopt},
              {"#!?", "Sigmar", std::nullopt},
@@ -66,6 +67,7 @@ TEST(BuiltinFontForName, Rules)
         CuratedChoice choice = builtin_font_for_name(c.name);
         EXPECT_EQ(choice.font->family, c.family);
         EXPECT_EQ(choice.note, c.note);
+        EXPECT_EQ(choice.substitution, c.substitution);
     }
 }
 

@@ -93,7 +93,8 @@ TEST(CoverTextFont, Rules)
                 {"Lexend", 700, false, {}}},
             {"named preset text font", layer(TextRole::author, "mali"), &sigmar, {"Mali", 600, false, {}}},
             {"unknown display font is replaced with a note", layer(TextRole::title, "Papyrus"), &sigmar,
-                {"Sigmar", 400, false, "cover font \"Papyrus\" is not on the curated list; set in Sigmar instead"}},
+                {"Sigmar", 400, false, "cover font \"Papyrus\" is not on the curated list; set in Sigmar instead",
+                    fontnames::FontSubstitution::unlisted}},
         }) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(cover_text_font(c.text, *c.main), c.expected);

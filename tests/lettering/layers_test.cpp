@@ -149,11 +149,13 @@ TEST(LayerBox, AnchorsClampsAndSpine)
 
 TEST(LayerLabel, Names)
 {
-    EXPECT_EQ(layer_label(TextSlot::back, TextRole::subtitle, "x"), "The back subtitle");
-    EXPECT_EQ(layer_label(TextSlot::spine, TextRole::author, "x"), "The spine author line");
+    EXPECT_EQ(layer_label(TextSlot::back, TextRole::subtitle, "x"),
+        (LayerName{"The back subtitle", {{"slot", "back"}, {"role", "subtitle"}, {"words", ""}}}));
+    EXPECT_EQ(layer_label(TextSlot::spine, TextRole::author, "x").text, "The spine author line");
     EXPECT_EQ(layer_label(TextSlot::front, TextRole::tagline, "Made for little hands and big imaginations"),
-        "The tagline \"Made for little hands\xE2\x80\xA6\"");
-    EXPECT_EQ(layer_label(TextSlot::front, TextRole::custom, " one\ttwo "), "The text \"one two\"");
+        (LayerName{"The tagline \"Made for little hands\xE2\x80\xA6\"",
+            {{"slot", "front"}, {"role", "tagline"}, {"words", "Made for little hands\xE2\x80\xA6"}}}));
+    EXPECT_EQ(layer_label(TextSlot::front, TextRole::custom, " one\ttwo ").text, "The text \"one two\"");
 }
 
 TEST(PathPoint, OneDecimal)
@@ -224,7 +226,7 @@ struct LayersCase {
         std::vector<PlacedStack> placed;
         std::vector<LayerIssue> issues = std::move(stack_issues);
         PlacementInput in{s, candidate, box, {2700, 100, 2400, 3000}, {3750, 1000}, 0, 0.5, TextSlot::front,
-            "The title", {}, {}, placed};
+            {"The title", {}}, {}, {}, placed};
         const Placement p = place_and_check(in, issues);
         LetteringPictures pictures{project, dir.path()};
         StackLayersInput layers{s, TextSlot::front, p, in.area, 0, issues, {}};

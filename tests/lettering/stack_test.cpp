@@ -185,7 +185,7 @@ TEST(LayerBounds, ShapesAndRotation)
 
 SearchInput search_input(const LetteringStack& s, model::TextSlot slot, PixelRect box, std::string label = "The title")
 {
-    return {s, slot, box, {0, 0, 3000, 3000}, std::move(label)};
+    return {s, slot, box, {0, 0, 3000, 3000}, {std::move(label), {}}};
 }
 
 TEST(SizeSearch, PointSizes)
@@ -335,6 +335,11 @@ struct PlacementCase {
     std::pair<Placement, std::vector<LayerIssue>> run(
         PixelRect area, model::TextSlot slot, std::string label = "The title", std::optional<PixelRect> barcode = {})
     {
+        return run(area, slot, LayerName{std::move(label), {}}, barcode);
+    }
+    std::pair<Placement, std::vector<LayerIssue>> run(
+        PixelRect area, model::TextSlot slot, LayerName label, std::optional<PixelRect> barcode = {})
+    {
         std::vector<LayerIssue> issues;
         PlacementInput in{stack, candidate, box, area, centre(), 0, 0.5, slot, std::move(label), barcode, {}, placed};
         Placement p = place_and_check(in, issues);
@@ -408,7 +413,7 @@ TEST(Placement, SpineSizeIssueOnlyOnce)
     std::vector<LayerIssue> issues{
         {"The spine title sets at only 2.4 pt to fit the spine; shorten it", IssueKind::spine}};
     PlacementInput in{c.stack, c.candidate, c.box, {0, 0, 5000, 5000}, c.centre(), 90, 0.5, model::TextSlot::spine,
-        "The spine title", {}, {}, c.placed};
+        {"The spine title", {}}, {}, {}, c.placed};
     place_and_check(in, issues);
     EXPECT_EQ(issues.size(), 1u);
     issues.clear();
@@ -424,15 +429,20 @@ TEST(Placement, OverlapsBarcodeAndSamples)
     const PixelRect area{0, 0, 5000, 5000};
     const double w = b.width();
     auto over = [&](double fraction, model::TextSlot slot) {
-        c.placed = {
-            {{b.left + (1 - fraction) * w, b.top, b.right + (1 - fraction) * w, b.bottom}, slot, 0, "The title"}};
-        return c.run(area, model::TextSlot::front, "The subtitle").second;
+        c.placed = {{{b.left + (1 - fraction) * w, b.top, b.right + (1 - fraction) * w, b.bottom}, slot, 0,
+            layer_label(slot, TextRole::title, "Owls")}};
+        return c.run(area, model::TextSlot::front, layer_label(model::TextSlot::front, TextRole::badge, "New!")).second;
     };
     EXPECT_TRUE(over(0.4, model::TextSlot::front).empty());
     const auto issues = over(0.6, model::TextSlot::front);
     ASSERT_EQ(issues.size(), 1u);
-    EXPECT_EQ(issues[0].message, "The subtitle sits over the title");
+    EXPECT_EQ(issues[0].message, "The badge \"New!\" sits over the title");
     EXPECT_EQ(issues[0].kind, IssueKind::overlap);
+    // The interface names both layers from their figures.
+    EXPECT_EQ(issues[0].code, "lettering-overlap");
+    EXPECT_EQ(issues[0].figures,
+        (std::vector<model::Figure>{{"slot", "front"}, {"role", "badge"}, {"words", "New!"}, {"otherSlot", "front"},
+            {"otherRole", "title"}, {"otherWords", ""}}));
     EXPECT_TRUE(over(1, model::TextSlot::back).empty());
 
     c.placed.clear();

@@ -248,7 +248,8 @@ TEST(DrawTextBlock, PlacementHollowAndMissingGlyphs)
     style.size_pt = 20;
     RgbImage any = imgops::solid_rgb_image(400, 100, white);
     EXPECT_EQ(textout::draw_page_text_block(any, {"body", "a\u2603b\u2603\u2604", 0, 0, 0}, style, {}, 72, false),
-        std::vector<std::string>{"\"Lato\" has no glyphs for: \u2603\u2604"});
+        (textout::Warnings{{"missing-glyphs", {{"family", "Lato"}, {"letters", "\u2603\u2604"}},
+            "\"Lato\" has no glyphs for: \u2603\u2604"}}));
 }
 
 TEST(DrawPageTexts, ProblemsBecomeWarnings)
@@ -261,9 +262,13 @@ TEST(DrawPageTexts, ProblemsBecomeWarnings)
     odd.name = "Odd";
     RgbImage raster = imgops::solid_rgb_image(200, 200, white);
     EXPECT_EQ(textout::draw_page_texts(raster, page, {lato_style("body"), odd}, {}, 72),
-        (std::vector<std::string>{"page \"Owl\": no text style \"missing\" \u2014 the text was not typeset",
-            "\"Nope\" (700) cannot be loaded, so the text style \"Odd\" prints in Lato Bold instead: \"Nope\" (700) "
-            "is not a usable font: no font file for this family"}));
+        (textout::Warnings{{"no-text-style", {{"page", "Owl"}, {"style", "missing"}},
+                               "page \"Owl\": no text style \"missing\" \u2014 the text was not typeset"},
+            {"text-font-fallback",
+                {{"style", "Odd"}, {"family", "Nope"}, {"weight", "700"}, {"face", "Lato Bold"},
+                    {"reason", "\"Nope\" (700) is not a usable font: no font file for this family"}},
+                "\"Nope\" (700) cannot be loaded, so the text style \"Odd\" prints in Lato Bold instead: \"Nope\" "
+                "(700) is not a usable font: no font file for this family"}}));
     EXPECT_LT(count_where(raster, is_white), 200u * 200u); // typeset in the stand-in face
 }
 

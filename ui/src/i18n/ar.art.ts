@@ -87,8 +87,8 @@ export const arArt = {
   'lightbox.upscaled': 'أقل من 300 نقطة في البوصة التي يطلبها المتجر — يُرفع إلى 300 عند التصدير',
   'lightbox.printsEmpty':
     'ستُطبع هذه الصفحة فارغة: لم يُبقِ تتبّعها شيئًا من الصورة. أوقف «{switch}» أدناه لتُطبع برسمها الأصلي، أو تتبّع مصدرًا من الرسم الخطي بدلًا منها.',
-  'lightbox.returnTitle': 'إعادة "{name}" إلى صفحة فارغة؟',
-  'lightbox.removeConfirmTitle': 'إزالة "{name}"؟',
+  'lightbox.returnTitle': 'إعادة «{name}» إلى صفحة فارغة؟',
+  'lightbox.removeConfirmTitle': 'إزالة «{name}»؟',
   'lightbox.returnConfirm': 'إعادة إلى صفحة فارغة',
   'lightbox.removeBody': 'تغادر الصفحة وتعليماتها الكتاب. يبقى ملف الرسم في مجلد الكتاب، فلا يُحذف شيء دفعت مقابل توليده.',
   'lightbox.removeReturnsBlank': 'تعود الصفحة الفارغة التلقائية، فيبقى عدد الصفحات المطبوعة وجهات التجليد كما هي.',

@@ -81,7 +81,7 @@ export const arBook: Catalogue = {
   'pages.copySubjectTitle': 'انسخ موضوع هذه الصفحة — ما كتبته وحده، دون النمط أو القواعد',
   'pages.pastePicture': 'لصق صورة',
   'pages.pasteClipboardTitle': 'الصق الصورة التي في الحافظة لتكون هذه الصفحة',
-  'pages.pasted': 'تم اللصق على "{name}"',
+  'pages.pasted': 'تم اللصق على «{name}»',
   'pages.heading': 'التصاميم',
   'pages.doneOf': '{done} من {total} جاهزة',
   'pages.needWork': {

@@ -60,7 +60,7 @@ export const arBookTools: Catalogue = {
   'pages.versionCurrent': 'هذا هو الرسم الموجود في الكتاب الآن',
   'pages.versionRestore': 'انقر لجعله رسم الصفحة',
   'pages.now': 'الآن',
-  'pages.restored': 'أُعيد رسم سابق إلى "{name}"',
+  'pages.restored': 'أُعيد رسم سابق إلى «{name}»',
 
   'cover.retry': 'إعادة المحاولة',
   'cover.retrying': 'جارٍ إعادة المحاولة…',

@@ -157,9 +157,9 @@ export const arSettings: Catalogue = {
 
   'styles.title': 'الأنماط',
   'styles.nameMissing': 'أعطِ النمط اسمًا',
-  'styles.updated': 'تم تحديث "{name}"',
-  'styles.added': 'تمت إضافة "{name}"',
-  'styles.deleted': 'تم حذف "{name}"',
+  'styles.updated': 'تم تحديث «{name}»',
+  'styles.added': 'تمت إضافة «{name}»',
+  'styles.deleted': 'تم حذف «{name}»',
   'styles.restored': 'تمت استعادة الأنماط المدمجة',
   'styles.restore': 'استعد المدمجة',
   'styles.restoreTitle': 'أعد الأنماط التي تأتي مع التطبيق',

@@ -146,6 +146,25 @@ export const arTabs: Catalogue = {
   // The reason is the font loader's own, in English.
   'export.titleFontFallback':
     'عناوين الصفحات: تعذّر تحميل الخط «{family}» ({weight})، فيُطبع نمط النص «{style}» بخط {face} بدلًا منه: {reason}',
+  'export.pagesLeftOut': {
+    one: 'استُبعدت صفحة واحدة لا رسم لها: {pages}.',
+    two: 'استُبعدت صفحتان لا رسم لهما: {pages}.',
+    few: 'استُبعدت {count} صفحات لا رسم لها: {pages}.',
+    other: 'استُبعدت {count} صفحة لا رسم لها: {pages}.',
+  },
+  // By the proof's page count.
+  'export.leftOutProof': {
+    one: 'ملف PDF هذا نسخة تجريبية من صفحة واحدة — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
+    two: 'ملف PDF هذا نسخة تجريبية من صفحتين — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
+    few: 'ملف PDF هذا نسخة تجريبية من {count} صفحات — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
+    other: 'ملف PDF هذا نسخة تجريبية من {count} صفحة — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
+  },
+  'export.blankArtGone':
+    'الرسم المشترك للصفحات الفارغة «{file}» لم يعد صورة من صور هذا الكتاب، فستُطبع الصفحات الفارغة التلقائية فارغة. ارسم لها رسمًا أو اختره من جديد.',
+  // The reason is the font loader's own, in English.
+  'export.textFontFallback': 'تعذّر تحميل الخط «{family}» ({weight})، فيُطبع نمط النص «{style}» بخط {face} بدلًا منه: {reason}',
+  'export.missingGlyphs': 'ليس في الخط «{family}» حروف لهذه الرموز: {letters}',
+  'export.noTextStyle': 'الصفحة «{page}»: لا يوجد نمط النص «{style}» — لم يُطبع النص',
   'export.undrawnPages': {
     one: 'صفحة واحدة لها وصف ولا رسم لها بعد. سيعرض عليك التصدير استبعادها لتحصل على نسخة تجريبية، لكن الكتاب النهائي يحتاج إلى رسمها.',
     two: 'صفحتان لهما وصف ولا رسم لهما بعد. سيعرض عليك التصدير استبعادهما لتحصل على نسخة تجريبية، لكن الكتاب النهائي يحتاج إلى رسمهما.',
@@ -245,6 +264,8 @@ export const arTabs: Catalogue = {
   },
   'ebook.coverSummary': '{width} × {height} بكسل · RGB JPEG · {size}',
   'ebook.pdfSaved': 'تم حفظ ملف الكتاب الإلكتروني PDF',
+  'ebook.textInImages':
+    'بعض الكتابة جزء من صور الصفحات. يبقى مظهرها كما هو، لكن القرّاء لا يستطيعون تحديد ذلك النص أو تغيير حجمه. راجع وضوحه في Kindle Create.',
   'ebook.coverSaved': 'تم حفظ الغلاف الأمامي للكتاب الإلكتروني',
   'ebook.title': 'الكتاب الإلكتروني',
   'ebook.hint': 'جهّز نسخة Print Replica لبرنامج Kindle Create، مع صورة منفصلة للغلاف الأمامي.',
@@ -395,7 +416,7 @@ export const arTabs: Catalogue = {
   'mono.dotColour': 'لون النقاط',
   'mono.fillShade': 'ظل التعبئة',
   'mono.colourPageHint': 'لكل صفحة، فيمكن لكتاب متعدد الألوان منح كل تصميم لونه.',
-  'mono.colourProjectHint': "امنح صفحة بعينها لونها الخاص عبر 'هذه الصفحة'.",
+  'mono.colourProjectHint': 'امنح صفحة بعينها لونها الخاص عبر «هذه الصفحة».',
   'mono.preview': 'معاينة التتبع',
   'mono.previewHint': 'مباشرة ولا تُكتب على القرص — حرّك المنزلقات حتى يبدو المحيط صحيحًا، ثم تتبّع.',
   'mono.nothingToTrace': 'لا شيء للتتبع',

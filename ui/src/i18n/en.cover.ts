@@ -208,6 +208,57 @@ export const enCover = {
   'coverText.duplicate': 'Duplicate',
   'coverText.hidden': 'hidden',
   'coverText.warnings': { one: '{count} warning', other: '{count} warnings' },
+  // A cover text as the lettering's sentences name it: by its role on its panel, a tagline, badge or
+  // other text with its first words.
+  'coverText.named.front': 'The {role}',
+  'coverText.named.back': 'The back {role}',
+  'coverText.named.spine': 'The spine {role}',
+  'coverText.namedLower.front': 'the {role}',
+  'coverText.namedLower.back': 'the back {role}',
+  'coverText.namedLower.spine': 'the spine {role}',
+  'coverText.namedWords': '{name} "{words}"',
+  'coverText.namedRole.title': 'title',
+  'coverText.namedRole.subtitle': 'subtitle',
+  'coverText.namedRole.author': 'author line',
+  'coverText.namedRole.tagline': 'tagline',
+  'coverText.namedRole.badge': 'badge',
+  'coverText.namedRole.custom': 'text',
+  // A text of the title's stack named by its role alone.
+  'coverText.namedAlone.subtitle': 'The subtitle',
+  'coverText.namedAlone.author': 'The author name',
+  // What the lettering did, or could not do, with a text ({name}).
+  'coverText.issue.shrunk': '{name} was set smaller so it stays inside the safe area',
+  'coverText.issue.spineSmall': '{name} sets at only {size} pt to fit the spine; shorten it',
+  'coverText.issue.movedFromFold': '{name} crossed into the spine fold and was moved back inside the safe area',
+  'coverText.issue.movedInside': '{name} crossed the safe area and was moved back inside it',
+  'coverText.issue.overBarcode': '{name} sits over the barcode KDP prints in the bottom-right corner of the back',
+  'coverText.issue.overSamples': '{name} sits over the sample-page cards',
+  'coverText.issue.overlap': '{name} sits over {other}',
+  'coverText.issue.setSmaller': "{name} was set at {size} pt instead of {asked} pt so every word fits its box's width",
+  'coverText.issue.tallerThanBox': '{name} is taller than its box; make the box taller or the size smaller',
+  'coverText.issue.tooLong': '{name} is too long for its box at a readable size; shorten it or make its box bigger',
+  'coverText.issue.titleTooLong':
+    'The cover title is too long to set at a size that reads at thumbnail size; shorten it, drop the subtitle, or move it to the middle',
+  'coverText.issue.manyLines': {
+    one: '{name} needed {count} line at a small size to stay inside the safe area; shorten it',
+    other: '{name} needed {count} lines at a small size to stay inside the safe area; shorten it',
+  },
+  'coverText.issue.titleManyLines': {
+    one: 'The cover title needed {count} line at a small size to stay inside the safe area; shorten it',
+    other: 'The cover title needed {count} lines at a small size to stay inside the safe area; shorten it',
+  },
+  'coverText.issue.noRoom': '{name} was left off the cover: with this title there is no room for it',
+  'coverText.issue.leftOff': '{name} was left off: it does not fit its box at any size',
+  'coverText.issue.spineTooThin':
+    '{name} was left off: KDP prints spine text only on books of {min} pages or more, and this book has {pages}',
+  'coverText.issue.noBack': '{name} was left off: a front-only cover has no back',
+  'coverText.issue.noSpine': '{name} was left off: a front-only cover has no spine',
+  // The reason is the font loader's own, in English.
+  'coverText.issue.notDownloaded':
+    '"{family}" is not downloaded yet ({reason}) — the cover words are set in Lato until it is. Connect to the internet and retry.',
+  'coverText.issue.listedAs': 'cover font "{font}" is listed as "{family}"',
+  'coverText.issue.notCurated': 'cover font "{font}" is not on the curated list; set in {family} instead',
+  'coverText.issue.missingLetters': 'The cover font has no letters for: {letters} — choose another face for this {role}',
   'coverText.empty': '(empty)',
   'coverText.hide': 'Hide',
   'coverText.show': 'Show',

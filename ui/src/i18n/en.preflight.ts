@@ -22,6 +22,17 @@ export const enPreflight = {
   },
   'preflight.coverLow': 'The {panel} picture prints at {ppi} ppi, below 200 ppi, and will look soft or blocky.',
   'preflight.coverUpscaled': "The {panel} picture prints at {ppi} ppi, below the store's 300 ppi.",
+  'preflight.zoomCut': {
+    one: '{count} page has a frame zoom that cuts off part of the art:',
+    other: '{count} pages have a frame zoom that cuts off part of the art:',
+  },
+  'preflight.barcodeArt':
+    'Art covers {share} % of the barcode zone on the back cover; the store prints the barcode over it in a white box.',
+  'preflight.letteringContrast': 'The cover {role} lies on {tone} art for {share} % of its letters, which will hardly show in print.',
+  'preflight.tone.dark': 'dark',
+  'preflight.tone.light': 'light',
+  // The lettering's own sentence, then what follows from it.
+  'preflight.letteringOverlap': '{issue}: the words would print over each other.',
   'preflight.pageLink': '{name} ({ppi} ppi)',
   'preflight.openPage': 'Open “{name}” in the lightbox',
   'preflight.chip': '{ppi} ppi',

@@ -129,6 +129,22 @@ export const enTabs = {
   // The reason is the font loader's own, in English.
   'export.titleFontFallback':
     'Page titles: "{family}" ({weight}) cannot be loaded, so the text style "{style}" prints in {face} instead: {reason}',
+  // The warnings of an export's answer: the pages left out of a proof, named one by one.
+  'export.pagesLeftOut': {
+    one: '{count} page with no artwork was left out: {pages}.',
+    other: '{count} pages with no artwork were left out: {pages}.',
+  },
+  'export.leftOutProof': {
+    one: "This PDF is a {count} page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+    other:
+      "This PDF is a {count} page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+  },
+  'export.blankArtGone':
+    'The blank-page artwork "{file}" is not a picture of this book any more, so the automatic blank pages print empty. Draw or choose artwork for them again.',
+  // The reason is the font loader's own, in English.
+  'export.textFontFallback': '"{family}" ({weight}) cannot be loaded, so the text style "{style}" prints in {face} instead: {reason}',
+  'export.missingGlyphs': '"{family}" has no glyphs for: {letters}',
+  'export.noTextStyle': 'Page "{page}": no text style "{style}" — the text was not typeset',
   'export.undrawnPages': {
     one: '{count} page has a prompt but no artwork yet. Exporting will offer to leave it out as a proof, but the finished book needs it drawn.',
     other:
@@ -203,6 +219,8 @@ export const enTabs = {
   'ebook.pdfSummary': { one: '{count} ebook page · {size}', other: '{count} ebook pages · {size}' },
   'ebook.coverSummary': '{width} × {height} px · RGB JPEG · {size}',
   'ebook.pdfSaved': 'Ebook PDF saved',
+  'ebook.textInImages':
+    'Some lettering is part of the page images. Its appearance is preserved, but readers cannot select or resize that text. Review legibility in Kindle Create.',
   'ebook.coverSaved': 'Ebook front cover saved',
   'ebook.title': 'Ebook',
   'ebook.hint': 'Prepare a Print Replica edition for Kindle Create, with a separate front-cover image.',

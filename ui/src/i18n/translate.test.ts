@@ -117,6 +117,14 @@ describe('catalogues', () => {
     expect(missing).toEqual([]);
   });
 
+  it('quotes in Arabic with «», never with straight or English quotation marks', () => {
+    const texts = Object.entries(ar).flatMap(([key, entry]) =>
+      (typeof entry === 'string' ? [entry] : Object.values(entry as Record<string, string>)).map((text) => [key, text]),
+    );
+    const straight = texts.filter(([, text]) => /[\u0600-\u06ff]/.test(text) && /["'“”‘’]/.test(text));
+    expect(straight).toEqual([]);
+  });
+
   it('has a text for every value of the enumerations shown by key', () => {
     const values: Record<string, string[]> = {
       'jobs.status.': ['queued', 'running', 'cancelling', 'completed', 'failed', 'cancelled', 'interrupted'],

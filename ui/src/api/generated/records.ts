@@ -364,7 +364,7 @@ export type PrintReport = {
   warnings: string[];
   preflight: PreflightWarning[];
   coverResolutions: PanelResolution[];
-  checks: PrintCheck[];
+  checks: Check[];
 };
 
 export type PixelRect = {
@@ -405,6 +405,7 @@ export type PreflightWarning = {
   pages: PreflightPage[];
   panels: PreflightPanel[];
   text: string;
+  figures: Figure[];
 };
 
 export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast' | 'empty-trace';
@@ -421,20 +422,20 @@ export type PreflightPanel = {
   ppi: number | null;
 };
 
+export type Figure = {
+  name: string;
+  value: string;
+};
+
 export type PanelResolution = {
   panel: CoverSide;
   ppi: number | null;
 };
 
-export type PrintCheck = {
+export type Check = {
   code: string;
   figures: Figure[];
   text: string;
-};
-
-export type Figure = {
-  name: string;
-  value: string;
 };
 
 /** A page title fitted above its artwork. */
@@ -509,6 +510,8 @@ export type LayerShape = {
 export type LayerIssue = {
   kind: LayerIssueKind;
   message: string;
+  code: string;
+  figures: Figure[];
 };
 
 export type LayerIssueKind = 'safe' | 'spine' | 'barcode' | 'samples' | 'overlap' | 'fallback' | 'glyphs' | 'too-long' | 'font';
@@ -533,6 +536,8 @@ export type ExportResult = {
   widthIn: number | null;
   heightIn: number | null;
   warnings: string[];
+  checks: Check[];
+  preflight: PreflightWarning[];
 };
 
 /** The ebook cover's file and figures. */
@@ -542,6 +547,7 @@ export type EbookCoverResult = {
   width: number;
   height: number;
   warnings: string[];
+  checks: Check[];
 };
 
 /** Whether an export's file is still there and still matches the book. */

@@ -1,6 +1,6 @@
 // A card badge whose explanation matters for what to do next (a trace that
 // kept little or nothing of the drawing).
-import { useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
+import { useEffect, useId, useLayoutEffect, useRef, useState, type KeyboardEvent, type MouseEvent } from 'react';
 import { createPortal } from 'react-dom';
 import { useT } from '../../i18n/language';
 import type { MessageKey } from '../../i18n/en';
@@ -43,6 +43,9 @@ function clickExplanation(event: MouseEvent, anchor: HTMLElement | null) {
   }
 }
 
+/** Pixels a wheel step of each `deltaMode` (pixels, lines, pages of `page` pixels) moves. */
+const wheelStep = (mode: number, page: number) => (mode === WheelEvent.DOM_DELTA_LINE ? 40 : mode === WheelEvent.DOM_DELTA_PAGE ? page : 1);
+
 /** Where the explanation is: at a place in the window, or not placed yet. */
 type Place = { left: number; top: number } | 'measuring';
 
@@ -55,7 +58,9 @@ type Place = { left: number; top: number } | 'measuring';
  * from the badge and the card (`explanationPlace`), never over the header or
  * the toolbar. It closes once its badge is out of sight (scrolled under the
  * toolbar or out of the tab area) and stays closed when the badge comes back
- * into sight, until the badge is clicked or focused again. It takes the
+ * into sight, until the badge is clicked, focused or pressed with Enter or
+ * Space again; a badge focused out of sight is first scrolled into it. The
+ * wheel over it scrolls the tab area, as over the cards. It takes the
  * clicks that land on it (`clickExplanation`), and its text can be selected:
  * pressing it moves the focus away from the badge only until the button is
  * released, and the focus then goes back to the badge, so it stays open
@@ -113,12 +118,40 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
     );
   };
 
-  const dismiss = (event: KeyboardEvent) => {
-    if (event.key !== 'Escape' || !open) return;
-    event.preventDefault();
-    event.stopPropagation();
-    setOpen(false);
+  /** Escape closes it; Enter and Space open it, as a button's keys do. */
+  const keyDown = (event: KeyboardEvent) => {
+    if (event.key === 'Escape' && open) {
+      event.preventDefault();
+      event.stopPropagation();
+      setOpen(false);
+    } else if (event.key === 'Enter' || event.key === ' ') {
+      event.preventDefault();
+      setOpen(true);
+    }
   };
+
+  /** Focused out of sight (under the toolbar, say), the badge is brought into sight first. */
+  const focused = () => {
+    const anchor = badge.current;
+    if (anchor && !inSight(anchor.getBoundingClientRect(), roomOf(anchor))) anchor.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    setOpen(true);
+  };
+
+  // Fixed at the end of the page, the explanation lies over the tab area without being in it, so
+  // the wheel over it would scroll nothing there on its own.
+  useEffect(() => {
+    const shown = tip.current;
+    if (!shown) return;
+    const wheel = (event: WheelEvent) => {
+      const area = badge.current?.closest('.book-tab-area');
+      if (!area) return;
+      event.preventDefault();
+      const step = wheelStep(event.deltaMode, area.clientHeight);
+      area.scrollBy({ left: event.deltaX * step, top: event.deltaY * step, behavior: 'instant' });
+    };
+    shown.addEventListener('wheel', wheel, { passive: false });
+    return () => shown.removeEventListener('wheel', wheel);
+  }, []);
 
   const state = !open ? '' : typeof place === 'object' ? ' open' : ' measuring';
   return (
@@ -126,15 +159,16 @@ export function ExplainedBadge(props: { label: MessageKey; title: MessageKey; to
       <span
         ref={badge}
         className={`badge badge-${props.tone}`}
+        role="button"
         tabIndex={0}
         title={t(props.title)}
         aria-describedby={explained}
-        onFocus={() => setOpen(true)}
+        onFocus={focused}
         onBlur={() => {
           if (!pressing.current) setOpen(false);
         }}
         onClick={() => setOpen(true)}
-        onKeyDown={dismiss}
+        onKeyDown={keyDown}
       >
         {t(props.label)}
       </span>

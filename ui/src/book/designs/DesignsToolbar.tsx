@@ -1,10 +1,11 @@
 // The Designs tab's toolbar: the layout, drawing the pages, import and insert,
 // and for the card layouts the filter and the card size.
-import type { Dispatch, SetStateAction } from 'react';
+import { useRef, type Dispatch, type SetStateAction } from 'react';
 import { ImagePlus, Plus } from 'lucide-react';
 import type { MessageKey } from '../../i18n/en';
 import { useT } from '../../i18n/language';
 import { Button, Segmented, Select } from '../../components/controls';
+import { useStickyClearance } from '../../components/stickyClearance';
 import type { Page } from '../../preview/model';
 import { GenerationRun } from '../generation/GenerationRun';
 import { densities, filters, type Filter, type PageCounts, type ViewSettings } from '../pages';
@@ -34,8 +35,11 @@ export function DesignsToolbar(props: {
 }) {
   const t = useT();
   const { store, pages, counts, selected, view, setView, filter, setFilter, importing } = props;
+  // It stays at the top while the cards scroll: the focus on a card never goes under it.
+  const bar = useRef<HTMLDivElement>(null);
+  useStickyClearance(bar);
   return (
-    <div className="designs-toolbar">
+    <div ref={bar} className="designs-toolbar">
       <Segmented
         value={view.layout}
         onChange={(layout) => setView((v) => ({ ...v, layout: layout as ViewSettings['layout'] }))}

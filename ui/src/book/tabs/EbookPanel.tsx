@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
-import { useT } from '../../i18n/language';
+import { useLanguage } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, ProgressBar, Section, StatTile, Switch, TextInput } from '../../components/controls';
 import { formatBytes } from '../../lib/format';
@@ -13,15 +13,16 @@ import { pagesOf, type Page } from '../../preview/model';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
 import { defaultExcluded, ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
+import { exportWarningLines, type ExportAnswer } from './exportWarnings';
 
 interface EbookResult {
   path: string;
   summary: string;
-  warnings: string[];
+  answer: ExportAnswer;
 }
 
 export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }) {
-  const t = useT();
+  const { t, dir } = useLanguage();
   const toast = useToast();
   const { store } = props;
   useStoreState(store);
@@ -64,7 +65,7 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
         'pageCount' in answer
           ? t('ebook.pdfSummary', { count: answer.pageCount, size })
           : t('ebook.coverSummary', { width: answer.width, height: answer.height, size });
-      setResult({ path: outPath ?? answer.path, summary, warnings: answer.warnings });
+      setResult({ path: outPath ?? answer.path, summary, answer });
       toast.ok(t(kind === 'pdf' ? 'ebook.pdfSaved' : 'ebook.coverSaved'));
     } catch (error) {
       toast.error(errorText(error));
@@ -162,9 +163,9 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
               {t('ebook.openExported')}
             </Button>
           </div>
-          {result.warnings.map((w, i) => (
+          {exportWarningLines(result.answer, new Map(pages.map((p) => [p.id, p.name])), t, dir === 'rtl').map((w, i) => (
             <Notice key={i} kind="warn">
-              {w}
+              {w.english ? <span dir="ltr">{w.text}</span> : w.text}
             </Notice>
           ))}
         </div>

@@ -4,7 +4,7 @@ import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import { bounds, type ExportOptions } from '../../api/generated/records';
-import { useT } from '../../i18n/language';
+import { useLanguage, useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, NumberInput, ProgressBar, Section, Segmented, StatTile, StepSlider } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
@@ -30,6 +30,7 @@ import { EbookPanel } from './EbookPanel';
 import { ListingPanel } from '../publishing/ListingPanel';
 import { PreflightList, type PageLink } from './PreflightList';
 import { coverPpi, weakPages } from './preflightModel';
+import { exportWarningLines } from './exportWarnings';
 import { storePpi } from '../../lib/printResolution';
 import './tabs.css';
 
@@ -76,7 +77,7 @@ export function ExportStatusCard(props: { record: ExportStatusRecord; kind: 'int
 }
 
 export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: PageLink) => void; onOpenCover?: () => void }) {
-  const t = useT();
+  const { t, dir } = useLanguage();
   const toast = useToast();
   const { store } = props;
   useStoreState(store);
@@ -143,7 +144,8 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       void loadStatus();
       const size = formatBytes(result.bytes);
       toast.ok(t(kind === 'interior' ? 'export.interiorWritten' : 'export.coverWritten', { count: result.pageCount, size }));
-      for (const warning of result.warnings) toast.error(warning);
+      const names = new Map(pages.map((p) => [p.id, p.name]));
+      for (const line of exportWarningLines(result, names, t, dir === 'rtl')) toast.error(line.text);
     } catch (error) {
       toast.error(errorText(error));
     } finally {

@@ -5,7 +5,7 @@ import type { GeometryReport, PreflightKind, PreflightWarning } from '../../api/
 import { Notice, Section } from '../../components/controls';
 import { useT } from '../../i18n/language';
 import type { Page } from '../../preview/model';
-import { otherLines, preflightLead, preflightOf } from './preflightModel';
+import { otherLines, panelWords, preflightLead, preflightOf } from './preflightModel';
 
 /** A followed page link of the list: the page and the kind of warning it was listed under. */
 export interface PageLink {
@@ -28,14 +28,9 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
   const lead = preflightLead(warning);
   const names = new Map(props.pages.map((p) => [p.id, p.name]));
   const strong = warning.severity === 'strong';
-  if (lead === null) return <span>{warning.text}</span>;
-  if (warning.pages.length === 0) {
-    const panel = warning.panels[0];
-    return (
-      <span>
-        {t(lead, { panel: t(`cover.slotLower.${panel?.panel === 'back' ? 'back' : 'front'}`), ppi: Math.round(panel?.ppi ?? 0) })}
-      </span>
-    );
+  if (lead === null || warning.pages.length === 0) {
+    const worded = panelWords(warning, t);
+    return worded === null ? <span dir="ltr">{warning.text}</span> : <span>{worded}</span>;
   }
   return (
     <span>

@@ -23,6 +23,7 @@ const low: PreflightWarning = {
   ],
   panels: [],
   text: '2 pages print below 200 ppi and will look soft or blocky: “Owl” (84 ppi), “Fox” (120 ppi).',
+  figures: [],
 };
 const colour: PreflightWarning = {
   kind: 'colour-art',
@@ -30,6 +31,7 @@ const colour: PreflightWarning = {
   pages: [{ id: 'owl', ppi: null }],
   panels: [],
   text: '1 page has colour art in a black-ink interior and will print in grey: “Owl”.',
+  figures: [],
 };
 const front: PreflightWarning = {
   kind: 'resolution',
@@ -37,6 +39,7 @@ const front: PreflightWarning = {
   pages: [],
   panels: [{ panel: 'front', ppi: 250 }],
   text: "The front cover picture prints at 250 ppi, below the store's 300 ppi.",
+  figures: [],
 };
 const report = {
   warnings: ['Odd interior page count — KDP prints on sheets, so an even count is safer.', low.text, colour.text, front.text],
@@ -222,6 +225,7 @@ describe('the print preflight on the screens', () => {
     [{ ...low, severity: 'warning' as const }, 'preflight.pagesUpscaled'],
     [colour, 'preflight.colourArt'],
     [{ ...colour, kind: 'empty-trace' as const, severity: 'strong' as const }, 'preflight.emptyTrace'],
+    [{ ...colour, kind: 'zoom-cut' as const }, 'preflight.zoomCut'],
     [front, 'preflight.coverUpscaled'],
     [{ ...front, severity: 'strong' as const }, 'preflight.coverLow'],
     [{ ...front, kind: 'lettering-overlap' as const }, null],

@@ -6,6 +6,7 @@ import type { MessageKey } from '../../i18n/en';
 import { joinNames, type Translate } from '../../i18n/translate';
 import { sayCoded, type SaidLine } from '../../lib/coded';
 import { shownFileName } from '../../lib/files';
+import { figuresByName, letteringWords, roleWord } from './letteringWords';
 
 type Report =
   (Pick<GeometryReport, 'warnings' | 'preflight' | 'coverResolutions'> & Partial<Pick<GeometryReport, 'checks'>>) | null | undefined;
@@ -69,6 +70,7 @@ export function coverPpi(report: Report, side: CoverSide): number | null {
 export function preflightLead(w: PreflightWarning) {
   if (w.kind === 'empty-trace') return 'preflight.emptyTrace' as const;
   if (w.kind === 'colour-art') return 'preflight.colourArt' as const;
+  if (w.kind === 'zoom-cut') return 'preflight.zoomCut' as const;
   if (w.kind !== 'resolution') return null;
   if (w.pages.length > 0) return w.severity === 'strong' ? ('preflight.pagesLow' as const) : ('preflight.pagesUpscaled' as const);
   return w.severity === 'strong' ? ('preflight.coverLow' as const) : ('preflight.coverUpscaled' as const);
@@ -84,16 +86,49 @@ export function pageNotes(report: Report, pageIds: readonly string[], names: Rea
   const wanted = new Set(pageIds);
   const out: string[] = [];
   for (const w of preflightOf(report)) {
-    const lead = preflightLead(w);
     const pages = w.pages.filter((p) => wanted.has(p.id));
-    if (lead === null || pages.length === 0) continue;
-    const named = pages.map((p) => {
-      const name = names.get(p.id) ?? p.id;
-      return p.ppi !== null ? t('preflight.pageLink', { name, ppi: Math.round(p.ppi) }) : name;
-    });
-    out.push(`${t(lead, { count: pages.length })} ${joinNames(named, t)}`);
+    if (w.kind === 'zoom-cut' || preflightLead(w) === null || pages.length === 0) continue;
+    out.push(preflightWords({ ...w, pages }, names, t)!);
   }
   return out;
+}
+
+/**
+ * A structured warning that names no page of its own, in the interface's words: a cover picture's
+ * resolution, art under the barcode, lettering on art of its own tone or over other lettering; null
+ * for one the interface cannot word (a newer kind, or figures it does not know).
+ */
+export function panelWords(w: PreflightWarning, t: Translate): string | null {
+  const f = figuresByName(w.figures ?? []);
+  const lead = preflightLead(w);
+  if (lead !== null && w.pages.length === 0) {
+    const panel = w.panels[0];
+    return t(lead, { panel: t(`cover.slotLower.${panel?.panel === 'back' ? 'back' : 'front'}`), ppi: Math.round(panel?.ppi ?? 0) });
+  }
+  if (w.kind === 'barcode-art' && f.share !== undefined) return t('preflight.barcodeArt', { share: f.share });
+  if (w.kind === 'lettering-contrast' && (f.tone === 'dark' || f.tone === 'light') && f.share !== undefined) {
+    const role = roleWord(f.role, t);
+    return role === null ? null : t('preflight.letteringContrast', { role, tone: t(`preflight.tone.${f.tone}`), share: f.share });
+  }
+  if (w.kind === 'lettering-overlap') {
+    const issue = letteringWords('lettering-overlap', w.figures ?? [], t);
+    return issue === null ? null : t('preflight.letteringOverlap', { issue });
+  }
+  return null;
+}
+
+/**
+ * A structured warning in the interface's words, its pages named by `names` (by id) with their
+ * print resolution; null for one the interface cannot word.
+ */
+export function preflightWords(w: PreflightWarning, names: ReadonlyMap<string, string>, t: Translate): string | null {
+  const lead = preflightLead(w);
+  if (lead === null || w.pages.length === 0) return panelWords(w, t);
+  const named = w.pages.map((p) => {
+    const name = names.get(p.id) ?? p.id;
+    return p.ppi !== null ? t('preflight.pageLink', { name, ppi: Math.round(p.ppi) }) : name;
+  });
+  return `${t(lead, { count: w.pages.length })} ${joinNames(named, t)}`;
 }
 
 /**
