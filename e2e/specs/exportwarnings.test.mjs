@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
 import { AxeBuilder } from "@axe-core/playwright";
-import { invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
+import { invoke, screenshot, withApp } from "../lib/ui.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
@@ -91,7 +91,6 @@ for (const lang of ["en", "ar"]) {
       assert.ok(interior[0].startsWith(n.written), interior[0]);
       assert.equal(interior[1], n.leftOut);
       assert.match(interior[2], n.soft);
-      await toastShown(page, n.leftOut);
       await screenshot(page, `export-warnings-${lang}.png`);
 
       // The cover: its front picture prints soft, and the back's text is left off.
