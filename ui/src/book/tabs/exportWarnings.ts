@@ -5,7 +5,7 @@ import type { Check, PreflightWarning } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
 import { joinNames, type Translate } from '../../i18n/translate';
 import { codedWords, type SaidLine } from '../../lib/coded';
-import { letteringWords } from './letteringWords';
+import { figuresByName, letteringWords } from './letteringWords';
 import { preflightWords } from './preflightModel';
 
 /** An export's answer: its sentences, and what comes beside them. */
@@ -33,9 +33,8 @@ const isolated = (name: string, rtl: boolean) => (rtl ? `\u2068${name}\u2069` : 
 /** A coded sentence of an export in the interface's words; null for a code it does not know. */
 export function exportCheckWords(check: Check, t: Translate, rtl = false): string | null {
   if (check.code === 'pages-left-out') {
-    const figure = (name: string) => check.figures.find((f) => f.name === name)?.value;
+    const { count, proof } = figuresByName(check.figures);
     const pages = check.figures.filter((f) => f.name === 'page').map((f) => isolated(f.value, rtl));
-    const [count, proof] = [figure('count'), figure('proof')];
     if (count === undefined || proof === undefined) return null;
     return `${t('export.pagesLeftOut', { count, pages: joinNames(pages, t) })} ${t('export.leftOutProof', { count: proof })}`;
   }
