@@ -1,9 +1,11 @@
 #include "bookzip/export.hpp"
 
+#include "artwork/artwork.hpp"
 #include "base/path_type.hpp"
 #include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "base/unicode.hpp"
 #include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
 #include "bookzip/zip.hpp"
@@ -13,8 +15,10 @@
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
+#include "store/art_names.hpp"
 #include "store/page_pictures.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 
 namespace folvyn::bookzip {
@@ -135,7 +139,36 @@ void check_book_assets(const model::Project& project, const fs::path& book_folde
         check_cover_file(version.file, book_folder);
 }
 
-void add_asset_folders_to_zip(ZipWriter& writer, const fs::path& book_folder, const fs::path& folder)
+KeptFiles::KeptFiles(const model::Project& project)
+{
+    for (const std::string& name : store::art_names_of(project))
+        m_named.insert("art/" + name);
+    for_each_page_record(
+        project, [&](const model::Page& page) { m_named.insert(artwork::mono_art_path("", page.id).generic_string()); });
+    const model::CoverSpec& cover = project.cover;
+    for (const std::optional<std::string>& side : {cover.front, cover.back}) {
+        if (side && !side->empty())
+            m_named.insert("cover/" + *side);
+    }
+    for (const model::CoverVersion& version : cover.versions)
+        m_named.insert("cover/" + version.file);
+}
+
+bool KeptFiles::keeps(std::string_view path, std::uint64_t size) const
+{
+    if (m_named.contains(std::string(path)))
+        return true;
+    const auto unnamed_in = [&](std::string_view folder, std::size_t depth) {
+        if (size == 0 || !path.starts_with(folder) || path.size() <= folder.size() || path[folder.size()] != '/')
+            return false;
+        const auto slashes = static_cast<std::size_t>(std::count(path.begin(), path.end(), '/'));
+        return slashes <= depth && !has_control_characters(path);
+    };
+    const bool font_file = path.ends_with(".ttf") || path.ends_with(".otf");
+    return (font_file && unnamed_in("fonts", 2)) || unnamed_in("references", 1);
+}
+
+void add_asset_folders_to_zip(ZipWriter& writer, const fs::path& book_folder, const fs::path& folder, const KeptFiles& kept)
 {
     std::error_code error;
     fs::file_status status = fs::status(folder, error);
@@ -153,11 +186,15 @@ void add_asset_folders_to_zip(ZipWriter& writer, const fs::path& book_folder, co
         if (it->is_symlink(error))
             throw Error("Linked assets cannot be exported");
         if (it->is_directory(error)) {
-            add_asset_folders_to_zip(writer, book_folder, path);
+            add_asset_folders_to_zip(writer, book_folder, path, kept);
             continue;
         }
         std::string name = entry_name_of(path, book_folder);
-        writer.add_file(safe_archive_path(name), path, Storage::stored);
+        const std::uint64_t size = it->file_size(error);
+        if (error)
+            throw_with_cause("cannot read " + path.string(), system_error_text(error));
+        if (kept.keeps(name, size))
+            writer.add_file(safe_archive_path(name), path, Storage::stored);
     }
     if (error)
         throw_with_cause("cannot list " + folder.string(), system_error_text(error));
@@ -174,8 +211,9 @@ void write_book_zip(const fs::path& projects, std::string_view id, const fs::pat
     std::string document;
     model::write_project_pretty(document, project);
     writer.add_bytes("project.json", std::move(document), Storage::deflate);
+    const KeptFiles kept(project);
     for (std::string_view folder : asset_folder_names)
-        add_asset_folders_to_zip(writer, book_folder, book_folder / folder);
+        add_asset_folders_to_zip(writer, book_folder, book_folder / folder, kept);
     writer.finish();
 }
 

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace folvyn::bookzip {
@@ -24,16 +25,35 @@ void check_asset_names(const model::Project& project);
 // and every cover picture under "cover/". Writes nothing.
 void check_book_assets(const model::Project& project, const std::filesystem::path& book_folder);
 
-// Writes the book's whole archive ("book.json", "project.json", the files of
-// "art", "mono", "cover", "fonts" and "references") at the target through
+// Writes the book's whole archive ("book.json", "project.json", and of the
+// files of "art", "mono", "cover", "fonts" and "references" those KeptFiles
+// keeps) at the target through
 // the ZipWriter's AtomicFile. The target must lie outside the book folder or
 // inside its "out" folder. Takes no lock.
 void write_book_zip(const std::filesystem::path& projects, std::string_view id, const std::filesystem::path& target);
 
-// Adds every file below one asset folder as a stored entry named by its path
-// relative to the book folder; links fail the export.
-void add_asset_folders_to_zip(
-    ZipWriter& writer, const std::filesystem::path& book_folder, const std::filesystem::path& folder);
+// The files of a book folder that its document keeps, by their archive path
+// ("art/lion.png"): the pictures it names in "art" and "cover", the traces of
+// its pages in "mono", font files in "fonts" (a cached web-font catalogue is
+// never taken) and files in "references". An archive carries these and its
+// reading keeps these; the pictures a book keeps for an Undo that its
+// document no longer names stay out of both.
+class KeptFiles {
+public:
+    explicit KeptFiles(const model::Project& project);
+    // A named file whatever its size; a font or reference with content, a
+    // plain name free of control characters, at most two folders (fonts) or
+    // one (references) below the book folder.
+    bool keeps(std::string_view path, std::uint64_t size) const;
+
+private:
+    std::unordered_set<std::string> m_named;
+};
+
+// Adds every file below one asset folder that the document keeps as a stored
+// entry named by its path relative to the book folder; links fail the export.
+void add_asset_folders_to_zip(ZipWriter& writer, const std::filesystem::path& book_folder,
+    const std::filesystem::path& folder, const KeptFiles& kept);
 
 // The body of export_book_zip: answers the location's display text.
 std::string export_book_zip_blocking(

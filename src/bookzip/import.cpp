@@ -151,72 +151,16 @@ void want_incoming(std::vector<Unpack>& wanted, const Directory& directory, cons
         wanted.push_back({*index, std::string(incoming_folder) + "/" + path});
 }
 
-void want_named(
-    std::vector<Unpack>& wanted, const Directory& directory, std::string_view folder, const std::string& name)
-{
-    if (name.empty())
-        return;
-    const std::string path = std::string(folder) + "/" + name;
-    if (const std::uint64_t* index = find_file(directory, path))
-        wanted.push_back({*index, path});
-}
-
-// A file of a folder whose files the document does not name one by one (the
-// fonts, the references): kept when it has content and a plain name free of
-// control characters, at most `depth` folders below the book folder.
-bool keeps_unnamed_file(const ZipEntryInfo& entry, std::string_view folder, std::size_t depth)
-{
-    const std::string_view name = entry.name;
-    if (entry.size == 0 || !name.starts_with(folder) || name.size() <= folder.size() || name[folder.size()] != '/')
-        return false;
-    const auto slashes = static_cast<std::size_t>(std::count(name.begin(), name.end(), '/'));
-    return slashes <= depth && !has_control_characters(name);
-}
-
-bool is_font_file(std::string_view name) { return name.ends_with(".ttf") || name.ends_with(".otf"); }
-
-// The files a book document keeps from its archive: the pictures it names
-// in "art" and "cover", the traces of its pages in "mono", font files in
-// "fonts" (a cached web-font catalogue is never taken) and pictures in
-// "references". Everything else the archive holds stays out of the book.
+// The files a book document keeps from its archive (KeptFiles); everything
+// else the archive holds stays out of the book.
 std::vector<Unpack> files_of_document(const Directory& directory, const model::Project& project)
 {
+    const KeptFiles kept(project);
     std::vector<Unpack> wanted;
-    std::set<std::string> art;
-    std::set<std::string> traces;
-    auto page_files = [&](const model::Page& page) {
-        art.insert(page.file);
-        art.insert(page.candidates.begin(), page.candidates.end());
-        for (const model::PageVersion& version : page.history)
-            art.insert(version.file);
-        traces.insert(artwork::mono_art_path("", page.id).generic_string());
-    };
-    for (const model::Page& page : project.pages)
-        page_files(page);
-    page_files(project.pdf.blank_replacement.page);
-    for (const model::TrashedPage& trashed : project.trash)
-        page_files(trashed.page);
-    for (const std::string& name : art)
-        want_named(wanted, directory, "art", name);
-    std::set<std::string> cover;
-    if (project.cover.front)
-        cover.insert(*project.cover.front);
-    if (project.cover.back)
-        cover.insert(*project.cover.back);
-    for (const model::CoverVersion& version : project.cover.versions)
-        cover.insert(version.file);
-    for (const std::string& name : cover)
-        want_named(wanted, directory, "cover", name);
-    for (const std::string& trace : traces) {
-        if (const std::uint64_t* index = find_file(directory, trace))
-            wanted.push_back({*index, trace});
-    }
-    for (const ZipEntryInfo& entry : directory.entries) {
-        if (entry.name.ends_with('/'))
-            continue;
-        const bool font = keeps_unnamed_file(entry, "fonts", 2) && is_font_file(entry.name);
-        if (font || keeps_unnamed_file(entry, "references", 1))
-            wanted.push_back({directory.files.at(entry.name), entry.name});
+    for (std::uint64_t index = 0; index < directory.entries.size(); ++index) {
+        const ZipEntryInfo& entry = directory.entries[index];
+        if (!entry.name.ends_with('/') && kept.keeps(entry.name, entry.size))
+            wanted.push_back({index, entry.name});
     }
     return wanted;
 }

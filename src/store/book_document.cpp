@@ -10,6 +10,7 @@
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
+#include "store/art_names.hpp"
 #include "store/book_merge.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
@@ -17,6 +18,7 @@
 #include "store/made_pages.hpp"
 #include "store/page_pictures.hpp"
 
+#include <algorithm>
 #include <iostream>
 #include <unordered_map>
 #include <unordered_set>
@@ -29,37 +31,27 @@ namespace {
 
 bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
-// Names of the art folder that belong to the blank replacement page, to
-// trashed pages or to pages that already show them: relinking must not hand
-// them to another page.
-std::unordered_set<std::string> claimed_art_names(const model::Project& project)
-{
-    std::unordered_set<std::string> names;
-    for (const model::Page& page : project.pages) {
-        if (!is_blank(page.file))
-            names.insert(page.file);
-    }
-    const model::Page& blank = project.pdf.blank_replacement.page;
-    names.insert(blank.file);
-    names.insert(blank.candidates.begin(), blank.candidates.end());
-    for (const model::PageVersion& version : blank.history)
-        names.insert(version.file);
-    for (const model::TrashedPage& trashed : project.trash)
-        names.insert(trashed.page.file);
-    return names;
-}
-
 // Links blank-file pages to an art file named after them; returns how many.
-std::size_t relink_page_files(model::Project& project, const fs::path& art)
+// A picture the book has given out, now or before, belongs to another page
+// (store/art_names.hpp), and one page's relinked file is not another's.
+std::size_t relink_page_files(const fs::path& projects, model::Project& project, const fs::path& art)
 {
-    const std::unordered_set<std::string> claimed = claimed_art_names(project);
+    const auto blank_file = [](const model::Page& page) { return is_blank(page.file); };
+    if (std::ranges::none_of(project.pages, blank_file))
+        return 0;
+    std::unordered_set<std::string> claimed = art_names_of(project);
+    {
+        sqlite::Database db = open_catalog(projects);
+        claimed.merge(art_names_given_out(db, project.id));
+    }
     std::size_t relinked = 0;
     for (model::Page& page : project.pages) {
-        if (!is_blank(page.file))
+        if (!blank_file(page))
             continue;
         std::string candidate = platform::slugify(page.name) + ".png";
         if (claimed.contains(candidate) || !regular_file_exists(art / candidate))
             continue;
+        claimed.insert(candidate);
         page.file = std::move(candidate);
         model::forget_trace(page);
         page.metrics.reset();
@@ -135,7 +127,7 @@ model::Project load_book_for_editing(const fs::path& projects, std::string_view 
 {
     model::Project project = load_book(projects, id);
     const fs::path folder = platform::project_dir(projects, id);
-    const std::size_t relinked = relink_page_files(project, folder / "art");
+    const std::size_t relinked = relink_page_files(projects, project, folder / "art");
     const std::string before = pages_text(project);
     const bool drawn = draw_made_pages_for_opening(project, folder);
     // Opening a book normally writes nothing but a mirror left behind by a

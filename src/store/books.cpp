@@ -12,6 +12,7 @@
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
+#include "store/art_names.hpp"
 #include "store/author_rules.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
@@ -246,6 +247,7 @@ void save_book(const fs::path& projects, model::Project& project, const std::opt
         Json stored = model::project_to_value(project);
         mirror = checked_mirror_text(stored);
         upsert_book_row(db, project.id, project.author_id, std::move(stored));
+        record_art_names(db, project, folder / "art");
         transaction.commit();
     }
     try {

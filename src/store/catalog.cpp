@@ -30,7 +30,13 @@ constexpr std::string_view schema_sql =
     "CREATE TABLE IF NOT EXISTS books(id TEXT PRIMARY KEY,author_id TEXT REFERENCES authors(id) ON DELETE RESTRICT,"
     "document TEXT NOT NULL); "
     "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
-    "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY);";
+    "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY); "
+    // The art names each book has given out (store/art_names.hpp); they go
+    // with the book's row, whichever writer removes it.
+    "CREATE TABLE IF NOT EXISTS book_art_names(book_id TEXT NOT NULL,name TEXT NOT NULL,named INTEGER NOT NULL,"
+    "PRIMARY KEY(book_id,name)) WITHOUT ROWID; "
+    "CREATE TRIGGER IF NOT EXISTS book_art_names_removed AFTER DELETE ON books BEGIN "
+    "DELETE FROM book_art_names WHERE book_id=old.id; END;";
 
 // The order key of the book list, kept in books.created_at: the document's
 // createdAt as SQLite's own text of it ('' when absent), so that the column

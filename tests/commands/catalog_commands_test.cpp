@@ -174,7 +174,7 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
     Json book = ok("load_project", {{"id", "book"}});
     EXPECT_EQ(book["pages"][0]["file"], "sea-turtle.png");
     EXPECT_FALSE(book["pages"][0].contains("metrics") && !book["pages"][0]["metrics"].is_null());
-    EXPECT_EQ(book["pages"][1]["file"], "sea-turtle.png");
+    EXPECT_EQ(book["pages"][1]["file"], ""); // the picture went to the first of its name
     EXPECT_EQ(book["pages"][2]["file"], "untitled.png");
     EXPECT_EQ(book["pages"][3]["file"], "");
     EXPECT_EQ(book["pages"][4]["file"], "");

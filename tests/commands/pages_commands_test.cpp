@@ -14,12 +14,15 @@
 #include "model/value_writer.hpp"
 #include "pageart/pageart.hpp"
 #include "pages/pages.hpp"
+#include "platform/slug.hpp"
 #include "prompts/page_prompt.hpp"
 #include "provider_standin.hpp"
 #include "settings/settings.hpp"
 #include "shell_core/clipboard.hpp"
 #include "shell_core/file_editor.hpp"
+#include "store/art_names.hpp"
 #include "store/books.hpp"
+#include "support/pdf_check.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
@@ -30,7 +33,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <map>
 #include <set>
+#include <sstream>
 #include <thread>
 
 using namespace folvyn;
@@ -381,6 +386,140 @@ TEST_F(PageCommands, FailedChangeDeletesNothingOldAndLeavesNothingNew)
     store::persist_project(m_state->projects, book);
     EXPECT_EQ(error("restore_page_version", book_args({{"pageId", page_id}, {"file", "../../escape.png"}})),
         "that drawing is not one this page has had");
+}
+
+TEST_F(PageCommands, APageNotDrawnYetNeverTakesAPictureAnotherPageHoldsOrHeld)
+{
+    // The pages a row adds without pictures, each with the file it must have
+    // once the book opens ("" for none); the pictures of other pages that
+    // must stay as they were; and what else the row checks after the book
+    // opened (the bulk Remove's Undo).
+    struct Made {
+        std::vector<std::pair<std::string, std::string>> pages;
+        std::vector<std::string> others;
+        std::function<void()> then;
+    };
+    const auto add_page = [&](const std::string& name) {
+        return ok("new_page", book_args({{"name", name}}))["pages"].back()["id"].get<std::string>();
+    };
+    // Removes the page, then adds and removes 51 blank pages: the prune of
+    // the trash drops the page's entry and keeps its picture.
+    const auto remove_and_prune = [&](const std::string& page_id) {
+        ok("remove_page", book_args({{"pageId", page_id}}));
+        for (int i = 0; i < 51; ++i)
+            ok("remove_page", book_args({{"pageId", add_page("Filler")}}));
+        const model::Project book = stored();
+        ASSERT_EQ(book.trash.size(), 50u);
+        ASSERT_TRUE(std::ranges::none_of(book.trash, [&](const auto& entry) { return entry.page.id == page_id; }));
+    };
+    const auto rename = [&](const std::string& page_id, const std::string& name) {
+        const Json opened = ok("load_project", book_args());
+        Json edited = opened;
+        for (Json& page : edited["pages"]) {
+            if (page["id"] == page_id)
+                page["name"] = name;
+        }
+        ok("save_project", {{"project", edited}, {"base", opened}});
+    };
+    const std::vector<std::pair<std::string, std::function<Made()>>> rows{
+        {"a new page named as a removed page the prune dropped",
+            [&] {
+                remove_and_prune(add_art_pages({"Page 1.png"})[0]);
+                return Made{{{add_page("Page 1"), ""}}, {"page-1.png"}, {}};
+            }},
+        {"a page renamed to the name of a removed page the prune dropped",
+            [&] {
+                remove_and_prune(add_art_pages({"Page 1.png"})[0]);
+                const std::string page_id = add_page("Other");
+                rename(page_id, "Page 1");
+                return Made{{{page_id, ""}}, {"page-1.png"}, {}};
+            }},
+        {"new pages named as pages of a bulk Remove of 60, whose Undo then brings them back",
+            [&] {
+                std::vector<std::string> names;
+                for (int i = 1; i <= 60; ++i)
+                    names.push_back((i < 10 ? "Design 0" : "Design ") + std::to_string(i) + ".png");
+                const std::vector<std::string> removed = add_art_pages(names);
+                const Json before = ok("load_project", book_args());
+                Json after;
+                for (const std::string& page_id : removed)
+                    after = ok("remove_page", book_args({{"pageId", page_id}}));
+                Made made{{}, {"design-01.png", "design-02.png", "design-03.png"}, {}};
+                for (const char* name : {"Design 01", "Design 02", "Design 03"})
+                    made.pages.emplace_back(add_page(name), "");
+                made.then = [&, before, after] {
+                    ok("restore_document", book_args({{"document", before}, {"base", after}}));
+                    const model::Project book = stored();
+                    ASSERT_EQ(book.pages.size(), 63u);
+                    std::set<std::string> files;
+                    for (const model::Page& page : book.pages) {
+                        if (!page.file.empty()) {
+                            EXPECT_TRUE(files.insert(page.file).second) << page.file << " is held twice";
+                        }
+                    }
+                    EXPECT_EQ(files.size(), 60u);
+                    for (const model::Page& page : book.pages) {
+                        if (!page.file.empty()) {
+                            EXPECT_EQ(page.file, platform::slugify(page.name) + ".png");
+                        }
+                    }
+                };
+                return made;
+            }},
+        {"a new page named as a live page whose earlier drawing has that name",
+            [&] {
+                const std::string lion = add_art_pages({"Lion.png"})[0];
+                ok("replace_page_art", book_args({{"pageId", lion}, {"path", picture_file("other.png")}}));
+                EXPECT_EQ(stored().pages[0].file, "lion-2.png");
+                return Made{{{add_page("Lion"), ""}}, {"lion.png", "lion-2.png"}, {}};
+            }},
+        {"pictures written for pages that no save named are theirs, one page each",
+            [&] {
+                Made made{{{add_page("Sea Turtle!"), "sea-turtle.png"}, {add_page("Sea Turtle!"), ""}}, {}, {}};
+                fs::create_directories(folder() / "art");
+                write_file_atomic(art("sea-turtle.png"), png_bytes(8, 8));
+                return made;
+            }},
+    };
+    for (const auto& [label, make] : rows) {
+        SCOPED_TRACE(label);
+        m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
+        const Made made = make();
+        std::map<std::string, std::string> pictures;
+        for (const std::string& name : made.others)
+            pictures[name] = read_file_text(art(name));
+
+        // The book as it opens, then as its ZIP brings it into the library.
+        const auto expect_new_pages = [&](const Json& book) {
+            for (const auto& [page_id, file] : made.pages) {
+                const auto page = std::ranges::find_if(book["pages"], [&](const Json& p) { return p["id"] == page_id; });
+                ASSERT_NE(page, book["pages"].end()) << page_id;
+                EXPECT_EQ((*page)["file"], file) << (*page)["name"];
+            }
+        };
+        expect_new_pages(ok("load_project", book_args()));
+        for (const auto& [name, bytes] : pictures)
+            EXPECT_EQ(read_file_text(art(name)), bytes) << name;
+        expect_new_pages(ok("load_project", book_args()));
+
+        // The archive carries the pictures the document names, no others.
+        const test::TempDir outside;
+        const fs::path zip = outside.path() / "book.zip";
+        ok("export_book_zip", book_args({{"path", zip.string()}}));
+        std::set<std::string> carried;
+        std::istringstream listing(test::command_output("zipinfo -1 " + zip.string()));
+        for (std::string line; std::getline(listing, line);) {
+            if (line.starts_with("art/"))
+                carried.insert(line.substr(4));
+        }
+        const std::unordered_set<std::string> named = store::art_names_of(stored());
+        EXPECT_EQ(carried, std::set<std::string>(named.begin(), named.end()));
+        const std::string imported = ok("import_book_zip", {{"path", zip.string()}})["id"];
+        expect_new_pages(ok("load_project", {{"id", imported}}));
+
+        if (made.then)
+            made.then();
+    }
 }
 
 TEST_F(PageCommands, ImportWarnsAndNamesCopies)

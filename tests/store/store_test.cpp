@@ -5,7 +5,9 @@
 #include "model/project_value_reader.hpp"
 #include "model/value_writer.hpp"
 #include "platform/book_paths.hpp"
+#include "store/art_names.hpp"
 #include "store/author_rules.hpp"
+#include "store/book_document.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/json_value.hpp"
@@ -19,6 +21,7 @@
 
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 
 using namespace folvyn;
@@ -61,9 +64,9 @@ TEST(Catalog, NewCatalogHasSchemaAndImportMark)
         sqlite::Database db = store::open_catalog(lib.projects());
     }
     EXPECT_EQ(lib.column("SELECT type||' '||name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"),
-        (std::vector<std::string>{"table authors", "table book_id_changes", "table books", "trigger books_added",
-            "index books_author", "index books_newest", "trigger books_removed", "trigger books_renamed",
-            "trigger books_rewritten", "table catalog_meta"}));
+        (std::vector<std::string>{"table authors", "table book_art_names", "trigger book_art_names_removed",
+            "table book_id_changes", "table books", "trigger books_added", "index books_author", "index books_newest",
+            "trigger books_removed", "trigger books_renamed", "trigger books_rewritten", "table catalog_meta"}));
     EXPECT_EQ(lib.column("SELECT version FROM catalog_meta ORDER BY version"), (std::vector<std::string>{"1", "2"}));
 }
 
@@ -357,6 +360,47 @@ TEST(Books, SaveSettlesAuthorFixesBlankPageAndStamps)
 
     store::save_book(lib.projects(), p, store::LegacyAuthor{" ada "});
     EXPECT_EQ(p.author_id, ada);
+}
+
+TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
+{
+    Library lib;
+    const auto given_out = [&] {
+        sqlite::Database db = store::open_catalog(lib.projects());
+        const auto names = store::art_names_given_out(db, "book");
+        return std::set<std::string>(names.begin(), names.end());
+    };
+    const std::filesystem::path art = lib.projects() / "book" / "art";
+    std::filesystem::create_directories(art);
+    for (const char* name : {"a.png", "a-old.png", "b.png", "c.png"})
+        write_file_atomic(art / name, std::string("png"));
+    model::Project book;
+    book.id = "book";
+    model::Page a = page("a");
+    a.file = "a.png";
+    a.history.push_back({"a-old.png", "", "", 0, 0});
+    model::Page b = page("b");
+    b.file = "b.png";
+    model::Page c = page("c");
+    c.candidates = {"c.png"};
+    book.pages = {a, b, c};
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "b.png", "c.png"}));
+
+    // Pages taken out leave their names behind while the files stay; a name
+    // whose file went is forgotten, so a picture written under it afresh is
+    // that picture's own.
+    book.pages = {a};
+    std::filesystem::remove(art / "c.png");
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "b.png"}));
+    std::filesystem::remove(art / "b.png");
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
+
+    // The record goes with the book.
+    store::delete_book(lib.projects(), "book");
+    EXPECT_EQ(given_out(), std::set<std::string>{});
 }
 
 TEST(Books, MirrorFailureIsReportedOnlyOnStandardError)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "base/sqlite.hpp"
+#include "model/project.hpp"
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace folvyn::store {
+
+// A book's "art" folder keeps pictures its document no longer names: the
+// prune of the trash leaves the pictures of the entries it drops for the
+// Undo that can still bring their pages back, and a window undo, a removal
+// or a save that takes a page out of the list leave theirs. Opening a book
+// gives a page without a picture the file named after it (relinking), and
+// must never give it one of those: they are another page's drawing. So the
+// catalog keeps, beside each book's row, every art name the book's saves
+// have given out, as long as its file stays.
+
+// Every picture name of the art folder the document names: the file,
+// candidates and history of its listed pages, its trash entries and its
+// blank-page replacement page. Blank names are left out.
+std::unordered_set<std::string> art_names_of(const model::Project& book);
+
+// Brings the book's record up to the document it is saving (inside the
+// save's transaction, so that it never disagrees with the row): the names
+// the document names are recorded, and a recorded name it no longer names is
+// kept while the art folder holds its file and forgotten once it does not,
+// so a name a later picture takes afresh is that picture's own again.
+void record_art_names(sqlite::Database& db, const model::Project& saved, const std::filesystem::path& art);
+
+// Every art name the book has given out and whose file may still be there:
+// those its last save named and those that left it with their file staying.
+// A book saved only by an older version has none recorded.
+std::unordered_set<std::string> art_names_given_out(sqlite::Database& db, std::string_view id);
+
+} // namespace folvyn::store
