@@ -91,7 +91,7 @@ Trouble trouble_of(std::string_view text)
 
 [[noreturn]] void fail(const MemoryFile& file, const char* fallback)
 {
-    throw Error(library_failure_text("TIFF", trouble_of(file.message), file.message[0] ? file.message : fallback));
+    throw_library_failure("TIFF", trouble_of(file.message), file.message[0] ? file.message : fallback);
 }
 
 TiffHandle open_memory_tiff(MemoryFile& file, std::uint64_t memory_budget)
@@ -287,7 +287,7 @@ std::vector<std::uint8_t> read_stored(
         if (tile_w == 0 || tile_h == 0 || size <= 0 || std::uint64_t(tile_w) * tile_h > most_area)
             fail(file, "the tile size is invalid");
         if (std::uint64_t(size) > budget)
-            throw Error(library_failure_text("TIFF", Trouble::memory, ""));
+            throw TooLargeError(library_failure_text("TIFF", Trouble::memory, ""));
         std::vector<std::uint8_t> tile(static_cast<std::size_t>(size));
         const std::size_t row_bytes = std::size_t(tile_w) * spp * l.bytes;
         for (std::uint32_t plane = 0; plane < planes; ++plane)
