@@ -19,7 +19,7 @@ struct HeaderInfo {
     std::uint32_t bytes_per_sample = 1; // as stored, 1-bit samples count as 1
 };
 
-// Throws Error when a side or the decoded size is over the limits; returns
+// Throws TooLargeError when a side or the decoded size is over the limits; returns
 // the bytes left of the budget for the decoder's own memory. The decoded size
 // is the larger of the samples as stored and the buffer the decoder really
 // fills (output_bytes_per_pixel per pixel: a grey or palette picture that is
@@ -34,11 +34,14 @@ enum class Trouble { truncated, corrupt, memory, other };
 // words in brackets after a plain sentence.
 std::string library_failure_text(std::string_view format, Trouble trouble, std::string_view message);
 
+// Throws that sentence: as a TooLargeError for `memory`, as an Error otherwise.
+[[noreturn]] void throw_library_failure(std::string_view format, Trouble trouble, std::string_view message);
+
 // The budget as handed to libpng, libjpeg and libtiff, which all read a
 // limit of 0 as "no limit": a budget used up to the last byte becomes 1.
 inline std::uint64_t library_memory_limit(std::uint64_t budget) { return budget == 0 ? 1 : budget; }
 
-// Throws Error when a side is over the limit (what reading the size alone checks).
+// Throws TooLargeError when a side is over the limit (what reading the size alone checks).
 void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits);
 
 // A little-endian unsigned 32-bit number at p (RIFF chunk sizes, DIB header fields).

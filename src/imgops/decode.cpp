@@ -178,7 +178,7 @@ namespace detail {
 void check_side_limits(const HeaderInfo& header, const DecodeLimits& limits)
 {
     if (header.width > limits.max_side || header.height > limits.max_side)
-        throw Error("the image is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
+        throw TooLargeError("the image is " + std::to_string(header.width) + " x " + std::to_string(header.height) +
             " px; at most " + std::to_string(limits.max_side) + " px per side can be decoded");
 }
 
@@ -190,7 +190,7 @@ std::uint64_t check_decode_limits(
         std::max<std::uint64_t>(std::uint64_t(header.channels) * header.bytes_per_sample, output_bytes_per_pixel);
     const std::uint64_t bytes = std::uint64_t(header.width) * header.height * per_pixel;
     if (bytes > limits.max_bytes)
-        throw Error("the image would need " + std::to_string(bytes) + " bytes of pixel data; at most " +
+        throw TooLargeError("the image would need " + std::to_string(bytes) + " bytes of pixel data; at most " +
             std::to_string(limits.max_bytes) + " bytes can be decoded");
     return limits.max_bytes - bytes;
 }
@@ -213,7 +213,31 @@ std::string library_failure_text(std::string_view format, Trouble trouble, std::
     return "the " + name + " file is damaged (" + std::string(message) + ")";
 }
 
+void throw_library_failure(std::string_view format, Trouble trouble, std::string_view message)
+{
+    if (trouble == Trouble::memory)
+        throw TooLargeError(library_failure_text(format, trouble, message));
+    throw Error(library_failure_text(format, trouble, message));
+}
+
 } // namespace detail
+
+std::optional<std::string> too_large_reason(std::exception_ptr error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const TooLargeError& refused) {
+        return refused.what();
+    } catch (const std::exception& other) {
+        try {
+            std::rethrow_if_nested(other);
+        } catch (...) {
+            return too_large_reason(std::current_exception());
+        }
+    } catch (...) {
+    }
+    return std::nullopt;
+}
 
 std::optional<ImageFormat> detect_format(std::span<const std::uint8_t> head)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "base/cptr.hpp"
+#include "base/error.hpp"
 #include "imgops/image.hpp"
 
 #include <cstdint>
@@ -24,6 +25,17 @@ struct DecodeLimits {
 };
 
 inline constexpr DecodeLimits image_decoding_limits{};
+
+// A decode refused for the picture's size: a side or its pixel data over the
+// limits, or more working memory than the pixels leave. The message is the
+// sentence that says which.
+class TooLargeError : public Error {
+public:
+    using Error::Error;
+};
+
+// The message of the TooLargeError among `error` and its nested causes, if one is there.
+std::optional<std::string> too_large_reason(std::exception_ptr error);
 
 enum class ImageFormat { png, jpeg, webp, tiff, bmp };
 

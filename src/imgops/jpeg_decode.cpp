@@ -160,7 +160,7 @@ Trouble trouble_of(int code)
 {
     if (r.code == 0 && r.message[0])
         throw Error(r.message);
-    throw Error(library_failure_text("JPEG", trouble_of(r.code), r.message));
+    throw_library_failure("JPEG", trouble_of(r.code), r.message);
 }
 
 // libjpeg refuses frames over this many pixels a side, whatever it is asked.

@@ -158,7 +158,7 @@ Trouble trouble_of(const PngReader& r)
     return Trouble::other;
 }
 
-[[noreturn]] void fail(const PngReader& r) { throw Error(library_failure_text("PNG", trouble_of(r), r.message)); }
+[[noreturn]] void fail(const PngReader& r) { throw_library_failure("PNG", trouble_of(r), r.message); }
 
 std::uint32_t read_u32(const std::uint8_t* p)
 {

@@ -91,7 +91,7 @@ Trouble trouble_of(std::string_view text)
 
 [[noreturn]] void fail(const MemoryFile& file, const char* fallback)
 {
-    throw Error(library_failure_text("TIFF", trouble_of(file.message), file.message[0] ? file.message : fallback));
+    throw_library_failure("TIFF", trouble_of(file.message), file.message[0] ? file.message : fallback);
 }
 
 TiffHandle open_memory_tiff(MemoryFile& file, std::uint64_t memory_budget)
@@ -261,45 +261,54 @@ void place_block(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint3
     }
 }
 
-// Reads every strip or tile into a picture laid out as stored (all samples
-// of a pixel together), using the picture itself as the target of
-// contiguous strips so that no second copy of the pixels is made.
-std::vector<std::uint8_t> read_stored(
-    TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, std::uint64_t budget)
+// The decoded size of one tile, checked before anything is allocated for
+// it. A tile may be any size against the picture (writers round its sides
+// up to a power of two, or give a small picture one large tile), but it is
+// the decoder's own memory, so it must fit in what the pixels leave.
+std::size_t checked_tile_size(TIFF* tif, MemoryFile& file, std::uint64_t budget)
+{
+    std::uint32_t tile_w = 0, tile_h = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
+    const std::uint64_t size = TIFFTileSize64(tif);
+    if (tile_w == 0 || tile_h == 0 || size == 0)
+        fail(file, "the tile size is invalid");
+    if (size > budget)
+        throw TooLargeError(library_failure_text("TIFF", Trouble::memory, ""));
+    return static_cast<std::size_t>(size);
+}
+
+// Reads every tile into the stored-layout picture `out`.
+void read_tiles(TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, std::size_t size,
+    std::vector<std::uint8_t>& out)
+{
+    std::uint32_t tile_w = 0, tile_h = 0;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
+    const std::uint32_t planes = l.separate ? l.samples : 1;
+    const std::uint32_t spp = l.separate ? 1 : l.samples;
+    const std::size_t row_bytes = std::size_t(tile_w) * spp * l.bytes;
+    std::vector<std::uint8_t> tile(size);
+    for (std::uint32_t plane = 0; plane < planes; ++plane)
+        for (std::uint32_t y = 0; y < header.height; y += tile_h)
+            for (std::uint32_t x = 0; x < header.width; x += tile_w) {
+                const ttile_t index = TIFFComputeTile(tif, x, y, 0, tsample_t(plane));
+                if (TIFFReadEncodedTile(tif, index, tile.data(), tmsize_t(size)) < 0)
+                    fail(file, "");
+                place_block(
+                    out, header.width, header.height, l, tile.data(), row_bytes, x, y, tile_w, tile_h, spp, plane);
+            }
+}
+
+// Reads every strip into the stored-layout picture `out`, which is itself
+// the target of contiguous strips so that no second copy of the pixels is made.
+void read_strips(
+    TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, std::vector<std::uint8_t>& out)
 {
     const std::uint32_t width = header.width;
     const std::uint32_t height = header.height;
-    std::vector<std::uint8_t> out(std::size_t(width) * height * l.samples * l.bytes);
     const std::uint32_t planes = l.separate ? l.samples : 1;
     const std::uint32_t spp = l.separate ? 1 : l.samples;
-    if (TIFFIsTiled(tif)) {
-        std::uint32_t tile_w = 0, tile_h = 0;
-        TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
-        TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
-        const tmsize_t size = TIFFTileSize(tif);
-        // A tile may stand out past the picture's edges: writers round its
-        // sides up to a power of two or give a small picture one large tile.
-        // So it may cover four times the picture (each side up to twice the
-        // picture's) or 1024 x 1024 pixels, whichever is more; a header that
-        // claims more must not make us allocate it. The tile is the
-        // decoder's own memory, so it must also fit in what the pixels leave.
-        const std::uint64_t most_area = std::max<std::uint64_t>(4 * std::uint64_t(width) * height, 1024 * 1024);
-        if (tile_w == 0 || tile_h == 0 || size <= 0 || std::uint64_t(tile_w) * tile_h > most_area)
-            fail(file, "the tile size is invalid");
-        if (std::uint64_t(size) > budget)
-            throw Error(library_failure_text("TIFF", Trouble::memory, ""));
-        std::vector<std::uint8_t> tile(static_cast<std::size_t>(size));
-        const std::size_t row_bytes = std::size_t(tile_w) * spp * l.bytes;
-        for (std::uint32_t plane = 0; plane < planes; ++plane)
-            for (std::uint32_t y = 0; y < height; y += tile_h)
-                for (std::uint32_t x = 0; x < width; x += tile_w) {
-                    const ttile_t index = TIFFComputeTile(tif, x, y, 0, tsample_t(plane));
-                    if (TIFFReadEncodedTile(tif, index, tile.data(), size) < 0)
-                        fail(file, "");
-                    place_block(out, width, height, l, tile.data(), row_bytes, x, y, tile_w, tile_h, spp, plane);
-                }
-        return out;
-    }
     std::uint32_t rows_per_strip = 0;
     TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rows_per_strip);
     rows_per_strip = std::clamp<std::uint32_t>(rows_per_strip, 1, height);
@@ -316,6 +325,21 @@ std::vector<std::uint8_t> read_stored(
             if (l.separate)
                 place_block(out, width, height, l, strip.data(), row_bytes, 0, y, width, rows, 1, plane);
         }
+}
+
+// Reads every strip or tile into a picture laid out as stored (all samples
+// of a pixel together).
+std::vector<std::uint8_t> read_stored(
+    TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, std::uint64_t budget)
+{
+    const bool tiled = TIFFIsTiled(tif) != 0;
+    // Checked first, so that a header claiming a huge tile allocates nothing.
+    const std::size_t tile_size = tiled ? checked_tile_size(tif, file, budget) : 0;
+    std::vector<std::uint8_t> out(std::size_t(header.width) * header.height * l.samples * l.bytes);
+    if (tiled)
+        read_tiles(tif, file, header, l, tile_size, out);
+    else
+        read_strips(tif, file, header, l, out);
     return out;
 }
 

@@ -11,7 +11,9 @@ namespace {
 
 constexpr std::uintmax_t max_picture_file_bytes = 1ull << 30;
 
-// Throws "cannot open PATH" or "cannot read PATH (unsupported or corrupt image)".
+// Throws "cannot open PATH", "cannot read PATH (too large to decode: REASON)"
+// or "cannot read PATH (unsupported or corrupt image)". The warning shows
+// only this message, so a picture refused for its size says so here.
 void check_image_file(const std::filesystem::path& path)
 {
     std::vector<std::uint8_t> bytes;
@@ -23,6 +25,8 @@ void check_image_file(const std::filesystem::path& path)
     try {
         imgops::decode_image_limited(bytes, imgops::Color{});
     } catch (...) {
+        if (const std::optional<std::string> reason = imgops::too_large_reason(std::current_exception()))
+            std::throw_with_nested(Error("cannot read " + path.string() + " (too large to decode: " + *reason + ")"));
         std::throw_with_nested(Error("cannot read " + path.string() + " (unsupported or corrupt image)"));
     }
 }

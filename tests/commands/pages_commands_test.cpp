@@ -547,6 +547,17 @@ TEST_F(PageCommands, ImportWarnsAndNamesCopies)
     EXPECT_EQ(ok("add_pages", book_args({{"paths", Json::array()}}))[1], Json::array());
 }
 
+TEST_F(PageCommands, ImportSaysAPictureIsTooLargeNotCorrupt)
+{
+    const std::string wide = picture_file("wide.png", 30001, 1);
+    Json reply = ok("add_pages", book_args({{"paths", Json::array({wide})}}));
+    EXPECT_TRUE(reply[0]["pages"].empty());
+    ASSERT_EQ(reply[1].size(), 1u) << reply[1].dump();
+    EXPECT_EQ(reply[1][0],
+        wide + ": cannot read " + wide +
+            " (too large to decode: the image is 30001 x 1 px; at most 30000 px per side can be decoded)");
+}
+
 TEST_F(PageCommands, HistoryKeepsThirtyAndRestoreAndCandidatesSwitchArt)
 {
     const std::string page_id = add_art_pages({"Lion & Cub!.png"})[0];

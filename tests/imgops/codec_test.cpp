@@ -18,6 +18,8 @@
 
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <variant>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -30,6 +32,17 @@ using fixtures::Bytes;
 namespace {
 
 using folvyn::test::error_of;
+
+// The reason a decode was refused for its size, if it was.
+std::optional<std::string> too_large_reason_of(const std::function<void()>& decode)
+{
+    try {
+        decode();
+    } catch (...) {
+        return too_large_reason(std::current_exception());
+    }
+    return std::nullopt;
+}
 
 RgbImage pattern(std::uint32_t w, std::uint32_t h)
 {
@@ -742,15 +755,17 @@ TEST(DecodeTiff, AlphaAsDeclaredAndSixteenBitSamplesRounded)
     }
 }
 
-TEST(DecodeTiff, TilesStandingOutPastThePictureAreReadButAClaimedHugeTileIsNot)
+TEST(DecodeTiff, AnyTileThatFitsTheLimitIsReadButAClaimedHugeTileIsNot)
 {
-    // One tile over a whole small picture, and tiles whose sides are the
-    // picture's rounded up to a power of two, are valid files.
+    // Tiles of the sizes tiffcp -t -w 2048 -l 2048 (or 4096) writes: far
+    // larger than the picture (a 700 x 700 picture in one 2048 x 2048 tile)
+    // or a little larger, on some sides only.
     test::TempDir dir;
     TiffSpec tiled;
-    tiled.compression = COMPRESSION_LZW;
+    tiled.compression = COMPRESSION_ADOBE_DEFLATE;
     const std::uint32_t side = image_decoding_limits.max_side;
-    for (auto [w, h, tile] : {std::tuple{300u, 200u, 512u}, {1100u, 1100u, 2048u}}) {
+    for (auto [w, h, tile] : {std::tuple{2000u, 2000u, 2048u}, {1025u, 1025u, 2048u}, {1000u, 1000u, 2048u},
+             {700u, 700u, 2048u}, {2000u, 1000u, 4096u}}) {
         SCOPED_TRACE(std::to_string(w) + " x " + std::to_string(h) + ", tile " + std::to_string(tile));
         const RgbImage source = pattern(w, h);
         tiled.tile = tile;
@@ -764,12 +779,37 @@ TEST(DecodeTiff, TilesStandingOutPastThePictureAreReadButAClaimedHugeTileIsNot)
             "decoding the TIFF needs more working memory than the decoding limit leaves");
     }
 
-    // A 5 x 4 picture whose header claims a tile of about a gigabyte is
-    // refused before the tile is allocated.
+    // libtiff reads tile sides that are not multiples of 16 (with a warning)
+    // and refuses a side of 0 when it opens the file.
+    const RgbImage small = pattern(10, 7);
+    auto one_tile = [&](std::uint32_t tile_w, std::uint32_t tile_h) {
+        Bytes data(std::size_t(tile_w) * tile_h * 3, 0);
+        for (std::uint32_t y = 0; y < std::min(small.height, tile_h); ++y)
+            std::copy_n(small.pixels.data() + std::size_t(y) * small.width * 3, std::min(small.width, tile_w) * 3,
+                data.data() + std::size_t(y) * tile_w * 3);
+        return fixtures::make_tiff({{256, 4, 1, small.width}, {257, 4, 1, small.height}, {258, 3, 1, 8}, {259, 3, 1, 1},
+                                       {262, 3, 1, 2}, {277, 3, 1, 3}, {322, 4, 1, tile_w}, {323, 4, 1, tile_h},
+                                       {324, 4, 1, 0}, {325, 4, 1, std::uint32_t(data.size())}},
+            data);
+    };
+    EXPECT_EQ(decode_image_limited(one_tile(12, 9), white), small);
+    for (auto [tile_w, tile_h] : {std::pair{0u, 9u}, {12u, 0u}}) {
+        const Bytes zero = one_tile(tile_w, tile_h);
+        EXPECT_EQ(error_of([&] { decode_image_limited(zero, white); }).rfind(
+                      "could not decode the image: the TIFF file is damaged (", 0),
+            0u);
+        EXPECT_EQ(too_large_reason_of([&] { decode_image_limited(zero, white); }), std::nullopt);
+    }
+
+    // A 5 x 4 picture whose header claims a 16,385 x 64,508 tile (about a
+    // gigabyte) is refused before the tile is allocated.
     const Bytes claimed = read_file_bytes(std::filesystem::path(FOLVYN_SOURCE_DIR) /
         "fuzz/regressions/tiff_decode_fuzz/huge-tile-claimed-by-a-small-file.tif");
     EXPECT_EQ(error_of([&] { decode_image_limited(claimed, white); }),
-        "could not decode the image: the TIFF file is damaged (the tile size is invalid)");
+        "could not decode the image: decoding the TIFF needs more working memory than the decoding limit leaves");
+    // Import pages tells such a refusal apart from a damaged file.
+    EXPECT_EQ(too_large_reason_of([&] { decode_image_limited(claimed, white); }),
+        "decoding the TIFF needs more working memory than the decoding limit leaves");
 }
 
 TEST(DecodeBmp, DepthsCompressionsAndRowOrder)

@@ -273,7 +273,7 @@ Bytes make_tiff(std::vector<TiffEntry> entries, std::span<const std::uint8_t> pi
     put_u32_le(out, ifd_at);
     put_u16_le(out, std::uint16_t(entries.size()));
     for (TiffEntry e : entries) {
-        if (e.tag == 273) // StripOffsets point at the pixel data after the directory
+        if (e.tag == 273 || e.tag == 324) // strip or tile offsets point at the pixel data after the directory
             e.value = data_at;
         put_u16_le(out, e.tag);
         put_u16_le(out, e.type);

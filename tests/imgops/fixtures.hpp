@@ -75,7 +75,8 @@ ReadJpeg read_baseline_jpeg(std::span<const std::uint8_t> file);
 // Bitmaps: 14-byte file header plus a DIB.
 Bytes make_bmp(std::span<const std::uint8_t> dib, std::uint32_t pixel_offset_in_dib);
 
-// A little-endian TIFF with one directory of (tag, type, count, value) entries.
+// A little-endian TIFF with one directory of (tag, type, count, value)
+// entries; StripOffsets (273) and TileOffsets (324) are set to the pixel data.
 struct TiffEntry {
     std::uint16_t tag;
     std::uint16_t type; // 3 SHORT, 4 LONG

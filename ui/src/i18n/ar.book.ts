@@ -119,6 +119,7 @@ export const arBook: Catalogue = {
   },
   'pages.importFailure': '«{name}» — {reason}',
   'pages.importUnreadable': 'ليس صورة يستطيع البرنامج قراءتها (صيغة غير مدعومة أو ملف تالف)',
+  'pages.importTooLarge': 'أكبر من أن يقرأه البرنامج (30000 بكسل على الأكثر في كل ضلع، و768 ميغابايت من الذاكرة لفك ترميزه)',
   'pages.importUnopened': 'تعذّر فتح الملف',
   'pages.importNotAdded': 'تعذّرت إضافته إلى الكتاب',
   'pages.imported': {

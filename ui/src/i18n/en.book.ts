@@ -94,6 +94,7 @@ export const enBook = {
   'pages.importFailed': { one: 'Could not import {count} file: {error}', other: 'Could not import {count} files: {error}' },
   'pages.importFailure': '“{name}” — {reason}',
   'pages.importUnreadable': 'not a picture the app can read (an unsupported format, or a damaged file)',
+  'pages.importTooLarge': 'too large for the app to read (at most 30,000 pixels a side, and 768 MiB of memory to decode it)',
   'pages.importUnopened': 'the file could not be opened',
   'pages.importNotAdded': 'it could not be added to the book',
   'pages.imported': { one: 'Imported {count} page', other: 'Imported {count} pages' },

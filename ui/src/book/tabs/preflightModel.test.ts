@@ -268,6 +268,11 @@ describe('the print preflight on the screens', () => {
       '/home/ada/Broken.png: cannot read /home/ada/Broken.png (unsupported or corrupt image)',
       '«Broken.png» — ليس صورة يستطيع البرنامج قراءتها',
     ],
+    [
+      '/home/ada/Huge.tif: cannot read /home/ada/Huge.tif (too large to decode: ' +
+        'decoding the TIFF needs more working memory than the decoding limit leaves)',
+      '«Huge.tif» — أكبر من أن يقرأه البرنامج',
+    ],
     ['/home/ada/Gone.png: cannot open /home/ada/Gone.png', '«Gone.png» — تعذّر فتح الملف'],
     ['file:///tmp/My%20Owl.png: could not read the picked file (My Owl.png)', '«My Owl.png» — تعذّر فتح الملف'],
     ['/home/ada/Full.png: cannot import /home/ada/Full.png', '«Full.png» — تعذّرت إضافته إلى الكتاب'],
@@ -276,6 +281,7 @@ describe('the print preflight on the screens', () => {
   ])('names the file and says why it was not imported in the interface’s words: %s', (warning, said) => {
     const picked = [
       '/home/ada/Broken.png',
+      '/home/ada/Huge.tif',
       '/home/ada/Gone.png',
       'file:///tmp/My%20Owl.png',
       '/home/ada/Full.png',

@@ -142,6 +142,7 @@ export function failedImports(picked: number, added: number, warnings: readonly 
 
 /** Why the back end could not use a picture, by the start or end of its English reason. */
 const importReasons: readonly [RegExp, MessageKey][] = [
+  [/\(too large to decode: [^()]*\)$/, 'pages.importTooLarge'],
   [/\(unsupported or corrupt image\)$/, 'pages.importUnreadable'],
   [/^(cannot open|cannot read|could not read the picked file) /, 'pages.importUnopened'],
 ];
