@@ -485,6 +485,7 @@ export const arTabs: Catalogue = {
   'border.thickness': 'سماكة الخط',
   'border.radius': 'انحناء الزوايا',
   'border.square': 'مربعة',
+  'border.points': '{value} نقطة',
   'border.inset': 'البعد عن حافة الصفحة',
   'border.insetHint': 'أبقه عند الهامش الخارجي لـ KDP البالغ {margin} بوصة أو فوقه، وإلا قد يُقص الإطار.',
   'border.padding': 'الحشوة داخل الإطار',

@@ -420,6 +420,8 @@ export const enTabs = {
   'border.thickness': 'Line thickness',
   'border.radius': 'Corner radius',
   'border.square': 'square',
+  // A size in points, as the sliders show it.
+  'border.points': '{value} pt',
   'border.inset': 'Inset from page edge',
   'border.insetHint': "Keep this at or above KDP's {margin} in outer margin, or the frame risks being trimmed off.",
   'border.padding': 'Padding inside the frame',
