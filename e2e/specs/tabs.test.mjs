@@ -9,6 +9,7 @@ import { promisify } from "node:util";
 import path from "node:path";
 import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
+import { AxeBuilder } from "@axe-core/playwright";
 
 const run = promisify(execFile);
 
@@ -137,6 +138,47 @@ test("asks before leaving undrawn designs out and exports the drawn ones", () =>
     assert.equal(sent[0].requests[0].command, "export_interior");
     assert.equal(sent[0].requests[0].args.skipUndrawn, true);
   }));
+
+// With the frame off every control of its body is out of use, the frame colour too: neither the
+// keyboard nor typing reaches it. The readouts give their units in the interface's language.
+for (const [lang, units] of [
+  ["en", { pt: /^\d+(\.\d+)? pt$|^square$/, in: /^\d\.\d{3} in$/ }],
+  ["ar", { pt: /^\d+(\.\d+)? نقطة$|^مربعة$/, in: /^\d\.\d{3} بوصة$/ }],
+]) {
+  test(`with the frame off its colour is out of use like the rest, and its units are said in the language (${lang})`, () =>
+    withApp({ lang }, async (app) => {
+      const { page, errors } = app;
+      const book = await fixtureBook(app, "Unframed", ["Owl"]);
+      await openTab(page, book, "border");
+      const body = page.locator(".frame-body");
+      await body.locator(".step-slider").first().waitFor();
+      assert.equal(await body.getAttribute("aria-disabled"), "true");
+      const swatch = body.locator(".colour-field .swatch");
+      const hex = body.locator(".colour-field input");
+      assert.equal(await swatch.isDisabled(), true);
+      assert.equal(await hex.isDisabled(), true);
+
+      // From the frame's switch the keyboard goes past the whole body.
+      await page.locator(".border-tab [role=switch]").first().focus();
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => Boolean(document.activeElement?.closest(".frame-body"))), false);
+      await page.keyboard.type("#ff0000");
+      assert.equal((await invoke(page, "load_project", { id: book.id })).border.color, book.border.color);
+
+      // Thickness and corner radius in points, inset and padding in inches.
+      const readouts = await body.locator(".step-slider-head .num").allTextContents();
+      assert.equal(readouts.length, 5, JSON.stringify(readouts));
+      for (const shown of readouts.slice(0, 2)) assert.match(shown, units.pt);
+      for (const shown of readouts.slice(2, 4)) assert.match(shown, units.in);
+      if (lang === "ar") for (const shown of readouts.slice(0, 4)) assert.doesNotMatch(shown, /[A-Za-z]/);
+      const axe = await new AxeBuilder({ page }).include(".border-tab").analyze();
+      assert.deepEqual(
+        axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id),
+        [],
+      );
+      assert.deepEqual(errors, []);
+    }));
+}
 
 test("exports the ebook PDF as a job", () =>
   withApp({}, async (app) => {

@@ -17,8 +17,10 @@
 #include "exports/result.hpp"
 #include "fonts/fonts.hpp"
 #include "jobs/fields.hpp"
+#include "json/json_text.hpp"
 #include "kdp/kdp.hpp"
 #include "model/fields.hpp"
+#include "model/refusal.hpp"
 #include "pageart/fields.hpp"
 #include "pages/fields.hpp"
 #include "platform/platform_info.hpp"
@@ -154,6 +156,23 @@ std::string imports_of(std::string_view text)
     return out + "} from './records';\n";
 }
 
+// The forms the exports' refusals are made from, by code, so that the
+// interface reads a refusal's code and figures back from its sentence.
+std::string refusal_forms_constant()
+{
+    std::string out = "/** The exports' refusals by the program's own rules, by code: the form of each one's English\n"
+                      " * sentence, whose \"{name}\" places its figures fill. */\n"
+                      "export const refusalForms = {\n";
+    for (const model::RefusalForm& refusal : model::refusal_forms) {
+        out += "  ";
+        append_json_string(out, refusal.code);
+        out += ": ";
+        append_json_string(out, refusal.form);
+        out += ",\n";
+    }
+    return out + "} as const;\n";
+}
+
 std::string job_status_union()
 {
     std::string out = "/** What `Job.status` holds. */\nexport type JobStatus =";
@@ -188,6 +207,7 @@ TypeScriptDeclarations record_declarations()
 
     ts.declare<exports::ExportResult>("A PDF export's file and figures.")
         .declare<exports::EbookCoverResult>("The ebook cover's file and figures.")
+        .verbatim(refusal_forms_constant())
         .declare<covercmd::ExportStatus>("Whether an export's file is still there and still matches the book.")
         .declare<covercmd::CoverInfo>()
         .declare<covercmd::CoverVersionRow>("A cover picture of the history; `slot` is empty for none.")

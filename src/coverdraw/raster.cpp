@@ -5,6 +5,7 @@
 #include "imgops/resize.hpp"
 #include "coverdraw/drawing.hpp"
 #include "lettering/layers.hpp"
+#include "model/refusal.hpp"
 #include "textout/page_raster.hpp"
 
 #include <algorithm>
@@ -460,7 +461,7 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
     const PackedRgb bg = parse_packed_color(cover.background);
     const CoverSize size = cover_size(project);
     if (!cover.front)
-        throw Error("no front cover image selected");
+        throw Error(model::refusal_text(model::Refusal::no_front_cover));
     imgops::checked_raster_bytes(size.width_px, size.height_px, 4, imgops::max_document_raster_bytes);
     // The lettering is typeset, the sample cards drawn and the canvas made
     // on other threads while the front picture is decoded.

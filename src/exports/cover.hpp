@@ -8,6 +8,7 @@
 
 #include "exports/result.hpp"
 #include "imgops/image.hpp"
+#include "model/refusal.hpp"
 
 #include <cstdint>
 #include <filesystem>
@@ -41,13 +42,9 @@ inline constexpr std::uint32_t ebook_short_side = 1600;
 inline constexpr std::uint32_t ebook_max_side = 10'000;
 inline constexpr std::uint64_t ebook_max_bytes = 50'000'000; // the JPEG must be smaller
 
-inline constexpr std::string_view ebook_font_message = "The ebook cover's chosen font could not load. Choose an "
-                                                       "available font or turn off app cover lettering, then export "
-                                                       "again.";
-inline constexpr std::string_view ebook_side_message =
-    "The ebook cover's aspect ratio exceeds KDP's 10,000-pixel limit. Choose a less extreme trim ratio.";
-inline constexpr std::string_view ebook_bytes_message =
-    "The ebook cover exceeds KDP's 50 MB limit. Lower cover JPEG quality and export again.";
+inline constexpr std::string_view ebook_font_message = model::refusal_form(model::Refusal::ebook_cover_font);
+inline constexpr std::string_view ebook_side_message = model::refusal_form(model::Refusal::ebook_cover_side);
+inline constexpr std::string_view ebook_bytes_message = model::refusal_form(model::Refusal::ebook_cover_bytes);
 
 // One page W x H points (inches x 72) showing the picture as a DCT image:
 // objects page 3, image 4, content 5, page tree 2, catalog 1.

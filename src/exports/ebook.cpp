@@ -1,6 +1,7 @@
 #include "base/error.hpp"
 #include "bookzip/paths.hpp"
 #include "exports/interior.hpp"
+#include "model/refusal.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
 
@@ -27,7 +28,7 @@ ExportResult export_ebook_pdf_blocking(const std::filesystem::path& projects, st
     model::Project copy = project;
     std::erase_if(copy.pages, [](const model::Page& page) { return !in_ebook(page); });
     if (copy.pages.empty())
-        throw Error("Include at least one page in the ebook export.");
+        throw Error(model::refusal_text(model::Refusal::ebook_no_pages));
     copy.pdf.no_margins = true;
     copy.pdf.blank_replacement.enabled = false;
     copy.pdf.blank_page_between = false;

@@ -9,6 +9,7 @@
 #include "imgops/image.hpp"
 #include "imgops/resize.hpp"
 #include "imgops/spare_pixels.hpp"
+#include "model/refusal.hpp"
 #include "page_numbers/geometry.hpp"
 #include "pdfout/page_image.hpp"
 #include "platform/book_paths.hpp"
@@ -333,9 +334,6 @@ private:
     std::vector<std::thread> m_threads;
 };
 
-const std::string replacement_missing =
-    "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.";
-
 // The project as it is exported: the source itself, or a copy without the
 // pages that still wait for artwork or without a blank-page artwork that
 // is gone, with a warning for each change.
@@ -358,13 +356,13 @@ void leave_out_undrawn(const model::Project& source, bool skip_undrawn, Exported
         return;
     const std::string count = std::to_string(undrawn.size());
     if (!skip_undrawn)
-        throw Error(count + " page(s) have no artwork yet: " + joined_names(undrawn) +
-            ". Generate or import them, remove them, or export without them.");
+        throw Error(
+            model::refusal_text(model::Refusal::pages_undrawn, {{"count", count}, {"pages", joined_names(undrawn)}}));
     const std::string names = joined_names(undrawn);
     model::Project& trimmed = out.changed.emplace(source);
     std::erase_if(trimmed.pages, is_undrawn);
     if (trimmed.pages.empty())
-        throw Error("every page is still waiting for artwork, so there is nothing to export");
+        throw Error(model::refusal_text(model::Refusal::nothing_drawn));
     const std::string proof = std::to_string(page_numbers::interior_slots(trimmed).size());
     // Each page left out is a figure "page" of its own, so that the interface
     // can list them in its own words.
@@ -564,7 +562,7 @@ void write_slots(const SlotPlan& plan, ComposePool& pool, PageSink& sink, const 
     for (std::size_t i = 0; i < plan.steps.size(); ++i) {
         const SlotStep& step = plan.steps[i];
         if (step.kind == SlotStep::fail)
-            throw Error(replacement_missing);
+            throw Error(model::refusal_text(model::Refusal::blank_art_missing));
         if (step.report && progress)
             progress(static_cast<std::uint32_t>(i), plan.total, step.page->name);
         switch (step.kind) {
@@ -604,7 +602,7 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     bool skip_undrawn, const ProgressSink& progress, const WriteOptions& options)
 {
     if (source.pages.empty())
-        throw Error("this project has no pages yet");
+        throw Error(model::refusal_text(model::Refusal::no_pages));
     check_print_trim(source.trim.width, source.trim.height);
     ExportedProject exported;
     leave_out_undrawn(source, skip_undrawn, exported);

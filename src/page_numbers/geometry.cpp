@@ -2,6 +2,7 @@
 
 #include "base/error.hpp"
 #include "json/json_text.hpp"
+#include "model/refusal.hpp"
 #include "page_numbers/interior.hpp"
 
 #include <algorithm>
@@ -143,12 +144,13 @@ FrameGeometry frame_geometry(std::uint32_t width, std::uint32_t height, const mo
 
 void check_print_trim(double width_in, double height_in)
 {
-    const auto size = [&] { return format_f64(width_in) + " x " + format_f64(height_in) + " inches"; };
+    const model::Figure width{"width", format_f64(width_in)};
+    const model::Figure height{"height", format_f64(height_in)};
     if (!std::isfinite(width_in) || !std::isfinite(height_in) || width_in <= 0 || height_in <= 0)
-        throw Error("The trim size must be positive: it is " + size());
+        throw Error(model::refusal_text(model::Refusal::trim_not_positive, {width, height}));
     if (width_in > max_print_side_in || height_in > max_print_side_in)
-        throw Error("The trim size " + size() + " is too large to print (at most " + format_f64(max_print_side_in) +
-            " inches a side)");
+        throw Error(model::refusal_text(
+            model::Refusal::trim_too_large, {width, height, {"max", format_f64(max_print_side_in)}}));
 }
 
 } // namespace folvyn::page_numbers

@@ -1,10 +1,12 @@
 #include "model/fields.hpp"
 #include "model/project.hpp"
+#include "model/refusal.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 using namespace folvyn;
 using namespace folvyn::model;
@@ -260,4 +262,24 @@ TEST(TextSize, FittedSizesAreEqualWhateverPointsTheyCarry)
     EXPECT_EQ(a, b);
     EXPECT_NE(TextSize::points(12), TextSize::points(13));
     EXPECT_NE(TextSize::points(12), b);
+}
+
+TEST(Refusals, FiguresFillThePlacesTheyName)
+{
+    struct Case {
+        Refusal refusal;
+        std::vector<Figure> figures;
+        std::string_view text;
+    };
+    for (const Case& c : std::initializer_list<Case>{
+             {Refusal::pages_undrawn, {{"pages", "Cat, {count}"}, {"count", "2"}},
+                 "2 page(s) have no artwork yet: Cat, {count}. Generate or import them, remove them, or export "
+                 "without them."},
+             {Refusal::trim_too_large, {{"width", "8.5"}},
+                 "The trim size 8.5 x {height} inches is too large to print (at most {max} inches a side)"},
+             {Refusal::no_pages, {{"count", "1"}}, "this project has no pages yet"},
+         }) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(refusal_text(c.refusal, c.figures), c.text);
+    }
 }

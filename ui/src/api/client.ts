@@ -9,7 +9,7 @@ import type { ArgsOf, CommandName, FontRequest, ReplyOf } from './commands';
 import { makeApi } from './generated/commands';
 import type { CoverSide, PlatformInfo } from './generated/records';
 
-export { errorText, isActiveJob, pageDrawingCommands } from './jobs';
+export { errorText, isActiveJob, pageDrawingCommands, rawErrorText } from './jobs';
 export type { Job, JobRequest, JobSnapshot, BatchProgress } from './jobs';
 
 export { queuedCommands };

@@ -51,7 +51,8 @@ export function errorText(error: unknown): string {
   return sentenceCase(rawErrorText(error));
 }
 
-function rawErrorText(error: unknown): string {
+/** The back end's sentence of an error as it came, without `errorText`'s capital. */
+export function rawErrorText(error: unknown): string {
   if (typeof error === 'string') return error;
   if (error instanceof Error) return error.message;
   if (error && typeof error === 'object' && 'message' in error && typeof error.message === 'string') return error.message;

@@ -569,9 +569,11 @@ export function ColourField(props: {
   allowAuto?: boolean;
   /** The colour's name, for a field outside a field row. */
   ariaLabel?: string;
+  disabled?: boolean;
 }) {
   const t = useT();
   const labelledBy = useFieldLabel(props.ariaLabel);
+  const disabled = props.disabled ?? false;
   const [edit, setEdit] = useState<string | null>(null);
   const [dialog, setDialog] = useState(false);
   const shown = props.value ?? '#ffffff';
@@ -581,6 +583,7 @@ export function ColourField(props: {
         <button
           type="button"
           className={`btn btn-sm ${props.value === null ? 'btn-primary' : 'btn-default'}`}
+          disabled={disabled}
           onClick={() => props.onChange(props.value === null ? '#ffffff' : null)}
         >
           {t('common.auto')}
@@ -591,7 +594,7 @@ export function ColourField(props: {
         className="swatch"
         title={t('common.pickColour')}
         aria-label={t('common.pickColour')}
-        disabled={props.value === null}
+        disabled={disabled || props.value === null}
         style={{ background: shown }}
         onClick={() => setDialog(true)}
       />
@@ -600,7 +603,7 @@ export function ColourField(props: {
         dir="ltr"
         aria-label={props.ariaLabel ?? (labelledBy ? undefined : t('common.colourCode'))}
         aria-labelledby={labelledBy}
-        disabled={props.value === null}
+        disabled={disabled || props.value === null}
         value={props.value === null ? 'sampled' : (edit ?? shown)}
         onChange={(e) => {
           setEdit(e.target.value);
@@ -609,7 +612,9 @@ export function ColourField(props: {
         }}
         onBlur={() => setEdit(null)}
       />
-      {dialog && props.value !== null && <ColourDialog value={props.value} onChange={props.onChange} onClose={() => setDialog(false)} />}
+      {dialog && !disabled && props.value !== null && (
+        <ColourDialog value={props.value} onChange={props.onChange} onClose={() => setDialog(false)} />
+      )}
     </div>
   );
 }

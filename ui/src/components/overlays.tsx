@@ -85,11 +85,12 @@ export function Sheet(props: {
   );
 }
 
+/** A question with its confirmation; without `onConfirm` it only tells, and its one button closes it. */
 export function ConfirmDialog(props: {
   open: boolean;
   title: string;
-  confirmLabel: string;
-  onConfirm: () => void;
+  confirmLabel?: string;
+  onConfirm?: () => void;
   onCancel: () => void;
   danger?: boolean;
   children?: ReactNode;
@@ -106,12 +107,20 @@ export function ConfirmDialog(props: {
         <h2 className="sheet-title">{props.title}</h2>
         <div className="dialog-body">{props.children}</div>
         <footer className="sheet-footer">
-          <Button variant="ghost" onClick={props.onCancel}>
-            {t('common.cancel')}
-          </Button>
-          <Button variant={props.danger ? 'danger' : 'primary'} onClick={props.onConfirm}>
-            {props.confirmLabel}
-          </Button>
+          {props.onConfirm ? (
+            <>
+              <Button variant="ghost" onClick={props.onCancel}>
+                {t('common.cancel')}
+              </Button>
+              <Button variant={props.danger ? 'danger' : 'primary'} onClick={props.onConfirm}>
+                {props.confirmLabel}
+              </Button>
+            </>
+          ) : (
+            <Button variant="primary" onClick={props.onCancel}>
+              {t('common.close')}
+            </Button>
+          )}
         </footer>
       </div>
     </div>

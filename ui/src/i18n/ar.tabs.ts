@@ -233,6 +233,14 @@ export const arTabs: Catalogue = {
     other: 'ما زالت وصفًا فقط. يمكن استبعادها لتحصل على نسخة تجريبية بالتصاميم المكتملة ({drawn}).',
   },
   'export.andMore': '، و{count} أخرى',
+  'export.nothingTitle': 'لا شيء للتصدير بعد',
+  // By the number of designs, every one of them still a prompt.
+  'export.nothingDrawn': {
+    one: 'التصميم الوحيد ما زال وصفًا فقط. لا شيء للتصدير حتى تُرسم صفحة.',
+    two: 'التصميمان كلاهما ما زالا وصفًا فقط. لا شيء للتصدير حتى تُرسم صفحة.',
+    few: 'التصاميم الـ {count} كلها ما زالت وصفًا فقط. لا شيء للتصدير حتى تُرسم صفحة.',
+    other: 'التصاميم الـ {count} كلها ما زالت وصفًا فقط. لا شيء للتصدير حتى تُرسم صفحة.',
+  },
   // By the book's page count, which the spine is sized for.
   'export.proofWarning': {
     one: 'هذه نسخة تجريبية وليست الكتاب. قيس كعب الغلاف لصفحة واحدة، فلن يطابق صفحات أقل — ارسم الباقي وأعد إنشاء الملفين قبل الرفع إلى KDP.',
@@ -254,6 +262,23 @@ export const arTabs: Catalogue = {
   'export.show': 'إظهار',
   'export.staleInterior': 'تغير المشروع منذ كتابة ملف الصفحات هذا. أنشئه من جديد قبل الرفع — فعدد صفحاته هو ما يحدد كعب الغلاف.',
   'export.staleCover': 'تغير المشروع منذ كتابة ملف الغلاف هذا. أنشئه من جديد قبل الرفع.',
+  'export.refusal.noPages': 'لا صفحات في هذا الكتاب بعد',
+  'export.refusal.pagesUndrawn': {
+    one: 'صفحة واحدة بلا رسم بعد: {pages}. أنشئ رسمها أو استورده، أو احذفها، أو صدّر من دونها.',
+    two: 'صفحتان بلا رسم بعد: {pages}. أنشئ رسميهما أو استوردهما، أو احذفهما، أو صدّر من دونهما.',
+    few: '{count} صفحات بلا رسم بعد: {pages}. أنشئ رسومها أو استوردها، أو احذفها، أو صدّر من دونها.',
+    other: '{count} صفحة بلا رسم بعد: {pages}. أنشئ رسومها أو استوردها، أو احذفها، أو صدّر من دونها.',
+  },
+  'export.refusal.nothingDrawn': 'كل الصفحات ما زالت تنتظر رسومها، فلا شيء للتصدير',
+  'export.refusal.blankArtMissing': 'اختر الرسم المشترك الذي يحل محل الصفحات الفارغة أو أنشئه، أو أوقف استبداله، قبل التصدير.',
+  'export.refusal.noFrontCover': 'لم تُختر صورة للغلاف الأمامي',
+  'export.refusal.ebookNoPages': 'ضمّن صفحة واحدة على الأقل في تصدير الكتاب الإلكتروني.',
+  'export.refusal.ebookCoverFont':
+    'تعذّر تحميل الخط المختار لغلاف الكتاب الإلكتروني. اختر خطًا متاحًا أو أوقف كتابة الغلاف من التطبيق، ثم صدّر من جديد.',
+  'export.refusal.ebookCoverSide': 'نسبة أبعاد غلاف الكتاب الإلكتروني تتجاوز حد KDP البالغ 10,000 بكسل. اختر مقاس قص أقل تطرفًا في نسبته.',
+  'export.refusal.ebookCoverBytes': 'يتجاوز غلاف الكتاب الإلكتروني حد KDP البالغ 50 ميغابايت. اخفض جودة JPEG للغلاف ثم صدّر من جديد.',
+  'export.refusal.trimNotPositive': 'يجب أن يكون مقاس القص موجبًا: هو الآن {width} × {height} بوصة',
+  'export.refusal.trimTooLarge': 'مقاس القص {width} × {height} بوصة أكبر من أن يُطبع (الحد {max} بوصة للضلع)',
   'export.unknownFile': 'كان هذا الملف في مجلد الإخراج من قبل، فلا يعرف التطبيق ما أنتجه. أعد إنشاءه لتتأكد من مطابقته للمشروع.',
 
   'ebook.pdfSummary': {
@@ -460,6 +485,7 @@ export const arTabs: Catalogue = {
   'border.thickness': 'سماكة الخط',
   'border.radius': 'انحناء الزوايا',
   'border.square': 'مربعة',
+  'border.points': '{value} نقطة',
   'border.inset': 'البعد عن حافة الصفحة',
   'border.insetHint': 'أبقه عند الهامش الخارجي لـ KDP البالغ {margin} بوصة أو فوقه، وإلا قد يُقص الإطار.',
   'border.padding': 'الحشوة داخل الإطار',

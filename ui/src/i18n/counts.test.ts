@@ -4,7 +4,7 @@
 import { describe, expect, it } from 'vitest';
 import { ar } from './ar';
 import type { MessageKey } from './en';
-import { translateIn } from './translate';
+import { translateIn, type Translate } from './translate';
 
 /** What the other placeholders hold. */
 const filled = {
@@ -398,6 +398,16 @@ const said: [MessageKey, [string, string, string, string]][] = [
     ['استُبعدت صفحة واحدة لا رسم لها', 'استُبعدت صفحتان لا رسم لهما', 'استُبعدت 3 صفحات لا رسم لها', 'استُبعدت 11 صفحة لا رسم لها'],
   ],
   [
+    'export.nothingDrawn',
+    [
+      'التصميم الوحيد ما زال وصفًا فقط.',
+      'التصميمان كلاهما ما زالا وصفًا فقط.',
+      'التصاميم الـ 3 كلها ما زالت وصفًا فقط.',
+      'التصاميم الـ 11 كلها ما زالت وصفًا فقط.',
+    ],
+  ],
+  ['export.refusal.pagesUndrawn', ['صفحة واحدة بلا رسم بعد:', 'صفحتان بلا رسم بعد:', '3 صفحات بلا رسم بعد:', '11 صفحة بلا رسم بعد:']],
+  [
     'export.leftOutProof',
     [
       'ملف PDF هذا نسخة تجريبية من صفحة واحدة —',
@@ -457,5 +467,55 @@ describe('Arabic counts', () => {
     const listed = new Set(said.map(([key]) => key));
     const plural = Object.entries(ar).filter(([, entry]) => typeof entry !== 'string');
     expect(plural.map(([key]) => key).filter((key) => !listed.has(key as MessageKey))).toEqual([]);
+  });
+});
+
+// English says "1 page" and "11 pages", and "an" before a number read with a vowel first.
+const tEn: Translate = (key, params) => translateIn('en', key, params);
+/** The skip question's sentence as the Export tab says it. */
+const skipQuestion = (undrawn: number, total: number) =>
+  `${tEn('export.skipCount', { count: total, undrawn, total })} ${tEn('export.skipBody', { count: undrawn, drawn: total - undrawn })}`;
+
+describe('English counts', () => {
+  it.each<[string, (count: number) => string, string, string]>([
+    [
+      'the proof left',
+      (count) => tEn('export.leftOutProof', { count }),
+      "This PDF is a 1-page proof — the cover's spine",
+      "This PDF is an 11-page proof — the cover's spine",
+    ],
+    [
+      'the pages left out',
+      (count) => tEn('export.pagesLeftOut', { count, pages: 'Owl' }),
+      '1 page with no artwork was left out: Owl.',
+      '11 pages with no artwork were left out: Owl.',
+    ],
+    [
+      'the skip question, by the designs drawn',
+      (drawn) => skipQuestion(1, drawn + 1),
+      '1 of 2 designs is still just a prompt. It can be left out, giving you a 1-design proof of what is finished.',
+      '1 of 12 designs is still just a prompt. It can be left out, giving you an 11-design proof of what is finished.',
+    ],
+    [
+      'the skip question, by the designs not drawn',
+      (undrawn) => skipQuestion(undrawn, 12),
+      '1 of 12 designs is still just a prompt. It can be left out, giving you an 11-design proof',
+      '11 of 12 designs are still just a prompt. They can be left out, giving you a 1-design proof',
+    ],
+    [
+      'the pages an export refuses',
+      (count) => tEn('export.refusal.pagesUndrawn', { count, pages: 'Owl' }),
+      '1 page has no artwork yet: Owl. Generate or import it, remove it, or export without it.',
+      '11 pages have no artwork yet: Owl. Generate or import them, remove them, or export without them.',
+    ],
+    [
+      'a book with no page drawn',
+      (count) => tEn('export.nothingDrawn', { count }),
+      "The book's one design has not been drawn yet. There is nothing to export until a page is drawn.",
+      'None of the 11 designs has been drawn yet. There is nothing to export until a page is drawn.',
+    ],
+  ])('%s agrees with 1 and 11', (_, say, one, eleven) => {
+    expect(say(1).slice(0, one.length)).toBe(one);
+    expect(say(11).slice(0, eleven.length)).toBe(eleven);
   });
 });

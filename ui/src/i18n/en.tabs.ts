@@ -134,11 +134,9 @@ export const enTabs = {
     one: '{count} page with no artwork was left out: {pages}.',
     other: '{count} pages with no artwork were left out: {pages}.',
   },
-  'export.leftOutProof': {
-    one: "This PDF is a {count} page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
-    other:
-      "This PDF is a {count} page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
-  },
+  // "a {count}" is said "an" before a number read with a vowel first (translate.ts).
+  'export.leftOutProof':
+    "This PDF is a {count}-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
   'export.blankArtGone':
     'The blank-page artwork "{file}" is not a picture of this book any more, so the automatic blank pages print empty. Draw or choose artwork for them again.',
   // The reason is the font loader's own, in English.
@@ -190,10 +188,17 @@ export const enTabs = {
     'The cover is always JPEG — as deflated colour it would be tens of megabytes. At 92 it is visually lossless in print.',
   'export.skipTitle': 'Some pages have no artwork yet',
   'export.exportPages': { one: 'Export {count} page', other: 'Export {count} pages' },
-  'export.skipCount': '{undrawn} of {total}',
+  // By the number of designs (count = total); the sentence that follows agrees with the undrawn ones.
+  'export.skipCount': { one: '{undrawn} of {total} design', other: '{undrawn} of {total} designs' },
   'export.skipBody': {
-    one: 'design is still just a prompt. It can be left out, giving you a {drawn}-design proof of what is finished.',
-    other: 'designs are still just a prompt. They can be left out, giving you a {drawn}-design proof of what is finished.',
+    one: 'is still just a prompt. It can be left out, giving you a {drawn}-design proof of what is finished.',
+    other: 'are still just a prompt. They can be left out, giving you a {drawn}-design proof of what is finished.',
+  },
+  // The skip question of a book whose every page is still a prompt: nothing to leave out, nothing to export.
+  'export.nothingTitle': 'Nothing to export yet',
+  'export.nothingDrawn': {
+    one: "The book's one design has not been drawn yet. There is nothing to export until a page is drawn.",
+    other: 'None of the {count} designs has been drawn yet. There is nothing to export until a page is drawn.',
   },
   'export.andMore': ', and {count} more',
   'export.proofWarning':
@@ -213,6 +218,22 @@ export const enTabs = {
   'export.staleInterior':
     'The project has changed since this interior PDF was written. Generate it again before uploading — its page count is what sizes the cover spine.',
   'export.staleCover': 'The project has changed since this cover PDF was written. Generate it again before uploading.',
+  // The exports' refusals by the program's own rules, by their code (exportRefusals.ts).
+  'export.refusal.noPages': 'This project has no pages yet',
+  'export.refusal.pagesUndrawn': {
+    one: '{count} page has no artwork yet: {pages}. Generate or import it, remove it, or export without it.',
+    other: '{count} pages have no artwork yet: {pages}. Generate or import them, remove them, or export without them.',
+  },
+  'export.refusal.nothingDrawn': 'Every page is still waiting for artwork, so there is nothing to export',
+  'export.refusal.blankArtMissing': 'Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.',
+  'export.refusal.noFrontCover': 'No front cover image selected',
+  'export.refusal.ebookNoPages': 'Include at least one page in the ebook export.',
+  'export.refusal.ebookCoverFont':
+    "The ebook cover's chosen font could not load. Choose an available font or turn off app cover lettering, then export again.",
+  'export.refusal.ebookCoverSide': "The ebook cover's aspect ratio exceeds KDP's 10,000-pixel limit. Choose a less extreme trim ratio.",
+  'export.refusal.ebookCoverBytes': "The ebook cover exceeds KDP's 50 MB limit. Lower cover JPEG quality and export again.",
+  'export.refusal.trimNotPositive': 'The trim size must be positive: it is {width} x {height} inches',
+  'export.refusal.trimTooLarge': 'The trim size {width} x {height} inches is too large to print (at most {max} inches a side)',
   'export.unknownFile':
     'This file was already in the out folder, so the app cannot tell what produced it. Regenerate to be sure it matches the project.',
 
@@ -399,6 +420,8 @@ export const enTabs = {
   'border.thickness': 'Line thickness',
   'border.radius': 'Corner radius',
   'border.square': 'square',
+  // A size in points, as the sliders show it.
+  'border.points': '{value} pt',
   'border.inset': 'Inset from page edge',
   'border.insetHint': "Keep this at or above KDP's {margin} in outer margin, or the frame risks being trimmed off.",
   'border.padding': 'Padding inside the frame',

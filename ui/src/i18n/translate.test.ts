@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { en } from './en';
 import { ar } from './ar';
-import { readStoredLang, translate, translateIn } from './translate';
+import { readStoredLang, takesAn, translate, translateIn } from './translate';
 import type { Catalogue } from './types';
 
 const rlm = '\u200F';
@@ -15,6 +15,7 @@ describe('translateIn', () => {
       greet: 'Close {title}',
       pill: { one: 'Jobs, {count} active', other: 'Jobs, {count} active!' },
       onlyEnglish: 'PDF ready',
+      proof: 'A {count}-page proof, and a {name}, a {count}',
     },
     ar: {
       greet: 'إغلاق {title}',
@@ -43,12 +44,43 @@ describe('translateIn', () => {
     ['ar', 'arabicFirst', undefined, 'ملف PDF'],
     ['ar', 'onlyEnglish', undefined, 'PDF ready'],
     ['en', 'missing.key', undefined, 'missing.key'],
+    ['en', 'proof', { count: 11, name: 'owl' }, 'An 11-page proof, and a owl, an 11'],
+    ['en', 'proof', { count: 12, name: '8' }, 'A 12-page proof, and an 8, a 12'],
+    ['ar', 'proof', { count: 8 }, 'An 8-page proof, and a {name}, an 8'],
   ] as const)('%s %s %j', (lang, key, params, expected) => {
     expect(translateIn(lang, key, params, books)).toBe(expected);
   });
 
   it('uses the count 0 for a plural entry without parameters', () => {
     expect(translateIn('ar', 'pill', undefined, books)).toBe('صفر');
+  });
+});
+
+describe('takesAn', () => {
+  it.each([
+    ['8', true],
+    ['11', true],
+    ['18', true],
+    ['80', true],
+    ['89', true],
+    ['800', true],
+    ['8000', true],
+    ['11000', true],
+    ['18500', true],
+    ['80000', true],
+    ['1', false],
+    ['0', false],
+    ['10', false],
+    ['110', false],
+    ['118', false],
+    ['1100', false],
+    ['1800', false],
+    ['111000', false],
+    ['08', true],
+    ['8.5', false],
+    ['', false],
+  ] as const)('%s → %s', (digits, an) => {
+    expect(takesAn(digits)).toBe(an);
   });
 });
 

@@ -46,6 +46,25 @@ export function fillPlaceholders(text: string, params: Params | undefined): stri
   );
 }
 
+/**
+ * Whether English says "an" before a whole number: one read with a vowel first, as are 8, 11, 18,
+ * 80–89 and 800–899, and so on by thousands (11,000 but not 1,100).
+ */
+export function takesAn(digits: string): boolean {
+  if (!/^\d+$/.test(digits)) return false;
+  const lead = digits.replace(/^0+(?=\d)/, '');
+  const group = lead.slice(0, ((lead.length - 1) % 3) + 1);
+  return group.startsWith('8') || group === '11' || group === '18';
+}
+
+/** English's article before a number: "a {count}" becomes "an 11" where the number is one that `takesAn`. */
+function englishArticles(text: string, params: Params | undefined): string {
+  if (!params) return text;
+  return text.replace(/\b([Aa]) \{([A-Za-z0-9_]+)\}/g, (whole, article: string, name: string) =>
+    Object.prototype.hasOwnProperty.call(params, name) && takesAn(String(params[name])) ? `${article}n {${name}}` : whole,
+  );
+}
+
 /** True when the first letter (Latin or Arabic; everything else skipped) is Latin. */
 export function startsWithLatinLetter(text: string): boolean {
   for (const ch of text) {
@@ -60,12 +79,13 @@ export function startsWithLatinLetter(text: string): boolean {
 export function translateIn(lang: string, key: string, params?: Params, books: Readonly<Record<string, Catalogue>> = catalogues): string {
   const own = books[lang]?.[key];
   if (own !== undefined) {
-    const text = fillPlaceholders(chooseText(own, lang, params), params);
+    const chosen = chooseText(own, lang, params);
+    const text = fillPlaceholders(lang === 'en' ? englishArticles(chosen, params) : chosen, params);
     if (dirOf(lang) === 'rtl' && startsWithLatinLetter(text)) return rlm + text;
     return text;
   }
   const fallback = books.en?.[key];
-  if (fallback !== undefined) return fillPlaceholders(chooseText(fallback, 'en', params), params);
+  if (fallback !== undefined) return fillPlaceholders(englishArticles(chooseText(fallback, 'en', params), params), params);
   return key;
 }
 

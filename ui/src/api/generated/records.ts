@@ -550,6 +550,22 @@ export type EbookCoverResult = {
   checks: Check[];
 };
 
+/** The exports' refusals by the program's own rules, by code: the form of each one's English
+ * sentence, whose "{name}" places its figures fill. */
+export const refusalForms = {
+  "no-pages": "this project has no pages yet",
+  "pages-undrawn": "{count} page(s) have no artwork yet: {pages}. Generate or import them, remove them, or export without them.",
+  "nothing-drawn": "every page is still waiting for artwork, so there is nothing to export",
+  "blank-art-missing": "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.",
+  "no-front-cover": "no front cover image selected",
+  "ebook-no-pages": "Include at least one page in the ebook export.",
+  "ebook-cover-font": "The ebook cover's chosen font could not load. Choose an available font or turn off app cover lettering, then export again.",
+  "ebook-cover-side": "The ebook cover's aspect ratio exceeds KDP's 10,000-pixel limit. Choose a less extreme trim ratio.",
+  "ebook-cover-bytes": "The ebook cover exceeds KDP's 50 MB limit. Lower cover JPEG quality and export again.",
+  "trim-not-positive": "The trim size must be positive: it is {width} x {height} inches",
+  "trim-too-large": "The trim size {width} x {height} inches is too large to print (at most {max} inches a side)",
+} as const;
+
 /** Whether an export's file is still there and still matches the book. */
 export type ExportStatus = {
   path: string;

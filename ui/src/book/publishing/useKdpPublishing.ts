@@ -6,12 +6,14 @@ import { useJobSnapshot } from '../../api/useJobs';
 import type { AiDisclosure } from '../../api/commands';
 import type { Publishing, PublishingBlocker } from '../../api/generated/records';
 import type { Author } from '../../api/types';
-import { useT } from '../../i18n/language';
+import { useLanguage, useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { loadCategoryList, type CategoryRecord } from '../../data/planData';
 import { openUrl } from '../../lib/files';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
+import { exportErrorText } from '../tabs/exportRefusals';
+import { pagesOf } from '../../preview/model';
 import {
   blockerLine,
   directPublication,
@@ -99,7 +101,7 @@ function useSheetReadings(open: boolean, id: string, stamp: string | undefined) 
  * Null while the book is not loaded.
  */
 export function useKdpPublishing(store: BookDocumentStore) {
-  const t = useT();
+  const { t, dir } = useLanguage();
   const toast = useToast();
   useStoreState(store);
   useJobSnapshot();
@@ -145,8 +147,10 @@ export function useKdpPublishing(store: BookDocumentStore) {
     setStatus('');
   };
 
+  // The run's exports may refuse by the book's own rules: said in the interface's words.
   const fail = (error: unknown) => {
-    const message = errorText(error);
+    const names = pagesOf(book).map((p) => p.name);
+    const message = exportErrorText(error, t, dir === 'rtl', names);
     setStatus(message);
     toast.error(message);
   };

@@ -57,6 +57,9 @@ export function BorderTab(props: { store: BookDocumentStore }) {
   const page = pages[index] ?? null;
   const overrides = page ? overridesOf(page) : [];
   const off = !border.enabled;
+  // The sliders' figures with their units in the interface's language.
+  const points = (v: number) => t('border.points', { value: v });
+  const inches = (v: number) => t('cover.inches', { value: v.toFixed(3) });
 
   return (
     <div className="tab-page border-tab">
@@ -105,7 +108,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
                   min={bounds.BorderSpec.numberFontSizePt.min}
                   max={bounds.BorderSpec.numberFontSizePt.max}
                   step={1}
-                  suffix="pt"
+                  format={points}
                   disabled={off}
                   onChange={(v) => set((b) => void (b.numberFontSizePt = v))}
                 />
@@ -116,7 +119,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
                   min={bounds.BorderSpec.numberPaddingPt.min}
                   max={bounds.BorderSpec.numberPaddingPt.max}
                   step={0.25}
-                  suffix="pt"
+                  format={points}
                   disabled={off}
                   onChange={(v) => set((b) => void (b.numberPaddingPt = v))}
                 />
@@ -150,7 +153,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
               min={0.5}
               max={20}
               step={0.5}
-              suffix="pt"
+              format={points}
               disabled={off}
               onChange={(v) => set((b) => void (b.thicknessPt = v))}
             />
@@ -160,7 +163,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
               min={0}
               max={120}
               step={1}
-              format={(v) => (v === 0 ? t('border.square') : `${Math.round(v)} pt`)}
+              format={(v) => (v === 0 ? t('border.square') : points(Math.round(v)))}
               disabled={off}
               onChange={(v) => set((b) => void (b.radiusPt = v))}
             />
@@ -171,8 +174,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
               min={0}
               max={1.5}
               step={0.005}
-              format={(v) => v.toFixed(3)}
-              suffix="in"
+              format={inches}
               disabled={off}
               onChange={(v) => set((b) => void (b.insetIn = v))}
             />
@@ -183,8 +185,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
               min={0}
               max={1}
               step={0.005}
-              format={(v) => v.toFixed(3)}
-              suffix="in"
+              format={inches}
               disabled={off}
               onChange={(v) => set((b) => void (b.paddingIn = v))}
             />
@@ -200,7 +201,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
               onChange={(v) => set((b) => void (b.zoom = v))}
             />
             <FieldRow label={t('lightbox.frameColour')}>
-              <ColourField value={border.color} onChange={(c) => set((b) => void (b.color = c ?? '#000000'))} />
+              <ColourField value={border.color} disabled={off} onChange={(c) => set((b) => void (b.color = c ?? '#000000'))} />
             </FieldRow>
           </div>
         </Section>

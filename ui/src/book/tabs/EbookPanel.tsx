@@ -14,6 +14,7 @@ import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
 import { defaultExcluded, ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
 import { exportWarningLines, type ExportAnswer } from './exportWarnings';
+import { exportErrorText } from './exportRefusals';
 
 interface EbookResult {
   path: string;
@@ -68,7 +69,8 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
       setResult({ path: outPath ?? answer.path, summary, answer });
       toast.ok(t(kind === 'pdf' ? 'ebook.pdfSaved' : 'ebook.coverSaved'));
     } catch (error) {
-      toast.error(errorText(error));
+      const names = pages.map((p) => p.name);
+      toast.error(exportErrorText(error, t, dir === 'rtl', names));
     } finally {
       setAction(null);
     }

@@ -31,6 +31,7 @@ import { ListingPanel } from '../publishing/ListingPanel';
 import { PreflightList, type PageLink } from './PreflightList';
 import { coverPpi, weakPages } from './preflightModel';
 import { exportWarningLines } from './exportWarnings';
+import { exportErrorText } from './exportRefusals';
 import { storePpi } from '../../lib/printResolution';
 import './tabs.css';
 
@@ -126,6 +127,9 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       d.export = o;
     });
   const interiorJob = active.find((j) => j.command === 'export_interior');
+  // A refusal that lists pages names them as the book does.
+  const pageNames = pages.map((p) => p.name);
+  const failed = (error: unknown) => toast.error(exportErrorText(error, t, dir === 'rtl', pageNames));
 
   const exportPdf = async (kind: 'interior' | 'cover', withLocation: boolean, skipUndrawn: boolean) => {
     if (kind === 'interior' && !skipUndrawn && undrawn.undrawn > 0) {
@@ -147,7 +151,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       const names = new Map(pages.map((p) => [p.id, p.name]));
       for (const line of exportWarningLines(result, names, t, dir === 'rtl')) toast.error(line.text);
     } catch (error) {
-      toast.error(errorText(error));
+      failed(error);
     } finally {
       setLocal(null);
     }
@@ -160,7 +164,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       const path = await api.exportCoverPng(id, null);
       toast.ok(t('export.coverPngWritten', { path }));
     } catch (error) {
-      toast.error(errorText(error));
+      failed(error);
     } finally {
       setLocal(null);
     }
@@ -192,6 +196,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
   const interiorPages = geometry?.interiorPageCount ?? null;
   const busy = (action: ExportAction) => actionBusy(action, local, active);
   const interiorDisabled = pages.length === 0 || locked;
+  const nothingDrawn = undrawn.drawn === 0;
   const coverDisabled = !hasFront || locked;
   return (
     <div className="tab-page export-tab">
@@ -344,21 +349,30 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
         </div>
       </Section>
 
+      {/* With no page drawn there is nothing to leave out and nothing to export: the question only says so. */}
       <ConfirmDialog
         open={asking !== null}
-        title={t('export.skipTitle')}
-        confirmLabel={t('export.exportPages', { count: undrawn.drawn })}
+        title={t(nothingDrawn ? 'export.nothingTitle' : 'export.skipTitle')}
+        confirmLabel={nothingDrawn ? undefined : t('export.exportPages', { count: undrawn.drawn })}
         onCancel={() => setAsking(null)}
-        onConfirm={() => {
-          const withLocation = asking?.withLocation ?? false;
-          setAsking(null);
-          void exportPdf('interior', withLocation, true);
-        }}
+        onConfirm={
+          nothingDrawn
+            ? undefined
+            : () => {
+                const withLocation = asking?.withLocation ?? false;
+                setAsking(null);
+                void exportPdf('interior', withLocation, true);
+              }
+        }
       >
-        <p>
-          <strong>{t('export.skipCount', { count: undrawn.total, undrawn: undrawn.undrawn, total: undrawn.total })}</strong>{' '}
-          {t('export.skipBody', { count: undrawn.undrawn, drawn: undrawn.drawn })}
-        </p>
+        {nothingDrawn ? (
+          <p>{t('export.nothingDrawn', { count: undrawn.total })}</p>
+        ) : (
+          <p>
+            <strong>{t('export.skipCount', { count: undrawn.total, undrawn: undrawn.undrawn, total: undrawn.total })}</strong>{' '}
+            {t('export.skipBody', { count: undrawn.undrawn, drawn: undrawn.drawn })}
+          </p>
+        )}
         {/* Each name in a run of its own direction, so that Latin names keep their places in an
             Arabic list. Not a paragraph: one in a right-to-left page takes its direction from its
             first letter, which would be a name's. */}
@@ -371,7 +385,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
           ))}
           {undrawn.more > 0 && t('export.andMore', { count: undrawn.more })}
         </div>
-        <Notice kind="warn">{t('export.proofWarning', { count: interiorPages ?? undrawn.total })}</Notice>
+        {!nothingDrawn && <Notice kind="warn">{t('export.proofWarning', { count: interiorPages ?? undrawn.total })}</Notice>}
       </ConfirmDialog>
     </div>
   );

@@ -35,21 +35,21 @@ const checks: [Check, string, string][] = [
         ['page', 'Sketch 3'],
       ],
     ),
-    "3 pages with no artwork were left out: Sketch 1, Sketch 2, Sketch 3. This PDF is a 1 page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+    "3 pages with no artwork were left out: Sketch 1, Sketch 2, Sketch 3. This PDF is a 1-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
     'استُبعدت 3 صفحات لا رسم لها: \u2068Sketch 1\u2069، \u2068Sketch 2\u2069، \u2068Sketch 3\u2069. ملف PDF هذا نسخة تجريبية من صفحة واحدة — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
   ],
   [
     check(
       'pages-left-out',
-      "1 page(s) with no artwork were left out: Owl. This PDF is a 2 page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+      "1 page(s) with no artwork were left out: Owl. This PDF is a 11 page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
       [
         ['count', '1'],
-        ['proof', '2'],
+        ['proof', '11'],
         ['page', 'Owl'],
       ],
     ),
-    "1 page with no artwork was left out: Owl. This PDF is a 2 page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
-    'استُبعدت صفحة واحدة لا رسم لها: \u2068Owl\u2069. ملف PDF هذا نسخة تجريبية من صفحتين — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
+    "1 page with no artwork was left out: Owl. This PDF is an 11-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+    'استُبعدت صفحة واحدة لا رسم لها: \u2068Owl\u2069. ملف PDF هذا نسخة تجريبية من 11 صفحة — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
   ],
   [
     check(

@@ -28,7 +28,7 @@ const checkKeys: Readonly<Record<string, MessageKey>> = {
  * A page's name as a sentence of a right-to-left language names it: in a run of its own direction
  * (between FSI and PDI), so that a Latin name keeps its place and a list of them its order.
  */
-const isolated = (name: string, rtl: boolean) => (rtl ? `\u2068${name}\u2069` : name);
+export const isolated = (name: string, rtl: boolean) => (rtl ? `\u2068${name}\u2069` : name);
 
 /** A coded sentence of an export in the interface's words; null for a code it does not know. */
 export function exportCheckWords(check: Check, t: Translate, rtl = false): string | null {

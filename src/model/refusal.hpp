@@ -1,0 +1,86 @@
+#pragma once
+
+// The exports' refusals by the program's own rules (a book without pages, a
+// page still waiting for artwork, a cover without its front picture...), as
+// distinct from failures in the system's words. Each English sentence is made
+// from one form, its figures filling the form's "{name}" places; the error
+// text is that sentence and nothing else, as stored jobs and other callers
+// read it. The forms are written into the interface's records, which reads a
+// refusal's code and figures back from its sentence and says it in its own
+// language.
+
+#include "model/check.hpp"
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace folvyn::model {
+
+enum class Refusal {
+    no_pages,
+    pages_undrawn,
+    nothing_drawn,
+    blank_art_missing,
+    no_front_cover,
+    ebook_no_pages,
+    ebook_cover_font,
+    ebook_cover_side,
+    ebook_cover_bytes,
+    trim_not_positive,
+    trim_too_large,
+};
+
+struct RefusalForm {
+    Refusal refusal;
+    std::string_view code;
+    std::string_view form;
+};
+
+// In the order of `Refusal`.
+inline constexpr std::array refusal_forms{
+    RefusalForm{Refusal::no_pages, "no-pages", "this project has no pages yet"},
+    RefusalForm{Refusal::pages_undrawn, "pages-undrawn",
+        "{count} page(s) have no artwork yet: {pages}. Generate or import them, remove them, or export without "
+        "them."},
+    RefusalForm{Refusal::nothing_drawn, "nothing-drawn",
+        "every page is still waiting for artwork, so there is nothing to export"},
+    RefusalForm{Refusal::blank_art_missing, "blank-art-missing",
+        "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting."},
+    RefusalForm{Refusal::no_front_cover, "no-front-cover", "no front cover image selected"},
+    RefusalForm{Refusal::ebook_no_pages, "ebook-no-pages", "Include at least one page in the ebook export."},
+    RefusalForm{Refusal::ebook_cover_font, "ebook-cover-font",
+        "The ebook cover's chosen font could not load. Choose an available font or turn off app cover lettering, "
+        "then export again."},
+    RefusalForm{Refusal::ebook_cover_side, "ebook-cover-side",
+        "The ebook cover's aspect ratio exceeds KDP's 10,000-pixel limit. Choose a less extreme trim ratio."},
+    RefusalForm{Refusal::ebook_cover_bytes, "ebook-cover-bytes",
+        "The ebook cover exceeds KDP's 50 MB limit. Lower cover JPEG quality and export again."},
+    RefusalForm{Refusal::trim_not_positive, "trim-not-positive",
+        "The trim size must be positive: it is {width} x {height} inches"},
+    RefusalForm{Refusal::trim_too_large, "trim-too-large",
+        "The trim size {width} x {height} inches is too large to print (at most {max} inches a side)"},
+};
+
+static_assert(
+    [] {
+        for (std::size_t i = 0; i < refusal_forms.size(); ++i) {
+            if (refusal_forms[i].refusal != static_cast<Refusal>(i))
+                return false;
+        }
+        return true;
+    }(),
+    "refusal_forms is in the order of Refusal");
+
+constexpr std::string_view refusal_form(Refusal refusal)
+{
+    return refusal_forms[static_cast<std::size_t>(refusal)].form;
+}
+
+// The sentence of `refusal`: its form with each "{name}" place filled by the
+// figure of that name. A place no figure fills stays as it is written.
+std::string refusal_text(Refusal refusal, const std::vector<Figure>& figures = {});
+
+} // namespace folvyn::model

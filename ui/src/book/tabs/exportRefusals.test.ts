@@ -1,0 +1,81 @@
+import { describe, expect, it } from 'vitest';
+import { refusalForms } from '../../api/generated/records';
+import type { MessageKey } from '../../i18n/en';
+import { translateIn } from '../../i18n/translate';
+import type { Params } from '../../i18n/types';
+import { exportErrorText, listedNames, readRefusal, type RefusalCode } from './exportRefusals';
+
+const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
+
+/** The sentence the back end makes from a form, its places filled as the figures say. */
+const sentence = (code: RefusalCode, figures: Record<string, string> = {}) =>
+  refusalForms[code].replace(/\{(\w+)\}/g, (whole, name: string) => figures[name] ?? whole);
+
+const figuresOf: Partial<Record<RefusalCode, Record<string, string>>> = {
+  'pages-undrawn': { count: '2', pages: 'Cat, Dog' },
+  'trim-not-positive': { width: '8.5', height: '0.0' },
+  'trim-too-large': { width: '200.0', height: '11.0', max: '100.0' },
+};
+
+describe('an export refusal', () => {
+  it.each(Object.keys(refusalForms) as RefusalCode[])('%s reads back from its sentence and is said in Arabic', (code) => {
+    const figures = figuresOf[code] ?? {};
+    const said = sentence(code, figures);
+    expect(readRefusal(said)).toEqual({ code, figures });
+    const arabic = exportErrorText(new Error(said), tIn('ar'), true, ['Cat', 'Dog']);
+    // Only the names of the store and the format, and the figures, stay in Latin letters.
+    expect(arabic.replace(/KDP|JPEG|Cat|Dog/g, '')).not.toMatch(/[A-Za-z]/);
+    expect(exportErrorText(new Error(said), tIn('en'), false, ['Cat', 'Dog'])).not.toBe('');
+  });
+
+  it.each([
+    [
+      'Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.',
+      'Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.',
+      'اختر الرسم المشترك الذي يحل محل الصفحات الفارغة أو أنشئه، أو أوقف استبداله، قبل التصدير.',
+    ],
+    [
+      'every page is still waiting for artwork, so there is nothing to export',
+      'Every page is still waiting for artwork, so there is nothing to export',
+      'كل الصفحات ما زالت تنتظر رسومها، فلا شيء للتصدير',
+    ],
+    [
+      '1 page(s) have no artwork yet: Owl. Generate or import them, remove them, or export without them.',
+      '1 page has no artwork yet: Owl. Generate or import it, remove it, or export without it.',
+      'صفحة واحدة بلا رسم بعد: \u2068Owl\u2069. أنشئ رسمها أو استورده، أو احذفها، أو صدّر من دونها.',
+    ],
+    [
+      '11 page(s) have no artwork yet: Cats, big, Owl. Generate or import them, remove them, or export without them.',
+      '11 pages have no artwork yet: Cats, big, Owl. Generate or import them, remove them, or export without them.',
+      '11 صفحة بلا رسم بعد: \u2068Cats, big\u2069، \u2068Owl\u2069. أنشئ رسومها أو استوردها، أو احذفها، أو صدّر من دونها.',
+    ],
+    [
+      'The trim size 200.0 x 11.0 inches is too large to print (at most 100.0 inches a side)',
+      'The trim size 200.0 x 11.0 inches is too large to print (at most 100.0 inches a side)',
+      'مقاس القص 200.0 × 11.0 بوصة أكبر من أن يُطبع (الحد 100.0 بوصة للضلع)',
+    ],
+  ])('%s', (back, english, arabic) => {
+    const names = ['Owl', 'Cats, big', 'Cats'];
+    expect(exportErrorText(back, tIn('en'), false, names)).toBe(english);
+    expect(exportErrorText(back, tIn('ar'), true, names)).toBe(arabic);
+  });
+
+  it('leaves any other failure as the back end says it', () => {
+    for (const other of ['cannot write /out/x.pdf: No space left on device', 'this project has no pages yet: and more']) {
+      expect(readRefusal(other)).toBeNull();
+      expect(exportErrorText(new Error(other), tIn('ar'), true)).toBe(other[0].toUpperCase() + other.slice(1));
+    }
+  });
+});
+
+describe('listedNames', () => {
+  it.each([
+    ['Cat, Dog', ['Cat', 'Dog'], ['Cat', 'Dog']],
+    ['Cats, big, Owl', ['Owl', 'Cats', 'Cats, big'], ['Cats, big', 'Owl']],
+    ['Owl, Owl', ['Owl'], ['Owl', 'Owl']],
+    ['Cat, Eel', ['Cat'], ['Cat, Eel']],
+    ['Cat, Dog', [], ['Cat, Dog']],
+  ] as const)('%s of %j', (list, known, names) => {
+    expect(listedNames(list, known)).toEqual(names);
+  });
+});

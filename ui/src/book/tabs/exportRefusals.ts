@@ -1,0 +1,92 @@
+// The exports' refusals by the program's own rules (a page still waiting for
+// artwork, a blank-page picture switched on but not chosen, a cover without
+// its front picture...) in the interface's words. The back end makes each
+// refusal's English sentence from a form of the generated records; the code
+// and figures are read back from the sentence by that form. Any other failure
+// is the system's own sentence and shows as it comes.
+import { rawErrorText, errorText } from '../../api/client';
+import { refusalForms } from '../../api/generated/records';
+import type { MessageKey } from '../../i18n/en';
+import { joinNames, type Translate } from '../../i18n/translate';
+import { isolated } from './exportWarnings';
+
+export type RefusalCode = keyof typeof refusalForms;
+
+/** A refusal read back from its sentence: its code and the figures its form names. */
+export interface Refusal {
+  code: RefusalCode;
+  figures: Record<string, string>;
+}
+
+/** What each refusal says; every code the back end has must have its words. */
+const refusalKeys: Readonly<Record<RefusalCode, MessageKey>> = {
+  'no-pages': 'export.refusal.noPages',
+  'pages-undrawn': 'export.refusal.pagesUndrawn',
+  'nothing-drawn': 'export.refusal.nothingDrawn',
+  'blank-art-missing': 'export.refusal.blankArtMissing',
+  'no-front-cover': 'export.refusal.noFrontCover',
+  'ebook-no-pages': 'export.refusal.ebookNoPages',
+  'ebook-cover-font': 'export.refusal.ebookCoverFont',
+  'ebook-cover-side': 'export.refusal.ebookCoverSide',
+  'ebook-cover-bytes': 'export.refusal.ebookCoverBytes',
+  'trim-not-positive': 'export.refusal.trimNotPositive',
+  'trim-too-large': 'export.refusal.trimTooLarge',
+};
+
+/** A form as a pattern of the whole sentence, a group for each "{name}" place in turn. */
+function pattern(form: string): { whole: RegExp; names: string[] } {
+  const names: string[] = [];
+  const pieces = form.split(/\{([A-Za-z0-9_]+)\}/).map((piece, i) => {
+    if (i % 2 === 0) return piece.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+    names.push(piece);
+    return '([\\s\\S]+?)';
+  });
+  return { whole: new RegExp(`^${pieces.join('')}$`), names };
+}
+
+const patterns = (Object.entries(refusalForms) as [RefusalCode, string][]).map(([code, form]) => ({ code, ...pattern(form) }));
+
+/** The refusal whose form made `sentence`, or null for a sentence no form makes. */
+export function readRefusal(sentence: string): Refusal | null {
+  for (const { code, whole, names } of patterns) {
+    const found = whole.exec(sentence);
+    if (found) return { code, figures: Object.fromEntries(names.map((name, i) => [name, found[i + 1]])) };
+  }
+  return null;
+}
+
+/**
+ * The names of a list the back end joined with ", ": split where the book's page names (`known`)
+ * allow, so that a name holding ", " stays whole; a list they do not make up stays one name.
+ */
+export function listedNames(list: string, known: readonly string[]): string[] {
+  const byLength = [...new Set(known)].sort((a, b) => b.length - a.length);
+  const names: string[] = [];
+  let rest = list;
+  while (rest !== '') {
+    const name = byLength.find((n) => n !== '' && (rest === n || rest.startsWith(`${n}, `)));
+    if (name === undefined) return [list];
+    names.push(name);
+    rest = rest.slice(Math.min(rest.length, name.length + 2));
+  }
+  return names;
+}
+
+/** What a refusal says in the interface's words; in a right-to-left language each page named is in a run of its own direction. */
+export function refusalWords(refusal: Refusal, t: Translate, rtl = false, pageNames: readonly string[] = []): string {
+  const params: Record<string, string> = { ...refusal.figures };
+  if (refusal.code === 'pages-undrawn') {
+    const pages = listedNames(refusal.figures.pages ?? '', pageNames).map((name) => isolated(name, rtl));
+    params.pages = joinNames(pages, t);
+  }
+  return t(refusalKeys[refusal.code], params);
+}
+
+/**
+ * What a failed export shows: a refusal by the program's rules in the interface's words (the book's
+ * `pageNames` tell apart the pages it lists), any other failure as the back end's sentence.
+ */
+export function exportErrorText(error: unknown, t: Translate, rtl = false, pageNames: readonly string[] = []): string {
+  const refusal = readRefusal(rawErrorText(error));
+  return refusal ? refusalWords(refusal, t, rtl, pageNames) : errorText(error);
+}
