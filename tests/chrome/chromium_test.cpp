@@ -63,6 +63,18 @@ Ending ending_of(std::function<void()> waiting_call, std::function<void()> end)
     return {waiting.get(), std::chrono::steady_clock::now() - started};
 }
 
+// The path of the page in the tab; "" while the tab is between pages.
+std::string page_path(chrome::CdpSession& tab)
+{
+    try {
+        return tab.evaluate("location.pathname");
+    } catch (const chrome::BrowserGone&) {
+        throw;
+    } catch (const Error&) {
+        return {};
+    }
+}
+
 } // namespace
 
 TEST(RealChromium, LaunchTabsScriptsWindowsAndQuit)
@@ -160,10 +172,8 @@ TEST(RealChromium, AGoneTabOrBrowserEndsTheWaitingCall)
     launch.port = static_cast<std::uint16_t>(stranger.port());
     // A page that never finishes arriving, so its load is still waited for.
     std::atomic<bool> site_done = false;
-    std::atomic<bool> site_asked = false;
     test::StandIn site;
     site.get("/hangs", [&](const httplib::Request&, httplib::Response& res) {
-        site_asked = true;
         res.set_chunked_content_provider("text/html", [&](std::size_t, httplib::DataSink&) {
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
             return !site_done.load();
@@ -187,13 +197,16 @@ TEST(RealChromium, AGoneTabOrBrowserEndsTheWaitingCall)
     for (const Case& c : std::vector<Case>{
              {"tab closed while a script waits", [&](chrome::CdpSession& tab) { tab.evaluate(never); }, close_tab,
                  closed + "the program was working in the page"},
-             // Closed once the page has been asked for, so that what is closed is a
-             // loading page however long a busy machine takes to send the navigation.
+             // Closed once the page is in the tab, still loading, however long a
+             // busy machine takes to get it there: the browser drops a close that
+             // comes after the page was asked for but before it arrived, and the
+             // tab stays.
              {"tab closed while a page loads",
                  [&](chrome::CdpSession& tab) { tab.navigate(site.url() + "/hangs"); },
                  [&](const chrome::Target& target) {
+                     auto watcher = chrome::attach_to_tab(launch, target);
                      for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-                          !site_asked && std::chrono::steady_clock::now() < until;)
+                          page_path(watcher) != "/hangs" && std::chrono::steady_clock::now() < until;)
                          std::this_thread::sleep_for(std::chrono::milliseconds(20));
                      close_tab(target);
                  },

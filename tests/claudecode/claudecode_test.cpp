@@ -76,7 +76,9 @@ private:
     std::optional<std::string> m_old;
 };
 
-constexpr RunLimits quick{std::chrono::milliseconds(1000), std::chrono::milliseconds(20)};
+// For runs that end by themselves: a time-out that only a run that hangs
+// reaches, however slowly a busy machine starts and feeds the program.
+constexpr RunLimits roomy{std::chrono::milliseconds(120'000), std::chrono::milliseconds(20)};
 
 } // namespace
 
@@ -85,20 +87,21 @@ TEST(RunClaudeCli, PromptOnStdinArgumentsAndTrimmedAnswer)
     test::TempDir dir;
     auto script = write_script(dir / "claude",
         "printf '%s|' \"$@\" > \"$(dirname \"$0\")/args\"\nprintf '\\n  answer: '\ncat\nprintf ' \\n\\n'");
-    EXPECT_EQ(run_claude_cli(script, "h\u00e9llo\nworld", nullptr, quick), "answer: h\u00e9llo\nworld");
+    EXPECT_EQ(run_claude_cli(script, "h\u00e9llo\nworld", nullptr, roomy), "answer: h\u00e9llo\nworld");
     EXPECT_EQ(read_text(dir / "args"), "--print|--output-format|text|");
     // An empty prompt closes standard input at once.
-    EXPECT_EQ(run_claude_cli(script, "", nullptr, quick), "answer:");
+    EXPECT_EQ(run_claude_cli(script, "", nullptr, roomy), "answer:");
 }
 
 TEST(RunClaudeCli, LargePromptAndLargeAnswerDoNotBlock)
 {
     test::TempDir dir;
     // Answers only after reading everything: the prompt must be fed while
-    // output is read, both beyond a pipe's buffer.
+    // output is read, both beyond a pipe's buffer. Pipes that block each
+    // other hold the run until its time-out.
     auto script =
         write_script(dir / "claude", "wc -c\nhead -c 2000000 /dev/zero | tr '\\0' a\nhead -c 300000 /dev/zero >&2");
-    const std::string answer = run_claude_cli(script, std::string(1'000'000, 'p'), nullptr, quick);
+    const std::string answer = run_claude_cli(script, std::string(1'000'000, 'p'), nullptr, roomy);
     ASSERT_EQ(answer.size(), std::string("1000000\n").size() + 2'000'000);
     EXPECT_TRUE(answer.starts_with("1000000\naaa"));
 }
@@ -129,11 +132,11 @@ TEST(RunClaudeCli, FailuresTable)
         // Each reads its prompt first: one that ends before the prompt is
         // written fails the write instead (tested below).
         auto script = write_script(dir / "claude", "cat > /dev/null\n" + c.body);
-        EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, quick); }), c.message);
+        EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, roomy); }), c.message);
     }
     auto invalid = write_script(dir / "claude", "cat > /dev/null\nprintf 'a\\377b'");
-    EXPECT_EQ(run_claude_cli(invalid, "x", nullptr, quick), "a\uFFFDb");
-    EXPECT_EQ(error_of([&] { run_claude_cli(dir / "missing", "x", nullptr, quick); }),
+    EXPECT_EQ(run_claude_cli(invalid, "x", nullptr, roomy), "a\uFFFDb");
+    EXPECT_EQ(error_of([&] { run_claude_cli(dir / "missing", "x", nullptr, roomy); }),
         "cannot run " + (dir / "missing").string() + ": No such file or directory");
 }
 
@@ -236,8 +239,6 @@ TEST(RunClaudeCli, EveryDescendantEndsWithTheRunOrTheHost)
 TEST(RunClaudeCli, OutputBeyondTheCapEndsTheRun)
 {
     test::TempDir dir;
-    // Writing 16 MiB through a pipe can take seconds on a loaded machine.
-    constexpr RunLimits roomy{std::chrono::milliseconds(60'000), std::chrono::milliseconds(20)};
     auto script = write_script(dir / "claude", "cat > /dev/null\nyes 'chatter chatter chatter'");
     EXPECT_EQ(error_of([&] { run_claude_cli(script, "x", nullptr, roomy); }),
         "Claude Code wrote more than 16 MiB of output, far more than a reply; it was stopped");
@@ -250,7 +251,7 @@ TEST(RunClaudeCli, ProgramThatIgnoresItsInputFailsTheWrite)
 {
     test::TempDir dir;
     auto script = write_script(dir / "claude", "exec 0<&-\nsleep 0.2\necho early");
-    const std::string message = error_of([&] { run_claude_cli(script, std::string(1'000'000, 'p'), nullptr, quick); });
+    const std::string message = error_of([&] { run_claude_cli(script, std::string(1'000'000, 'p'), nullptr, roomy); });
     EXPECT_EQ(message, "could not write the prompt to Claude Code: Broken pipe");
 }
 

@@ -268,17 +268,21 @@ TEST_F(Endpoint, IdleConnectionsDoNotStarveTheHelperAndACutDownloadCanBeRetried)
 
 TEST_F(Endpoint, SameRequestsSentSideBySideGetTheSessionAndTheBundleOnce)
 {
-    times.connection = 60s;
+    // Which request gets the answer and which are refused does not depend on
+    // how the requests interleave, so no clock of the endpoint's may cut one
+    // short however slowly a busy machine runs them: the test stops it.
+    times.lifetime = times.head = times.connection = 1h;
     // Bodies larger than the socket buffers hold, so that each send lasts
     // until its client reads.
     const std::string big(32u << 20, 'z');
     session = R"({"format":"vellora-app-handoff","x":")" + big + R"("})";
     // Connections opened beforehand send the same request at one moment and
-    // read their answers once every one of them has sent.
+    // read their answers once every one of them has sent. A refused one hears
+    // nothing until the whole body has gone to the one served.
     auto side_by_side = [&](const std::string& target, std::ptrdiff_t n) {
         std::vector<int> fds;
         for (std::ptrdiff_t i = 0; i < n; ++i)
-            fds.push_back(test::connect_loopback(port));
+            fds.push_back(test::connect_loopback(port, 120s));
         const std::string request = signed_get(target);
         std::barrier go(n);
         std::barrier all_sent(n);

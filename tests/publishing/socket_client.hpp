@@ -15,7 +15,8 @@
 
 namespace folvyn::test {
 
-inline int connect_loopback(std::uint16_t port)
+// `silence` is how long a read waits for the next bytes before it gives up.
+inline int connect_loopback(std::uint16_t port, std::chrono::seconds silence = std::chrono::seconds(10))
 {
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     sockaddr_in address{};
@@ -26,7 +27,7 @@ inline int connect_loopback(std::uint16_t port)
         ::close(fd);
         return -1;
     }
-    timeval limit{10, 0};
+    timeval limit{static_cast<time_t>(silence.count()), 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
     return fd;
 }
@@ -39,7 +40,7 @@ inline bool can_connect(std::uint16_t port)
     return fd >= 0;
 }
 
-// Everything the server sends until it closes (or 10 s of silence).
+// Everything the server sends until it closes (or the connection's silence limit).
 inline std::string read_to_close(int fd)
 {
     std::string answer;

@@ -99,6 +99,17 @@ public:
     void kill() { end(SIGKILL); }
     void stop() { end(SIGTERM); }
 
+    // Holds every thread of the host where it is: once this returns, the
+    // host writes nothing more until resume(), and a kill() meanwhile ends
+    // it with its files exactly as they are now.
+    void pause()
+    {
+        ::kill(m_pid, SIGSTOP);
+        int status = 0;
+        while (::waitpid(m_pid, &status, WUNTRACED) < 0 && errno == EINTR) { }
+    }
+    void resume() { ::kill(m_pid, SIGCONT); }
+
 private:
     void end(int signal)
     {

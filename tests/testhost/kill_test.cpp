@@ -20,9 +20,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <limits>
 #include <map>
 #include <random>
@@ -122,6 +124,30 @@ model::Project big_book(const fs::path& projects)
     return book;
 }
 
+// Pauses the host as soon as `files_out` finds work files while it runs and
+// still finds them once it is paused, and leaves it paused; returns without
+// a pause when the operation answers first.
+void pause_with_work_files_out(
+    test::Host& host, const std::atomic<bool>& answered, const std::function<bool()>& files_out)
+{
+    const auto look = [&] {
+        try {
+            return files_out();
+        } catch (const fs::filesystem_error&) {
+            return false; // a file went while the folder was listed
+        }
+    };
+    while (!answered) {
+        if (look()) {
+            host.pause();
+            if (look())
+                return;
+            host.resume();
+        }
+        std::this_thread::sleep_for(1ms);
+    }
+}
+
 void copy_folder(const fs::path& from, const fs::path& to)
 {
     fs::remove_all(to);
@@ -159,10 +185,12 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
         {"backup_now", Json::object()},
         {"restore_backups", {{"files", archives}}},
     };
-    // At least four kills per operation, and more (up to twelve) until one
-    // lands while the operation has work files out: a short operation on a
-    // busy machine can end before the first kill.
-    constexpr int least_kills = 4, most_kills = 12;
+    // Four kills per operation at moments spread over its length. When none
+    // of them came while the operation had work files out (a short operation
+    // on a busy machine can end before the first), more rounds catch it so:
+    // the host is paused as soon as a work file shows, and killed when the
+    // pause finds one still there.
+    constexpr int spread_kills = 4, most_catches = 8;
     for (const Operation& operation : operations) {
         SCOPED_TRACE(operation.command);
         // A book whose "project.json" changed since its last archive is
@@ -172,6 +200,7 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
             fs::last_write_time(platform::project_dir(data / "projects", book.id) / "project.json",
                 fs::file_time_type::clock::now() + std::chrono::seconds(round + 1));
         };
+        const auto work_files_out = [&] { return !changes(sizes_before, data_sizes(data, books_before)).empty(); };
         fresh_copy(0);
         std::chrono::steady_clock::duration duration;
         {
@@ -183,25 +212,27 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
         }
 
         int cut = 0;
-        for (int round = 1; round <= least_kills || (cut == 0 && round <= most_kills); ++round) {
+        for (int round = 1; round <= spread_kills || (cut == 0 && round <= spread_kills + most_catches); ++round) {
             SCOPED_TRACE("kill " + std::to_string(round));
             fresh_copy(round);
             {
                 test::Host host(data, home, output);
-                std::thread call([&] { host.call(operation.command, operation.args); });
-                // Moments spread over the operation's length (golden-ratio steps).
-                const double at = std::fmod(round * 0.6180339887, 1.0);
-                std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(duration * at));
+                std::atomic<bool> answered = false;
+                std::thread call([&] {
+                    host.call(operation.command, operation.args);
+                    answered = true;
+                });
+                if (round <= spread_kills) {
+                    // Moments spread over the operation's length (golden-ratio steps).
+                    const double at = std::fmod(round * 0.6180339887, 1.0);
+                    std::this_thread::sleep_for(std::chrono::duration_cast<std::chrono::microseconds>(duration * at));
+                } else {
+                    pause_with_work_files_out(host, answered, work_files_out);
+                }
                 host.kill();
                 call.join();
             }
-            const bool left = !changes(sizes_before, data_sizes(data, books_before)).empty();
-            cut += left ? 1 : 0;
-            // A kill that came after the end (a new book) or before the start
-            // moves the next ones earlier or later.
-            if (!left)
-                duration = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                    duration * (book_folders(data / "projects").size() > books_before.size() ? 0.6 : 1.5));
+            cut += work_files_out() ? 1 : 0;
             test::Host host(data, home, output);
             EXPECT_EQ(changes(sizes_before, data_sizes(data, books_before)), std::vector<std::string>{});
             if (operation.command == "backup_now") {
