@@ -12,10 +12,10 @@
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
+#include "store/art_names.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
 #include "store/folders.hpp"
-#include "store/art_names.hpp"
 #include "store/page_pictures.hpp"
 
 #include <algorithm>
@@ -143,8 +143,8 @@ KeptFiles::KeptFiles(const model::Project& project)
 {
     for (const std::string& name : store::art_names_of(project))
         m_named.insert("art/" + name);
-    for_each_page_record(
-        project, [&](const model::Page& page) { m_named.insert(artwork::mono_art_path("", page.id).generic_string()); });
+    for_each_page_record(project,
+        [&](const model::Page& page) { m_named.insert(artwork::mono_art_path("", page.id).generic_string()); });
     const model::CoverSpec& cover = project.cover;
     for (const std::optional<std::string>& side : {cover.front, cover.back}) {
         if (side && !side->empty())
@@ -168,7 +168,8 @@ bool KeptFiles::keeps(std::string_view path, std::uint64_t size) const
     return (font_file && unnamed_in("fonts", 2)) || unnamed_in("references", 1);
 }
 
-void add_asset_folders_to_zip(ZipWriter& writer, const fs::path& book_folder, const fs::path& folder, const KeptFiles& kept)
+void add_asset_folders_to_zip(
+    ZipWriter& writer, const fs::path& book_folder, const fs::path& folder, const KeptFiles& kept)
 {
     std::error_code error;
     fs::file_status status = fs::status(folder, error);

@@ -492,7 +492,8 @@ TEST_F(PageCommands, APageNotDrawnYetNeverTakesAPictureAnotherPageHoldsOrHeld)
         // The book as it opens, then as its ZIP brings it into the library.
         const auto expect_new_pages = [&](const Json& book) {
             for (const auto& [page_id, file] : made.pages) {
-                const auto page = std::ranges::find_if(book["pages"], [&](const Json& p) { return p["id"] == page_id; });
+                const auto page =
+                    std::ranges::find_if(book["pages"], [&](const Json& p) { return p["id"] == page_id; });
                 ASSERT_NE(page, book["pages"].end()) << page_id;
                 EXPECT_EQ((*page)["file"], file) << (*page)["name"];
             }
