@@ -18,8 +18,8 @@
 #include "store/made_pages.hpp"
 #include "store/page_pictures.hpp"
 
-#include <algorithm>
 #include <iostream>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -33,25 +33,25 @@ bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // Links blank-file pages to an art file named after them; returns how many.
 // A picture the book has given out, now or before, belongs to another page
-// (store/art_names.hpp), and one page's relinked file is not another's.
+// (store/art_names.hpp), and one page's relinked file is not another's. The
+// catalog's record is read only once a candidate is on disk.
 std::size_t relink_page_files(const fs::path& projects, model::Project& project, const fs::path& art)
 {
-    const auto blank_file = [](const model::Page& page) { return is_blank(page.file); };
-    if (std::ranges::none_of(project.pages, blank_file))
-        return 0;
-    std::unordered_set<std::string> claimed = art_names_of(project);
-    {
-        sqlite::Database db = open_catalog(projects);
-        claimed.merge(art_names_given_out(db, project.id));
-    }
+    std::optional<std::unordered_set<std::string>> claimed;
     std::size_t relinked = 0;
     for (model::Page& page : project.pages) {
-        if (!blank_file(page))
+        if (!is_blank(page.file))
             continue;
         std::string candidate = platform::slugify(page.name) + ".png";
-        if (claimed.contains(candidate) || !regular_file_exists(art / candidate))
+        if (!regular_file_exists(art / candidate))
             continue;
-        claimed.insert(candidate);
+        if (!claimed) {
+            claimed = art_names_of(project);
+            sqlite::Database db = open_catalog(projects);
+            claimed->merge(art_names_given_out(db, project.id));
+        }
+        if (!claimed->insert(candidate).second)
+            continue;
         page.file = std::move(candidate);
         model::forget_trace(page);
         page.metrics.reset();
