@@ -14,6 +14,7 @@
 #include <tiffio.h>
 
 #include <algorithm>
+#include <memory>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -62,7 +63,15 @@ toff_t mem_seek(thandle_t handle, toff_t offset, int whence)
 
 int mem_close(thandle_t) { return 0; }
 toff_t mem_size(thandle_t handle) { return static_cast<MemoryFile*>(handle)->size; }
-int mem_map(thandle_t, void**, toff_t*) { return 0; }
+// The bytes are already in memory, so libtiff reads them in place, as it
+// does a mapped file (its unmapped path refuses some valid tiled files).
+int mem_map(thandle_t handle, void** base, toff_t* size)
+{
+    auto* file = static_cast<MemoryFile*>(handle);
+    *base = const_cast<std::uint8_t*>(file->data); // read only: the file is opened for reading
+    *size = file->size;
+    return 1;
+}
 void mem_unmap(thandle_t, void*, toff_t) { }
 
 int on_error(TIFF*, void* user, const char*, const char* format, va_list args)
@@ -104,7 +113,8 @@ TiffHandle open_memory_tiff(MemoryFile& file, std::uint64_t memory_budget)
     TIFFOpenOptionsSetErrorHandlerExtR(options.get(), on_error, &file);
     TIFFOpenOptionsSetWarningHandlerExtR(options.get(), on_warning, &file);
     TiffHandle tif(TIFFClientOpenExt(
-        "memory", "rm", &file, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap, options.get()));
+        // The name goes into libtiff's messages, which trouble_of reads.
+        "TIFF", "r", &file, mem_read, mem_write, mem_seek, mem_close, mem_size, mem_map, mem_unmap, options.get()));
     if (!tif)
         fail(file, "no readable directory");
     return tif;
@@ -265,38 +275,48 @@ void place_block(std::vector<std::uint8_t>& out, std::uint32_t width, std::uint3
 // it. A tile may be any size against the picture (writers round its sides
 // up to a power of two, or give a small picture one large tile), but it is
 // the decoder's own memory, so it must fit in what the pixels leave.
-std::size_t checked_tile_size(TIFF* tif, MemoryFile& file, std::uint64_t budget)
+struct Tile {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::size_t bytes = 0;
+};
+
+Tile checked_tile(TIFF* tif, MemoryFile& file, std::uint64_t budget)
 {
-    std::uint32_t tile_w = 0, tile_h = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
+    Tile tile;
+    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile.width);
+    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile.height);
     const std::uint64_t size = TIFFTileSize64(tif);
-    if (tile_w == 0 || tile_h == 0 || size == 0)
+    if (tile.width == 0 || tile.height == 0 || size == 0)
         fail(file, "the tile size is invalid");
     if (size > budget)
         throw TooLargeError(library_failure_text("TIFF", Trouble::memory, ""));
-    return static_cast<std::size_t>(size);
+    tile.bytes = static_cast<std::size_t>(size);
+    return tile;
 }
 
 // Reads every tile into the stored-layout picture `out`.
-void read_tiles(TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, std::size_t size,
+void read_tiles(TIFF* tif, MemoryFile& file, const HeaderInfo& header, const DirectLayout& l, const Tile& shape,
     std::vector<std::uint8_t>& out)
 {
-    std::uint32_t tile_w = 0, tile_h = 0;
-    TIFFGetField(tif, TIFFTAG_TILEWIDTH, &tile_w);
-    TIFFGetField(tif, TIFFTAG_TILELENGTH, &tile_h);
+    const std::uint32_t tile_w = shape.width, tile_h = shape.height;
+    const std::size_t size = shape.bytes;
     const std::uint32_t planes = l.separate ? l.samples : 1;
     const std::uint32_t spp = l.separate ? 1 : l.samples;
     const std::size_t row_bytes = std::size_t(tile_w) * spp * l.bytes;
-    std::vector<std::uint8_t> tile(size);
+    // Not cleared: a header may claim a tile far larger than its data, and
+    // memory is only taken as the tiles are read into it.
+    const auto tile = std::make_unique_for_overwrite<std::uint8_t[]>(size);
     for (std::uint32_t plane = 0; plane < planes; ++plane)
         for (std::uint32_t y = 0; y < header.height; y += tile_h)
             for (std::uint32_t x = 0; x < header.width; x += tile_w) {
                 const ttile_t index = TIFFComputeTile(tif, x, y, 0, tsample_t(plane));
-                if (TIFFReadEncodedTile(tif, index, tile.data(), tmsize_t(size)) < 0)
+                const tmsize_t got = TIFFReadEncodedTile(tif, index, tile.get(), tmsize_t(size));
+                if (got < 0)
                     fail(file, "");
+                std::fill(tile.get() + got, tile.get() + size, std::uint8_t(0)); // a short tile reads as blank
                 place_block(
-                    out, header.width, header.height, l, tile.data(), row_bytes, x, y, tile_w, tile_h, spp, plane);
+                    out, header.width, header.height, l, tile.get(), row_bytes, x, y, tile_w, tile_h, spp, plane);
             }
 }
 
@@ -334,10 +354,10 @@ std::vector<std::uint8_t> read_stored(
 {
     const bool tiled = TIFFIsTiled(tif) != 0;
     // Checked first, so that a header claiming a huge tile allocates nothing.
-    const std::size_t tile_size = tiled ? checked_tile_size(tif, file, budget) : 0;
+    const Tile tile = tiled ? checked_tile(tif, file, budget) : Tile{};
     std::vector<std::uint8_t> out(std::size_t(header.width) * header.height * l.samples * l.bytes);
     if (tiled)
-        read_tiles(tif, file, header, l, tile_size, out);
+        read_tiles(tif, file, header, l, tile, out);
     else
         read_strips(tif, file, header, l, out);
     return out;

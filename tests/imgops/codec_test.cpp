@@ -150,6 +150,7 @@ struct TiffSpec {
     std::uint32_t tile = 0; // tile width and height; 0 writes strips
     std::uint16_t orientation = ORIENTATION_TOPLEFT;
     std::uint32_t rows_per_strip = 3;
+    bool grey_palette = false; // colour i of the palette is grey level i
 };
 
 // `rows` holds the samples interleaved, as a contiguous file would; planes
@@ -172,6 +173,12 @@ Bytes make_tiff_file(const std::filesystem::path& path, std::uint32_t w, std::ui
         TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, spec.rows_per_strip);
     }
     TIFFSetField(tif, TIFFTAG_ORIENTATION, spec.orientation);
+    if (spec.grey_palette) {
+        std::vector<std::uint16_t> levels(std::size_t(1) << spec.bits);
+        for (std::size_t i = 0; i < levels.size(); ++i)
+            levels[i] = std::uint16_t(i * 65535 / (levels.size() - 1));
+        TIFFSetField(tif, TIFFTAG_COLORMAP, levels.data(), levels.data(), levels.data());
+    }
     if (spec.unassociated_alpha || spec.associated_alpha) {
         std::uint16_t extra = spec.associated_alpha ? EXTRASAMPLE_ASSOCALPHA : EXTRASAMPLE_UNASSALPHA;
         TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, &extra);
@@ -800,6 +807,25 @@ TEST(DecodeTiff, AnyTileThatFitsTheLimitIsReadButAClaimedHugeTileIsNot)
             0u);
         EXPECT_EQ(too_large_reason_of([&] { decode_image_limited(zero, white); }), std::nullopt);
     }
+
+    // Uncompressed palette tiles whose bytes are not a multiple of 1024, as
+    // tiffcp -t -w 48 -l 48 writes them.
+    TiffSpec palette;
+    palette.samples = 1;
+    palette.photometric = PHOTOMETRIC_PALETTE;
+    palette.grey_palette = true;
+    palette.tile = 48;
+    RgbImage greys = pattern(100, 70);
+    std::vector<std::uint8_t> indexes;
+    for (std::size_t i = 0; i < greys.pixels.size(); i += 3) {
+        indexes.push_back(greys.pixels[i]);
+        greys.pixels[i + 1] = greys.pixels[i + 2] = greys.pixels[i];
+    }
+    EXPECT_EQ(decode_image_limited(make_tiff_file(dir / "palette.tif", 100, 70, palette, indexes), white), greys);
+
+    // A damaged file is never called too large.
+    const Bytes header_only{'I', 'I', 42, 0, 8, 0, 0, 0};
+    EXPECT_EQ(too_large_reason_of([&] { decode_image_limited(header_only, white); }), std::nullopt);
 
     // A 5 x 4 picture whose header claims a 16,385 x 64,508 tile (about a
     // gigabyte) is refused before the tile is allocated.
