@@ -104,6 +104,17 @@ bool has_control_characters(std::string_view text)
     return false;
 }
 
+bool is_direction_control(char32_t c) { return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069); }
+
+bool has_direction_controls(std::string_view text)
+{
+    for (std::size_t pos = 0; pos < text.size();) {
+        if (is_direction_control(next_code_point(text, pos)))
+            return true;
+    }
+    return false;
+}
+
 bool is_valid_utf8(std::string_view text)
 {
     int32_t i = 0;

@@ -27,6 +27,14 @@ bool is_valid_utf8(std::string_view text);
 // text shown around them.
 bool has_control_characters(std::string_view text);
 
+// The explicit direction controls: the embeddings and overrides (U+202A to
+// U+202E) and the isolates (U+2066 to U+2069). Each takes effect until its
+// closing control, or the end of the paragraph, so one inside a name reorders
+// or mirrors whatever is shown after it. The marks U+200E, U+200F and U+061C
+// only take part in the text around them and are not among them.
+bool is_direction_control(char32_t c);
+bool has_direction_controls(std::string_view text);
+
 // Invalid sequences replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);
 

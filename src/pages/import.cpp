@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "bookzip/picked.hpp"
 #include "imgops/decode.hpp"
+#include "store/books.hpp"
 
 namespace folvyn::pages {
 
@@ -31,10 +32,13 @@ void check_image_file(const std::filesystem::path& path)
     }
 }
 
+// The picked file's name as a page name: a file may be named with anything
+// but "/" and NUL, so its name is kept as a page keeps a name (without
+// direction controls, say).
 std::string page_name_of(const bookzip::PickedFile& picked)
 {
-    const std::string stem = picked.path.stem().string();
-    return picked.temporary || stem.empty() ? "Page" : stem;
+    const std::string name = picked.temporary ? std::string() : store::kept_page_name(picked.path.stem().string());
+    return name.empty() ? "Page" : name;
 }
 
 } // namespace

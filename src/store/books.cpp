@@ -90,24 +90,33 @@ void check_pages(const model::Project& project)
 
 bool page_name_fits(std::string_view name)
 {
-    return !has_control_characters(name) && code_point_count(to_valid_utf8(name)) <= max_page_name_chars;
+    return !has_control_characters(name) && !has_direction_controls(name) &&
+        code_point_count(to_valid_utf8(name)) <= max_page_name_chars;
 }
 
-// A page name stored before names were checked, as it is shown and saved
-// from now on: each control character a space, cut to the limit with "…".
+// A page name that breaks the rule, as it is shown and saved from now on:
+// its direction controls left out and, where it has control characters or
+// is too long, each control character a space and the whole cut to the
+// limit with "…". A name whose only fault is a direction control keeps
+// every other character as it was.
 std::string page_name_cut(std::string_view stored)
 {
     const std::string valid = to_valid_utf8(stored);
-    std::string spaced;
+    std::string kept;
+    bool spaced = false;
     for (std::size_t pos = 0; pos < valid.size();) {
         const std::size_t start = pos;
         const char32_t c = next_code_point(valid, pos);
-        if (c < 0x20 || (c >= 0x7F && c <= 0x9F))
-            spaced += ' ';
-        else
-            spaced.append(valid, start, pos - start);
+        if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) {
+            kept += ' ';
+            spaced = true;
+        } else if (!is_direction_control(c)) {
+            kept.append(valid, start, pos - start);
+        }
     }
-    return clip_text(spaced, max_page_name_chars);
+    if (!spaced && code_point_count(kept) <= max_page_name_chars)
+        return kept;
+    return clip_text(kept, max_page_name_chars);
 }
 
 // The mirror's text, refused when the program could not read it back.
@@ -168,10 +177,7 @@ void repair_loaded_book(model::Project& project, std::string_view id)
     project.id = std::string(id);
     drop_unplain_picture_names(project);
     give_repeated_pages_own_ids(project);
-    each_page(project, [](model::Page& page) {
-        if (!page_name_fits(page.name))
-            page.name = page_name_cut(page.name);
-    });
+    each_page(project, [](model::Page& page) { page.name = kept_page_name(page.name); });
     for (model::Page& page : project.pages) {
         if (page.verified && page.status == model::PageStatus::unreviewed)
             page.status = model::PageStatus::done;
@@ -283,6 +289,13 @@ void check_page_name(std::string_view name)
         throw Error("Page name must be " + std::to_string(max_page_name_chars) + " characters or fewer");
     if (has_control_characters(name))
         throw Error("Page name cannot contain control characters");
+    if (has_direction_controls(name))
+        throw Error(std::string(page_name_direction_refusal));
+}
+
+std::string kept_page_name(std::string_view name)
+{
+    return page_name_fits(name) ? std::string(name) : page_name_cut(name);
 }
 
 void check_book_document(const model::Project& project)

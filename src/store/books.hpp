@@ -38,7 +38,8 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // every page, the picture names the archives refuse are forgotten, of the
 // pages, the trash, the blank-page replacement and the cover alike
 // (drop_unplain_picture_names: an older version, or a hand, could store one),
-// and an empty cover text list is filled from typeset lettering.
+// every page name is as kept_page_name keeps it, and an empty cover text list
+// is filled from typeset lettering.
 // Throws "invalid project id", "project ID not found" (the read error as
 // cause), the parser's or the reader's error.
 model::Project load_book(const std::filesystem::path& projects, std::string_view id);
@@ -104,11 +105,22 @@ void check_book_name(std::string_view name, NameRule rule = NameRule::strict);
 
 // Page names follow the rule of book names: at most this many characters
 // ("Page name must be 500 characters or fewer") and no control characters
-// ("Page name cannot contain control characters"). Every save checks the
-// names of all pages, the trashed and the blank replacement included; a
-// book stored with a name that breaks the rule loads with the name cut.
+// ("Page name cannot contain control characters"). Nor do they hold direction
+// controls (page_name_direction_refusal): the interface shows names inside its
+// sentences and lists, where one would reorder or mirror the figures and words
+// that follow it. Every save checks the names of all pages, the trashed and
+// the blank replacement included; a book stored with a name that breaks the
+// rule loads with the name as kept_page_name keeps it.
 inline constexpr std::size_t max_page_name_chars = max_book_name_chars;
+inline constexpr std::string_view page_name_direction_refusal =
+    "Page name cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
 void check_page_name(std::string_view name);
+
+// A name that did not pass check_page_name (a stored book's, a picked file's)
+// as a page keeps it: a name that passes as it is; else without its direction
+// controls and, where it holds control characters or is too long, with each
+// control character a space, cut to the limit with "…".
+std::string kept_page_name(std::string_view name);
 
 // The checks a whole document passes before it is saved from the interface,
 // restored or brought in by an import: check_book_name, no control

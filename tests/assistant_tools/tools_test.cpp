@@ -9,6 +9,7 @@
 #include "json/record_value_writer.hpp"
 #include "model/fields.hpp"
 #include "settings/styles.hpp"
+#include "store/books.hpp"
 
 #include <fstream>
 
@@ -328,6 +329,9 @@ TEST_F(Tools, PageListTools)
     EXPECT_EQ(refusal("add_pages", R"({"pages":[{"name":"Bell\u0000"}]})"), "Page name cannot contain control characters");
     EXPECT_EQ(refusal("update_pages", Json{{"updates", {{{"page", "1"}, {"name", std::string(501, 'x')}}}}}.dump()),
         "Page name must be 500 characters or fewer");
+    EXPECT_EQ(refusal("add_pages", R"({"pages":[{"name":"Lion\u202e"}]})"), store::page_name_direction_refusal);
+    EXPECT_EQ(refusal("update_pages", R"({"updates":[{"page":"1","name":"\u2069\u202eEscape 34"}]})"),
+        store::page_name_direction_refusal);
     EXPECT_EQ(stored_text(), before);
     EXPECT_EQ(refusal("update_pages", R"({"updates":[{"page":"1","name":"A"},{"page":"nope","name":"B"}]})"),
         "no page called \"nope\" — use the id or the page number from book_overview");
