@@ -222,7 +222,7 @@ test("a design card opens its earlier drawings and puts one back", () =>
     assert.match(await tiles.nth(1).getAttribute("title"), /^replaced by hand · .*\nClick to make this the page's drawing$/);
     assert.doesNotMatch(await tiles.nth(1).getAttribute("title"), /DPI/);
     await tiles.nth(1).click();
-    await toast(page, 'Put an earlier drawing back on "Owl"').waitFor();
+    await toast(page, 'Put an earlier drawing back on "\u2068Owl\u2069"').waitFor();
     await eventually(async () => (await stored(page, book)).pages[0].file === owl.file, 5000, "the earlier file current");
     assert.notEqual(replaced.pages[0].file, owl.file);
     // The strip follows the page's new file.

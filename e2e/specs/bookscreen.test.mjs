@@ -112,7 +112,7 @@ test("imports pictures through the file dialog and shows the measuring progress"
     assert.ok(sources.every((s) => s.startsWith("data:image/png;base64,")));
 
     await host.emit("metrics-progress", { done: 1, total: 3, label: "Deer" });
-    await page.getByText("Measuring artwork — Deer").waitFor();
+    await page.getByText("Measuring artwork — \u2068Deer\u2069").waitFor();
     await host.emit("metrics-progress", { done: 3, total: 3, label: "Hare" });
     await page.getByText(/^Measuring artwork/).waitFor({ state: "detached" });
     await screenshot(page, "book-grid-en.png");
@@ -139,7 +139,7 @@ test("moves a design with the keyboard keeping its back page, removes a page and
     const bee = cards(page).filter({ has: page.locator('.page-name[title="Bee"]') });
     await bee.getByRole("button", { name: "Remove page" }).click();
     await bee.getByRole("button", { name: "Confirm remove" }).click();
-    const toast = page.locator(".toast", { hasText: 'Removed "Bee"' });
+    const toast = page.locator(".toast", { hasText: 'Removed "\u2068Bee\u2069"' });
     await toast.waitFor();
     await eventually(async () => (await storedNames(page, book)).join() === "Cat,Ant,Ant back", 5000, "the removal");
     await toast.getByRole("button", { name: "Undo" }).click();
@@ -168,7 +168,7 @@ test("a bulk remove is one undo step, and the edit before it stays", () =>
     await undo.click();
     await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog-w", 5000, "all three back");
     await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
-    assert.equal(await undo.getAttribute("title"), "Undo: name of “Dog-w” changed");
+    assert.equal(await undo.getAttribute("title"), "Undo: name of “\u2068Dog-w\u2069” changed");
     assert.equal(await page.locator('button[aria-label="Redo"]').getAttribute("title"), "Redo: removed 3 pages");
     assert.deepEqual(errors, []);
   }));
@@ -269,7 +269,7 @@ test("a bulk remove of 60 pages and a later removal are taken back whole, pictur
     assert.deepEqual(await files(), pictures);
 
     const undo = page.locator('button[aria-label="Undo"]');
-    await eventually(async () => /^Undo: removed .Z001.$/.test(await undo.getAttribute("title")), 20000, "the removal's undo");
+    await eventually(async () => /^Undo: removed “\u2068Z001\u2069”$/.test(await undo.getAttribute("title")), 20000, "the removal's undo");
     await undo.click();
     await eventually(async () => (await storedNames(page, book)).join() === "Z001", 20000, "Z001 back");
     await eventually(async () => (await undo.getAttribute("title")) === "Undo: removed 60 pages", 20000, "the bulk removal's undo");
@@ -297,8 +297,8 @@ test("the lightbox wraps, answers its keys, and changes a page's own settings", 
     await page.keyboard.press("Home");
     await page.getByRole("dialog", { name: "One" }).waitFor();
     // Keys typed into a field stay in the field.
-    const colour = page.locator(".lightbox .colour-text");
-    await colour.focus();
+    const field = page.locator(".lightbox textarea").first();
+    await field.focus();
     await page.keyboard.press("End");
     await page.getByRole("dialog", { name: "One" }).waitFor();
     await page.locator(".lightbox-name").click();

@@ -1,6 +1,6 @@
 // What the Export tab says when an export refuses by the program's own rules,
 // in the interface's language, and the skip question of a book whose every
-// page is still a prompt, which offers no export at all.
+// design is still a prompt, which offers no export at all.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
@@ -16,7 +16,9 @@ const said = {
     saveAs: "Save as…",
     blankArt: "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.",
     nothingTitle: "Nothing to export yet",
-    nothing: "None of the 2 designs has been drawn yet. There is nothing to export until a page is drawn.",
+    nothing: "Neither design has been drawn yet. There is nothing to export until a page is drawn.",
+    beforeUpload:
+      "2 pages have a prompt but no artwork yet, and they are the book's only designs: there is nothing to export until a page is drawn.",
     close: "Close",
   },
   ar: {
@@ -25,6 +27,7 @@ const said = {
     blankArt: "اختر الرسم المشترك الذي يحل محل الصفحات الفارغة أو أنشئه، أو أوقف استبداله، قبل التصدير.",
     nothingTitle: "لا شيء للتصدير بعد",
     nothing: "التصميمان كلاهما ما زالا وصفًا فقط. لا شيء للتصدير حتى تُرسم صفحة.",
+    beforeUpload: "صفحتان لهما وصف ولا رسم لهما بعد، وهما كل تصاميم الكتاب: لا شيء للتصدير حتى تُرسم صفحة.",
     close: "إغلاق",
   },
 };
@@ -71,11 +74,13 @@ for (const lang of ["en", "ar"]) {
       assert.deepEqual(errors, []);
     }));
 
-  test(`with no page drawn the skip question offers no export and says why (${lang})`, () =>
+  // A copyright page and a blank page are no designs: with both prompts undrawn there is no proof to make.
+  test(`with no design drawn the skip question offers no export and says why (${lang})`, () =>
     withApp({ lang, viewport: { width: 1000, height: 680 } }, async ({ page, errors }) => {
       const n = said[lang];
       const made = await invoke(page, "create_project", { name: "Prompts", authorId: null });
-      for (let i = 0; i < 2; i++) await invoke(page, "insert_page", { id: made.id, kind: "artwork", beforePageId: null, copyrightText: "" });
+      for (const kind of ["artwork", "artwork", "copyright", "blank"])
+        await invoke(page, "insert_page", { id: made.id, kind, beforePageId: null, copyrightText: "" });
       const book = await invoke(page, "load_project", { id: made.id });
       const sent = [];
       page.on("request", (request) => {
@@ -83,6 +88,8 @@ for (const lang of ["en", "ar"]) {
       });
 
       await openBookTab(page, book, "export", ".export-tab");
+      // The list before upload promises no proof either.
+      await page.locator(".export-tab .notice", { hasText: n.beforeUpload }).waitFor();
       for (const button of [n.generate, n.saveAs]) {
         await page.getByRole("button", { name: button, exact: true }).first().click();
         const dialog = page.getByRole("alertdialog");
@@ -92,6 +99,8 @@ for (const lang of ["en", "ar"]) {
         // Nothing in it can start an export: its one button closes it.
         const enabled = await dialog.locator("button:enabled").allTextContents();
         assert.deepEqual(enabled, [n.close]);
+        // The backdrop closes it too, and is named so.
+        assert.equal(await page.locator(".dialog-layer .sheet-backdrop").getAttribute("aria-label"), n.close);
         if (button === n.generate) {
           await screenshot(page, `export-nothing-drawn-${lang}.png`);
           assert.deepEqual(await seriousIn(page, "[role=alertdialog]"), []);

@@ -19,8 +19,8 @@ const said = {
     confirm: "Export 1 page",
     written: "Interior PDF written — 2 pages,",
     leftOut:
-      "3 pages with no artwork were left out: Sketch 1, Sketch 2, Sketch 3. This PDF is a 2-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
-    soft: /^1 page prints below 200 ppi and will look soft or blocky: P 1 \(\d+ ppi\)$/,
+      "3 pages with no artwork were left out: \u2068Sketch 1\u2069, \u2068Sketch 2\u2069, \u2068Sketch 3\u2069. This PDF is a 2-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+    soft: /^1 page prints below 200 ppi and will look soft or blocky: \u2068P 1\u2069 \(\d+ ppi\)$/,
     cover: "Generate cover",
     coverWritten: "Cover PDF written — 1 page,",
     front: /^The front cover picture prints at \d+ ppi, below 200 ppi, and will look soft or blocky\.$/,

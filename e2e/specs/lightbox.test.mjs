@@ -52,6 +52,58 @@ test("choosing another candidate changes the printed picture", () =>
     assert.deepEqual(errors, []);
   }));
 
+// With the frame off on the page, its colour is out of use like the zoom beside it: neither the
+// keyboard nor typing reaches it, and no colour is stored. The facts give their units in the
+// interface's language.
+for (const [lang, n] of [
+  ["en", { open: "Open full size", border: "Border on this page", zoom: "Border zoom", colour: "Frame colour" }],
+  ["ar", { open: "فتح بالحجم الكامل", border: "إطار على هذه الصفحة", zoom: "تكبير الإطار", colour: "لون الإطار" }],
+]) {
+  test(`the page view's frame colour is out of use while the frame is off on the page (${lang})`, () =>
+    withApp({ lang }, async (app) => {
+      const { page, errors } = app;
+      const book = await bookWith(app, ["Owl"]);
+      assert.equal(book.border.enabled, false);
+      await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
+      await page.reload();
+      await page.locator(".page-card").first().getByRole("button", { name: n.open }).click();
+      const box = page.getByRole("dialog", { name: "Owl" });
+      const zoom = box.getByRole("slider", { name: n.zoom });
+      const colour = box.locator(".setting-row", { hasText: n.colour });
+      const swatch = colour.locator(".colour-field .swatch");
+      const hex = colour.locator(".colour-field input");
+      await hex.waitFor();
+      assert.deepEqual([await zoom.isDisabled(), await swatch.isDisabled(), await hex.isDisabled()], [true, true, true]);
+
+      // From the page's frame switch the keyboard goes past the zoom and the colour.
+      const frame = box.getByRole("switch", { name: n.border });
+      await frame.focus();
+      await page.keyboard.press("Tab");
+      assert.equal(await page.evaluate(() => Boolean(document.activeElement?.closest(".setting-row input, .colour-field"))), false);
+      await page.keyboard.type("#ff0000");
+      assert.equal((await stored(page, book)).pages[0].borderColor ?? null, null);
+
+      // The facts' sizes in the language's units.
+      const facts = box.locator(".facts dd");
+      await eventually(async () => (await facts.nth(1).textContent()).includes("×"), 10000, "the source size");
+      const [source, trim] = [await facts.nth(1).textContent(), await facts.nth(3).textContent()];
+      if (lang === "ar") for (const shown of [source, trim]) assert.doesNotMatch(shown, /[A-Za-z]/, shown);
+      else assert.deepEqual([/ px$/.test(source), / in$/.test(trim)], [true, true], `${source} / ${trim}`);
+      const axe = await new AxeBuilder({ page }).include(".lightbox").analyze();
+      assert.deepEqual(
+        axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id),
+        [],
+      );
+
+      // With the frame on, the colour is the page's own.
+      await frame.click();
+      assert.equal(await hex.isDisabled(), false);
+      await hex.fill("#ff0000");
+      await eventually(async () => (await stored(page, book)).pages[0].borderColor === "#ff0000", 10000, "the page's colour");
+      assert.deepEqual(errors, []);
+    }));
+}
+
 test("the print target and the artwork's print resolution, and the status switch is stored", () =>
   withApp({}, async (app) => {
     const { page, host } = app;
@@ -129,7 +181,7 @@ test("removing asks first, says what happens to the printed book, and can be und
     const cards = page.locator(".page-card");
     const shown = await cards.count();
     await owl.getByRole("button", { name: "Remove this page from the book" }).click();
-    let ask = page.getByRole("alertdialog", { name: 'Remove "Owl"?' });
+    let ask = page.getByRole("alertdialog", { name: 'Remove "\u2068Owl\u2069"?' });
     await ask.getByText("Its back artwork is removed with it. Both stay in the book's trash for undo.").waitFor();
     await page.keyboard.press("Escape");
     await ask.waitFor({ state: "hidden" });
@@ -140,7 +192,7 @@ test("removing asks first, says what happens to the printed book, and can be und
     const backBox = page.getByRole("dialog", { name: back.name });
     await backBox.waitFor();
     await backBox.getByRole("button", { name: "Remove this page from the book" }).click();
-    ask = page.getByRole("alertdialog", { name: `Return "${back.name}" to a blank?` });
+    ask = page.getByRole("alertdialog", { name: `Return "\u2068${back.name}\u2069" to a blank?` });
     await ask.getByText("The automatic blank returns, so the printed page count and binding sides stay the same.").waitFor();
     await ask.getByRole("button", { name: "Return to blank" }).waitFor();
     await screenshot(page, "lightbox-return-to-blank.png");
@@ -149,14 +201,14 @@ test("removing asks first, says what happens to the printed book, and can be und
     await page.keyboard.press("ArrowRight");
     const fox = page.getByRole("dialog", { name: "Fox" });
     await fox.getByRole("button", { name: "Remove this page from the book" }).click();
-    ask = page.getByRole("alertdialog", { name: 'Remove "Fox"?' });
+    ask = page.getByRole("alertdialog", { name: 'Remove "\u2068Fox\u2069"?' });
     await ask
       .getByText("The page and its prompt leave the book. Its artwork file stays in the book folder, so nothing you paid to generate is deleted.")
       .waitFor();
     await ask.getByText("The printed page count is recalculated after removal.").waitFor();
     await ask.getByRole("button", { name: "Remove page" }).click();
     await fox.waitFor({ state: "hidden" });
-    const toast = page.locator(".toast", { hasText: 'Removed "Fox"' });
+    const toast = page.locator(".toast", { hasText: 'Removed "\u2068Fox\u2069"' });
     await toast.waitFor();
     await eventually(async () => (await cards.count()) === shown - 1, 5000, "Fox's card to go");
     assert.deepEqual(
@@ -179,11 +231,11 @@ test("in Arabic the Remove question and its toast quote the page's name with «�
     await page.locator(".page-card").first().getByRole("button", { name: "فتح بالحجم الكامل" }).click();
     const bison = page.getByRole("dialog", { name: "Bison" });
     await bison.getByRole("button", { name: "أزل هذه الصفحة من الكتاب" }).click();
-    const ask = page.getByRole("alertdialog", { name: "إزالة «Bison»؟", exact: true });
+    const ask = page.getByRole("alertdialog", { name: "إزالة «\u2068Bison\u2069»؟", exact: true });
     await ask.waitFor();
     const axe = await new AxeBuilder({ page }).include("[role=alertdialog]").analyze();
     assert.deepEqual(axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id), []);
     await ask.getByRole("button", { name: "إزالة الصفحة" }).click();
-    await page.locator(".toast", { hasText: "تمت إزالة «Bison»" }).waitFor();
+    await page.locator(".toast", { hasText: "تمت إزالة «\u2068Bison\u2069»" }).waitFor();
     assert.deepEqual(errors, []);
   }));

@@ -35,7 +35,7 @@ test("weak pages are told on import, listed once on Export with links into the l
     await screenshot(page, "export-preflight.png");
 
     // Fox is listed twice; Escape comes back to the link followed, on the Export tab.
-    const fox = list.getByRole("button", { name: /^Fox \(\d+ ppi\)$/ });
+    const fox = list.getByRole("button", { name: /^\u2068Fox\u2069 \(\d+ ppi\)$/ });
     await fox.click();
     await page.getByRole("dialog", { name: "Fox" }).waitFor();
     await page.keyboard.press("Escape");
@@ -107,11 +107,11 @@ const said = {
     notes: ["2 pages print below 200 ppi and will look soft or blocky:", "2 pages have colour art in a black-ink interior and will print in grey:"],
     comma: ", ",
     picture: "Open full size",
-    broken: "Could not import 1 file: “Broken.png” — not a picture the app can read (an unsupported format, or a damaged file)",
+    broken: "Could not import 1 file: “\u2068Broken.png\u2069” — not a picture the app can read (an unsupported format, or a damaged file)",
     badge: "prints empty",
     explanation: /^The trace kept nothing of this picture .* so the page will print empty\. .*trace a line-art source instead/,
     check:
-      "Fix before printing · 1 page will print empty, its trace having kept nothing of the picture (trace a line-art source instead, or turn tracing off to print the original art): Meadow",
+      "Fix before printing · 1 page will print empty, its trace having kept nothing of the picture (trace a line-art source instead, or turn tracing off to print the original art): \u2068Meadow\u2069",
     printsEmpty:
       "This page prints empty: its trace kept nothing of the picture. Turn off “Trace this page” below to print the original art, or trace a line-art source instead.",
     traceSwitch: "Trace this page",
@@ -128,11 +128,11 @@ const said = {
     comma: "، ",
     picture: "فتح بالحجم الكامل",
     // The name, a Latin word opening the fragment, after a right-to-left mark.
-    broken: "تعذّر استيراد ملف واحد: \u200f«Broken.png» — ليس صورة يستطيع البرنامج قراءتها (صيغة غير مدعومة أو ملف تالف)",
+    broken: "تعذّر استيراد ملف واحد: \u200f«\u2068Broken.png\u2069» — ليس صورة يستطيع البرنامج قراءتها (صيغة غير مدعومة أو ملف تالف)",
     badge: "ستُطبع فارغة",
     explanation: /^لم يُبقِ التتبّع شيئًا من هذه الصورة .* فستُطبع الصفحة فارغة\. .*تتبّع مصدرًا من الرسم الخطي/,
     check:
-      "أصلحها قبل الطباعة · صفحة واحدة ستُطبع فارغة، إذ لم يُبقِ تتبّعها شيئًا من الصورة (تتبّع مصدرًا من الرسم الخطي بدلًا منها، أو أوقف التتبّع لتُطبع برسمها الأصلي): مرج",
+      "أصلحها قبل الطباعة · صفحة واحدة ستُطبع فارغة، إذ لم يُبقِ تتبّعها شيئًا من الصورة (تتبّع مصدرًا من الرسم الخطي بدلًا منها، أو أوقف التتبّع لتُطبع برسمها الأصلي): \u2068مرج\u2069",
     printsEmpty:
       "ستُطبع هذه الصفحة فارغة: لم يُبقِ تتبّعها شيئًا من الصورة. أوقف «تتبّع هذه الصفحة» أدناه لتُطبع برسمها الأصلي، أو تتبّع مصدرًا من الرسم الخطي بدلًا منها.",
     traceSwitch: "تتبّع هذه الصفحة",
@@ -230,7 +230,7 @@ for (const lang of ["en", "ar"]) {
       await toastShown(page, n.imported);
       for (const note of n.notes) await toastShown(page, note);
       // The pages named, apart by the language's comma.
-      await toastShown(page, `${n.notes[1]} ${n.names.join(n.comma)}`);
+      await toastShown(page, `${n.notes[1]} ${n.names.map((name) => `\u2068${name}\u2069`).join(n.comma)}`);
       if (lang === "ar") {
         const shown = await page.evaluate(() => window.__toastsShown);
         for (const toast of shown) assert.doesNotMatch(toast, /[A-Za-z]/, toast);
@@ -245,7 +245,7 @@ for (const lang of ["en", "ar"]) {
       await openBookTab(page, colour, "export", ".export-tab");
       const weak = page.locator('.preflight-item[data-kind="resolution"]');
       await weak.waitFor();
-      assert.match(await weak.innerText(), new RegExp(`\\)${n.comma}${n.names[1]} \\(`));
+      assert.match(await weak.innerText(), new RegExp(`\\)${n.comma}\u2068${n.names[1]}\u2069 \\(`));
 
       // A monochrome book whose first picture is a green too light to be ink: its trace keeps nothing.
       // The pictures after it, kept as they are, give the grid room to scroll.

@@ -143,7 +143,7 @@ test("asks before leaving undrawn designs out and exports the drawn ones", () =>
 // keyboard nor typing reaches it. The readouts give their units in the interface's language.
 for (const [lang, units] of [
   ["en", { pt: /^\d+(\.\d+)? pt$|^square$/, in: /^\d\.\d{3} in$/ }],
-  ["ar", { pt: /^\d+(\.\d+)? نقطة$|^مربعة$/, in: /^\d\.\d{3} بوصة$/ }],
+  ["ar", { pt: /^\d+(\.\d+)? (نقطة|نقاط)$|^مربعة$/, in: /^\d\.\d{3} بوصة$/ }],
 ]) {
   test(`with the frame off its colour is out of use like the rest, and its units are said in the language (${lang})`, () =>
     withApp({ lang }, async (app) => {
@@ -171,6 +171,8 @@ for (const [lang, units] of [
       for (const shown of readouts.slice(0, 2)) assert.match(shown, units.pt);
       for (const shown of readouts.slice(2, 4)) assert.match(shown, units.in);
       if (lang === "ar") for (const shown of readouts.slice(0, 4)) assert.doesNotMatch(shown, /[A-Za-z]/);
+      // The book's 3 pt frame, with the counted unit's plural.
+      assert.equal(readouts[0], lang === "ar" ? "3 نقاط" : "3 pt");
       const axe = await new AxeBuilder({ page }).include(".border-tab").analyze();
       assert.deepEqual(
         axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id),

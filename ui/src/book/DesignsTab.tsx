@@ -39,6 +39,7 @@ import { useGroupDrag } from './designs/useGroupDrag';
 import { useImportPages } from './designs/useImportPages';
 import { usePageCommands } from './designs/usePageCommands';
 import { useEditWatch } from './lightbox/OutsideEdit';
+import { isolated } from '../i18n/translate';
 
 export function DesignsTab(props: {
   store: BookDocumentStore;
@@ -156,7 +157,11 @@ export function DesignsTab(props: {
       />
       {describing && (
         <div className="card">
-          <ProgressBar done={describing.done} total={describing.total} label={t('pages.readingArtwork', { name: describing.label })} />
+          <ProgressBar
+            done={describing.done}
+            total={describing.total}
+            label={t('pages.readingArtwork', { name: isolated(describing.label) })}
+          />
           <p className="hint">{t('pages.visionHint')}</p>
         </div>
       )}

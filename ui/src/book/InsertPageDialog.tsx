@@ -5,6 +5,7 @@ import { noteBookStep } from '../api/bookSteps';
 import { api, errorText } from '../api/client';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
+import { isolated } from '../i18n/translate';
 import { useToast } from '../components/toast';
 import { Button, FieldRow, Segmented, Select } from '../components/controls';
 import { Sheet } from '../components/overlays';
@@ -97,7 +98,7 @@ export function InsertPageDialog(props: {
                 value={before}
                 onChange={setBefore}
                 options={[
-                  ...pages.map((p, i) => ({ value: p.id, label: `${i + 1}. ${p.name}` })),
+                  ...pages.map((p, i) => ({ value: p.id, label: `${i + 1}. ${isolated(p.name)}` })),
                   { value: endOfBook, label: t('insertPage.end') },
                 ]}
               />

@@ -7,6 +7,7 @@ import { useToast } from '../components/toast';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import type { MessageKey } from '../i18n/en';
+import { withoutDirectionControls } from '../i18n/translate';
 import { Button } from '../components/controls';
 import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDrawn, pagesOf, pdfOf, type Page, type PageStatus } from '../preview/model';
@@ -244,7 +245,8 @@ export function PageCard(props: {
 /**
  * The page's name on a row of its own, wrapped onto as many lines as it needs so the whole name
  * shows (a field of one line cut "Giraffe at the waterhole 03" to its start). A name has no line
- * breaks: Enter inserts none and pasted ones become spaces.
+ * breaks: Enter inserts none and pasted ones become spaces. Nor does it keep a pasted direction
+ * control, which the book would refuse.
  */
 function PageNameField(props: { name: string; label: string; onRename: (name: string) => void }) {
   const ref = useRef<HTMLTextAreaElement>(null);
@@ -279,7 +281,7 @@ function PageNameField(props: { name: string; label: string; onRename: (name: st
       onKeyDown={(e) => {
         if (e.key === 'Enter') e.preventDefault();
       }}
-      onChange={(e) => props.onRename(e.target.value.replace(/[\r\n]+/g, ' '))}
+      onChange={(e) => props.onRename(withoutDirectionControls(e.target.value.replace(/[\r\n]+/g, ' ')))}
     />
   );
 }

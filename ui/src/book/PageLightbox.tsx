@@ -10,6 +10,7 @@ import { inEbook } from './pages';
 import { liveBoxOf, previewFor, showsTraced } from './pageView';
 import { ArtActions } from './lightbox/ArtActions';
 import { useLightbox, type Busy, type LightboxProps } from './lightbox/useLightbox';
+import { isolated } from '../i18n/translate';
 
 function SettingRow(props: { label: string; hint?: ReactNode; children: ReactNode; dim?: boolean }) {
   return (
@@ -204,7 +205,7 @@ function LightboxPanel(props: LightboxProps) {
             </SettingRow>
             {front ? (
               <SettingRow
-                label={t('lightbox.backOf', { name: front.name })}
+                label={t('lightbox.backOf', { name: isolated(front.name) })}
                 hint={
                   returnsBlank
                     ? sharedArt
@@ -305,7 +306,11 @@ function LightboxPanel(props: LightboxProps) {
               hint={page.borderColor ? t('lightbox.overridingColour') : t('lightbox.followingColour')}
             >
               <div className="row">
-                <ColourField value={border.color} onChange={(c) => patch((p) => void (p.borderColor = c ?? '#000000'))} />
+                <ColourField
+                  value={border.color}
+                  disabled={!border.enabled}
+                  onChange={(c) => patch((p) => void (p.borderColor = c ?? '#000000'))}
+                />
                 {page.borderColor && (
                   <button type="button" className="link" onClick={() => patch((p) => void (p.borderColor = null))}>
                     {t('lightbox.backToColour')}
@@ -317,11 +322,15 @@ function LightboxPanel(props: LightboxProps) {
               <dt>{t('lightbox.rowFile')}</dt>
               <dd className="mono-text">{page.file}</dd>
               <dt>{t('lightbox.rowSource')}</dt>
-              <dd>{metrics && metrics.width > 0 ? `${metrics.width} × ${metrics.height} px` : t('lightbox.measuring')}</dd>
+              <dd>
+                {metrics && metrics.width > 0
+                  ? t('lightbox.sourceSize', { width: metrics.width, height: metrics.height })
+                  : t('lightbox.measuring')}
+              </dd>
               <dt>{t('lightbox.rowInkArea')}</dt>
               <dd>{ink ? `${Math.round(ink.width * 100)}% × ${Math.round(ink.height * 100)}%` : '—'}</dd>
               <dt>{t('lightbox.rowTrim')}</dt>
-              <dd>{`${trim.width} × ${trim.height} in`}</dd>
+              <dd>{t('cover.sizeIn', { width: trim.width, height: trim.height })}</dd>
               <dt>{t('lightbox.rowPlacedIn')}</dt>
               <dd>
                 {border.enabled

@@ -3,7 +3,7 @@ import { useEffect, useMemo, useRef, useSyncExternalStore } from 'react';
 import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
 import { useT } from '../i18n/language';
-import { joinNames, type Translate } from '../i18n/translate';
+import { isolated, joinNames, type Translate } from '../i18n/translate';
 import { changeInWords } from '../lib/changeWords';
 import { BookDocumentStore, type StoreBackend } from './store';
 import { saveFailure } from './saveRefusal';
@@ -34,7 +34,8 @@ export function useBookStore(id: string): BookDocumentStore {
       new BookDocumentStore(id, {
         backend,
         onError: (e) => toast.error(errorText(e)),
-        onNotBack: (names) => toast.error(t.current('book.notBack', { count: names.length, names: joinNames(names, t.current) })),
+        onNotBack: (names) =>
+          toast.error(t.current('book.notBack', { count: names.length, names: joinNames(names.map(isolated), t.current) })),
         onStopping: (label) => toast.ok(stoppingText(label, t.current)),
         onEndedAfterClose: () => {
           const now = shown.get(id);

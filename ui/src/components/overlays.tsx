@@ -102,7 +102,13 @@ export function ConfirmDialog(props: {
   if (!props.open) return null;
   return (
     <div className="dialog-layer">
-      <button type="button" className="sheet-backdrop" aria-label={t('common.cancel')} tabIndex={-1} onClick={props.onCancel} />
+      <button
+        type="button"
+        className="sheet-backdrop"
+        aria-label={t(props.onConfirm ? 'common.cancel' : 'common.close')}
+        tabIndex={-1}
+        onClick={props.onCancel}
+      />
       <div ref={panel} tabIndex={-1} className="dialog-panel" role="alertdialog" aria-modal="true" aria-label={props.title}>
         <h2 className="sheet-title">{props.title}</h2>
         <div className="dialog-body">{props.children}</div>

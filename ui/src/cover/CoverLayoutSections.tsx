@@ -18,6 +18,7 @@ import {
   type CoverSpec,
   type SampleGrid,
 } from './coverModel';
+import { isolated } from '../i18n/translate';
 
 type PatchCover = (change: (c: CoverSpec) => void) => void;
 
@@ -167,7 +168,7 @@ export function CoverSamplesPanel(props: { store: BookDocumentStore; book: Proje
                     ? t('cover.samplesFull', { max: maxSampleCards })
                     : isDrawn(page)
                       ? page.name
-                      : t('cover.sampleNoArtwork', { name: page.name });
+                      : t('cover.sampleNoArtwork', { name: isolated(page.name) });
                 return (
                   <button
                     key={page.id}

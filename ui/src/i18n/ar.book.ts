@@ -266,6 +266,7 @@ export const arBook: Catalogue = {
   'lightbox.overridingColour': 'يتجاوز لون المشروع.',
   'lightbox.rowFile': 'الملف',
   'lightbox.rowSource': 'المصدر',
+  'lightbox.sourceSize': '{width} × {height} بكسل',
   'lightbox.measuring': 'جارٍ القياس…',
   'lightbox.rowInkArea': 'مساحة الحبر',
   'lightbox.rowTrim': 'القص',

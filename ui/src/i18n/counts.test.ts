@@ -30,13 +30,14 @@ const filled = {
 };
 
 /** Texts whose counted noun goes with another placeholder's number, which is given the count too. */
-const countedBy: Partial<Record<MessageKey, keyof typeof filled | 'pages'>> = {
+const countedBy: Partial<Record<MessageKey, keyof typeof filled | 'pages' | 'value'>> = {
   'books.pageCounts': 'total',
   'books.importedOne': 'total',
   'export.skipCount': 'total',
   'emptyBook.someFailed': 'failed',
   'cover.thinSpine': 'pages',
   'kdpPublish.refusal.pageRange': 'pages',
+  'border.points': 'value',
 };
 
 /** How each text starts for 1, 2, 3 and 11. */
@@ -406,6 +407,16 @@ const said: [MessageKey, [string, string, string, string]][] = [
       'التصاميم الـ 11 كلها ما زالت وصفًا فقط.',
     ],
   ],
+  [
+    'export.undrawnAll',
+    [
+      'صفحة واحدة لها وصف ولا رسم لها بعد، وهي التصميم الوحيد',
+      'صفحتان لهما وصف ولا رسم لهما بعد، وهما كل تصاميم',
+      '3 صفحات لها وصف ولا رسم لها بعد، وهي كل تصاميم',
+      '11 صفحة لها وصف ولا رسم لها بعد، وهي كل تصاميم',
+    ],
+  ],
+  ['border.points', ['نقطة واحدة', 'نقطتان', '3 نقاط', '11 نقطة']],
   ['export.refusal.pagesUndrawn', ['صفحة واحدة بلا رسم بعد:', 'صفحتان بلا رسم بعد:', '3 صفحات بلا رسم بعد:', '11 صفحة بلا رسم بعد:']],
   [
     'export.leftOutProof',
@@ -517,5 +528,15 @@ describe('English counts', () => {
   ])('%s agrees with 1 and 11', (_, say, one, eleven) => {
     expect(say(1).slice(0, one.length)).toBe(one);
     expect(say(11).slice(0, eleven.length)).toBe(eleven);
+  });
+
+  it('says "neither" and "both" of two', () => {
+    expect(tEn('export.nothingDrawn', { count: 2 })).toBe(
+      'Neither design has been drawn yet. There is nothing to export until a page is drawn.',
+    );
+    expect(tEn('export.proofWarning', { count: 2 })).toMatch(
+      /^This is a proof, not the book\. The cover's spine is sized for both pages, so /,
+    );
+    expect(tEn('export.proofWarning', { count: 3 })).toMatch(/ sized for all 3 pages, so /);
   });
 });

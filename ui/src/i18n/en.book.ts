@@ -212,6 +212,7 @@ export const enBook = {
   'lightbox.overridingColour': 'Overriding the project colour.',
   'lightbox.rowFile': 'File',
   'lightbox.rowSource': 'Source',
+  'lightbox.sourceSize': '{width} × {height} px',
   'lightbox.measuring': 'measuring…',
   'lightbox.rowInkArea': 'Ink area',
   'lightbox.rowTrim': 'Trim',

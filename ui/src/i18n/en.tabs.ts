@@ -148,6 +148,12 @@ export const enTabs = {
     other:
       '{count} pages have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the finished book needs them drawn.',
   },
+  // The same check while no design of the book is drawn: there is no proof to offer.
+  'export.undrawnAll': {
+    one: "{count} page has a prompt but no artwork yet, and it is the book's only design: there is nothing to export until it is drawn.",
+    other:
+      "{count} pages have a prompt but no artwork yet, and they are the book's only designs: there is nothing to export until a page is drawn.",
+  },
   'export.untracedPages': {
     one: '{count} page has not been traced yet — it will export as its original solid artwork.',
     other: '{count} pages have not been traced yet — they will export as their original solid artwork.',
@@ -198,11 +204,16 @@ export const enTabs = {
   'export.nothingTitle': 'Nothing to export yet',
   'export.nothingDrawn': {
     one: "The book's one design has not been drawn yet. There is nothing to export until a page is drawn.",
+    '=2': 'Neither design has been drawn yet. There is nothing to export until a page is drawn.',
     other: 'None of the {count} designs has been drawn yet. There is nothing to export until a page is drawn.',
   },
   'export.andMore': ', and {count} more',
-  'export.proofWarning':
-    "This is a proof, not the book. The cover's spine is sized for all {count} pages, so it will not match a shorter interior — draw the rest and regenerate both before uploading to KDP.",
+  // By the book's page count, which the spine is sized for.
+  'export.proofWarning': {
+    '=2': "This is a proof, not the book. The cover's spine is sized for both pages, so it will not match a shorter interior — draw the rest and regenerate both before uploading to KDP.",
+    other:
+      "This is a proof, not the book. The cover's spine is sized for all {count} pages, so it will not match a shorter interior — draw the rest and regenerate both before uploading to KDP.",
+  },
   'export.backupTitle': 'Book backup & transfer',
   'export.backupHint':
     'Save the book settings, page order, artwork, covers and fonts. Import the ZIP from the book library to create a separate copy. PDFs and chat history are not included.',

@@ -4,7 +4,7 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { en } from './en';
 import { ar } from './ar';
-import { readStoredLang, takesAn, translate, translateIn } from './translate';
+import { isolated, readStoredLang, takesAn, translate, translateIn, withoutDirectionControls } from './translate';
 import type { Catalogue } from './types';
 
 const rlm = '\u200F';
@@ -14,6 +14,7 @@ describe('translateIn', () => {
     en: {
       greet: 'Close {title}',
       pill: { one: 'Jobs, {count} active', other: 'Jobs, {count} active!' },
+      pair: { one: 'its {count} page', '=2': 'both pages', other: 'all {count} pages' },
       onlyEnglish: 'PDF ready',
       proof: 'A {count}-page proof, and a {name}, a {count}',
     },
@@ -30,6 +31,8 @@ describe('translateIn', () => {
     ['en', 'pill', { count: 0 }, 'Jobs, 0 active!'],
     ['en', 'pill', undefined, 'Jobs, {count} active!'],
     ['en', 'pill', { count: 'abc' }, 'Jobs, abc active!'],
+    ['en', 'pair', { count: 2 }, 'both pages'],
+    ['en', 'pair', { count: 3 }, 'all 3 pages'],
     ['ar', 'pill', { count: 0 }, 'صفر'],
     ['ar', 'pill', { count: 2 }, 'اثنان'],
     ['ar', 'pill', { count: 3 }, 'قليل 3'],
@@ -53,6 +56,18 @@ describe('translateIn', () => {
 
   it('uses the count 0 for a plural entry without parameters', () => {
     expect(translateIn('ar', 'pill', undefined, books)).toBe('صفر');
+  });
+});
+
+describe('names in sentences', () => {
+  const controls = ['\u202a', '\u202b', '\u202c', '\u202d', '\u202e', '\u2066', '\u2067', '\u2068', '\u2069'];
+  it.each(controls)('keep no direction control %j', (control) => {
+    expect(withoutDirectionControls(`Lion${control} 183`)).toBe('Lion 183');
+    expect(isolated(`${control}\u202eEscape 34`)).toBe('\u2068Escape 34\u2069');
+  });
+  it.each(['بومة', 'Lion أسد 12', 'قطة (3) PDF', 'Owl\u200f 12', '\u200eقطة'])('keep an ordinary name %j as it is', (name) => {
+    expect(withoutDirectionControls(name)).toBe(name);
+    expect(isolated(name)).toBe(`\u2068${name}\u2069`);
   });
 });
 

@@ -36,7 +36,7 @@ function chooseText(entry: Entry, lang: string, params: Params | undefined): str
   const raw = params?.count;
   let count = raw === undefined ? 0 : Number(raw);
   if (!Number.isFinite(count)) count = 0;
-  return entry[pluralCategory(lang, count)] ?? entry.other;
+  return entry[`=${count}`] ?? entry[pluralCategory(lang, count)] ?? entry.other;
 }
 
 export function fillPlaceholders(text: string, params: Params | undefined): string {
@@ -93,6 +93,19 @@ export function translateIn(lang: string, key: string, params?: Params, books: R
 export function joinNames(names: readonly string[], t: Translate): string {
   return names.join(t('pages.listSeparator'));
 }
+
+/**
+ * The text without the direction controls (embeddings and overrides U+202A–U+202E, isolates
+ * U+2066–U+2069), which no page name keeps: each would reorder or mirror what is shown after it.
+ */
+export const withoutDirectionControls = (text: string) => text.replace(/[\u202A-\u202E\u2066-\u2069]/g, '');
+
+/**
+ * A name as a sentence or a list says it, in either language: in a run of its own direction
+ * (between FSI and PDI), so that a Latin name keeps its place in Arabic words and an Arabic one in
+ * English words, a list of them its order, and the figures after it read as they are.
+ */
+export const isolated = (name: string) => `\u2068${withoutDirectionControls(name)}\u2069`;
 
 /** The dotted beginnings of the message keys: "jobs.", "jobs.status.", … */
 type PrefixOf<K extends string> = K extends `${infer Head}.${infer Tail}` ? `${Head}.` | `${Head}.${PrefixOf<Tail>}` : never;

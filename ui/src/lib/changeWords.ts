@@ -1,7 +1,7 @@
 // The undo and redo labels in words. The store keeps one summary line per edit
 // ('listing.categories: 0 → 1 items', 'pages[2] Fox.prompt: "" → "owl"');
 // the buttons name the change the way the user made it ("categories changed").
-import type { Translate } from '../i18n/translate';
+import { isolated, type Translate } from '../i18n/translate';
 
 // Parts of a path that only group settings and say nothing to the user.
 const groupingKeys = new Set(['pdf', 'export', 'listing', 'cover', 'ebook', 'options']);
@@ -20,7 +20,7 @@ function fieldOf(path: string, t: Translate): string {
   const page = /^pages\[\d+\](?: ([^.]*))?\.(.+)$/.exec(path);
   if (page) {
     const field = fieldOf(page[2], t);
-    return page[1] ? t('change.ofPage', { field, name: page[1] }) : field;
+    return page[1] ? t('change.ofPage', { field, name: isolated(page[1]) }) : field;
   }
   const parts = path
     .split('.')
@@ -37,7 +37,7 @@ export function changeInWords(line: string, t: Translate): string {
   const counted = /^(removed|added) (\d+) pages$/.exec(line);
   if (counted) return t(counted[1] === 'removed' ? 'change.removedPages' : 'change.addedPages', { count: Number(counted[2]) });
   const named = /^(removed|added) "(.*)"$/.exec(line);
-  if (named) return t(named[1] === 'removed' ? 'change.removed' : 'change.added', { name: named[2] });
+  if (named) return t(named[1] === 'removed' ? 'change.removed' : 'change.added', { name: isolated(named[2]) });
   if (line === 'reordered pages') return t('change.reordered');
   const colon = line.indexOf(': ');
   if (colon <= 0) return line;

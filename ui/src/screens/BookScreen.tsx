@@ -45,6 +45,7 @@ import { BorderTab } from '../book/tabs/BorderTab';
 import { MonochromeTab } from '../book/tabs/MonochromeTab';
 import type { BookDocumentStore } from '../book/store';
 import '../book/book.css';
+import { isolated } from '../i18n/translate';
 
 const CoverTab = lazy(() => import('../cover/CoverTab'));
 const StyleTab = lazy(() => import('../book/tabs/StyleTab'));
@@ -299,7 +300,7 @@ export default function BookScreen(props: {
       />
       {progress && (
         <div className="book-progress">
-          <ProgressBar done={progress.done} total={progress.total} label={t('book.measuring', { name: progress.label })} />
+          <ProgressBar done={progress.done} total={progress.total} label={t('book.measuring', { name: isolated(progress.label) })} />
         </div>
       )}
       <div className="book-body">

@@ -6,7 +6,7 @@ import { listenBookAgentNote, listenBookAgentSpend, listenBookAgentStep } from '
 import type { Powers, ToolInfo } from '../../api/commands';
 import type { AgentMessage, AgentSessionSummary, AgentSpendQuestion, AgentStep } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
-import { joinNames } from '../../i18n/translate';
+import { isolated, joinNames } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import { mergeStep } from '../../lib/toolSteps';
 import type { BookDocumentStore } from '../store';
@@ -238,7 +238,7 @@ export function useAssistantTurn(store: BookDocumentStore, powers: Powers, conve
       const [book, notBack] = await api.bookAgentUndo(bookId, sessionId, messageId);
       await store.replace(book);
       // Pages whose pictures left the book folder since cannot come back: say which.
-      if (notBack.length > 0) toast.error(t('book.notBack', { count: notBack.length, names: joinNames(notBack, t) }));
+      if (notBack.length > 0) toast.error(t('book.notBack', { count: notBack.length, names: joinNames(notBack.map(isolated), t) }));
       else toast.ok(t('assistant.undone'));
     } catch (error) {
       fail(error);

@@ -14,6 +14,7 @@ import type { EditWatchHandle } from '../lightbox/OutsideEdit';
 import { VersionsGrid } from '../lightbox/VersionsStrip';
 import '../lightbox/lightboxHistory.css';
 import './card.css';
+import { isolated } from '../../i18n/translate';
 
 /** "Edit": off while the page is out in the editor. */
 export function CardEditButton(props: { watch: EditWatchHandle; pageId: string }) {
@@ -97,7 +98,7 @@ export function EarlierDrawingsStrip(props: { store: BookDocumentStore; page: Pa
     try {
       await store.flush();
       await store.replace(await api.restorePageVersion(store.id, page.id, file));
-      toast.ok(t('pages.restored', { name: page.name }));
+      toast.ok(t('pages.restored', { name: isolated(page.name) }));
     } catch (error) {
       toast.error(errorText(error));
     } finally {

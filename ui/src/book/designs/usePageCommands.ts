@@ -9,6 +9,7 @@ import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { pagesOf, type Page, type PageStatus } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
+import { isolated } from '../../i18n/translate';
 
 export function usePageCommands(store: BookDocumentStore, selected: string[], setSelected: Dispatch<SetStateAction<string[]>>) {
   const t = useT();
@@ -40,7 +41,7 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
       const { entry, stopped } = await eachPage([page.id], (id) => api.removePage(store.id, id));
       if (stopped) return;
       setSelected((list) => list.filter((id) => id !== page.id));
-      toast.ok(t('pages.removed', { name: page.name }), { label: t('common.undo'), run: () => void store.undoAction(entry) });
+      toast.ok(t('pages.removed', { name: isolated(page.name) }), { label: t('common.undo'), run: () => void store.undoAction(entry) });
     } catch (error) {
       fail(error);
     }
@@ -49,7 +50,7 @@ export function usePageCommands(store: BookDocumentStore, selected: string[], se
   const pastePicture = async (page: Page) => {
     try {
       await runPageCommand(() => api.pastePageArt(store.id, page.id));
-      toast.ok(t('pages.pasted', { name: page.name }));
+      toast.ok(t('pages.pasted', { name: isolated(page.name) }));
     } catch (error) {
       fail(error);
     }

@@ -12,6 +12,7 @@ import type { Page, PageStatus } from '../../preview/model';
 import { drawingChecks, pageArtFit, pageArtInk, removeTexts } from './art';
 import { printResolution } from '../../lib/printResolution';
 import { printsEmpty } from '../pages';
+import { isolated } from '../../i18n/translate';
 
 export function PageTitleSection(props: { book: Project; page: Page; onChange: (title: string) => void }) {
   const t = useT();
@@ -155,7 +156,7 @@ export function RemoveConfirm(props: {
   return (
     <ConfirmDialog
       open={props.open}
-      title={t(texts.title, { name: props.name })}
+      title={t(texts.title, { name: isolated(props.name) })}
       confirmLabel={t(texts.confirm)}
       danger={!props.returnsBlank}
       onCancel={props.onCancel}

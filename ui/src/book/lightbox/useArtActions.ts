@@ -7,6 +7,7 @@ import { useJobSnapshot } from '../../api/useJobs';
 import type { ComposedPrompt } from '../../api/commands';
 import type { Project } from '../../api/types';
 import { useT } from '../../i18n/language';
+import { isolated } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import { pickImages } from '../../lib/files';
 import { useSettingsView } from '../../lib/settingsView';
@@ -172,7 +173,7 @@ export function useArtActions(props: ArtActionsInput) {
         if (await step(() => api.removePage(store.id, id))) props.onClose();
       });
       if (stopped) return;
-      toast.ok(t('pages.removed', { name }), { label: t('common.undo'), run: () => void store.undoAction(entry) });
+      toast.ok(t('pages.removed', { name: isolated(name) }), { label: t('common.undo'), run: () => void store.undoAction(entry) });
     } catch (e) {
       toast.error(errorText(e));
     }

@@ -6,7 +6,7 @@ import { useJobSnapshot } from '../../api/useJobs';
 import type { AiDisclosure } from '../../api/commands';
 import type { Publishing, PublishingBlocker } from '../../api/generated/records';
 import type { Author } from '../../api/types';
-import { useLanguage, useT } from '../../i18n/language';
+import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { loadCategoryList, type CategoryRecord } from '../../data/planData';
 import { openUrl } from '../../lib/files';
@@ -101,7 +101,7 @@ function useSheetReadings(open: boolean, id: string, stamp: string | undefined) 
  * Null while the book is not loaded.
  */
 export function useKdpPublishing(store: BookDocumentStore) {
-  const { t, dir } = useLanguage();
+  const t = useT();
   const toast = useToast();
   useStoreState(store);
   useJobSnapshot();
@@ -150,7 +150,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
   // The run's exports may refuse by the book's own rules: said in the interface's words.
   const fail = (error: unknown) => {
     const names = pagesOf(book).map((p) => p.name);
-    const message = exportErrorText(error, t, dir === 'rtl', names);
+    const message = exportErrorText(error, t, names);
     setStatus(message);
     toast.error(message);
   };

@@ -2,6 +2,7 @@
 // preview of one page drawn with the book's settings.
 import { useState } from 'react';
 import { useT } from '../../i18n/language';
+import { isolated } from '../../i18n/translate';
 import {
   Button,
   ColourField,
@@ -58,7 +59,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
   const overrides = page ? overridesOf(page) : [];
   const off = !border.enabled;
   // The sliders' figures with their units in the interface's language.
-  const points = (v: number) => t('border.points', { value: v });
+  const points = (v: number) => t('border.points', { value: v, count: v });
   const inches = (v: number) => t('cover.inches', { value: v.toFixed(3) });
 
   return (
@@ -216,7 +217,7 @@ export function BorderTab(props: { store: BookDocumentStore }) {
             <Select
               value={page.id}
               ariaLabel={t('border.preview')}
-              options={pages.map((p, i) => ({ value: p.id, label: `${i + 1}. ${p.name}` }))}
+              options={pages.map((p, i) => ({ value: p.id, label: `${i + 1}. ${isolated(p.name)}` }))}
               onChange={setChosen}
             />
           )
@@ -228,7 +229,9 @@ export function BorderTab(props: { store: BookDocumentStore }) {
             {overrides.length > 0 && (
               <div className="row">
                 <Notice kind="warn">
-                  <strong>{page.name}</strong>{' '}
+                  <strong>
+                    <bdi>{page.name}</bdi>
+                  </strong>{' '}
                   {t('border.overridesNotice', { list: overrides.map((o) => t(o.key, o.params)).join(t('pages.listSeparator')) })}
                 </Notice>
                 <Button

@@ -3,7 +3,7 @@
 import { useEffect, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
-import { useLanguage } from '../../i18n/language';
+import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, ProgressBar, Section, StatTile, Switch, TextInput } from '../../components/controls';
 import { formatBytes } from '../../lib/format';
@@ -23,7 +23,7 @@ interface EbookResult {
 }
 
 export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }) {
-  const { t, dir } = useLanguage();
+  const t = useT();
   const toast = useToast();
   const { store } = props;
   useStoreState(store);
@@ -70,7 +70,7 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
       toast.ok(t(kind === 'pdf' ? 'ebook.pdfSaved' : 'ebook.coverSaved'));
     } catch (error) {
       const names = pages.map((p) => p.name);
-      toast.error(exportErrorText(error, t, dir === 'rtl', names));
+      toast.error(exportErrorText(error, t, names));
     } finally {
       setAction(null);
     }
@@ -165,7 +165,7 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
               {t('ebook.openExported')}
             </Button>
           </div>
-          {exportWarningLines(result.answer, new Map(pages.map((p) => [p.id, p.name])), t, dir === 'rtl').map((w, i) => (
+          {exportWarningLines(result.answer, new Map(pages.map((p) => [p.id, p.name])), t).map((w, i) => (
             <Notice key={i} kind="warn">
               {w.english ? <span dir="ltr">{w.text}</span> : w.text}
             </Notice>

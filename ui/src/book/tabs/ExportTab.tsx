@@ -4,7 +4,7 @@ import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import { bounds, type ExportOptions } from '../../api/generated/records';
-import { useLanguage, useT } from '../../i18n/language';
+import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, NumberInput, ProgressBar, Section, Segmented, StatTile, StepSlider } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
@@ -78,7 +78,7 @@ export function ExportStatusCard(props: { record: ExportStatusRecord; kind: 'int
 }
 
 export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: PageLink) => void; onOpenCover?: () => void }) {
-  const { t, dir } = useLanguage();
+  const t = useT();
   const toast = useToast();
   const { store } = props;
   useStoreState(store);
@@ -129,7 +129,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
   const interiorJob = active.find((j) => j.command === 'export_interior');
   // A refusal that lists pages names them as the book does.
   const pageNames = pages.map((p) => p.name);
-  const failed = (error: unknown) => toast.error(exportErrorText(error, t, dir === 'rtl', pageNames));
+  const failed = (error: unknown) => toast.error(exportErrorText(error, t, pageNames));
 
   const exportPdf = async (kind: 'interior' | 'cover', withLocation: boolean, skipUndrawn: boolean) => {
     if (kind === 'interior' && !skipUndrawn && undrawn.undrawn > 0) {
@@ -149,7 +149,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       const size = formatBytes(result.bytes);
       toast.ok(t(kind === 'interior' ? 'export.interiorWritten' : 'export.coverWritten', { count: result.pageCount, size }));
       const names = new Map(pages.map((p) => [p.id, p.name]));
-      for (const line of exportWarningLines(result, names, t, dir === 'rtl')) toast.error(line.text);
+      for (const line of exportWarningLines(result, names, t)) toast.error(line.text);
     } catch (error) {
       failed(error);
     } finally {
@@ -209,9 +209,9 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
           {undrawn.undrawn > 0 ? (
             <span className="badge badge-amber">{t('export.designsUnfinished', { count: undrawn.undrawn })}</span>
           ) : weak.size > 0 ? (
-            <span className="badge badge-amber">{t('preflight.weakDesigns', { count: weak.size, total: pages.length })}</span>
+            <span className="badge badge-amber">{t('preflight.weakDesigns', { count: weak.size, total: undrawn.total })}</span>
           ) : (
-            <span className="badge badge-green">{t('export.pagesReady', { count: pages.length })}</span>
+            <span className="badge badge-green">{t('export.pagesReady', { count: undrawn.total })}</span>
           )}
           {hasFront && frontWeak ? (
             <span className="badge badge-amber">{t('preflight.frontWeak', { ppi: Math.round(frontPpi) })}</span>
@@ -231,7 +231,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
         <div className="two-cards">
           <Section title={t('export.interiorPdf')} hint={t('export.interiorHint')}>
             <div className="stat-row">
-              <StatTile label={t('export.designs')} value={geometry?.designCount ?? 0} />
+              <StatTile label={t('export.designs')} value={undrawn.total} />
               <StatTile label={t('export.pdfPages')} value={interiorPages ?? 0} emphasis />
               <StatTile label={t('export.pageSize')} value={t('cover.sizeIn', { width: trim.width, height: trim.height })} />
             </div>
@@ -353,7 +353,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       <ConfirmDialog
         open={asking !== null}
         title={t(nothingDrawn ? 'export.nothingTitle' : 'export.skipTitle')}
-        confirmLabel={nothingDrawn ? undefined : t('export.exportPages', { count: undrawn.drawn })}
+        confirmLabel={nothingDrawn ? undefined : t('export.exportPages', { count: undrawn.kept })}
         onCancel={() => setAsking(null)}
         onConfirm={
           nothingDrawn
@@ -385,7 +385,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
           ))}
           {undrawn.more > 0 && t('export.andMore', { count: undrawn.more })}
         </div>
-        {!nothingDrawn && <Notice kind="warn">{t('export.proofWarning', { count: interiorPages ?? undrawn.total })}</Notice>}
+        {!nothingDrawn && <Notice kind="warn">{t('export.proofWarning', { count: interiorPages ?? pages.length })}</Notice>}
       </ConfirmDialog>
     </div>
   );

@@ -4,7 +4,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { api, errorText } from '../../api/client';
 import { useT } from '../../i18n/language';
-import { joinNames } from '../../i18n/translate';
+import { isolated, joinNames } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
 import { Button, EmptyState, FieldRow, Notice, ProgressBar, Section, Segmented, Select, StatTile } from '../../components/controls';
 import { pagesOf } from '../../preview/model';
@@ -84,7 +84,7 @@ export function MonochromeTab(props: { store: BookDocumentStore }) {
             <Notice kind="warn">
               {t('preflight.emptyTrace', { count: sets.empty.length })}{' '}
               {joinNames(
-                sets.empty.map((p) => p.name),
+                sets.empty.map((p) => isolated(p.name)),
                 t,
               )}
             </Notice>
@@ -126,7 +126,7 @@ export function MonochromeTab(props: { store: BookDocumentStore }) {
             <Select
               value={page.id}
               ariaLabel={t('mono.preview')}
-              options={sets.traceable.map((p) => ({ value: p.id, label: `${pages.indexOf(p) + 1}. ${p.name}` }))}
+              options={sets.traceable.map((p) => ({ value: p.id, label: `${pages.indexOf(p) + 1}. ${isolated(p.name)}` }))}
               onChange={setChosen}
             />
           )

@@ -4,8 +4,9 @@ import { Fragment } from 'react';
 import type { GeometryReport, PreflightKind, PreflightWarning } from '../../api/generated/records';
 import { Notice, Section } from '../../components/controls';
 import { useT } from '../../i18n/language';
-import type { Page } from '../../preview/model';
+import { isDesign, isDrawn, type Page } from '../../preview/model';
 import { otherLines, panelWords, preflightLead, preflightOf } from './preflightModel';
+import { isolated } from '../../i18n/translate';
 
 /** A followed page link of the list: the page and the kind of warning it was listed under. */
 export interface PageLink {
@@ -37,7 +38,7 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
       {strong && <strong>{t('preflight.strong')} · </strong>}
       {t(lead, { count: warning.pages.length })}{' '}
       {warning.pages.map((page, i) => {
-        const name = names.get(page.id) ?? page.id;
+        const name = isolated(names.get(page.id) ?? page.id);
         return (
           <Fragment key={page.id}>
             {i > 0 && t('pages.listSeparator')}
@@ -60,7 +61,7 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
 export function PreflightList(props: { report: GeometryReport | null; pages: readonly Page[]; onOpenPage: (link: PageLink) => void }) {
   const t = useT();
   const structured = preflightOf(props.report);
-  const plain = otherLines(props.report, t);
+  const plain = otherLines(props.report, t, !props.pages.some((p) => isDesign(p) && isDrawn(p)));
   if (structured.length === 0 && plain.length === 0) return null;
   return (
     <Section title={t('export.beforeUpload')} hint={t('export.beforeUploadHint')}>

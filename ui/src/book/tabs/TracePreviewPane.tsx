@@ -50,7 +50,11 @@ export function TracePreviewPane(props: {
       </div>
       {props.stale && (
         <Notice kind="warn">
-          {t('mono.staleBefore')} <strong>{page.name}</strong> {t('mono.staleAfter')}
+          {t('mono.staleBefore')}{' '}
+          <strong>
+            <bdi>{page.name}</bdi>
+          </strong>{' '}
+          {t('mono.staleAfter')}
         </Notice>
       )}
       {src ? (

@@ -17,6 +17,7 @@ import {
   speckleStored,
   type MonoOptions,
 } from './monoModel';
+import { isolated } from '../../i18n/translate';
 
 /** `page` is the page the settings of one page are for; without one, only the book's show. */
 export function TracingSettings(props: { store: BookDocumentStore; book: Project; page: Page | null }) {
@@ -47,7 +48,7 @@ export function TracingSettings(props: { store: BookDocumentStore; book: Project
   return (
     <Section
       title={t('mono.tracingPanel')}
-      hint={pageScope ? t('mono.pageScopeHint', { name: page?.name ?? '' }) : t('mono.projectScopeHint')}
+      hint={pageScope ? t('mono.pageScopeHint', { name: isolated(page?.name ?? '') }) : t('mono.projectScopeHint')}
       right={
         <Segmented
           value={scope}
@@ -62,7 +63,10 @@ export function TracingSettings(props: { store: BookDocumentStore; book: Project
       {pageScope && page && (
         <div className="row scope-bar">
           <span>
-            <strong>{page.name}</strong> {t(ownSettings ? 'mono.ownSettings' : 'mono.followsProject')}
+            <strong>
+              <bdi>{page.name}</bdi>
+            </strong>{' '}
+            {t(ownSettings ? 'mono.ownSettings' : 'mono.followsProject')}
           </span>
           {ownSettings && (
             <Button

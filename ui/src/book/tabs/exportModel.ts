@@ -31,10 +31,14 @@ export type ExportStatusRecord = ExportStatus & {
 export const defaultPdfName = (name: string, kind: 'interior' | 'cover') => `${fileSlug(name)}-${kind}.pdf`;
 export const defaultZipName = (name: string) => `${fileSlug(name)}-book.zip`;
 
+/** The book's designs, drawn and not; copyright and blank pages are no designs. */
 export interface Undrawn {
+  /** Every design. */
   total: number;
   undrawn: number;
   drawn: number;
+  /** The pages an interior without the undrawn designs holds: every other page. */
+  kept: number;
   /** The first six undrawn names. */
   names: string[];
   /** Undrawn designs beyond the six named. */
@@ -43,11 +47,13 @@ export interface Undrawn {
 
 export function undrawnOf(book: Project | null): Undrawn {
   const pages = pagesOf(book);
-  const missing = pages.filter((p) => isDesign(p) && !isDrawn(p));
+  const designs = pages.filter(isDesign);
+  const missing = designs.filter((p) => !isDrawn(p));
   return {
-    total: pages.length,
+    total: designs.length,
     undrawn: missing.length,
-    drawn: pages.length - missing.length,
+    drawn: designs.length - missing.length,
+    kept: pages.length - missing.length,
     names: missing.slice(0, 6).map((p) => p.name),
     more: Math.max(0, missing.length - 6),
   };

@@ -22,10 +22,10 @@ describe('an export refusal', () => {
     const figures = figuresOf[code] ?? {};
     const said = sentence(code, figures);
     expect(readRefusal(said)).toEqual({ code, figures });
-    const arabic = exportErrorText(new Error(said), tIn('ar'), true, ['Cat', 'Dog']);
+    const arabic = exportErrorText(new Error(said), tIn('ar'), ['Cat', 'Dog']);
     // Only the names of the store and the format, and the figures, stay in Latin letters.
     expect(arabic.replace(/KDP|JPEG|Cat|Dog/g, '')).not.toMatch(/[A-Za-z]/);
-    expect(exportErrorText(new Error(said), tIn('en'), false, ['Cat', 'Dog'])).not.toBe('');
+    expect(exportErrorText(new Error(said), tIn('en'), ['Cat', 'Dog'])).not.toBe('');
   });
 
   it.each([
@@ -41,12 +41,12 @@ describe('an export refusal', () => {
     ],
     [
       '1 page(s) have no artwork yet: Owl. Generate or import them, remove them, or export without them.',
-      '1 page has no artwork yet: Owl. Generate or import it, remove it, or export without it.',
+      '1 page has no artwork yet: \u2068Owl\u2069. Generate or import it, remove it, or export without it.',
       'صفحة واحدة بلا رسم بعد: \u2068Owl\u2069. أنشئ رسمها أو استورده، أو احذفها، أو صدّر من دونها.',
     ],
     [
       '11 page(s) have no artwork yet: Cats, big, Owl. Generate or import them, remove them, or export without them.',
-      '11 pages have no artwork yet: Cats, big, Owl. Generate or import them, remove them, or export without them.',
+      '11 pages have no artwork yet: \u2068Cats, big\u2069, \u2068Owl\u2069. Generate or import them, remove them, or export without them.',
       '11 صفحة بلا رسم بعد: \u2068Cats, big\u2069، \u2068Owl\u2069. أنشئ رسومها أو استوردها، أو احذفها، أو صدّر من دونها.',
     ],
     [
@@ -56,14 +56,14 @@ describe('an export refusal', () => {
     ],
   ])('%s', (back, english, arabic) => {
     const names = ['Owl', 'Cats, big', 'Cats'];
-    expect(exportErrorText(back, tIn('en'), false, names)).toBe(english);
-    expect(exportErrorText(back, tIn('ar'), true, names)).toBe(arabic);
+    expect(exportErrorText(back, tIn('en'), names)).toBe(english);
+    expect(exportErrorText(back, tIn('ar'), names)).toBe(arabic);
   });
 
   it('leaves any other failure as the back end says it', () => {
     for (const other of ['cannot write /out/x.pdf: No space left on device', 'this project has no pages yet: and more']) {
       expect(readRefusal(other)).toBeNull();
-      expect(exportErrorText(new Error(other), tIn('ar'), true)).toBe(other[0].toUpperCase() + other.slice(1));
+      expect(exportErrorText(new Error(other), tIn('ar'))).toBe(other[0].toUpperCase() + other.slice(1));
     }
   });
 });

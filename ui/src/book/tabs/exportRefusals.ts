@@ -7,8 +7,7 @@
 import { rawErrorText, errorText } from '../../api/client';
 import { refusalForms } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
-import { joinNames, type Translate } from '../../i18n/translate';
-import { isolated } from './exportWarnings';
+import { isolated, joinNames, type Translate } from '../../i18n/translate';
 
 export type RefusalCode = keyof typeof refusalForms;
 
@@ -72,11 +71,11 @@ export function listedNames(list: string, known: readonly string[]): string[] {
   return names;
 }
 
-/** What a refusal says in the interface's words; in a right-to-left language each page named is in a run of its own direction. */
-export function refusalWords(refusal: Refusal, t: Translate, rtl = false, pageNames: readonly string[] = []): string {
+/** What a refusal says in the interface's words, each page named in a run of its own direction. */
+export function refusalWords(refusal: Refusal, t: Translate, pageNames: readonly string[] = []): string {
   const params: Record<string, string> = { ...refusal.figures };
   if (refusal.code === 'pages-undrawn') {
-    const pages = listedNames(refusal.figures.pages ?? '', pageNames).map((name) => isolated(name, rtl));
+    const pages = listedNames(refusal.figures.pages ?? '', pageNames).map(isolated);
     params.pages = joinNames(pages, t);
   }
   return t(refusalKeys[refusal.code], params);
@@ -86,7 +85,7 @@ export function refusalWords(refusal: Refusal, t: Translate, rtl = false, pageNa
  * What a failed export shows: a refusal by the program's rules in the interface's words (the book's
  * `pageNames` tell apart the pages it lists), any other failure as the back end's sentence.
  */
-export function exportErrorText(error: unknown, t: Translate, rtl = false, pageNames: readonly string[] = []): string {
+export function exportErrorText(error: unknown, t: Translate, pageNames: readonly string[] = []): string {
   const refusal = readRefusal(rawErrorText(error));
-  return refusal ? refusalWords(refusal, t, rtl, pageNames) : errorText(error);
+  return refusal ? refusalWords(refusal, t, pageNames) : errorText(error);
 }

@@ -11,8 +11,7 @@ const names = new Map([
   ['p1', 'P 1'],
   ['owl', 'بومة'],
 ]);
-const said = (lang: string, answer: Parameters<typeof exportWarningLines>[0]) =>
-  exportWarningLines(answer, names, tIn(lang), lang === 'ar');
+const said = (lang: string, answer: Parameters<typeof exportWarningLines>[0]) => exportWarningLines(answer, names, tIn(lang));
 
 /** A sentence of the back end's with its code and figures, as an export answers it. */
 const check = (code: string, text: string, figures: [string, string][] = []): Check => ({
@@ -35,7 +34,7 @@ const checks: [Check, string, string][] = [
         ['page', 'Sketch 3'],
       ],
     ),
-    "3 pages with no artwork were left out: Sketch 1, Sketch 2, Sketch 3. This PDF is a 1-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+    "3 pages with no artwork were left out: \u2068Sketch 1\u2069, \u2068Sketch 2\u2069, \u2068Sketch 3\u2069. This PDF is a 1-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
     'استُبعدت 3 صفحات لا رسم لها: \u2068Sketch 1\u2069، \u2068Sketch 2\u2069، \u2068Sketch 3\u2069. ملف PDF هذا نسخة تجريبية من صفحة واحدة — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
   ],
   [
@@ -48,7 +47,7 @@ const checks: [Check, string, string][] = [
         ['page', 'Owl'],
       ],
     ),
-    "1 page with no artwork was left out: Owl. This PDF is an 11-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
+    "1 page with no artwork was left out: \u2068Owl\u2069. This PDF is an 11-page proof — the cover's spine is still sized for the whole book, so regenerate the interior and the cover together before uploading.",
     'استُبعدت صفحة واحدة لا رسم لها: \u2068Owl\u2069. ملف PDF هذا نسخة تجريبية من 11 صفحة — ما زال كعب الغلاف مقيسًا للكتاب كله، فأعد إنشاء ملف الصفحات والغلاف معًا قبل الرفع.',
   ],
   [
@@ -286,7 +285,7 @@ const preflight: [PreflightWarning, string, string][] = [
       pages: [{ id: 'p1', ppi: 38.2 }],
       text: '1 page prints below 200 ppi and will look soft or blocky: “P 1” (38 ppi).',
     }),
-    '1 page prints below 200 ppi and will look soft or blocky: P 1 (38 ppi)',
+    '1 page prints below 200 ppi and will look soft or blocky: \u2068P 1\u2069 (38 ppi)',
     // Each page named in a run of its own direction; a link that opens with a Latin name keeps its right-to-left mark.
     'صفحة واحدة تُطبع بأقل من 200 نقطة في البوصة وستبدو باهتة أو مربّعة: \u200f\u2068P 1\u2069 (38 نقطة في البوصة)',
   ],
@@ -299,7 +298,7 @@ const preflight: [PreflightWarning, string, string][] = [
       ],
       text: '2 pages have a frame zoom that cuts off part of the art: “P 1”, “بومة”.',
     }),
-    '2 pages have a frame zoom that cuts off part of the art: P 1, بومة',
+    '2 pages have a frame zoom that cuts off part of the art: \u2068P 1\u2069, \u2068بومة\u2069',
     'صفحتان فيهما تكبير للإطار يقص جزءًا من الرسم: \u2068P 1\u2069، \u2068بومة\u2069',
   ],
   [

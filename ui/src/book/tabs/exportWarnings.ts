@@ -3,7 +3,7 @@
 // by the code and figures that come beside it.
 import type { Check, PreflightWarning } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
-import { joinNames, type Translate } from '../../i18n/translate';
+import { isolated, joinNames, type Translate } from '../../i18n/translate';
 import { codedWords, type SaidLine } from '../../lib/coded';
 import { figuresByName, letteringWords } from './letteringWords';
 import { preflightWords } from './preflightModel';
@@ -24,17 +24,11 @@ const checkKeys: Readonly<Record<string, MessageKey>> = {
   'ebook-text-in-images': 'ebook.textInImages',
 };
 
-/**
- * A page's name as a sentence of a right-to-left language names it: in a run of its own direction
- * (between FSI and PDI), so that a Latin name keeps its place and a list of them its order.
- */
-export const isolated = (name: string, rtl: boolean) => (rtl ? `\u2068${name}\u2069` : name);
-
 /** A coded sentence of an export in the interface's words; null for a code it does not know. */
-export function exportCheckWords(check: Check, t: Translate, rtl = false): string | null {
+export function exportCheckWords(check: Check, t: Translate): string | null {
   if (check.code === 'pages-left-out') {
     const { count, proof } = figuresByName(check.figures);
-    const pages = check.figures.filter((f) => f.name === 'page').map((f) => isolated(f.value, rtl));
+    const pages = check.figures.filter((f) => f.name === 'page').map((f) => isolated(f.value));
     if (count === undefined || proof === undefined) return null;
     return `${t('export.pagesLeftOut', { count, pages: joinNames(pages, t) })} ${t('export.leftOutProof', { count: proof })}`;
   }
@@ -44,15 +38,13 @@ export function exportCheckWords(check: Check, t: Translate, rtl = false): strin
 /**
  * Every sentence of an export's answer, in order: in the interface's words when it comes again
  * beside as a check or a preflight warning the interface can word (the pages named by `names`, by
- * id), else the back end's English sentence as it is. In a right-to-left language (`rtl`) the pages
- * it lists are each in a run of their own direction.
+ * id, each in a run of its own direction), else the back end's English sentence as it is.
  */
-export function exportWarningLines(answer: ExportAnswer, names: ReadonlyMap<string, string>, t: Translate, rtl = false): SaidLine[] {
-  const named = new Map([...names].map(([id, name]) => [id, isolated(name, rtl)]));
+export function exportWarningLines(answer: ExportAnswer, names: ReadonlyMap<string, string>, t: Translate): SaidLine[] {
   return answer.warnings.map((sentence) => {
     const preflight = answer.preflight?.find((w) => w.text === sentence);
     const check = answer.checks?.find((c) => c.text === sentence);
-    const worded = preflight ? preflightWords(preflight, named, t) : check ? exportCheckWords(check, t, rtl) : null;
+    const worded = preflight ? preflightWords(preflight, names, t) : check ? exportCheckWords(check, t) : null;
     return worded === null ? { text: sentence, english: true } : { text: worded, english: false };
   });
 }

@@ -168,6 +168,19 @@ describe('the print preflight on the screens', () => {
     }
   });
 
+  it('promises no proof while no design is drawn', () => {
+    const text =
+      '2 page(s) have a prompt but no artwork yet. Exporting will offer to leave them out as a proof, but the finished book needs them drawn.';
+    const checked = { ...report, warnings: [text], checks: [{ code: 'undrawn-pages', figures: [{ name: 'count', value: '2' }], text }] };
+    const said = (lang: string, noneDrawn: boolean) =>
+      otherLines(checked, (key, params) => translateIn(lang, key, params), noneDrawn)[0].text;
+    expect(said('en', false)).toMatch(/Exporting will offer to leave them out as a proof/);
+    expect(said('en', true)).toBe(
+      "2 pages have a prompt but no artwork yet, and they are the book's only designs: there is nothing to export until a page is drawn.",
+    );
+    expect(said('ar', true)).toBe('صفحتان لهما وصف ولا رسم لهما بعد، وهما كل تصاميم الكتاب: لا شيء للتصدير حتى تُرسم صفحة.');
+  });
+
   it('words a title face that cannot be loaded by its figures, keeping the loader’s own reason as it comes', () => {
     const reason = '"No Such Face" (700) is not a usable font: no font file for this family';
     const text = `Page titles: "No Such Face" (700) cannot be loaded, so the text style "Page titles" prints in Lato Bold instead: ${reason}`;
@@ -194,10 +207,12 @@ describe('the print preflight on the screens', () => {
       ['owl', 'Owl'],
       ['fox', 'Fox'],
     ]);
-    expect(pageNotes(report, ['fox'], names, en)).toEqual(['1 page prints below 200 ppi and will look soft or blocky: Fox (120 ppi)']);
+    expect(pageNotes(report, ['fox'], names, en)).toEqual([
+      '1 page prints below 200 ppi and will look soft or blocky: \u2068Fox\u2069 (120 ppi)',
+    ]);
     expect(pageNotes(report, ['owl'], names, en)).toEqual([
-      '1 page prints below 200 ppi and will look soft or blocky: Owl (84 ppi)',
-      '1 page has colour art in a black-ink interior and will print in grey: Owl',
+      '1 page prints below 200 ppi and will look soft or blocky: \u2068Owl\u2069 (84 ppi)',
+      '1 page has colour art in a black-ink interior and will print in grey: \u2068Owl\u2069',
     ]);
     expect(pageNotes(report, ['hen'], names, en)).toEqual([]);
   });
@@ -208,7 +223,7 @@ describe('the print preflight on the screens', () => {
       ['fox', 'ثعلب'],
     ]);
     const [weak] = pageNotes(report, ['owl', 'fox'], names, (key, params) => translateIn('ar', key, params));
-    expect(weak).toMatch(/: بومة \(84 [^)]*\)، ثعلب \(120 [^)]*\)$/);
+    expect(weak).toMatch(/: \u2068بومة\u2069 \(84 [^)]*\)، \u2068ثعلب\u2069 \(120 [^)]*\)$/);
   });
 
   it('knows the resolution of weak pages only, and of each cover picture', () => {
@@ -266,18 +281,18 @@ describe('the print preflight on the screens', () => {
   it.each([
     [
       '/home/ada/Broken.png: cannot read /home/ada/Broken.png (unsupported or corrupt image)',
-      '«Broken.png» — ليس صورة يستطيع البرنامج قراءتها',
+      '«\u2068Broken.png\u2069» — ليس صورة يستطيع البرنامج قراءتها',
     ],
     [
       '/home/ada/Huge.tif: cannot read /home/ada/Huge.tif (too large to decode: ' +
         'decoding the TIFF needs more working memory than the decoding limit leaves)',
-      '«Huge.tif» — أكبر من أن يقرأه البرنامج',
+      '«\u2068Huge.tif\u2069» — أكبر من أن يقرأه البرنامج',
     ],
-    ['/home/ada/Gone.png: cannot open /home/ada/Gone.png', '«Gone.png» — تعذّر فتح الملف'],
-    ['file:///tmp/My%20Owl.png: could not read the picked file (My Owl.png)', '«My Owl.png» — تعذّر فتح الملف'],
-    ['/home/ada/Full.png: cannot import /home/ada/Full.png', '«Full.png» — تعذّرت إضافته إلى الكتاب'],
+    ['/home/ada/Gone.png: cannot open /home/ada/Gone.png', '«\u2068Gone.png\u2069» — تعذّر فتح الملف'],
+    ['file:///tmp/My%20Owl.png: could not read the picked file (My Owl.png)', '«\u2068My Owl.png\u2069» — تعذّر فتح الملف'],
+    ['/home/ada/Full.png: cannot import /home/ada/Full.png', '«\u2068Full.png\u2069» — تعذّرت إضافته إلى الكتاب'],
     // A location with ": " in it is told by the picked location it starts with.
-    ['/home/ada/Act: two.png: cannot open /home/ada/Act: two.png', '«Act: two.png» — تعذّر فتح الملف'],
+    ['/home/ada/Act: two.png: cannot open /home/ada/Act: two.png', '«\u2068Act: two.png\u2069» — تعذّر فتح الملف'],
   ])('names the file and says why it was not imported in the interface’s words: %s', (warning, said) => {
     const picked = [
       '/home/ada/Broken.png',

@@ -3,7 +3,7 @@
 // resolution of each weak page and of each cover picture.
 import type { CoverSide, GeometryReport, PreflightWarning } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
-import { joinNames, type Translate } from '../../i18n/translate';
+import { isolated, joinNames, type Translate } from '../../i18n/translate';
 import { sayCoded, type SaidLine } from '../../lib/coded';
 import { shownFileName } from '../../lib/files';
 import { figuresByName, letteringWords, roleWord } from './letteringWords';
@@ -42,12 +42,15 @@ const checkKeys: Readonly<Record<string, MessageKey>> = {
 /**
  * The sentences of `otherWarnings`, each in the interface's words when it is a
  * check whose code the interface knows, else the back end's English sentence.
+ * While no design is drawn (`noneDrawn`) the undrawn pages are all there is to
+ * export, and exporting offers no proof but says there is nothing to export.
  */
-export function otherLines(report: Report, t: Translate): SaidLine[] {
+export function otherLines(report: Report, t: Translate, noneDrawn = false): SaidLine[] {
   const checks = report?.checks ?? [];
+  const keys: Readonly<Record<string, MessageKey>> = noneDrawn ? { ...checkKeys, 'undrawn-pages': 'export.undrawnAll' } : checkKeys;
   return otherWarnings(report).map((sentence) => {
     const check = checks.find((c) => c.text === sentence);
-    return check ? sayCoded(sentence, check.code, check.figures, checkKeys, t) : { text: sentence, english: true };
+    return check ? sayCoded(sentence, check.code, check.figures, keys, t) : { text: sentence, english: true };
   });
 }
 
@@ -118,14 +121,14 @@ export function panelWords(w: PreflightWarning, t: Translate): string | null {
 }
 
 /**
- * A structured warning in the interface's words, its pages named by `names` (by id) with their
- * print resolution; null for one the interface cannot word.
+ * A structured warning in the interface's words, its pages named by `names` (by id), each in a run
+ * of its own direction, with their print resolution; null for one the interface cannot word.
  */
 export function preflightWords(w: PreflightWarning, names: ReadonlyMap<string, string>, t: Translate): string | null {
   const lead = preflightLead(w);
   if (lead === null || w.pages.length === 0) return panelWords(w, t);
   const named = w.pages.map((p) => {
-    const name = names.get(p.id) ?? p.id;
+    const name = isolated(names.get(p.id) ?? p.id);
     return p.ppi !== null ? t('preflight.pageLink', { name, ppi: Math.round(p.ppi) }) : name;
   });
   return `${t(lead, { count: w.pages.length })} ${joinNames(named, t)}`;
@@ -155,5 +158,5 @@ export function importFailureText(warning: string, picked: readonly string[], t:
   const location = picked.find((p) => warning.startsWith(`${p}: `)) ?? warning.slice(0, Math.max(0, warning.indexOf(': ')));
   const reason = warning.slice(location.length + 2);
   const key = importReasons.find(([pattern]) => pattern.test(reason))?.[1] ?? 'pages.importNotAdded';
-  return t('pages.importFailure', { name: shownFileName(location), reason: t(key) });
+  return t('pages.importFailure', { name: isolated(shownFileName(location)), reason: t(key) });
 }

@@ -21,9 +21,13 @@ describe('export file names', () => {
 });
 
 describe('undrawn designs', () => {
-  it('counts artwork pages without a file; other kinds and drawn pages are drawn', () => {
+  it('counts designs only: copyright and blank pages are neither drawn nor undrawn designs, but print', () => {
     const u = undrawnOf(book([{ file: 'a.png' }, { file: '  ' }, { kind: 'blank' }, { kind: 'artwork' }, { kind: 'copyright' }]));
-    expect(u).toEqual({ total: 5, undrawn: 2, drawn: 3, names: ['Page 1', 'Page 3'], more: 0 });
+    expect(u).toEqual({ total: 3, undrawn: 2, drawn: 1, kept: 3, names: ['Page 1', 'Page 3'], more: 0 });
+  });
+  it('finds no design drawn in two prompts with a copyright page and a blank page: nothing to export', () => {
+    const u = undrawnOf(book([{}, { kind: 'copyright' }, { kind: 'blank' }, {}]));
+    expect(u).toMatchObject({ total: 2, undrawn: 2, drawn: 0, names: ['Page 0', 'Page 3'] });
   });
   it('names six and counts the rest', () => {
     const u = undrawnOf(book(Array.from({ length: 20 }, (_, i) => (i < 8 ? {} : { file: 'x.png' }))));
