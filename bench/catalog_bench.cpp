@@ -2,12 +2,15 @@
 // with 24 pages each: one page of 5 from a library at rest, one page right
 // after the projects folder changed (so the folders are brought in line with
 // the catalog again), and the summaries of every book of the smaller one.
+// Then one save of a 5-page book that let 0, 2,000 and 20,000 pictures go
+// whose files stay (kept for an Undo), its art folder at rest.
 
 #include "base/ids.hpp"
 #include "base/sqlite.hpp"
 #include "model/value_writer.hpp"
 #include "platform/timestamps.hpp"
 #include "store/book_list.hpp"
+#include "store/books.hpp"
 #include "store/catalog.hpp"
 
 #include <benchmark/benchmark.h>
@@ -17,6 +20,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <thread>
@@ -109,5 +113,37 @@ BENCHMARK(BM_ListHomePageAfterFolderChange)->Arg(1000)->Arg(10000)->Unit(benchma
 
 void BM_ListEveryBook(benchmark::State& state) { list_page(state, std::uint32_t(state.range(0)), false); }
 BENCHMARK(BM_ListEveryBook)->Arg(1000)->Unit(benchmark::kMillisecond);
+
+void BM_SaveBookThatLetPicturesGo(benchmark::State& state)
+{
+    const int let_go = static_cast<int>(state.range(0));
+    const fs::path root = fs::temp_directory_path() / ("folvyn-save-bench-" + uuid_v4());
+    const fs::path projects = root / "projects";
+    model::Project book = model::default_project();
+    book.id = uuid_v4();
+    for (int p = 0; p < 5; ++p) {
+        model::Page page;
+        page.id = uuid_v4();
+        page.name = "Page " + std::to_string(p + 1);
+        book.pages.push_back(std::move(page));
+    }
+    const fs::path art = projects / book.id / "art";
+    fs::create_directories(art);
+    for (int i = 0; i < let_go; ++i) {
+        const std::string name = "gone-" + std::to_string(i) + ".png";
+        std::ofstream(art / name) << "png"; // the atomic writer looks through the folder each time
+        book.pages[0].candidates.push_back(name);
+    }
+    store::persist_project(projects, book);
+    book.pages[0].candidates.clear();
+    store::persist_project(projects, book);
+    fs::last_write_time(art, fs::file_time_type::clock::now() - std::chrono::hours(1));
+    store::persist_project(projects, book); // the one save that looks for them once the folder is at rest
+    for (auto _ : state)
+        store::persist_project(projects, book);
+    state.counters["let go"] = benchmark::Counter(double(let_go), benchmark::Counter::kDefaults);
+    fs::remove_all(root);
+}
+BENCHMARK(BM_SaveBookThatLetPicturesGo)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 } // namespace

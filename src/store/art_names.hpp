@@ -16,24 +16,37 @@ namespace folvyn::store {
 // or a save that takes a page out of the list leave theirs. Opening a book
 // gives a page without a picture the file named after it (relinking), and
 // must never give it one of those: they are another page's drawing. So the
-// catalog keeps, beside each book's row, every art name the book's saves
-// have given out, as long as its file stays.
+// catalog keeps, beside each book's row, every art name the book has given
+// out, as long as its file stays.
+//
+// A record starts from the book's folder: when a book without one is opened
+// or saved (a book an older version saved, a folder copied in, a copy made
+// from another book's folder), or a catalog is made again from the folders,
+// every file its "art" folder holds counts as given out, since nothing can
+// tell which of them its pages once held. Only a picture written after that,
+// for a page no save named, is relinked.
 
 // Every picture name of the art folder the document names: the file,
 // candidates and history of its listed pages, its trash entries and its
 // blank-page replacement page. Blank names are left out.
 std::unordered_set<std::string> art_names_of(const model::Project& book);
 
+// Starts the record of a book the catalog holds from its art folder, if it
+// never was; in a transaction of its own unless the caller is in one.
+void start_art_record(sqlite::Database& db, std::string_view id, const std::filesystem::path& art);
+
 // Brings the book's record up to the document it is saving (inside the
-// save's transaction, so that it never disagrees with the row): the names
-// the document names are recorded, and a recorded name it no longer names is
-// kept while the art folder holds its file and forgotten once it does not,
-// so a name a later picture takes afresh is that picture's own again.
+// save's transaction, so that it never disagrees with the row), starting it
+// from the folder first if it never was: the names the document names are
+// recorded, and a recorded name it no longer names is kept while the art
+// folder holds its file and forgotten once it does not, so a name a later
+// picture takes afresh is that picture's own again. The names let go earlier
+// are looked for on disk only when the folder changed since they last were,
+// so a save costs the same however many pictures the book let go.
 void record_art_names(sqlite::Database& db, const model::Project& saved, const std::filesystem::path& art);
 
 // Every art name the book has given out and whose file may still be there:
 // those its last save named and those that left it with their file staying.
-// A book saved only by an older version has none recorded.
 std::unordered_set<std::string> art_names_given_out(sqlite::Database& db, std::string_view id);
 
 } // namespace folvyn::store

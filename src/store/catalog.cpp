@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "base/path_type.hpp"
+#include "store/art_names.hpp"
 #include "store/author_rules.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
@@ -31,12 +32,18 @@ constexpr std::string_view schema_sql =
     "document TEXT NOT NULL); "
     "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
     "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY); "
-    // The art names each book has given out (store/art_names.hpp); they go
-    // with the book's row, whichever writer removes it.
+    // The art names each book has given out (store/art_names.hpp), and the
+    // books whose record has started, with the time of their art folder when
+    // the names let go were last looked for; both go with the book's row,
+    // whichever writer removes it.
     "CREATE TABLE IF NOT EXISTS book_art_names(book_id TEXT NOT NULL,name TEXT NOT NULL,named INTEGER NOT NULL,"
     "PRIMARY KEY(book_id,name)) WITHOUT ROWID; "
+    "CREATE INDEX IF NOT EXISTS book_art_names_named ON book_art_names(book_id,named); "
     "CREATE TRIGGER IF NOT EXISTS book_art_names_removed AFTER DELETE ON books BEGIN "
-    "DELETE FROM book_art_names WHERE book_id=old.id; END;";
+    "DELETE FROM book_art_names WHERE book_id=old.id; END; "
+    "CREATE TABLE IF NOT EXISTS book_art_records(book_id TEXT PRIMARY KEY,art_checked INTEGER) WITHOUT ROWID; "
+    "CREATE TRIGGER IF NOT EXISTS book_art_records_removed AFTER DELETE ON books BEGIN "
+    "DELETE FROM book_art_records WHERE book_id=old.id; END;";
 
 // The order key of the book list, kept in books.created_at: the document's
 // createdAt as SQLite's own text of it ('' when absent), so that the column
@@ -125,12 +132,23 @@ Json read_folder_document(const fs::path& file, const std::string& id)
     }
 }
 
-void import_book_folder(sqlite::Database& db, const std::string& id, Json document, ImportKind kind)
+void import_book_folder(
+    sqlite::Database& db, const fs::path& folder, const std::string& id, Json document, ImportKind kind)
 {
     std::optional<std::string> author_id = kind == ImportKind::rebuild
         ? rebuilt_author(db, document)
         : find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
     upsert_book_row(db, id, author_id, std::move(document));
+    try {
+        start_art_record(db, id, folder / "art");
+    } catch (const sqlite::DatabaseError&) {
+        throw;
+    } catch (const std::exception& error) {
+        // An art folder that cannot be listed: the book's record starts at
+        // its first opening or save instead, which then says why it cannot.
+        std::cerr << "Catalog made without the art record of book " << id << ": " << error_chain_text(error)
+                  << std::endl;
+    }
 }
 
 // Fills a new catalog from the book folders that existed before it, in byte
@@ -163,7 +181,7 @@ void import_existing_folders(sqlite::Database& db, const fs::path& projects, Imp
             std::cerr << "Catalog made without book " << name << ": " << error.what() << std::endl;
             continue;
         }
-        import_book_folder(db, name, std::move(document), kind);
+        import_book_folder(db, projects / name, name, std::move(document), kind);
     }
 }
 

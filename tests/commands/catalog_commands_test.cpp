@@ -167,6 +167,9 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
             {"width", 1}, {"height", 1}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
         add_folder("book", doc);
     }
+    // Opened once as a folder copied in: its record starts from the folder,
+    // which holds no picture yet, so the pictures written after are relinked.
+    EXPECT_EQ(ok("load_project", {{"id", "book"}})["updatedAt"], "2000-01-01T00:00:00Z");
     add_art("book", "sea-turtle.png");
     add_art("book", "untitled.png");
     add_art("book", "trashed.png");

@@ -4,6 +4,7 @@
 #include "assistant_tools/catalogue.hpp"
 #include "base/files.hpp"
 #include "base/ids.hpp"
+#include "base/sqlite.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/export.hpp"
 #include "commands/command_fixture.hpp"
@@ -22,6 +23,7 @@
 #include "shell_core/file_editor.hpp"
 #include "store/art_names.hpp"
 #include "store/books.hpp"
+#include "store/catalog.hpp"
 #include "support/pdf_check.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
@@ -421,6 +423,14 @@ TEST_F(PageCommands, APageNotDrawnYetNeverTakesAPictureAnotherPageHoldsOrHeld)
         }
         ok("save_project", {{"project", edited}, {"base", opened}});
     };
+    // A removed "Page 1" that the prune dropped, its picture kept.
+    const auto prune_page_1 = [&] { remove_and_prune(add_art_pages({"Page 1.png"})[0]); };
+    const auto insert_page = [&](const std::string& name) {
+        const Json page = ok("insert_page", book_args({{"kind", "artwork"}, {"copyrightText", ""}}))["pages"].back();
+        EXPECT_EQ(page["name"], name);
+        return page["id"].get<std::string>();
+    };
+    const fs::path catalog = m_state->projects / std::string(store::catalog_file_name);
     const std::vector<std::pair<std::string, std::function<Made()>>> rows{
         {"a new page named as a removed page the prune dropped",
             [&] {
@@ -472,6 +482,51 @@ TEST_F(PageCommands, APageNotDrawnYetNeverTakesAPictureAnotherPageHoldsOrHeld)
                 ok("replace_page_art", book_args({{"pageId", lion}, {"path", picture_file("other.png")}}));
                 EXPECT_EQ(stored().pages[0].file, "lion-2.png");
                 return Made{{{add_page("Lion"), ""}}, {"lion.png", "lion-2.png"}, {}};
+            }},
+        {"new pages of the grayscale copy of a book whose removed pages' pictures stay",
+            [&] {
+                std::vector<std::string> names;
+                for (int i = 1; i <= 60; ++i)
+                    names.push_back("Page " + std::to_string(i) + ".png");
+                const std::vector<std::string> ids = add_art_pages(names);
+                for (int i = 0; i < 59; ++i)
+                    ok("remove_page", book_args({{"pageId", ids[std::size_t(i)]}}));
+                EXPECT_TRUE(fs::exists(art("page-2.png")));
+                m_book = ok("copy_book_grayscale", book_args())["id"];
+                return Made{
+                    {{insert_page("Page 2"), ""}, {insert_page("Page 3"), ""}}, {"page-2.png", "page-3.png"}, {}};
+            }},
+        {"a new page named as a pruned page, the catalog damaged and rebuilt at the next start",
+            [&] {
+                prune_page_1();
+                const std::string page_id = add_page("Page 1");
+                write_file_atomic(catalog, std::string(8192, 'x'));
+                store::recover_library(m_state->projects);
+                return Made{{{page_id, ""}}, {"page-1.png"}, {}};
+            }},
+        {"a new page named as a pruned page after the catalog was deleted",
+            [&] {
+                prune_page_1();
+                fs::remove(catalog);
+                return Made{{{add_page("Page 1"), ""}}, {"page-1.png"}, {}};
+            }},
+        {"a new page named as a pruned page in a book folder copied in by hand",
+            [&] {
+                prune_page_1();
+                const std::string page_id = add_page("Page 1");
+                const std::string copy = uuid_v4();
+                fs::copy(folder(), m_state->projects / copy, fs::copy_options::recursive);
+                m_book = copy;
+                ok("list_projects", {{"page", 0}, {"pageSize", 100}});
+                return Made{{{page_id, ""}}, {"page-1.png"}, {}};
+            }},
+        {"a new page named as a pruned page in a book whose record never started",
+            [&] {
+                prune_page_1();
+                sqlite::Database db(catalog);
+                db.prepare("DELETE FROM book_art_names WHERE book_id=?1").bind(1, std::string_view(m_book)).run();
+                db.prepare("DELETE FROM book_art_records WHERE book_id=?1").bind(1, std::string_view(m_book)).run();
+                return Made{{{add_page("Page 1"), ""}}, {"page-1.png"}, {}};
             }},
         {"pictures written for pages that no save named are theirs, one page each",
             [&] {

@@ -64,7 +64,8 @@ TEST(Catalog, NewCatalogHasSchemaAndImportMark)
         sqlite::Database db = store::open_catalog(lib.projects());
     }
     EXPECT_EQ(lib.column("SELECT type||' '||name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"),
-        (std::vector<std::string>{"table authors", "table book_art_names", "trigger book_art_names_removed",
+        (std::vector<std::string>{"table authors", "table book_art_names", "index book_art_names_named",
+            "trigger book_art_names_removed", "table book_art_records", "trigger book_art_records_removed",
             "table book_id_changes", "table books", "trigger books_added", "index books_author", "index books_newest",
             "trigger books_removed", "trigger books_renamed", "trigger books_rewritten", "table catalog_meta"}));
     EXPECT_EQ(lib.column("SELECT version FROM catalog_meta ORDER BY version"), (std::vector<std::string>{"1", "2"}));
@@ -398,9 +399,40 @@ TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
     store::persist_project(lib.projects(), book);
     EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
 
+    // A save looks for the names let go earlier only when the folder changed
+    // since they last were: a file that goes from a folder at rest is still
+    // forgotten at the next save.
+    write_file_atomic(art / "d.png", std::string("png"));
+    book.pages[0].candidates = {"d.png"};
+    store::persist_project(lib.projects(), book);
+    book.pages[0].candidates.clear();
+    std::filesystem::last_write_time(art, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
+    store::persist_project(lib.projects(), book);
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "d.png"}));
+    std::filesystem::remove(art / "d.png");
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
+
+    // A book whose record never started (saved by an older version, or a
+    // catalog made again from the folders) starts it from its folder when it
+    // is opened or saved: every picture there counts as given out, and only
+    // pictures written after that do not.
+    lib.raw().exec("DELETE FROM book_art_names; DELETE FROM book_art_records;");
+    write_file_atomic(art / "kept.png", std::string("png"));
+    store::load_book_for_editing(lib.projects(), "book");
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "kept.png"}));
+    lib.raw().exec("DELETE FROM book_art_names; DELETE FROM book_art_records;");
+    store::persist_project(lib.projects(), book);
+    write_file_atomic(art / "new.png", std::string("png"));
+    store::load_book_for_editing(lib.projects(), "book");
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "kept.png"}));
+
     // The record goes with the book.
     store::delete_book(lib.projects(), "book");
     EXPECT_EQ(given_out(), std::set<std::string>{});
+    EXPECT_EQ(lib.column("SELECT count(*) FROM book_art_records"), std::vector<std::string>{"0"});
 }
 
 TEST(Books, MirrorFailureIsReportedOnlyOnStandardError)
