@@ -1,5 +1,7 @@
 #include "base/files.hpp"
 #include "base/unicode.hpp"
+#include "bookzip/manifest.hpp"
+#include "bookzip/zip.hpp"
 #include "commands/command_fixture.hpp"
 #include "imgops/encode.hpp"
 #include "store/books.hpp"
@@ -97,6 +99,19 @@ TEST_F(PageNames, NoPageNameKeepsADirectionControl)
         EXPECT_EQ(loaded["trash"][0]["page"]["name"], c.kept);
         EXPECT_EQ(loaded["pdf"]["blankReplacement"]["page"]["name"], c.kept);
         EXPECT_EQ(ok("save_project", {{"project", loaded}})["pages"][0]["name"], c.kept);
+
+        // So does the book in a backup or book ZIP such a version wrote.
+        const fs::path archive = m_dir.path() / (id + ".zip");
+        bookzip::ZipWriter writer(archive);
+        writer.add_bytes(
+            bookzip::manifest_file_name, std::string(bookzip::backup_manifest_text), bookzip::Storage::deflate);
+        Json archived = stored;
+        archived["pdf"]["blankReplacement"]["page"]["id"] = "blank-replacement";
+        writer.add_bytes("project.json", json_compact(archived), bookzip::Storage::deflate);
+        writer.finish();
+        const Json imported = ok("import_book_zip", {{"path", archive.string()}});
+        EXPECT_EQ(imported["pages"][0]["name"], c.kept);
+        EXPECT_EQ(imported["trash"][0]["page"]["name"], c.kept);
     }
 }
 
