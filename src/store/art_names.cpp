@@ -1,13 +1,11 @@
 #include "store/art_names.hpp"
 
-#include "base/error.hpp"
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "store/page_pictures.hpp"
 
-#include <sqlite3.h>
-
 #include <chrono>
+#include <iostream>
 #include <optional>
 
 namespace folvyn::store {
@@ -44,52 +42,25 @@ void set_folder_checked(sqlite::Database& db, std::string_view id, std::optional
     update.run();
 }
 
-// Starts the record of a book the catalog holds from its art folder when it
-// never was: every picture there counts as given out. Answers the folder's
-// time as recorded then, or as the record holds it.
-std::optional<std::int64_t> start_record(sqlite::Database& db, std::string_view id, const fs::path& art)
+// The folder's time when the names let go were last looked for; none when
+// they never were, or the time was too new to trust.
+std::optional<std::int64_t> folder_checked(sqlite::Database& db, std::string_view id)
 {
-    {
-        auto started = db.prepare("SELECT EXISTS(SELECT 1 FROM books WHERE id=?1),"
-                                  "EXISTS(SELECT 1 FROM book_art_records WHERE book_id=?1),"
-                                  "(SELECT art_checked FROM book_art_records WHERE book_id=?1)");
-        started.bind(1, id);
-        started.step();
-        if (started.integer(0) == 0)
-            return std::nullopt; // a book being deleted starts none
-        if (started.integer(1) != 0)
-            return started.is_null(2) ? std::nullopt : std::optional(started.integer(2));
-    }
-    const std::optional<std::int64_t> time = settled_folder_time(art); // before the folder is read
-    auto keep = db.prepare("INSERT INTO book_art_names(book_id,name,named) VALUES(?1,?2,0) "
-                           "ON CONFLICT(book_id,name) DO NOTHING");
-    // A book without an art folder has given nothing out.
-    const auto no_folder = [](const std::error_code& error) {
-        return error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory;
-    };
-    std::error_code error;
-    fs::directory_iterator it(art, error);
-    if (error && !no_folder(error))
-        throw_with_cause("cannot list " + art.string(), system_error_text(error));
-    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        if (!folder_holds(art, name))
-            continue;
-        keep.reset();
-        keep.bind(1, id).bind(2, std::string_view(name)).run();
-    }
-    if (error && !no_folder(error))
-        throw_with_cause("cannot list " + art.string(), system_error_text(error));
-    db.prepare("INSERT INTO book_art_records(book_id) VALUES(?1)").bind(1, id).run();
-    set_folder_checked(db, id, time);
-    return time;
+    auto query = db.prepare("SELECT art_checked FROM book_art_records WHERE book_id=?1");
+    query.bind(1, id);
+    if (!query.step() || query.is_null(0))
+        return std::nullopt;
+    return query.integer(0);
 }
 
-std::unordered_set<std::string> recorded_names(sqlite::Database& db, std::string_view id, bool named)
+std::unordered_set<std::string> recorded_names(sqlite::Database& db, std::string_view id, std::optional<bool> named)
 {
     std::unordered_set<std::string> names;
-    auto query = db.prepare("SELECT name FROM book_art_names WHERE book_id=?1 AND named=?2");
-    query.bind(1, id).bind(2, named ? 1 : 0);
+    auto query = db.prepare(named ? "SELECT name FROM book_art_names WHERE book_id=?1 AND named=?2"
+                                  : "SELECT name FROM book_art_names WHERE book_id=?1");
+    query.bind(1, id);
+    if (named)
+        query.bind(2, *named ? 1 : 0);
     while (query.step())
         names.insert(query.text(0));
     return names;
@@ -119,10 +90,48 @@ std::unordered_set<std::string> art_names_of(const model::Project& book)
     return names;
 }
 
+bool art_record_started(sqlite::Database& db, std::string_view id)
+{
+    auto query = db.prepare("SELECT EXISTS(SELECT 1 FROM book_art_records WHERE book_id=?1)");
+    query.bind(1, id);
+    return query.step() && query.integer(0) != 0;
+}
+
+bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path& art)
+{
+    if (art_record_started(db, id))
+        return true;
+    auto book = db.prepare("SELECT EXISTS(SELECT 1 FROM books WHERE id=?1)");
+    book.bind(1, id);
+    if (!book.step() || book.integer(0) == 0)
+        return false; // a book being deleted starts none
+    auto keep = db.prepare("INSERT INTO book_art_names(book_id,name,named) VALUES(?1,?2,0) "
+                           "ON CONFLICT(book_id,name) DO NOTHING");
+    std::error_code error;
+    for (fs::directory_iterator it(art, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        if (!folder_holds(art, name))
+            continue;
+        keep.reset();
+        keep.bind(1, id).bind(2, std::string_view(name)).run();
+    }
+    // A book without an art folder has given nothing out. One that cannot be
+    // listed starts no record, so nothing is relinked in it until one can.
+    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
+        std::cerr << "The art record of book " << id << " waits: cannot list " << art.string() << ": "
+                  << system_error_text(error) << std::endl;
+        return false;
+    }
+    // Names an earlier version recorded as let go are looked for at the next save.
+    db.prepare("INSERT INTO book_art_records(book_id) VALUES(?1)").bind(1, id).run();
+    return true;
+}
+
 void record_art_names(sqlite::Database& db, const model::Project& saved, const fs::path& art)
 {
     const std::string_view id = saved.id;
-    const std::optional<std::int64_t> checked = start_record(db, id, art);
+    start_art_record(db, id, art);
+    const std::optional<std::int64_t> checked = folder_checked(db, id);
     const std::optional<std::int64_t> folder_time = settled_folder_time(art); // before any file is looked for
     const std::unordered_set<std::string> named = art_names_of(saved);
     const std::unordered_set<std::string> were_named = recorded_names(db, id, true);
@@ -159,29 +168,11 @@ void record_art_names(sqlite::Database& db, const model::Project& saved, const f
     set_folder_checked(db, id, folder_time);
 }
 
-void start_art_record(sqlite::Database& db, std::string_view id, const fs::path& art)
+std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Database& db, std::string_view id)
 {
-    if (sqlite3_get_autocommit(db.handle()) == 0) {
-        start_record(db, id, art);
-        return;
-    }
-    auto started = db.prepare("SELECT EXISTS(SELECT 1 FROM book_art_records WHERE book_id=?1)");
-    started.bind(1, id);
-    if (started.step() && started.integer(0) != 0)
-        return; // no write lock for the books that have one
-    sqlite::Transaction transaction(db);
-    start_record(db, id, art);
-    transaction.commit();
-}
-
-std::unordered_set<std::string> art_names_given_out(sqlite::Database& db, std::string_view id)
-{
-    std::unordered_set<std::string> names;
-    auto query = db.prepare("SELECT name FROM book_art_names WHERE book_id=?1");
-    query.bind(1, id);
-    while (query.step())
-        names.insert(query.text(0));
-    return names;
+    if (!art_record_started(db, id))
+        return std::nullopt;
+    return recorded_names(db, id, std::nullopt);
 }
 
 } // namespace folvyn::store

@@ -4,6 +4,7 @@
 #include "model/project.hpp"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_set>
@@ -19,7 +20,7 @@ namespace folvyn::store {
 // catalog keeps, beside each book's row, every art name the book has given
 // out, as long as its file stays.
 //
-// A record starts from the book's folder: when a book without one is opened
+// A record starts from the book's folder: when a book without one is loaded
 // or saved (a book an older version saved, a folder copied in, a copy made
 // from another book's folder), or a catalog is made again from the folders,
 // every file its "art" folder holds counts as given out, since nothing can
@@ -31,9 +32,14 @@ namespace folvyn::store {
 // blank-page replacement page. Blank names are left out.
 std::unordered_set<std::string> art_names_of(const model::Project& book);
 
+// Whether the book's record has started.
+bool art_record_started(sqlite::Database& db, std::string_view id);
+
 // Starts the record of a book the catalog holds from its art folder, if it
-// never was; in a transaction of its own unless the caller is in one.
-void start_art_record(sqlite::Database& db, std::string_view id, const std::filesystem::path& art);
+// never was, inside the caller's write transaction. Answers whether the book
+// has a record now: not when the catalog no longer holds the book, nor when
+// the folder cannot be listed (said on standard error).
+bool start_art_record(sqlite::Database& db, std::string_view id, const std::filesystem::path& art);
 
 // Brings the book's record up to the document it is saving (inside the
 // save's transaction, so that it never disagrees with the row), starting it
@@ -47,6 +53,7 @@ void record_art_names(sqlite::Database& db, const model::Project& saved, const s
 
 // Every art name the book has given out and whose file may still be there:
 // those its last save named and those that left it with their file staying.
-std::unordered_set<std::string> art_names_given_out(sqlite::Database& db, std::string_view id);
+// None for a book whose record has not started: nothing may be relinked in it.
+std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Database& db, std::string_view id);
 
 } // namespace folvyn::store

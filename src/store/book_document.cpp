@@ -33,9 +33,10 @@ bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 // Links blank-file pages to an art file named after them; returns how many.
 // A picture the book has given out, now or before, belongs to another page
-// (store/art_names.hpp), and one page's relinked file is not another's. The
-// catalog's record is read only once a candidate is on disk.
-std::size_t relink_page_files(sqlite::Database& db, model::Project& project, const fs::path& art)
+// (store/art_names.hpp), and one page's relinked file is not another's; a
+// book whose record has not started relinks nothing. The catalog's record is
+// read only once a candidate is on disk.
+std::size_t relink_page_files(const fs::path& projects, model::Project& project, const fs::path& art)
 {
     std::optional<std::unordered_set<std::string>> claimed;
     std::size_t relinked = 0;
@@ -46,8 +47,11 @@ std::size_t relink_page_files(sqlite::Database& db, model::Project& project, con
         if (!regular_file_exists(art / candidate))
             continue;
         if (!claimed) {
-            claimed = art_names_of(project);
-            claimed->merge(art_names_given_out(db, project.id));
+            sqlite::Database db = open_catalog(projects);
+            claimed = art_names_given_out(db, project.id);
+            if (!claimed)
+                return 0;
+            claimed->merge(art_names_of(project));
         }
         if (!claimed->insert(candidate).second)
             continue;
@@ -126,12 +130,7 @@ model::Project load_book_for_editing(const fs::path& projects, std::string_view 
 {
     model::Project project = load_book(projects, id);
     const fs::path folder = platform::project_dir(projects, id);
-    std::size_t relinked = 0;
-    {
-        sqlite::Database db = open_catalog(projects);
-        start_art_record(db, id, folder / "art"); // before anything is relinked
-        relinked = relink_page_files(db, project, folder / "art");
-    }
+    const std::size_t relinked = relink_page_files(projects, project, folder / "art");
     const std::string before = pages_text(project);
     const bool drawn = draw_made_pages_for_opening(project, folder);
     // Opening a book normally writes nothing but a mirror left behind by a

@@ -139,16 +139,7 @@ void import_book_folder(
         ? rebuilt_author(db, document)
         : find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
     upsert_book_row(db, id, author_id, std::move(document));
-    try {
-        start_art_record(db, id, folder / "art");
-    } catch (const sqlite::DatabaseError&) {
-        throw;
-    } catch (const std::exception& error) {
-        // An art folder that cannot be listed: the book's record starts at
-        // its first opening or save instead, which then says why it cannot.
-        std::cerr << "Catalog made without the art record of book " << id << ": " << error_chain_text(error)
-                  << std::endl;
-    }
+    start_art_record(db, id, folder / "art");
 }
 
 // Fills a new catalog from the book folders that existed before it, in byte

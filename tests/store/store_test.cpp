@@ -368,7 +368,7 @@ TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
     Library lib;
     const auto given_out = [&] {
         sqlite::Database db = store::open_catalog(lib.projects());
-        const auto names = store::art_names_given_out(db, "book");
+        const auto names = store::art_names_given_out(db, "book").value_or(std::unordered_set<std::string>{});
         return std::set<std::string>(names.begin(), names.end());
     };
     const std::filesystem::path art = lib.projects() / "book" / "art";
