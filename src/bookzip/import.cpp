@@ -346,15 +346,10 @@ void check_imported_document(const model::Project& project)
 // ZIPs still import.
 void keep_page_names(model::Project& project)
 {
-    const auto keep = [](model::Page& page) {
+    model::each_page_record(project, [](model::Page& page) {
         if (has_direction_controls(page.name))
             page.name = store::kept_page_name(page.name);
-    };
-    for (model::Page& page : project.pages)
-        keep(page);
-    for (model::TrashedPage& entry : project.trash)
-        keep(entry.page);
-    keep(project.pdf.blank_replacement.page);
+    });
 }
 
 // Gives the document its id: the archived one when restoring and free.

@@ -65,4 +65,16 @@ const Page* find_page(const Project& project, std::string_view id);
 // looked at first.
 Page* find_page_mut(Project& project, std::string_view id);
 
+// Calls `visit` with every page record the document holds: its listed pages,
+// those in its trash, then the blank-page replacement's page.
+template <class Book, class Visit>
+void each_page_record(Book& book, Visit visit)
+{
+    for (auto& page : book.pages)
+        visit(page);
+    for (auto& entry : book.trash)
+        visit(entry.page);
+    visit(book.pdf.blank_replacement.page);
+}
+
 } // namespace folvyn::model

@@ -75,18 +75,13 @@ std::unordered_set<std::string> art_names_of(const model::Project& book)
         if (!trim_white_space(name).empty())
             names.insert(name);
     };
-    const auto add_page = [&](const model::Page& page) {
+    model::each_page_record(book, [&](const model::Page& page) {
         add(page.file);
         for (const std::string& candidate : page.candidates)
             add(candidate);
         for (const model::PageVersion& version : page.history)
             add(version.file);
-    };
-    for (const model::Page& page : book.pages)
-        add_page(page);
-    for (const model::TrashedPage& entry : book.trash)
-        add_page(entry.page);
-    add_page(book.pdf.blank_replacement.page);
+    });
     return names;
 }
 

@@ -66,18 +66,6 @@ std::optional<std::string> settle_author(sqlite::Database& db, const std::option
     return find_or_create_author(db, std::get<LegacyAuthor>(*choice).name, NameRule::lenient);
 }
 
-// Calls `visit` with every page the document holds: its pages, those in its
-// trash and the blank replacement page.
-template <class Project, class Visit>
-void each_page(Project& project, Visit visit)
-{
-    for (auto& page : project.pages)
-        visit(page);
-    for (auto& trashed : project.trash)
-        visit(trashed.page);
-    visit(project.pdf.blank_replacement.page);
-}
-
 // What every save checks of the pages, whoever changed them: how many, and
 // their names.
 void check_pages(const model::Project& project)
@@ -85,7 +73,7 @@ void check_pages(const model::Project& project)
     if (project.pages.size() > max_book_pages)
         throw Error("A book holds at most " + std::to_string(max_book_pages) + " pages; this one has " +
             std::to_string(project.pages.size()));
-    each_page(project, [](const model::Page& page) { check_page_name(page.name); });
+    model::each_page_record(project, [](const model::Page& page) { check_page_name(page.name); });
 }
 
 bool page_name_fits(std::string_view name)
@@ -177,7 +165,7 @@ void repair_loaded_book(model::Project& project, std::string_view id)
     project.id = std::string(id);
     drop_unplain_picture_names(project);
     give_repeated_pages_own_ids(project);
-    each_page(project, [](model::Page& page) { page.name = kept_page_name(page.name); });
+    model::each_page_record(project, [](model::Page& page) { page.name = kept_page_name(page.name); });
     for (model::Page& page : project.pages) {
         if (page.verified && page.status == model::PageStatus::unreviewed)
             page.status = model::PageStatus::done;
