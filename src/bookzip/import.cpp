@@ -341,9 +341,9 @@ void check_imported_document(const model::Project& project)
     page_numbers::check_print_trim(project.trim.width, project.trim.height);
 }
 
-// A page name an earlier version let in with a direction control comes in
-// without it, as it does when a stored book opens, so its backups and book
-// ZIPs still import.
+// A page name an earlier version let in with a direction control, or a plan
+// written in a right-to-left editor carries, comes in without it, as it does
+// when a stored book opens, so its backups, book ZIPs and plans still import.
 void keep_page_names(model::Project& project)
 {
     model::each_page_record(project, [](model::Page& page) {
@@ -398,6 +398,7 @@ model::Project import_book(const fs::path& projects, const fs::path& archive, Ke
     std::vector<Unpack> wanted;
     if (manifest.plan) {
         project = project_from_plan_archive(manifest, text, author);
+        keep_page_names(project);
     } else {
         project = model::project_from_json_text(text);
         keep_page_names(project);

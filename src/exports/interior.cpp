@@ -393,6 +393,19 @@ void drop_missing_blank_art(const model::Project& source, const fs::path& book_f
             "artwork for them again."});
 }
 
+// A page whose picture file is away (a sync client that has not brought it
+// yet, a file moved by hand) is refused by its name, before anything is
+// written: the book keeps the page and prints it once the file is back.
+void refuse_missing_pictures(const model::Project& project, const fs::path& book_folder)
+{
+    const fs::path art = book_folder / "art";
+    for (const model::Page& page : project.pages) {
+        if (page.kind == model::PageKind::artwork && !trim_white_space(page.file).empty() &&
+            !store::folder_holds(art, page.file))
+            throw Error(model::refusal_text(model::Refusal::page_picture_missing, {{"page", page.name}}));
+    }
+}
+
 PageFrame page_frame(const model::Project& project)
 {
     PageFrame frame;
@@ -608,6 +621,7 @@ ExportResult write_interior_pdf(const model::Project& source, const fs::path& bo
     leave_out_undrawn(source, skip_undrawn, exported);
     drop_missing_blank_art(source, book_folder, exported);
     const model::Project& project = exported.of(source);
+    refuse_missing_pictures(project, book_folder);
     const PageFrame frame = page_frame(project);
     const PageStyle style = page_style(project);
     const SlotPlan plan = plan_slots(project);

@@ -24,6 +24,7 @@ enum class Refusal {
     pages_undrawn,
     nothing_drawn,
     blank_art_missing,
+    page_picture_missing,
     no_front_cover,
     ebook_no_pages,
     ebook_cover_font,
@@ -49,6 +50,9 @@ inline constexpr std::array refusal_forms{
         "every page is still waiting for artwork, so there is nothing to export"},
     RefusalForm{Refusal::blank_art_missing, "blank-art-missing",
         "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting."},
+    RefusalForm{Refusal::page_picture_missing, "page-picture-missing",
+        "The picture of page \"{page}\" is not in the book's folder. Put it back, or draw or import the page "
+        "again, then export."},
     RefusalForm{Refusal::no_front_cover, "no-front-cover", "no front cover image selected"},
     RefusalForm{Refusal::ebook_no_pages, "ebook-no-pages", "Include at least one page in the ebook export."},
     RefusalForm{Refusal::ebook_cover_font, "ebook-cover-font",

@@ -102,11 +102,35 @@ private:
             rb.history.push_back(version_of(cb.file, c.updated_at, "saved before undo", cb));
     }
 
+    // The record of the page that the current book holds, listed or in its
+    // trash, when it names that file: the file may be only away for now.
+    const model::Page* holding(const model::Page& page) const
+    {
+        for (const model::Page& listed : c.pages) {
+            if (listed.id == page.id)
+                return listed.file == page.file ? &listed : nullptr;
+        }
+        for (const model::TrashedPage& entry : c.trash) {
+            if (entry.page.id == page.id)
+                return entry.page.file == page.file ? &entry.page : nullptr;
+        }
+        return nullptr;
+    }
+
+    // A page comes back with its file while "art" holds it or the book
+    // still names it for that page; one whose file neither is comes back
+    // without it, not drawn.
     void surviving_pages()
     {
         for (const model::Page& page : c.pages)
             current_ids.insert(page.id);
-        std::erase_if(r.pages, [&](const model::Page& page) { return !page_art_present(current_ids, art, page); });
+        for (model::Page& page : r.pages) {
+            if (page_art_present(current_ids, art, page) || holding(page))
+                continue;
+            page.file.clear();
+            page.metrics.reset();
+            model::forget_trace(page);
+        }
     }
 
     const model::Page* current_page(std::string_view id) const
@@ -156,9 +180,15 @@ private:
 
     void trash()
     {
-        // An entry keeps its place only while its art is in "art", as a
-        // listed page does; of its history and candidates only those stay.
-        store::settle_entering_trash(r.trash, nullptr, art);
+        // An entry keeps the file the book holds for its page, there or
+        // away, and any other only while "art" holds it, as a listed page
+        // does; of its history and candidates only those in "art" stay.
+        model::Project held;
+        for (const model::TrashedPage& entry : r.trash) {
+            if (const model::Page* page = holding(entry.page); page && !blank(page->file) && !in_art(page->file))
+                held.trash.push_back({*page, 0, {}});
+        }
+        store::settle_entering_trash(r.trash, &held, art);
         std::unordered_set<std::string_view> kept;
         for (const model::Page& page : r.pages)
             kept.insert(page.id);

@@ -92,31 +92,55 @@ bool art_record_started(sqlite::Database& db, std::string_view id)
     return query.step() && query.integer(0) != 0;
 }
 
-bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path& art)
+bool art_folder_whole(const fs::path& art, const model::Project& book)
+{
+    std::error_code error;
+    fs::directory_iterator listing(art, error);
+    if (error)
+        return false;
+    for (const std::string& name : art_names_of(book)) {
+        if (!folder_holds(art, name))
+            return false;
+    }
+    return true;
+}
+
+bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path& art, const model::Project& book)
 {
     if (art_record_started(db, id))
         return true;
-    auto book = db.prepare("SELECT EXISTS(SELECT 1 FROM books WHERE id=?1)");
-    book.bind(1, id);
-    if (!book.step() || book.integer(0) == 0)
+    auto row = db.prepare("SELECT EXISTS(SELECT 1 FROM books WHERE id=?1)");
+    row.bind(1, id);
+    if (!row.step() || row.integer(0) == 0)
         return false; // a book being deleted starts none
+    // A folder that is away, cannot be listed, or still lacks a picture the
+    // document names starts none, so nothing is relinked in the book until
+    // it is whole.
+    const auto waits = [&](const std::error_code& error) {
+        std::cerr << "The art record of book " << id << " waits: cannot list " << art.string() << ": "
+                  << system_error_text(error) << std::endl;
+        return false;
+    };
+    std::error_code error;
+    fs::directory_iterator it(art, error);
+    if (error) {
+        if (error == std::errc::no_such_file_or_directory || error == std::errc::not_a_directory)
+            return false;
+        return waits(error);
+    }
+    if (!art_folder_whole(art, book))
+        return false;
     auto keep = db.prepare("INSERT INTO book_art_names(book_id,name,named) VALUES(?1,?2,0) "
                            "ON CONFLICT(book_id,name) DO NOTHING");
-    std::error_code error;
-    for (fs::directory_iterator it(art, error); !error && it != fs::directory_iterator(); it.increment(error)) {
+    for (; !error && it != fs::directory_iterator(); it.increment(error)) {
         const std::string name = it->path().filename().string();
         if (!folder_holds(art, name))
             continue;
         keep.reset();
         keep.bind(1, id).bind(2, std::string_view(name)).run();
     }
-    // A book without an art folder has given nothing out. One that cannot be
-    // listed starts no record, so nothing is relinked in it until one can.
-    if (error && error != std::errc::no_such_file_or_directory && error != std::errc::not_a_directory) {
-        std::cerr << "The art record of book " << id << " waits: cannot list " << art.string() << ": "
-                  << system_error_text(error) << std::endl;
-        return false;
-    }
+    if (error)
+        return waits(error);
     // Names an earlier version recorded as let go are looked for at the next save.
     db.prepare("INSERT INTO book_art_records(book_id) VALUES(?1)").bind(1, id).run();
     return true;
@@ -125,7 +149,7 @@ bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path&
 void record_art_names(sqlite::Database& db, const model::Project& saved, const fs::path& art)
 {
     const std::string_view id = saved.id;
-    start_art_record(db, id, art);
+    start_art_record(db, id, art, saved);
     const std::optional<std::int64_t> checked = folder_checked(db, id);
     const std::optional<std::int64_t> folder_time = settled_folder_time(art); // before any file is looked for
     const std::unordered_set<std::string> named = art_names_of(saved);
@@ -137,13 +161,20 @@ void record_art_names(sqlite::Database& db, const model::Project& saved, const f
         set_named.reset();
         set_named.bind(1, id).bind(2, name).bind(3, now_named ? 1 : 0).run();
     };
+    // Whether a file the folder lacks was let go, or is only away: judged
+    // once, when the first such file is met.
+    std::optional<bool> whole;
+    const auto may_forget = [&] {
+        if (!whole)
+            whole = art_folder_whole(art, saved);
+        return *whole;
+    };
     const auto let_go = [&](std::string_view name, bool was_named) {
-        if (folder_holds(art, name)) {
-            if (was_named)
-                write(name, false);
-        } else {
+        if (!folder_holds(art, name) && may_forget()) {
             forget.reset();
             forget.bind(1, id).bind(2, name).run();
+        } else if (was_named) {
+            write(name, false);
         }
     };
     for (const std::string& name : named) {
@@ -160,7 +191,9 @@ void record_art_names(sqlite::Database& db, const model::Project& saved, const f
         return;
     for (const std::string& name : recorded_names(db, id, false))
         let_go(name, false);
-    set_folder_checked(db, id, folder_time);
+    // A folder not whole is looked at again at the next save.
+    if (!whole || *whole)
+        set_folder_checked(db, id, folder_time);
 }
 
 std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Database& db, std::string_view id)

@@ -26,27 +26,42 @@ namespace folvyn::store {
 // every file its "art" folder holds counts as given out, since nothing can
 // tell which of them its pages once held. Only a picture written after that,
 // for a page no save named, is relinked.
+//
+// The program judges only an art folder it sees whole: one that is there,
+// can be listed, and holds every picture the document names. A folder that
+// is away (a sync client that has not brought it yet, a hand that moved it)
+// or still arriving would read as one that let its pictures go. While it is
+// so, no record starts from it, no name is forgotten for a file it lacks, and
+// nothing is relinked in the book; all of it resumes once the folder is whole.
 
 // Every picture name of the art folder the document names: the file,
 // candidates and history of its listed pages, its trash entries and its
 // blank-page replacement page. Blank names are left out.
 std::unordered_set<std::string> art_names_of(const model::Project& book);
 
+// Whether the art folder is there, can be listed, and holds every picture
+// the document names (art_names_of).
+bool art_folder_whole(const std::filesystem::path& art, const model::Project& book);
+
 // Whether the book's record has started.
 bool art_record_started(sqlite::Database& db, std::string_view id);
 
 // Starts the record of a book the catalog holds from its art folder, if it
-// never was, inside the caller's write transaction. Answers whether the book
-// has a record now: not when the catalog no longer holds the book, nor when
-// the folder cannot be listed (said on standard error).
-bool start_art_record(sqlite::Database& db, std::string_view id, const std::filesystem::path& art);
+// never was, inside the caller's write transaction; `book` is the document
+// the catalog holds or is saving. Answers whether the book has a record now:
+// not when the catalog no longer holds the book, nor while the folder is not
+// whole (art_folder_whole; a folder that cannot be listed is said on
+// standard error).
+bool start_art_record(
+    sqlite::Database& db, std::string_view id, const std::filesystem::path& art, const model::Project& book);
 
 // Brings the book's record up to the document it is saving (inside the
 // save's transaction, so that it never disagrees with the row), starting it
 // from the folder first if it never was: the names the document names are
 // recorded, and a recorded name it no longer names is kept while the art
 // folder holds its file and forgotten once it does not, so a name a later
-// picture takes afresh is that picture's own again. The names let go earlier
+// picture takes afresh is that picture's own again; while the folder is not
+// whole, no name is forgotten. The names let go earlier
 // are looked for on disk only when the folder changed since they last were,
 // so a save costs the same however many pictures the book let go.
 void record_art_names(sqlite::Database& db, const model::Project& saved, const std::filesystem::path& art);

@@ -34,8 +34,9 @@ bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 // Links blank-file pages to an art file named after them; returns how many.
 // A picture the book has given out, now or before, belongs to another page
 // (store/art_names.hpp), and one page's relinked file is not another's; a
-// book whose record has not started relinks nothing. The catalog's record is
-// read only once a candidate is on disk.
+// book whose record has not started, or whose art folder is not whole,
+// relinks nothing. The catalog's record is read only once a candidate is on
+// disk.
 std::size_t relink_page_files(const fs::path& projects, model::Project& project, const fs::path& art)
 {
     std::optional<std::unordered_set<std::string>> claimed;
@@ -49,7 +50,7 @@ std::size_t relink_page_files(const fs::path& projects, model::Project& project,
         if (!claimed) {
             sqlite::Database db = open_catalog(projects);
             claimed = art_names_given_out(db, project.id);
-            if (!claimed)
+            if (!claimed || !art_folder_whole(art, project))
                 return 0;
             claimed->merge(art_names_of(project));
         }
@@ -80,22 +81,19 @@ void keep_back_end_fields(model::Project& sent, const model::Project& stored)
 }
 
 // The pictures of the listed pages and of the trash as the store keeps
-// them: a page the stored book lists keeps its stored pictures, a trash
-// entry those of the stored book's record of its page; records that may not
-// enter (settle_entering_pictures) are dropped.
+// them (settle_entering_pictures): a page the stored book lists keeps its
+// stored pictures, a trash entry those of the stored book's record of its
+// page, whether their files are there now or only away; a page it does not
+// list whose file "art" does not hold enters without it.
 void settle_sent_pictures(model::Project& sent, const model::Project& stored, const fs::path& art)
 {
     std::unordered_map<std::string_view, const model::Page*> first_by_id;
     for (const model::Page& page : stored.pages)
         first_by_id.emplace(page.id, &page);
-    std::vector<model::Page> kept;
-    kept.reserve(sent.pages.size());
     for (model::Page& page : sent.pages) {
         auto found = first_by_id.find(page.id);
-        if (settle_entering_pictures(page, found == first_by_id.end() ? nullptr : found->second, art))
-            kept.push_back(std::move(page));
+        settle_entering_pictures(page, found == first_by_id.end() ? nullptr : found->second, art);
     }
-    sent.pages = std::move(kept);
     settle_entering_trash(sent.trash, &stored, art);
 }
 

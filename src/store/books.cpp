@@ -187,13 +187,13 @@ model::Project load_book(const fs::path& projects, std::string_view id)
         if (!row)
             throw Error("Book missing from catalog");
     }
-    if (!art_record_started(db, id)) {
-        sqlite::Transaction transaction(db);
-        start_art_record(db, id, folder / "art");
-        transaction.commit();
-    }
     model::Project project = model::deserialize_project(std::move(*row));
     repair_loaded_book(project, id);
+    if (!art_record_started(db, id)) {
+        sqlite::Transaction transaction(db);
+        start_art_record(db, id, folder / "art", project);
+        transaction.commit();
+    }
     return project;
 }
 

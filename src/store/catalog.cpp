@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "base/path_type.hpp"
+#include "model/project_value_reader.hpp"
 #include "store/art_names.hpp"
 #include "store/author_rules.hpp"
 #include "store/books.hpp"
@@ -138,8 +139,18 @@ void import_book_folder(
     std::optional<std::string> author_id = kind == ImportKind::rebuild
         ? rebuilt_author(db, document)
         : find_or_create_author(db, legacy_author_name(document), NameRule::lenient);
+    // The record starts from the folder only beside the document it holds;
+    // one that cannot be read as a book starts none until it opens.
+    std::optional<model::Project> book;
+    try {
+        book = model::deserialize_project_ref(document);
+        repair_loaded_book(*book, id);
+    } catch (const std::exception&) {
+        book.reset();
+    }
     upsert_book_row(db, id, author_id, std::move(document));
-    start_art_record(db, id, folder / "art");
+    if (book)
+        start_art_record(db, id, folder / "art", *book);
 }
 
 // Fills a new catalog from the book folders that existed before it, in byte

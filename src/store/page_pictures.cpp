@@ -76,7 +76,7 @@ void drop_unplain_picture_names(model::Project& book)
     std::erase_if(cover.versions, [](const model::CoverVersion& version) { return !is_archive_file_name(version.file); });
 }
 
-bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)
+void settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)
 {
     if (known) {
         take_known_pictures(page, *known);
@@ -88,10 +88,29 @@ bool settle_entering_pictures(model::Page& page, const model::Page* known, const
     }
     clear_blank_file(page);
     if (page.file.empty())
-        return true;
-    if (page.kind != model::PageKind::artwork)
-        return is_archive_file_name(page.file);
-    return folder_holds(art, page.file);
+        return;
+    const bool held =
+        known || page.kind != model::PageKind::artwork ? is_archive_file_name(page.file) : folder_holds(art, page.file);
+    if (held)
+        return;
+    page.file.clear();
+    page.metrics.reset();
+    model::forget_trace(page);
+}
+
+void forget_unplain_trash_names(std::vector<model::TrashedPage>& trash)
+{
+    std::erase_if(trash, [](const model::TrashedPage& entry) { return !is_archive_file_name(entry.page.id); });
+    for (model::TrashedPage& entry : trash) {
+        model::Page& page = entry.page;
+        forget_unplain_names(page);
+        clear_blank_file(page);
+        if (!page.file.empty() && !is_archive_file_name(page.file)) {
+            page.file.clear();
+            page.metrics.reset();
+            model::forget_trace(page);
+        }
+    }
 }
 
 void check_listed_page_ids(const std::vector<model::Page>& pages)
@@ -118,8 +137,8 @@ void settle_entering_trash(
         if (!is_archive_file_name(entry.page.id))
             continue;
         auto found = known.find(entry.page.id);
-        if (settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art))
-            kept.push_back(std::move(entry));
+        settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art);
+        kept.push_back(std::move(entry));
     }
     trash = std::move(kept);
 }

@@ -35,11 +35,14 @@ void drop_unplain_picture_names(model::Project& book);
 // outside the back end (a window save, a window undo, an assistant edit).
 // The back end owns them: a record the stored book knows (`known`) takes its
 // file, history, candidates, metrics and trace settings, and its status too
-// when the files differ; one it does not know keeps only the history versions
-// and candidates that the art folder holds. Answers whether the record may
-// enter at all: its file is blank (and is then cleared), or a name the
-// archives carry that, for an artwork page, the art folder holds.
-bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art);
+// when the files differ, whether or not the art folder holds those files
+// now (a file only away, as a sync client or an image editor leaves it,
+// shows again once it is back). One it does not know keeps only the history
+// versions and candidates that the art folder holds, and its file only when
+// it is a name the archives carry that, for an artwork page, the art folder
+// holds; any other file is cleared with what was measured and traced of it,
+// so the page enters not drawn.
+void settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art);
 
 // Refuses a list of pages with a page id the archives refuse ("A page id
 // must be usable as a file name of the book: ID"), before a window save keeps
@@ -48,11 +51,17 @@ bool settle_entering_pictures(model::Page& page, const model::Page* known, const
 // another name still saves.
 void check_listed_page_ids(const std::vector<model::Page>& pages);
 
+// The names of a trash that the archives refuse, forgotten before the
+// document it came in is checked: an entry whose page id they refuse is
+// dropped, a file they refuse is cleared (the entry not drawn), and so are
+// such history versions and candidates. Files only away stay named.
+void forget_unplain_trash_names(std::vector<model::TrashedPage>& trash);
+
 // The trash of a document entering the book, settled entry by entry as
 // settle_entering_pictures says, with the record the stored book keeps for
 // the entry's page (its trash entry, else its listed page) as the known one;
-// an entry that may not enter, or whose page id the archives refuse, is
-// dropped. Without a stored book every entry counts as unknown.
+// an entry whose page id the archives refuse is dropped. Without a stored
+// book every entry counts as unknown.
 void settle_entering_trash(
     std::vector<model::TrashedPage>& trash, const model::Project* stored, const std::filesystem::path& art);
 

@@ -168,12 +168,13 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
         add_folder("book", doc);
     }
     // Opened once as a folder copied in: its record starts from the folder,
-    // which holds no picture yet, so the pictures written after are relinked.
+    // which holds the pictures its document names and no other yet, so the
+    // pictures written after are relinked.
+    add_art("book", "trashed.png");
+    add_art("book", "shown.png");
     EXPECT_EQ(ok("load_project", {{"id", "book"}})["updatedAt"], "2000-01-01T00:00:00Z");
     add_art("book", "sea-turtle.png");
     add_art("book", "untitled.png");
-    add_art("book", "trashed.png");
-    add_art("book", "shown.png");
     Json book = ok("load_project", {{"id", "book"}});
     EXPECT_EQ(book["pages"][0]["file"], "sea-turtle.png");
     EXPECT_FALSE(book["pages"][0].contains("metrics") && !book["pages"][0]["metrics"].is_null());
@@ -231,11 +232,14 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
     EXPECT_EQ(saved["pages"][0]["status"], "done");
     EXPECT_EQ(saved["pages"][1]["status"], "needs-refinement");
     EXPECT_FALSE(saved["pages"][1].contains("history")); // the stored, empty history
-    // "gone" (art missing, stored) and "new" (art missing) are dropped; the copyright page stays.
+    // "gone" (stored, its art away) keeps its picture's name; "new" (its art
+    // not in the folder) enters not drawn; the copyright page stays.
     std::string ids;
     for (const Json& page : saved["pages"])
         ids += page["id"].get<std::string>() + " ";
-    EXPECT_EQ(ids, "p1 p2 copy ");
+    EXPECT_EQ(ids, "p1 p2 gone new copy ");
+    EXPECT_EQ(saved["pages"][2]["file"], "c.png");
+    EXPECT_EQ(saved["pages"][3]["file"], "");
     EXPECT_EQ(ok("load_project", {{"id", "book"}})["pages"], saved["pages"]);
     EXPECT_EQ(mirror("book")["pages"], saved["pages"]);
 
@@ -251,6 +255,77 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
     EXPECT_EQ(error("save_project", {{"project", sent}}).substr(0, 24), "project never not found:");
     EXPECT_FALSE(fs::exists(projects() / "never"));
     EXPECT_EQ(error("save_project", {{"project", 5}}).substr(0, 44), "invalid args `project` for command `save_pro");
+}
+
+// A page or trash entry whose picture file is away (a sync client that has
+// not brought it yet, an editor writing it again, a hand tidying the folder)
+// stays in the book with its picture's name, through a window save, a
+// removal and its undo, and shows its picture again once the file is back.
+TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
+{
+    struct Row {
+        const char* label;
+        std::vector<std::string> away; // in "art"; empty: the whole folder
+    };
+    for (const Row& row : {Row{"two files moved out", {"b.png", "c.png"}}, Row{"the art folder away", {}}}) {
+        SCOPED_TRACE(row.label);
+        const std::string id = row.away.empty() ? "folder" : "files";
+        Json trashed = {{"page", artwork("C", "c.png", "done")}, {"index", 2}, {"removedAt", "2024-01-01T00:00:00Z"}};
+        add_folder(id,
+            {{"pages", Json::array({artwork("A", "a.png", "done"), artwork("B", "b.png", "done")})},
+                {"trash", Json::array({trashed})}});
+        for (const char* file : {"a.png", "b.png", "c.png"})
+            add_art(id, file);
+        const fs::path art = projects() / id / "art";
+        const fs::path outside = m_dir.path() / ("away-" + id);
+        const auto move_away = [&] {
+            if (row.away.empty()) {
+                fs::rename(art, outside);
+                return;
+            }
+            fs::create_directories(outside);
+            for (const std::string& file : row.away)
+                fs::rename(art / file, outside / file);
+        };
+        const auto bring_back = [&] {
+            if (row.away.empty()) {
+                fs::rename(outside, art);
+                return;
+            }
+            for (const std::string& file : row.away)
+                fs::rename(outside / file, art / file);
+        };
+        const auto expect_whole = [&](const Json& book, const std::string& first_name) {
+            ASSERT_EQ(book["pages"].size(), 2u) << book["pages"].dump();
+            EXPECT_EQ(book["pages"][0]["name"], first_name);
+            EXPECT_EQ(book["pages"][1]["id"], "B");
+            EXPECT_EQ(book["pages"][1]["file"], "b.png");
+            EXPECT_EQ(book["pages"][1]["status"], "done");
+            ASSERT_EQ(book["trash"].size(), 1u) << book["trash"].dump();
+            EXPECT_EQ(book["trash"][0]["page"]["id"], "C");
+            EXPECT_EQ(book["trash"][0]["page"]["file"], "c.png");
+        };
+
+        const Json opened = ok("load_project", {{"id", id}});
+        move_away();
+        // A window save renaming A.
+        Json edited = opened;
+        edited["pages"][0]["name"] = "A 2";
+        const Json saved = ok("save_project", {{"project", edited}, {"base", opened}});
+        expect_whole(saved, "A 2");
+        expect_whole(ok("load_project", {{"id", id}}), "A 2");
+        // Its undo, and a removal of B and its undo.
+        expect_whole(ok("restore_document", {{"id", id}, {"document", opened}, {"base", saved}}), "A");
+        const Json before = ok("load_project", {{"id", id}});
+        const Json after = ok("remove_page", {{"id", id}, {"pageId", "B"}});
+        EXPECT_EQ(after["pages"].size(), 1u);
+        expect_whole(ok("restore_document", {{"id", id}, {"document", before}, {"base", after}}), "A");
+
+        bring_back();
+        const Json back = ok("load_project", {{"id", id}});
+        expect_whole(back, "A");
+        EXPECT_TRUE(fs::is_regular_file(art / back["pages"][1]["file"].get<std::string>()));
+    }
 }
 
 // A stored page whose art name leaves the art folder opens without it, as a

@@ -53,7 +53,7 @@ protected:
 };
 
 // Wherever a name enters a book, it never keeps a direction control: a
-// picked file's name and a stored book's name lose them, a name the window
+// picked file's name, a stored book's name and an archive's names lose them, a name the window
 // or the assistant sends with one is refused and changes nothing.
 TEST_F(PageNames, NoPageNameKeepsADirectionControl)
 {
@@ -112,6 +112,27 @@ TEST_F(PageNames, NoPageNameKeepsADirectionControl)
         const Json imported = ok("import_book_zip", {{"path", archive.string()}});
         EXPECT_EQ(imported["pages"][0]["name"], c.kept);
         EXPECT_EQ(imported["trash"][0]["page"]["name"], c.kept);
+
+        // And the book a plan archive describes, whose plan was written in an
+        // editor that adds the controls around right-to-left text.
+        const fs::path planned = m_dir.path() / (id + "-plan.zip");
+        bookzip::ZipWriter plan_writer(planned);
+        plan_writer.add_bytes(bookzip::manifest_file_name,
+            R"({"format":"vellora-book","version":1,"plan":"plan.json","complete":true,"pages":[)"
+            R"({"page":1,"file":"images/001.png"},{"page":2,"file":"images/002.png"}]})",
+            bookzip::Storage::deflate);
+        const Json plan = {{"title", "Planned"},
+            {"pages", {{{"name", c.name}, {"prompt", "a lion"}}, {{"name", "Two"}, {"prompt", "an owl"}}}}};
+        plan_writer.add_bytes("plan.json", json_compact(plan), bookzip::Storage::deflate);
+        const std::vector<std::uint8_t> png = imgops::encode_png(test::block_picture(8, 8, 2, 2, 6, 6, {0, 0, 0}));
+        for (const char* picture : {"images/001.png", "images/002.png"})
+            plan_writer.add_bytes(picture, std::string(png.begin(), png.end()), bookzip::Storage::deflate);
+        plan_writer.finish();
+        const Json from_plan = ok("import_book_zip", {{"path", planned.string()}});
+        ASSERT_EQ(from_plan["pages"].size(), 2u);
+        EXPECT_EQ(from_plan["pages"][0]["name"], trim_white_space(c.kept)); // a plan's names are trimmed
+        EXPECT_EQ(from_plan["pages"][0]["file"], "page-0001.png");
+        EXPECT_EQ(from_plan["pages"][1]["name"], "Two");
     }
 }
 

@@ -528,6 +528,28 @@ TEST_F(PageCommands, APageNotDrawnYetNeverTakesAPictureAnotherPageHoldsOrHeld)
                 db.prepare("DELETE FROM book_art_records WHERE book_id=?1").bind(1, std::string_view(m_book)).run();
                 return Made{{{add_page("Page 1"), ""}}, {"page-1.png"}, {}};
             }},
+        {"a new page named as a pruned page, the art folder away during one new page",
+            [&] {
+                prune_page_1();
+                add_art_pages({"Zebra.png"});
+                const fs::path away = m_dir.path() / "art-away";
+                fs::rename(folder() / "art", away);
+                add_page("Other");
+                fs::rename(away, folder() / "art");
+                return Made{{{add_page("Page 1"), ""}}, {"page-1.png", "zebra.png"}, {}};
+            }},
+        {"a new page named as a pruned page in a book folder copied in whose art arrives after its first opening",
+            [&] {
+                prune_page_1();
+                add_art_pages({"Zebra.png"});
+                const fs::path source = folder();
+                m_book = uuid_v4();
+                fs::create_directories(folder());
+                fs::copy(source / "project.json", folder() / "project.json");
+                ok("load_project", book_args());
+                fs::copy(source / "art", folder() / "art", fs::copy_options::recursive);
+                return Made{{{add_page("Page 1"), ""}}, {"page-1.png", "zebra.png"}, {}};
+            }},
         {"pictures written for pages that no save named are theirs, one page each",
             [&] {
                 Made made{{{add_page("Sea Turtle!"), "sea-turtle.png"}, {add_page("Sea Turtle!"), ""}}, {}, {}};

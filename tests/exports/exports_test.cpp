@@ -266,9 +266,15 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
             {{"count", "2"}, {"proof", "2"}, {"page", "Cat"}, {"page", "Dog"}}, result.warnings[0]}}));
     EXPECT_TRUE(test::passes_qpdf_check(book.dir / "x.pdf"));
 
-    // A missing picture names its page; the earlier file stays whole and no temporary is left.
+    // A picture file that is away is refused by the page's name alone, with
+    // no path; one that is there but unreadable names its page too. Either
+    // way the earlier file stays whole and no temporary is left.
     const std::string before = read_text(book.dir / "x.pdf");
     book.project.pages[3].file = "gone.png";
+    EXPECT_EQ(test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }),
+        "The picture of page \"Owl\" is not in the book's folder. Put it back, or draw or import the page again, "
+        "then export.");
+    write_file_atomic(book.dir / "art" / "gone.png", std::string("not a picture"));
     EXPECT_EQ(
         test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }).rfind("rendering page \"Owl\": ", 0), 0u);
     EXPECT_EQ(read_text(book.dir / "x.pdf"), before);

@@ -429,6 +429,29 @@ TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
     store::persist_project(lib.projects(), book);
     EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "kept.png"}));
 
+    // While the art folder lacks a picture the document names, or is away,
+    // nothing is forgotten for a file it lacks and no record starts from it;
+    // both resume once it is whole.
+    std::filesystem::rename(art / "a.png", lib.projects() / "a.png");
+    std::filesystem::remove(art / "kept.png");
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "kept.png"}));
+    std::filesystem::rename(lib.projects() / "a.png", art / "a.png");
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
+    const std::filesystem::path away = lib.projects() / "art-away";
+    std::filesystem::rename(art, away);
+    book.pages[0].history.clear();
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
+    lib.raw().exec("DELETE FROM book_art_names; DELETE FROM book_art_records;");
+    store::load_book_for_editing(lib.projects(), "book");
+    store::persist_project(lib.projects(), book);
+    EXPECT_EQ(lib.column("SELECT count(*) FROM book_art_records"), std::vector<std::string>{"0"});
+    std::filesystem::rename(away, art);
+    store::load_book_for_editing(lib.projects(), "book");
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "new.png"}));
+
     // The record goes with the book.
     store::delete_book(lib.projects(), "book");
     EXPECT_EQ(given_out(), std::set<std::string>{});

@@ -557,6 +557,7 @@ export const refusalForms = {
   "pages-undrawn": "{count} page(s) have no artwork yet: {pages}. Generate or import them, remove them, or export without them.",
   "nothing-drawn": "every page is still waiting for artwork, so there is nothing to export",
   "blank-art-missing": "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.",
+  "page-picture-missing": "The picture of page \"{page}\" is not in the book's folder. Put it back, or draw or import the page again, then export.",
   "no-front-cover": "no front cover image selected",
   "ebook-no-pages": "Include at least one page in the ebook export.",
   "ebook-cover-font": "The ebook cover's chosen font could not load. Choose an available font or turn off app cover lettering, then export again.",

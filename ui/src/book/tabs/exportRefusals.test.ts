@@ -13,6 +13,7 @@ const sentence = (code: RefusalCode, figures: Record<string, string> = {}) =>
 
 const figuresOf: Partial<Record<RefusalCode, Record<string, string>>> = {
   'pages-undrawn': { count: '2', pages: 'Cat, Dog' },
+  'page-picture-missing': { page: 'Cat' },
   'trim-not-positive': { width: '8.5', height: '0.0' },
   'trim-too-large': { width: '200.0', height: '11.0', max: '100.0' },
 };
@@ -48,6 +49,11 @@ describe('an export refusal', () => {
       '11 page(s) have no artwork yet: Cats, big, Owl. Generate or import them, remove them, or export without them.',
       '11 pages have no artwork yet: \u2068Cats, big\u2069, \u2068Owl\u2069. Generate or import them, remove them, or export without them.',
       '11 صفحة بلا رسم بعد: \u2068Cats, big\u2069، \u2068Owl\u2069. أنشئ رسومها أو استوردها، أو احذفها، أو صدّر من دونها.',
+    ],
+    [
+      'The picture of page "Cats, big" is not in the book\'s folder. Put it back, or draw or import the page again, then export.',
+      'The picture of page "\u2068Cats, big\u2069" is not in the book\'s folder. Put it back, or draw or import the page again, then export.',
+      'صورة الصفحة «\u2068Cats, big\u2069» ليست في مجلد الكتاب. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد، ثم صدّر.',
     ],
     [
       'The trim size 200.0 x 11.0 inches is too large to print (at most 100.0 inches a side)',

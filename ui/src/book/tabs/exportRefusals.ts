@@ -1,6 +1,6 @@
 // The exports' refusals by the program's own rules (a page still waiting for
-// artwork, a blank-page picture switched on but not chosen, a cover without
-// its front picture...) in the interface's words. The back end makes each
+// artwork or whose picture file is away, a blank-page picture switched on but
+// not chosen, a cover without its front picture...) in the interface's words. The back end makes each
 // refusal's English sentence from a form of the generated records; the code
 // and figures are read back from the sentence by that form. Any other failure
 // is the system's own sentence and shows as it comes.
@@ -23,6 +23,7 @@ const refusalKeys: Readonly<Record<RefusalCode, MessageKey>> = {
   'pages-undrawn': 'export.refusal.pagesUndrawn',
   'nothing-drawn': 'export.refusal.nothingDrawn',
   'blank-art-missing': 'export.refusal.blankArtMissing',
+  'page-picture-missing': 'export.refusal.pagePictureMissing',
   'no-front-cover': 'export.refusal.noFrontCover',
   'ebook-no-pages': 'export.refusal.ebookNoPages',
   'ebook-cover-font': 'export.refusal.ebookCoverFont',
@@ -78,6 +79,7 @@ export function refusalWords(refusal: Refusal, t: Translate, pageNames: readonly
     const pages = listedNames(refusal.figures.pages ?? '', pageNames).map(isolated);
     params.pages = joinNames(pages, t);
   }
+  if (refusal.code === 'page-picture-missing') params.page = isolated(refusal.figures.page ?? '');
   return t(refusalKeys[refusal.code], params);
 }
 
