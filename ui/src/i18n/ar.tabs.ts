@@ -278,7 +278,8 @@ export const arTabs: Catalogue = {
   },
   'export.refusal.nothingDrawn': 'كل الصفحات ما زالت تنتظر رسومها، فلا شيء للتصدير',
   'export.refusal.blankArtMissing': 'اختر الرسم المشترك الذي يحل محل الصفحات الفارغة أو أنشئه، أو أوقف استبداله، قبل التصدير.',
-  'export.refusal.pagePictureMissing': 'صورة الصفحة «{page}» ليست في مجلد الكتاب. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد، ثم صدّر.',
+  'export.refusal.pagePictureMissing':
+    'صورة الصفحة «{page}» ليست في مجلد الكتاب. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد، ثم صدّر.',
   'export.refusal.noFrontCover': 'لم تُختر صورة للغلاف الأمامي',
   'export.refusal.ebookNoPages': 'ضمّن صفحة واحدة على الأقل في تصدير الكتاب الإلكتروني.',
   'export.refusal.ebookCoverFont':

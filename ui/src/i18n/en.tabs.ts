@@ -238,7 +238,7 @@ export const enTabs = {
   'export.refusal.nothingDrawn': 'Every page is still waiting for artwork, so there is nothing to export',
   'export.refusal.blankArtMissing': 'Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.',
   'export.refusal.pagePictureMissing':
-    "The picture of page \"{page}\" is not in the book's folder. Put it back, or draw or import the page again, then export.",
+    'The picture of page "{page}" is not in the book\'s folder. Put it back, or draw or import the page again, then export.',
   'export.refusal.noFrontCover': 'No front cover image selected',
   'export.refusal.ebookNoPages': 'Include at least one page in the ebook export.',
   'export.refusal.ebookCoverFont':
