@@ -200,11 +200,11 @@ model::Project restore_document(const StoreCall& call, const DocumentArgs& args)
         store::check_edit_base(*app::optional_member(call.message, "base"), args.id);
     store::check_book_document(document);
     store::check_page_ids(document.pages);
-    // A trash entry's names the archives refuse are forgotten, as the undo
-    // forgets them again under the lock (restore_undo_snapshot), not a
-    // reason to refuse the document, so an entry an older version kept
-    // cannot stop every later undo.
-    store::forget_unplain_trash_names(document.trash);
+    // A trash entry whose names the archives refuse is dropped, as the undo
+    // drops it again under the lock (restore_undo_snapshot), not a reason to
+    // refuse the document, so an entry an older version kept cannot stop
+    // every later undo. One whose picture is only away stays.
+    store::drop_unplain_trash_entries(document.trash);
     // A name the archives refuse would stop every later export, backup and
     // copy of the book, so the document is refused before it is kept.
     try {

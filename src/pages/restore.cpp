@@ -117,20 +117,18 @@ private:
         return nullptr;
     }
 
-    // A page comes back with its file while "art" holds it or the book
-    // still names it for that page; one whose file neither is comes back
-    // without it, not drawn.
+    // Of the pages the current book does not list, only those whose art is
+    // in "art" come back; the others stay where the book keeps them.
     void surviving_pages()
     {
         for (const model::Page& page : c.pages)
             current_ids.insert(page.id);
-        for (model::Page& page : r.pages) {
-            if (page_art_present(current_ids, art, page) || holding(page))
-                continue;
-            page.file.clear();
-            page.metrics.reset();
-            model::forget_trace(page);
-        }
+        std::erase_if(r.pages, [&](const model::Page& page) {
+            if (page_art_present(current_ids, art, page))
+                return false;
+            left_out.insert(page.id);
+            return true;
+        });
     }
 
     const model::Page* current_page(std::string_view id) const
@@ -194,7 +192,14 @@ private:
             kept.insert(page.id);
         for (const model::TrashedPage& entry : r.trash)
             kept.insert(entry.page.id);
+        // A page that could not come back because its picture is away stays
+        // in the trash the book keeps it in, so it is never lost for a file
+        // that is only away.
         std::vector<model::TrashedPage> added;
+        for (const model::TrashedPage& entry : c.trash) {
+            if (left_out.contains(entry.page.id) && kept.insert(entry.page.id).second)
+                added.push_back(entry);
+        }
         for (std::size_t i = 0; i < c.pages.size(); ++i) {
             if (!kept.contains(c.pages[i].id))
                 added.push_back(model::TrashedPage{c.pages[i], i, now});
@@ -260,6 +265,7 @@ private:
     pageart::FileChanges& files;
     const std::string now = platform::now_timestamp();
     std::set<std::string, std::less<>> current_ids;
+    std::set<std::string, std::less<>> left_out; // pages whose art is not in "art"
     std::set<std::string, std::less<>> dropped_traces;
 };
 

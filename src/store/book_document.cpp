@@ -84,16 +84,21 @@ void keep_back_end_fields(model::Project& sent, const model::Project& stored)
 // them (settle_entering_pictures): a page the stored book lists keeps its
 // stored pictures, a trash entry those of the stored book's record of its
 // page, whether their files are there now or only away; a page it does not
-// list whose file "art" does not hold enters without it.
+// list whose file "art" does not hold enters without it; records that may
+// not enter (a file name the archives refuse) are dropped.
 void settle_sent_pictures(model::Project& sent, const model::Project& stored, const fs::path& art)
 {
     std::unordered_map<std::string_view, const model::Page*> first_by_id;
     for (const model::Page& page : stored.pages)
         first_by_id.emplace(page.id, &page);
+    std::vector<model::Page> kept;
+    kept.reserve(sent.pages.size());
     for (model::Page& page : sent.pages) {
         auto found = first_by_id.find(page.id);
-        settle_entering_pictures(page, found == first_by_id.end() ? nullptr : found->second, art);
+        if (settle_entering_pictures(page, found == first_by_id.end() ? nullptr : found->second, art))
+            kept.push_back(std::move(page));
     }
+    sent.pages = std::move(kept);
     settle_entering_trash(sent.trash, &stored, art);
 }
 

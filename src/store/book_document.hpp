@@ -29,10 +29,10 @@ model::Project load_book_for_editing(const std::filesystem::path& projects, std:
 // keeps the stored status), and each trash entry the stored book knows keeps
 // the art of the stored record of its page, whether its files are in "art"
 // now or only away. Pages not sent are gone (with a base, below, they go to
-// the trash); a new listed page or trash entry whose file may not enter
-// (store::settle_entering_pictures: a name the archives refuse, or an artwork
-// page's file not in "art") enters without it, not drawn, and trash entries
-// whose id the archives refuse are dropped; new ones keep only the history
+// the trash); a new listed page or trash entry whose artwork file is not in
+// "art" enters without it, not drawn (store::settle_entering_pictures), one
+// whose file is a name the archives refuse is dropped, and so are trash
+// entries whose id the archives refuse; new ones keep only the history
 // and candidates "art" holds; a page that skips tracing loses its trace, and
 // monoProcessed tells whether a trace is on disk. A book that does not exist
 // is never created; a document check_book_document, check_page_ids or

@@ -58,15 +58,7 @@ void drop_unplain_picture_names(model::Project& book)
         settle_page(page);
     settle_page(book.pdf.blank_replacement.page);
 
-    std::vector<model::TrashedPage>& trash = book.trash;
-    for (model::TrashedPage& entry : trash)
-        clear_blank_file(entry.page);
-    std::erase_if(trash, [](const model::TrashedPage& entry) {
-        return !is_archive_file_name(entry.page.id) ||
-            (!entry.page.file.empty() && !is_archive_file_name(entry.page.file));
-    });
-    for (model::TrashedPage& entry : trash)
-        forget_unplain_names(entry.page);
+    drop_unplain_trash_entries(book.trash);
 
     model::CoverSpec& cover = book.cover;
     for (std::optional<std::string>* side : {&cover.front, &cover.back}) {
@@ -76,7 +68,7 @@ void drop_unplain_picture_names(model::Project& book)
     std::erase_if(cover.versions, [](const model::CoverVersion& version) { return !is_archive_file_name(version.file); });
 }
 
-void settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)
+bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)
 {
     if (known) {
         take_known_pictures(page, *known);
@@ -88,29 +80,27 @@ void settle_entering_pictures(model::Page& page, const model::Page* known, const
     }
     clear_blank_file(page);
     if (page.file.empty())
-        return;
-    const bool held =
-        known || page.kind != model::PageKind::artwork ? is_archive_file_name(page.file) : folder_holds(art, page.file);
-    if (held)
-        return;
-    page.file.clear();
-    page.metrics.reset();
-    model::forget_trace(page);
+        return true;
+    if (!is_archive_file_name(page.file))
+        return false;
+    if (!known && page.kind == model::PageKind::artwork && !folder_holds(art, page.file)) {
+        page.file.clear();
+        page.metrics.reset();
+        model::forget_trace(page);
+    }
+    return true;
 }
 
-void forget_unplain_trash_names(std::vector<model::TrashedPage>& trash)
+void drop_unplain_trash_entries(std::vector<model::TrashedPage>& trash)
 {
-    std::erase_if(trash, [](const model::TrashedPage& entry) { return !is_archive_file_name(entry.page.id); });
-    for (model::TrashedPage& entry : trash) {
-        model::Page& page = entry.page;
-        forget_unplain_names(page);
-        clear_blank_file(page);
-        if (!page.file.empty() && !is_archive_file_name(page.file)) {
-            page.file.clear();
-            page.metrics.reset();
-            model::forget_trace(page);
-        }
-    }
+    for (model::TrashedPage& entry : trash)
+        clear_blank_file(entry.page);
+    std::erase_if(trash, [](const model::TrashedPage& entry) {
+        return !is_archive_file_name(entry.page.id) ||
+            (!entry.page.file.empty() && !is_archive_file_name(entry.page.file));
+    });
+    for (model::TrashedPage& entry : trash)
+        forget_unplain_names(entry.page);
 }
 
 void check_listed_page_ids(const std::vector<model::Page>& pages)
@@ -137,8 +127,8 @@ void settle_entering_trash(
         if (!is_archive_file_name(entry.page.id))
             continue;
         auto found = known.find(entry.page.id);
-        settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art);
-        kept.push_back(std::move(entry));
+        if (settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art))
+            kept.push_back(std::move(entry));
     }
     trash = std::move(kept);
 }

@@ -38,11 +38,11 @@ void drop_unplain_picture_names(model::Project& book);
 // when the files differ, whether or not the art folder holds those files
 // now (a file only away, as a sync client or an image editor leaves it,
 // shows again once it is back). One it does not know keeps only the history
-// versions and candidates that the art folder holds, and its file only when
-// it is a name the archives carry that, for an artwork page, the art folder
-// holds; any other file is cleared with what was measured and traced of it,
-// so the page enters not drawn.
-void settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art);
+// versions and candidates that the art folder holds; an artwork page's file
+// that the art folder does not hold is cleared with what was measured and
+// traced of it, so the page enters not drawn. Answers whether the record may
+// enter at all: not when its file is a name the archives refuse.
+bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art);
 
 // Refuses a list of pages with a page id the archives refuse ("A page id
 // must be usable as a file name of the book: ID"), before a window save keeps
@@ -51,17 +51,16 @@ void settle_entering_pictures(model::Page& page, const model::Page* known, const
 // another name still saves.
 void check_listed_page_ids(const std::vector<model::Page>& pages);
 
-// The names of a trash that the archives refuse, forgotten before the
-// document it came in is checked: an entry whose page id they refuse is
-// dropped, a file they refuse is cleared (the entry not drawn), and so are
-// such history versions and candidates. Files only away stay named.
-void forget_unplain_trash_names(std::vector<model::TrashedPage>& trash);
+// The trash entries whose page id or file the archives refuse are dropped,
+// a file of white space only becomes none, and the history versions and
+// candidates they refuse are forgotten. Files only away stay named.
+void drop_unplain_trash_entries(std::vector<model::TrashedPage>& trash);
 
 // The trash of a document entering the book, settled entry by entry as
 // settle_entering_pictures says, with the record the stored book keeps for
 // the entry's page (its trash entry, else its listed page) as the known one;
-// an entry whose page id the archives refuse is dropped. Without a stored
-// book every entry counts as unknown.
+// an entry that may not enter, or whose page id the archives refuse, is
+// dropped. Without a stored book every entry counts as unknown.
 void settle_entering_trash(
     std::vector<model::TrashedPage>& trash, const model::Project* stored, const std::filesystem::path& art);
 

@@ -314,17 +314,27 @@ TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
         const Json saved = ok("save_project", {{"project", edited}, {"base", opened}});
         expect_whole(saved, "A 2");
         expect_whole(ok("load_project", {{"id", id}}), "A 2");
-        // Its undo, and a removal of B and its undo.
+        // Its undo.
         expect_whole(ok("restore_document", {{"id", id}, {"document", opened}, {"base", saved}}), "A");
-        const Json before = ok("load_project", {{"id", id}});
-        const Json after = ok("remove_page", {{"id", id}, {"pageId", "B"}});
-        EXPECT_EQ(after["pages"].size(), 1u);
-        expect_whole(ok("restore_document", {{"id", id}, {"document", before}, {"base", after}}), "A");
 
         bring_back();
         const Json back = ok("load_project", {{"id", id}});
         expect_whole(back, "A");
         EXPECT_TRUE(fs::is_regular_file(art / back["pages"][1]["file"].get<std::string>()));
+
+        // A removal of B while its picture is away, then its undo: B cannot
+        // come back into the list without its picture, and stays in the trash
+        // with its picture's name, from where it comes back once the file is.
+        const Json before = ok("load_project", {{"id", id}});
+        const Json after = ok("remove_page", {{"id", id}, {"pageId", "B"}});
+        move_away();
+        const Json undone = ok("restore_document", {{"id", id}, {"document", before}, {"base", after}});
+        ASSERT_EQ(undone["pages"].size(), 1u);
+        const auto b = std::ranges::find_if(undone["trash"], [](const Json& e) { return e["page"]["id"] == "B"; });
+        ASSERT_NE(b, undone["trash"].end()) << undone["trash"].dump();
+        EXPECT_EQ((*b)["page"]["file"], "b.png");
+        bring_back();
+        expect_whole(ok("restore_page", {{"id", id}, {"pageId", "B"}}), "A");
     }
 }
 

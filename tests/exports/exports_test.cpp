@@ -277,6 +277,7 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     write_file_atomic(book.dir / "art" / "gone.png", std::string("not a picture"));
     EXPECT_EQ(
         test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }).rfind("rendering page \"Owl\": ", 0), 0u);
+    fs::remove(book.dir / "art" / "gone.png");
     EXPECT_EQ(read_text(book.dir / "x.pdf"), before);
     for (const std::string& name : names_in(book.dir.path()))
         EXPECT_FALSE(is_stale_temporary_name(name)) << name;
@@ -386,7 +387,8 @@ TEST(InteriorPdf, StreamsThroughATemporaryOfItsOwn)
     EXPECT_EQ(read_text(out / "victim"), "keep");
 
     const std::string before = read_text(out / "book.pdf");
-    book.project.pages[0].file = "gone.png";
+    book.project.pages[0].file = "unreadable.png";
+    write_file_atomic(book.dir / "art" / "unreadable.png", std::string_view("not a picture"));
     EXPECT_EQ(test::error_of([&] { book.write(out / "book.pdf"); }).rfind("rendering page \"A\": ", 0), 0u);
     EXPECT_EQ(read_text(out / "book.pdf"), before);
     EXPECT_EQ(names_in(out), (std::vector<std::string>{"book.pdf", "book.pdf.tmp", "victim"}));
