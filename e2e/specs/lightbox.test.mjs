@@ -52,18 +52,42 @@ test("choosing another candidate changes the printed picture", () =>
     assert.deepEqual(errors, []);
   }));
 
-// With the frame off on the page, its colour is out of use like the zoom beside it: neither the
-// keyboard nor typing reaches it, and no colour is stored. The facts give their units in the
-// interface's language.
+// With the frame off on the page, its colour is out of use like the zoom beside it, and so are the
+// buttons that take the page's own zoom and colour back: neither the keyboard nor typing reaches
+// them, and no colour is stored. The facts give their units in the interface's language.
 for (const [lang, n] of [
-  ["en", { open: "Open full size", border: "Border on this page", zoom: "Border zoom", colour: "Frame colour" }],
-  ["ar", { open: "فتح بالحجم الكامل", border: "إطار على هذه الصفحة", zoom: "تكبير الإطار", colour: "لون الإطار" }],
+  [
+    "en",
+    {
+      open: "Open full size",
+      border: "Border on this page",
+      zoom: "Border zoom",
+      colour: "Frame colour",
+      backToZoom: "Back to the project zoom",
+      backToColour: "Back to the project colour",
+    },
+  ],
+  [
+    "ar",
+    {
+      open: "فتح بالحجم الكامل",
+      border: "إطار على هذه الصفحة",
+      zoom: "تكبير الإطار",
+      colour: "لون الإطار",
+      backToZoom: "العودة إلى تكبير المشروع",
+      backToColour: "العودة إلى لون المشروع",
+    },
+  ],
 ]) {
   test(`the page view's frame colour is out of use while the frame is off on the page (${lang})`, () =>
     withApp({ lang }, async (app) => {
       const { page, errors } = app;
-      const book = await bookWith(app, ["Owl"]);
-      assert.equal(book.border.enabled, false);
+      const drawn = await bookWith(app, ["Owl"]);
+      assert.equal(drawn.border.enabled, false);
+      // The page keeps a zoom and a colour of its own from when its frame was on.
+      const book = await invoke(page, "save_project", {
+        project: { ...drawn, pages: [{ ...drawn.pages[0], borderZoom: 1.2, borderColor: "#00ff00" }] },
+      });
       await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), book.id);
       await page.reload();
       await page.locator(".page-card").first().getByRole("button", { name: n.open }).click();
@@ -73,15 +97,23 @@ for (const [lang, n] of [
       const swatch = colour.locator(".colour-field .swatch");
       const hex = colour.locator(".colour-field input");
       await hex.waitFor();
-      assert.deepEqual([await zoom.isDisabled(), await swatch.isDisabled(), await hex.isDisabled()], [true, true, true]);
+      const backs = [box.getByRole("button", { name: n.backToZoom }), box.getByRole("button", { name: n.backToColour })];
+      assert.deepEqual(
+        [await zoom.isDisabled(), await swatch.isDisabled(), await hex.isDisabled(), ...(await Promise.all(backs.map((b) => b.isDisabled())))],
+        [true, true, true, true, true],
+      );
 
       // From the page's frame switch the keyboard goes past the zoom and the colour.
       const frame = box.getByRole("switch", { name: n.border });
       await frame.focus();
       await page.keyboard.press("Tab");
-      assert.equal(await page.evaluate(() => Boolean(document.activeElement?.closest(".setting-row input, .colour-field"))), false);
+      assert.equal(
+        await page.evaluate(() => Boolean(document.activeElement?.closest(".setting-row input, .colour-field, .setting-row .link"))),
+        false,
+      );
       await page.keyboard.type("#ff0000");
-      assert.equal((await stored(page, book)).pages[0].borderColor ?? null, null);
+      const kept = (await stored(page, book)).pages[0];
+      assert.deepEqual([kept.borderColor, kept.borderZoom], ["#00ff00", 1.2]);
 
       // The facts' sizes in the language's units.
       const facts = box.locator(".facts dd");

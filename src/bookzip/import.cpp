@@ -16,6 +16,7 @@
 #include "bookzip/zip.hpp"
 #include "imgops/decode.hpp"
 #include "model/project_text_reader.hpp"
+#include "model/refusal.hpp"
 #include "page_numbers/geometry.hpp"
 #include "bookplan/convert.hpp"
 #include "bookplan/reply.hpp"
@@ -133,6 +134,19 @@ std::string read_book_source(const ZipReader& reader, const Directory& directory
         throw_with_cause(
             "cannot read " + source, system_error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
     return read_text_entry(reader, directory, *index, "Book JSON too large");
+}
+
+// The book document of an archive. Text that is no book document is refused
+// as a book file that cannot be read, the reader's reason after it, so that
+// the window can say so in its own words.
+model::Project read_book_document(const std::string& text, const std::string& source)
+{
+    try {
+        return model::project_from_json_text(text);
+    } catch (const std::exception& e) {
+        throw Error(model::refusal_text(
+            model::Refusal::book_file_unreadable, {{"file", to_valid_utf8(source)}, {"reason", error_chain_text(e)}}));
+    }
 }
 
 // One entry to unpack and where it goes in the work folder.
@@ -400,7 +414,7 @@ model::Project import_book(const fs::path& projects, const fs::path& archive, Ke
         project = project_from_plan_archive(manifest, text, author);
         keep_page_names(project);
     } else {
-        project = model::project_from_json_text(text);
+        project = read_book_document(text, *manifest.project);
         keep_page_names(project);
         check_asset_names(project);
         author = authors::author_exists(projects, project);

@@ -36,6 +36,8 @@ struct InsertPageArgs {
     model::PageKind kind = model::PageKind::artwork;
     std::optional<std::string> before_page_id;
     std::string copyright_text;
+    // The new page's name in the window's language; the kind's own without one.
+    std::optional<std::string> name;
 };
 
 struct RemovePageArgs {
@@ -88,6 +90,7 @@ struct RecordInfo<commands::InsertPageArgs> {
         field("kind", &R::kind),
         field("beforePageId", &R::before_page_id),
         field("copyrightText", &R::copyright_text),
+        field("name", &R::name),
     };
 };
 
@@ -149,7 +152,7 @@ model::Project new_page(const StoreCall& call, const NewPageArgs& args)
 model::Project insert_page(const StoreCall& call, const InsertPageArgs& args)
 {
     return edit(call, args.id, [&](model::Project& book, const auto&, auto&) {
-        pages::insert_page(book, args.kind, args.before_page_id, args.copyright_text);
+        pages::insert_page(book, args.kind, args.before_page_id, args.copyright_text, args.name);
     });
 }
 

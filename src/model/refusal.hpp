@@ -1,11 +1,11 @@
 #pragma once
 
-// The exports' refusals by the program's own rules (a book without pages, a
-// page still waiting for artwork, a cover without its front picture...), as
-// distinct from failures in the system's words. Each English sentence is made
-// from one form, its figures filling the form's "{name}" places; the error
-// text is that sentence and nothing else, as stored jobs and other callers
-// read it. The forms are written into the interface's records, which reads a
+// The refusals by the program's own rules (a book without pages, a page still
+// waiting for artwork, a cover without its front picture, a book ZIP whose
+// book file is no book document...), as distinct from failures in the
+// system's words. Each English sentence is made from one form, its figures
+// filling the form's "{name}" places; the error text is that sentence and
+// nothing else, as stored jobs and other callers read it. The forms are written into the interface's records, which reads a
 // refusal's code and figures back from its sentence and says it in its own
 // language.
 
@@ -32,6 +32,7 @@ enum class Refusal {
     ebook_cover_bytes,
     trim_not_positive,
     trim_too_large,
+    book_file_unreadable,
 };
 
 struct RefusalForm {
@@ -66,6 +67,8 @@ inline constexpr std::array refusal_forms{
         "The trim size must be positive: it is {width} x {height} inches"},
     RefusalForm{Refusal::trim_too_large, "trim-too-large",
         "The trim size {width} x {height} inches is too large to print (at most {max} inches a side)"},
+    RefusalForm{Refusal::book_file_unreadable, "book-file-unreadable",
+        "The book file {file} in this ZIP cannot be read: {reason}"},
 };
 
 static_assert(

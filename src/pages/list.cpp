@@ -71,7 +71,7 @@ void append_new_page(model::Project& book, const std::optional<std::string>& nam
 }
 
 void insert_page(model::Project& book, model::PageKind kind, const std::optional<std::string>& before_page_id,
-    const std::string& copyright_text)
+    const std::string& copyright_text, const std::optional<std::string>& name)
 {
     std::size_t index = book.pages.size();
     if (before_page_id) {
@@ -80,10 +80,11 @@ void insert_page(model::Project& book, model::PageKind kind, const std::optional
             throw Error("The insertion page no longer exists");
         index = std::size_t(it - book.pages.begin());
     }
-    std::string name = kind == model::PageKind::artwork ? numbered_name(book)
-        : kind == model::PageKind::blank                ? "Blank page"
-                                                        : "Copyright";
-    model::Page page = new_page_record(kind, std::move(name));
+    std::string chosen = name && !has_white_space_only(*name) ? *name
+        : kind == model::PageKind::artwork                    ? numbered_name(book)
+        : kind == model::PageKind::blank                      ? "Blank page"
+                                                              : "Copyright";
+    model::Page page = new_page_record(kind, std::move(chosen));
     if (kind != model::PageKind::artwork)
         page.copyright_text = copyright_text;
 

@@ -33,9 +33,11 @@ void append_new_page(model::Project& book, const std::optional<std::string>& nam
 
 // Inserts a page of the kind before the page with that id (at the end
 // without one) and shifts the numbered page range so it stays on the same
-// pages. Throws "The insertion page no longer exists".
+// pages. The page is named `name` when it holds anything but white space,
+// else "Page N", "Blank page" or "Copyright" by its kind. Throws "The
+// insertion page no longer exists".
 void insert_page(model::Project& book, model::PageKind kind, const std::optional<std::string>& before_page_id,
-    const std::string& copyright_text);
+    const std::string& copyright_text, const std::optional<std::string>& name);
 
 // The pages in the given order; unknown, repeated ids are skipped and pages
 // left out keep their order at the end.
@@ -85,9 +87,8 @@ struct AddedPages {
     std::vector<std::string> warnings;
     std::set<std::string> added; // the new pages' ids
 };
-AddedPages add_pages(const std::filesystem::path& projects,
-    const std::filesystem::path& imports, std::mutex& edit_lock, std::string_view id,
-    const std::vector<std::string>& locations);
+AddedPages add_pages(const std::filesystem::path& projects, const std::filesystem::path& imports, std::mutex& edit_lock,
+    std::string_view id, const std::vector<std::string>& locations);
 
 // One drawing of a page as the version list shows it: the current one
 // first, then its history.

@@ -47,6 +47,7 @@ ProjectSummary summarize_book(const fs::path& projects, const model::Project& pr
         if (page.kind != model::PageKind::artwork)
             continue;
         any_artwork = true;
+        ++summary.design_count;
         const bool drawn = has_picture(page);
         if (!drawn || page.status != model::PageStatus::done)
             all_done = false;

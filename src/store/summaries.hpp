@@ -21,6 +21,7 @@ struct ProjectSummary {
     std::string created_at;
     std::string updated_at;
     std::uint32_t page_count = 0; // every page, of any kind
+    std::uint32_t design_count = 0; // artwork pages, drawn or not
     std::uint32_t generated_page_count = 0; // artwork pages with a non-blank file
     std::uint32_t needs_work_count = 0; // of those, "needs-refinement"
     std::uint32_t unreviewed_count = 0; // of those, "unreviewed"
@@ -73,6 +74,7 @@ struct RecordInfo<store::ProjectSummary> {
         field("createdAt", &R::created_at),
         field("updatedAt", &R::updated_at),
         field("pageCount", &R::page_count),
+        field("designCount", &R::design_count),
         field("generatedPageCount", &R::generated_page_count),
         field("needsWorkCount", &R::needs_work_count),
         field("unreviewedCount", &R::unreviewed_count),

@@ -64,10 +64,7 @@ std::pair<std::uint32_t, std::uint32_t> png_size(const std::vector<std::uint8_t>
 
 class PageCommands : public test::CommandTest {
 protected:
-    PageCommands()
-    {
-        m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>();
-    }
+    PageCommands() { m_book = ok("create_project", {{"name", "Book"}})["id"].get<std::string>(); }
 
     Json book_args(Json more = Json::object())
     {
@@ -191,7 +188,7 @@ TEST_F(PageCommands, NewPageNamesAndInsertShiftsTheNumberedRange)
         std::optional<std::string> before;
         if (c.before)
             before = book.pages[*c.before].id;
-        pages::insert_page(book, model::PageKind::blank, before, "");
+        pages::insert_page(book, model::PageKind::blank, before, "", std::nullopt);
         EXPECT_EQ(book.border.number_start_page, c.want_start);
         EXPECT_EQ(book.border.number_end_page, c.want_end);
         const model::Page& made = book.pages[c.before.value_or(c.pages)];
@@ -201,6 +198,23 @@ TEST_F(PageCommands, NewPageNamesAndInsertShiftsTheNumberedRange)
     }
     EXPECT_EQ(error("insert_page", book_args({{"kind", "copyright"}, {"beforePageId", "nope"}, {"copyrightText", ""}})),
         "The insertion page no longer exists");
+
+    // The window names a blank or copyright page in its own language; without
+    // a name, or with only white space, the kind's own name stays.
+    const auto inserted = [&](const char* kind, const Json& name) {
+        Json args = book_args({{"kind", kind}, {"beforePageId", nullptr}, {"copyrightText", ""}});
+        if (!name.is_null())
+            args["name"] = name;
+        return names_of(ok("insert_page", args)).back();
+    };
+    EXPECT_EQ(inserted("copyright", "صفحة الحقوق"), "صفحة الحقوق");
+    EXPECT_EQ(inserted("blank", "صفحة فارغة"), "صفحة فارغة");
+    EXPECT_EQ(inserted("blank", " \t"), "Blank page");
+    EXPECT_EQ(inserted("copyright", nullptr), "Copyright");
+    EXPECT_EQ(error("insert_page",
+                  book_args({{"kind", "blank"}, {"beforePageId", nullptr}, {"copyrightText", ""},
+                      {"name", "Blank\u202e 12"}})),
+        store::page_name_direction_refusal);
 }
 
 TEST_F(PageCommands, ReorderDuplicateAndBackPagesThroughTrashAndRestore)
@@ -1248,8 +1262,8 @@ TEST_F(PageCommands, APageCommandAnswersTheStepItMadeBesideTheBook)
     EXPECT_TRUE(model::deserialize_project_ref(step["before"]) == elsewhere);
     EXPECT_TRUE(model::deserialize_project_ref(step["after"]) == model::project_from_json_text(removed.json));
 
-    const commands::Harness::Answer restored = m_harness.call("restore_document",
-        json_compact(Json{{"id", m_book}, {"document", step["before"]}, {"base", step["after"]}}));
+    const commands::Harness::Answer restored = m_harness.call(
+        "restore_document", json_compact(Json{{"id", m_book}, {"document", step["before"]}, {"base", step["after"]}}));
     ASSERT_TRUE(restored.ok) << restored.json;
     EXPECT_TRUE(restored.step.empty());
     const model::Project back = stored();
@@ -1466,9 +1480,9 @@ TEST_F(PageCommands, ATrashEntryNamingAPictureOutsideTheBookIsNeverRead)
         for (std::size_t n = 1; n <= book.pages.size(); ++n)
             every_page.push_back(std::to_string(n));
         api.reply(Json{{"candidates", {{{"content", {{"parts", {{{"text", "A page."}}}}}}}}}});
-        const assistant_tools::ToolResult looked = assistant_tools::run_book_tool(
-            Json{{"pages", every_page}, {"question", "What is drawn?"}}, m_book, "look_at_pages",
-            app::task_context(*m_state), {true, false, false});
+        const assistant_tools::ToolResult looked =
+            assistant_tools::run_book_tool(Json{{"pages", every_page}, {"question", "What is drawn?"}}, m_book,
+                "look_at_pages", app::task_context(*m_state), {true, false, false});
         EXPECT_EQ(looked.value["lookedAt"], own_pictures);
 
         // The window's undo of a later step, and a backup of the book.

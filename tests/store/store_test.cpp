@@ -239,6 +239,7 @@ TEST(Summaries, CountsCoverAndOrder)
     p.cover.front = "front.png";
     auto s = store::summarize_book(lib.projects(), p);
     EXPECT_EQ(s.page_count, 5u);
+    EXPECT_EQ(s.design_count, 4u);
     EXPECT_EQ(s.generated_page_count, 3u);
     EXPECT_EQ(s.needs_work_count, 1u);
     EXPECT_EQ(s.unreviewed_count, 1u);
@@ -255,10 +256,20 @@ TEST(Summaries, CountsCoverAndOrder)
     p.cover.front = "../escape.png";
     EXPECT_EQ(store::summarize_book(lib.projects(), p).front_path, std::nullopt);
 
-    p.pages = {art("a.png", model::PageStatus::done), blank};
-    EXPECT_TRUE(store::summarize_book(lib.projects(), p).all_done);
-    p.pages = {blank};
-    EXPECT_FALSE(store::summarize_book(lib.projects(), p).all_done);
+    // A finished book counts its designs, not its copyright and blank pages,
+    // as all drawn; one without a design has none to draw.
+    model::Page copyright = blank;
+    copyright.kind = model::PageKind::copyright;
+    copyright.file = "native-1.png";
+    copyright.status = model::PageStatus::done;
+    p.pages = {copyright, art("a.png", model::PageStatus::done), art("b.png", model::PageStatus::done), blank};
+    s = store::summarize_book(lib.projects(), p);
+    EXPECT_EQ(
+        std::tuple(s.page_count, s.design_count, s.generated_page_count, s.all_done), std::tuple(4u, 2u, 2u, true));
+    p.pages = {copyright, blank};
+    s = store::summarize_book(lib.projects(), p);
+    EXPECT_EQ(
+        std::tuple(s.page_count, s.design_count, s.generated_page_count, s.all_done), std::tuple(2u, 0u, 0u, false));
 
     std::vector<store::ProjectSummary> list(3);
     list[0].id = "b", list[0].created_at = "2024-01-02T00:00:00Z";
@@ -273,6 +284,7 @@ TEST(Summaries, CountsCoverAndOrder)
                         R"("grayscaleInterior":false,"frontPath":null})"),
         std::string::npos)
         << json;
+    EXPECT_NE(json.find(R"("pageCount":2,"designCount":0,"generatedPageCount":0,)"), std::string::npos) << json;
 }
 
 TEST(Books, LoadImportsUnknownFolderUnderItsFolderNameAndRepairs)

@@ -49,7 +49,9 @@ export function InsertPageDialog(props: {
         toast.ok(t('insertPage.updated'));
       } else {
         const known = new Set(pagesOf(store.project ?? project).map((p) => p.id));
-        const answer = await api.insertPage(store.id, kind, before === endOfBook ? null : before, kind === 'copyright' ? text : '');
+        // A blank or copyright page is named in the window's language; a design is numbered.
+        const name = kind === 'artwork' ? null : t(kind === 'blank' ? 'insertPage.name.blank' : 'insertPage.name.copyright');
+        const answer = await api.insertPage(store.id, kind, before === endOfBook ? null : before, kind === 'copyright' ? text : '', name);
         await store.replace(answer);
         const added = pagesOf(answer).find((p) => !known.has(p.id));
         toast.ok(t('insertPage.inserted'));

@@ -294,7 +294,12 @@ function LightboxPanel(props: LightboxProps) {
                   {border.zoom.toFixed(2)}×
                 </span>
                 {page.borderZoom !== null && page.borderZoom !== undefined && (
-                  <button type="button" className="link" onClick={() => patch((p) => void (p.borderZoom = null))}>
+                  <button
+                    type="button"
+                    className="link"
+                    disabled={!border.enabled}
+                    onClick={() => patch((p) => void (p.borderZoom = null))}
+                  >
                     {t('lightbox.backToZoom')}
                   </button>
                 )}
@@ -312,7 +317,12 @@ function LightboxPanel(props: LightboxProps) {
                   onChange={(c) => patch((p) => void (p.borderColor = c ?? '#000000'))}
                 />
                 {page.borderColor && (
-                  <button type="button" className="link" onClick={() => patch((p) => void (p.borderColor = null))}>
+                  <button
+                    type="button"
+                    className="link"
+                    disabled={!border.enabled}
+                    onClick={() => patch((p) => void (p.borderColor = null))}
+                  >
                     {t('lightbox.backToColour')}
                   </button>
                 )}

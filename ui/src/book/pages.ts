@@ -58,7 +58,9 @@ export function pageGroups(pages: readonly Page[]): Page[][] {
   return pages.filter((p) => !p.backOf).map((front) => [front, ...pages.filter((p) => p.backOf === front.id)]);
 }
 
+/** Whether the page shows under the filter: every page for "all", else only designs, as the filters count. */
 export function passesFilter(page: Page, filter: Filter): boolean {
+  if (filter !== 'all' && !isDesign(page)) return false;
   const drawn = isDrawn(page);
   const status = page.status ?? 'unreviewed';
   switch (filter) {
@@ -77,17 +79,23 @@ export function passesFilter(page: Page, filter: Filter): boolean {
 
 export type PageCounts = ReturnType<typeof pageCounts>;
 
+/**
+ * The Designs tab's figures: `all` counts every page; the others count designs only, since a
+ * copyright or blank page is made, not drawn, and never waits for review.
+ */
 export function pageCounts(pages: readonly Page[]) {
-  const drawn = pages.filter(isDrawn);
+  const designs = pages.filter(isDesign);
+  const drawn = designs.filter(isDrawn);
   const done = drawn.filter((p) => p.status === 'done').length;
   const needsWork = drawn.filter((p) => p.status === 'needs-refinement').length;
   return {
     all: pages.length,
+    designs: designs.length,
     drawn: drawn.length,
     done,
     needsWork,
     unreviewed: drawn.length - done - needsWork,
-    undrawn: pages.length - drawn.length,
+    undrawn: designs.length - drawn.length,
   };
 }
 

@@ -283,6 +283,8 @@ export const arBook: Catalogue = {
   'insertPage.kind.artwork': 'صفحة تصميم',
   'insertPage.kind.blank': 'صفحة فارغة',
   'insertPage.kind.copyright': 'صفحة الحقوق',
+  'insertPage.name.blank': 'صفحة فارغة',
+  'insertPage.name.copyright': 'صفحة الحقوق',
   'insertPage.updated': 'تم تحديث صفحة الحقوق',
   'insertPage.inserted': 'تم إدراج الصفحة',
   'insertPage.editTitle': 'تحرير صفحة الحقوق',

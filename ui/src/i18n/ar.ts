@@ -134,6 +134,7 @@ export const ar: Catalogue = {
   'books.trim': '{width} × {height} بوصة',
   // By the number of designs (count = total).
   'books.pageCounts': {
+    '=0': 'لا تصاميم بعد',
     one: 'رُسم {generated} من تصميم واحد',
     two: 'رُسم {generated} من تصميمين',
     few: 'رُسم {generated} من {total} تصاميم',
@@ -173,6 +174,7 @@ export const ar: Catalogue = {
     other: 'تم استيراد {count} كتاب',
   },
   'books.fileNoJson': 'لا يحتوي هذا الملف على JSON — اختر ملف ‎.json الذي أعطاك إياه ChatGPT.',
+  'books.refusal.bookFileUnreadable': 'تعذّرت قراءة ملف الكتاب {file} في ملف ZIP هذا.',
   'books.aiLog': 'سجل الذكاء الاصطناعي',
   'books.aiLogTitle': 'نشاط الذكاء الاصطناعي وتكاليفه',
   'books.authors': 'المؤلفون',

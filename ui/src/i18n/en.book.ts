@@ -229,6 +229,9 @@ export const enBook = {
   'insertPage.kind.artwork': 'Design page',
   'insertPage.kind.blank': 'Blank page',
   'insertPage.kind.copyright': 'Copyright page',
+  // The name a new blank or copyright page is given.
+  'insertPage.name.blank': 'Blank page',
+  'insertPage.name.copyright': 'Copyright',
   'insertPage.updated': 'Copyright page updated',
   'insertPage.inserted': 'Page inserted',
   'insertPage.editTitle': 'Edit copyright page',

@@ -203,6 +203,7 @@ export const enTabs = {
   // The skip question of a book whose every page is still a prompt: nothing to leave out, nothing to export.
   'export.nothingTitle': 'Nothing to export yet',
   'export.nothingDrawn': {
+    '=0': 'The book has no design yet, only copyright or blank pages. There is nothing to export until a design is drawn.',
     one: "The book's one design has not been drawn yet. There is nothing to export until a page is drawn.",
     '=2': 'Neither design has been drawn yet. There is nothing to export until a page is drawn.',
     other: 'None of the {count} designs has been drawn yet. There is nothing to export until a page is drawn.',

@@ -124,7 +124,12 @@ export const en = {
   'books.grayscale': ' (grayscale)',
   'books.unassignedAuthor': 'Unassigned author',
   'books.trim': '{width} × {height} in',
-  'books.pageCounts': { one: '{generated} of {total} design drawn', other: '{generated} of {total} designs drawn' },
+  // By the number of designs (count = total); a book of only copyright or blank pages has none.
+  'books.pageCounts': {
+    '=0': 'No designs yet',
+    one: '{generated} of {total} design drawn',
+    other: '{generated} of {total} designs drawn',
+  },
   'books.needWork': { one: '{count} needs work', other: '{count} need work' },
   'books.unreviewed': '{count} unreviewed',
   'books.allDone': 'All done',
@@ -138,6 +143,9 @@ export const en = {
   'books.importedOne': 'Imported {name} — {drawn} of {total} pages have artwork',
   'books.importedMany': { one: 'Imported {count} book', other: 'Imported {count} books' },
   'books.fileNoJson': 'That file has no JSON in it — pick the .json file ChatGPT gave you.',
+  // A book ZIP whose book file is no book document. The back end's sentence adds the reader's
+  // reason, which the window leaves out: it is in the reader's words, not the user's.
+  'books.refusal.bookFileUnreadable': 'The book file {file} in this ZIP cannot be read.',
   'books.aiLog': 'AI log',
   'books.aiLogTitle': 'AI activity and costs',
   'books.authors': 'Authors',

@@ -34,7 +34,7 @@ import { AiLogButton } from './ailog/AiLogSheet';
 import { BookActionsSheet } from '../book/BookActions';
 import { AssistantPanel } from '../book/assistant/AssistantPanel';
 import type { Powers } from '../api/commands';
-import { pagesOf, pdfOf, trimOf } from '../preview/model';
+import { isDesign, pagesOf, pdfOf, trimOf } from '../preview/model';
 import { stoppingText, undoTitle, useBookStore } from '../book/useStore';
 import { DesignsTab } from '../book/DesignsTab';
 import { GrayscaleSuggestion } from '../book/GrayscaleCopy';
@@ -195,7 +195,8 @@ export default function BookScreen(props: {
   const trim = trimOf(book);
   const geometry = store.geometry;
   const spineIn = geometry?.cover.spineIn ?? null;
-  const pages = pagesOf(book);
+  // The Designs tab's figure, as the Export tab counts them: copyright and blank pages are no designs.
+  const designs = pagesOf(book).filter(isDesign).length;
   const warnings = geometry?.warnings.length ?? 0;
   return (
     <div className="screen book-screen">
@@ -316,7 +317,7 @@ export default function BookScreen(props: {
             >
               {tabIcons[id]}
               <span>{t(`book.tab.${id}`)}</span>
-              {id === 'pages' && pages.length > 0 && <span className="tab-count">{pages.length}</span>}
+              {id === 'pages' && designs > 0 && <span className="tab-count">{designs}</span>}
             </button>
           ))}
           {warnings > 0 && <p className="hint warn wide-only">{t('book.issuesSeeExport', { count: warnings })}</p>}

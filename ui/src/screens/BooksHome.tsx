@@ -16,6 +16,7 @@ import { ArtModeBadge } from '../book/ArtModeBadge';
 import { AiLogButton } from './ailog/AiLogSheet';
 import { EmptyBookDialog } from './EmptyBookDialog';
 import { BackupPanel } from './backup/BackupPanel';
+import { importErrorText } from './importRefusals';
 import { NewBookDialog } from '../planning/NewBookDialog';
 import { announceCreated } from '../planning/created';
 import { briefSpec, defaultBrief, jsonOrNull } from '../planning/brief';
@@ -162,7 +163,7 @@ export function BooksHome(props: {
         if (shown.current) await load();
       }
     } catch (e) {
-      toast.error(errorText(e), { persistent: true, copyable: true });
+      toast.error(importErrorText(e, t), { persistent: true, copyable: true });
     } finally {
       if (shown.current) setImportingZip(false);
     }
@@ -344,7 +345,7 @@ function BookRow(props: {
           <span className="book-author">{book.author ? <bdi>{book.author}</bdi> : t('books.unassignedAuthor')}</span>
           <span className="book-facts">
             <span dir="auto">{t('books.trim', { width: book.trim.width, height: book.trim.height })}</span>
-            <span>{t('books.pageCounts', { count: book.pageCount, generated: book.generatedPageCount, total: book.pageCount })}</span>
+            <span>{t('books.pageCounts', { count: book.designCount, generated: book.generatedPageCount, total: book.designCount })}</span>
             {book.needsWorkCount > 0 && <span className="amber">{t('books.needWork', { count: book.needsWorkCount })}</span>}
             {book.unreviewedCount > 0 && <span>{t('books.unreviewed', { count: book.unreviewedCount })}</span>}
             {book.allDone && <span className="green">{t('books.allDone')}</span>}

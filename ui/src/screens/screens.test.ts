@@ -5,6 +5,9 @@ import { addPictures } from './EmptyBookDialog';
 import { shownFileName } from '../lib/files';
 import { pageCountOf } from './BooksHome';
 import { toastLifetime } from '../components/toast';
+import { importErrorText } from './importRefusals';
+import { translateIn } from '../i18n/translate';
+import type { MessageKey } from '../i18n/en';
 
 describe('remembered screen', () => {
   it.each([
@@ -68,5 +71,20 @@ describe('stoppedJobKeys', () => {
     expect(first).toEqual(['a t1', 'c t1']);
     const again = stoppedJobKeys([{ id: 'a', status: 'failed', updatedAt: 't2' }]);
     expect(first).not.toContain(again[0]);
+  });
+});
+
+describe('a refused book ZIP', () => {
+  const tIn = (lang: string) => (key: MessageKey, params?: Record<string, unknown>) => translateIn(lang, key, params);
+  const damaged = new Error('The book file project.json in this ZIP cannot be read: Key must be a string at line 1 column 3');
+  it.each([
+    ['en', 'The book file \u2068project.json\u2069 in this ZIP cannot be read.'],
+    ['ar', 'تعذّرت قراءة ملف الكتاب \u2068project.json\u2069 في ملف ZIP هذا.'],
+  ])('whose book file is damaged says so in %s, without the reader’s own words', (lang, said) => {
+    expect(importErrorText(damaged, tIn(lang))).toBe(said);
+  });
+  it('says a trim refusal in Arabic and any other failure as it came', () => {
+    expect(importErrorText(new Error('The trim size must be positive: it is -8.5 x 0.0 inches'), tIn('ar'))).not.toMatch(/[A-Za-z]/);
+    expect(importErrorText(new Error('Archive links are not supported'), tIn('ar'))).toBe('Archive links are not supported');
   });
 });

@@ -206,7 +206,7 @@ export interface GeneratedCommandTable {
   import_pasted_reference: { args: { data: string; mime: string; }; reply: string };
   import_references: { args: { paths: string[]; }; reply: string[] };
   import_zip: { args: { path: string; }; reply: Project[] };
-  insert_page: { args: { id: string; kind: PageKind; beforePageId?: string | null; copyrightText: string; }; reply: Project };
+  insert_page: { args: { id: string; kind: PageKind; beforePageId?: string | null; copyrightText: string; name?: string | null; }; reply: Project };
   kdp_ai_disclosure: { args: { id: string; }; reply: AiDisclosure };
   kdp_publishing_blockers: { args: { id: string; authorized: boolean; }; reply: PublishingBlocker[] };
   learned_selectors: { args: Record<string, never>; reply: LearnedRow[] };
@@ -370,7 +370,7 @@ export function makeApi(call: CommandCall) {
     importPastedReference: (data: string, mime: string) => call('import_pasted_reference', { data, mime }),
     importReferences: (paths: string[]) => call('import_references', { paths }),
     importZip: (path: string) => call('import_zip', { path }),
-    insertPage: (id: string, kind: PageKind, beforePageId: string | null | undefined, copyrightText: string) => call('insert_page', { id, kind, beforePageId, copyrightText }),
+    insertPage: (id: string, kind: PageKind, beforePageId: string | null | undefined, copyrightText: string, name?: string | null) => call('insert_page', { id, kind, beforePageId, copyrightText, name }),
     kdpAiDisclosure: (id: string) => call('kdp_ai_disclosure', { id }),
     kdpPublishingBlockers: (id: string, authorized: boolean) => call('kdp_publishing_blockers', { id, authorized }),
     learnedSelectors: () => call('learned_selectors', {}),

@@ -565,6 +565,7 @@ export const refusalForms = {
   "ebook-cover-bytes": "The ebook cover exceeds KDP's 50 MB limit. Lower cover JPEG quality and export again.",
   "trim-not-positive": "The trim size must be positive: it is {width} x {height} inches",
   "trim-too-large": "The trim size {width} x {height} inches is too large to print (at most {max} inches a side)",
+  "book-file-unreadable": "The book file {file} in this ZIP cannot be read: {reason}",
 } as const;
 
 /** Whether an export's file is still there and still matches the book. */
@@ -1178,6 +1179,7 @@ export type ProjectSummary = {
   createdAt: string;
   updatedAt: string;
   pageCount: number;
+  designCount: number;
   generatedPageCount: number;
   needsWorkCount: number;
   unreviewedCount: number;

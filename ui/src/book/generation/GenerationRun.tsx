@@ -21,9 +21,9 @@ import { Button, FieldRow, Notice, NumberInput, ProgressBar, Segmented, StatTile
 import { Sheet } from '../../components/overlays';
 import { formatUsd } from '../../lib/format';
 import { useSettingsView } from '../../lib/settingsView';
-import { isDrawn, type Page } from '../../preview/model';
+import type { Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
-import type { Scope, ViewSettings } from '../pages';
+import { pageCounts, type Scope, type ViewSettings } from '../pages';
 import { batchState, costFigures, providerInForce, runPages, runRequests, type ImageSource } from './run';
 
 export function GenerationRun(props: {
@@ -112,7 +112,8 @@ export function GenerationRun(props: {
     }
   };
 
-  const needsWork = pages.filter((p) => isDrawn(p) && p.status === 'needs-refinement').length;
+  // As the Designs tab's filter counts them.
+  const needsWork = pageCounts(pages).needsWork;
   const scopeOptions: { value: Scope; label: string }[] = [
     { value: 'undrawn', label: t('pages.scopeUndrawn') },
     { value: 'needs-work', label: t('pages.showNeedsWork', { count: needsWork }) },

@@ -18,7 +18,9 @@ import {
   clampDpi,
   defaultPdfName,
   defaultZipName,
+  designsBadge,
   exportsLocked,
+  interiorAsksFirst,
   readExportStatus,
   shownStamp,
   statusBadge,
@@ -132,7 +134,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
   const failed = (error: unknown) => toast.error(exportErrorText(error, t, pageNames));
 
   const exportPdf = async (kind: 'interior' | 'cover', withLocation: boolean, skipUndrawn: boolean) => {
-    if (kind === 'interior' && !skipUndrawn && undrawn.undrawn > 0) {
+    if (kind === 'interior' && !skipUndrawn && interiorAsksFirst(undrawn)) {
       setAsking({ withLocation });
       return;
     }
@@ -197,6 +199,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
   const busy = (action: ExportAction) => actionBusy(action, local, active);
   const interiorDisabled = pages.length === 0 || locked;
   const nothingDrawn = undrawn.drawn === 0;
+  const designs = designsBadge(undrawn, weak.size);
   const coverDisabled = !hasFront || locked;
   return (
     <div className="tab-page export-tab">
@@ -206,10 +209,12 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
           <p className="hint">{t('export.subheading')}</p>
         </div>
         <div className="row">
-          {undrawn.undrawn > 0 ? (
+          {designs === 'unfinished' ? (
             <span className="badge badge-amber">{t('export.designsUnfinished', { count: undrawn.undrawn })}</span>
-          ) : weak.size > 0 ? (
+          ) : designs === 'weak' ? (
             <span className="badge badge-amber">{t('preflight.weakDesigns', { count: weak.size, total: undrawn.total })}</span>
+          ) : designs === 'none' ? (
+            <span className="badge badge-grey">{t('export.nothingTitle')}</span>
           ) : (
             <span className="badge badge-green">{t('export.pagesReady', { count: undrawn.total })}</span>
           )}

@@ -59,6 +59,18 @@ export function undrawnOf(book: Project | null): Undrawn {
   };
 }
 
+/** Whether Generate interior asks first: a design still waits for artwork, or none is drawn and there is nothing to export. */
+export const interiorAsksFirst = (u: Pick<Undrawn, 'undrawn' | 'drawn'>): boolean => u.undrawn > 0 || u.drawn === 0;
+
+/** The designs' badge: some unfinished, some below the print resolution, all ready, or no design at all. */
+export type DesignsBadge = 'unfinished' | 'weak' | 'ready' | 'none';
+
+export function designsBadge(u: Pick<Undrawn, 'undrawn' | 'total'>, weak: number): DesignsBadge {
+  if (u.undrawn > 0) return 'unfinished';
+  if (u.total === 0) return 'none';
+  return weak > 0 ? 'weak' : 'ready';
+}
+
 /** Whether `action` counts as busy: it runs here, or a job of its command is active for the book. */
 export function actionBusy(action: ExportAction, local: ExportAction | null, active: readonly Pick<Job, 'command'>[]): boolean {
   return local === action || active.some((j) => j.command === actionCommands[action]);

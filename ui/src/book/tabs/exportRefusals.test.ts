@@ -16,6 +16,7 @@ const figuresOf: Partial<Record<RefusalCode, Record<string, string>>> = {
   'page-picture-missing': { page: 'Cat' },
   'trim-not-positive': { width: '8.5', height: '0.0' },
   'trim-too-large': { width: '200.0', height: '11.0', max: '100.0' },
+  'book-file-unreadable': { file: 'project.json', reason: 'Key must be a string at line 1 column 3' },
 };
 
 describe('an export refusal', () => {
@@ -24,8 +25,8 @@ describe('an export refusal', () => {
     const said = sentence(code, figures);
     expect(readRefusal(said)).toEqual({ code, figures });
     const arabic = exportErrorText(new Error(said), tIn('ar'), ['Cat', 'Dog']);
-    // Only the names of the store and the format, and the figures, stay in Latin letters.
-    expect(arabic.replace(/KDP|JPEG|Cat|Dog/g, '')).not.toMatch(/[A-Za-z]/);
+    // Only the names of the store, the formats and the files, and the figures, stay in Latin letters.
+    expect(arabic.replace(/KDP|JPEG|ZIP|project\.json|Cat|Dog/g, '')).not.toMatch(/[A-Za-z]/);
     expect(exportErrorText(new Error(said), tIn('en'), ['Cat', 'Dog'])).not.toBe('');
   });
 

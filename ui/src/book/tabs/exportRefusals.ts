@@ -31,6 +31,7 @@ const refusalKeys: Readonly<Record<RefusalCode, MessageKey>> = {
   'ebook-cover-bytes': 'export.refusal.ebookCoverBytes',
   'trim-not-positive': 'export.refusal.trimNotPositive',
   'trim-too-large': 'export.refusal.trimTooLarge',
+  'book-file-unreadable': 'books.refusal.bookFileUnreadable',
 };
 
 /** A form as a pattern of the whole sentence, a group for each "{name}" place in turn. */

@@ -3,7 +3,20 @@ import { defaults } from '../../api/generated/records';
 import { bookOf, pageOf } from '../../api/testRecords';
 import type { Project } from '../../api/types';
 import type { Page } from '../../preview/model';
-import { actionBusy, clampDpi, defaultPdfName, exportsLocked, readExportStatus, shownStamp, statusBadge, undrawnOf } from './exportModel';
+import {
+  actionBusy,
+  clampDpi,
+  defaultPdfName,
+  designsBadge,
+  exportsLocked,
+  interiorAsksFirst,
+  readExportStatus,
+  shownStamp,
+  statusBadge,
+  undrawnOf,
+} from './exportModel';
+import { pageCounts, passesFilter } from '../pages';
+import { translateIn } from '../../i18n/translate';
 import { ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
 import { overridesOf, withEnd, withStart } from './borderModel';
 import { dotSizeShown, dotSizeStored, dotSpacingShown, dotSpacingStored, speckleShown, speckleStored, traceSets } from './monoModel';
@@ -32,6 +45,37 @@ describe('undrawn designs', () => {
   it('names six and counts the rest', () => {
     const u = undrawnOf(book(Array.from({ length: 20 }, (_, i) => (i < 8 ? {} : { file: 'x.png' }))));
     expect([u.undrawn, u.drawn, u.names.length, u.more]).toEqual([8, 12, 6, 2]);
+  });
+});
+
+describe('one meaning of a design in every count', () => {
+  // Copyright and blank pages as the back end makes them: a picture of their own, marked done.
+  const copyright: Partial<Page> = { kind: 'copyright', file: 'native-1.png', status: 'done' };
+  const blank: Partial<Page> = { kind: 'blank', file: 'native-2.png', status: 'done' };
+  const done: Partial<Page> = { file: 'a.png', status: 'done' };
+  const prompt: Partial<Page> = {};
+  it.each([
+    // pages, Export tile and rail, drawn, badge, asks first, Designs tab: done of drawn, not drawn, "Done" shows
+    ['designs only', [done, prompt, done], 3, 2, 'unfinished', true, [2, 2], 1, 2],
+    ['a copyright page and a blank page only', [copyright, blank], 0, 0, 'none', true, [0, 0], 0, 0],
+    ['two prompts beside a copyright page and a blank page', [prompt, copyright, blank, prompt], 2, 0, 'unfinished', true, [0, 0], 2, 0],
+    ['finished designs beside a copyright page and a blank page', [copyright, done, done, blank], 2, 2, 'ready', false, [2, 2], 0, 2],
+  ] as const)('%s', (_, pages, designs, drawn, badge, asks, doneOf, undrawn, doneShown) => {
+    const b = book([...pages]);
+    const u = undrawnOf(b);
+    const counts = pageCounts(b.pages);
+    expect([u.total, counts.designs, u.drawn, counts.drawn]).toEqual([designs, designs, drawn, drawn]);
+    expect([designsBadge(u, 0), interiorAsksFirst(u)]).toEqual([badge, asks]);
+    expect([[counts.done, counts.drawn], counts.undrawn, counts.all]).toEqual([doneOf, undrawn, pages.length]);
+    expect(b.pages.filter((p) => passesFilter(p, 'done')).length).toBe(doneShown);
+    expect(b.pages.filter((p) => passesFilter(p, 'undrawn')).length).toBe(undrawn);
+  });
+  it('says there is nothing to export, and no design on a book card, for a book without one', () => {
+    for (const lang of ['en', 'ar']) {
+      expect(translateIn(lang, 'export.nothingDrawn', { count: 0 })).not.toMatch(/0/);
+      expect(translateIn(lang, 'books.pageCounts', { count: 0, generated: 0, total: 0 })).not.toMatch(/0/);
+    }
+    expect(translateIn('en', 'books.pageCounts', { count: 2, generated: 2, total: 2 })).toBe('2 of 2 designs drawn');
   });
 });
 
