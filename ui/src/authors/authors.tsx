@@ -329,7 +329,7 @@ function AuthorRow({ author }: { author: Author }) {
           className="input"
           dir="auto"
           value={name}
-          aria-label={t('authors.nameFor', { name: isolated(author.name) })}
+          aria-label={t('authors.nameFor', { name: author.name })}
           onChange={(e) => setName(clipAuthorName(e.target.value))}
         />
       </label>
