@@ -127,7 +127,10 @@ export function EmptyBookDialog(props: {
     } catch (e) {
       const options = { persistent: true, copyable: true };
       if (book) {
-        toast.error(t('emptyBook.stepFailed', { name: isolated(book.name), step: t(`emptyBook.step.${step}`), error: errorText(e) }), options);
+        toast.error(
+          t('emptyBook.stepFailed', { name: isolated(book.name), step: t(`emptyBook.step.${step}`), error: errorText(e) }),
+          options,
+        );
         props.onChanged();
       } else {
         toast.error(errorText(e), options);

@@ -7,7 +7,12 @@ import { isDrawn, pagesOf } from '../preview/model';
 /** The toast of a book ZIP imported as one book. */
 export function importedBookText(book: Project, t: Translate): string {
   const pages = pagesOf(book);
-  return t('books.importedOne', { count: pages.length, name: isolated(book.name), drawn: pages.filter(isDrawn).length, total: pages.length });
+  return t('books.importedOne', {
+    count: pages.length,
+    name: isolated(book.name),
+    drawn: pages.filter(isDrawn).length,
+    total: pages.length,
+  });
 }
 
 /** Empty book's toast once the book is made, with the number of pictures it took in. */
