@@ -84,7 +84,7 @@ test("a creation whose later step fails leaves one book, says which step failed,
     await create.click();
     await page
       .locator(".toast-error", {
-        hasText: 'The book "Sea Creatures" was made, but saving its print setup failed: the disk is full. Press Create book again to finish it.',
+        hasText: 'The book "\u2068Sea Creatures\u2069" was made, but saving its print setup failed: the disk is full. Press Create book again to finish it.',
       })
       .waitFor();
     assert.equal(await bookTotal(page), 1);
