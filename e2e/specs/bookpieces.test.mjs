@@ -73,7 +73,7 @@ test("Import book ZIP: a book archive opens its book, a library archive stays ho
     await button.click();
     await eventually(async () => (await button.getAttribute("aria-busy")) === "true" && (await button.isDisabled()), 5000, "busy");
     release();
-    await toastShown(page, "Imported Owls — 2 of 3 pages have artwork");
+    await toastShown(page, "Imported \u2068Owls\u2069 — 2 of 3 pages have artwork");
     await page.locator(".book-title", { hasText: "Owls" }).waitFor();
     assert.equal(await bookTotal(page), 5);
     assert.deepEqual(errors, []);

@@ -53,7 +53,7 @@ test("creates an empty book from its dialog and opens it", () =>
     await dialog.getByRole("button", { name: "Full colour" }).click();
     await create.click();
     await page.locator(".book-title", { hasText: "Woodland Animals" }).waitFor();
-    await toastShown(page, 'Created "Woodland Animals" — add pictures on the Designs tab');
+    await toastShown(page, 'Created "\u2068Woodland Animals\u2069" — add pictures on the Designs tab');
     const stored = JSON.parse(await page.evaluate(() => window.localStorage.getItem("quelb.screen")));
     assert.equal(stored.kind, "project");
     const book = await invoke(page, "load_project", { id: stored.id });
@@ -84,7 +84,7 @@ test("a creation whose later step fails leaves one book, says which step failed,
     await create.click();
     await page
       .locator(".toast-error", {
-        hasText: 'The book "Sea Creatures" was made, but saving its print setup failed: the disk is full. Press Create book again to finish it.',
+        hasText: 'The book "\u2068Sea Creatures\u2069" was made, but saving its print setup failed: the disk is full. Press Create book again to finish it.',
       })
       .waitFor();
     assert.equal(await bookTotal(page), 1);

@@ -181,7 +181,7 @@ test("the folded prompts name the title face and the author; the author is chose
     const summary = page.locator(".cover-summary");
     await eventually(async () => /set in \S/.test(await summary.innerText()), 15000, "the face from the print report");
     const folded = await summary.innerText();
-    assert.match(folded, /Style: soft ink · Title “Whale Song” · set in .+ · by Old Cover Name/);
+    assert.match(folded, /Style: soft ink · Title “\u2068Whale Song\u2069” · set in .+ · by \u2068Old Cover Name\u2069/);
 
     await summary.click();
     await page.getByRole("button", { name: "Copy", exact: true }).first().click();
@@ -196,6 +196,6 @@ test("the folded prompts name the title face and the author; the author is chose
       return book.authorId === author.id && book.author === "Mira Holt" && !book.cover.author;
     }, 5000, "the library author stored and the cover's own name cleared");
     await page.getByTitle("Hide the prompts and title settings").click();
-    assert.match(await summary.innerText(), /by Mira Holt$/);
+    assert.match(await summary.innerText(), /by \u2068Mira Holt\u2069$/);
     assert.deepEqual(errors, []);
   }));

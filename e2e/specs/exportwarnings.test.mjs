@@ -24,7 +24,7 @@ const said = {
     cover: "Generate cover",
     coverWritten: "Cover PDF written — 1 page,",
     front: /^The front cover picture prints at \d+ ppi, below 200 ppi, and will look soft or blocky\.$/,
-    leftOff: 'The back text "Read me" was left off: a front-only cover has no back',
+    leftOff: 'The back text "\u2068Read me\u2069" was left off: a front-only cover has no back',
     ebook: "Export ebook PDF",
     inImages:
       "Some lettering is part of the page images. Its appearance is preserved, but readers cannot select or resize that text. Review legibility in Kindle Create.",
@@ -39,7 +39,7 @@ const said = {
     cover: "إنشاء الغلاف",
     coverWritten: "تمت كتابة ملف الغلاف PDF — صفحة واحدة،",
     front: /^صورة الغلاف الأمامي تُطبع بدقة \d+ نقطة في البوصة، أقل من 200، وستبدو باهتة أو مربّعة\.$/,
-    leftOff: "تُرك النص على الغلاف الخلفي «Read me» خارج الغلاف: لا ظهر لغلاف أمامي فقط",
+    leftOff: "تُرك النص على الغلاف الخلفي «\u2068Read me\u2069» خارج الغلاف: لا ظهر لغلاف أمامي فقط",
     ebook: "تصدير الكتاب الإلكتروني PDF",
     inImages:
       "بعض الكتابة جزء من صور الصفحات. يبقى مظهرها كما هو، لكن القرّاء لا يستطيعون تحديد ذلك النص أو تغيير حجمه. راجع وضوحه في Kindle Create.",

@@ -96,7 +96,7 @@ test("empty book: when the half-made book was deleted, the next press makes a ne
     await allow();
 
     await dialog.getByRole("button", { name: "Create book" }).click();
-    await page.locator(".toast", { hasText: 'Created "Second Try" with 2 designs' }).waitFor();
+    await page.locator(".toast", { hasText: 'Created "\u2068Second Try\u2069" with 2 designs' }).waitFor();
     const after = await invoke(page, "list_projects", { page: 0, pageSize: 10 });
     assert.deepEqual(after.items.map((b) => [b.name, b.pageCount]), [["Second Try", 2]]);
     assert.notEqual(after.items[0].id, first.items[0].id);

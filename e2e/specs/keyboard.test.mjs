@@ -100,9 +100,9 @@ test("with a new name typed, the author picker highlights its Create option, and
           .map((li) => li.textContent),
       );
     await eventually(async () => (await accented()).length === 1, 3000, "one highlighted option");
-    assert.deepEqual(await accented(), ["Create “Mira Lee”"]);
+    assert.deepEqual(await accented(), ["Create “\u2068Mira Lee\u2069”"]);
     const active = await field.getAttribute("aria-activedescendant");
-    assert.equal(await dialog.locator(`[id="${active}"]`).textContent(), "Create “Mira Lee”");
+    assert.equal(await dialog.locator(`[id="${active}"]`).textContent(), "Create “\u2068Mira Lee\u2069”");
     await page.keyboard.press("Enter");
     await eventually(async () => (await field.inputValue()) === "Mira Lee", 5000, "the new author chosen");
   }));

@@ -54,7 +54,7 @@ test("plans a book with the text model as a job and opens it", async () => {
       await screenshot(page, "new-book-dialog.png");
       await again.getByRole("button", { name: "Plan with AI" }).click();
       await page.locator(".book-title", { hasText: "Ocean Friends" }).waitFor({ timeout: patient(30000) });
-      await page.getByText('Created "Ocean Friends" with', { exact: false }).first().waitFor();
+      await page.getByText('Created "\u2068Ocean Friends\u2069" with', { exact: false }).first().waitFor();
       assert.equal(model.bodies.length, 1);
       assert.match(model.bodies[0].url, /\/v1\/chat\/completions$/);
       assert.match(model.bodies[0].body, /friendly sea animals/);
@@ -78,7 +78,7 @@ test("creates books from JSON on the clipboard and in a file, and refuses prose"
     await host.setClipboard({ text: "  " + plan("Clipboard Crabs") + "  " });
     await page.getByRole("button", { name: "Create from JSON" }).click();
     await page.locator(".book-title", { hasText: "Clipboard Crabs" }).waitFor();
-    await toastShown(page, 'Created "Clipboard Crabs" with');
+    await toastShown(page, 'Created "\u2068Clipboard Crabs\u2069" with');
     // A short plan imports with the importer's warnings, kept until dismissed.
     await page.locator(".toast-warn").first().waitFor();
     await page.getByRole("button", { name: "Back to books" }).click();

@@ -8,6 +8,8 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
 import { AxeBuilder } from "@axe-core/playwright";
 import { invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
@@ -116,5 +118,41 @@ test("a proof toast naming a page stored with an isolate's end and an override r
     assert.equal(await shownOrder(proof, "12"), "12");
     assert.equal(await shownOrder(proof, "Escape"), "Escape");
     await screenshot(page, "page-name-override-proof-ar.png");
+    assert.deepEqual(errors, []);
+  }));
+
+test("a book ZIP named with a right-to-left override imports with a toast that reads 3 of 12 pages (ar)", () =>
+  withApp({ lang: "ar", viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
+    // Twelve pages, three drawn, in a book ZIP whose book is named "Lions" and an override, as
+    // someone else's earlier version could write it.
+    const made = await invoke(page, "create_project", { name: "Lions", authorId: null });
+    const drawnNames = ["One", "Two", "Three"];
+    let [book] = await invoke(page, "add_pages", { id: made.id, paths: await writePictures(path.join(host.home, "drawn"), drawnNames) });
+    for (let i = 0; i < 9; i++) book = await invoke(page, "new_page", { id: book.id, name: `Prompt ${i + 1}` });
+    assert.equal(book.pages.length, 12);
+    const archive = path.join(host.home, "lions.zip");
+    await invoke(page, "export_book_zip", { id: book.id, path: archive });
+    const rename = [
+      "import json, sys, zipfile",
+      "src, out = sys.argv[1], sys.argv[2]",
+      "with zipfile.ZipFile(src) as a, zipfile.ZipFile(out, 'w', zipfile.ZIP_DEFLATED) as b:",
+      "    for item in a.infolist():",
+      "        data = a.read(item)",
+      "        if item.filename == 'project.json':",
+      "            doc = json.loads(data); doc['name'] = 'Lions\u202e'; data = json.dumps(doc).encode()",
+      "        b.writestr(item.filename, data)",
+    ].join("\n");
+    const overridden = path.join(host.home, "lions-override.zip");
+    await promisify(execFile)("python3", ["-c", rename, archive, overridden]);
+
+    await host.queueDialogAnswers([overridden]);
+    await page.getByRole("button", { name: "استيراد ZIP لكتاب", exact: true }).click();
+    const toast = page.locator(".toast-text", { hasText: "تم استيراد" });
+    await toast.waitFor({ timeout: patient(30000) });
+    assert.match(await toast.textContent(), /3 من 12 صفحة فيها رسوم/);
+    assert.equal(await shownOrder(toast, "12"), "12");
+    assert.equal(await shownOrder(toast, "Lions"), "Lions");
+    await screenshot(page, "book-name-override-import-ar.png");
+    assert.deepEqual(await seriousIn(page, ".toast"), []);
     assert.deepEqual(errors, []);
   }));

@@ -3,6 +3,7 @@
 #include "assistant/repair.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
+#include "base/isolate.hpp"
 #include "base/unicode.hpp"
 #include "bookplan/values.hpp"
 #include "bookzip/export.hpp"
@@ -352,7 +353,7 @@ EditResult remove_pages_tool(const app::TaskContext& context, std::string_view i
         }
         std::string note = "removed: ";
         for (std::size_t i = 0; i < names.size(); ++i)
-            note += (i ? ", " : "") + names[i];
+            note += (i ? ", " : "") + isolated_text(names[i]);
         return std::vector<std::string>{note};
     });
 }

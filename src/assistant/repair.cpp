@@ -1,6 +1,7 @@
 #include "assistant/repair.hpp"
 
 #include "assistant/edits.hpp"
+#include "base/isolate.hpp"
 #include "base/unicode.hpp"
 #include "bookplan/cover_texts.hpp"
 #include "fontnames/fontnames.hpp"
@@ -193,10 +194,13 @@ std::string shown_value(const Json& value)
     if (value.is_null())
         return "null";
     if (value.is_string()) {
+        // A text (a book's or a page's name among them) in a run of its own.
         const std::string& text = value.get_ref<const std::string&>();
-        if (code_point_count(text) <= max_shown_value)
+        if (text.empty())
             return text;
-        return first_characters(text, max_shown_value) + "…";
+        if (code_point_count(text) <= max_shown_value)
+            return isolated_text(text);
+        return isolated_text(first_characters(text, max_shown_value) + "…");
     }
     return cut_utf8(json_compact(value), max_shown_value, "…");
 }
@@ -264,7 +268,7 @@ void diff_document_json(const Json& before, const Json& after, const std::string
             if (item.is_object()) {
                 auto name = item.find("name");
                 if (name != item.end() && name->is_string())
-                    child += " " + name->get<std::string>();
+                    child += " " + isolated_text(name->get<std::string>());
             }
             diff_document_json(before[i], item, child, notes);
         }

@@ -6,6 +6,7 @@
 #include "settings/prices.hpp"
 #include "settings/settings.hpp"
 #include "assistant_tools/args.hpp"
+#include "base/isolate.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
@@ -204,8 +205,9 @@ ToolResult draw_pages_arm(ToolCall call)
             stopped.push_back(entry.name);
             continue;
         }
-        send_note(
-            context, "Drawing " + entry.name + " (" + std::to_string(i + 1) + " of " + std::to_string(batch) + ")");
+        send_note(context,
+            "Drawing " + isolated_text(entry.name) + " (" + std::to_string(i + 1) + " of " + std::to_string(batch) +
+                ")");
         // A picture on its way when Stop comes is finished and paid: a page
         // without art takes it, a page with art keeps it among its versions.
         try {
@@ -229,9 +231,9 @@ ToolResult draw_pages_arm(ToolCall call)
                                                                         : cannot_see_note;
     std::vector<std::string> changes;
     for (const std::string& name : drawn)
-        changes.push_back("drew " + name);
+        changes.push_back("drew " + isolated_text(name));
     for (const std::string& name : kept)
-        changes.push_back("kept a new drawing of " + name + " among its versions");
+        changes.push_back("kept a new drawing of " + isolated_text(name) + " among its versions");
     return answer(PagesDrawn{std::move(drawn), std::move(failed), std::move(kept), selection.size() - batch,
                       std::string(note), static_cast<std::uint64_t>(undrawn), std::move(stopped)},
         std::move(changes));
@@ -259,7 +261,7 @@ ToolResult refine_page_arm(ToolCall call)
 {
     const RefineTarget target =
         refine_target(read_tool_args<RefineArg>("refine_page", std::move(call.arguments)), call.context, call.book_id);
-    send_note(call.context, "Refining " + target.page_name);
+    send_note(call.context, "Refining " + isolated_text(target.page_name));
     art::refine_page_art(call.context, call.book_id, target.page_id, target.instruction, {});
     return answer(PageRefined{target.instruction, std::string(call.powers.look ? refine_look_note : refine_blind_note),
                       target.page_name},

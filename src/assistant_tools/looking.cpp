@@ -5,6 +5,7 @@
 #include "assistant_tools/args.hpp"
 #include "base/files.hpp"
 #include "base/join.hpp"
+#include "base/isolate.hpp"
 #include "base/unicode.hpp"
 #include "model/project.hpp"
 #include "platform/book_paths.hpp"
@@ -120,7 +121,8 @@ ToolResult look_at_pages_arm(ToolCall call)
     }
     send_note(context,
         "Looking at " +
-            (looked.pictures.size() == 1 ? looked.seen.front() : std::to_string(looked.pictures.size()) + " pages"));
+            (looked.pictures.size() == 1 ? isolated_text(looked.seen.front())
+                                         : std::to_string(looked.pictures.size()) + " pages"));
     const settings::AppSettings settings = settings::read_settings(context.app_data);
     const settings::Prices prices = prices_or_default(context.app_data);
     const std::string model = vision_model_label(settings);
@@ -167,11 +169,11 @@ ToolResult describe_page_arm(ToolCall call)
     const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, arg.page)];
     const std::string id = page.id;
     const std::string name = page.name;
-    send_note(call.context, "Reading " + name);
+    send_note(call.context, "Reading " + isolated_text(name));
     const model::Project saved = ai::describe_page_art(call.context, call.book_id, id);
     const model::Page* described = model::find_page(saved, id);
     return answer(PageDescribed{name, described ? described->prompt : std::string()},
-        {"read " + name + " and wrote its prompt"});
+        {"read " + isolated_text(name) + " and wrote its prompt"});
 }
 
 } // namespace folvyn::assistant_tools

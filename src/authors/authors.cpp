@@ -4,6 +4,7 @@
 #include "json/json_text.hpp"
 #include "json/json_object.hpp"
 #include "base/path_type.hpp"
+#include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/author_rules.hpp"
@@ -34,7 +35,7 @@ std::vector<AuthorRow> read_author_rows(sqlite::Database& db, const fs::path& pr
     while (query.step()) {
         std::string id = query.text(0);
         if (rows.empty() || rows.back().id != id)
-            rows.push_back({std::move(id), query.text(1), 0});
+            rows.push_back({std::move(id), without_direction_controls(query.text(1)), 0});
         if (!query.is_null(2) && book_folder_present(projects, query.text(2)))
             ++rows.back().book_count;
     }

@@ -115,6 +115,18 @@ bool has_direction_controls(std::string_view text)
     return false;
 }
 
+std::string without_direction_controls(std::string_view text)
+{
+    std::string kept;
+    kept.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        if (!is_direction_control(next_code_point(text, pos)))
+            kept.append(text, start, pos - start);
+    }
+    return kept;
+}
+
 bool is_valid_utf8(std::string_view text)
 {
     int32_t i = 0;

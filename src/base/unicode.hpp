@@ -34,6 +34,8 @@ bool has_control_characters(std::string_view text);
 // only take part in the text around them and are not among them.
 bool is_direction_control(char32_t c);
 bool has_direction_controls(std::string_view text);
+// The text without its direction controls, every other character as it was.
+std::string without_direction_controls(std::string_view text);
 
 // Invalid sequences replaced by U+FFFD.
 std::string to_valid_utf8(std::string_view bytes);

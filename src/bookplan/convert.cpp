@@ -8,6 +8,7 @@
 #include "bookplan/cover_texts.hpp"
 #include "bookplan/values.hpp"
 #include "prompts/subjects.hpp"
+#include "store/books.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -413,6 +414,9 @@ model::Project project_from_plan(const IdeaSpec& idea, BookPlan plan, std::optio
 
     if (plan.cover.samples)
         convert_samples(project, *plan.cover.samples);
+    // A plan is written by a model or by hand: a direction control in its
+    // title or cover words would print and reorder what the window shows.
+    store::keep_book_texts(project);
     return project;
 }
 

@@ -1,6 +1,7 @@
 #include "bookplan/plan.hpp"
 
 #include "base/error.hpp"
+#include "base/unicode.hpp"
 #include "json/json_messages.hpp"
 #include "json/json_value_read.hpp"
 #include "json/record_value_reader.hpp"
@@ -136,7 +137,7 @@ std::optional<store::AuthorChoice> read_author(Json&& value)
         if (it.key() == "id" && it.value().is_string())
             return store::ExistingAuthor{take_json_string(it.value())};
         if (it.key() == "name" && it.value().is_string())
-            return store::NamedAuthor{take_json_string(it.value())};
+            return store::NamedAuthor{without_direction_controls(take_json_string(it.value()))};
     }
     if (value.is_string())
         return store::LegacyAuthor{take_json_string(value)};

@@ -355,15 +355,17 @@ void check_imported_document(const model::Project& project)
     page_numbers::check_print_trim(project.trim.width, project.trim.height);
 }
 
-// A page name an earlier version let in with a direction control, or a plan
-// written in a right-to-left editor carries, comes in without it, as it does
-// when a stored book opens, so its backups, book ZIPs and plans still import.
-void keep_page_names(model::Project& project)
+// A page name or a text of the book an earlier version let in with a
+// direction control, or a plan written in a right-to-left editor carries,
+// comes in without it, as it does when a stored book opens, so its backups,
+// book ZIPs and plans still import and nothing of theirs prints one.
+void keep_names(model::Project& project)
 {
     model::each_page_record(project, [](model::Page& page) {
         if (has_direction_controls(page.name))
             page.name = store::kept_page_name(page.name);
     });
+    store::keep_book_texts(project);
 }
 
 // Gives the document its id: the archived one when restoring and free.
@@ -412,10 +414,10 @@ model::Project import_book(const fs::path& projects, const fs::path& archive, Ke
     std::vector<Unpack> wanted;
     if (manifest.plan) {
         project = project_from_plan_archive(manifest, text, author);
-        keep_page_names(project);
+        keep_names(project);
     } else {
         project = read_book_document(text, *manifest.project);
-        keep_page_names(project);
+        keep_names(project);
         check_asset_names(project);
         author = authors::author_exists(projects, project);
         wanted = files_of_document(directory, project);

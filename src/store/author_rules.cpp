@@ -23,6 +23,8 @@ AuthorName check_author_name(std::string_view name)
         throw Error("Author name must be 100 characters or fewer");
     if (has_control_characters(trimmed))
         throw Error("Author name cannot contain control characters");
+    if (has_direction_controls(trimmed))
+        throw Error(std::string(author_name_direction_refusal));
     return make_author_name(trimmed);
 }
 
@@ -32,7 +34,8 @@ std::optional<std::string> find_or_create_author(sqlite::Database& db, std::stri
     if (rule == NameRule::strict) {
         author = check_author_name(name);
     } else {
-        std::string_view trimmed = trim_white_space(name);
+        const std::string kept = without_direction_controls(name);
+        std::string_view trimmed = trim_white_space(kept);
         if (trimmed.empty())
             return std::nullopt;
         author = make_author_name(trimmed);
@@ -63,7 +66,7 @@ std::optional<std::string> author_display_name(sqlite::Database& db, std::string
     query.bind(1, id);
     if (!query.step())
         return std::nullopt;
-    return query.text(0);
+    return without_direction_controls(query.text(0));
 }
 
 } // namespace folvyn::store

@@ -18,14 +18,17 @@ struct AuthorName {
 };
 
 // Names a user enters: 1 to 100 code points after trimming, no control
-// characters. Throws Error "Author name cannot be empty", "Author name must
-// be 100 characters or fewer" or "Author name cannot contain control
-// characters".
+// characters and no direction control (the book's own texts keep none).
+// Throws Error "Author name cannot be empty", "Author name must be 100
+// characters or fewer", "Author name cannot contain control characters" or
+// author_name_direction_refusal.
+inline constexpr std::string_view author_name_direction_refusal =
+    "Author name cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
 AuthorName check_author_name(std::string_view name);
 
 // strict: a name a user entered (check_author_name applies). lenient: a
-// name from an older or imported document (trimmed only; blank means no
-// author; no length limit).
+// name from an older or imported document or a plan (trimmed, without its
+// direction controls; blank means no author; no length limit).
 enum class NameRule { strict, lenient };
 
 // The id of the author whose key matches, or of a new author made with a
@@ -37,7 +40,8 @@ std::optional<std::string> find_or_create_author(sqlite::Database& db, std::stri
 // Whether an author with this id exists.
 bool author_id_exists(sqlite::Database& db, std::string_view id);
 
-// The stored display name of the author, or none.
+// The stored display name of the author, without the direction controls an
+// earlier version let in, or none.
 std::optional<std::string> author_display_name(sqlite::Database& db, std::string_view id);
 
 } // namespace folvyn::store

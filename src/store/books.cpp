@@ -21,6 +21,7 @@
 #include "store/page_order.hpp"
 #include "store/page_pictures.hpp"
 
+#include <algorithm>
 #include <unordered_set>
 #include <iostream>
 
@@ -166,6 +167,7 @@ void repair_loaded_book(model::Project& project, std::string_view id)
     drop_unplain_picture_names(project);
     give_repeated_pages_own_ids(project);
     model::each_page_record(project, [](model::Page& page) { page.name = kept_page_name(page.name); });
+    keep_book_texts(project);
     for (model::Page& page : project.pages) {
         if (page.verified && page.status == model::PageStatus::unreviewed)
             page.status = model::PageStatus::done;
@@ -272,8 +274,27 @@ void check_book_name(std::string_view name, NameRule rule)
 {
     if (code_point_count(to_valid_utf8(name)) > max_book_name_chars)
         throw Error("Book name must be " + std::to_string(max_book_name_chars) + " characters or fewer");
-    if (rule == NameRule::strict && has_control_characters(name))
+    if (rule == NameRule::lenient)
+        return;
+    if (has_control_characters(name))
         throw Error("Book name cannot contain control characters");
+    if (has_direction_controls(name))
+        throw Error(std::string(book_name_direction_refusal));
+}
+
+void keep_book_texts(model::Project& project)
+{
+    const auto keep = [](std::string& text) {
+        if (has_direction_controls(text))
+            text = without_direction_controls(text);
+    };
+    keep(project.name);
+    keep(project.subtitle);
+    keep(project.author);
+    keep(project.cover.title);
+    keep(project.cover.author);
+    for (model::CoverText& layer : project.cover.texts)
+        keep(layer.text);
 }
 
 void check_page_name(std::string_view name)
@@ -296,6 +317,14 @@ void check_book_document(const model::Project& project)
     check_book_name(project.name);
     if (has_control_characters(project.subtitle))
         throw Error("Subtitle cannot contain control characters");
+    if (has_direction_controls(project.subtitle))
+        throw Error(std::string(subtitle_direction_refusal));
+    const model::CoverSpec& cover = project.cover;
+    const bool cover_text_with_control = has_direction_controls(cover.title) || has_direction_controls(cover.author) ||
+        std::any_of(cover.texts.begin(), cover.texts.end(),
+            [](const model::CoverText& layer) { return has_direction_controls(layer.text); });
+    if (cover_text_with_control)
+        throw Error(std::string(cover_text_direction_refusal));
     check_pages(project);
 }
 

@@ -38,7 +38,8 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // every page, the picture names the archives refuse are forgotten, of the
 // pages, the trash, the blank-page replacement and the cover alike
 // (drop_unplain_picture_names: an older version, or a hand, could store one),
-// every page name is as kept_page_name keeps it, and an empty cover text list
+// every page name is as kept_page_name keeps it, the book's own texts and
+// its author's name are as keep_book_texts keeps them, and an empty cover text list
 // is filled from typeset lettering.
 // Throws "invalid project id", "project ID not found" (the read error as
 // cause), the parser's or the reader's error.
@@ -100,8 +101,27 @@ inline constexpr std::size_t max_book_pages = 2'000;
 
 // Throws "Book name must be 500 characters or fewer" for a longer name and,
 // unless the rule is lenient (a book folder the catalog is taking in as it
-// was stored), "Book name cannot contain control characters".
+// was stored), "Book name cannot contain control characters" and
+// book_name_direction_refusal.
 void check_book_name(std::string_view name, NameRule rule = NameRule::strict);
+
+// A book's own texts (its name, its subtitle, the cover's title, author line
+// and text layers) hold no direction control either, for the page names'
+// reason: the interface shows them inside its sentences and lists, and the
+// cover prints them, where the face draws a control as a missing glyph. A
+// document that sends one is refused with the sentence of its field; a book
+// that comes from a catalog row, a book ZIP, a backup or a plan has them
+// left out (keep_book_texts).
+inline constexpr std::string_view book_name_direction_refusal =
+    "Book name cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
+inline constexpr std::string_view subtitle_direction_refusal =
+    "Subtitle cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
+inline constexpr std::string_view cover_text_direction_refusal =
+    "Cover text cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
+
+// Leaves the direction controls out of the book's own texts and its author's
+// name, every other character as it was.
+void keep_book_texts(model::Project& project);
 
 // Page names follow the rule of book names: at most this many characters
 // ("Page name must be 500 characters or fewer") and no control characters
@@ -125,6 +145,7 @@ std::string kept_page_name(std::string_view name);
 // The checks a whole document passes before it is saved from the interface,
 // restored or brought in by an import: check_book_name, no control
 // characters in the subtitle ("Subtitle cannot contain control characters"),
+// no direction control in the subtitle or a cover text (the refusals above),
 // at most max_book_pages pages and check_page_name for every page.
 void check_book_document(const model::Project& project);
 

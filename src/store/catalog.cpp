@@ -99,7 +99,7 @@ enum class ImportKind {
 // its name (another author holding that name is used instead).
 std::optional<std::string> rebuilt_author(sqlite::Database& db, const Json& document)
 {
-    const std::string name = legacy_author_name(document);
+    const std::string name = without_direction_controls(legacy_author_name(document));
     const std::string_view display = trim_white_space(name);
     auto it = document.find("authorId");
     if (it != document.end() && it->is_string()) {

@@ -140,7 +140,8 @@ TEST(ChangeNotes, NamesChangedLeavesAndCountsListChanges)
     prompt.pages[4].verified = true;
     prompt.pages[4].metrics = model::PageMetrics{};
     prompt.updated_at = "2030-01-01T00:00:00Z";
-    EXPECT_EQ(document_change_notes(before, model::project_to_value(prompt)), Notes{"pages[3] Page 3.prompt:  → a fox"});
+    EXPECT_EQ(document_change_notes(before, model::project_to_value(prompt)),
+        Notes{"pages[3] \u2068Page 3\u2069.prompt:  → \u2068a fox\u2069"});
 
     model::Project added = book;
     added.pages.push_back(added.pages[0]);
@@ -151,7 +152,7 @@ TEST(ChangeNotes, NamesChangedLeavesAndCountsListChanges)
     trim.trim.width = 24;
     trim.subtitle = std::string(71, 'x');
     EXPECT_EQ(document_change_notes(before, model::project_to_value(trim)),
-        (Notes{"subtitle:  → " + std::string(70, 'x') + "…", "trim.width: 8.5 → 24.0"}));
+        (Notes{"subtitle:  → \u2068" + std::string(70, 'x') + "…\u2069", "trim.width: 8.5 → 24.0"}));
 }
 
 TEST(ChangeNotes, StopsAtFortyAndCutsLongValuesOnCharacterBoundaries)

@@ -125,9 +125,9 @@ TEST_F(PaidTools, DescribePageWritesThePromptAndRefusesHugePictures)
     api.reply(gemini_text("A lion cub asleep in tall grass."));
     const ToolResult described = call("describe_page", R"({"page":"Cub"})");
     EXPECT_EQ(described.value, (Json{{"page", "Cub"}, {"prompt", "A lion cub asleep in tall grass."}}));
-    EXPECT_EQ(described.changes, std::vector<std::string>{"read Cub and wrote its prompt"});
+    EXPECT_EQ(described.changes, std::vector<std::string>{"read \u2068Cub\u2069 and wrote its prompt"});
     EXPECT_EQ(page_of("p2").prompt, "A lion cub asleep in tall grass.");
-    EXPECT_EQ(notes().back(), "Reading Cub");
+    EXPECT_EQ(notes().back(), "Reading \u2068Cub\u2069");
 }
 
 TEST_F(PaidTools, DrawPagesDrawsABatchThroughTheLoggedAndPricedPath)
@@ -147,8 +147,8 @@ TEST_F(PaidTools, DrawPagesDrawsABatchThroughTheLoggedAndPricedPath)
     EXPECT_EQ(first.value["leftInThisRequest"], 1);
     EXPECT_EQ(first.value["stillUndrawn"], 2);
     EXPECT_EQ(first.value["note"], "You cannot see the images. Ask the user how they look before drawing more.");
-    EXPECT_EQ(first.changes, std::vector<std::string>{"drew Lion"});
-    EXPECT_EQ(notes(), std::vector<std::string>{"Drawing Lion (1 of 1)"});
+    EXPECT_EQ(first.changes, std::vector<std::string>{"drew \u2068Lion\u2069"});
+    EXPECT_EQ(notes(), std::vector<std::string>{"Drawing \u2068Lion\u2069 (1 of 1)"});
     EXPECT_FALSE(page_of("p1").file.empty());
     ASSERT_EQ(log().size(), 1u);
     EXPECT_EQ(log()[0].kind, settings::ModelKind::image);
@@ -208,7 +208,7 @@ TEST_F(PaidTools, CoverAndRefine)
     EXPECT_EQ(refined.value["refined"], "Lion");
     EXPECT_TRUE(refined.value["note"].get<std::string>().starts_with("You cannot see the result."));
     EXPECT_EQ(refined.changes, std::vector<std::string>{"refined Lion: give the lion a tail"});
-    EXPECT_EQ(notes().back(), "Refining Lion");
+    EXPECT_EQ(notes().back(), "Refining \u2068Lion\u2069");
     EXPECT_NE(page_of("p1").file, "lion.png");
 }
 

@@ -354,7 +354,7 @@ TEST_F(Tools, PageListTools)
     EXPECT_EQ(refusal("remove_pages", R"({"pages":[]})"), "no pages given");
     const ToolResult removed = call("remove_pages", R"({"pages":["Cub","p2"]})");
     EXPECT_EQ(removed.value["remaining"], 4); // the back page went with it
-    EXPECT_EQ(removed.value["changed"].back(), "removed: Cub");
+    EXPECT_EQ(removed.value["changed"].back(), "removed: \u2068Cub\u2069");
 }
 
 TEST_F(Tools, RestoreAndApplyStyle)

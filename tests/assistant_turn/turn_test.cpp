@@ -420,7 +420,7 @@ TEST_F(Turn, AnAllowCoversTheAmountItShowedAndAsksAgainBeyondIt)
     };
     const std::vector<Row> rows{
         {"the first paid call asks", R"({"pages":["1","2"]})", true, 0, ""},
-        {"a call within the allowed amount goes ahead", R"({"pages":["2"]})", false, 0, "drew Page 2"},
+        {"a call within the allowed amount goes ahead", R"({"pages":["2"]})", false, 0, "drew \u2068Page 2\u2069"},
         {"a call beyond it asks again", R"({"pages":["3"]})", true, 2 * each, "not allowed to spend"},
     };
     ASSERT_EQ(message.steps.size(), 4u);
@@ -629,7 +629,7 @@ TEST_F(Turn, CallsThatCannotRunAskNothingAndLeaveTheRestOfTheTurnAlone)
         EXPECT_EQ(message.steps[i].quoted_usd, 0);
     }
     EXPECT_EQ(message.steps[4].outcome, "Page 3: this page has no prompt yet");
-    EXPECT_EQ(message.steps[5].changed, std::vector<std::string>{"drew Page 1"});
+    EXPECT_EQ(message.steps[5].changed, std::vector<std::string>{"drew \u2068Page 1\u2069"});
     EXPECT_TRUE(drawn(store::load_book(store.projects, id), 0));
 }
 
@@ -640,7 +640,7 @@ TEST_F(Turn, StopWithAPictureInFlightKeepsItWithinTheCall)
     powers.draw = true;
     window->on_spend = [&](const assistant::SpendQuestion& question) { store.agent_turns->answer(question.id, true); };
     window->on_note = [&](const std::string& note) {
-        if (note.starts_with("Drawing Page 1"))
+        if (note.starts_with("Drawing \u2068Page 1\u2069"))
             store.agent_turns->stop(turn);
     };
     struct Row {
@@ -648,8 +648,8 @@ TEST_F(Turn, StopWithAPictureInFlightKeepsItWithinTheCall)
         std::string change;
         std::string listed_in;
     };
-    for (const Row& row : {Row{false, "drew Page 1", "drawn"},
-             Row{true, "kept a new drawing of Page 1 among its versions", "keptAsVersion"}}) {
+    for (const Row& row : {Row{false, "drew \u2068Page 1\u2069", "drawn"},
+             Row{true, "kept a new drawing of \u2068Page 1\u2069 among its versions", "keptAsVersion"}}) {
         SCOPED_TRACE(row.listed_in);
         if (row.had_art)
             give_art(0);
@@ -706,7 +706,7 @@ TEST_F(Turn, AnEditTheWindowSavesWhileAToolRunsIsNotTheTurns)
         .reply(openai_text("Renamed page 3 and drew page 1."));
     const assistant::Message message = chat("Rename page 3 and draw page 1").message;
     ASSERT_EQ(message.steps.size(), 2u);
-    EXPECT_EQ(message.steps[1].changed, std::vector<std::string>{"drew Page 1"});
+    EXPECT_EQ(message.steps[1].changed, std::vector<std::string>{"drew \u2068Page 1\u2069"});
     ASSERT_TRUE(message.can_undo);
     const auto names = [](const model::Project& book) {
         std::vector<std::string> out;

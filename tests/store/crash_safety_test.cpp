@@ -327,8 +327,9 @@ TEST(Books, BookNamesHaveALimit)
     EXPECT_EQ(
         error_of([&] { store::save_edited_book(lib.projects(), p); }), "Book name must be 500 characters or fewer");
 
-    // Control characters are invisible and some reorder the text around them;
-    // direction marks and other format characters are left to the display.
+    // Control characters are invisible and some reorder the text around them,
+    // as direction controls do; direction marks and other format characters
+    // are left to the display.
     struct Case {
         std::string name;
         std::string subtitle;
@@ -341,7 +342,9 @@ TEST(Books, BookNamesHaveALimit)
              {"Delete\x7f", "", "Book name cannot contain control characters"},
              {"Next line\u0085", "", "Book name cannot contain control characters"},
              {"Fine", "tab\tinside", "Subtitle cannot contain control characters"},
-             {"\u202eright to left", "\u2067isolated\u2069", "(no error)"},
+             {"\u202eright to left", "", std::string(store::book_name_direction_refusal)},
+             {"Fine", "\u2067isolated\u2069", std::string(store::subtitle_direction_refusal)},
+             {"\u200fright to left\u200e", "\u061cmarked", "(no error)"},
              {"caf\u00e9 \u00a0\u0100", "", "(no error)"},
          }) {
         SCOPED_TRACE(c.error + " " + c.name);

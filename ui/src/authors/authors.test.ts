@@ -27,4 +27,9 @@ describe('author name limit', () => {
     expect(clipAuthorName('a'.repeat(101))).toBe('a'.repeat(100));
     expect(clipAuthorName('Mira')).toBe('Mira');
   });
+
+  it('drops a typed or pasted direction control and keeps the marks', () => {
+    expect(clipAuthorName('Ada \u202EInkwell 12')).toBe('Ada Inkwell 12');
+    expect(clipAuthorName('\u2066قطط\u2069 2\u200F')).toBe('قطط 2\u200F');
+  });
 });

@@ -1,6 +1,7 @@
 // Authors: the shared author list, the author picker and the authors dialog.
 import { useCallback, useEffect, useId, useRef, useState } from 'react';
 import { useT } from '../i18n/language';
+import { isolated, withoutDirectionControls } from '../i18n/translate';
 import { api, errorText } from '../api/client';
 import { useToast } from '../components/toast';
 import { Button } from '../components/controls';
@@ -13,10 +14,11 @@ export const authorsChangedEvent = 'quelb:authors-changed';
 export const maxAuthorName = 100;
 
 // The back end counts a name's characters (code points); an input's maxLength
-// counts UTF-16 units and would cut names with emoji at half the length.
+// counts UTF-16 units and would cut names with emoji at half the length. A
+// direction control typed or pasted is dropped: no author's name keeps one.
 export function clipAuthorName(text: string): string {
-  const chars = Array.from(text);
-  return chars.length > maxAuthorName ? chars.slice(0, maxAuthorName).join('') : text;
+  const chars = Array.from(withoutDirectionControls(text));
+  return chars.slice(0, maxAuthorName).join('');
 }
 
 export function announceAuthorsChanged(): void {
@@ -198,7 +200,7 @@ export function AuthorPicker(props: {
               onMouseDown={(e) => e.preventDefault()}
               onClick={() => choose(matches.length + 1)}
             >
-              {t('authors.createNamed', { name: query.trim() })}
+              {t('authors.createNamed', { name: isolated(query.trim()) })}
             </li>
           )}
         </ul>

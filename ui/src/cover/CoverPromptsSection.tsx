@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
+import { isolated, withoutDirectionControls } from '../i18n/translate';
 import { Button, CopyField, FieldRow, Section, Switch, TextArea, TextInput } from '../components/controls';
 import type { SettingsView } from '../lib/settingsView';
 import { AuthorPicker } from '../authors/authors';
@@ -38,7 +39,7 @@ export function CoverPromptsSection(props: {
   const summary = [
     (cover.style ?? '').trim() ? t('cover.summaryStyle', { style: (cover.style ?? '').trim() }) : t('cover.summaryNoStyle'),
     cover.includeTitle
-      ? t('cover.summaryTitle', { title: (cover.title ?? '').trim() || shortTitle(book.name) })
+      ? t('cover.summaryTitle', { title: isolated((cover.title ?? '').trim() || shortTitle(book.name)) })
       : t('cover.summaryNoLettering'),
   ];
   if (cover.includeTitle) {
@@ -46,7 +47,7 @@ export function CoverPromptsSection(props: {
     summary.push(typeset ? t('cover.summarySetIn', { face: face || t('cover.summaryDefaultFace') }) : t('cover.summaryDrawn'));
   }
   const coverAuthor = summaryAuthor(book, cover);
-  if (coverAuthor) summary.push(t('cover.summaryBy', { author: coverAuthor }));
+  if (coverAuthor) summary.push(t('cover.summaryBy', { author: isolated(coverAuthor) }));
   const bookSubtitle = String(book.subtitle ?? '').trim();
 
   return (
@@ -123,12 +124,12 @@ export function CoverPromptsSection(props: {
                 value={cover.title ?? ''}
                 placeholder={shortTitle(book.name)}
                 ariaLabel={t('cover.titleOnCover')}
-                onChange={(v) => patchCover((c) => void (c.title = v))}
+                onChange={(v) => patchCover((c) => void (c.title = withoutDirectionControls(v)))}
               />
             </FieldRow>
             <FieldRow
               label={t('cover.alsoSubtitle')}
-              hint={bookSubtitle ? t('cover.alsoSubtitleHint', { subtitle: bookSubtitle }) : t('cover.noSubtitle')}
+              hint={bookSubtitle ? t('cover.alsoSubtitleHint', { subtitle: isolated(bookSubtitle) }) : t('cover.noSubtitle')}
             >
               <Switch
                 checked={Boolean(cover.includeSubtitle)}

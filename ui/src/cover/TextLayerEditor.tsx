@@ -4,7 +4,7 @@
 import { useEffect } from 'react';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
-import { keyFor } from '../i18n/translate';
+import { keyFor, withoutDirectionControls } from '../i18n/translate';
 import { FieldRow, Notice, Select, Switch, TextArea } from '../components/controls';
 import type { BookDocumentStore } from '../book/store';
 import { CoverFontPicker, GoogleFontSearch } from '../fonts/FontPickers';
@@ -163,7 +163,7 @@ export function TextLayerEditor(props: {
                 ? layerWords(project, { ...layer, text: '' }) || t('coverText.wordsPlaceholderBook')
                 : t('coverText.wordsPlaceholderFree')
             }
-            onChange={(text) => update((l) => void (l.text = text))}
+            onChange={(text) => update((l) => void (l.text = withoutDirectionControls(text)))}
           />
         </FieldRow>
       )}

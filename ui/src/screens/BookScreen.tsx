@@ -45,7 +45,7 @@ import { BorderTab } from '../book/tabs/BorderTab';
 import { MonochromeTab } from '../book/tabs/MonochromeTab';
 import type { BookDocumentStore } from '../book/store';
 import '../book/book.css';
-import { isolated } from '../i18n/translate';
+import { isolated, withoutDirectionControls } from '../i18n/translate';
 
 const CoverTab = lazy(() => import('../cover/CoverTab'));
 const StyleTab = lazy(() => import('../book/tabs/StyleTab'));
@@ -212,7 +212,7 @@ export default function BookScreen(props: {
             aria-label={t('book.rename')}
             autoFocus
             value={book.name}
-            onChange={(e) => store.patch((d) => void (d.name = e.target.value))}
+            onChange={(e) => store.patch((d) => void (d.name = withoutDirectionControls(e.target.value)))}
             onKeyDown={(e) => {
               // Handled here, so that the key does not press the button the focus moves to.
               if (e.key !== 'Enter') return;

@@ -8,13 +8,13 @@ import { topmostModalPanel } from '../components/modal';
 import { useToast } from '../components/toast';
 import { Button, EmptyState } from '../components/controls';
 import { assetUrl } from '../lib/files';
-import { isDrawn, pagesOf } from '../preview/model';
 import { appVersion } from '../version';
 import { jobCompletedEvent } from './JobsSheet';
 import { AuthorsDialog, authorsChangedEvent } from '../authors/authors';
 import { ArtModeBadge } from '../book/ArtModeBadge';
 import { AiLogButton } from './ailog/AiLogSheet';
 import { EmptyBookDialog } from './EmptyBookDialog';
+import { importedBookText } from './bookSentences';
 import { BackupPanel } from './backup/BackupPanel';
 import { importErrorText } from './importRefusals';
 import { NewBookDialog } from '../planning/NewBookDialog';
@@ -153,10 +153,7 @@ export function BooksHome(props: {
       const books = await api.importZip(path);
       if (books.length === 1) {
         const [book] = books;
-        const pages = pagesOf(book);
-        toast.ok(
-          t('books.importedOne', { count: pages.length, name: book.name, drawn: pages.filter(isDrawn).length, total: pages.length }),
-        );
+        toast.ok(importedBookText(book, t));
         if (shown.current) props.onOpen(book.id);
       } else {
         toast.ok(t('books.importedMany', { count: books.length }));

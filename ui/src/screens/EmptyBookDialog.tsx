@@ -1,6 +1,8 @@
 // The empty-book dialog: a title, an author, the print setup and optional pictures.
 import { useState } from 'react';
 import { useT } from '../i18n/language';
+import { isolated, withoutDirectionControls } from '../i18n/translate';
+import { emptyBookCreatedText } from './bookSentences';
 import { api, errorText } from '../api/client';
 import type { Project } from '../api/types';
 import { useToast } from '../components/toast';
@@ -118,17 +120,17 @@ export function EmptyBookDialog(props: {
         else if (failed.length > 0)
           toast.error(t('emptyBook.someFailed', { count: failed.length, failed: failed.length, total: form.pictures.length, error }));
       }
-      const pages = book.pages?.length ?? 0;
-      toast.ok(
-        pages > 0 ? t('emptyBook.createdWithPages', { name: book.name, count: pages }) : t('emptyBook.createdNoPages', { name: book.name }),
-      );
+      toast.ok(emptyBookCreatedText(book, t));
       setForm(defaults);
       setPending(null);
       props.onCreated(book);
     } catch (e) {
       const options = { persistent: true, copyable: true };
       if (book) {
-        toast.error(t('emptyBook.stepFailed', { name: book.name, step: t(`emptyBook.step.${step}`), error: errorText(e) }), options);
+        toast.error(
+          t('emptyBook.stepFailed', { name: isolated(book.name), step: t(`emptyBook.step.${step}`), error: errorText(e) }),
+          options,
+        );
         props.onChanged();
       } else {
         toast.error(errorText(e), options);
@@ -176,7 +178,7 @@ export function EmptyBookDialog(props: {
             aria-label={t('emptyBook.title')}
             value={form.title}
             placeholder={t('emptyBook.titlePlaceholder')}
-            onChange={(e) => set('title', e.target.value)}
+            onChange={(e) => set('title', withoutDirectionControls(e.target.value))}
           />
         </FieldRow>
         <FieldRow label={t('newBook.trimSize')}>

@@ -12,6 +12,7 @@ import { useModal } from '../components/modal';
 import { useToast } from '../components/toast';
 import { Button, ProgressBar } from '../components/controls';
 import { openPath } from '../lib/files';
+import { jobLabelText } from './bookSentences';
 
 export const jobCompletedEvent = 'quelb:job-completed';
 
@@ -156,7 +157,7 @@ function JobCard({ job, onOpenBook, act }: { job: Job; onOpenBook: (id: string) 
   return (
     <li className="job-card" data-status={job.status} data-job-id={job.id}>
       <div className="job-head">
-        <span className="job-label">{job.label}</span>
+        <span className="job-label">{jobLabelText(job.label)}</span>
         <span className={`badge status-${job.status}`}>{t(keyFor('jobs.status.', job.status))}</span>
       </div>
       {line && <div className="hint">{line}</div>}

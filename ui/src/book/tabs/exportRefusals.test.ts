@@ -51,6 +51,12 @@ describe('an export refusal', () => {
       '11 pages have no artwork yet: \u2068Cats, big\u2069, \u2068Owl\u2069. Generate or import them, remove them, or export without them.',
       '11 صفحة بلا رسم بعد: \u2068Cats, big\u2069، \u2068Owl\u2069. أنشئ رسومها أو استوردها، أو احذفها، أو صدّر من دونها.',
     ],
+    // Pages added since the tab read the book (by a command, the assistant): each name its own run still.
+    [
+      '2 page(s) have no artwork yet: قطة 12, 34 Cat. Generate or import them, remove them, or export without them.',
+      '2 pages have no artwork yet: \u2068قطة 12\u2069, \u206834 Cat\u2069. Generate or import them, remove them, or export without them.',
+      'صفحتان بلا رسم بعد: \u2068قطة 12\u2069، \u206834 Cat\u2069. أنشئ رسميهما أو استوردهما، أو احذفهما، أو صدّر من دونهما.',
+    ],
     [
       'The picture of page "Cats, big" is not in the book\'s folder. Put it back, or draw or import the page again, then export.',
       'The picture of page "\u2068Cats, big\u2069" is not in the book\'s folder. Put it back, or draw or import the page again, then export.',
@@ -80,8 +86,11 @@ describe('listedNames', () => {
     ['Cat, Dog', ['Cat', 'Dog'], ['Cat', 'Dog']],
     ['Cats, big, Owl', ['Owl', 'Cats', 'Cats, big'], ['Cats, big', 'Owl']],
     ['Owl, Owl', ['Owl'], ['Owl', 'Owl']],
-    ['Cat, Eel', ['Cat'], ['Cat, Eel']],
-    ['Cat, Dog', [], ['Cat, Dog']],
+    ['Cat, Eel', ['Cat'], ['Cat', 'Eel']],
+    ['Cat, Dog', [], ['Cat', 'Dog']],
+    ['قطة 12, 34 Cat', [], ['قطة 12', '34 Cat']],
+    ['Lion 12\u200F, قطة 12', ['قطة 12'], ['Lion 12\u200F', 'قطة 12']],
+    [', Owl', [], ['', 'Owl']],
   ] as const)('%s of %j', (list, known, names) => {
     expect(listedNames(list, known)).toEqual(names);
   });

@@ -57,16 +57,16 @@ export function readRefusal(sentence: string): Refusal | null {
 }
 
 /**
- * The names of a list the back end joined with ", ": split where the book's page names (`known`)
- * allow, so that a name holding ", " stays whole; a list they do not make up stays one name.
+ * The names of a list the back end joined with ", ": where a name of the book's pages (`known`, the
+ * longest first) stands, it is taken whole, so that a name holding ", " stays one; a name the tab does
+ * not know yet (a page added since the book was read) ends at the next ", ".
  */
 export function listedNames(list: string, known: readonly string[]): string[] {
   const byLength = [...new Set(known)].sort((a, b) => b.length - a.length);
   const names: string[] = [];
   let rest = list;
   while (rest !== '') {
-    const name = byLength.find((n) => n !== '' && (rest === n || rest.startsWith(`${n}, `)));
-    if (name === undefined) return [list];
+    const name = byLength.find((n) => n !== '' && (rest === n || rest.startsWith(`${n}, `))) ?? rest.split(', ')[0];
     names.push(name);
     rest = rest.slice(Math.min(rest.length, name.length + 2));
   }

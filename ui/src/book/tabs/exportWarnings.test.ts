@@ -142,13 +142,13 @@ const lettering: [Check, string, string][] = [
       'The back text "Read me" sits over the barcode KDP prints in the bottom-right corner of the back',
       text('back', 'custom', 'Read me'),
     ),
-    'The back text "Read me" sits over the barcode KDP prints in the bottom-right corner of the back',
-    'يقع النص على الغلاف الخلفي «Read me» فوق الرمز الشريطي الذي تطبعه KDP في الركن السفلي الأيمن من الغلاف الخلفي',
+    'The back text "\u2068Read me\u2069" sits over the barcode KDP prints in the bottom-right corner of the back',
+    'يقع النص على الغلاف الخلفي «\u2068Read me\u2069» فوق الرمز الشريطي الذي تطبعه KDP في الركن السفلي الأيمن من الغلاف الخلفي',
   ],
   [
     check('lettering-over-samples', 'The back tagline "Tea time" sits over the sample-page cards', text('back', 'tagline', 'Tea time')),
-    'The back tagline "Tea time" sits over the sample-page cards',
-    'يقع سطر الشعار على الغلاف الخلفي «Tea time» فوق بطاقات الصفحات النموذجية',
+    'The back tagline "\u2068Tea time\u2069" sits over the sample-page cards',
+    'يقع سطر الشعار على الغلاف الخلفي «\u2068Tea time\u2069» فوق بطاقات الصفحات النموذجية',
   ],
   [
     check('lettering-overlap', 'The badge "New!" sits over the title', [
@@ -157,8 +157,8 @@ const lettering: [Check, string, string][] = [
       ['otherRole', 'title'],
       ['otherWords', ''],
     ]),
-    'The badge "New!" sits over the title',
-    'يقع الملصق «New!» فوق العنوان',
+    'The badge "\u2068New!\u2069" sits over the title',
+    'يقع الملصق «\u2068New!\u2069» فوق العنوان',
   ],
   [
     check('lettering-set-smaller', "The title was set at 31 pt instead of 48 pt so every word fits its box's width", [
@@ -180,8 +180,8 @@ const lettering: [Check, string, string][] = [
       'The tagline "oooo oooo oooo oooo…" is too long for its box at a readable size; shorten it or make its box bigger',
       text('front', 'tagline', 'oooo oooo oooo oooo…'),
     ),
-    'The tagline "oooo oooo oooo oooo…" is too long for its box at a readable size; shorten it or make its box bigger',
-    'لا يتّسع مربّع سطر الشعار «oooo oooo oooo oooo…» له بحجم مقروء؛ اختصره أو كبّر مربّعه',
+    'The tagline "\u2068oooo oooo oooo oooo…\u2069" is too long for its box at a readable size; shorten it or make its box bigger',
+    'لا يتّسع مربّع سطر الشعار «\u2068oooo oooo oooo oooo…\u2069» له بحجم مقروء؛ اختصره أو كبّر مربّعه',
   ],
   [
     check(
@@ -196,8 +196,8 @@ const lettering: [Check, string, string][] = [
       ...text('front', 'badge', 'Sale'),
       ['count', '5'],
     ]),
-    'The badge "Sale" needed 5 lines at a small size to stay inside the safe area; shorten it',
-    'احتاج الملصق «Sale» إلى 5 أسطر بحجم صغير ليبقى داخل المنطقة الآمنة؛ اختصره',
+    'The badge "\u2068Sale\u2069" needed 5 lines at a small size to stay inside the safe area; shorten it',
+    'احتاج الملصق «\u2068Sale\u2069» إلى 5 أسطر بحجم صغير ليبقى داخل المنطقة الآمنة؛ اختصره',
   ],
   [
     check('cover-title-many-lines', 'The cover title needed 12 lines at a small size to stay inside the safe area; shorten it', [

@@ -3,7 +3,7 @@
 // first words.
 import type { Figure, TextRole } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
-import type { Translate } from '../../i18n/translate';
+import { isolated, type Translate } from '../../i18n/translate';
 
 /** The value of each figure by name (the first, for a name given more than once). */
 export function figuresByName(figures: readonly Figure[]): Record<string, string> {
@@ -44,7 +44,7 @@ function layerName(f: Record<string, string>, prefix: '' | 'other', within: bool
   const said = roleWord(role, t);
   if (said === null) return null;
   const name = t(slots[slot][within ? 1 : 0], { role: said });
-  return words === '' ? name : t('coverText.namedWords', { name, words });
+  return words === '' ? name : t('coverText.namedWords', { name, words: isolated(words) });
 }
 
 /** The sentences by code: those that name a text take it as {name}, and a second one as {other}. */

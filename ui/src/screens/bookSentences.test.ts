@@ -1,0 +1,55 @@
+import { describe, expect, it } from 'vitest';
+import { bookOf } from '../api/testRecords';
+import type { MessageKey } from '../i18n/en';
+import { translateIn } from '../i18n/translate';
+import type { Params } from '../i18n/types';
+import { createdBookText } from '../planning/created';
+import { emptyBookCreatedText, importedBookText, jobLabelText } from './bookSentences';
+
+const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
+
+const twelvePages = Array.from({ length: 12 }, (_, i) => ({ id: `p${i}`, name: `Page ${i + 1}`, file: i < 3 ? `p${i}.png` : '' }));
+
+/** A sentence made with the name `name`, by the sentences that hold a book's name beside a figure. */
+const sentences: [string, (name: string, lang: string) => string][] = [
+  ['the import toast', (name, lang) => importedBookText(bookOf({ name, pages: twelvePages }), tIn(lang))],
+  ['Empty book with pictures', (name, lang) => emptyBookCreatedText(bookOf({ name, pages: twelvePages }), tIn(lang))],
+  ['Empty book without pictures', (name, lang) => emptyBookCreatedText(bookOf({ name }), tIn(lang))],
+  ['Created … with N designs', (name, lang) => createdBookText(bookOf({ name, pages: twelvePages }), tIn(lang))],
+  ['a job label', (name) => jobLabelText(`${name} · Export interior PDF`)],
+];
+
+// The names the window shows: "Lions" with an override left by an earlier version, Arabic ones with
+// and without a figure, and one ending in a right-to-left mark.
+const names: [string, string][] = [
+  ['Lions\u202E', 'Lions'],
+  ['قطط', 'قطط'],
+  ['قطط 2', 'قطط 2'],
+  ['Lions\u200F', 'Lions\u200F'],
+];
+
+describe('a sentence holding a book name', () => {
+  for (const [what, make] of sentences) {
+    for (const lang of ['en', 'ar']) {
+      it.each(names)(`${what} in ${lang}: %j is a run of its own, the figures in place`, (name, shown) => {
+        const said = make(name, lang);
+        // The name sits between FSI and PDI without a control of its own, and the rest of the
+        // sentence, figures included, is what it is for any other name.
+        expect(said).toContain(`\u2068${shown}\u2069`);
+        expect(said.replace(`\u2068${shown}\u2069`, '\u2068X\u2069')).toBe(make('X', lang));
+      });
+    }
+  }
+
+  it('reads the figures of a 12-page book with 3 drawn', () => {
+    const book = bookOf({ name: 'Lions\u202E', pages: twelvePages });
+    expect(importedBookText(book, tIn('en'))).toBe('Imported \u2068Lions\u2069 — 3 of 12 pages have artwork');
+    expect(emptyBookCreatedText(book, tIn('en'))).toBe('Created "\u2068Lions\u2069" with 12 designs');
+  });
+
+  it('sets each part of a job label in a run of its own', () => {
+    expect(jobLabelText('قطط 2 · Draw page · Lion 12\u202E · front')).toBe(
+      '\u2068قطط 2\u2069 · \u2068Draw page\u2069 · \u2068Lion 12\u2069 · \u2068front\u2069',
+    );
+  });
+});
