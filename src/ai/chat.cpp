@@ -24,8 +24,6 @@ struct Overloaded : Ts... {
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 Json text_part(std::string_view text) { return Json{{"text", std::string(text)}}; }
 
 std::string string_member(const Json& object, const char* key)

@@ -11,16 +11,6 @@ namespace folvyn::art::detail {
 
 namespace {
 
-// The price table, or the built-in one when it cannot be read.
-settings::Prices prices_or_default(const std::filesystem::path& app_data)
-{
-    try {
-        return settings::read_prices(app_data);
-    } catch (const std::exception&) {
-        return settings::default_prices();
-    }
-}
-
 // Logs the failure of the request in flight (call in a catch block) and
 // throws its text: the whole chain, or its outermost message alone.
 enum class ErrorText { chain, own };
@@ -111,7 +101,8 @@ std::vector<std::vector<std::uint8_t>> draw_through_chat(const app::TaskContext&
             std::erase(reply.images, sent);
     }
     if (reply.images.empty())
-        log_and_fail(context.app_data, entry, std::string(chatapp::chat_app_name(request.app)) + std::string(no_picture));
+        log_and_fail(
+            context.app_data, entry, std::string(chatapp::chat_app_name(request.app)) + std::string(no_picture));
     entry.ms = reply.ms;
     return std::move(reply.images);
 }
@@ -152,7 +143,7 @@ std::vector<std::uint8_t> draw_through_provider(const std::filesystem::path& app
 void log_drawing(const std::filesystem::path& app_data, settings::AiLogEntry& entry, std::uint64_t bytes)
 {
     entry.bytes = bytes;
-    entry.cost_usd = settings::ai_log_entry_cost(prices_or_default(app_data), entry);
+    entry.cost_usd = settings::ai_log_entry_cost(settings::read_prices_or_default(app_data), entry);
     settings::append_ai_log(app_data, entry);
 }
 
@@ -161,11 +152,13 @@ model::Project store_unless_stopped(const app::TaskContext& context, std::string
 {
     if (!context.stopped())
         return pageart::store_page_art(context, id, page_id, picture, how);
-    pageart::StoredAfterStop stored = pageart::store_after_stop(context, id, page_id, picture, how, how + " after Stop");
+    pageart::StoredAfterStop stored =
+        pageart::store_after_stop(context, id, page_id, picture, how, how + " after Stop");
     if (stored.took_as_art)
         return std::move(stored.book);
-    throw KeptAfterStop("Stopped. The drawing was already paid for when Stop was pressed, so it is kept among the page's "
-                "earlier drawings; the page was not changed");
+    throw KeptAfterStop(
+        "Stopped. The drawing was already paid for when Stop was pressed, so it is kept among the page's "
+        "earlier drawings; the page was not changed");
 }
 
 std::string image_model(const settings::AppSettings& settings)

@@ -123,11 +123,6 @@ std::vector<std::size_t> resolve_all(std::span<const model::Page> pages, std::sp
     return positions;
 }
 
-std::string trimmed(std::string_view text)
-{
-    return std::string(trim_white_space(text));
-}
-
 std::optional<std::uint64_t> page_number(std::string_view text)
 {
     if (!text.empty() && text.front() == '+')
@@ -143,15 +138,9 @@ std::optional<std::uint64_t> page_number(std::string_view text)
 
 } // namespace
 
-NewPage deserialize_new_page(const Json& value)
-{
-    return from_json_value<NewPage>(value);
-}
+NewPage deserialize_new_page(const Json& value) { return from_json_value<NewPage>(value); }
 
-PageUpdate deserialize_page_update(const Json& value)
-{
-    return from_json_value<PageUpdate>(value);
-}
+PageUpdate deserialize_page_update(const Json& value) { return from_json_value<PageUpdate>(value); }
 
 std::size_t resolve_page_ref(std::span<const model::Page> pages, std::string_view reference)
 {
@@ -165,8 +154,8 @@ std::size_t resolve_page_ref(std::span<const model::Page> pages, std::string_vie
     if (std::optional<std::uint64_t> number = page_number(wanted)) {
         if (*number >= 1 && *number <= pages.size())
             return static_cast<std::size_t>(*number - 1);
-        throw Error("there is no page " + std::to_string(*number) + " — this book has " +
-            std::to_string(pages.size()) + " page(s)");
+        throw Error("there is no page " + std::to_string(*number) + " — this book has " + std::to_string(pages.size()) +
+            " page(s)");
     }
     const std::string lowered = to_lower_full(wanted);
     std::vector<std::size_t> matches;
@@ -280,8 +269,8 @@ EditResult update_settings_tool(const app::TaskContext& context, std::string_vie
     });
 }
 
-EditResult add_pages_tool(
-    const app::TaskContext& context, std::string_view id, std::optional<std::uint64_t> at, std::vector<model::Page> pages)
+EditResult add_pages_tool(const app::TaskContext& context, std::string_view id, std::optional<std::uint64_t> at,
+    std::vector<model::Page> pages)
 {
     return edit_transaction(context, id, [&](model::Project& book, pageart::FileChanges&) {
         const std::size_t total = book.pages.size() + pages.size();

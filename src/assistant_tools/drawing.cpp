@@ -55,21 +55,19 @@ struct Selected {
     bool has_prompt = false; // a page without a prompt fails before anything is asked
 };
 
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 std::vector<Selected> draw_selection(const model::Project& book, const DrawArg& arg)
 {
     std::vector<Selected> selection;
     if (!arg.pages) {
         for (const model::Page& page : book.pages) {
-            if (blank(page.file) && !blank(page.prompt))
+            if (is_blank(page.file) && !is_blank(page.prompt))
                 selection.push_back({page.id, page.name, true});
         }
         return selection;
     }
     for (const std::string& reference : *arg.pages) {
         const model::Page& page = book.pages[assistant::resolve_page_ref(book.pages, reference)];
-        selection.push_back({page.id, page.name, !blank(page.prompt)});
+        selection.push_back({page.id, page.name, !is_blank(page.prompt)});
     }
     return selection;
 }
@@ -86,7 +84,7 @@ void check_cover_slot(const model::Project& book, model::CoverSide slot)
 {
     if (slot == model::CoverSide::back && !book.cover.front && book.cover.match_front)
         throw Error(std::string(no_front_text));
-    if (slot == model::CoverSide::front && blank(book.cover.front_prompt))
+    if (slot == model::CoverSide::front && is_blank(book.cover.front_prompt))
         throw Error(std::string(no_front_prompt_text));
 }
 
@@ -110,15 +108,6 @@ RefineTarget refine_target(const RefineArg& arg, const app::TaskContext& context
     target.page_id = page.id;
     target.page_name = page.name;
     return target;
-}
-
-settings::Prices prices_or_default(const std::filesystem::path& app_data)
-{
-    try {
-        return settings::read_prices(app_data);
-    } catch (const std::exception&) {
-        return settings::default_prices();
-    }
 }
 
 // What the image provider bills for a cover panel: the panel's own picture
@@ -174,7 +163,7 @@ std::optional<CostQuote> quote_paid_call(const Json& arguments, std::string_view
     quote.images = images;
     if (cover) {
         quote.per_image_usd = cover_picture_price(store::load_book(context.projects, book_id), *cover, app_settings,
-            prices_or_default(context.app_data));
+            settings::read_prices_or_default(context.app_data));
     } else {
         const settings::CostEstimate estimate =
             settings::estimate_book_cost(context.projects, context.app_data, book_id, page_picture_size);
@@ -224,8 +213,8 @@ ToolResult draw_pages_arm(ToolCall call)
     }
 
     const model::Project after = store::load_book(context.projects, call.book_id);
-    const auto undrawn =
-        std::count_if(after.pages.begin(), after.pages.end(), [](const model::Page& page) { return blank(page.file); });
+    const auto undrawn = std::count_if(
+        after.pages.begin(), after.pages.end(), [](const model::Page& page) { return is_blank(page.file); });
     const std::string_view note = !stopped.empty() || context.stopped() ? stopped_note
         : call.powers.look                                              ? look_first_note
                                                                         : cannot_see_note;
@@ -251,9 +240,9 @@ ToolResult draw_cover_arm(ToolCall call)
 
     const model::Project after = store::load_book(context.projects, call.book_id);
     const bool offer_back = front && !after.cover.back && after.cover.layout == model::CoverLayout::full_wrap;
-    return answer(CoverDrawn{after.cover.back.has_value(), front ? "Front cover" : "Back cover",
-                      after.cover.front.has_value(), !front && after.cover.match_front,
-                      std::string(offer_back ? offer_back_note : cover_note)},
+    return answer(
+        CoverDrawn{after.cover.back.has_value(), front ? "Front cover" : "Back cover", after.cover.front.has_value(),
+            !front && after.cover.match_front, std::string(offer_back ? offer_back_note : cover_note)},
         {"drew the " + panel});
 }
 

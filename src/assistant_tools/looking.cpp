@@ -93,15 +93,6 @@ std::string vision_model_label(const settings::AppSettings& settings)
                                                                      : settings.gemini_text_model;
 }
 
-settings::Prices prices_or_default(const std::filesystem::path& app_data)
-{
-    try {
-        return settings::read_prices(app_data);
-    } catch (const std::exception&) {
-        return settings::default_prices();
-    }
-}
-
 } // namespace
 
 ToolResult look_at_pages_arm(ToolCall call)
@@ -124,7 +115,7 @@ ToolResult look_at_pages_arm(ToolCall call)
             (looked.pictures.size() == 1 ? isolated_text(looked.seen.front())
                                          : std::to_string(looked.pictures.size()) + " pages"));
     const settings::AppSettings settings = settings::read_settings(context.app_data);
-    const settings::Prices prices = prices_or_default(context.app_data);
+    const settings::Prices prices = settings::read_prices_or_default(context.app_data);
     const std::string model = vision_model_label(settings);
 
     // The book again, for the art mode and name: the vision call may be the

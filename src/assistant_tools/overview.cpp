@@ -17,8 +17,6 @@ namespace folvyn::assistant_tools {
 
 namespace {
 
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 Json settings_of(const model::Project& book)
 {
     const Json document = to_json_value(book);
@@ -62,8 +60,8 @@ void add_art_target(BookOverview& overview, const std::filesystem::path& project
 
 PageRow page_row(const model::Page& page, std::size_t position)
 {
-    return PageRow{page.back_of, page.border_enabled, page.candidates.size(), !blank(page.file), page.has_text, page.id,
-        page.ink_darkness_skip, page.mono_processed, position + 1, page.name, page.prompt,
+    return PageRow{page.back_of, page.border_enabled, page.candidates.size(), !is_blank(page.file), page.has_text,
+        page.id, page.ink_darkness_skip, page.mono_processed, position + 1, page.name, page.prompt,
         std::string(to_text(page.status)), page.title};
 }
 
@@ -72,8 +70,8 @@ Progress progress_of(const std::vector<model::Page>& pages)
     Progress progress;
     progress.pages = pages.size();
     for (const model::Page& page : pages) {
-        progress.drawn += blank(page.file) ? 0 : 1;
-        progress.without_prompt += blank(page.prompt) ? 1 : 0;
+        progress.drawn += is_blank(page.file) ? 0 : 1;
+        progress.without_prompt += is_blank(page.prompt) ? 1 : 0;
         progress.reviewed += page.status == model::PageStatus::done ? 1 : 0;
         progress.needs_refinement += page.status == model::PageStatus::needs_refinement ? 1 : 0;
     }

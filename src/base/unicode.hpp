@@ -13,6 +13,10 @@ std::string to_upper_full(std::string_view text);
 
 // Removes leading and trailing characters with the Unicode White_Space property.
 std::string_view trim_white_space(std::string_view text);
+// The text without its surrounding white space, as a string of its own.
+inline std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
+// Whether the text is empty or white space only.
+inline bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
 
 bool is_white_space(char32_t c);
 

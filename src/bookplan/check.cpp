@@ -20,8 +20,6 @@ constexpr std::string_view trim_example =
     "\"setup\": { \"trim\": { \"width\": 8.5, \"height\": 11 }, \"paper\": \"<keep your paper>\", \"artMode\": \"<keep "
     "your art mode>\", \"blankPageBetween\": <keep your value> } (keep your other setup values unchanged)";
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 // The node a "$ref" names: leading "#" stripped, the rest a JSON Pointer
 // into the schema's root (empty: the root). Null when it does not resolve.
 const Json* resolve_ref(std::string_view ref)

@@ -22,9 +22,7 @@ namespace {
 
 std::string lower_trimmed(std::string_view text) { return to_lower_full(trim_white_space(text)); }
 
-std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
-
-const Json* member(const Json& object, std::string_view key)
+const Json* member_of(const Json& object, std::string_view key)
 {
     auto it = object.find(key);
     return it == object.end() ? nullptr : &*it;
@@ -33,7 +31,7 @@ const Json* member(const Json& object, std::string_view key)
 // The member when it holds a string.
 const std::string* string_member(const Json& object, std::string_view key)
 {
-    const Json* value = member(object, key);
+    const Json* value = member_of(object, key);
     return value && value->is_string() ? &value->get_ref<const std::string&>() : nullptr;
 }
 
@@ -73,7 +71,7 @@ std::optional<std::string> text_or(const Json& object, std::string_view key, std
 // "true"/"false" as a boolean or as that exact text.
 std::optional<bool> flag_field(const Json& object, std::string_view key)
 {
-    const Json* value = member(object, key);
+    const Json* value = member_of(object, key);
     if (!value)
         return std::nullopt;
     if (value->is_boolean())
@@ -90,7 +88,7 @@ std::optional<bool> flag_field(const Json& object, std::string_view key)
 
 std::optional<model::TextSize> size_field(const Json& object)
 {
-    const Json* value = member(object, "size");
+    const Json* value = member_of(object, "size");
     if (!value)
         return std::nullopt;
     if (value->is_number())
@@ -152,9 +150,9 @@ model::CoverLettering read_lettering(const Json& value)
         return lettering;
     if (const std::string* mode = string_member(value, "mode"); mode && lower_trimmed(*mode) == "drawn")
         lettering.mode = model::LetteringMode::drawn;
-    const Json* font = member(value, "font");
+    const Json* font = member_of(value, "font");
     if (!font)
-        font = member(value, "family");
+        font = member_of(value, "family");
     if (font && font->is_string())
         lettering.font = fontnames::builtin_font_for_name(font->get_ref<const std::string&>()).font->family;
     lettering.color = json_hex_color_field(value, "color").value_or(json_hex_color_field(value, "colour").value_or(""));
@@ -172,14 +170,15 @@ model::CoverLettering read_lettering(const Json& value)
     if (const std::string* word = string_member(value, "effect"))
         effect = from_text<model::LetteringEffect>(lower_trimmed(*word));
     if (!effect) {
-        const Json* outline = member(value, "outline");
+        const Json* outline = member_of(value, "outline");
         effect = outline && outline->is_boolean() && outline->get<bool>() ? model::LetteringEffect::outline
                                                                           : model::LetteringEffect::none;
     }
     lettering.effect = *effect;
-    if (const Json* scale = member(value, "scale"); scale && scale->is_number() && std::isfinite(scale->get<double>()))
+    if (const Json* scale = member_of(value, "scale");
+        scale && scale->is_number() && std::isfinite(scale->get<double>()))
         lettering.scale = std::clamp(scale->get<double>(), 0.6, 1.4);
-    if (const Json* uppercase = member(value, "uppercase"); uppercase && uppercase->is_boolean())
+    if (const Json* uppercase = member_of(value, "uppercase"); uppercase && uppercase->is_boolean())
         lettering.uppercase = uppercase->get<bool>();
     return lettering;
 }
@@ -253,8 +252,8 @@ std::optional<CoverText> read_cover_text(const Json& element, const std::vector<
         layer.shape = *shape;
     if (auto order = json_number_field(element, "order"))
         layer.order = rounded_order(*order);
-    const Json* x = member(element, "x");
-    const Json* y = member(element, "y");
+    const Json* x = member_of(element, "x");
+    const Json* y = member_of(element, "y");
     if ((x && !x->is_null()) || (y && !y->is_null()))
         layer.stack_after.reset();
     if (std::optional<std::string> stack_after = json_text_field(element, "stackAfter")) {

@@ -35,9 +35,6 @@ constexpr std::array<std::string_view, 11> element_hints{
     "decorative pattern, mandalas, mosaics, tangles",
 };
 
-std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 // The shortest decimal form: 8.5, 11, 8.25.
 std::string number_text(double value)
 {
@@ -112,25 +109,25 @@ std::string sample_list(const std::vector<std::uint32_t>& positions)
 std::string brief_sections(const IdeaSpec& spec)
 {
     std::string out;
-    if (!blank(spec.topic))
+    if (!is_blank(spec.topic))
         out += "The book is about: " + trimmed(spec.topic);
     else
         out += "Choose a strong, commercially appealing subject yourself, and say what you chose in the title.";
-    if (!blank(spec.audience))
+    if (!is_blank(spec.audience))
         out += "\nAudience: " + trimmed(spec.audience);
-    if (!blank(spec.style_prompt)) {
+    if (!is_blank(spec.style_prompt)) {
         out += "\nHouse style (already chosen";
-        if (!blank(spec.style_name))
+        if (!is_blank(spec.style_name))
             out += ", \"" + trimmed(spec.style_name) + "\"";
         out += "): " + trimmed(spec.style_prompt);
     } else {
         out += "\nNo house style is set yet — propose one in the `style` field.";
     }
-    if (!blank(spec.notes))
+    if (!is_blank(spec.notes))
         out += "\nAlso respect: " + trimmed(spec.notes);
-    if (!blank(spec.avoid))
+    if (!is_blank(spec.avoid))
         out += "\nNever plan a page around, or include on any page: " + trimmed(spec.avoid);
-    if (!blank(spec.market))
+    if (!is_blank(spec.market))
         out += "\n\n--- Market research ---\n" + trimmed(spec.market) + "---\n";
     if (!spec.references.empty()) {
         const std::size_t n = spec.references.size();

@@ -22,8 +22,6 @@ constexpr std::array<std::string_view, 6> placeholder_words{
 constexpr std::array<std::string_view, 9> colour_words{"colourful", "colorful", "pastel", "vibrant colours",
     "vibrant colors", "bright colours", "bright colors", "watercolour", "watercolor"};
 
-bool blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 bool ascii_equal_ignoring_case(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
@@ -52,7 +50,7 @@ void review_text_styles(const BookPlan& plan, std::vector<std::string>& warnings
         const std::string& id = plan.text_styles[i].id;
         const bool repeated = std::any_of(plan.text_styles.begin(), plan.text_styles.begin() + static_cast<long>(i),
             [&](const model::TextStyle& earlier) { return earlier.id == id; });
-        if (blank(id) || repeated)
+        if (is_blank(id) || repeated)
             warnings.push_back(
                 "textStyles[" + std::to_string(i) + "].id: empty or duplicate style id; the app ignores this style.");
     }
@@ -106,7 +104,7 @@ void review_print_and_listing(const BookPlan& plan, bool blank_page_between, std
             "app can pad with blanks at export, but a padded short book is not what a buyer paid for.");
 
     const model::Listing& listing = plan.listing;
-    if (blank(listing.description) && listing.keywords.empty())
+    if (is_blank(listing.description) && listing.keywords.empty())
         return;
     if (listing.keywords.size() != listing_keyword_slots)
         warnings.push_back(
@@ -185,7 +183,7 @@ void review_style_and_elements(const BookPlan& plan, std::vector<std::string>& w
     std::vector<std::string> unknown;
     for (const PlannedPage& page : plan.pages) {
         for (const std::string& element : page.elements) {
-            if (blank(element) || prompts::subject_category_of_word(element) != prompts::no_subject_category)
+            if (is_blank(element) || prompts::subject_category_of_word(element) != prompts::no_subject_category)
                 continue;
             if (std::find(unknown.begin(), unknown.end(), element) == unknown.end())
                 unknown.push_back(element);

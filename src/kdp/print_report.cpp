@@ -18,7 +18,7 @@ constexpr double outer_margin_cap_in = 0.25;
 constexpr std::string_view blank_replacement_warning =
     "Choose or generate artwork for the global blank-page replacement before exporting.";
 
-bool black_ink(model::Paper paper) { return paper == model::Paper::white || paper == model::Paper::cream; }
+bool prints_black_ink(model::Paper paper) { return paper == model::Paper::white || paper == model::Paper::cream; }
 
 std::string fixed(double value, int decimals)
 {
@@ -90,7 +90,7 @@ void page_range_warnings(const model::Project& project, std::uint32_t pages, Pri
         add_check(report, code, {{"min", low}, {"max", high}, {"pages", count}},
             "KDP prints " + low + "–" + high + " pages" + where + "; this book has " + count + ".");
     }
-    if (black_ink(project.paper))
+    if (prints_black_ink(project.paper))
         return;
     const double cost = print_cost_usd(pages, project.paper, trim);
     if (!std::isfinite(cost))

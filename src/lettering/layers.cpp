@@ -18,8 +18,6 @@ using model::CoverText;
 using model::TextRole;
 using model::TextSlot;
 
-bool blank(std::string_view words) { return trim_white_space(words).empty(); }
-
 double finite_or(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 std::int64_t round_i(double v) { return cover::round_px(v); }
@@ -60,7 +58,7 @@ std::optional<std::pair<std::int64_t, std::int64_t>> span_of(
 std::vector<StackGroup> stack_groups(const std::vector<CoverText>& texts, const std::vector<std::string>& words)
 {
     const std::size_t n = texts.size();
-    auto taking_part = [&](std::size_t i) { return texts[i].visible && !blank(words.at(i)); };
+    auto taking_part = [&](std::size_t i) { return texts[i].visible && !is_blank(words.at(i)); };
     std::vector<StackGroup> groups;
     auto group_of = [&](std::size_t host) -> StackGroup* {
         for (StackGroup& g : groups) {
@@ -86,7 +84,7 @@ std::vector<StackGroup> stack_groups(const std::vector<CoverText>& texts, const 
             while (h < n && texts[h].id != *after)
                 ++h;
             if (h == n || h == c || texts[h].slot != texts[c].slot || texts[c].slot == TextSlot::spine ||
-                !texts[h].visible || blank(words.at(h))) {
+                !texts[h].visible || is_blank(words.at(h))) {
                 root = c;
                 break;
             }

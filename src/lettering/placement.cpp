@@ -11,7 +11,6 @@ namespace folvyn::lettering {
 namespace {
 
 constexpr int shrink_rounds = 8;
-constexpr double small_spine_px = 25;
 
 Rect moved(const Rect& r, double dx, double dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 

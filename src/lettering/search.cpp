@@ -20,9 +20,8 @@ constexpr double pt_search_floor_px = 4;
 constexpr double title_readable_px = 91.66666666666667;
 constexpr double readable_px = 50;
 constexpr double title_floor_px = 58.333333333333336;
-constexpr double floor_px = 33.333333333333336;
+constexpr double text_floor_px = 33.333333333333336;
 constexpr double smallest_px = 1;
-constexpr double small_spine_px = 25;
 
 bool is_title(const LetteringStack& stack) { return member_layer(stack, 0).role == TextRole::title; }
 
@@ -89,7 +88,7 @@ std::optional<StackCandidate> search_fit(const SearchInput& in, SearchResult& ou
     const LetteringStack& stack = in.stack;
     const bool title = is_title(stack);
     const double readable = title ? title_readable_px : readable_px;
-    const double lowest = title ? title_floor_px : floor_px;
+    const double lowest = title ? title_floor_px : text_floor_px;
     const double box_height = double(in.box.height);
     const std::size_t n = stack.members.size();
 

@@ -39,6 +39,9 @@ std::vector<std::pair<std::size_t, TypesetLayer>> left_off_layers(const Letterin
 // "{:.0}" and "{:.1}" of a pixel size in points.
 std::string points_text(double px, int decimals);
 
+// Spine lettering set below this many pixels is too small to read.
+inline constexpr double small_spine_px = 25;
+
 // "{label} sets at only {pt} pt to fit the spine; shorten it", for a stack
 // set at `px` pixels.
 LayerIssue spine_size_issue(const LayerName& label, double px);

@@ -16,7 +16,7 @@ namespace folvyn::pageart {
 
 namespace {
 
-constexpr imgops::Color white{};
+constexpr imgops::Color paper_white{};
 
 const model::Page& page_to_read(const model::Project& book, std::string_view page_id)
 {
@@ -39,7 +39,7 @@ std::string page_preview(
     const std::filesystem::path folder = platform::project_dir(projects, id);
     const model::Page& page = page_to_read(book, page_id);
     const std::uint32_t side = clamp_preview_size(size);
-    const imgops::RgbImage picture = raw ? imgops::load_image_scaled(art_file(folder, page.file), white, side)
+    const imgops::RgbImage picture = raw ? imgops::load_image_scaled(art_file(folder, page.file), paper_white, side)
                                          : textout::render_page_raster(book, folder, page, true, side, false);
     return png_data_url(mono::encode_png_preview(picture, side));
 }

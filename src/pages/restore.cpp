@@ -15,12 +15,10 @@ namespace {
 
 using Names = std::set<std::string, std::less<>>;
 
-bool blank(std::string_view name) { return trim_white_space(name).empty(); }
-
 // An existing file (not a folder) of the folder with that plain name.
 bool present_in(const std::filesystem::path& folder, std::string_view name)
 {
-    return !blank(name) && store::folder_holds(folder, name);
+    return !is_blank(name) && store::folder_holds(folder, name);
 }
 
 model::PageVersion version_of(std::string file, std::string at, std::string how, const model::Page& from)
@@ -89,7 +87,7 @@ private:
     {
         model::Page& rb = r.pdf.blank_replacement.page;
         const model::Page& cb = c.pdf.blank_replacement.page;
-        if (!keep || !(blank(rb.file) || in_art(rb.file))) {
+        if (!keep || !(is_blank(rb.file) || in_art(rb.file))) {
             rb.file = cb.file;
             rb.candidates = cb.candidates;
             rb.metrics = cb.metrics;
@@ -183,7 +181,7 @@ private:
         // does; of its history and candidates only those in "art" stay.
         model::Project held;
         for (const model::TrashedPage& entry : r.trash) {
-            if (const model::Page* page = holding(entry.page); page && !blank(page->file) && !in_art(page->file))
+            if (const model::Page* page = holding(entry.page); page && !is_blank(page->file) && !in_art(page->file))
                 held.trash.push_back({*page, 0, {}});
         }
         store::settle_entering_trash(r.trash, &held, art);
@@ -274,7 +272,7 @@ private:
 bool page_art_present(const std::set<std::string, std::less<>>& current_ids, const std::filesystem::path& art_folder,
     const model::Page& page)
 {
-    if (blank(page.file) || current_ids.contains(page.id))
+    if (is_blank(page.file) || current_ids.contains(page.id))
         return true;
     return present_in(art_folder, page.file);
 }

@@ -27,8 +27,6 @@ constexpr double default_trim_margin_in = 0.125;
 constexpr double min_bleed_share = 4;
 constexpr double min_trim_share = 3;
 
-std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
-
 // A percentage with no decimals.
 std::string pct(double value)
 {

@@ -36,8 +36,6 @@ constexpr double max_band_top = 0.98;
 // Within [low, high]; NaN gives low.
 double held(double v, double low, double high) { return v > low ? std::min(v, high) : low; }
 
-std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
-
 double frame_edge_in(const model::BorderSpec& border)
 {
     return border.thickness_pt / 72 + border.inset_in + border.padding_in;
@@ -292,8 +290,8 @@ ComposedPrompt build_page_prompt(
     paragraphs.push_back(std::string(pt::print_lead) + std::string(pt::art_mode_rules[mode]) +
         std::string(no_text ? pt::no_text_clause : "") + std::string(pt::flat_artwork) +
         std::string(full_bleed ? pt::borderless_full_bleed : pt::borderless_margin));
-    paragraphs.push_back(std::string(pt::quality_lead) + construction_sentence(
-        out.elements, project.art_mode, names_only_wheelless_vehicles(description)));
+    paragraphs.push_back(std::string(pt::quality_lead) +
+        construction_sentence(out.elements, project.art_mode, names_only_wheelless_vehicles(description)));
     if (!avoid.empty()) {
         const std::vector<std::string> items =
             leave_out_items(avoid, phrases, out.elements, page.has_text || !bands.empty());

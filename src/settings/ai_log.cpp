@@ -21,8 +21,6 @@ constexpr std::uintmax_t max_log_bytes = std::uintmax_t{1} << 30;
 
 AiLogEntry parse_entry(std::string_view line) { return from_json_text<AiLogEntry>(line); }
 
-bool is_blank(std::string_view line) { return trim_white_space(line).empty(); }
-
 } // namespace
 
 fs::path ai_log_path(const fs::path& app_data) { return app_data / "ai-log.jsonl"; }

@@ -97,6 +97,15 @@ Prices read_prices(const fs::path& app_data)
     return built_in;
 }
 
+Prices read_prices_or_default(const fs::path& app_data)
+{
+    try {
+        return read_prices(app_data);
+    } catch (const std::exception&) {
+        return default_prices();
+    }
+}
+
 const ModelPrice* find_model_price(const std::vector<ModelPrice>& models, std::string_view model_id, ModelKind kind)
 {
     for (const auto& row : models) {

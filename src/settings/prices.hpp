@@ -48,6 +48,8 @@ Prices default_prices();
 // "prices.json.damaged-<time stamp>" (settings/damaged_file.hpp). Fails when the file cannot be read or
 // is not UTF-8, and when writing the built-in table fails.
 Prices read_prices(const fs::path& app_data);
+// The same, or the built-in table when the file cannot be read.
+Prices read_prices_or_default(const fs::path& app_data);
 void write_prices(const fs::path& app_data, const Prices& prices);
 
 // The file's text (version always 2) and the compact reply (version as held).
@@ -93,7 +95,8 @@ struct PictureAsk {
     std::string quality; // empty for Gemini
     bool operator==(const PictureAsk&) const = default;
 };
-PictureAsk picture_ask(AiProvider provider, std::string_view quality_setting, std::uint32_t width, std::uint32_t height);
+PictureAsk picture_ask(
+    AiProvider provider, std::string_view quality_setting, std::uint32_t width, std::uint32_t height);
 
 std::recursive_mutex& prices_file_mutex();
 

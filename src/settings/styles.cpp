@@ -25,8 +25,6 @@ constexpr std::uintmax_t max_styles_bytes = 16u << 20;
 fs::path styles_path(const fs::path& app_data) { return app_data / "styles.json"; }
 fs::path marker_path(const fs::path& app_data) { return app_data / "styles-seeded.json"; }
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 bool has_id(const std::vector<Style>& styles, std::string_view id)
 {
     return std::any_of(styles.begin(), styles.end(), [&](const Style& s) { return s.id == id; });

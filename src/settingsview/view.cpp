@@ -17,10 +17,10 @@ namespace folvyn::settingsview {
 using settings::AiProvider;
 using settings::AppSettings;
 using settings::ImageSource;
-using settings::TextSource;
 using settings::read_settings;
 using settings::settings_file_mutex;
 using settings::settings_path;
+using settings::TextSource;
 using settings::write_settings;
 
 namespace {
@@ -31,8 +31,6 @@ const std::string& provider_key(const AppSettings& s, AiProvider provider)
 {
     return provider == AiProvider::gemini ? s.gemini_key : s.openai_key;
 }
-
-std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
 
 // The relay must be on this machine: "http" with a loopback host; port and path are free.
 bool is_loopback_relay_url(std::string_view text)

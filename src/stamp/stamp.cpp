@@ -160,8 +160,6 @@ void write_sample_pages(Stamp& s, const model::Project& project)
     }
 }
 
-std::string trimmed(std::string_view text) { return std::string(trim_white_space(text)); }
-
 } // namespace
 
 std::string fingerprint_of(std::string_view text)

@@ -29,8 +29,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-bool is_blank(std::string_view text) { return trim_white_space(text).empty(); }
-
 // Links blank-file pages to an art file named after them; returns how many.
 // A picture the book has given out, now or before, belongs to another page
 // (store/art_names.hpp), and one page's relinked file is not another's; a

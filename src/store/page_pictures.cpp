@@ -12,8 +12,6 @@ namespace folvyn::store {
 
 namespace {
 
-bool is_blank(std::string_view name) { return trim_white_space(name).empty(); }
-
 // A picture name of white space only names no picture, and is kept as none.
 void clear_blank_file(model::Page& page)
 {
@@ -65,7 +63,8 @@ void drop_unplain_picture_names(model::Project& book)
         if (*side && !is_archive_file_name(**side))
             side->reset();
     }
-    std::erase_if(cover.versions, [](const model::CoverVersion& version) { return !is_archive_file_name(version.file); });
+    std::erase_if(
+        cover.versions, [](const model::CoverVersion& version) { return !is_archive_file_name(version.file); });
 }
 
 bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)

@@ -13,7 +13,7 @@ using folvyn::test::ProviderStandIn;
 
 namespace {
 
-Json j(const char* text) { return Json::parse(text); }
+Json json_of(const char* text) { return Json::parse(text); }
 
 Json gemini_picture(std::string_view bytes)
 {
@@ -63,17 +63,17 @@ TEST(ImageHelpers, QualityModelAndReplyText)
         EXPECT_EQ(openai_image_quality(in), out) << in;
     EXPECT_TRUE(is_gemini3_image_model("Gemini-3-Pro-Image-Preview"));
     EXPECT_FALSE(is_gemini3_image_model("gemini-2.5-flash-image"));
-    EXPECT_EQ(read_b64_image(j(R"({"data":[{"url":"u"},{"b64_json":"AA=="}]})")), std::nullopt);
-    EXPECT_EQ(read_b64_image(j(R"({"data":[{"b64_json":"AA=="}]})")), "AA==");
-    EXPECT_EQ(
-        gemini_reply_text(j(R"([{"text":" a "},{"text":"secret","thought":true},{"text":"  "},"x",{"text":"b"}])")),
+    EXPECT_EQ(read_b64_image(json_of(R"({"data":[{"url":"u"},{"b64_json":"AA=="}]})")), std::nullopt);
+    EXPECT_EQ(read_b64_image(json_of(R"({"data":[{"b64_json":"AA=="}]})")), "AA==");
+    EXPECT_EQ(gemini_reply_text(
+                  json_of(R"([{"text":" a "},{"text":"secret","thought":true},{"text":"  "},"x",{"text":"b"}])")),
         (std::vector<std::string>{"a", "b"}));
 }
 
 TEST(GenerateImage, OpenAiBodyAndSecondAttempt)
 {
     ProviderStandIn stand_in;
-    stand_in.reply(j(R"({"data":[{"url":"https://x"}],"usage":{"input_tokens":10,"output_tokens":1}})"));
+    stand_in.reply(json_of(R"({"data":[{"url":"https://x"}],"usage":{"input_tokens":10,"output_tokens":1}})"));
     stand_in.reply(Json{{"data", {{{"b64_json", base64_encode(std::string_view("PNGDATA"))}}}},
         {"usage", {{"input_tokens", 10}, {"output_tokens", 2}}}});
     auto s = keyed_settings(AiProvider::open_ai);
@@ -85,8 +85,8 @@ TEST(GenerateImage, OpenAiBodyAndSecondAttempt)
     ASSERT_EQ(seen.size(), 2u);
     EXPECT_EQ(seen[0].target, "/v1/images/generations");
     EXPECT_EQ(seen[0].header("Authorization"), std::string("Bearer ") + test::openai_key);
-    EXPECT_EQ(
-        seen[0].json(), j(R"({"model":"gpt-image-2","prompt":"a cat","size":"1664x2160","quality":"medium","n":1})"));
+    EXPECT_EQ(seen[0].json(),
+        json_of(R"({"model":"gpt-image-2","prompt":"a cat","size":"1664x2160","quality":"medium","n":1})"));
     EXPECT_EQ(seen[1].body, seen[0].body);
 }
 
@@ -94,9 +94,9 @@ TEST(GenerateImage, OpenAiFailures)
 {
     ProviderStandIn stand_in;
     auto s = keyed_settings(AiProvider::open_ai);
-    stand_in.reply(j(R"({"data":[]})")).reply(j(R"({"data":[{"url":"u"}]})"));
+    stand_in.reply(json_of(R"({"data":[]})")).reply(json_of(R"({"data":[{"url":"u"}]})"));
     EXPECT_EQ(error_of([&] { generate_image(s, "p", 1024, 1024); }), "OpenAI returned no image data, twice");
-    stand_in.reply(j(R"({"data":[{"b64_json":"not base64!"}]})"));
+    stand_in.reply(json_of(R"({"data":[{"b64_json":"not base64!"}]})"));
     EXPECT_EQ(error_of([&] { generate_image(s, "p", 1024, 1024); }),
         "OpenAI sent an image that could not be decoded: invalid base64 text");
     stand_in.reply(401, R"({"error":{"message":"Incorrect API key provided: sk-openai-test-key-0123456789"}})");
@@ -124,12 +124,12 @@ TEST(GenerateImage, GeminiStagesOn400ForGemini3Models)
     ASSERT_EQ(seen.size(), 4u);
     EXPECT_EQ(seen[0].target, "/v1beta/models/Gemini-3-Pro-Image-Preview:generateContent");
     EXPECT_EQ(seen[0].header("x-goog-api-key"), test::gemini_key);
-    EXPECT_EQ(seen[0].json(), j(R"({"contents":[{"role":"user","parts":[{"text":"owl"}]}],"generationConfig":{
+    EXPECT_EQ(seen[0].json(), json_of(R"({"contents":[{"role":"user","parts":[{"text":"owl"}]}],"generationConfig":{
         "responseModalities":["IMAGE"],"imageConfig":{"aspectRatio":"3:4","imageSize":"2K"}}})"));
     EXPECT_EQ(seen[1].json()["generationConfig"],
-        j(R"({"responseModalities":["IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
+        json_of(R"({"responseModalities":["IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
     EXPECT_EQ(seen[2].json()["generationConfig"],
-        j(R"({"responseModalities":["TEXT","IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
+        json_of(R"({"responseModalities":["TEXT","IMAGE"],"imageConfig":{"aspectRatio":"3:4"}})"));
     EXPECT_FALSE(seen[3].json().contains("generationConfig"));
 }
 
@@ -144,8 +144,8 @@ TEST(GenerateImage, GeminiOtherModelsSkipStageOneAndSumUsage)
     EXPECT_EQ(reply.usage, (Usage{5, 1000}));
     auto seen = stand_in.seen();
     ASSERT_EQ(seen.size(), 2u);
-    EXPECT_EQ(seen[0].json()["generationConfig"]["imageConfig"], j(R"({"aspectRatio":"1:1"})"));
-    EXPECT_EQ(seen[1].json()["generationConfig"]["responseModalities"], j(R"(["TEXT","IMAGE"])"));
+    EXPECT_EQ(seen[0].json()["generationConfig"]["imageConfig"], json_of(R"({"aspectRatio":"1:1"})"));
+    EXPECT_EQ(seen[1].json()["generationConfig"]["responseModalities"], json_of(R"(["TEXT","IMAGE"])"));
 }
 
 TEST(GenerateImage, GeminiTextRepliesNudgeOnceThenFail)
@@ -154,7 +154,7 @@ TEST(GenerateImage, GeminiTextRepliesNudgeOnceThenFail)
     auto s = keyed_settings(AiProvider::gemini);
     const char* text_only = R"({"candidates":[{"content":{"parts":[{"text":"I drew nothing","thought":false},
         {"inlineData":{"data":5}}]},"finishReason":"STOP"}]})";
-    stand_in.reply(j(text_only)).reply(j(text_only));
+    stand_in.reply(json_of(text_only)).reply(json_of(text_only));
     EXPECT_EQ(error_of([&] { generate_image(s, "owl", 1000, 1000); }),
         "Gemini replied with text instead of an image, twice. Its reply: I drew nothing [finish reason: STOP]");
     auto seen = stand_in.seen();
@@ -167,17 +167,17 @@ TEST(GenerateImage, GeminiTextRepliesNudgeOnceThenFail)
         {R"({"candidates":[{"finishReason":"IMAGE_SAFETY"}]})", "[finish reason: IMAGE_SAFETY]"},
     };
     for (const auto& [reply, detail] : at_once) {
-        stand_in.reply(j(reply));
+        stand_in.reply(json_of(reply));
         EXPECT_EQ(error_of([&] { generate_image(s, "owl", 1000, 1000); }),
             std::string("Gemini replied with text instead of an image. Its reply: ") + detail);
     }
     EXPECT_EQ(stand_in.seen().size(), 4u);
 
-    stand_in.reply(j("{}")).reply(
-        Json{{"candidates", {{{"content", {{"parts", {{{"text", std::string(600, 'w')}}}}}}}}}});
+    stand_in.reply(json_of("{}"))
+        .reply(Json{{"candidates", {{{"content", {{"parts", {{{"text", std::string(600, 'w')}}}}}}}}}});
     EXPECT_EQ(error_of([&] { generate_image(s, "owl", 1000, 1000); }),
         "Gemini replied with text instead of an image, twice. Its reply: " + std::string(500, 'w') + "\u2026");
-    stand_in.reply(j("{}")).reply(j("{}"));
+    stand_in.reply(json_of("{}")).reply(json_of("{}"));
     EXPECT_EQ(error_of([&] { generate_image(s, "owl", 1000, 1000); }),
         "Gemini replied with text instead of an image, twice. Its reply: (no detail)");
 }
@@ -200,7 +200,7 @@ TEST(GenerateImage, GeminiReplyFailures)
     auto s = keyed_settings(AiProvider::gemini);
     stand_in.reply(200, "");
     EXPECT_TRUE(error_of([&] { generate_image(s, "owl", 1, 1); }).starts_with("unreadable Gemini reply: "));
-    stand_in.reply(j(R"({"candidates":[{"content":{"parts":[{"inline_data":{"data":"%%"}}]}}]})"));
+    stand_in.reply(json_of(R"({"candidates":[{"content":{"parts":[{"inline_data":{"data":"%%"}}]}}]})"));
     EXPECT_EQ(error_of([&] { generate_image(s, "owl", 1, 1); }),
         "Gemini sent an image that could not be decoded: invalid base64 text");
 }
@@ -236,15 +236,16 @@ TEST(GenerateImage, RateLimitAnswersAreWaitedOut)
 
     for (int i = 0; i < 4; ++i)
         stand_in.reply(429, R"({"error":{"message":"slow down"}})");
-    EXPECT_TRUE(error_of([&] { generate_image(s, "owl", 1024, 1024); })
-                    .starts_with("Image generation failed (429 Too Many Requests)"));
+    EXPECT_TRUE(error_of([&] {
+        generate_image(s, "owl", 1024, 1024);
+    }).starts_with("Image generation failed (429 Too Many Requests)"));
     EXPECT_EQ(stand_in.seen().size(), 7u);
 }
 
 TEST(GenerateWithReferences, OpenAiSendsAFormInPartOrder)
 {
     ProviderStandIn stand_in;
-    stand_in.reply(j(R"({"data":[]})"));
+    stand_in.reply(json_of(R"({"data":[]})"));
     stand_in.reply(Json{{"data", {{{"b64_json", "QUJD"}}}}});
     auto s = keyed_settings(AiProvider::open_ai);
     std::vector<ImageAttachment> pictures{
@@ -293,8 +294,8 @@ TEST(GenerateWithReferences, LabelsAndRoutes)
     }),
         "Refining failed (403 Forbidden) \u2014 check the API key in Settings: denied");
     Json body = stand_in.last().json();
-    EXPECT_EQ(
-        body["contents"][0]["parts"], j(R"([{"inline_data":{"mime_type":"image/jpeg","data":"AQI="}},{"text":"p"}])"));
+    EXPECT_EQ(body["contents"][0]["parts"],
+        json_of(R"([{"inline_data":{"mime_type":"image/jpeg","data":"AQI="}},{"text":"p"}])"));
     EXPECT_EQ(body["generationConfig"]["imageConfig"]["aspectRatio"], "3:4");
 }
 

@@ -23,7 +23,7 @@ using folvyn::test::ProviderStandIn;
 
 namespace {
 
-Json j(const char* text) { return Json::parse(text); }
+Json parsed(const char* text) { return Json::parse(text); }
 
 TEST(TextModelLabel, NamesTheModelOfTheTextSource)
 {
@@ -42,7 +42,7 @@ TEST(TextModelLabel, NamesTheModelOfTheTextSource)
 TEST(VisionTextRequest, OpenAiSendsPicturesThenText)
 {
     ProviderStandIn stand_in;
-    stand_in.reply(j(R"({"choices":[{"message":{"content":null}}],"usage":{"prompt_tokens":3}})"));
+    stand_in.reply(parsed(R"({"choices":[{"message":{"content":null}}],"usage":{"prompt_tokens":3}})"));
     auto s = keyed_settings(AiProvider::open_ai);
     s.text_provider = AiProvider::gemini; // not consulted for pictures
     TextReply reply = vision_text_request(s, "plan", {{{1, 2, 3}, "image/png"}, {{4}, "image/jpeg"}});
@@ -50,7 +50,7 @@ TEST(VisionTextRequest, OpenAiSendsPicturesThenText)
     EXPECT_EQ(reply.usage, (Usage{3, 0}));
     auto seen = stand_in.last();
     EXPECT_EQ(seen.target, "/v1/chat/completions");
-    EXPECT_EQ(seen.json(), j(R"({"model":"gpt-5.1","messages":[{"role":"user","content":[
+    EXPECT_EQ(seen.json(), parsed(R"({"model":"gpt-5.1","messages":[{"role":"user","content":[
         {"type":"image_url","image_url":{"url":"data:image/png;base64,AQID","detail":"low"}},
         {"type":"image_url","image_url":{"url":"data:image/jpeg;base64,BA==","detail":"low"}},
         {"type":"text","text":"plan"}]}]})"));
@@ -59,11 +59,11 @@ TEST(VisionTextRequest, OpenAiSendsPicturesThenText)
 TEST(VisionTextRequest, GeminiJoinsEveryTextPart)
 {
     ProviderStandIn stand_in;
-    stand_in.reply(j(R"({"candidates":[{"content":{"parts":[{"text":" one"},{"x":1},{"text":"two "}]}}]})"));
+    stand_in.reply(parsed(R"({"candidates":[{"content":{"parts":[{"text":" one"},{"x":1},{"text":"two "}]}}]})"));
     auto s = keyed_settings(AiProvider::gemini);
     s.text_provider = AiProvider::open_ai;
     EXPECT_EQ(vision_text_request(s, "plan", {{{1, 2, 3}, "image/webp"}}).text, "onetwo");
-    EXPECT_EQ(stand_in.last().json(), j(R"({"contents":[{"parts":[
+    EXPECT_EQ(stand_in.last().json(), parsed(R"({"contents":[{"parts":[
         {"inline_data":{"mime_type":"image/webp","data":"AQID"}},{"text":"plan"}]}]})"));
     stand_in.reply(400, R"({"error":{"message":"too big"}})");
     EXPECT_EQ(error_of([&] {
@@ -117,7 +117,7 @@ protected:
 
 TEST_F(DescribePage, GeminiDescriptionBecomesThePromptAndIsLoggedWithItsCost)
 {
-    stand_in.reply(j(R"({"candidates":[{"content":{"parts":[{"text":"  A cat on a mat. "},{"text":"ignored"}]}}],
+    stand_in.reply(parsed(R"({"candidates":[{"content":{"parts":[{"text":"  A cat on a mat. "},{"text":"ignored"}]}}],
         "usageMetadata":{"promptTokenCount":1000,"candidatesTokenCount":100}})"));
     model::Project result = describe_page_art(context, "book-1", "p1");
     EXPECT_EQ(result.pages[0].prompt, "A cat on a mat.");
@@ -152,7 +152,7 @@ TEST_F(DescribePage, OpenAiSendsTextThenPictureWithoutDetail)
 {
     auto s = keyed_settings(AiProvider::open_ai);
     settings::write_settings(context.app_data, s);
-    stand_in.reply(j(R"({"choices":[{"message":{"content":"A dog."}}]})"));
+    stand_in.reply(parsed(R"({"choices":[{"message":{"content":"A dog."}}]})"));
     EXPECT_EQ(describe_page_art(context, "book-1", "p1").pages[0].prompt, "A dog.");
     Json content = stand_in.last().json()["messages"][0]["content"];
     EXPECT_EQ(content[0], (Json{{"type", "text"}, {"text", std::string(describe_prompt)}}));
@@ -163,7 +163,7 @@ TEST_F(DescribePage, OpenAiSendsTextThenPictureWithoutDetail)
 
 TEST_F(DescribePage, AnEmptyDescriptionKeepsThePromptAndIsStillLogged)
 {
-    stand_in.reply(j(R"({"candidates":[{"content":{"parts":[{"inlineData":{}},{"text":"second part"}]}}]})"));
+    stand_in.reply(parsed(R"({"candidates":[{"content":{"parts":[{"inlineData":{}},{"text":"second part"}]}}]})"));
     EXPECT_EQ(describe_page_art(context, "book-1", "p1").pages[0].prompt, "old prompt");
     EXPECT_EQ(book().pages[0].prompt, "old prompt");
     ASSERT_EQ(log().size(), 1u);
@@ -198,7 +198,7 @@ TEST_F(DescribePage, FailuresAnswerOneSentenceAndLogOnlyTheCall)
 
 TEST_F(DescribePage, StoresUnderTheEditLockKeepingOtherEdits)
 {
-    stand_in.reply(j(R"({"candidates":[{"content":{"parts":[{"text":"New."}]}}]})"));
+    stand_in.reply(parsed(R"({"candidates":[{"content":{"parts":[{"text":"New."}]}}]})"));
     std::unique_lock held(*context.edit_lock);
     auto running = std::async(std::launch::async, [&] { return describe_page_art(context, "book-1", "p1"); });
     // The call completes, then the store waits for the lock.

@@ -23,7 +23,7 @@ using research::Sort;
 
 namespace {
 
-std::string error_of(const std::function<void()>& act)
+std::string thrown_text(const std::function<void()>& act)
 {
     try {
         act();
@@ -62,11 +62,13 @@ TEST_F(StoreTabs, FailuresAnswerPlainSentences)
         std::string sentence;
     };
     const std::vector<Case> cases = {
-        {"no browser", [&] { amazon::search_amazon(no_browser, "amazon.com", "cat mom", Scope::books, Sort::relevance, 1); },
+        {"no browser",
+            [&] { amazon::search_amazon(no_browser, "amazon.com", "cat mom", Scope::books, Sort::relevance, 1); },
             "no browser at /nowhere/chrome \u2014 clear the path in Settings to search the usual places"},
         // A store host the test browser cannot resolve, as without network.
         {"no network: search",
-            [&] { amazon::search_amazon(m_launch, "amazon.de", "cat mom", Scope::books, Sort::relevance, 1); }, unreachable},
+            [&] { amazon::search_amazon(m_launch, "amazon.de", "cat mom", Scope::books, Sort::relevance, 1); },
+            unreachable},
         {"no network: listing", [&] { amazon::read_product_page(m_launch, "amazon.de", "B0AAA11111"); }, unreachable},
         {"no network: completions", [&] { amazon::amazon_suggestions(m_launch, "amazon.de", "cat", Scope::books); },
             unreachable},
@@ -76,7 +78,7 @@ TEST_F(StoreTabs, FailuresAnswerPlainSentences)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(error_of(c.call), c.sentence);
+        EXPECT_EQ(thrown_text(c.call), c.sentence);
     }
 
     // The tab the silent store left loading is stopped, so the next search
@@ -95,8 +97,9 @@ TEST_F(StoreTabs, CallsAtOnceTakeTheTabInTurn)
     research::SearchReport sweep;
     std::string sweep_error;
     std::thread searching([&] {
-        sweep_error = error_of(
-            [&] { sweep = amazon::search_amazon(m_launch, "amazon.com", "cat mom", Scope::books, Sort::relevance, 3); });
+        sweep_error = thrown_text([&] {
+            sweep = amazon::search_amazon(m_launch, "amazon.com", "cat mom", Scope::books, Sort::relevance, 3);
+        });
     });
     // The listing is asked once the sweep reads its first page.
     const auto searched = [&] {

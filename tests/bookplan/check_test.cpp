@@ -17,7 +17,7 @@ const std::string example =
 const std::string closing = "\nKeep unrelated content unchanged and return the complete corrected plan.";
 
 // A valid plan with the given members added (or replaced) at the top level.
-Json plan_with(const Json& members)
+Json crab_plan_with(const Json& members)
 {
     Json plan = {{"title", "Ocean Friends"}, {"pages", {{{"name", "Crab"}, {"prompt", "a crab"}}}}};
     for (auto it = members.begin(); it != members.end(); ++it)
@@ -48,51 +48,53 @@ TEST(PlanShapeCheck, ShapeFailuresWithRepairHints)
     };
     const std::vector<Case> cases{
         {Json::array({1}), "the plan is not a JSON object — " + hint},
-        {plan_with({{"pages", {{{"prompt", "a"}}, "b"}}}), "page 2 is not a JSON object — " + hint},
-        {plan_with({{"setup", {{"width", 8.5}, {"height", 11}}}}),
+        {crab_plan_with({{"pages", {{{"prompt", "a"}}, "b"}}}), "page 2 is not a JSON object — " + hint},
+        {crab_plan_with({{"setup", {{"width", 8.5}, {"height", 11}}}}),
             "Invalid setup dimensions: width and height belong inside setup.trim, not directly inside setup. Example "
             "(use your requested dimensions): " +
                 example},
-        {plan_with({{"setup", {{"trim", {{"widthIn", 8.5}, {"heightIn", 11}}}}}}),
+        {crab_plan_with({{"setup", {{"trim", {{"widthIn", 8.5}, {"heightIn", 11}}}}}}),
             "Invalid setup.trim: use setup.trim.width and setup.trim.height, not widthIn or heightIn. Keep the trim "
             "object nested inside setup. Example (use your requested dimensions): " +
                 example},
-        {plan_with({{"setup", {{"trim", "8.5x11"}}}}),
+        {crab_plan_with({{"setup", {{"trim", "8.5x11"}}}}),
             "Invalid setup.trim.width: expected a positive number in inches. Example (use your requested "
             "dimensions): " +
                 example},
-        {plan_with({{"setup", {{"trim", {{"width", 8.5}}}}}}),
+        {crab_plan_with({{"setup", {{"trim", {{"width", 8.5}}}}}}),
             "Invalid setup.trim.height: expected a positive number in inches. Example (use your requested "
             "dimensions): " +
                 example},
-        {plan_with({{"setup", {{"trim", {{"width", -1}, {"height", 11}}}}}}),
+        {crab_plan_with({{"setup", {{"trim", {{"width", -1}, {"height", 11}}}}}}),
             "Invalid setup.trim.width: expected a positive number in inches. Example (use your requested "
             "dimensions): " +
                 example},
-        {plan_with({{"pages", pages(24, 2)}}),
+        {crab_plan_with({{"pages", pages(24, 2)}}),
             "2 of 24 pages have no \"prompt\" — each page needs a full drawing brief in pages[i].prompt; use the "
             "skill's JSON contract"},
-        {plan_with({{"title", "   "}}), "the plan has no \"title\" at the top level — use the skill's JSON contract"},
-        {plan_with({{"title", 5}}), "Invalid book plan:\n- title: expected string, got number" + closing},
-        {plan_with({{"setup", {{"paper", "glossy"}}}}),
+        {crab_plan_with({{"title", "   "}}),
+            "the plan has no \"title\" at the top level — use the skill's JSON contract"},
+        {crab_plan_with({{"title", 5}}), "Invalid book plan:\n- title: expected string, got number" + closing},
+        {crab_plan_with({{"setup", {{"paper", "glossy"}}}}),
             "Invalid book plan:\n- setup.paper: expected one of white, cream, standard-color, premium-color; got "
             "\"glossy\"" +
                 closing},
-        {plan_with({{"cover", {{"samples", {{"rows", 300}}}}}}),
+        {crab_plan_with({{"cover", {{"samples", {{"rows", 300}}}}}}),
             "Invalid book plan:\n- cover.samples.rows: expected a number at most 255" + closing},
-        {plan_with({{"cover", {{"samples", {{"rows", 2.0}}}}}}),
+        {crab_plan_with({{"cover", {{"samples", {{"rows", 2.0}}}}}}),
             "Invalid book plan:\n- cover.samples.rows: expected integer, got number" + closing},
-        {plan_with({{"textStyles", {{{"weight", -1}}}}}),
+        {crab_plan_with({{"textStyles", {{{"weight", -1}}}}}),
             "Invalid book plan:\n- textStyles[0].weight: expected a number at least 0" + closing},
-        {plan_with({{"author", {{"id", "a1"}, {"nick", "x"}}}}),
+        {crab_plan_with({{"author", {{"id", "a1"}, {"nick", "x"}}}}),
             "Invalid book plan:\n- author.nick: unknown field" + closing},
-        {plan_with({{"coverTexts", {{{"weight", true}}}}}),
+        {crab_plan_with({{"coverTexts", {{{"weight", true}}}}}),
             "Invalid book plan:\n- coverTexts[0].weight: expected number, got boolean" + closing},
-        {plan_with({{"pages", {{{"prompt", " "}}, {{"prompt", 7}}}}}),
+        {crab_plan_with({{"pages", {{{"prompt", " "}}, {{"prompt", 7}}}}}),
             "1 of 2 pages have no \"prompt\" — each page needs a full drawing brief in pages[i].prompt; use the "
             "skill's JSON contract"},
-        {plan_with({{"pages", Json::array()}}), "Invalid book plan:\n- pages: expected at least one entry" + closing},
-        {plan_with({{"cover", {{"lettering", "x"}, {"coverLettering", "y"}}}}),
+        {crab_plan_with({{"pages", Json::array()}}),
+            "Invalid book plan:\n- pages: expected at least one entry" + closing},
+        {crab_plan_with({{"cover", {{"lettering", "x"}, {"coverLettering", "y"}}}}),
             "a field in the plan has the wrong type (duplicate field `lettering`) — check it against the skill's "
             "JSON contract and send the whole plan again"},
     };
@@ -105,7 +107,7 @@ TEST(PlanShapeCheck, ErrorsStopAtTheCapInKeyOrder)
     Json styles = Json::array();
     for (int i = 0; i < 30; ++i)
         styles.push_back({{"align", "middle"}});
-    const std::string error = check_error(plan_with({{"textStyles", styles}}));
+    const std::string error = check_error(crab_plan_with({{"textStyles", styles}}));
     std::string expected = "Invalid book plan:";
     for (int i = 0; i < 12; ++i)
         expected +=
@@ -115,7 +117,7 @@ TEST(PlanShapeCheck, ErrorsStopAtTheCapInKeyOrder)
 
 TEST(PlanShapeCheck, LenientWordsAndUnknownKeysBecomeWarnings)
 {
-    const BookPlan plan = plan_shape_check(plan_with({
+    const BookPlan plan = plan_shape_check(crab_plan_with({
         {"coverTexts",
             {{{"align", " Centre "}, {"anchor", "bottom_left"}, {"shape", "ROUNDED TAG"}}, {{"align", "justify"}}}},
         {"coverLettering", {{"position", "sideways"}}},

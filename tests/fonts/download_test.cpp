@@ -12,7 +12,7 @@ using test::FontServiceStandIn;
 
 namespace {
 
-std::string failure_text(const std::function<void()>& call)
+std::string download_failure_text(const std::function<void()>& call)
 {
     try {
         call();
@@ -82,7 +82,7 @@ TEST(FetchFontFile, BuiltInAndLibraryWithoutRequests)
     EXPECT_EQ(fetch_font_file(books.book, "Kept Font", 500), cached);
     EXPECT_EQ(read_file_text(cached), test::sample_font_bytes());
     EXPECT_TRUE(service.seen().empty());
-    EXPECT_EQ(failure_text([&] { fetch_font_file(books.book, "  ", 400); }), "no font family given");
+    EXPECT_EQ(download_failure_text([&] { fetch_font_file(books.book, "  ", 400); }), "no font family given");
     EXPECT_FALSE(fs::exists(books.book / "fonts" / "untitled-400.ttf"));
 }
 
@@ -137,7 +137,7 @@ TEST(FetchFontFile, ServiceFailures)
         SCOPED_TRACE(c.what);
         service.on_css(c.css);
         service.on_file(c.file);
-        EXPECT_EQ(failure_text([&] { fetch_font_file(books.book, "Web Two", 400); }), c.message);
+        EXPECT_EQ(download_failure_text([&] { fetch_font_file(books.book, "Web Two", 400); }), c.message);
         EXPECT_FALSE(fs::exists(font_cache_path(books.book, "Web Two", 400)));
     }
     // 1001 bytes with a signature pass the download check.
@@ -145,7 +145,7 @@ TEST(FetchFontFile, ServiceFailures)
     EXPECT_NO_THROW(fetch_font_file(books.book, "Web Two", 400));
 
     set_font_service({"https://127.0.0.1:1/css2", "https://127.0.0.1:1/metadata/fonts", std::nullopt});
-    EXPECT_TRUE(failure_text([&] {
+    EXPECT_TRUE(download_failure_text([&] {
         fetch_font_file(books.book, "Web Three", 400);
     }).starts_with("cannot reach Google Fonts for \"Web Three\": "));
 }
@@ -155,20 +155,20 @@ TEST(LoadFontData, RemembersFailuresFor120Seconds)
     FontServiceStandIn service;
     service.on_css([](const httplib::Request&, httplib::Response& r) { r.status = 404; });
     Books books;
-    const std::string first = failure_text([&] { load_font_data(books.book, "Gone Font", 400); });
+    const std::string first = download_failure_text([&] { load_font_data(books.book, "Gone Font", 400); });
     EXPECT_TRUE(first.starts_with("Google Fonts has no \"Gone Font\" at weight 400: ")) << first;
-    EXPECT_EQ(failure_text([&] { load_font_data(books.book, " Gone Font ", 400); }), first);
+    EXPECT_EQ(download_failure_text([&] { load_font_data(books.book, " Gone Font ", 400); }), first);
     EXPECT_EQ(service.count("/css2"), 1u);
     // Another weight is another key; a direct fetch never asks the memory.
-    failure_text([&] { load_font_data(books.book, "Gone Font", 700); });
-    failure_text([&] { fetch_font_file(books.book, "Gone Font", 400); });
+    download_failure_text([&] { load_font_data(books.book, "Gone Font", 700); });
+    download_failure_text([&] { fetch_font_file(books.book, "Gone Font", 400); });
     EXPECT_EQ(service.count("/css2"), 3u);
 
     age_font_failure_memory(std::chrono::seconds(119));
-    failure_text([&] { load_font_data(books.book, "Gone Font", 400); });
+    download_failure_text([&] { load_font_data(books.book, "Gone Font", 400); });
     EXPECT_EQ(service.count("/css2"), 3u);
     age_font_failure_memory(std::chrono::seconds(1));
-    failure_text([&] { load_font_data(books.book, "Gone Font", 400); });
+    download_failure_text([&] { load_font_data(books.book, "Gone Font", 400); });
     EXPECT_EQ(service.count("/css2"), 4u);
 
     // A file placed in the library meanwhile is used at once and clears the entry.
@@ -178,7 +178,7 @@ TEST(LoadFontData, RemembersFailuresFor120Seconds)
     EXPECT_EQ(service.count("/css2"), 4u);
 
     clear_font_failure_memory();
-    failure_text([&] { load_font_data(books.book, "Gone Font", 700); });
+    download_failure_text([&] { load_font_data(books.book, "Gone Font", 700); });
     EXPECT_EQ(service.count("/css2"), 5u);
 }
 
@@ -190,7 +190,8 @@ TEST(LoadFont, ParsedFaceOrTheFetchError)
     ASSERT_TRUE(font.face);
     EXPECT_EQ(font.path, font_cache_path(books.book, "Gloock", 400));
     EXPECT_GT(font.bytes->size(), 1000u);
-    EXPECT_EQ(failure_text([&] { load_font(books.book, "", 400, RememberFailures::no); }), "no font family given");
+    EXPECT_EQ(
+        download_failure_text([&] { load_font(books.book, "", 400, RememberFailures::no); }), "no font family given");
 }
 
 TEST(TextStyleFontFiles, OneRecordPerNamedStyle)

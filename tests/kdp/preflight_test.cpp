@@ -34,9 +34,9 @@ TEST(PrintResolution, SharedTableWithTheInterface)
                 box.at("height").get<float>()};
         }
         ink.trim = c.value("trim", false);
-        const std::optional<PrintResolution> r = print_resolution(c.at("width").get<std::uint32_t>(),
-            c.at("height").get<std::uint32_t>(), c.at("boxWidth").get<double>(), c.at("boxHeight").get<double>(), *fit,
-            ink);
+        const std::optional<PrintResolution> r =
+            print_resolution(c.at("width").get<std::uint32_t>(), c.at("height").get<std::uint32_t>(),
+                c.at("boxWidth").get<double>(), c.at("boxHeight").get<double>(), *fit, ink);
         if (c.at("ppi").is_null()) {
             EXPECT_FALSE(r);
             continue;
@@ -47,7 +47,7 @@ TEST(PrintResolution, SharedTableWithTheInterface)
     }
 }
 
-Project book(Paper paper, std::size_t pages)
+Project preflight_book(Paper paper, std::size_t pages)
 {
     Project p = model::default_project();
     p.paper = paper;
@@ -58,14 +58,11 @@ Project book(Paper paper, std::size_t pages)
 }
 
 // A picture of `width` px across an 8 in frame prints at width / 8 ppi.
-PlacedPicture framed(std::uint32_t width, bool colour = false)
-{
-    return {width, width, 8, 10, ArtFit::width, colour};
-}
+PlacedPicture framed(std::uint32_t width, bool colour = false) { return {width, width, 8, 10, ArtFit::width, colour}; }
 
 TEST(PicturePreflight, GroupsPagesBySeverityInBookOrderAndCountsInWords)
 {
-    const Project p = book(Paper::white, 5);
+    const Project p = preflight_book(Paper::white, 5);
     PictureFacts facts;
     facts.pages = {{"p0", framed(2400)}, {"p1", framed(800)}, {"p2", framed(2000)}, {"p3", framed(1200)}};
     const PrintReport report = kdp_print_report(p, facts);
@@ -91,7 +88,7 @@ TEST(PicturePreflight, GroupsPagesBySeverityInBookOrderAndCountsInWords)
 
 TEST(PicturePreflight, LongListsNameEightPagesAndCountTheRest)
 {
-    const Project p = book(Paper::white, 11);
+    const Project p = preflight_book(Paper::white, 11);
     PictureFacts facts;
     for (const model::Page& page : p.pages)
         facts.pages.emplace(page.id, framed(400));
@@ -104,7 +101,7 @@ TEST(PicturePreflight, LongListsNameEightPagesAndCountTheRest)
 
 TEST(PicturePreflight, CoverPicturesByPanel)
 {
-    Project p = book(Paper::white, 0);
+    Project p = preflight_book(Paper::white, 0);
     PictureFacts facts;
     facts.front = PlacedPicture{713, 733, 6.25, 9.25, ArtFit::stretch};
     facts.back = PlacedPicture{1750, 2700, 6.25, 9.25, ArtFit::contain};
@@ -143,7 +140,7 @@ TEST(PicturePreflight, ColourArtOnlyWhereBlackInkPrintsItsColours)
              {"a page kept out of tracing", Paper::white, model::ArtMode::monochrome, false, true, true, true},
          }) {
         SCOPED_TRACE(c.name);
-        Project p = book(c.paper, 3);
+        Project p = preflight_book(c.paper, 3);
         p.art_mode = c.mode;
         p.pdf.grayscale_interior = c.grayscale_interior;
         for (model::Page& page : p.pages) {
@@ -167,7 +164,7 @@ TEST(PicturePreflight, ColourArtOnlyWhereBlackInkPrintsItsColours)
 
 TEST(PicturePreflight, JsonFormForTheInterface)
 {
-    const Project p = book(Paper::white, 1);
+    const Project p = preflight_book(Paper::white, 1);
     PictureFacts facts;
     facts.pages = {{"p0", framed(800, true)}};
     const std::string text = to_json_compact(kdp_print_report(p, facts));

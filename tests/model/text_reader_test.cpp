@@ -36,7 +36,7 @@ Project kept_in_text(Project book)
 }
 
 template <class Read>
-std::string error_of(std::string_view text, Read&& read)
+std::string text_error_of(std::string_view text, Read&& read)
 {
     try {
         read_json_text(text, read);
@@ -49,7 +49,7 @@ std::string error_of(std::string_view text, Read&& read)
 
 std::string document_error(std::string_view text)
 {
-    return error_of(text, [](JsonTextReader& reader) { return read_project(reader); });
+    return text_error_of(text, [](JsonTextReader& reader) { return read_project(reader); });
 }
 
 // A row: the text, then the message; a column > 0 is checked exactly,
@@ -65,7 +65,7 @@ void check_rows(const std::vector<Row>& rows, Read&& read)
 {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
-        const std::string got = error_of(row.text, read);
+        const std::string got = text_error_of(row.text, read);
         if (row.column > 0) {
             EXPECT_EQ(got, row.message + " at line 1 column " + std::to_string(row.column));
         } else {
@@ -137,7 +137,7 @@ void append_array_form(std::string& out, const auto& value)
 const std::string default_elements =
     R"(["","Untitled","",null,"","","",{},{},{"width":8.5,"height":11},"white","line-art",null,100,"",{},{},{},[],{},[],[],{},{},null,null)";
 
-const std::string element_list =
+const std::string element_choices =
     "one of `person`, `animal`, `plant`, `furniture`, `object`, `vehicle`, `building`, `fabric`, `food`, `scenery`, "
     "`pattern`";
 
@@ -348,7 +348,8 @@ TEST(TextReaderCoverText, LayersAndTheirSizes)
     std::string full;
     append_array_form(full, CoverText{});
     full.pop_back();
-    EXPECT_EQ(error_of(full + ",1]", read), "trailing characters at line 1 column " + std::to_string(full.size() + 2));
+    EXPECT_EQ(
+        text_error_of(full + ",1]", read), "trailing characters at line 1 column " + std::to_string(full.size() + 2));
 }
 
 TEST(TextReaderCoverText, TextStyles)
@@ -401,7 +402,7 @@ TEST(TextReaderPages, PagesTrashMetricsAndMono)
         {R"({"pages":[)" + full_page + R"(,1]]})", "trailing characters"},
         {R"({"pages":[{"kind":null}]})", "expected value", 19},
         {R"({"pages":[{"elements":[{"animal":1}]}]})", "invalid type: integer `1`, expected unit"},
-        {R"({"pages":[{"elements":["Person"]}]})", "unknown variant `Person`, expected " + element_list},
+        {R"({"pages":[{"elements":["Person"]}]})", "unknown variant `Person`, expected " + element_choices},
         {R"({"pages":[{"status":"pending"}]})",
             "unknown variant `pending`, expected one of `unreviewed`, `done`, `needs-refinement`"},
         {R"({"mono":{"pattern":"Dots"}})", "unknown variant `Dots`, expected `solid` or `dots`"},

@@ -29,7 +29,7 @@ std::string error_of(const std::function<void()>& read)
     return "(no error)";
 }
 
-void expect_golden(const std::string& text, const std::string& name)
+void expect_record_golden(const std::string& text, const std::string& name)
 {
     const fs::path golden = fs::path(FOLVYN_TEST_DATA) / name;
     if (std::getenv("FOLVYN_UPDATE_GOLDENS"))
@@ -43,9 +43,9 @@ TEST(ResearchRecords, SavedRecordsMatchTheirGoldensAndReadBackEqual)
 {
     const Research search = samples::sample_search();
     const Research run = samples::sample_run();
-    expect_golden(research_file_text(search), "search_record.json");
-    expect_golden(research_file_text(run), "idea_record.json");
-    expect_golden(research_text(run), "idea_record_compact.json");
+    expect_record_golden(research_file_text(search), "search_record.json");
+    expect_record_golden(research_file_text(run), "idea_record.json");
+    expect_record_golden(research_text(run), "idea_record_compact.json");
 
     for (const Research& record : {search, run}) {
         EXPECT_EQ(research_from_text(research_file_text(record)), record);
@@ -182,8 +182,8 @@ TEST(ResearchRecords, TaggedReadingCountsLengthsTakesVariantObjectsAndLimitsNest
     owls.niche = "owls";
     owls.domain = "www.amazon.de";
     const auto with_depth = [](std::size_t levels) {
-        return R"({"kind":"ideas","niche":"owls","domain":"www.amazon.de","x":)" + std::string(levels, '[')
-            + std::string(levels, ']') + "}";
+        return R"({"kind":"ideas","niche":"owls","domain":"www.amazon.de","x":)" + std::string(levels, '[') +
+            std::string(levels, ']') + "}";
     };
     EXPECT_EQ(research_from_text(with_depth(126)), Research(owls));
     SearchReport kept;
@@ -269,7 +269,8 @@ TEST(ResearchRecords, ValueReadersTakeShortArraysDefaultsAndUnknownKeys)
     EXPECT_EQ(report.steps.at(0).args, "not json {");
     EXPECT_FALSE(report.steps.at(0).ok);
 
-    const SearchReport search = from_json_value<SearchReport>(parse_json_value(R"({"scope":{"kindle":null},"Query":1})"));
+    const SearchReport search =
+        from_json_value<SearchReport>(parse_json_value(R"({"scope":{"kindle":null},"Query":1})"));
     EXPECT_EQ(search.scope, Scope::kindle);
     EXPECT_EQ(search.query, "");
     EXPECT_EQ(from_json_value<SearchReport>(parse_json_value("[]")), SearchReport{});
@@ -282,9 +283,10 @@ TEST(ResearchRecords, ListRowsDescribeSearchesAndRuns)
     search.summary.median_reviews = 212;
     search.summary.weak_rivals = 5;
     const ResearchItem row = research_item("s-dino-books-top", search);
-    EXPECT_EQ(row, (ResearchItem{"s-dino-books-top", "search", "dinosaur coloring book", "www.amazon.com",
-                       "Print \u00B7 Best selling", "3 listings over 2 pages \u00B7 median 212 reviews \u00B7 5 under 50",
-                       "2026-12-14T09:30:00Z"}));
+    EXPECT_EQ(row,
+        (ResearchItem{"s-dino-books-top", "search", "dinosaur coloring book", "www.amazon.com",
+            "Print \u00B7 Best selling", "3 listings over 2 pages \u00B7 median 212 reviews \u00B7 5 under 50",
+            "2026-12-14T09:30:00Z"}));
     search.pages_read = 1;
     search.scope = Scope::kindle;
     search.sort = Sort::price_high;
@@ -294,8 +296,9 @@ TEST(ResearchRecords, ListRowsDescribeSearchesAndRuns)
     IdeaRun run = samples::sample_run();
     run.report.rounds = 1;
     const ResearchItem run_row = research_item("r-1", run);
-    EXPECT_EQ(run_row, (ResearchItem{"r-1", "ideas", "dinosaurs", "amazon.com", "Agent run",
-                           "1 idea \u00B7 1 tool calls over 1 rounds", "2026-12-14T09:40:00Z"}));
+    EXPECT_EQ(run_row,
+        (ResearchItem{"r-1", "ideas", "dinosaurs", "amazon.com", "Agent run",
+            "1 idea \u00B7 1 tool calls over 1 rounds", "2026-12-14T09:40:00Z"}));
     run.niche = "";
     run.report.ideas.push_back({});
     EXPECT_EQ(research_item("r-1", run).label, "Agent's own choice");

@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string error_of(const std::function<void()>& act)
+std::string thrown_text(const std::function<void()>& act)
 {
     try {
         act();
@@ -48,13 +48,14 @@ TEST_F(ResearchStore, IdsOutsideTheRuleAreRefusedBeforeAnythingIsTouched)
     EXPECT_EQ(research_file_path(app(), std::string(96, 'a')), folder() / (std::string(96, 'a') + ".json"));
     EXPECT_EQ(research_file_path(app(), "---"), folder() / "---.json");
     EXPECT_EQ(research_file_path(app(), "s-Cats-2-books-rel"), folder() / "s-Cats-2-books-rel.json");
-    for (const std::string id :
-        {std::string(97, 'a'), std::string(), std::string("a_b"), std::string("a b"), std::string("a.b"),
-            std::string(".."), std::string("../x"), std::string("a/b"), std::string("caf\u00E9"), std::string("a\nb")}) {
-        EXPECT_EQ(error_of([&] { write_research_record(app(), id, samples::sample_search()); }), "invalid research id")
+    for (const std::string id : {std::string(97, 'a'), std::string(), std::string("a_b"), std::string("a b"),
+             std::string("a.b"), std::string(".."), std::string("../x"), std::string("a/b"), std::string("caf\u00E9"),
+             std::string("a\nb")}) {
+        EXPECT_EQ(
+            thrown_text([&] { write_research_record(app(), id, samples::sample_search()); }), "invalid research id")
             << id;
-        EXPECT_EQ(error_of([&] { load_research_record(app(), id); }), "invalid research id") << id;
-        EXPECT_EQ(error_of([&] { delete_research_record(app(), id); }), "invalid research id") << id;
+        EXPECT_EQ(thrown_text([&] { load_research_record(app(), id); }), "invalid research id") << id;
+        EXPECT_EQ(thrown_text([&] { delete_research_record(app(), id); }), "invalid research id") << id;
     }
     EXPECT_FALSE(fs::exists(app()));
 }
@@ -128,7 +129,7 @@ TEST_F(ResearchStore, WhatCannotBeReadBackIsNeverWrittenAndLeftoversGo)
 {
     SearchReport huge = samples::sample_search();
     huge.note.assign(static_cast<std::size_t>(max_record_bytes + (4u << 20)), 'x');
-    EXPECT_EQ(error_of([&] { write_research_record(app(), "s-huge", huge); }),
+    EXPECT_EQ(thrown_text([&] { write_research_record(app(), "s-huge", huge); }),
         "cannot save this research: its record would take 36.0 MB, more than the 32.0 MB a saved record may hold");
     EXPECT_FALSE(fs::exists(folder() / "s-huge.json"));
     EXPECT_TRUE(fs::is_empty(folder())) << "a temporary stayed";
@@ -236,15 +237,15 @@ TEST_F(ResearchStore, ListIsNewestFirstAndShowsDamagedFilesLastWithoutTouchingTh
     EXPECT_TRUE(fs::exists(folder() / "broken.json"));
     EXPECT_TRUE(fs::exists(folder() / "huge.json"));
 
-    EXPECT_EQ(error_of([&] { load_research_record(app(), "broken"); }), "saved research broken is corrupt");
-    EXPECT_EQ(error_of([&] { load_research_record(app(), "huge"); }), "saved research huge is too large to open");
-    EXPECT_EQ(error_of([&] { load_research_record(app(), "gone"); }),
+    EXPECT_EQ(thrown_text([&] { load_research_record(app(), "broken"); }), "saved research broken is corrupt");
+    EXPECT_EQ(thrown_text([&] { load_research_record(app(), "huge"); }), "saved research huge is too large to open");
+    EXPECT_EQ(thrown_text([&] { load_research_record(app(), "gone"); }),
         "no saved research at " + (folder() / "gone.json").string());
 
     delete_research_record(app(), "broken");
     delete_research_record(app(), "broken"); // already gone
     EXPECT_FALSE(fs::exists(folder() / "broken.json"));
-    EXPECT_EQ(error_of([&] { delete_research_record(app(), "folder"); }),
+    EXPECT_EQ(thrown_text([&] { delete_research_record(app(), "folder"); }),
         "cannot delete " + (folder() / "folder.json").string());
 }
 
@@ -254,6 +255,6 @@ TEST_F(ResearchStore, ReferenceFoldersAreNamedByCheckedAsins)
     EXPECT_EQ(reference_dir_for_asin(app(), std::string(14, '9')), app() / "inspiration" / std::string(14, '9'));
     for (const std::string asin : {std::string(), std::string(15, 'A'), std::string("B0-1"), std::string(".."),
              std::string("a/b"), std::string("B0 1"), std::string("\u00C9")})
-        EXPECT_EQ(error_of([&] { reference_dir_for_asin(app(), asin); }), "invalid ASIN") << asin;
+        EXPECT_EQ(thrown_text([&] { reference_dir_for_asin(app(), asin); }), "invalid ASIN") << asin;
     EXPECT_FALSE(fs::exists(app()));
 }
