@@ -415,7 +415,7 @@ model::Project project_from_plan(const IdeaSpec& idea, BookPlan plan, std::optio
         convert_samples(project, *plan.cover.samples);
     // A plan is written by a model or by hand: a direction control in its
     // title or cover words would print and reorder what the window shows.
-    store::keep_book_texts(project);
+    model::keep_book_texts(project);
     return project;
 }
 

@@ -365,7 +365,7 @@ void keep_names(model::Project& project)
         if (has_direction_controls(page.name))
             page.name = store::kept_page_name(page.name);
     });
-    store::keep_book_texts(project);
+    model::keep_book_texts(project);
 }
 
 // Gives the document its id: the archived one when restoring and free.

@@ -1,5 +1,7 @@
 #include "model/project.hpp"
 
+#include "base/unicode.hpp"
+
 namespace folvyn::model {
 
 Page default_blank_replacement_page()
@@ -16,6 +18,21 @@ Page default_blank_replacement_page()
 CoverSpec default_cover_spec() { return CoverSpec{}; }
 
 Project default_project() { return Project{}; }
+
+void keep_book_texts(Project& project)
+{
+    const auto keep = [](std::string& text) {
+        if (has_direction_controls(text))
+            text = without_direction_controls(text);
+    };
+    keep(project.name);
+    keep(project.subtitle);
+    keep(project.author);
+    keep(project.cover.title);
+    keep(project.cover.author);
+    for (CoverText& layer : project.cover.texts)
+        keep(layer.text);
+}
 
 const Page* find_page(const Project& project, std::string_view id)
 {

@@ -65,6 +65,11 @@ const Page* find_page(const Project& project, std::string_view id);
 // looked at first.
 Page* find_page_mut(Project& project, std::string_view id);
 
+// Leaves the text direction controls (base/unicode.hpp) out of the book's own
+// texts (its name, its subtitle, the cover's title, author line and text
+// layers) and its author's name, every other character as it was.
+void keep_book_texts(Project& project);
+
 // Calls `visit` with every page record the document holds: its listed pages,
 // those in its trash, then the blank-page replacement's page.
 template <class Book, class Visit>

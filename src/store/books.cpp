@@ -167,7 +167,7 @@ void repair_loaded_book(model::Project& project, std::string_view id)
     drop_unplain_picture_names(project);
     give_repeated_pages_own_ids(project);
     model::each_page_record(project, [](model::Page& page) { page.name = kept_page_name(page.name); });
-    keep_book_texts(project);
+    model::keep_book_texts(project);
     for (model::Page& page : project.pages) {
         if (page.verified && page.status == model::PageStatus::unreviewed)
             page.status = model::PageStatus::done;
@@ -280,21 +280,6 @@ void check_book_name(std::string_view name, NameRule rule)
         throw Error("Book name cannot contain control characters");
     if (has_direction_controls(name))
         throw Error(std::string(book_name_direction_refusal));
-}
-
-void keep_book_texts(model::Project& project)
-{
-    const auto keep = [](std::string& text) {
-        if (has_direction_controls(text))
-            text = without_direction_controls(text);
-    };
-    keep(project.name);
-    keep(project.subtitle);
-    keep(project.author);
-    keep(project.cover.title);
-    keep(project.cover.author);
-    for (model::CoverText& layer : project.cover.texts)
-        keep(layer.text);
 }
 
 void check_page_name(std::string_view name)

@@ -39,7 +39,7 @@ using AuthorChoice = std::variant<ExistingAuthor, NamedAuthor, LegacyAuthor>;
 // pages, the trash, the blank-page replacement and the cover alike
 // (drop_unplain_picture_names: an older version, or a hand, could store one),
 // every page name is as kept_page_name keeps it, the book's own texts and
-// its author's name are as keep_book_texts keeps them, and an empty cover text list
+// its author's name are as model::keep_book_texts keeps them, and an empty cover text list
 // is filled from typeset lettering.
 // Throws "invalid project id", "project ID not found" (the read error as
 // cause), the parser's or the reader's error.
@@ -111,17 +111,13 @@ void check_book_name(std::string_view name, NameRule rule = NameRule::strict);
 // cover prints them, where the face draws a control as a missing glyph. A
 // document that sends one is refused with the sentence of its field; a book
 // that comes from a catalog row, a book ZIP, a backup or a plan has them
-// left out (keep_book_texts).
+// left out (model::keep_book_texts).
 inline constexpr std::string_view book_name_direction_refusal =
     "Book name cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
 inline constexpr std::string_view subtitle_direction_refusal =
     "Subtitle cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
 inline constexpr std::string_view cover_text_direction_refusal =
     "Cover text cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)";
-
-// Leaves the direction controls out of the book's own texts and its author's
-// name, every other character as it was.
-void keep_book_texts(model::Project& project);
 
 // Page names follow the rule of book names: at most this many characters
 // ("Page name must be 500 characters or fewer") and no control characters
