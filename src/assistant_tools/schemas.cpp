@@ -238,7 +238,7 @@ constexpr std::string_view layer_font_text =
     "A curated family; omit it for the role's default. By look (display faces, then the small-line face): ";
 constexpr std::size_t max_text_layers = 12;
 
-Json text_list(std::initializer_list<std::string_view> texts)
+Json text_array(std::initializer_list<std::string_view> texts)
 {
     Json list = Json::array();
     for (std::string_view text : texts)
@@ -255,7 +255,7 @@ Json row_node(const SchemaRow& row)
     if (row.nullable)
         node["nullable"] = true;
     if (row.choices.size() != 0)
-        node["enum"] = text_list(row.choices);
+        node["enum"] = text_array(row.choices);
     if (row.type == "object")
         node["properties"] = Json::object();
     if (row.items == "string")
@@ -320,7 +320,7 @@ Json size_node(std::string_view description)
 {
     return Json{{"type", "object"}, {"description", std::string(description)},
         {"properties",
-            {{"mode", {{"type", "string"}, {"enum", text_list({"fit", "pt"})}}}, {"pt", {{"type", "number"}}}}}};
+            {{"mode", {{"type", "string"}, {"enum", text_array({"fit", "pt"})}}}, {"pt", {{"type", "number"}}}}}};
 }
 
 std::string text_layers_text()
@@ -370,7 +370,7 @@ Json book_settings_schema()
             : row.type == "texts"           ? cover_text_layers_schema()
                                             : row_node(row);
         if (row.items == "object")
-            node["items"]["required"] = text_list({"id", "family"});
+            node["items"]["required"] = text_array({"id", "family"});
         parent_properties(root, row.path)[std::string(last_key(row.path))] = std::move(node);
     }
     return root;
