@@ -7,7 +7,8 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { fileURLToPath } from "node:url";
-import { crc32 } from "node:zlib";
+import { execFile } from "node:child_process";
+import { promisify } from "node:util";
 import { bookTotal, choose, eventually, focused, invoke, patient, screenshot, toastShown, toastsShown, unavailable, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
@@ -79,42 +80,10 @@ test("Import book ZIP: a book archive opens its book, a library archive stays ho
     assert.deepEqual(errors, []);
   }));
 
-/** A ZIP of stored entries, each [name, text]. */
-function storedZip(entries) {
-  const parts = [];
-  const directory = [];
-  let offset = 0;
-  for (const [name, text] of entries) {
-    const [file, data] = [Buffer.from(name), Buffer.from(text)];
-    const crc = crc32(data);
-    const local = Buffer.alloc(30);
-    local.writeUInt32LE(0x04034b50, 0);
-    local.writeUInt16LE(20, 4);
-    local.writeUInt32LE(crc, 14);
-    local.writeUInt32LE(data.length, 18);
-    local.writeUInt32LE(data.length, 22);
-    local.writeUInt16LE(file.length, 26);
-    const central = Buffer.alloc(46);
-    central.writeUInt32LE(0x02014b50, 0);
-    central.writeUInt16LE(20, 4);
-    central.writeUInt16LE(20, 6);
-    central.writeUInt32LE(crc, 16);
-    central.writeUInt32LE(data.length, 20);
-    central.writeUInt32LE(data.length, 24);
-    central.writeUInt16LE(file.length, 28);
-    central.writeUInt32LE(offset, 42);
-    parts.push(local, file, data);
-    directory.push(central, file);
-    offset += local.length + file.length + data.length;
-  }
-  const listed = Buffer.concat(directory);
-  const end = Buffer.alloc(22);
-  end.writeUInt32LE(0x06054b50, 0);
-  end.writeUInt16LE(entries.length, 8);
-  end.writeUInt16LE(entries.length, 10);
-  end.writeUInt32LE(listed.length, 12);
-  end.writeUInt32LE(offset, 16);
-  return Buffer.concat([...parts, listed, end]);
+/** Writes a ZIP of the entries, each [name, text], with Python's zipfile. */
+function writeZip(file, entries) {
+  const write = "import json, sys, zipfile\nwith zipfile.ZipFile(sys.argv[1], 'w') as z:\n    for name, text in json.loads(sys.argv[2]): z.writestr(name, text)";
+  return promisify(execFile)("python3", ["-c", write, file, JSON.stringify(entries)]);
 }
 
 // A book ZIP whose book file is damaged says so in the interface's language, not in the JSON
@@ -123,13 +92,10 @@ test("Import book ZIP of a damaged book file says that the book file cannot be r
   withApp({ lang: "ar" }, async ({ page, host, errors }) => {
     const damaged = path.join(host.home, "damaged.zip");
     const manifest = JSON.stringify({ format: "vellora-book", version: 1, project: "project.json" });
-    await writeFile(
-      damaged,
-      storedZip([
-        ["book.json", manifest],
-        ["project.json", "{ not json"],
-      ]),
-    );
+    await writeZip(damaged, [
+      ["book.json", manifest],
+      ["project.json", "{ not json"],
+    ]);
     await page.reload();
     await host.queueDialogAnswers([damaged]);
     await page.getByRole("button", { name: "استيراد ZIP لكتاب" }).click();
