@@ -5,9 +5,9 @@
 // book file is no book document...), as distinct from failures in the
 // system's words. Each English sentence is made from one form, its figures
 // filling the form's "{name}" places; the error text is that sentence and
-// nothing else, as stored jobs and other callers read it. The forms are written into the interface's records, which reads a
-// refusal's code and figures back from its sentence and says it in its own
-// language.
+// nothing else, as stored jobs and other callers read it. The forms are
+// written into the interface's records, which reads a refusal's code and
+// figures back from its sentence and says it in its own language.
 
 #include "model/check.hpp"
 
