@@ -223,7 +223,8 @@ EncodedPage encode_page(Composition composition, const PageStyle& style, pdfout:
     if (composition.grey) {
         // JPEG carries three channels.
         imgops::GreyImage& grey = *composition.grey;
-        composition.picture = imgops::RgbImage{grey.width, grey.height, std::vector<std::uint8_t>(grey.pixels.size() * 3)};
+        composition.picture =
+            imgops::RgbImage{grey.width, grey.height, std::vector<std::uint8_t>(grey.pixels.size() * 3)};
         for (std::size_t i = 0; i < grey.pixels.size(); ++i)
             std::fill_n(composition.picture.pixels.begin() + std::ptrdiff_t(i * 3), 3, grey.pixels[i]);
         composition.grey.reset();
@@ -395,13 +396,13 @@ void drop_missing_blank_art(const model::Project& source, const fs::path& book_f
 
 // A page whose picture file is away (a sync client that has not brought it
 // yet, a file moved by hand) is refused by its name, before anything is
-// written: the book keeps the page and prints it once the file is back.
+// written: the book keeps the page and prints it once the file is back. A
+// page that prints its trace needs only the trace.
 void refuse_missing_pictures(const model::Project& project, const fs::path& book_folder)
 {
-    const fs::path art = book_folder / "art";
     for (const model::Page& page : project.pages) {
         if (page.kind == model::PageKind::artwork && !trim_white_space(page.file).empty() &&
-            !store::folder_holds(art, page.file))
+            !textout::page_artwork_present(project.art_mode, book_folder, page))
             throw Error(model::refusal_text(model::Refusal::page_picture_missing, {{"page", page.name}}));
     }
 }
@@ -421,8 +422,7 @@ PageFrame page_frame(const model::Project& project)
 PageStyle page_style(const model::Project& project)
 {
     return {fill_colour(project), project.pdf.grayscale_interior,
-        project.export_options.interior_encoding == model::InteriorEncoding::jpeg,
-        project.export_options.jpeg_quality};
+        project.export_options.interior_encoding == model::InteriorEncoding::jpeg, project.export_options.jpeg_quality};
 }
 
 // Every slot's step, decided before anything is composed, so only pictures
@@ -434,8 +434,8 @@ struct SlotPlan {
 };
 
 // One replacement page is composed once per side and reused after that.
-SlotStep plan_slot(const model::Project& project, const std::vector<page_numbers::InteriorSlot>& slots,
-    std::size_t i, std::size_t tasks, std::optional<std::size_t> (&replacement_task)[2])
+SlotStep plan_slot(const model::Project& project, const std::vector<page_numbers::InteriorSlot>& slots, std::size_t i,
+    std::size_t tasks, std::optional<std::size_t> (&replacement_task)[2])
 {
     SlotStep step;
     const model::Page* repl = page_numbers::blank_replacement_for_slot(project, slots, i);
@@ -476,7 +476,8 @@ SlotPlan plan_slots(const model::Project& project)
     plan.steps.reserve(slots.size());
     std::optional<std::size_t> replacement_task[2];
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        const SlotStep& step = plan.steps.emplace_back(plan_slot(project, slots, i, plan.composed.size(), replacement_task));
+        const SlotStep& step =
+            plan.steps.emplace_back(plan_slot(project, slots, i, plan.composed.size(), replacement_task));
         if (step.kind == SlotStep::compose)
             plan.composed.push_back(i);
         if (step.kind == SlotStep::fail)

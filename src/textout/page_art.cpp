@@ -4,6 +4,7 @@
 
 #include "base/error.hpp"
 #include "base/files.hpp"
+#include "base/path_type.hpp"
 #include "base/unicode.hpp"
 #include "artwork/artwork.hpp"
 #include "imgops/decode.hpp"
@@ -119,6 +120,15 @@ imgops::RgbImage resized(const imgops::RgbImage& image, std::uint32_t width, std
 }
 
 } // namespace detail
+
+bool page_artwork_present(model::ArtMode art_mode, const std::filesystem::path& book_folder, const model::Page& page)
+{
+    std::error_code ec;
+    if (model::prints_trace(art_mode, page) &&
+        std::filesystem::exists(artwork::mono_art_path(book_folder, page.id), ec))
+        return true;
+    return is_archive_file_name(page.file) && regular_file_exists(join_plain_name(book_folder / "art", page.file));
+}
 
 imgops::RgbImage load_page_artwork(model::ArtMode art_mode, std::uint8_t ink_darkness,
     const std::filesystem::path& book_folder, const model::Page& page, imgops::Color background, bool shrink,

@@ -31,6 +31,10 @@ imgops::RgbImage load_page_artwork(model::ArtMode art_mode, std::uint8_t ink_dar
     const std::filesystem::path& book_folder, const model::Page& page, imgops::Color background, bool shrink,
     std::uint32_t largest_side);
 
+// Whether the file load_page_artwork reads for the page is in the book's
+// folder: its trace when that is what prints, else its artwork file.
+bool page_artwork_present(model::ArtMode art_mode, const std::filesystem::path& book_folder, const model::Page& page);
+
 // The same art decoded once: grey, one sample a pixel, where the picture
 // (or its trace) has no colour, else RGB; the pixels are those
 // load_page_artwork gives (without shrinking).

@@ -1,3 +1,4 @@
+#include "artwork/artwork.hpp"
 #include "base/files.hpp"
 #include "bookzip/paths.hpp"
 #include "exports/interior.hpp"
@@ -281,6 +282,18 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     EXPECT_EQ(read_text(book.dir / "x.pdf"), before);
     for (const std::string& name : names_in(book.dir.path()))
         EXPECT_FALSE(is_stale_temporary_name(name)) << name;
+    // A page that prints its trace needs only the trace, its drawing away.
+    book.project.art_mode = model::ArtMode::monochrome;
+    book.project.pages[3].mono_processed = true;
+    const fs::path trace = artwork::mono_art_path(book.dir.path(), book.project.pages[3].id);
+    fs::create_directories(trace.parent_path());
+    fs::copy_file(book.dir / "art" / "dot.png", trace);
+    EXPECT_EQ(test::error_of([&] { book.write(book.dir / "traced.pdf", 0, {}, true); }), "(no error)");
+    fs::remove(trace);
+    EXPECT_EQ(
+        test::error_of([&] { book.write(book.dir / "traced.pdf", 0, {}, true); }).rfind("The picture of page", 0), 0u);
+    book.project.art_mode = model::ArtMode::line_art;
+    book.project.pages[3].mono_processed = false;
 
     // The replacement without artwork fails only when a blank would show it.
     book.project.pages[3].file = "dot.png";
