@@ -2,7 +2,6 @@
 
 #include "base/ids.hpp"
 #include "base/unicode.hpp"
-#include "platform/book_paths.hpp"
 #include "platform/timestamps.hpp"
 #include "store/books.hpp"
 
@@ -21,11 +20,6 @@ model::Project create_new_book(
     if (author_id)
         choice = store::ExistingAuthor{*author_id};
     store::save_book(projects, project, choice);
-    // Its art folder is made with it: a book's record of the pictures it gave
-    // out starts only from a folder that is there (store/art_names.hpp). One
-    // that cannot be made yet is made with the book's first picture.
-    std::error_code ignored;
-    std::filesystem::create_directory(platform::project_dir(projects, project.id) / "art", ignored);
     return project;
 }
 

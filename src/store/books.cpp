@@ -242,7 +242,11 @@ void save_book(const fs::path& projects, model::Project& project, const std::opt
         project.author = project.author_id ? author_display_name(db, *project.author_id).value_or("") : "";
         normalize_document_pages(project);
         fix_blank_replacement(project.pdf.blank_replacement.page);
-        create_folder(folder);
+        // A new book's folder comes with its "art" folder, so that its record
+        // of the pictures it gave out starts at this save (a missing folder
+        // is taken for one that is away, and starts none): a picture written
+        // for a page before a save names it is given back to the page.
+        create_folder(path_type(folder, Links::own) == PathType::missing ? folder / "art" : folder);
         project.updated_at = platform::now_timestamp();
         draw_made_pages(project, folder);
         Json stored = model::project_to_value(project);

@@ -19,9 +19,7 @@ namespace {
 // The real dispatcher with a Store whose folders lie in a temporary folder.
 class Library : public test::CommandTest {
 protected:
-    Library()
-    {
-    }
+    Library() { }
 
     app::Store& state() { return *m_state; }
 
@@ -48,7 +46,6 @@ protected:
     }
 
     Json mirror(const std::string& id) const { return Json::parse(read_file_text(projects() / id / "project.json")); }
-
 };
 
 std::string ids_of(const Json& items)
@@ -336,6 +333,29 @@ TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
         bring_back();
         expect_whole(ok("restore_page", {{"id", id}, {"pageId", "B"}}), "A");
     }
+}
+
+// The window put C back from the trash and C was drawn again; its earlier
+// picture was then let go and is away when the putting back is undone. C goes
+// back to the trash with the drawing it holds now, named by the book.
+TEST_F(Library, AnUndoKeepsTheDrawingAPageHoldsWhenItsEarlierPictureIsAway)
+{
+    Json trashed = {{"page", artwork("C", "c1.png", "done")}, {"index", 1}, {"removedAt", "2024-01-01T00:00:00Z"}};
+    add_folder("b", {{"pages", Json::array({artwork("A", "a.png", "done")})}, {"trash", Json::array({trashed})}});
+    for (const char* file : {"a.png", "c1.png", "c2.png"})
+        add_art("b", file);
+    const Json opened = ok("load_project", {{"id", "b"}});
+    const Json put_back = ok("restore_page", {{"id", "b"}, {"pageId", "C"}});
+    model::Project drawn = store::load_book(projects(), "b");
+    drawn.pages[1].file = "c2.png";
+    store::persist_project(projects(), drawn);
+    fs::remove(projects() / "b" / "art" / "c1.png");
+
+    const Json undone = ok("restore_document", {{"id", "b"}, {"document", opened}, {"base", put_back}});
+    ASSERT_EQ(undone["pages"].size(), 1u) << undone.dump();
+    ASSERT_EQ(undone["trash"].size(), 1u) << undone.dump();
+    EXPECT_EQ(undone["trash"][0]["page"]["id"], "C");
+    EXPECT_EQ(undone["trash"][0]["page"]["file"], "c2.png");
 }
 
 // A stored page whose art name leaves the art folder opens without it, as a

@@ -375,6 +375,25 @@ TEST(Books, SaveSettlesAuthorFixesBlankPageAndStamps)
     EXPECT_EQ(p.author_id, ada);
 }
 
+// A book's first save makes its "art" folder and starts its record there, so
+// a picture a job writes for a page before any save names it (the program
+// stopped in between) is given back to the page.
+TEST(Books, ANewBookGetsItsArtFolderAtItsFirstSave)
+{
+    Library lib;
+    model::Project book;
+    book.id = "book";
+    model::Page cat = page("cat");
+    cat.name = "Cat";
+    book.pages = {cat};
+    store::save_book(lib.projects(), book, std::nullopt);
+    const std::filesystem::path art = lib.projects() / "book" / "art";
+    EXPECT_TRUE(std::filesystem::is_directory(art));
+    std::filesystem::create_directories(art); // as the job's write would
+    write_file_atomic(art / "cat.png", std::string("png"));
+    EXPECT_EQ(store::load_book_for_editing(lib.projects(), "book").pages.at(0).file, "cat.png");
+}
+
 TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
 {
     Library lib;
