@@ -92,17 +92,24 @@ bool art_record_started(sqlite::Database& db, std::string_view id)
     return query.step() && query.integer(0) != 0;
 }
 
-bool art_folder_whole(const fs::path& art, const model::Project& book)
+namespace {
+
+bool holds_named_pictures(const fs::path& art, const model::Project& book)
 {
-    std::error_code error;
-    fs::directory_iterator listing(art, error);
-    if (error)
-        return false;
     for (const std::string& name : art_names_of(book)) {
         if (!folder_holds(art, name))
             return false;
     }
     return true;
+}
+
+} // namespace
+
+bool art_folder_whole(const fs::path& art, const model::Project& book)
+{
+    std::error_code error;
+    fs::directory_iterator listing(art, error);
+    return !error && holds_named_pictures(art, book);
 }
 
 bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path& art, const model::Project& book)
@@ -128,7 +135,7 @@ bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path&
             return false;
         return waits(error);
     }
-    if (!art_folder_whole(art, book))
+    if (!holds_named_pictures(art, book))
         return false;
     auto keep = db.prepare("INSERT INTO book_art_names(book_id,name,named) VALUES(?1,?2,0) "
                            "ON CONFLICT(book_id,name) DO NOTHING");
