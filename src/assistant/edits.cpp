@@ -3,7 +3,6 @@
 #include "assistant/repair.hpp"
 #include "base/error.hpp"
 #include "base/ids.hpp"
-#include "base/isolate.hpp"
 #include "base/unicode.hpp"
 #include "bookplan/values.hpp"
 #include "bookzip/export.hpp"
@@ -83,7 +82,13 @@ void check_saved_document(const model::Project& book)
 
 namespace {
 
-using Change = std::function<std::vector<std::string>(model::Project& book, pageart::FileChanges& files)>;
+// A tool's own notes, for the model and as the window shows them.
+struct OwnNotes {
+    std::vector<std::string> notes;
+    std::vector<std::string> shown;
+};
+
+using Change = std::function<OwnNotes(model::Project& book, pageart::FileChanges& files)>;
 
 // The one edit transaction of every writing tool (see the header).
 EditResult edit_transaction(const app::TaskContext& context, std::string_view id, const Change& change)
@@ -94,21 +99,25 @@ EditResult edit_transaction(const app::TaskContext& context, std::string_view id
     const Json before = model::project_to_value(book);
     pageart::FileChanges files;
     try {
-        std::vector<std::string> own = change(book, files);
+        OwnNotes own = change(book, files);
         // A trash entry a tool wrote (the settings tool can write any part
         // of the document) keeps the art the loaded book had for its page,
         // or enters as a window save's would.
         store::settle_entering_trash(book.trash, &loaded, platform::project_dir(context.projects, id) / "art");
         std::vector<std::string> repairs = sanitize_book_settings(book);
-        std::vector<std::string> notes = document_change_notes(before, model::project_to_value(book));
-        notes.insert(notes.end(), own.begin(), own.end());
+        const Json after = model::project_to_value(book);
+        std::vector<std::string> notes = document_change_notes(before, after, NoteTexts::as_stored);
+        std::vector<std::string> shown = document_change_notes(before, after, NoteTexts::isolated);
+        notes.insert(notes.end(), own.notes.begin(), own.notes.end());
+        shown.insert(shown.end(), own.shown.begin(), own.shown.end());
         notes.insert(notes.end(), repairs.begin(), repairs.end());
+        shown.insert(shown.end(), repairs.begin(), repairs.end());
         if (notes.empty())
-            return {std::move(book), {}};
+            return {std::move(book), {}, {}};
         check_saved_document(book);
         store::persist_project(context.projects, book);
         files.settle(book, platform::project_dir(context.projects, id));
-        return {std::move(book), std::move(notes)};
+        return {std::move(book), std::move(notes), std::move(shown)};
     } catch (...) {
         files.roll_back();
         throw;
@@ -265,7 +274,7 @@ EditResult update_settings_tool(const app::TaskContext& context, std::string_vie
         } catch (...) {
             rethrow_with_context("those settings do not fit the project document");
         }
-        return std::vector<std::string>{};
+        return OwnNotes{};
     });
 }
 
@@ -283,7 +292,7 @@ EditResult add_pages_tool(const app::TaskContext& context, std::string_view id, 
             position = static_cast<std::size_t>(std::min<std::uint64_t>(book.pages.size(), *at == 0 ? 0 : *at - 1));
         book.pages.insert(book.pages.begin() + static_cast<std::ptrdiff_t>(position),
             std::make_move_iterator(pages.begin()), std::make_move_iterator(pages.end()));
-        return std::vector<std::string>{};
+        return OwnNotes{};
     });
 }
 
@@ -320,7 +329,7 @@ EditResult update_pages_tool(const app::TaskContext& context, std::string_view i
                     page.border_zoom = std::clamp(*page.border_zoom, 0.2, 4.0);
             }
         }
-        return std::vector<std::string>{};
+        return OwnNotes{};
     });
 }
 
@@ -340,10 +349,13 @@ EditResult remove_pages_tool(const app::TaskContext& context, std::string_view i
             names.push_back(page->name);
             pages::remove_page_to_trash(book, page_id);
         }
-        std::string note = "removed: ";
-        for (std::size_t i = 0; i < names.size(); ++i)
-            note += (i ? ", " : "") + isolated_text(names[i]);
-        return std::vector<std::string>{note};
+        const auto note = [&](NoteTexts form) {
+            std::string text = "removed: ";
+            for (std::size_t i = 0; i < names.size(); ++i)
+                text += (i ? ", " : "") + quoted_text(names[i], form);
+            return text;
+        };
+        return OwnNotes{{note(NoteTexts::as_stored)}, {note(NoteTexts::isolated)}};
     });
 }
 
@@ -365,7 +377,7 @@ EditResult reorder_pages_tool(
         }
         std::move(rest.begin(), rest.end(), std::back_inserter(ordered));
         book.pages = std::move(ordered);
-        return std::vector<std::string>{};
+        return OwnNotes{};
     });
 }
 
@@ -375,7 +387,7 @@ EditResult replace_blank_after_tool(
     return edit_transaction(context, id, [&](model::Project& book, pageart::FileChanges&) {
         const std::string page_id = book.pages[resolve_page_ref(book.pages, reference)].id;
         back_page_id = pages::replace_automatic_blank(book, page_id);
-        return std::vector<std::string>{};
+        return OwnNotes{};
     });
 }
 
@@ -385,7 +397,7 @@ EditResult apply_style_tool(const app::TaskContext& context, std::string_view id
         book.style.preset = style.id;
         book.style.prompt = style.prompt;
         book.art_mode = style.art_mode;
-        return std::vector<std::string>{};
+        return OwnNotes{};
     });
 }
 

@@ -34,10 +34,12 @@ inline constexpr std::size_t max_agent_pages = 300;
 
 // A writing tool's result: the book as saved (or as loaded when nothing
 // changed) and its notes: the change notes, the tool's own notes, then the
-// settings repairs.
+// settings repairs. The model reads the notes with texts and names as stored;
+// the window shows the same notes with each in a run of its own.
 struct EditResult {
     model::Project book;
     std::vector<std::string> notes;
+    std::vector<std::string> shown;
 };
 
 // One page for add_pages; every key may be missing.

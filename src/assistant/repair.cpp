@@ -189,18 +189,17 @@ void repair_listing(model::Listing& listing, Repairs& repairs)
 }
 
 // The shown form of one leaf of a change note.
-std::string shown_value(const Json& value)
+std::string shown_value(const Json& value, NoteTexts form)
 {
     if (value.is_null())
         return "null";
     if (value.is_string()) {
-        // A text (a book's or a page's name among them) in a run of its own.
         const std::string& text = value.get_ref<const std::string&>();
         if (text.empty())
             return text;
         if (code_point_count(text) <= max_shown_value)
-            return isolated_text(text);
-        return isolated_text(first_characters(text, max_shown_value) + "…");
+            return quoted_text(text, form);
+        return quoted_text(first_characters(text, max_shown_value) + "…", form);
     }
     return cut_utf8(json_compact(value), max_shown_value, "…");
 }
@@ -253,7 +252,8 @@ bool skipped_key(std::string_view path)
         last == "verified";
 }
 
-void diff_document_json(const Json& before, const Json& after, const std::string& path, std::vector<std::string>& notes)
+void diff_document_json(
+    const Json& before, const Json& after, const std::string& path, NoteTexts form, std::vector<std::string>& notes)
 {
     if (notes.size() >= max_change_notes || same_value(before, after) || skipped_key(path))
         return;
@@ -268,9 +268,9 @@ void diff_document_json(const Json& before, const Json& after, const std::string
             if (item.is_object()) {
                 auto name = item.find("name");
                 if (name != item.end() && name->is_string())
-                    child += " " + isolated_text(name->get<std::string>());
+                    child += " " + quoted_text(name->get_ref<const std::string&>(), form);
             }
-            diff_document_json(before[i], item, child, notes);
+            diff_document_json(before[i], item, child, form, notes);
         }
         return;
     }
@@ -279,15 +279,15 @@ void diff_document_json(const Json& before, const Json& after, const std::string
         auto child_path = [&](const std::string& key) { return path.empty() ? key : path + "." + key; };
         for (auto it = before.begin(); it != before.end(); ++it) {
             auto other = after.find(it.key());
-            diff_document_json(*it, other == after.end() ? null_value : *other, child_path(it.key()), notes);
+            diff_document_json(*it, other == after.end() ? null_value : *other, child_path(it.key()), form, notes);
         }
         for (auto it = after.begin(); it != after.end(); ++it) {
             if (!before.contains(it.key()))
-                diff_document_json(null_value, *it, child_path(it.key()), notes);
+                diff_document_json(null_value, *it, child_path(it.key()), form, notes);
         }
         return;
     }
-    notes.push_back(path + ": " + shown_value(before) + " → " + shown_value(after));
+    notes.push_back(path + ": " + shown_value(before, form) + " → " + shown_value(after, form));
 }
 
 } // namespace
@@ -327,10 +327,15 @@ std::vector<std::string> sanitize_book_settings(model::Project& book)
     return notes;
 }
 
-std::vector<std::string> document_change_notes(const Json& before, const Json& after)
+std::string quoted_text(std::string_view text, NoteTexts form)
+{
+    return form == NoteTexts::isolated ? isolated_text(text) : std::string(text);
+}
+
+std::vector<std::string> document_change_notes(const Json& before, const Json& after, NoteTexts form)
 {
     std::vector<std::string> notes;
-    diff_document_json(before, after, "", notes);
+    diff_document_json(before, after, "", form, notes);
     return notes;
 }
 

@@ -91,7 +91,7 @@ ToolResult update_settings_arm(ToolCall call)
     const SettingsArg arg = read_tool_args<SettingsArg>("update_settings", std::move(call.arguments));
     check_settings_keys(arg.settings.value);
     assistant::EditResult edit = assistant::update_settings_tool(call.context, call.book_id, arg.settings.value);
-    return answer(SettingsUpdated{edit.notes, print_facts(edit.book)}, edit.notes);
+    return answer(SettingsUpdated{edit.notes, print_facts(edit.book)}, edit.shown);
 }
 
 ToolResult add_pages_arm(ToolCall call)
@@ -104,7 +104,7 @@ ToolResult add_pages_arm(ToolCall call)
     assistant::EditResult edit = assistant::add_pages_tool(call.context, call.book_id, arg.at, std::move(pages));
     return answer(PagesAdded{ids.size(), "The pages have no artwork yet.",
                       assistant::collect_added_pages(edit.book.pages, ids), edit.book.pages.size()},
-        std::move(edit.notes));
+        std::move(edit.shown));
 }
 
 ToolResult update_pages_arm(ToolCall call)
@@ -113,7 +113,7 @@ ToolResult update_pages_arm(ToolCall call)
     if (arg.updates.items.empty())
         throw Error("no updates given");
     assistant::EditResult edit = assistant::update_pages_tool(call.context, call.book_id, arg.updates.items);
-    return answer(PagesUpdated{edit.notes, arg.updates.items.size()}, edit.notes);
+    return answer(PagesUpdated{edit.notes, arg.updates.items.size()}, edit.shown);
 }
 
 ToolResult replace_blank_after_arm(ToolCall call)
@@ -126,7 +126,7 @@ ToolResult replace_blank_after_arm(ToolCall call)
     if (back == pages.end())
         throw Error("page not found");
     const auto n = static_cast<std::uint64_t>(back - pages.begin() + 1);
-    return answer(BlankReplaced{edit.notes, back->id, n, back->name}, edit.notes);
+    return answer(BlankReplaced{edit.notes, back->id, n, back->name}, edit.shown);
 }
 
 ToolResult remove_pages_arm(ToolCall call)
@@ -136,14 +136,14 @@ ToolResult remove_pages_arm(ToolCall call)
         throw Error("no pages given");
     const std::filesystem::path folder = platform::project_dir(call.context.projects, call.book_id);
     assistant::EditResult edit = assistant::remove_pages_tool(call.context, call.book_id, arg.pages, folder);
-    return answer(PagesRemoved{edit.notes, edit.book.pages.size()}, edit.notes);
+    return answer(PagesRemoved{edit.notes, edit.book.pages.size()}, edit.shown);
 }
 
 ToolResult reorder_pages_arm(ToolCall call)
 {
     const OrderArg arg = read_tool_args<OrderArg>("reorder_pages", std::move(call.arguments));
     assistant::EditResult edit = assistant::reorder_pages_tool(call.context, call.book_id, arg.order);
-    return answer(PagesReordered{assistant::page_order_to_value(edit.book.pages)}, std::move(edit.notes));
+    return answer(PagesReordered{assistant::page_order_to_value(edit.book.pages)}, std::move(edit.shown));
 }
 
 ToolResult restore_page_version_arm(ToolCall call)
@@ -163,7 +163,7 @@ ToolResult apply_style_arm(ToolCall call)
     if (!style)
         throw Error("no style with id " + arg.style_id + ". Available: " + style_choices(styles));
     assistant::EditResult edit = assistant::apply_style_tool(call.context, call.book_id, *style);
-    return answer(StyleApplied{style->name, std::string(to_text(style->art_mode)), edit.notes}, edit.notes);
+    return answer(StyleApplied{style->name, std::string(to_text(style->art_mode)), edit.notes}, edit.shown);
 }
 
 } // namespace folvyn::assistant_tools

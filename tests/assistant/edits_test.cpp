@@ -178,7 +178,8 @@ TEST(BookEdits, RemovePagesTrashesEachPageOnceAndAlwaysSaves)
     ASSERT_EQ(result.notes.size(), 3u);
     EXPECT_EQ(result.notes[0], "pages: 4 → 2 items");
     EXPECT_EQ(result.notes[1].rfind("trash: null → [{", 0), 0u);
-    EXPECT_EQ(result.notes[2], "removed: \u2068Page 2\u2069, \u2068Page 4\u2069");
+    EXPECT_EQ(result.notes[2], "removed: Page 2, Page 4");
+    EXPECT_EQ(result.shown[2], "removed: \u2068Page 2\u2069, \u2068Page 4\u2069");
     EXPECT_EQ(test::error_of([&] { remove_pages_tool(lib.context(), lib.id, Refs{"1", "nope"}, lib.folder()); }),
         "no page called \"nope\" — use the id or the page number from book_overview");
     EXPECT_EQ(lib.load().pages.size(), 2u);

@@ -8,6 +8,7 @@
 
 using namespace folvyn;
 using assistant::document_change_notes;
+using assistant::NoteTexts;
 using assistant::sanitize_book_settings;
 using Notes = std::vector<std::string>;
 
@@ -140,18 +141,24 @@ TEST(ChangeNotes, NamesChangedLeavesAndCountsListChanges)
     prompt.pages[4].verified = true;
     prompt.pages[4].metrics = model::PageMetrics{};
     prompt.updated_at = "2030-01-01T00:00:00Z";
-    EXPECT_EQ(document_change_notes(before, model::project_to_value(prompt)),
+    // The model's notes quote as stored, the window's in runs of their own.
+    EXPECT_EQ(document_change_notes(before, model::project_to_value(prompt), NoteTexts::as_stored),
+        Notes{"pages[3] Page 3.prompt:  → a fox"});
+    EXPECT_EQ(document_change_notes(before, model::project_to_value(prompt), NoteTexts::isolated),
         Notes{"pages[3] \u2068Page 3\u2069.prompt:  → \u2068a fox\u2069"});
 
     model::Project added = book;
     added.pages.push_back(added.pages[0]);
     added.pages.push_back(added.pages[1]);
-    EXPECT_EQ(document_change_notes(before, model::project_to_value(added)), Notes{"pages: 10 → 12 items"});
+    EXPECT_EQ(document_change_notes(before, model::project_to_value(added), NoteTexts::isolated),
+        Notes{"pages: 10 → 12 items"});
 
     model::Project trim = book;
     trim.trim.width = 24;
     trim.subtitle = std::string(71, 'x');
-    EXPECT_EQ(document_change_notes(before, model::project_to_value(trim)),
+    EXPECT_EQ(document_change_notes(before, model::project_to_value(trim), NoteTexts::as_stored),
+        (Notes{"subtitle:  → " + std::string(70, 'x') + "…", "trim.width: 8.5 → 24.0"}));
+    EXPECT_EQ(document_change_notes(before, model::project_to_value(trim), NoteTexts::isolated),
         (Notes{"subtitle:  → \u2068" + std::string(70, 'x') + "…\u2069", "trim.width: 8.5 → 24.0"}));
 }
 
@@ -163,7 +170,7 @@ TEST(ChangeNotes, StopsAtFortyAndCutsLongValuesOnCharacterBoundaries)
         before["k" + std::to_string(100 + i)] = i;
         after["k" + std::to_string(100 + i)] = i + 1;
     }
-    Notes notes = document_change_notes(before, after);
+    Notes notes = document_change_notes(before, after, NoteTexts::as_stored);
     ASSERT_EQ(notes.size(), 40u);
     EXPECT_EQ(notes.front(), "k100: 0 → 1");
     EXPECT_EQ(notes.back(), "k139: 39 → 40");
@@ -173,7 +180,7 @@ TEST(ChangeNotes, StopsAtFortyAndCutsLongValuesOnCharacterBoundaries)
     std::string word;
     for (int i = 0; i < 30; ++i)
         word += "日";
-    Notes cut = document_change_notes(Json{{"a", 1}}, Json{{"a", Json::array({word})}});
+    Notes cut = document_change_notes(Json{{"a", 1}}, Json{{"a", Json::array({word})}}, NoteTexts::as_stored);
     ASSERT_EQ(cut.size(), 1u);
     std::string expected = "a: 1 → [\"";
     for (int i = 0; i < 22; ++i)

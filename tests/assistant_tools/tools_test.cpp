@@ -299,10 +299,11 @@ TEST_F(Tools, SettingsToolRefusesBeforeTouchingTheBook)
     const bool pad = book().pdf.pad_to_even;
     const ToolResult changed =
         call("update_settings", Json{{"settings", {{"pdf", {{"padToEven", !pad}}}, {"name", "Sea Life"}}}}.dump());
-    EXPECT_EQ(changed.value["changed"], Json(changed.changes));
     ASSERT_EQ(changed.changes.size(), 2u);
-    EXPECT_TRUE(changed.changes[0].starts_with("name: "));
+    EXPECT_EQ(changed.value["changed"][0], "name: Sea Animals → Sea Life");
+    EXPECT_EQ(changed.changes[0], "name: \u2068Sea Animals\u2069 → \u2068Sea Life\u2069");
     EXPECT_EQ(changed.changes[1], std::string("pdf.padToEven: ") + (pad ? "true → false" : "false → true"));
+    EXPECT_EQ(changed.value["changed"][1], changed.changes[1]);
     EXPECT_EQ(changed.value["geometry"]["interiorPageCount"], kdp::kdp_print_report(book()).interior_page_count);
     EXPECT_EQ(book().pdf.pad_to_even, !pad);
     EXPECT_EQ(book().name, "Sea Life");
@@ -354,7 +355,31 @@ TEST_F(Tools, PageListTools)
     EXPECT_EQ(refusal("remove_pages", R"({"pages":[]})"), "no pages given");
     const ToolResult removed = call("remove_pages", R"({"pages":["Cub","p2"]})");
     EXPECT_EQ(removed.value["remaining"], 4); // the back page went with it
-    EXPECT_EQ(removed.value["changed"].back(), "removed: \u2068Cub\u2069");
+    EXPECT_EQ(removed.value["changed"].back(), "removed: Cub");
+    EXPECT_EQ(removed.changes.back(), "removed: \u2068Cub\u2069");
+}
+
+TEST_F(Tools, TheModelReadsChangedNamesAsStoredAndTheWindowInRunsOfTheirOwn)
+{
+    const auto isolation_marks = [](const std::string& text) {
+        return text.find("\u2066") != std::string::npos || text.find("\u2067") != std::string::npos ||
+            text.find("\u2068") != std::string::npos || text.find("\u2069") != std::string::npos;
+    };
+    const ToolResult renamed = call("update_pages",
+        R"({"updates":[{"page":"Lion","name":"قطة 12"},{"page":"Cub","name":"\u200fLion 12","prompt":"a cub"}]})");
+    const std::string model_text = renamed.value.dump(-1, ' ', false);
+    EXPECT_FALSE(isolation_marks(model_text)) << model_text;
+    EXPECT_EQ(renamed.value["changed"], (Json{"pages[1] قطة 12.name: Lion → قطة 12",
+                                            "pages[2] \u200fLion 12.name: Cub → \u200fLion 12",
+                                            "pages[2] \u200fLion 12.prompt:  → a cub"}));
+    EXPECT_EQ(renamed.changes.front(), "pages[1] \u2068قطة 12\u2069.name: \u2068Lion\u2069 → \u2068قطة 12\u2069");
+
+    // A name the model copies from its result names the page.
+    const std::string copied = renamed.value["changed"][1].get<std::string>().substr(std::string("pages[2] ").size(),
+        std::string("\u200fLion 12").size());
+    const ToolResult again = call("update_pages", Json{{"updates", {{{"page", copied}, {"name", copied + " b"}}}}}.dump());
+    EXPECT_EQ(again.value["changed"], (Json{"pages[2] \u200fLion 12 b.name: \u200fLion 12 → \u200fLion 12 b"}));
+    EXPECT_EQ(page_of("p2").name, "\u200fLion 12 b");
 }
 
 TEST_F(Tools, RestoreAndApplyStyle)

@@ -19,6 +19,7 @@ import { PageLightbox } from './PageLightbox';
 import { InsertPageDialog } from './InsertPageDialog';
 import {
   densitySizes,
+  doneLine,
   isStaleOutline,
   isTraceable,
   moveShownGroup,
@@ -81,6 +82,7 @@ export function DesignsTab(props: {
   }, [fontError, toast, t]);
 
   const counts = pageCounts(pages);
+  const done = doneLine(counts);
   const groups = pageGroups(pages);
   const shown = groups.filter((g) => g.some((p) => passesFilter(p, filter)));
   const indexOf = useMemo(() => new Map(pages.map((p, i) => [p.id, i])), [pages]);
@@ -134,9 +136,7 @@ export function DesignsTab(props: {
         <h2 className="card-title">{t('pages.heading')}</h2>
         {counts.drawn > 0 && (
           <span className="row hint">
-            <span className={counts.done === counts.drawn ? 'ok-text' : ''}>
-              {t('pages.doneOf', { done: counts.done, total: counts.drawn })}
-            </span>
+            <span className={done.complete ? 'ok-text' : ''}>{t('pages.doneOf', { done: done.done, total: done.total })}</span>
             {counts.needsWork > 0 && <span className="warn-text">{t('pages.needWork', { count: counts.needsWork })}</span>}
             {counts.unreviewed > 0 && <span>{t('pages.notReviewed', { count: counts.unreviewed })}</span>}
           </span>

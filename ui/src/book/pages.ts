@@ -79,6 +79,13 @@ export function passesFilter(page: Page, filter: Filter): boolean {
 
 export type PageCounts = ReturnType<typeof pageCounts>;
 
+/** The Designs tab's done line: the designs marked done of every design, as the book card counts them. */
+export const doneLine = (counts: Pick<PageCounts, 'done' | 'designs'>) => ({
+  done: counts.done,
+  total: counts.designs,
+  complete: counts.done === counts.designs,
+});
+
 /**
  * The Designs tab's figures: `all` counts every page; the others count designs only, since a
  * copyright or blank page is made, not drawn, and never waits for review.

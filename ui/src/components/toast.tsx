@@ -2,6 +2,7 @@
 import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
 import { Check, Copy, Info, TriangleAlert, X } from 'lucide-react';
 import { useT } from '../i18n/language';
+import { withoutIsolates } from '../i18n/translate';
 import { copyText } from '../lib/files';
 
 export type ToastKind = 'ok' | 'warn' | 'error';
@@ -27,6 +28,9 @@ export interface ToastService {
 
 export const shortToastMs = 3200;
 export const longToastMs = 9000;
+
+/** The text "Copy error" copies: the toast's words without the marks that set its names apart, which would travel into a mail or a search box. */
+export const copiedError = (toast: Pick<Toast, 'text'>) => withoutIsolates(toast.text);
 
 /** How long a toast stays, or null when it stays until dismissed. */
 export function toastLifetime(toast: Pick<Toast, 'kind' | 'action' | 'persistent'>): number | null {
@@ -95,7 +99,7 @@ function ToastColumn({ toasts, remove, service }: { toasts: Toast[]; remove: (id
               title={t('toast.copyError')}
               aria-label={t('toast.copyError')}
               onClick={() =>
-                copyText(toast.text).then(
+                copyText(copiedError(toast)).then(
                   () => service.ok(t('toast.errorCopied')),
                   () => service.error(t('toast.couldNotCopyError')),
                 )

@@ -107,6 +107,9 @@ export const withoutDirectionControls = (text: string) => text.replace(/[\u202A-
  */
 export const isolated = (name: string) => `\u2068${withoutDirectionControls(name)}\u2069`;
 
+/** A window text without the isolates (U+2066–U+2069) around its names: the text as copied out of the window. */
+export const withoutIsolates = (text: string) => text.replace(/[\u2066-\u2069]/g, '');
+
 /** The dotted beginnings of the message keys: "jobs.", "jobs.status.", … */
 type PrefixOf<K extends string> = K extends `${infer Head}.${infer Tail}` ? `${Head}.` | `${Head}.${PrefixOf<Tail>}` : never;
 export type KeyPrefix = PrefixOf<MessageKey>;

@@ -421,7 +421,7 @@ export function ToolCallList(props: { steps: AgentStep[] }) {
             return (
               <div key={i} className={`tool-step ${state}`}>
                 <span className="step-dot" aria-hidden />
-                <code className="step-tool">{step.tool}</code> <code className="step-args">{shownArgs(step.args)}</code>
+                <code className="step-tool">{step.tool}</code> <StepArgs args={step.args} />
                 {step.quotedUsd > 0 && (
                   <span className="effect-badge costly">{t('assistant.quoted', { cost: dollars(step.quotedUsd) })}</span>
                 )}
@@ -434,6 +434,18 @@ export function ToolCallList(props: { steps: AgentStep[] }) {
         </div>
       ))}
     </div>
+  );
+}
+
+/**
+ * A call's arguments as the model sent them, in a left-to-right run of their own: JSON reads left to
+ * right in either language, and a direction control the model sent reorders nothing outside the run.
+ */
+function StepArgs(props: { args: string }) {
+  return (
+    <code className="step-args" dir="ltr">
+      {shownArgs(props.args)}
+    </code>
   );
 }
 

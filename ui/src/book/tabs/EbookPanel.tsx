@@ -1,11 +1,12 @@
 // The ebook section of the Export tab: the pages of the Print Replica PDF, its
 // export, and the front cover alone as a JPEG.
-import { useEffect, useState } from 'react';
+import { Fragment, useEffect, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, ProgressBar, Section, StatTile, Switch, TextInput } from '../../components/controls';
+import { ConfirmDialog } from '../../components/overlays';
 import { formatBytes } from '../../lib/format';
 import { fileSlug } from '../../lib/slug';
 import { openPath, saveJpegAs, savePdfAs } from '../../lib/files';
@@ -15,6 +16,7 @@ import type { BookDocumentStore } from '../store';
 import { defaultExcluded, ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
 import { exportWarningLines, type ExportAnswer } from './exportWarnings';
 import { exportErrorText } from './exportRefusals';
+import { ebookAsksFirst, undrawnOf } from './exportModel';
 
 interface EbookResult {
   path: string;
@@ -31,6 +33,7 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
   const [action, setAction] = useState<'pdf' | 'cover' | null>(null);
   const [search, setSearch] = useState('');
   const [result, setResult] = useState<EbookResult | null>(null);
+  const [asking, setAsking] = useState(false);
   const book = store.project;
   const id = store.id;
   // A reload that brings no change keeps the result; a stored change clears it.
@@ -47,11 +50,17 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
   const hasFront = Boolean(book.cover.front);
   const coverText = book.export.ebookCoverText;
   const pdfDisabled = busy || selection.included.length === 0 || selection.undrawn > 0;
+  const undrawn = undrawnOf(book);
 
   const setExcluded = (decide: (page: Page) => boolean) =>
     store.patch((d) => void (d.pages = pagesOf(d).map((p) => ({ ...p, ebookExcluded: decide(p) }))));
 
   const run = async (kind: 'pdf' | 'cover', withLocation: boolean) => {
+    // With no design drawn there is nothing to export: the question only says so, as Generate interior's does.
+    if (kind === 'pdf' && ebookAsksFirst(undrawn)) {
+      setAsking(true);
+      return;
+    }
     setAction(kind);
     setResult(null);
     try {
@@ -172,6 +181,18 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
           ))}
         </div>
       )}
+      <ConfirmDialog open={asking} title={t('export.nothingTitle')} onCancel={() => setAsking(false)}>
+        <p>{t('export.nothingDrawn', { count: undrawn.total })}</p>
+        <div className="hint">
+          {undrawn.names.map((name, i) => (
+            <Fragment key={i}>
+              {i > 0 && t('pages.listSeparator')}
+              <bdi>{name}</bdi>
+            </Fragment>
+          ))}
+          {undrawn.more > 0 && t('export.andMore', { count: undrawn.more })}
+        </div>
+      </ConfirmDialog>
     </Section>
   );
 }

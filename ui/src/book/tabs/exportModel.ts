@@ -62,6 +62,12 @@ export function undrawnOf(book: Project | null): Undrawn {
 /** Whether Generate interior asks first: a design still waits for artwork, or none is drawn and there is nothing to export. */
 export const interiorAsksFirst = (u: Pick<Undrawn, 'undrawn' | 'drawn'>): boolean => u.undrawn > 0 || u.drawn === 0;
 
+/**
+ * Whether Export ebook PDF asks first: no design is drawn, so the ebook would hold only copyright or
+ * blank pages. (An undrawn design in the ebook keeps its buttons out of use.)
+ */
+export const ebookAsksFirst = (u: Pick<Undrawn, 'drawn'>): boolean => u.drawn === 0;
+
 /** The designs' badge: some unfinished, some below the print resolution, all ready, or no design at all. */
 export type DesignsBadge = 'unfinished' | 'weak' | 'ready' | 'none';
 

@@ -8,6 +8,7 @@ import {
   clampDpi,
   defaultPdfName,
   designsBadge,
+  ebookAsksFirst,
   exportsLocked,
   interiorAsksFirst,
   readExportStatus,
@@ -15,7 +16,7 @@ import {
   statusBadge,
   undrawnOf,
 } from './exportModel';
-import { pageCounts, passesFilter } from '../pages';
+import { doneLine, pageCounts, passesFilter } from '../pages';
 import { translateIn } from '../../i18n/translate';
 import { ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
 import { overridesOf, withEnd, withStart } from './borderModel';
@@ -55,20 +56,47 @@ describe('one meaning of a design in every count', () => {
   const done: Partial<Page> = { file: 'a.png', status: 'done' };
   const prompt: Partial<Page> = {};
   it.each([
-    // pages, Export tile and rail, drawn, badge, asks first, Designs tab: done of drawn, not drawn, "Done" shows
-    ['designs only', [done, prompt, done], 3, 2, 'unfinished', true, [2, 2], 1, 2],
-    ['a copyright page and a blank page only', [copyright, blank], 0, 0, 'none', true, [0, 0], 0, 0],
-    ['two prompts beside a copyright page and a blank page', [prompt, copyright, blank, prompt], 2, 0, 'unfinished', true, [0, 0], 2, 0],
-    ['finished designs beside a copyright page and a blank page', [copyright, done, done, blank], 2, 2, 'ready', false, [2, 2], 0, 2],
+    // pages, Export tile and rail, drawn, badge, interior and ebook ask first, Designs tab: done of designs, not drawn, "Done" shows
+    ['designs only', [done, prompt, done], 3, 2, 'unfinished', [true, false], [2, 3], 1, 2],
+    ['a copyright page and a blank page only', [copyright, blank], 0, 0, 'none', [true, true], [0, 0], 0, 0],
+    [
+      'two prompts beside a copyright page and a blank page',
+      [prompt, copyright, blank, prompt],
+      2,
+      0,
+      'unfinished',
+      [true, true],
+      [0, 2],
+      2,
+      0,
+    ],
+    [
+      'finished designs beside a copyright page and a blank page',
+      [copyright, done, done, blank],
+      2,
+      2,
+      'ready',
+      [false, false],
+      [2, 2],
+      0,
+      2,
+    ],
   ] as const)('%s', (_, pages, designs, drawn, badge, asks, doneOf, undrawn, doneShown) => {
     const b = book([...pages]);
     const u = undrawnOf(b);
     const counts = pageCounts(b.pages);
     expect([u.total, counts.designs, u.drawn, counts.drawn]).toEqual([designs, designs, drawn, drawn]);
-    expect([designsBadge(u, 0), interiorAsksFirst(u)]).toEqual([badge, asks]);
-    expect([[counts.done, counts.drawn], counts.undrawn, counts.all]).toEqual([doneOf, undrawn, pages.length]);
+    expect([designsBadge(u, 0), interiorAsksFirst(u), ebookAsksFirst(u)]).toEqual([badge, ...asks]);
+    const line = doneLine(counts);
+    expect([[line.done, line.total], counts.undrawn, counts.all]).toEqual([doneOf, undrawn, pages.length]);
     expect(b.pages.filter((p) => passesFilter(p, 'done')).length).toBe(doneShown);
     expect(b.pages.filter((p) => passesFilter(p, 'undrawn')).length).toBe(undrawn);
+  });
+  it('reads the done line as the book card counts: six done of eleven designs is not all done', () => {
+    const counts = pageCounts(book([...Array<Partial<Page>>(6).fill(done), ...Array<Partial<Page>>(5).fill(prompt)]).pages);
+    const line = doneLine(counts);
+    expect([translateIn('en', 'pages.doneOf', line), line.complete]).toEqual(['6 of 11 done', false]);
+    expect(translateIn('en', 'books.pageCounts', { count: 11, generated: 6, total: 11 })).toBe('6 of 11 designs drawn');
   });
   it('says there is nothing to export, and no design on a book card, for a book without one', () => {
     for (const lang of ['en', 'ar']) {
