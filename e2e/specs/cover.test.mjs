@@ -4,7 +4,7 @@
 // the Export tab's button).
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { readFile } from "node:fs/promises";
+import { copyFile, mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { choose, eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
@@ -179,3 +179,23 @@ test("searches the web fonts of a stand-in service and keeps one for a text laye
     await service.close();
   }
 });
+
+test("an Arabic title says beside the preview, in the interface's language, that it prints letter by letter", () =>
+  withApp({ lang: "ar" }, async ({ page, host, errors }) => {
+    const made = await invoke(page, "create_project", { name: "قطط الغابة 2", authorId: null });
+    // A downloaded face with Arabic letters, in the book's font cache.
+    const fonts = path.join(host.appData, "projects", made.id, "fonts");
+    await mkdir(fonts, { recursive: true });
+    await copyFile("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", path.join(fonts, "DejaVu-Sans-400.ttf"));
+    const title = { id: "title", slot: "front", role: "title", text: "", font: "DejaVu Sans", customFont: true, weight: 400 };
+    const book = await invoke(page, "save_project", {
+      project: { ...made, cover: { ...made.cover, includeTitle: true, lettering: { ...(made.cover?.lettering ?? {}), mode: "typeset" }, texts: [title] } },
+    });
+    await openCover(page, book);
+    const said = page.locator(".cover-warnings");
+    await said.waitFor({ timeout: patient(10000) });
+    await eventually(async () => (await said.innerText()).includes("حرفًا حرفًا من اليسار إلى اليمين"), 10000, "the Arabic warning");
+    assert.ok(!(await said.innerText()).includes("letter by letter"));
+    await screenshot(page, "cover-arabic-title-letter-by-letter.png");
+    assert.deepEqual(errors, []);
+  }));

@@ -116,6 +116,8 @@ void paint_text(imgops::RgbImage& raster, const TypesetLayer& layer, const FontT
         const std::u32string chars = decode_utf8(line.text);
         const std::size_t n = std::min(chars.size(), run.positions.size());
         for (std::size_t i = 0; i < n; ++i) {
+            if (lettering::prints_nothing(chars[i]))
+                continue;
             const std::int64_t pen = static_cast<std::int64_t>(std::round(run.positions[i] + line.x));
             draw_glyph(mask, face, font.glyph_index(chars[i]), pen, baseline);
         }

@@ -156,7 +156,7 @@ std::optional<LayerIssue> missing_letters(
     std::u32string missing;
     for (const TypesetLine& line : lines) {
         for (char32_t c : decode_utf8(line.text)) {
-            if (is_white_space(c) || font.has_glyph(c) || missing.find(c) != std::u32string::npos)
+            if (is_white_space(c) || prints_nothing(c) || font.has_glyph(c) || missing.find(c) != std::u32string::npos)
                 continue;
             missing.push_back(c);
         }
@@ -170,6 +170,24 @@ std::optional<LayerIssue> missing_letters(
     return LayerIssue{
         "The cover font has no letters for: " + letters + " \u2014 choose another face for this " + role_word,
         IssueKind::glyphs, "font-missing-letters", {{"letters", letters}, {"role", role_word}}};
+}
+
+// A text in a script written right to left, or whose letters join, prints
+// otherwise than the browser's preview shows it: one glyph per character, in
+// stored order, unjoined. Letters the face lacks are the missing-letter
+// check's to name.
+std::optional<LayerIssue> letter_by_letter(
+    const CoverFont& font, const std::vector<TypesetLine>& lines, const LayerName& who)
+{
+    for (const TypesetLine& line : lines) {
+        for (char32_t c : decode_utf8(line.text)) {
+            if (needs_shaping(c) && font.has_glyph(c))
+                return named_issue(IssueKind::shaping, "lettering-letter-by-letter", who,
+                    " prints letter by letter, left to right and unjoined: the cover lettering does not set "
+                    "right-to-left or joined scripts as the preview shows them");
+        }
+    }
+    return std::nullopt;
 }
 
 PixelRect whole_pixels(const Rect& r)
@@ -290,6 +308,9 @@ std::vector<std::pair<std::size_t, TypesetLayer>> build_stack_layers(
             layer.issues.insert(layer.issues.end(), in.stack_issues.begin(), in.stack_issues.end());
         if (auto missing = missing_letters(member_font(stack, i), lines, text.role))
             layer.issues.push_back(std::move(*missing));
+        const LayerName name = layer_label(in.slot, text.role, member_text(stack, i));
+        if (auto unshaped = letter_by_letter(member_font(stack, i), lines, name))
+            layer.issues.push_back(std::move(*unshaped));
         layer.color = text_colour(text, host_shape, letters_bg, accent);
         layer.effect_color = effect_colour(text, layer.color, letters_bg);
         layer.opacity = clamp_unit(text.opacity);

@@ -4,6 +4,7 @@
 
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include <unicode/uchar.h>
 
 #include <cmath>
 #include <functional>
@@ -34,6 +35,10 @@ struct Pen {
 
     double step(char32_t c)
     {
+        // An invisible character adds no advance and no tracking, and the
+        // characters on either side of it kern as if it were not there.
+        if (prints_nothing(c))
+            return pen;
         if (previous)
             pen += size * font.pair_kerning(*previous, c);
         const double start = pen;
@@ -177,6 +182,24 @@ std::u32string decode_utf8(std::string_view text)
     for (std::size_t pos = 0; pos < text.size();)
         out.push_back(next_code_point(text, pos));
     return out;
+}
+
+bool prints_nothing(char32_t c)
+{
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+bool needs_shaping(char32_t c)
+{
+    // The direction marks are of class R or AL too, but print nothing.
+    if (prints_nothing(c))
+        return false;
+    const auto code = static_cast<UChar32>(c);
+    const UCharDirection direction = u_charDirection(code);
+    if (direction == U_RIGHT_TO_LEFT || direction == U_RIGHT_TO_LEFT_ARABIC)
+        return true;
+    const auto joining = static_cast<UJoiningType>(u_getIntPropertyValue(code, UCHAR_JOINING_TYPE));
+    return joining == U_JT_DUAL_JOINING || joining == U_JT_RIGHT_JOINING || joining == U_JT_LEFT_JOINING;
 }
 
 TextRun measure_text_run(const CoverFont& font, std::string_view text, double size, double tracking)

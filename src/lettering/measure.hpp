@@ -123,6 +123,17 @@ inline constexpr std::size_t break_table_budget = std::size_t(1) << 20; // cells
 
 // Text helpers shared by the lettering steps.
 std::u32string decode_utf8(std::string_view text);
+// Characters invisible by definition (Unicode's Default_Ignorable_Code_Point:
+// the zero-width space and joiners, the direction marks and controls, the
+// word joiner, the byte order mark, variation selectors, the soft hyphen):
+// they take no room and print nothing, whatever glyph a face may give them.
+bool prints_nothing(char32_t c);
+// Letters of a script written right to left (bidi class R or AL: Hebrew,
+// Arabic, Syriac, Thaana, N'Ko, …) or whose letters join their neighbours
+// (joining type dual, right or left: Arabic, Syriac, Mongolian, …). The
+// lettering sets one glyph per character in stored order without shaping, so
+// these print unjoined and left to right.
+bool needs_shaping(char32_t c);
 std::vector<std::string> split_words(std::string_view text);
 // Pieces of the text between line feeds, trimmed, blank pieces dropped.
 std::vector<std::string> explicit_lines(std::string_view text);

@@ -63,7 +63,20 @@ struct TypesetLine {
     bool operator==(const TypesetLine&) const = default;
 };
 
-enum class IssueKind : std::uint8_t { safe, spine, barcode, samples, overlap, fallback, glyphs, too_long, font };
+// What an issue is about; "shaping": a text in a right-to-left or joining
+// script, which prints letter by letter.
+enum class IssueKind : std::uint8_t {
+    safe,
+    spine,
+    barcode,
+    samples,
+    overlap,
+    fallback,
+    glyphs,
+    too_long,
+    font,
+    shaping
+};
 
 // Whom an issue names: the English words ("The back tagline "Tea time"")
 // and the figures the interface names it by: "slot" (front, back or spine;
@@ -135,7 +148,7 @@ struct TypesetLettering {
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 9> enum_texts<lettering::IssueKind>{
-    "safe", "spine", "barcode", "samples", "overlap", "fallback", "glyphs", "too-long", "font"};
+inline constexpr std::array<std::string_view, 10> enum_texts<lettering::IssueKind>{
+    "safe", "spine", "barcode", "samples", "overlap", "fallback", "glyphs", "too-long", "font", "shaping"};
 
 } // namespace folvyn

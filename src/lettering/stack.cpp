@@ -270,6 +270,8 @@ StackLines place_stack(const LetteringStack& stack, const StackCandidate& candid
             double ink_max = -std::numeric_limits<double>::infinity();
             const std::u32string chars = decode_utf8(text);
             for (std::size_t c = 0; c < chars.size(); ++c) {
+                if (prints_nothing(chars[c]))
+                    continue;
                 const GlyphMetrics g = font.glyph_metrics(font.glyph_index(chars[c]), size);
                 if (g.width == 0)
                     continue;

@@ -312,5 +312,70 @@ TEST(Typeset, MissingFontFallsBackOnceToLato)
     EXPECT_GT(dark, 100);
 }
 
+imgops::RgbImage drawn(
+    const model::Project& project, const std::filesystem::path& book, std::vector<std::string>& warnings)
+{
+    const cover::CoverSize size = cover::cover_size(project);
+    imgops::RgbImage raster = imgops::solid_rgb_image(size.width_px, size.height_px, imgops::white);
+    draw_cover_lettering(raster, project, book, warnings);
+    return raster;
+}
+
+TEST(Typeset, InvisibleMarksPrintNothing)
+{
+    test::TempDir book;
+    const model::Project plain = lettered({text("a", model::TextSlot::front, model::TextRole::title, "Lions 12")});
+    const model::Project marked =
+        lettered({text("a", model::TextSlot::front, model::TextRole::title, "\u200FLions\u2060 12\uFEFF")});
+    const TypesetLettering a = typeset_cover_lettering(plain, book.path(), true);
+    const TypesetLettering b = typeset_cover_lettering(marked, book.path(), true);
+    ASSERT_EQ(b.layers.size(), 1u);
+    ASSERT_EQ(b.layers[0].lines.size(), a.layers[0].lines.size());
+    EXPECT_EQ(b.layers[0].lines[0].text_width, a.layers[0].lines[0].text_width);
+    EXPECT_EQ(b.layers[0].bounds, a.layers[0].bounds);
+    EXPECT_EQ(b.warnings, a.warnings); // no letter named missing
+    // No box and no gap: the cover prints exactly as without the marks.
+    std::vector<std::string> plain_warnings;
+    std::vector<std::string> marked_warnings;
+    EXPECT_EQ(drawn(marked, book.path(), marked_warnings), drawn(plain, book.path(), plain_warnings));
+    EXPECT_EQ(marked_warnings, plain_warnings);
+}
+
+TEST(Typeset, RightToLeftTitleSaysItPrintsLetterByLetter)
+{
+    test::TempDir book;
+    // A downloaded face with Arabic letters, in the book's font cache.
+    const auto cached = fonts::font_cache_path(book.path(), "DejaVu Sans", 400);
+    std::filesystem::create_directories(cached.parent_path());
+    std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", cached);
+    auto title = text("a", model::TextSlot::front, model::TextRole::title,
+        "\u0642\u0637\u0637 \u0627\u0644\u063A\u0627\u0628\u0629 2");
+    title.font = "DejaVu Sans";
+    title.custom_font = true;
+    title.weight = 400;
+    auto latin = text("b", model::TextSlot::front, model::TextRole::author, "Ann Lee");
+    latin.y = 85;
+    const model::Project project = lettered({title, latin});
+    const TypesetLettering out = typeset_cover_lettering(project, book.path(), false);
+    ASSERT_EQ(out.layers.size(), 2u);
+    EXPECT_FALSE(out.fallback);
+    const std::string sentence = "The title prints letter by letter, left to right and unjoined: the cover lettering "
+                                 "does not set right-to-left or joined scripts as the preview shows them";
+    EXPECT_EQ(out.warnings, std::vector<std::string>{sentence});
+    ASSERT_EQ(out.checks.size(), 1u);
+    EXPECT_EQ(out.checks[0].code, "lettering-letter-by-letter");
+    EXPECT_EQ(out.checks[0].text, sentence);
+    for (const TypesetLayer& layer : out.layers) {
+        if (layer.id == "b")
+            EXPECT_TRUE(layer.issues.empty());
+        else
+            EXPECT_EQ(layer.lines.at(0).family, "DejaVu Sans");
+    }
+    // The print says the same.
+    std::vector<std::string> warnings;
+    drawn(project, book.path(), warnings);
+    EXPECT_EQ(warnings, out.warnings);
+}
+
 } // namespace
 } // namespace folvyn::coverdraw

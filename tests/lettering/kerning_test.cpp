@@ -211,6 +211,45 @@ TEST(MeasureTextRun, KerningTrackingAndMissingGlyphs)
     EXPECT_DOUBLE_EQ(measure_text_run(font, "", 100, 0).width, 0);
 }
 
+TEST(MeasureTextRun, InvisibleCharactersTakeNoRoom)
+{
+    const CoverFont& font = test::box_font();
+    const TextRun plain = measure_text_run(font, "AV", 100, -0.1);
+    // Zero-width space, non-joiner, joiner, the direction marks, word joiner,
+    // invisible plus, byte order mark, soft hyphen, variation selector 16.
+    for (const char* mark :
+        {"\u200B", "\u200C", "\u200D", "\u200E", "\u200F", "\u2060", "\u2064", "\uFEFF", "\u00AD", "\uFE0F"}) {
+        SCOPED_TRACE(mark);
+        const TextRun run = measure_text_run(font, std::string("A") + mark + "V" + mark, 100, -0.1);
+        ASSERT_EQ(run.positions.size(), 4u);
+        EXPECT_DOUBLE_EQ(run.positions[1], 50); // after A's advance and tracking
+        EXPECT_DOUBLE_EQ(run.positions[2], plain.positions[1]); // A and V still kern
+        EXPECT_DOUBLE_EQ(run.positions[3], plain.width);
+        EXPECT_DOUBLE_EQ(run.width, plain.width);
+        EXPECT_TRUE(prints_nothing(decode_utf8(mark).at(0)));
+        EXPECT_FALSE(needs_shaping(decode_utf8(mark).at(0)));
+    }
+    for (char32_t c : {U'A', U' ', U'\u00A0', U'\u2009'})
+        EXPECT_FALSE(prints_nothing(c)) << std::uint32_t(c);
+}
+
+TEST(NeedsShaping, RightToLeftAndJoiningLetters)
+{
+    struct Case {
+        char32_t c;
+        bool shaped;
+    };
+    for (const Case& row :
+        std::initializer_list<Case>{{U'\u0642', true} /* Arabic qaf */, {U'\u05D0', true} /* Hebrew */,
+            {U'\u0710', true} /* Syriac */, {U'\u0780', true} /* Thaana */, {U'\u07CA', true} /* N'Ko */,
+            {U'\u1820', true} /* Mongolian, written left to right but joined */, {U'A', false}, {U'2', false},
+            {U'\u0662', false} /* Arabic-Indic two */, {U'\u060C', false} /* Arabic comma */, {U'\u00E9', false},
+            {U'\u0416', false}, {U'\u4E2D', false}, {U'\u2615', false}}) {
+        SCOPED_TRACE(std::uint32_t(row.c));
+        EXPECT_EQ(needs_shaping(row.c), row.shaped);
+    }
+}
+
 TEST(LineMetrics, FromTheFontAtASize)
 {
     const LineMetrics m = line_metrics(test::box_font(), 100);

@@ -261,6 +261,39 @@ TEST(StackLayers, WithoutAPicture)
     EXPECT_GT(host.bounds.width, 0);
 }
 
+TEST(StackLayers, RightToLeftLettersAndInvisibleMarks)
+{
+    LayersCase c;
+    // A face with Arabic letters, from the book's font cache.
+    c.f.fonts.insert_or_assign(
+        c.f.key, test::load_test_font("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "DejaVu Sans"));
+    c.f.add(TextRole::title, "\u0642\u0637\u0637 2");
+    c.f.add(TextRole::subtitle, "\u200FLions 12\u200B");
+    c.f.add(TextRole::tagline, "Lions \u05E9\u05DC\u05D5\u05DD");
+    const LetteringStack s = c.f.stack({0, 1, 2}, 1500);
+    const auto layers = c.build(s);
+    ASSERT_EQ(layers.size(), 3u);
+    const auto& title = layers[0].second.issues;
+    ASSERT_EQ(title.size(), 1u);
+    EXPECT_EQ(title[0].kind, IssueKind::shaping);
+    EXPECT_EQ(title[0].code, "lettering-letter-by-letter");
+    EXPECT_EQ(title[0].message,
+        "The title prints letter by letter, left to right and unjoined: the cover lettering does not set "
+        "right-to-left or joined scripts as the preview shows them");
+    EXPECT_EQ(title[0].figures, (std::vector<model::Figure>{{"slot", "front"}, {"role", "title"}, {"words", ""}}));
+    EXPECT_TRUE(layers[1].second.issues.empty()); // the marks are no missing letters
+    ASSERT_EQ(layers[2].second.issues.size(), 1u);
+    EXPECT_EQ(layers[2].second.issues[0].message.rfind("The tagline \"Lions \u05E9\u05DC\u05D5\u05DD\" prints", 0), 0u);
+
+    // A face without the letters names them missing and says no more.
+    LayersCase boxes;
+    boxes.f.add(TextRole::title, "oo\u200F \u0642\u0637\u0637\u200B");
+    const auto missing = boxes.build(boxes.f.stack({0}, 1500));
+    ASSERT_EQ(missing.at(0).second.issues.size(), 1u);
+    EXPECT_EQ(missing[0].second.issues[0].message,
+        "The cover font has no letters for: \u0642\u0637 \u2014 choose another face for this title");
+}
+
 TEST(StackLayers, ShapeHostOverALightPicture)
 {
     LayersCase c;

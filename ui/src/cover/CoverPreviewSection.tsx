@@ -11,6 +11,7 @@ import type { CoverGeneration } from './CoverGeneration';
 import { drawButtons } from './coverDraw';
 import { coverOf, isFullWrap, isTypeset, type CoverReport } from './coverModel';
 import { FontRetryButton, notDownloaded } from './FontRetry';
+import { letteringWarningLines } from '../book/tabs/letteringWords';
 import type { BookDocumentStore } from '../book/store';
 
 export const coverPreviewKey = 'quelb.coverPreview';
@@ -34,7 +35,9 @@ export function CoverPreviewSection(props: {
   const fullWrap = isFullWrap(cover);
   const running = generation.running !== null;
   const [previewShown, setPreviewShown] = useState(() => storageGet(coverPreviewKey) !== 'hidden');
-  const warnings = isTypeset(cover) ? (report?.coverTexts?.warnings ?? []) : [];
+  const lettering = isTypeset(cover) ? (report?.coverTexts ?? null) : null;
+  const warnings = lettering?.warnings ?? [];
+  const said = lettering ? letteringWarningLines(lettering, t) : [];
   return (
     <Section
       title={t('cover.preview')}
@@ -71,8 +74,8 @@ export function CoverPreviewSection(props: {
       )}
       {warnings.length > 0 && (
         <div className="cover-warnings-row">
-          <p className="hint warn cover-warnings" title={warnings.join('\n')}>
-            {warnings.join(' · ')}
+          <p className="hint warn cover-warnings" title={said.join('\n')}>
+            {said.join(' · ')}
           </p>
           {warnings.some((w) => w.includes(notDownloaded)) && <FontRetryButton store={props.store} />}
         </div>

@@ -9,6 +9,7 @@ import { keyFor } from '../i18n/translate';
 import { Button } from '../components/controls';
 import { Sheet } from '../components/overlays';
 import type { BookDocumentStore } from '../book/store';
+import { layerIssueWords } from '../book/tabs/letteringWords';
 import { AddLayerSheet, slots, type Adding } from './AddLayerSheet';
 import { canAddOn, coverOf, layerWords, type CoverReport, type TextSlot } from './coverModel';
 import type { CoverFont } from '../api/commands';
@@ -43,7 +44,7 @@ export function TextLayerList(props: {
 
   const shown = slots.filter((s) => s === 'front' || texts.some((l) => l.slot === s));
   const familyOf = (id: string) => reportLayers.find((l) => l.id === id)?.lines[0]?.family;
-  const issuesOf = (id: string) => reportLayers.find((l) => l.id === id)?.issues.map((i) => i.message) ?? [];
+  const issuesOf = (id: string) => reportLayers.find((l) => l.id === id)?.issues.map((i) => layerIssueWords(i, t)) ?? [];
   const openLayer = (id: string) => {
     props.onSelect(id);
     setSheetOpen(true);

@@ -258,6 +258,8 @@ export const arCover: Catalogue = {
   'coverText.issue.listedAs': 'خط الغلاف «{font}» مُدرج باسم «{family}»',
   'coverText.issue.notCurated': 'خط الغلاف «{font}» ليس في القائمة المختارة؛ كُتب بخط {family} بدلًا منه',
   'coverText.issue.missingLetters': 'ليس في خط {role} على الغلاف حروف لهذه الرموز: {letters} — اختر له خطًا آخر',
+  'coverText.issue.letterByLetter':
+    'يُطبع {name} حرفًا حرفًا من اليسار إلى اليمين دون وصل بين الحروف: لا تصفّ كتابة الغلاف الخطوط التي تُكتب من اليمين إلى اليسار أو تتّصل حروفها كما تُظهرها المعاينة',
   'coverText.empty': '(فارغة)',
   'coverText.hide': 'إخفاء',
   'coverText.show': 'إظهار',

@@ -259,6 +259,8 @@ export const enCover = {
   'coverText.issue.listedAs': 'cover font "{font}" is listed as "{family}"',
   'coverText.issue.notCurated': 'cover font "{font}" is not on the curated list; set in {family} instead',
   'coverText.issue.missingLetters': 'The cover font has no letters for: {letters} — choose another face for this {role}',
+  'coverText.issue.letterByLetter':
+    '{name} prints letter by letter, left to right and unjoined: the cover lettering does not set right-to-left or joined scripts as the preview shows them',
   'coverText.empty': '(empty)',
   'coverText.hide': 'Hide',
   'coverText.show': 'Show',

@@ -514,7 +514,7 @@ export type LayerIssue = {
   figures: Figure[];
 };
 
-export type LayerIssueKind = 'safe' | 'spine' | 'barcode' | 'samples' | 'overlap' | 'fallback' | 'glyphs' | 'too-long' | 'font';
+export type LayerIssueKind = 'safe' | 'spine' | 'barcode' | 'samples' | 'overlap' | 'fallback' | 'glyphs' | 'too-long' | 'font' | 'shaping';
 
 export type Echo = {
   x: number | null;

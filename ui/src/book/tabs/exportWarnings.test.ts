@@ -1,9 +1,10 @@
 import { describe, expect, it } from 'vitest';
-import type { Check, PreflightWarning } from '../../api/generated/records';
+import type { Check, LayerIssue, PreflightWarning, TypesetLayer } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
 import { translateIn } from '../../i18n/translate';
 import type { Params } from '../../i18n/types';
 import { exportWarningLines } from './exportWarnings';
+import { layerIssueWords, letteringWarningLines } from './letteringWords';
 import { panelWords } from './preflightModel';
 
 const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
@@ -266,6 +267,19 @@ const lettering: [Check, string, string][] = [
     'The cover font has no letters for: ☃ — choose another face for this author line',
     'ليس في خط سطر المؤلف على الغلاف حروف لهذه الرموز: ☃ — اختر له خطًا آخر',
   ],
+  [
+    check(
+      'lettering-letter-by-letter',
+      'The back tagline "قطط الغابة" prints letter by letter, left to right and unjoined: the cover lettering does not set right-to-left or joined scripts as the preview shows them',
+      [
+        ['slot', 'back'],
+        ['role', 'tagline'],
+        ['words', 'قطط الغابة'],
+      ],
+    ),
+    'The back tagline "\u2068قطط الغابة\u2069" prints letter by letter, left to right and unjoined: the cover lettering does not set right-to-left or joined scripts as the preview shows them',
+    'يُطبع سطر الشعار على الغلاف الخلفي «\u2068قطط الغابة\u2069» حرفًا حرفًا من اليسار إلى اليمين دون وصل بين الحروف: لا تصفّ كتابة الغلاف الخطوط التي تُكتب من اليمين إلى اليسار أو تتّصل حروفها كما تُظهرها المعاينة',
+  ],
 ];
 
 const warning = (w: Partial<PreflightWarning> & Pick<PreflightWarning, 'kind' | 'text'>): PreflightWarning => ({
@@ -392,5 +406,37 @@ describe('an export’s warnings in the interface’s language', () => {
       expect(panelWords(w, tIn('en'))).toBe(english);
       expect(panelWords(w, tIn('ar'))).toBe(arabic);
     }
+  });
+});
+
+describe('the cover tab’s lettering warnings', () => {
+  const issue = (code: string, message: string, figures: [string, string][]): LayerIssue => ({
+    kind: 'shaping',
+    code,
+    message,
+    figures: figures.map(([name, value]) => ({ name, value })),
+  });
+  const unjoined = issue(
+    'lettering-letter-by-letter',
+    'The title prints letter by letter, left to right and unjoined: the cover lettering does not set right-to-left or joined scripts as the preview shows them',
+    [
+      ['slot', 'front'],
+      ['role', 'title'],
+      ['words', ''],
+    ],
+  );
+  const unknown = issue('lettering-future', 'A sentence the interface has no words for', []);
+  const lettering = {
+    warnings: [unjoined.message, unknown.message],
+    layers: [{ issues: [unjoined] }, { issues: [unknown, unjoined] }] as TypesetLayer[],
+  };
+
+  it('says each sentence once, in the interface’s words where it knows the code', () => {
+    expect(letteringWarningLines(lettering, tIn('ar'))).toEqual([
+      'يُطبع العنوان حرفًا حرفًا من اليسار إلى اليمين دون وصل بين الحروف: لا تصفّ كتابة الغلاف الخطوط التي تُكتب من اليمين إلى اليسار أو تتّصل حروفها كما تُظهرها المعاينة',
+      'A sentence the interface has no words for',
+    ]);
+    expect(letteringWarningLines(lettering, tIn('en'))).toEqual(lettering.warnings);
+    expect(layerIssueWords(unknown, tIn('ar'))).toBe(unknown.message);
   });
 });

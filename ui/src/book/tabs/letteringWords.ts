@@ -1,7 +1,7 @@
 // The cover lettering's sentences in the interface's words: each comes with a
 // code and its figures, among them the text it names by its panel, role and
 // first words.
-import type { Figure, TextRole } from '../../api/generated/records';
+import type { Figure, LayerIssue, TextRole, TypesetLettering } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
 import { isolated, type Translate } from '../../i18n/translate';
 
@@ -69,6 +69,7 @@ const issueKeys: Readonly<Record<string, MessageKey>> = {
   'font-listed-as': 'coverText.issue.listedAs',
   'font-not-curated': 'coverText.issue.notCurated',
   'font-missing-letters': 'coverText.issue.missingLetters',
+  'lettering-letter-by-letter': 'coverText.issue.letterByLetter',
 };
 
 /** What the lettering says of a text, in the interface's words; null for a code or a text it does not know. */
@@ -96,4 +97,21 @@ export function letteringWords(code: string, figures: readonly Figure[], t: Tran
     params.role = role;
   }
   return t(key, params);
+}
+
+/** A layer's issue in the interface's words, else the back end's English sentence as it is. */
+export function layerIssueWords(issue: Pick<LayerIssue, 'message' | 'code' | 'figures'>, t: Translate): string {
+  return (issue.code ? letteringWords(issue.code, issue.figures ?? [], t) : null) ?? issue.message;
+}
+
+/**
+ * The lettering's warnings in order, each in the interface's words by the layer issue that says it
+ * (the back end lists each sentence once), else as the back end's English sentence.
+ */
+export function letteringWarningLines(lettering: Pick<TypesetLettering, 'warnings' | 'layers'>, t: Translate): string[] {
+  const issues = lettering.layers.flatMap((l) => l.issues);
+  return lettering.warnings.map((sentence) => {
+    const issue = issues.find((i) => i.message === sentence);
+    return issue ? layerIssueWords(issue, t) : sentence;
+  });
 }
