@@ -3,11 +3,15 @@
 #include "base/sqlite.hpp"
 #include "commands/command_fixture.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
 
 using namespace folvyn;
@@ -56,7 +60,7 @@ std::string ids_of(const Json& items)
     return out;
 }
 
-Json artwork(const std::string& id, const std::string& file, const std::string& status = "unreviewed")
+Json artwork_page(const std::string& id, const std::string& file, const std::string& status = "unreviewed")
 {
     return {{"id", id}, {"kind", "artwork"}, {"name", id}, {"file", file}, {"status", status}};
 }
@@ -107,7 +111,7 @@ TEST_F(Library, ListPagesNewestFirstAndImportsNewFolders)
 
 TEST_F(Library, ListSummariesCountLegacyVerifiedPagesAsDone)
 {
-    Json page = artwork("p1", "a.png");
+    Json page = artwork_page("p1", "a.png");
     page["verified"] = true;
     add_folder("book", {{"pages", Json::array({page})}, {"cover", {{"front", "gone.png"}}}});
     Json item = ok("list_projects", {{"page", 0}, {"pageSize", 5}})["items"][0];
@@ -145,12 +149,12 @@ TEST_F(Library, CreateProjectMakesAnUntitledBookOrRefusesUnknownAuthors)
 
 TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
 {
-    Json trashed = {{"page", artwork("old", "trashed.png")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}};
+    Json trashed = {{"page", artwork_page("old", "trashed.png")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}};
     add_folder("book",
         {{"updatedAt", "2000-01-01T00:00:00Z"},
             {"pages",
-                Json::array({artwork("a", ""), artwork("b", "  "), artwork("c", ""), artwork("d", ""), artwork("e", ""),
-                    artwork("f", "shown.png")})},
+                Json::array({artwork_page("a", ""), artwork_page("b", "  "), artwork_page("c", ""), artwork_page("d", ""), artwork_page("e", ""),
+                    artwork_page("f", "shown.png")})},
             {"trash", Json::array({trashed})}});
     // Names a, b: "Sea Turtle!"; c: empty name; d: claimed by the trash.
     {
@@ -186,7 +190,7 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
 
 TEST_F(Library, LoadWithNothingToRelinkWritesNothing)
 {
-    add_folder("book", {{"updatedAt", "2000-01-01T00:00:00Z"}, {"pages", Json::array({artwork("a", "")})}});
+    add_folder("book", {{"updatedAt", "2000-01-01T00:00:00Z"}, {"pages", Json::array({artwork_page("a", "")})}});
     Json book = ok("load_project", {{"id", "book"}});
     EXPECT_EQ(book["updatedAt"], "2000-01-01T00:00:00Z");
     std::string row = column("SELECT document FROM books")[0];
@@ -204,7 +208,7 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
             {"lastInterior", {{"path", "/out.pdf"}, {"bytes", 5}}},
             {"pages",
                 Json::array(
-                    {artwork("p1", "a.png", "done"), artwork("p2", "b.png", "done"), artwork("gone", "c.png")})}});
+                    {artwork_page("p1", "a.png", "done"), artwork_page("p2", "b.png", "done"), artwork_page("gone", "c.png")})}});
     add_art("book", "a.png");
     add_art("book", "b.png");
     Json sent = ok("load_project", {{"id", "book"}});
@@ -216,7 +220,7 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
     sent["pages"][0]["status"] = "needs-refinement";
     sent["pages"][1]["status"] = "needs-refinement"; // same file: the sent status stays
     sent["pages"][1]["history"] = Json::array({{{"file", "x.png"}}});
-    sent["pages"].push_back(artwork("new", "missing.png"));
+    sent["pages"].push_back(artwork_page("new", "missing.png"));
     Json blank = {{"id", "copy"}, {"kind", "copyright"}, {"file", "missing.png"}};
     sent["pages"].push_back(blank);
 
@@ -267,9 +271,9 @@ TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
     for (const Row& row : {Row{"two files moved out", {"b.png", "c.png"}}, Row{"the art folder away", {}}}) {
         SCOPED_TRACE(row.label);
         const std::string id = row.away.empty() ? "folder" : "files";
-        Json trashed = {{"page", artwork("C", "c.png", "done")}, {"index", 2}, {"removedAt", "2024-01-01T00:00:00Z"}};
+        Json trashed = {{"page", artwork_page("C", "c.png", "done")}, {"index", 2}, {"removedAt", "2024-01-01T00:00:00Z"}};
         add_folder(id,
-            {{"pages", Json::array({artwork("A", "a.png", "done"), artwork("B", "b.png", "done")})},
+            {{"pages", Json::array({artwork_page("A", "a.png", "done"), artwork_page("B", "b.png", "done")})},
                 {"trash", Json::array({trashed})}});
         for (const char* file : {"a.png", "b.png", "c.png"})
             add_art(id, file);
@@ -340,8 +344,8 @@ TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
 // back to the trash with the drawing it holds now, named by the book.
 TEST_F(Library, AnUndoKeepsTheDrawingAPageHoldsWhenItsEarlierPictureIsAway)
 {
-    Json trashed = {{"page", artwork("C", "c1.png", "done")}, {"index", 1}, {"removedAt", "2024-01-01T00:00:00Z"}};
-    add_folder("b", {{"pages", Json::array({artwork("A", "a.png", "done")})}, {"trash", Json::array({trashed})}});
+    Json trashed = {{"page", artwork_page("C", "c1.png", "done")}, {"index", 1}, {"removedAt", "2024-01-01T00:00:00Z"}};
+    add_folder("b", {{"pages", Json::array({artwork_page("A", "a.png", "done")})}, {"trash", Json::array({trashed})}});
     for (const char* file : {"a.png", "c1.png", "c2.png"})
         add_art("b", file);
     const Json opened = ok("load_project", {{"id", "b"}});
@@ -358,11 +362,78 @@ TEST_F(Library, AnUndoKeepsTheDrawingAPageHoldsWhenItsEarlierPictureIsAway)
     EXPECT_EQ(undone["trash"][0]["page"]["file"], "c2.png");
 }
 
+// Yak's picture is away (a sync client has not brought it yet). A new
+// picture, imported or drawn for a blank page named "Yak", takes another
+// name, whether the book names yak.png or only its record keeps it (a
+// folder copied in with the picture): the old Yak alone shows the old yak,
+// and the file that comes back overwrites nothing.
+TEST_F(Library, ANewPictureNeverTakesTheNameOfAPictureThatIsAway)
+{
+    const fs::path picked = m_dir.path() / "picked" / "Yak.png";
+    fs::create_directories(picked.parent_path());
+    write_file_atomic(picked, test::solid_png(8, 8, {200, 40, 40}));
+    const auto import = [&](const std::string& id) {
+        const Json added = ok("add_pages", {{"id", id}, {"paths", Json::array({picked.string()})}});
+        EXPECT_EQ(added[0]["pages"].back()["name"], "Yak");
+        return added[0]["pages"].back()["file"].get<std::string>();
+    };
+    // A drawing of the blank page named "Yak", stored as a job stores one.
+    const auto draw = [&](const std::string& id) {
+        const Json drawn = ok("replace_page_art", {{"id", id}, {"pageId", "Blank"}, {"path", picked.string()}});
+        const auto page = std::ranges::find_if(drawn["pages"], [](const Json& p) { return p["id"] == "Blank"; });
+        return (*page)["file"].get<std::string>();
+    };
+    struct Row {
+        std::string label;
+        bool listed; // Yak is a page of the book; else only the record keeps yak.png
+        std::vector<std::function<std::string(const std::string&)>> new_pictures;
+    };
+    const std::vector<Row> rows{
+        {"Yak listed, Import pages then a drawing", true, {import, draw}},
+        {"yak.png kept by the record, Import pages", false, {import}},
+        {"yak.png kept by the record, a drawing", false, {draw}},
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(row.label);
+        const std::string id = "book" + std::to_string(r);
+        Json pages = Json::array({artwork_page("Zebra", "zebra.png")});
+        if (row.listed)
+            pages.push_back(artwork_page("Yak", "yak.png"));
+        pages.push_back(artwork_page("Lion", "lion.png"));
+        pages.push_back({{"id", "Blank"}, {"kind", "artwork"}, {"name", "Yak"}, {"file", ""}});
+        add_folder(id, {{"pages", pages}});
+        for (const char* file : {"zebra.png", "yak.png", "lion.png"})
+            add_art(id, file);
+        ok("load_project", {{"id", id}});
+        const fs::path away = m_dir.path() / ("away-" + id);
+        fs::create_directories(away);
+        fs::rename(projects() / id / "art" / "yak.png", away / "yak.png");
+
+        std::set<std::string> made;
+        for (const auto& new_picture : row.new_pictures) {
+            const std::string file = new_picture(id);
+            EXPECT_NE(file, "yak.png");
+            EXPECT_TRUE(made.insert(file).second) << file << " given twice";
+        }
+        std::vector<std::string> naming_yak;
+        for (const model::Page& page : store::load_book(projects(), id).pages) {
+            if (page.file == "yak.png")
+                naming_yak.push_back(page.id);
+        }
+        EXPECT_EQ(naming_yak, row.listed ? std::vector<std::string>{"Yak"} : std::vector<std::string>{});
+        const fs::path art = projects() / id / "art";
+        fs::rename(away / "yak.png", art / "yak.png");
+        for (const std::string& file : made)
+            EXPECT_NE(read_file_bytes(art / file, 1 << 20), read_file_bytes(art / "yak.png", 1 << 20)) << file;
+    }
+}
+
 // A stored page whose art name leaves the art folder opens without it, as a
 // page not drawn yet, and is saved so.
 TEST_F(Library, ArtNamesThatLeaveTheArtFolderAreForgottenWhenTheBookOpens)
 {
-    add_folder("book", {{"pages", Json::array({artwork("p1", "../project.json")})}});
+    add_folder("book", {{"pages", Json::array({artwork_page("p1", "../project.json")})}});
     Json saved = ok("save_project", {{"project", ok("load_project", {{"id", "book"}})}});
     ASSERT_EQ(saved["pages"].size(), 1u);
     EXPECT_EQ(saved["pages"][0]["id"], "p1");
@@ -504,12 +575,12 @@ TEST_F(Library, SaveSettlesTracesAndCopyrightPages)
     {
         // Stored traces and metrics as the back end left them.
         Json doc = mirror(id);
-        Json p1 = artwork("p1", "a.png");
+        Json p1 = artwork_page("p1", "a.png");
         p1["monoTracedWith"] = Json::object();
         p1["monoColourScreened"] = true;
         p1["metrics"] = {{"width", 10}, {"height", 10}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}},
             {"monoInk", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
-        Json p2 = artwork("p2", "b.png");
+        Json p2 = artwork_page("p2", "b.png");
         p2["monoColourScreened"] = true;
         doc["pages"] = Json::array({p1, p2});
         sqlite::Database db(projects() / ".library.sqlite3");
