@@ -429,6 +429,79 @@ TEST_F(Library, ANewPictureNeverTakesTheNameOfAPictureThatIsAway)
     }
 }
 
+// Yak was drawn again and its new picture is away when the redraw is undone:
+// the new picture stays in Yak's history, so the record keeps it through the
+// undo's save, and a page named "Yak 2" is not given it once it is back.
+TEST_F(Library, AnUndoneRedrawKeepsTheNewPictureThatIsAway)
+{
+    add_folder("book", {{"pages", Json::array({artwork_page("Yak", "yak.png")})}});
+    add_art("book", "yak.png");
+    const fs::path picked = m_dir.path() / "other.png";
+    write_file_atomic(picked, test::solid_png(8, 8, {40, 40, 200}));
+    const Json opened = ok("load_project", {{"id", "book"}});
+    const Json redrawn = ok("replace_page_art", {{"id", "book"}, {"pageId", "Yak"}, {"path", picked.string()}});
+    ASSERT_EQ(redrawn["pages"][0]["file"], "yak-2.png");
+    const fs::path art = projects() / "book" / "art";
+    fs::rename(art / "yak-2.png", m_dir.path() / "yak-2.png");
+
+    const Json undone = ok("restore_document", {{"id", "book"}, {"document", opened}, {"base", redrawn}});
+    EXPECT_EQ(undone["pages"][0]["file"], "yak.png");
+    std::vector<std::string> history;
+    for (const Json& version : undone["pages"][0]["history"])
+        history.push_back(version["file"]);
+    EXPECT_EQ(history, std::vector<std::string>{"yak-2.png"});
+    EXPECT_EQ(column("SELECT name FROM book_art_names WHERE book_id='book' ORDER BY name"),
+        (std::vector<std::string>{"yak-2.png", "yak.png"}));
+
+    fs::rename(m_dir.path() / "yak-2.png", art / "yak-2.png");
+    const std::string yak_2 = ok("new_page", {{"id", "book"}, {"name", "Yak 2"}})["pages"].back()["id"];
+    for (const Json& page : ok("load_project", {{"id", "book"}})["pages"]) {
+        if (page["id"] == yak_2)
+            EXPECT_EQ(page["file"], "");
+    }
+}
+
+// Yak and 50 pages not drawn yet are removed in one action over a full trash,
+// whose prune drops Yak's entry and keeps its picture; the picture is away
+// when the action is undone. The pages come back, and Yak, which cannot
+// come back without its picture and which the book keeps nowhere else, goes
+// to the trash past its limit, from where it comes back with its picture.
+TEST_F(Library, AnUndoneRemovalKeepsAPrunedPageWhosePictureIsAwayInTheTrash)
+{
+    Json pages = Json::array({artwork_page("Zebra", "zebra.png"), artwork_page("Yak", "yak.png")});
+    Json trash = Json::array();
+    for (int i = 0; i < 50; ++i) {
+        pages.push_back(artwork_page("P" + std::to_string(i), ""));
+        trash.push_back({{"page", artwork_page("T" + std::to_string(i), "")}, {"index", 0},
+            {"removedAt", "2024-01-01T00:00:00Z"}});
+    }
+    add_folder("book", {{"pages", pages}, {"trash", trash}});
+    for (const char* file : {"zebra.png", "yak.png"})
+        add_art("book", file);
+    const Json before = ok("load_project", {{"id", "book"}});
+    Json after = ok("remove_page", {{"id", "book"}, {"pageId", "Yak"}});
+    for (int i = 0; i < 50; ++i)
+        after = ok("remove_page", {{"id", "book"}, {"pageId", "P" + std::to_string(i)}});
+    ASSERT_EQ(after["trash"].size(), 50u);
+    ASSERT_TRUE(std::ranges::none_of(after["trash"], [](const Json& e) { return e["page"]["id"] == "Yak"; }));
+    const fs::path art = projects() / "book" / "art";
+    fs::rename(art / "yak.png", m_dir.path() / "yak.png");
+
+    const Json undone = ok("restore_document", {{"id", "book"}, {"document", before}, {"base", after}});
+    EXPECT_EQ(undone["pages"].size(), 51u);
+    ASSERT_EQ(undone["trash"].size(), 51u);
+    EXPECT_EQ(undone["trash"][50]["page"]["id"], "Yak");
+    EXPECT_EQ(undone["trash"][50]["page"]["file"], "yak.png");
+    EXPECT_EQ(undone["trash"][50]["index"], 1);
+    EXPECT_EQ(ok("load_project", {{"id", "book"}})["trash"], undone["trash"]);
+
+    fs::rename(m_dir.path() / "yak.png", art / "yak.png");
+    const Json back = ok("restore_page", {{"id", "book"}, {"pageId", "Yak"}});
+    ASSERT_GE(back["pages"].size(), 2u);
+    EXPECT_EQ(back["pages"][1]["id"], "Yak");
+    EXPECT_EQ(back["pages"][1]["file"], "yak.png");
+}
+
 // A stored page whose art name leaves the art folder opens without it, as a
 // page not drawn yet, and is saved so.
 TEST_F(Library, ArtNamesThatLeaveTheArtFolderAreForgottenWhenTheBookOpens)
