@@ -128,8 +128,8 @@ bool page_art_present(const std::set<std::string, std::less<>>& current_ids, con
 // while the file is only away, pages the stored document lacks go to the
 // trash (which evicts no entry: the next removal prunes it to its 50), and
 // drawings of the current book stay reachable in the pages' and the cover's
-// histories, the pages' whether their files are in the art folder or only
-// away. keep_stored_art: a page's stored drawing wins where its file
+// histories, whether their files are in the book's folders or only away.
+// keep_stored_art: a page's stored drawing wins where its file
 // still exists (a restore of a saved document); otherwise every page keeps
 // its current drawing (an undo). Files the result no longer needs are
 // reported through files, to be deleted after the save.

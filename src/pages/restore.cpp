@@ -251,14 +251,26 @@ private:
     {
         model::CoverSpec& rc = r.cover;
         const model::CoverSpec& cc = c.cover;
-        auto in_cover = [&](const std::optional<std::string>& name) { return name && present_in(cover, *name); };
+        // A cover picture is the book's while the "cover" folder holds it,
+        // and while the current book names it though its file is only away.
+        Names held;
+        for (const std::optional<std::string>& slot : {cc.front, cc.back}) {
+            if (slot && !is_blank(*slot))
+                held.insert(*slot);
+        }
+        for (const model::CoverVersion& version : cc.versions) {
+            if (!is_blank(version.file))
+                held.insert(version.file);
+        }
+        auto has = [&](const std::string& name) { return held.contains(name) || present_in(cover, name); };
+        auto in_cover = [&](const std::optional<std::string>& name) { return name && has(*name); };
         auto settle_slot = [&](std::optional<std::string>& slot, const std::optional<std::string>& now_there) {
             if (slot && !in_cover(slot))
                 slot = in_cover(now_there) ? now_there : std::nullopt;
         };
         settle_slot(rc.front, cc.front);
         settle_slot(rc.back, cc.back);
-        std::erase_if(rc.versions, [&](const model::CoverVersion& v) { return !present_in(cover, v.file); });
+        std::erase_if(rc.versions, [&](const model::CoverVersion& v) { return !has(v.file); });
         Names names;
         if (rc.front)
             names.insert(*rc.front);
@@ -275,7 +287,7 @@ private:
         keep_current(cc.front, model::CoverSide::front);
         keep_current(cc.back, model::CoverSide::back);
         for (const model::CoverVersion& version : cc.versions) {
-            if (!names.contains(version.file) && present_in(cover, version.file)) {
+            if (!is_blank(version.file) && !names.contains(version.file)) {
                 rc.versions.push_back(version);
                 names.insert(version.file);
             }

@@ -153,8 +153,8 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
     add_folder("book",
         {{"updatedAt", "2000-01-01T00:00:00Z"},
             {"pages",
-                Json::array({artwork_page("a", ""), artwork_page("b", "  "), artwork_page("c", ""), artwork_page("d", ""), artwork_page("e", ""),
-                    artwork_page("f", "shown.png")})},
+                Json::array({artwork_page("a", ""), artwork_page("b", "  "), artwork_page("c", ""),
+                    artwork_page("d", ""), artwork_page("e", ""), artwork_page("f", "shown.png")})},
             {"trash", Json::array({trashed})}});
     // Names a, b: "Sea Turtle!"; c: empty name; d: claimed by the trash.
     {
@@ -207,8 +207,8 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
             {"cover", {{"front", "f.png"}, {"versions", Json::array({{{"file", "f.png"}}})}}},
             {"lastInterior", {{"path", "/out.pdf"}, {"bytes", 5}}},
             {"pages",
-                Json::array(
-                    {artwork_page("p1", "a.png", "done"), artwork_page("p2", "b.png", "done"), artwork_page("gone", "c.png")})}});
+                Json::array({artwork_page("p1", "a.png", "done"), artwork_page("p2", "b.png", "done"),
+                    artwork_page("gone", "c.png")})}});
     add_art("book", "a.png");
     add_art("book", "b.png");
     Json sent = ok("load_project", {{"id", "book"}});
@@ -271,7 +271,8 @@ TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
     for (const Row& row : {Row{"two files moved out", {"b.png", "c.png"}}, Row{"the art folder away", {}}}) {
         SCOPED_TRACE(row.label);
         const std::string id = row.away.empty() ? "folder" : "files";
-        Json trashed = {{"page", artwork_page("C", "c.png", "done")}, {"index", 2}, {"removedAt", "2024-01-01T00:00:00Z"}};
+        Json trashed = {
+            {"page", artwork_page("C", "c.png", "done")}, {"index", 2}, {"removedAt", "2024-01-01T00:00:00Z"}};
         add_folder(id,
             {{"pages", Json::array({artwork_page("A", "a.png", "done"), artwork_page("B", "b.png", "done")})},
                 {"trash", Json::array({trashed})}});
@@ -472,8 +473,8 @@ TEST_F(Library, AnUndoneRemovalKeepsAPrunedPageWhosePictureIsAwayInTheTrash)
     Json trash = Json::array();
     for (int i = 0; i < 50; ++i) {
         pages.push_back(artwork_page("P" + std::to_string(i), ""));
-        trash.push_back({{"page", artwork_page("T" + std::to_string(i), "")}, {"index", 0},
-            {"removedAt", "2024-01-01T00:00:00Z"}});
+        trash.push_back(
+            {{"page", artwork_page("T" + std::to_string(i), "")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}});
     }
     add_folder("book", {{"pages", pages}, {"trash", trash}});
     for (const char* file : {"zebra.png", "yak.png"})
@@ -500,6 +501,35 @@ TEST_F(Library, AnUndoneRemovalKeepsAPrunedPageWhosePictureIsAwayInTheTrash)
     ASSERT_GE(back["pages"].size(), 2u);
     EXPECT_EQ(back["pages"][1]["id"], "Yak");
     EXPECT_EQ(back["pages"][1]["file"], "yak.png");
+}
+
+// The front cover's picture is away: a picture imported for the front takes
+// another name, and the undo of that import puts the front picture back
+// with its name and keeps both in the cover's history.
+TEST_F(Library, ACoverPictureThatIsAwayKeepsItsNameThroughAnImportAndItsUndo)
+{
+    add_folder("book",
+        {{"pages", Json::array({artwork_page("A", "a.png")})},
+            {"cover",
+                {{"front", "front.jpg"}, {"versions", Json::array({{{"slot", "front"}, {"file", "front.jpg"}}})}}}});
+    add_art("book", "a.png");
+    const fs::path cover = projects() / "book" / "cover";
+    fs::create_directories(cover);
+    write_file_atomic(cover / "front.jpg", std::string("jpeg"));
+    const Json opened = ok("load_project", {{"id", "book"}});
+    fs::rename(cover / "front.jpg", m_dir.path() / "front.jpg");
+
+    const fs::path photo = m_dir.path() / "photo.jpg";
+    write_file_atomic(photo, test::solid_jpeg(16, 8, {200, 10, 10}));
+    const Json imported = ok("set_cover_image", {{"id", "book"}, {"slot", "front"}, {"path", photo.string()}});
+    EXPECT_EQ(imported["cover"]["front"], "front-2.jpg");
+
+    const Json undone = ok("restore_document", {{"id", "book"}, {"document", opened}, {"base", imported}});
+    EXPECT_EQ(undone["cover"]["front"], "front.jpg");
+    std::set<std::string> versions;
+    for (const Json& version : undone["cover"]["versions"])
+        versions.insert(version["file"].get<std::string>());
+    EXPECT_EQ(versions, (std::set<std::string>{"front.jpg", "front-2.jpg"}));
 }
 
 // A stored page whose art name leaves the art folder opens without it, as a
