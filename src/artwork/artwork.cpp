@@ -88,10 +88,10 @@ std::string quoted_page(const model::Page& page) { return "page \"" + page.name 
 
 } // namespace
 
-std::string unique_art_path(const std::filesystem::path& folder, std::string_view stem)
+std::string unique_art_path(const std::filesystem::path& folder, std::string_view stem, const TakenNames& taken)
 {
     std::string name = std::string(stem) + ".png";
-    for (std::uint64_t counter = 2; !name_free(folder / name); ++counter)
+    for (std::uint64_t counter = 2; taken.contains(name) || !name_free(folder / name); ++counter)
         name = std::string(stem) + "-" + std::to_string(counter) + ".png";
     return name;
 }

@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 
 namespace folvyn::artwork {
 
@@ -25,10 +26,17 @@ inline constexpr std::size_t page_history_limit = 30;
 // in a large scan fades below the ink tolerance there.
 inline constexpr std::uint32_t metrics_longest_side = 1500;
 
-// The first of "STEM.png", "STEM-2.png", "STEM-3.png", ... with nothing at
-// folder/name (an unreadable path counts as free). Returns the bare name;
-// the folder is not created.
-std::string unique_art_path(const std::filesystem::path& folder, std::string_view stem);
+// The names of a folder a new file may not take although nothing may be on
+// disk under them now: the pictures a book names there, and those it keeps
+// for an undo. Their files may be only away (a sync client that has not
+// brought them yet), and a new picture under such a name would show on the
+// page that holds it, or be overwritten when the file comes back.
+using TakenNames = std::unordered_set<std::string>;
+
+// The first of "STEM.png", "STEM-2.png", "STEM-3.png", ... that is not among
+// `taken` and has nothing at folder/name (an unreadable path counts as free).
+// Returns the bare name; the folder is not created.
+std::string unique_art_path(const std::filesystem::path& folder, std::string_view stem, const TakenNames& taken);
 
 // Puts the page's current picture (its trimmed `file`) at the front of its
 // history, stamped now with `how` and the size its metrics recorded (0 x 0

@@ -322,7 +322,8 @@ std::vector<Unpack> pictures_of_manifest(const Directory& directory, const Manif
 }
 
 // Copies the unpacked manifest pictures into the book's folders under new
-// names and names them in the document.
+// names and names them in the document. The work folder is a new book's,
+// with no picture away and no record, so only what it holds takes a name.
 void place_manifest_pictures(const fs::path& work, const Manifest& manifest, model::Project& project)
 {
     if (manifest.plan) {
@@ -334,15 +335,15 @@ void place_manifest_pictures(const fs::path& work, const Manifest& manifest, mod
                 rethrow_with_context("Invalid image for page " + std::to_string(image.page));
             }
             project.pages[image.page - 1].file =
-                import_asset_file(work / "art", picture, page_picture_name(image.page));
+                import_asset_file(work / "art", picture, page_picture_name(image.page), {});
         }
         if (manifest.front)
-            project.cover.front = import_asset_file(work / "cover", readable_picture(work, *manifest.front));
+            project.cover.front = import_asset_file(work / "cover", readable_picture(work, *manifest.front), {}, {});
         if (manifest.back)
-            project.cover.back = import_asset_file(work / "cover", readable_picture(work, *manifest.back));
+            project.cover.back = import_asset_file(work / "cover", readable_picture(work, *manifest.back), {}, {});
     }
     if (manifest.concept_board)
-        import_asset_file(work / "references", readable_picture(work, *manifest.concept_board), "concept-board");
+        import_asset_file(work / "references", readable_picture(work, *manifest.concept_board), "concept-board", {});
     remove_temp_folder(work / incoming_folder);
 }
 

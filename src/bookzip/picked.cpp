@@ -303,8 +303,8 @@ std::string save_file_to_location(std::string_view location, std::string_view te
     return location_display_text(chosen);
 }
 
-std::string import_asset_file(
-    const fs::path& destination, const fs::path& source, const std::optional<std::string>& preferred)
+std::string import_asset_file(const fs::path& destination, const fs::path& source,
+    const std::optional<std::string>& preferred, const artwork::TakenNames& taken)
 {
     store::create_folder(destination);
     std::string file_name = source.filename().string();
@@ -322,7 +322,7 @@ std::string import_asset_file(
         stem = "image";
     std::string name = stem + "." + extension;
     std::error_code error;
-    for (unsigned n = 2; fs::exists(destination / name, error); ++n)
+    for (unsigned n = 2; taken.contains(name) || fs::exists(destination / name, error); ++n)
         name = stem + "-" + std::to_string(n) + "." + extension;
     fs::copy_file(source, destination / name, fs::copy_options::none, error);
     if (error)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "artwork/artwork.hpp"
+
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -79,8 +81,9 @@ std::string save_file_to_location(std::string_view location, std::string_view te
 
 // Copies a file into an asset folder under a fresh, clean name (slug of the
 // preferred name or of the source's stem, its lower-case extension, "-2",
-// "-3"... when taken) and answers that name.
+// "-3"... while the folder holds something of that name or it is among
+// `taken`) and answers that name.
 std::string import_asset_file(const std::filesystem::path& destination, const std::filesystem::path& source,
-    const std::optional<std::string>& preferred = std::nullopt);
+    const std::optional<std::string>& preferred, const artwork::TakenNames& taken);
 
 } // namespace folvyn::bookzip

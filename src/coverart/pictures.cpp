@@ -55,6 +55,20 @@ void create_cover_folder(const fs::path& folder)
         throw Error(system_error_text(error));
 }
 
+// The pictures the book names in its "cover" folder: a new cover picture
+// takes none of their names, though their files may be only away.
+artwork::TakenNames cover_names_of(const model::Project& project)
+{
+    artwork::TakenNames names;
+    for (const std::optional<std::string>& side : {project.cover.front, project.cover.back}) {
+        if (side)
+            names.insert(*side);
+    }
+    for (const model::CoverVersion& version : project.cover.versions)
+        names.insert(version.file);
+    return names;
+}
+
 // Prunes, saves, then deletes what pruning dropped.
 void prune_and_save(const fs::path& projects, model::Project& project, const fs::path& book_folder)
 {
@@ -75,6 +89,7 @@ model::Project save_generated_cover_images_blocking(const fs::path& projects, st
     create_cover_folder(cover_folder);
 
     WrittenFiles written(cover_folder);
+    const artwork::TakenNames taken = cover_names_of(project);
     std::vector<std::string> stored;
     for (const std::vector<std::uint8_t>& bytes : pictures) {
         imgops::RgbImage picture;
@@ -83,7 +98,7 @@ model::Project save_generated_cover_images_blocking(const fs::path& projects, st
         } catch (const std::exception&) {
             continue;
         }
-        const std::string name = artwork::unique_art_path(cover_folder, side_name(side));
+        const std::string name = artwork::unique_art_path(cover_folder, side_name(side), taken);
         write_file_atomic(cover_folder / name, imgops::encode_png(picture));
         written.add(name);
         stored.push_back(name);
@@ -133,7 +148,7 @@ model::Project set_cover_image_blocking(const fs::path& projects, std::string_vi
         } catch (const std::exception&) {
             std::throw_with_nested(Error("that file is not a readable image"));
         }
-        name = bookzip::import_asset_file(cover_folder, picked.path(), side_name(side));
+        name = bookzip::import_asset_file(cover_folder, picked.path(), side_name(side), cover_names_of(project));
         written.add(name);
     }
     add_cover_version(project, book_folder, side, name, "imported");

@@ -8,6 +8,7 @@
 #include "imgops/encode.hpp"
 #include "platform/slug.hpp"
 #include "platform/timestamps.hpp"
+#include "store/art_names.hpp"
 
 namespace folvyn::pageart {
 
@@ -23,13 +24,14 @@ model::Page& page_for_change(model::Project& book, std::string_view page_id)
     return *page;
 }
 
-// Writes the picture as a PNG under a free name made from the stem.
-std::string write_new_art(
-    const std::filesystem::path& book_folder, std::string_view stem, const imgops::RgbImage& image, FileChanges& files)
+// Writes the picture as a PNG under a name made from the stem that is free
+// on disk and not taken by the book (store::art_names_taken).
+std::string write_new_art(const std::filesystem::path& book_folder, std::string_view stem,
+    const artwork::TakenNames& taken, const imgops::RgbImage& image, FileChanges& files)
 {
     const std::filesystem::path folder = book_folder / "art";
     std::filesystem::create_directories(folder);
-    const std::string name = artwork::unique_art_path(folder, stem);
+    const std::string name = artwork::unique_art_path(folder, stem, taken);
     const std::vector<std::uint8_t> png = imgops::encode_png(image);
     files.created(folder / name);
     write_file_atomic(folder / name, png);
@@ -54,8 +56,8 @@ struct NewArt {
 };
 
 // Decodes a picture a model returned and writes it as the page's next art file.
-NewArt write_model_picture(const std::filesystem::path& folder, const model::Page& page,
-    std::span<const std::uint8_t> picture, FileChanges& files)
+NewArt write_model_picture(const std::filesystem::path& folder, const artwork::TakenNames& taken,
+    const model::Page& page, std::span<const std::uint8_t> picture, FileChanges& files)
 {
     imgops::RgbImage image;
     try {
@@ -63,25 +65,25 @@ NewArt write_model_picture(const std::filesystem::path& folder, const model::Pag
     } catch (...) {
         std::throw_with_nested(Error("the model returned something that is not a readable image"));
     }
-    return {write_new_art(folder, platform::slugify(page.name), image, files), image.width, image.height};
+    return {write_new_art(folder, platform::slugify(page.name), taken, image, files), image.width, image.height};
 }
 
 // The picture becomes the page's art; the replaced drawing goes to the front
 // of its history with the note.
-void take_as_art(model::Project& book, const std::filesystem::path& folder, FileChanges& files, model::Page& page,
-    std::span<const std::uint8_t> picture, std::string_view note)
+void take_as_art(model::Project& book, const std::filesystem::path& folder, const artwork::TakenNames& taken,
+    FileChanges& files, model::Page& page, std::span<const std::uint8_t> picture, std::string_view note)
 {
-    std::string name = write_model_picture(folder, page, picture, files).file;
+    std::string name = write_model_picture(folder, taken, page, picture, files).file;
     artwork::record_page_version(page, note);
     page.file = std::move(name);
     settle_new_art(book, folder, page, files);
 }
 
 // The picture joins the page's earlier drawings, newest first.
-void add_version(const std::filesystem::path& folder, FileChanges& files, model::Page& page,
-    std::span<const std::uint8_t> picture, std::string_view how)
+void add_version(const std::filesystem::path& folder, const artwork::TakenNames& taken, FileChanges& files,
+    model::Page& page, std::span<const std::uint8_t> picture, std::string_view how)
 {
-    const NewArt art = write_model_picture(folder, page, picture, files);
+    const NewArt art = write_model_picture(folder, taken, page, picture, files);
     model::PageVersion version;
     version.file = art.file;
     version.at = platform::now_timestamp();
@@ -99,7 +101,8 @@ model::Project store_page_art(const app::TaskContext& context, std::string_view 
 {
     return edit_book_locked(context.projects, *context.edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
-            take_as_art(book, folder, files, page_for_change(book, page_id), picture, note);
+            model::Page& page = page_for_change(book, page_id);
+            take_as_art(book, folder, store::art_names_taken(context.projects, book), files, page, picture, note);
         });
 }
 
@@ -110,11 +113,12 @@ StoredAfterStop store_after_stop(const app::TaskContext& context, std::string_vi
     model::Project book = edit_book_locked(context.projects, *context.edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
             model::Page& page = page_for_change(book, page_id);
+            const artwork::TakenNames taken = store::art_names_taken(context.projects, book);
             took = trim_white_space(page.file).empty();
             if (took)
-                take_as_art(book, folder, files, page, picture, note);
+                take_as_art(book, folder, taken, files, page, picture, note);
             else
-                add_version(folder, files, page, picture, how);
+                add_version(folder, taken, files, page, picture, how);
         });
     return {std::move(book), took};
 }
@@ -126,6 +130,7 @@ model::Project store_page_candidates(const app::TaskContext& context, std::strin
         [&](model::Project& book, const std::filesystem::path& folder, FileChanges& files) {
             model::Page& page = page_for_change(book, page_id);
             const std::string stem = platform::slugify(page.name);
+            const artwork::TakenNames taken = store::art_names_taken(context.projects, book);
             std::vector<std::string> stored;
             for (const std::vector<std::uint8_t>& picture : pictures) {
                 imgops::RgbImage image;
@@ -134,7 +139,7 @@ model::Project store_page_candidates(const app::TaskContext& context, std::strin
                 } catch (const std::exception&) {
                     continue; // an unreadable alternative is left out
                 }
-                stored.push_back(write_new_art(folder, stem, image, files));
+                stored.push_back(write_new_art(folder, stem, taken, image, files));
             }
             if (stored.empty())
                 throw Error("none of the returned images could be read");

@@ -4,6 +4,7 @@
 #include "base/files.hpp"
 #include "bookzip/picked.hpp"
 #include "imgops/decode.hpp"
+#include "store/art_names.hpp"
 #include "store/books.hpp"
 
 namespace folvyn::pages {
@@ -51,6 +52,9 @@ AddedPages add_pages(const std::filesystem::path& projects,
     std::set<std::string> added;
     model::Project saved = pageart::edit_book_locked(projects, edit_lock, id,
         [&](model::Project& book, const std::filesystem::path& folder, pageart::FileChanges& files) {
+            // Taken once for the whole import: the pictures it copies are on
+            // disk, so none takes the name of another.
+            const artwork::TakenNames taken = store::art_names_taken(projects, book);
             for (const std::string& location : locations) {
                 bookzip::PickedFile picked;
                 try {
@@ -63,7 +67,7 @@ AddedPages add_pages(const std::filesystem::path& projects,
                 model::Page page = new_page_record(model::PageKind::artwork, page_name_of(picked));
                 try {
                     check_image_file(picked.path);
-                    page.file = bookzip::import_asset_file(folder / "art", picked.path, page.name);
+                    page.file = bookzip::import_asset_file(folder / "art", picked.path, page.name, taken);
                     files.created(folder / "art" / page.file);
                 } catch (const std::exception& e) {
                     const std::string shown = picked.temporary ? location : picked.path.string();

@@ -121,14 +121,15 @@ bool page_art_present(const std::set<std::string, std::less<>>& current_ids, con
 
 // An earlier document of the book put back over the current one. The stored
 // document's settings, texts and page list come back; the current book's
-// id, creation time and export records stay; pages whose art is gone are
-// left out of the list (one the current book keeps in its trash stays
-// there), a trash entry keeps the picture name the current book holds for
-// its page while the file is only away, pages the stored document lacks go
-// to the trash (which evicts no entry: the next removal prunes it to its
-// 50), and drawings
-// of the current book stay reachable in the pages' and the cover's
-// histories. keep_stored_art: a page's stored drawing wins where its file
+// id, creation time and export records stay; pages whose art is not in the
+// art folder are left out of the list and kept in the trash (the current
+// book's entry for one it keeps there, else the stored document's record),
+// a trash entry keeps the picture name the current book holds for its page
+// while the file is only away, pages the stored document lacks go to the
+// trash (which evicts no entry: the next removal prunes it to its 50), and
+// drawings of the current book stay reachable in the pages' and the cover's
+// histories, whether their files are in the book's folders or only away.
+// keep_stored_art: a page's stored drawing wins where its file
 // still exists (a restore of a saved document); otherwise every page keeps
 // its current drawing (an undo). Files the result no longer needs are
 // reported through files, to be deleted after the save.

@@ -4,9 +4,11 @@
 #include "base/files.hpp"
 #include "base/unicode.hpp"
 #include "platform/timestamps.hpp"
+#include "store/art_names.hpp"
 #include "store/page_pictures.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <unordered_set>
 
 namespace folvyn::pages {
@@ -78,9 +80,21 @@ public:
 private:
     bool in_art(std::string_view name) const { return present_in(art, name); }
 
-    void keep_present_candidates(model::Page& page) const
+    // Whether the picture is one the book has: in "art", or named by the
+    // current book while its file is only away. The names are gathered only
+    // when a picture is missing from "art".
+    bool book_has(const std::string& name)
     {
-        std::erase_if(page.candidates, [&](const std::string& name) { return !in_art(name); });
+        if (in_art(name))
+            return true;
+        if (!current_names)
+            current_names = store::art_names_of(c);
+        return current_names->contains(name);
+    }
+
+    void keep_candidates_the_book_has(model::Page& page)
+    {
+        std::erase_if(page.candidates, [&](const std::string& name) { return !book_has(name); });
     }
 
     void blank_replacement()
@@ -92,11 +106,13 @@ private:
             rb.candidates = cb.candidates;
             rb.metrics = cb.metrics;
         }
+        // The current book's drawings are its own whether "art" holds their
+        // files now or they are only away.
         for (const model::PageVersion& version : cb.history) {
-            if (in_art(version.file) && version.file != rb.file && !history_has(rb, version.file))
+            if (!is_blank(version.file) && version.file != rb.file && !history_has(rb, version.file))
                 rb.history.push_back(version);
         }
-        if (in_art(cb.file) && cb.file != rb.file && !history_has(rb, cb.file))
+        if (!is_blank(cb.file) && cb.file != rb.file && !history_has(rb, cb.file))
             rb.history.push_back(version_of(cb.file, c.updated_at, "saved before undo", cb));
     }
 
@@ -116,17 +132,17 @@ private:
     }
 
     // Of the pages the current book does not list, only those whose art is
-    // in "art" come back; the others stay where the book keeps them.
+    // in "art" come back; the others go to the trash (trash()).
     void surviving_pages()
     {
         for (const model::Page& page : c.pages)
             current_ids.insert(page.id);
-        std::erase_if(r.pages, [&](const model::Page& page) {
-            if (page_art_present(current_ids, art, page))
-                return false;
-            left_out.insert(page.id);
-            return true;
-        });
+        for (std::size_t i = 0; i < r.pages.size(); ++i) {
+            if (!page_art_present(current_ids, art, r.pages[i]) && left_out.insert(r.pages[i].id).second)
+                left_out_pages.push_back({r.pages[i], i, now});
+        }
+        if (!left_out.empty())
+            std::erase_if(r.pages, [&](const model::Page& page) { return left_out.contains(page.id); });
     }
 
     const model::Page* current_page(std::string_view id) const
@@ -139,11 +155,11 @@ private:
     {
         const model::Page* q = current_page(page.id);
         if (!q) {
-            keep_present_candidates(page);
+            keep_candidates_the_book_has(page);
             return;
         }
         if (keep && in_art(page.file)) {
-            keep_present_candidates(page);
+            keep_candidates_the_book_has(page);
             if (page.file == q->file) {
                 page.mono_traced_with = q->mono_traced_with;
                 page.mono_colour_screened = q->mono_colour_screened;
@@ -161,12 +177,15 @@ private:
         names.insert(page.candidates.begin(), page.candidates.end());
         for (const model::PageVersion& version : page.history)
             names.insert(version.file);
-        if (in_art(q->file) && !names.contains(q->file)) {
+        // The drawings the current page holds stay the book's whether "art"
+        // holds their files now or they are only away (a sync client that
+        // has not brought them yet): they come back with their files.
+        if (!is_blank(q->file) && !names.contains(q->file)) {
             page.history.insert(page.history.begin(), version_of(q->file, now, "replaced by undo", *q));
             names.insert(q->file);
         }
         for (const model::PageVersion& version : q->history) {
-            if (!names.contains(version.file) && in_art(version.file)) {
+            if (!is_blank(version.file) && !names.contains(version.file)) {
                 page.history.push_back(version);
                 names.insert(version.file);
             }
@@ -192,11 +211,20 @@ private:
             kept.insert(entry.page.id);
         // A page that could not come back because its picture is away stays
         // in the trash the book keeps it in, so it is never lost for a file
-        // that is only away.
+        // that is only away; one the book keeps nowhere (the prune of the
+        // trash dropped its entry) goes to the trash as the undone document
+        // had it.
         std::vector<model::TrashedPage> added;
         for (const model::TrashedPage& entry : c.trash) {
             if (left_out.contains(entry.page.id) && kept.insert(entry.page.id).second)
                 added.push_back(entry);
+        }
+        for (model::TrashedPage& entry : left_out_pages) {
+            // Copied, not moved: `kept` looks at the ids where they lie.
+            if (kept.insert(entry.page.id).second) {
+                keep_candidates_the_book_has(entry.page);
+                added.push_back(entry);
+            }
         }
         for (std::size_t i = 0; i < c.pages.size(); ++i) {
             if (!kept.contains(c.pages[i].id))
@@ -223,14 +251,26 @@ private:
     {
         model::CoverSpec& rc = r.cover;
         const model::CoverSpec& cc = c.cover;
-        auto in_cover = [&](const std::optional<std::string>& name) { return name && present_in(cover, *name); };
+        // A cover picture is the book's while the "cover" folder holds it,
+        // and while the current book names it though its file is only away.
+        Names held;
+        for (const std::optional<std::string>& slot : {cc.front, cc.back}) {
+            if (slot && !is_blank(*slot))
+                held.insert(*slot);
+        }
+        for (const model::CoverVersion& version : cc.versions) {
+            if (!is_blank(version.file))
+                held.insert(version.file);
+        }
+        auto has = [&](const std::string& name) { return held.contains(name) || present_in(cover, name); };
+        auto in_cover = [&](const std::optional<std::string>& name) { return name && has(*name); };
         auto settle_slot = [&](std::optional<std::string>& slot, const std::optional<std::string>& now_there) {
             if (slot && !in_cover(slot))
                 slot = in_cover(now_there) ? now_there : std::nullopt;
         };
         settle_slot(rc.front, cc.front);
         settle_slot(rc.back, cc.back);
-        std::erase_if(rc.versions, [&](const model::CoverVersion& v) { return !present_in(cover, v.file); });
+        std::erase_if(rc.versions, [&](const model::CoverVersion& v) { return !has(v.file); });
         Names names;
         if (rc.front)
             names.insert(*rc.front);
@@ -247,7 +287,7 @@ private:
         keep_current(cc.front, model::CoverSide::front);
         keep_current(cc.back, model::CoverSide::back);
         for (const model::CoverVersion& version : cc.versions) {
-            if (!names.contains(version.file) && present_in(cover, version.file)) {
+            if (!is_blank(version.file) && !names.contains(version.file)) {
                 rc.versions.push_back(version);
                 names.insert(version.file);
             }
@@ -264,7 +304,9 @@ private:
     const std::string now = platform::now_timestamp();
     std::set<std::string, std::less<>> current_ids;
     std::set<std::string, std::less<>> left_out; // pages whose art is not in "art"
+    std::vector<model::TrashedPage> left_out_pages; // their records, at their places in the list
     std::set<std::string, std::less<>> dropped_traces;
+    std::optional<std::unordered_set<std::string>> current_names; // store::art_names_of(c), once needed
 };
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "base/files.hpp"
 #include "base/unicode.hpp"
+#include "store/catalog.hpp"
 #include "store/page_pictures.hpp"
 
 #include <chrono>
@@ -208,6 +209,15 @@ std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Datab
     if (!art_record_started(db, id))
         return std::nullopt;
     return recorded_names(db, id, std::nullopt);
+}
+
+artwork::TakenNames art_names_taken(const fs::path& projects, const model::Project& book)
+{
+    artwork::TakenNames taken = art_names_of(book);
+    sqlite::Database db = open_catalog(projects);
+    if (std::optional<std::unordered_set<std::string>> given = art_names_given_out(db, book.id))
+        taken.merge(*given);
+    return taken;
 }
 
 } // namespace folvyn::store

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "artwork/artwork.hpp"
 #include "base/sqlite.hpp"
 #include "model/project.hpp"
 
@@ -70,5 +71,12 @@ void record_art_names(sqlite::Database& db, const model::Project& saved, const s
 // those its last save named and those that left it with their file staying.
 // None for a book whose record has not started: nothing may be relinked in it.
 std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Database& db, std::string_view id);
+
+// The names a new picture of the book's art folder may not take, beside the
+// files the folder holds: every name the document names (art_names_of) and
+// every name its record keeps (art_names_given_out). Their files may be only
+// away, and come back. Reads the catalog once: a change that writes many
+// pictures takes it once for all of them.
+artwork::TakenNames art_names_taken(const std::filesystem::path& projects, const model::Project& book);
 
 } // namespace folvyn::store

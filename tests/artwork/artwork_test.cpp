@@ -37,15 +37,18 @@ model::PageVersion version(std::string file)
 TEST(UniqueArtPath, FirstFreeName)
 {
     test::TempDir dir;
-    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1.png");
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1", {}), "page-1.png");
     touch(dir / "page-1-2.png");
-    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1.png");
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1", {}), "page-1.png");
     touch(dir / "page-1.png");
-    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1-3.png");
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1", {}), "page-1-3.png");
     // A dangling link still occupies its name.
     fs::create_symlink(dir / "nowhere", dir / "page-1-3.png");
-    EXPECT_EQ(unique_art_path(dir.path(), "page-1"), "page-1-4.png");
-    EXPECT_EQ(unique_art_path(dir / "missing-folder", "x"), "x.png");
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1", {}), "page-1-4.png");
+    EXPECT_EQ(unique_art_path(dir / "missing-folder", "x", {}), "x.png");
+    // A name a book holds is taken though its file is away.
+    EXPECT_EQ(unique_art_path(dir.path(), "page-1", {"page-1-4.png", "page-1-5.png"}), "page-1-6.png");
+    EXPECT_EQ(unique_art_path(dir / "missing-folder", "x", {"x.png"}), "x-2.png");
 }
 
 TEST(RecordPageVersion, BlankDuplicatesAndSizes)

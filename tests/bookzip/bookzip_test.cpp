@@ -635,12 +635,14 @@ TEST(PickedFiles, PlanTextsAndAssetNames)
     fs::path photo = library.outside() / "Photo.JPG";
     ArchiveLibrary::put(photo, "jpeg");
     fs::path art = library.outside() / "art";
-    EXPECT_EQ(import_asset_file(art, photo), "photo.jpg");
-    EXPECT_EQ(import_asset_file(art, photo), "photo-2.jpg");
-    EXPECT_EQ(import_asset_file(art, photo, "!!!"), "untitled.jpg");
+    EXPECT_EQ(import_asset_file(art, photo, {}, {}), "photo.jpg");
+    EXPECT_EQ(import_asset_file(art, photo, {}, {}), "photo-2.jpg");
+    EXPECT_EQ(import_asset_file(art, photo, "!!!", {}), "untitled.jpg");
+    // A name the book holds for a picture that is away is not free.
+    EXPECT_EQ(import_asset_file(art, photo, {}, {"photo-3.jpg", "photo-4.jpg"}), "photo-5.jpg");
     fs::path bare = library.outside() / "bare";
     ArchiveLibrary::put(bare, "x");
-    EXPECT_EQ(import_asset_file(art, bare), "bare.png");
+    EXPECT_EQ(import_asset_file(art, bare, {}, {}), "bare.png");
 
     fs::path saved = library.outside() / "plan.md";
     EXPECT_EQ(save_file_to_location("file://" + saved.string(), "# Plan"), "plan.md");

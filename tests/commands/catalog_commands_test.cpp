@@ -3,11 +3,15 @@
 #include "base/sqlite.hpp"
 #include "commands/command_fixture.hpp"
 #include "store/books.hpp"
+#include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <thread>
 
 using namespace folvyn;
@@ -56,7 +60,7 @@ std::string ids_of(const Json& items)
     return out;
 }
 
-Json artwork(const std::string& id, const std::string& file, const std::string& status = "unreviewed")
+Json artwork_page(const std::string& id, const std::string& file, const std::string& status = "unreviewed")
 {
     return {{"id", id}, {"kind", "artwork"}, {"name", id}, {"file", file}, {"status", status}};
 }
@@ -107,7 +111,7 @@ TEST_F(Library, ListPagesNewestFirstAndImportsNewFolders)
 
 TEST_F(Library, ListSummariesCountLegacyVerifiedPagesAsDone)
 {
-    Json page = artwork("p1", "a.png");
+    Json page = artwork_page("p1", "a.png");
     page["verified"] = true;
     add_folder("book", {{"pages", Json::array({page})}, {"cover", {{"front", "gone.png"}}}});
     Json item = ok("list_projects", {{"page", 0}, {"pageSize", 5}})["items"][0];
@@ -145,12 +149,12 @@ TEST_F(Library, CreateProjectMakesAnUntitledBookOrRefusesUnknownAuthors)
 
 TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
 {
-    Json trashed = {{"page", artwork("old", "trashed.png")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}};
+    Json trashed = {{"page", artwork_page("old", "trashed.png")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}};
     add_folder("book",
         {{"updatedAt", "2000-01-01T00:00:00Z"},
             {"pages",
-                Json::array({artwork("a", ""), artwork("b", "  "), artwork("c", ""), artwork("d", ""), artwork("e", ""),
-                    artwork("f", "shown.png")})},
+                Json::array({artwork_page("a", ""), artwork_page("b", "  "), artwork_page("c", ""),
+                    artwork_page("d", ""), artwork_page("e", ""), artwork_page("f", "shown.png")})},
             {"trash", Json::array({trashed})}});
     // Names a, b: "Sea Turtle!"; c: empty name; d: claimed by the trash.
     {
@@ -186,7 +190,7 @@ TEST_F(Library, LoadRelinksBlankPagesToArtNamedAfterThem)
 
 TEST_F(Library, LoadWithNothingToRelinkWritesNothing)
 {
-    add_folder("book", {{"updatedAt", "2000-01-01T00:00:00Z"}, {"pages", Json::array({artwork("a", "")})}});
+    add_folder("book", {{"updatedAt", "2000-01-01T00:00:00Z"}, {"pages", Json::array({artwork_page("a", "")})}});
     Json book = ok("load_project", {{"id", "book"}});
     EXPECT_EQ(book["updatedAt"], "2000-01-01T00:00:00Z");
     std::string row = column("SELECT document FROM books")[0];
@@ -203,8 +207,8 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
             {"cover", {{"front", "f.png"}, {"versions", Json::array({{{"file", "f.png"}}})}}},
             {"lastInterior", {{"path", "/out.pdf"}, {"bytes", 5}}},
             {"pages",
-                Json::array(
-                    {artwork("p1", "a.png", "done"), artwork("p2", "b.png", "done"), artwork("gone", "c.png")})}});
+                Json::array({artwork_page("p1", "a.png", "done"), artwork_page("p2", "b.png", "done"),
+                    artwork_page("gone", "c.png")})}});
     add_art("book", "a.png");
     add_art("book", "b.png");
     Json sent = ok("load_project", {{"id", "book"}});
@@ -216,7 +220,7 @@ TEST_F(Library, SaveKeepsWhatTheBackEndOwns)
     sent["pages"][0]["status"] = "needs-refinement";
     sent["pages"][1]["status"] = "needs-refinement"; // same file: the sent status stays
     sent["pages"][1]["history"] = Json::array({{{"file", "x.png"}}});
-    sent["pages"].push_back(artwork("new", "missing.png"));
+    sent["pages"].push_back(artwork_page("new", "missing.png"));
     Json blank = {{"id", "copy"}, {"kind", "copyright"}, {"file", "missing.png"}};
     sent["pages"].push_back(blank);
 
@@ -267,9 +271,10 @@ TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
     for (const Row& row : {Row{"two files moved out", {"b.png", "c.png"}}, Row{"the art folder away", {}}}) {
         SCOPED_TRACE(row.label);
         const std::string id = row.away.empty() ? "folder" : "files";
-        Json trashed = {{"page", artwork("C", "c.png", "done")}, {"index", 2}, {"removedAt", "2024-01-01T00:00:00Z"}};
+        Json trashed = {
+            {"page", artwork_page("C", "c.png", "done")}, {"index", 2}, {"removedAt", "2024-01-01T00:00:00Z"}};
         add_folder(id,
-            {{"pages", Json::array({artwork("A", "a.png", "done"), artwork("B", "b.png", "done")})},
+            {{"pages", Json::array({artwork_page("A", "a.png", "done"), artwork_page("B", "b.png", "done")})},
                 {"trash", Json::array({trashed})}});
         for (const char* file : {"a.png", "b.png", "c.png"})
             add_art(id, file);
@@ -340,8 +345,8 @@ TEST_F(Library, PagesWhosePicturesAreAwayStayInTheBook)
 // back to the trash with the drawing it holds now, named by the book.
 TEST_F(Library, AnUndoKeepsTheDrawingAPageHoldsWhenItsEarlierPictureIsAway)
 {
-    Json trashed = {{"page", artwork("C", "c1.png", "done")}, {"index", 1}, {"removedAt", "2024-01-01T00:00:00Z"}};
-    add_folder("b", {{"pages", Json::array({artwork("A", "a.png", "done")})}, {"trash", Json::array({trashed})}});
+    Json trashed = {{"page", artwork_page("C", "c1.png", "done")}, {"index", 1}, {"removedAt", "2024-01-01T00:00:00Z"}};
+    add_folder("b", {{"pages", Json::array({artwork_page("A", "a.png", "done")})}, {"trash", Json::array({trashed})}});
     for (const char* file : {"a.png", "c1.png", "c2.png"})
         add_art("b", file);
     const Json opened = ok("load_project", {{"id", "b"}});
@@ -358,11 +363,180 @@ TEST_F(Library, AnUndoKeepsTheDrawingAPageHoldsWhenItsEarlierPictureIsAway)
     EXPECT_EQ(undone["trash"][0]["page"]["file"], "c2.png");
 }
 
+// Yak's picture is away (a sync client has not brought it yet). A new
+// picture, imported or drawn for a blank page named "Yak", takes another
+// name, whether the book names yak.png or only its record keeps it (a
+// folder copied in with the picture): the old Yak alone shows the old yak,
+// and the file that comes back overwrites nothing.
+TEST_F(Library, ANewPictureNeverTakesTheNameOfAPictureThatIsAway)
+{
+    const fs::path picked = m_dir.path() / "picked" / "Yak.png";
+    fs::create_directories(picked.parent_path());
+    write_file_atomic(picked, test::solid_png(8, 8, {200, 40, 40}));
+    const auto import = [&](const std::string& id) {
+        const Json added = ok("add_pages", {{"id", id}, {"paths", Json::array({picked.string()})}});
+        EXPECT_EQ(added[0]["pages"].back()["name"], "Yak");
+        return added[0]["pages"].back()["file"].get<std::string>();
+    };
+    // A drawing of the blank page named "Yak", stored as a job stores one.
+    const auto draw = [&](const std::string& id) {
+        const Json drawn = ok("replace_page_art", {{"id", id}, {"pageId", "Blank"}, {"path", picked.string()}});
+        const auto page = std::ranges::find_if(drawn["pages"], [](const Json& p) { return p["id"] == "Blank"; });
+        return (*page)["file"].get<std::string>();
+    };
+    struct Row {
+        std::string label;
+        bool listed; // Yak is a page of the book; else only the record keeps yak.png
+        std::vector<std::function<std::string(const std::string&)>> new_pictures;
+    };
+    const std::vector<Row> rows{
+        {"Yak listed, Import pages then a drawing", true, {import, draw}},
+        {"yak.png kept by the record, Import pages", false, {import}},
+        {"yak.png kept by the record, a drawing", false, {draw}},
+    };
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        const Row& row = rows[r];
+        SCOPED_TRACE(row.label);
+        const std::string id = "book" + std::to_string(r);
+        Json pages = Json::array({artwork_page("Zebra", "zebra.png")});
+        if (row.listed)
+            pages.push_back(artwork_page("Yak", "yak.png"));
+        pages.push_back(artwork_page("Lion", "lion.png"));
+        pages.push_back({{"id", "Blank"}, {"kind", "artwork"}, {"name", "Yak"}, {"file", ""}});
+        add_folder(id, {{"pages", pages}});
+        for (const char* file : {"zebra.png", "yak.png", "lion.png"})
+            add_art(id, file);
+        ok("load_project", {{"id", id}});
+        const fs::path away = m_dir.path() / ("away-" + id);
+        fs::create_directories(away);
+        fs::rename(projects() / id / "art" / "yak.png", away / "yak.png");
+
+        std::set<std::string> made;
+        for (const auto& new_picture : row.new_pictures) {
+            const std::string file = new_picture(id);
+            EXPECT_NE(file, "yak.png");
+            EXPECT_TRUE(made.insert(file).second) << file << " given twice";
+        }
+        std::vector<std::string> naming_yak;
+        for (const model::Page& page : store::load_book(projects(), id).pages) {
+            if (page.file == "yak.png")
+                naming_yak.push_back(page.id);
+        }
+        EXPECT_EQ(naming_yak, row.listed ? std::vector<std::string>{"Yak"} : std::vector<std::string>{});
+        const fs::path art = projects() / id / "art";
+        fs::rename(away / "yak.png", art / "yak.png");
+        for (const std::string& file : made)
+            EXPECT_NE(read_file_bytes(art / file, 1 << 20), read_file_bytes(art / "yak.png", 1 << 20)) << file;
+    }
+}
+
+// Yak was drawn again and its new picture is away when the redraw is undone:
+// the new picture stays in Yak's history, so the record keeps it through the
+// undo's save, and a page named "Yak 2" is not given it once it is back.
+TEST_F(Library, AnUndoneRedrawKeepsTheNewPictureThatIsAway)
+{
+    add_folder("book", {{"pages", Json::array({artwork_page("Yak", "yak.png")})}});
+    add_art("book", "yak.png");
+    const fs::path picked = m_dir.path() / "other.png";
+    write_file_atomic(picked, test::solid_png(8, 8, {40, 40, 200}));
+    const Json opened = ok("load_project", {{"id", "book"}});
+    const Json redrawn = ok("replace_page_art", {{"id", "book"}, {"pageId", "Yak"}, {"path", picked.string()}});
+    ASSERT_EQ(redrawn["pages"][0]["file"], "yak-2.png");
+    const fs::path art = projects() / "book" / "art";
+    fs::rename(art / "yak-2.png", m_dir.path() / "yak-2.png");
+
+    const Json undone = ok("restore_document", {{"id", "book"}, {"document", opened}, {"base", redrawn}});
+    EXPECT_EQ(undone["pages"][0]["file"], "yak.png");
+    std::vector<std::string> history;
+    for (const Json& version : undone["pages"][0]["history"])
+        history.push_back(version["file"]);
+    EXPECT_EQ(history, std::vector<std::string>{"yak-2.png"});
+    EXPECT_EQ(column("SELECT name FROM book_art_names WHERE book_id='book' ORDER BY name"),
+        (std::vector<std::string>{"yak-2.png", "yak.png"}));
+
+    fs::rename(m_dir.path() / "yak-2.png", art / "yak-2.png");
+    const std::string yak_2 = ok("new_page", {{"id", "book"}, {"name", "Yak 2"}})["pages"].back()["id"];
+    for (const Json& page : ok("load_project", {{"id", "book"}})["pages"]) {
+        if (page["id"] == yak_2)
+            EXPECT_EQ(page["file"], "");
+    }
+}
+
+// Yak and 50 pages not drawn yet are removed in one action over a full trash,
+// whose prune drops Yak's entry and keeps its picture; the picture is away
+// when the action is undone. The pages come back, and Yak, which cannot
+// come back without its picture and which the book keeps nowhere else, goes
+// to the trash past its limit, from where it comes back with its picture.
+TEST_F(Library, AnUndoneRemovalKeepsAPrunedPageWhosePictureIsAwayInTheTrash)
+{
+    Json pages = Json::array({artwork_page("Zebra", "zebra.png"), artwork_page("Yak", "yak.png")});
+    Json trash = Json::array();
+    for (int i = 0; i < 50; ++i) {
+        pages.push_back(artwork_page("P" + std::to_string(i), ""));
+        trash.push_back(
+            {{"page", artwork_page("T" + std::to_string(i), "")}, {"index", 0}, {"removedAt", "2024-01-01T00:00:00Z"}});
+    }
+    add_folder("book", {{"pages", pages}, {"trash", trash}});
+    for (const char* file : {"zebra.png", "yak.png"})
+        add_art("book", file);
+    const Json before = ok("load_project", {{"id", "book"}});
+    Json after = ok("remove_page", {{"id", "book"}, {"pageId", "Yak"}});
+    for (int i = 0; i < 50; ++i)
+        after = ok("remove_page", {{"id", "book"}, {"pageId", "P" + std::to_string(i)}});
+    ASSERT_EQ(after["trash"].size(), 50u);
+    ASSERT_TRUE(std::ranges::none_of(after["trash"], [](const Json& e) { return e["page"]["id"] == "Yak"; }));
+    const fs::path art = projects() / "book" / "art";
+    fs::rename(art / "yak.png", m_dir.path() / "yak.png");
+
+    const Json undone = ok("restore_document", {{"id", "book"}, {"document", before}, {"base", after}});
+    EXPECT_EQ(undone["pages"].size(), 51u);
+    ASSERT_EQ(undone["trash"].size(), 51u);
+    EXPECT_EQ(undone["trash"][50]["page"]["id"], "Yak");
+    EXPECT_EQ(undone["trash"][50]["page"]["file"], "yak.png");
+    EXPECT_EQ(undone["trash"][50]["index"], 1);
+    EXPECT_EQ(ok("load_project", {{"id", "book"}})["trash"], undone["trash"]);
+
+    fs::rename(m_dir.path() / "yak.png", art / "yak.png");
+    const Json back = ok("restore_page", {{"id", "book"}, {"pageId", "Yak"}});
+    ASSERT_GE(back["pages"].size(), 2u);
+    EXPECT_EQ(back["pages"][1]["id"], "Yak");
+    EXPECT_EQ(back["pages"][1]["file"], "yak.png");
+}
+
+// The front cover's picture is away: a picture imported for the front takes
+// another name, and the undo of that import puts the front picture back
+// with its name and keeps both in the cover's history.
+TEST_F(Library, ACoverPictureThatIsAwayKeepsItsNameThroughAnImportAndItsUndo)
+{
+    add_folder("book",
+        {{"pages", Json::array({artwork_page("A", "a.png")})},
+            {"cover",
+                {{"front", "front.jpg"}, {"versions", Json::array({{{"slot", "front"}, {"file", "front.jpg"}}})}}}});
+    add_art("book", "a.png");
+    const fs::path cover = projects() / "book" / "cover";
+    fs::create_directories(cover);
+    write_file_atomic(cover / "front.jpg", std::string("jpeg"));
+    const Json opened = ok("load_project", {{"id", "book"}});
+    fs::rename(cover / "front.jpg", m_dir.path() / "front.jpg");
+
+    const fs::path photo = m_dir.path() / "photo.jpg";
+    write_file_atomic(photo, test::solid_jpeg(16, 8, {200, 10, 10}));
+    const Json imported = ok("set_cover_image", {{"id", "book"}, {"slot", "front"}, {"path", photo.string()}});
+    EXPECT_EQ(imported["cover"]["front"], "front-2.jpg");
+
+    const Json undone = ok("restore_document", {{"id", "book"}, {"document", opened}, {"base", imported}});
+    EXPECT_EQ(undone["cover"]["front"], "front.jpg");
+    std::set<std::string> versions;
+    for (const Json& version : undone["cover"]["versions"])
+        versions.insert(version["file"].get<std::string>());
+    EXPECT_EQ(versions, (std::set<std::string>{"front.jpg", "front-2.jpg"}));
+}
+
 // A stored page whose art name leaves the art folder opens without it, as a
 // page not drawn yet, and is saved so.
 TEST_F(Library, ArtNamesThatLeaveTheArtFolderAreForgottenWhenTheBookOpens)
 {
-    add_folder("book", {{"pages", Json::array({artwork("p1", "../project.json")})}});
+    add_folder("book", {{"pages", Json::array({artwork_page("p1", "../project.json")})}});
     Json saved = ok("save_project", {{"project", ok("load_project", {{"id", "book"}})}});
     ASSERT_EQ(saved["pages"].size(), 1u);
     EXPECT_EQ(saved["pages"][0]["id"], "p1");
@@ -504,12 +678,12 @@ TEST_F(Library, SaveSettlesTracesAndCopyrightPages)
     {
         // Stored traces and metrics as the back end left them.
         Json doc = mirror(id);
-        Json p1 = artwork("p1", "a.png");
+        Json p1 = artwork_page("p1", "a.png");
         p1["monoTracedWith"] = Json::object();
         p1["monoColourScreened"] = true;
         p1["metrics"] = {{"width", 10}, {"height", 10}, {"ink", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}},
             {"monoInk", {{"x", 0}, {"y", 0}, {"width", 1}, {"height", 1}}}};
-        Json p2 = artwork("p2", "b.png");
+        Json p2 = artwork_page("p2", "b.png");
         p2["monoColourScreened"] = true;
         doc["pages"] = Json::array({p1, p2});
         sqlite::Database db(projects() / ".library.sqlite3");

@@ -995,7 +995,7 @@ TEST_F(PageCommands, RestoreDocumentPutsAnEarlierBookBackAndKeepsEveryDrawing)
     earlier["name"] = "Earlier name";
     Json ghost = earlier["pages"][1];
     ghost["id"] = "ghost";
-    ghost["file"] = "ghost.png"; // its drawing is gone
+    ghost["file"] = "ghost.png"; // its drawing is not in the folder
     earlier["pages"].push_back(ghost);
 
     // Since then: A redrawn and traced, B removed, C added.
@@ -1061,10 +1061,17 @@ TEST_F(PageCommands, RestoreDocumentPutsAnEarlierBookBackAndKeepsEveryDrawing)
     EXPECT_EQ(a["monoProcessed"], false); // the trace was of the newer drawing
     EXPECT_FALSE(fs::exists(artwork::mono_art_path(folder(), ids[0])));
     EXPECT_EQ(book["pages"][1]["id"], ids[1]);
-    ASSERT_EQ(book["trash"].size(), 1u); // C, at its former position
-    EXPECT_EQ(book["trash"][0]["page"]["id"], c_id);
-    EXPECT_EQ(book["trash"][0]["index"], 1);
+    // The ghost page, which the book keeps nowhere else, waits in the trash
+    // with its picture's name, which may be only away; C goes there at its
+    // former position.
+    ASSERT_EQ(book["trash"].size(), 2u);
+    EXPECT_EQ(book["trash"][0]["page"]["id"], "ghost");
+    EXPECT_EQ(book["trash"][0]["page"]["file"], "ghost.png");
+    EXPECT_EQ(book["trash"][0]["index"], 2);
+    EXPECT_EQ(book["trash"][1]["page"]["id"], c_id);
+    EXPECT_EQ(book["trash"][1]["index"], 1);
     EXPECT_EQ(book, ok("load_project", {{"id", m_book}}));
+    write_file_atomic(art("ghost.png"), png_bytes(4, 4)); // the ghost's drawing is back
     expect_files_match_book();
 }
 
