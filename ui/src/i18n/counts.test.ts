@@ -419,6 +419,8 @@ const said: [MessageKey, [string, string, string, string]][] = [
   ['border.points', ['نقطة واحدة', 'نقطتان', '3 نقاط', '11 نقطة']],
   ['export.refusal.pagesUndrawn', ['صفحة واحدة بلا رسم بعد:', 'صفحتان بلا رسم بعد:', '3 صفحات بلا رسم بعد:', '11 صفحة بلا رسم بعد:']],
   ['export.refusal.pagesPictureMissing', ['صورة صفحة واحدة ليست', 'صورتا صفحتين ليستا', 'صور 3 صفحات ليست', 'صور 11 صفحة ليست']],
+  ['preflight.picturesAway', ['صفحة واحدة صورتها ليست', 'صفحتان صورتاهما ليستا', '3 صفحات صورها ليست', '11 صفحة صورها ليست']],
+  ['preflight.awayDesigns', ['تصميم واحد من', 'تصميمان من', '3 تصاميم من', '11 تصميمًا من']],
   [
     'backup.refusal.failedMore',
     [

@@ -408,7 +408,7 @@ export type PreflightWarning = {
   figures: Figure[];
 };
 
-export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast' | 'empty-trace';
+export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast' | 'empty-trace' | 'picture-missing';
 
 export type PreflightSeverity = 'warning' | 'strong';
 
