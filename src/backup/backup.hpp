@@ -26,8 +26,15 @@ Clock system_clock();
 // read-change-write and of forget_book_backup.
 std::mutex& book_backup_lock();
 
+// A book the pass could not archive: its name and the error's sentence.
+struct BookFailure {
+    std::string book;
+    std::string reason;
+    bool operator==(const BookFailure&) const = default;
+};
+
 struct BackupRun {
-    std::vector<std::string> failures; // "<book name>: <error>", in pass order
+    std::vector<BookFailure> failures; // in pass order
     std::uint32_t backed_up = 0;
 };
 

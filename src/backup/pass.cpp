@@ -173,7 +173,7 @@ BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bo
             set_backup_entry(state.books, book.id, std::move(fresh));
             ++run.backed_up;
         } catch (const std::exception& e) {
-            run.failures.push_back(book.name + ": " + error_chain_text(e));
+            run.failures.push_back({book.name, error_chain_text(e)});
         }
     }
     std::unordered_set<std::string> listed;
@@ -181,8 +181,10 @@ BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bo
         listed.insert(book.id);
     std::erase_if(state.books.entries, [&](const auto& item) { return !listed.contains(item.first); });
     if (run.backed_up > 0 || !run.failures.empty() || force)
-        record_outcome(
-            app_data, state, run.failures.empty() ? std::nullopt : std::optional(run.failures.front()), clock);
+        record_outcome(app_data, state,
+            run.failures.empty() ? std::nullopt
+                                 : std::optional(run.failures.front().book + ": " + run.failures.front().reason),
+            clock);
     return run;
 }
 

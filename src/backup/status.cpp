@@ -6,6 +6,7 @@
 #include "base/unicode.hpp"
 #include "bookzip/export.hpp"
 #include "bookzip/paths.hpp"
+#include "model/refusal.hpp"
 
 #include <algorithm>
 #include <thread>
@@ -148,11 +149,15 @@ BackupStatus backup_status_snapshot(const fs::path& projects, const fs::path& ap
 BackupStatus backup_now_blocking(const fs::path& projects, const fs::path& app_data)
 {
     BackupRun run = run_book_backup(projects, app_data, true);
+    // The first book's failure in full, the others counted: the interface
+    // says it in its own words, the book's name in a run of its own.
     if (!run.failures.empty() && run.backed_up == 0) {
-        std::string text = "Backing up failed — ";
-        for (std::size_t i = 0; i < run.failures.size(); ++i)
-            text += (i ? "; " : "") + run.failures[i];
-        throw Error(text);
+        const BookFailure& first = run.failures.front();
+        if (run.failures.size() == 1)
+            throw Error(model::refusal_text(
+                model::Refusal::backup_failed, {{"book", first.book}, {"reason", first.reason}}));
+        throw Error(model::refusal_text(model::Refusal::backup_failed_more,
+            {{"book", first.book}, {"reason", first.reason}, {"more", std::to_string(run.failures.size() - 1)}}));
     }
     return backup_status_snapshot(projects, app_data);
 }

@@ -9,6 +9,7 @@
 #include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
 #include "bookzip/zip.hpp"
+#include "model/refusal.hpp"
 #include "model/writers.hpp"
 #include "platform/book_paths.hpp"
 #include "platform/slug.hpp"
@@ -40,13 +41,16 @@ void check_page_names(const model::Page& page, std::unordered_set<std::string>& 
         check_asset_file_name(version.file);
 }
 
+// A picture the page names (its drawing, a candidate, an earlier drawing)
+// that is not in the book's folder is refused by the page's name: the file's
+// name means nothing to the user, and no path is shown.
 void check_page_files(const model::Page& page, const fs::path& book_folder)
 {
     if (page.kind != model::PageKind::artwork)
         return;
     auto check_file = [&](const std::string& name) {
         if (!name.empty() && !store::folder_holds(book_folder / "art", name))
-            throw Error("Missing artwork: " + name);
+            throw Error(model::refusal_text(model::Refusal::archive_picture_missing, {{"page", page.name}}));
     };
     check_file(page.file);
     for (const std::string& candidate : page.candidates)

@@ -3,6 +3,8 @@
 #include "base/error.hpp"
 #include "base/fd.hpp"
 #include "base/files.hpp"
+#include "base/unicode.hpp"
+#include "model/refusal.hpp"
 
 #include <zip.h>
 
@@ -212,6 +214,10 @@ ZipReader::ZipReader(const fs::path& path)
         throw_with_cause("cannot open " + path.string(), "not a regular file");
     int code = 0;
     m_archive = zip_open(path.c_str(), ZIP_RDONLY, &code);
+    // A file picked by mistake (a picture, a PDF) is refused by its name
+    // alone, in words the interface can say in its own language.
+    if (!m_archive && code == ZIP_ER_NOZIP)
+        throw Error(model::refusal_text(model::Refusal::not_a_zip, {{"file", to_valid_utf8(path.filename().string())}}));
     if (!m_archive)
         throw_with_cause("cannot open " + path.string(), open_error_text(code));
 }

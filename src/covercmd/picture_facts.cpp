@@ -16,6 +16,7 @@
 #include "pageart/pageart.hpp"
 #include "platform/book_paths.hpp"
 #include "prompts/page_prompt.hpp"
+#include "textout/page_raster.hpp"
 
 #include <algorithm>
 #include <iostream>
@@ -137,6 +138,14 @@ kdp::PictureFacts read_picture_facts(const model::Project& project, const std::f
     for (const model::Page& page : project.pages) {
         if (only && !only->contains(page.id))
             continue;
+        // What the interior export refuses: a drawn page with nothing in the
+        // book's folder to print. Its stored measurements are of a file that
+        // is not there now.
+        if (page.kind == model::PageKind::artwork && !trim_white_space(page.file).empty() &&
+            !textout::page_artwork_present(project.art_mode, book_folder, page)) {
+            facts.away.insert(page.id);
+            continue;
+        }
         const auto title = title_blocks.find(page.id);
         if (auto placed = page_picture(project, page, title == title_blocks.end() ? 0 : title->second))
             facts.pages.insert_or_assign(page.id, *placed);

@@ -32,7 +32,8 @@ namespace folvyn::covercmd {
 void measure_and_keep_pages(const std::filesystem::path& projects, std::mutex& edit_lock, std::string_view id,
     model::Project& project, const std::optional<std::set<std::string>>& only = std::nullopt);
 
-// From the pages' saved metrics (a page without metrics is left out).
+// From the pages' saved metrics (a page without metrics is left out); a
+// drawn page with nothing in the book's folder to print is named `away`.
 // `title_blocks`: the height in inches the title takes above a page's art,
 // by page id. `only`: when given, the pages read (the cover is then skipped).
 kdp::PictureFacts read_picture_facts(const model::Project& project, const std::filesystem::path& book_folder,

@@ -205,7 +205,12 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
     std::vector<const model::Page*> empty;
     std::vector<const model::Page*> coloured;
     std::vector<const model::Page*> zoomed;
+    std::vector<const model::Page*> away;
     for (const model::Page& page : project.pages) {
+        if (facts.away.contains(page.id)) {
+            away.push_back(&page);
+            continue;
+        }
         // A page that prints empty has no print resolution, colour or zoom worth telling.
         if (model::prints_trace(project.art_mode, page) && page.metrics && page.metrics->mono_kept &&
             mono::keeps_nothing(*page.metrics->mono_kept)) {
@@ -231,6 +236,16 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
     }
 
     std::vector<PreflightWarning> out;
+    if (!away.empty()) {
+        PreflightWarning missing{PreflightKind::picture_missing, PreflightSeverity::strong, {}, {}, {}};
+        for (const model::Page* page : away)
+            missing.pages.push_back({page->id, std::nan("")});
+        missing.text = pages_verb(away.size(), "has its picture", "have their pictures") +
+            " missing from the book's folder and cannot print (put the files back, or draw or import the pages "
+            "again): " +
+            page_list(away, {}) + ".";
+        out.push_back(std::move(missing));
+    }
     if (!empty.empty()) {
         PreflightWarning blank{PreflightKind::empty_trace, PreflightSeverity::strong, {}, {}, {}};
         for (const model::Page* page : empty)

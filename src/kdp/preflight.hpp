@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,9 @@ struct PictureFacts {
     std::optional<PlacedPicture> back;
     std::optional<double> barcode_art;
     std::vector<HiddenLettering> hidden_lettering;
+    // The drawn pages whose picture is not in the book's folder (nor, for a
+    // page that prints its trace, the trace): they cannot print.
+    std::set<std::string> away;
 };
 
 // Art darker than the first luminance (0 to 255) hides dark lettering
@@ -112,7 +116,8 @@ enum class PreflightKind : std::uint8_t {
     zoom_cut,
     barcode_art,
     lettering_contrast,
-    empty_trace
+    empty_trace,
+    picture_missing
 };
 // `strong`: the print will visibly suffer (below 200 ppi, overprinted words).
 enum class PreflightSeverity : std::uint8_t { warning, strong };
@@ -162,10 +167,12 @@ bool colour_turns_grey(const model::Project& project, const model::Page& page);
 // whitespace trim.
 ArtInk page_art_ink(const model::Project& project, const model::Page& page);
 
-// Traces that kept (almost) nothing and print empty pages, resolution
-// warnings (below 200 ppi first, then below 300), the cover pictures', the
-// colour-art note for a black-ink interior, frame zooms that cut the art, art
-// under the barcode and lettering on art of its own tone, in that order.
+// Pages whose picture is away (said of nothing else: they have no print
+// resolution, colour or zoom while the file is away), traces that kept
+// (almost) nothing and print empty pages, resolution warnings (below 200 ppi
+// first, then below 300), the cover pictures', the colour-art note for a
+// black-ink interior, frame zooms that cut the art, art under the barcode and
+// lettering on art of its own tone, in that order.
 std::vector<PreflightWarning> picture_preflight(const model::Project& project, const PictureFacts& facts);
 
 std::vector<PanelResolution> panel_resolutions(const PictureFacts& facts);
@@ -178,8 +185,8 @@ std::string counted_pages(std::size_t count);
 namespace folvyn {
 
 template <>
-inline constexpr std::array<std::string_view, 7> enum_texts<kdp::PreflightKind>{
-    "resolution", "colour-art", "lettering-overlap", "zoom-cut", "barcode-art", "lettering-contrast", "empty-trace"};
+inline constexpr std::array<std::string_view, 8> enum_texts<kdp::PreflightKind>{"resolution", "colour-art",
+    "lettering-overlap", "zoom-cut", "barcode-art", "lettering-contrast", "empty-trace", "picture-missing"};
 template <>
 inline constexpr std::array<std::string_view, 2> enum_texts<kdp::PreflightSeverity>{"warning", "strong"};
 template <>

@@ -25,6 +25,11 @@ enum class Refusal {
     nothing_drawn,
     blank_art_missing,
     page_picture_missing,
+    pages_picture_missing,
+    archive_picture_missing,
+    backup_failed_more,
+    backup_failed,
+    not_a_zip,
     no_front_cover,
     ebook_no_pages,
     ebook_cover_font,
@@ -54,6 +59,17 @@ inline constexpr std::array refusal_forms{
     RefusalForm{Refusal::page_picture_missing, "page-picture-missing",
         "The picture of page \"{page}\" is not in the book's folder. Put it back, or draw or import the page "
         "again, then export."},
+    RefusalForm{Refusal::pages_picture_missing, "pages-picture-missing",
+        "The pictures of {count} pages are not in the book's folder: {pages}. Put them back, or draw or import the "
+        "pages again, then export."},
+    RefusalForm{Refusal::archive_picture_missing, "archive-picture-missing",
+        "A picture of page \"{page}\" is missing from the book's folder. Put it back, then try again."},
+    // Listed before the form of one failure: the interface tries the forms in
+    // this order, and that one would read this one's sentence too.
+    RefusalForm{Refusal::backup_failed_more, "backup-failed-more",
+        "Backing up failed \u2014 {book}: {reason} (and {more} more book(s))"},
+    RefusalForm{Refusal::backup_failed, "backup-failed", "Backing up failed \u2014 {book}: {reason}"},
+    RefusalForm{Refusal::not_a_zip, "not-a-zip", "The file \"{file}\" is not a ZIP archive"},
     RefusalForm{Refusal::no_front_cover, "no-front-cover", "no front cover image selected"},
     RefusalForm{Refusal::ebook_no_pages, "ebook-no-pages", "Include at least one page in the ebook export."},
     RefusalForm{Refusal::ebook_cover_font, "ebook-cover-font",

@@ -1,5 +1,6 @@
 #include "store/summaries.hpp"
 
+#include "artwork/artwork.hpp"
 #include "base/files.hpp"
 #include "base/path_type.hpp"
 #include "json/json_object.hpp"
@@ -7,6 +8,7 @@
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
 #include "store/folders.hpp"
+#include "store/page_pictures.hpp"
 
 #include <algorithm>
 
@@ -17,6 +19,17 @@ namespace fs = std::filesystem;
 namespace {
 
 bool has_picture(const model::Page& page) { return !trim_white_space(page.file).empty(); }
+
+// Whether the book's folder holds what the page prints: its picture, or the
+// trace of a page that prints its trace. A page whose picture is away (a sync
+// client that has not brought it yet) is not counted as drawn.
+bool picture_present(const fs::path& book_folder, const model::Project& project, const model::Page& page)
+{
+    if (model::prints_trace(project.art_mode, page) &&
+        regular_file_exists(artwork::mono_art_path(book_folder, page.id)))
+        return true;
+    return folder_holds(book_folder / "art", page.file);
+}
 
 std::optional<std::string> front_picture_path(const fs::path& projects, const model::Project& project)
 {
@@ -43,12 +56,15 @@ ProjectSummary summarize_book(const fs::path& projects, const model::Project& pr
     summary.page_count = static_cast<std::uint32_t>(project.pages.size());
     bool any_artwork = false;
     bool all_done = true;
+    const std::optional<fs::path> book_folder = platform::is_valid_book_id(project.id)
+        ? std::optional(platform::project_dir(projects, project.id))
+        : std::nullopt;
     for (const model::Page& page : project.pages) {
         if (page.kind != model::PageKind::artwork)
             continue;
         any_artwork = true;
         ++summary.design_count;
-        const bool drawn = has_picture(page);
+        const bool drawn = has_picture(page) && book_folder && picture_present(*book_folder, project, page);
         if (!drawn || page.status != model::PageStatus::done)
             all_done = false;
         if (!drawn)

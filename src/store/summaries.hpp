@@ -22,7 +22,7 @@ struct ProjectSummary {
     std::string updated_at;
     std::uint32_t page_count = 0; // every page, of any kind
     std::uint32_t design_count = 0; // artwork pages, drawn or not
-    std::uint32_t generated_page_count = 0; // artwork pages with a non-blank file
+    std::uint32_t generated_page_count = 0; // artwork pages whose picture is in the book's folder
     std::uint32_t needs_work_count = 0; // of those, "needs-refinement"
     std::uint32_t unreviewed_count = 0; // of those, "unreviewed"
     bool all_done = false; // some artwork, all of it drawn and done
@@ -36,8 +36,8 @@ struct ProjectSummary {
 };
 
 // The summary of a loaded book. Looks only at whether the front cover
-// picture exists; a front name that is not a plain file name never reaches
-// the file system. Never fails.
+// picture and the pages' pictures exist; a name that is not a plain file
+// name never reaches the file system. Never fails.
 ProjectSummary summarize_book(const std::filesystem::path& projects, const model::Project& project);
 
 // The order of the book list for anything with `created_at` and `id`:

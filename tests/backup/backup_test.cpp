@@ -150,18 +150,26 @@ TEST(BackupPass, FailuresAreRecordedPerBook)
     library.choose_folder();
     BackupRun run = run_book_backup(library.projects(), library.app_data(), false, later_clock());
     EXPECT_EQ(run.backed_up, 1u);
-    EXPECT_EQ(run.failures, std::vector<std::string>{"Bad: Missing artwork: page-1.png"});
-    EXPECT_EQ(library.state().last_error, "Bad: Missing artwork: page-1.png");
+    const std::string away = "A picture of page \"\" is missing from the book's folder. Put it back, then try again.";
+    EXPECT_EQ(run.failures, (std::vector<BookFailure>{{"Bad", away}}));
+    EXPECT_EQ(library.state().last_error, "Bad: " + away);
 
     fs::remove(platform::project_dir(library.projects(), good.id) / "art" / "page-1.png");
     good.name = "Good Again";
     store::persist_project(library.projects(), good);
-    // The listing's order (newest first, then by id) decides the order of the texts.
-    std::string bad_text = "Bad: Missing artwork: page-1.png", good_text = "Good Again: Missing artwork: page-1.png";
+    // The listing's order (newest first, then by id) decides which book is named; the others are counted.
     std::string said = error_of([&] { backup_now_blocking(library.projects(), library.app_data()); });
-    EXPECT_TRUE(said == "Backing up failed — " + bad_text + "; " + good_text ||
-        said == "Backing up failed — " + good_text + "; " + bad_text)
+    EXPECT_TRUE(said == "Backing up failed \u2014 Bad: " + away + " (and 1 more book(s))" ||
+        said == "Backing up failed \u2014 Good Again: " + away + " (and 1 more book(s))")
         << said;
+
+    // One book alone is named with its reason, the sentence the interface reads back.
+    BackupLibrary alone;
+    model::Project zoo = alone.add_book("Zoo one");
+    fs::remove(platform::project_dir(alone.projects(), zoo.id) / "art" / "page-1.png");
+    alone.choose_folder();
+    EXPECT_EQ(error_of([&] { backup_now_blocking(alone.projects(), alone.app_data()); }),
+        "Backing up failed \u2014 Zoo one: " + away);
 }
 
 TEST(BackupPass, AVanishedFolderIsReportedAndNotRecreated)

@@ -141,8 +141,19 @@ TEST(BookArchive, ExportRefusals)
     EXPECT_EQ(names_starting(library.outside(), ""), (std::vector<std::string>{"app", "b.zip"}));
     fs::remove(folder / "fonts" / "linked.ttf");
 
+    // A picture that is away is refused by its page's name, with no path nor file name; an earlier drawing too.
+    book.pages[0].name = "Yak";
+    store::persist_project(library.projects(), book);
     fs::remove(folder / "art" / "page-1.png");
-    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }), "Missing artwork: page-1.png");
+    const std::string away = "A picture of page \"Yak\" is missing from the book's folder. Put it back, then try again.";
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }), away);
+    ArchiveLibrary::put(folder / "art" / "page-1.png", "back");
+    ArchiveLibrary::put(folder / "art" / "page-0.png", "earlier");
+    book.pages[0].history.push_back({"page-0.png"});
+    store::persist_project(library.projects(), book);
+    fs::remove(folder / "art" / "page-0.png");
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }), away);
+    EXPECT_EQ(read_file_text(target), "old archive");
 }
 
 TEST(BookArchive, RoundTripMakesANewBookWithTheSameFiles)
@@ -409,7 +420,7 @@ TEST(BookArchive, HostileArchivesAreRefusedAndLeaveNothing)
             "The book file b/c.json in this ZIP cannot be read: EOF while parsing an object at line 1 column 1"},
         {"missing picture",
             {{"book.json", manifest}, {"project.json", R"({"id":"x","pages":[{"id":"p","file":"gone.png"}]})"}},
-            "Missing artwork: gone.png"},
+            "A picture of page \"\" is missing from the book's folder. Put it back, then try again."},
         {"name of a million characters", book(R"(,"name":")" + std::string(1'000'000, 'n') + "\""),
             "Book name must be 500 characters or fewer"},
         {"control character in the name", book(R"(,"name":"Bell\u0007")"),
@@ -486,7 +497,8 @@ TEST(LibraryArchive, ExportAndImportEveryBook)
     // One book that cannot be archived fails the whole export and leaves the old file.
     fs::remove(platform::project_dir(library.projects(), second.id) / "art" / "page-1.png");
     EXPECT_EQ(error_of([&] { write_library_zip(library.app_data(), library.projects(), target.string()); }),
-        "backing up \"Same Name\": Missing artwork: page-1.png");
+        "backing up \"Same Name\": A picture of page \"\" is missing from the book's folder. Put it back, then try "
+        "again.");
     EXPECT_EQ(entry_names(target).size(), 3u);
     EXPECT_EQ(names_starting(library.outside(), ""), (std::vector<std::string>{"all.zip", "app"}));
     EXPECT_TRUE(fs::is_empty(library.app_data() / "backup-staging"));
@@ -720,6 +732,13 @@ TEST(PickedFiles, UrlThatIsNoRegularFileOrTooLargeIsRefused)
         EXPECT_EQ(error_of([&] { import_zip_blocking(library.projects(), library.app_data(), path.string()); }),
             "cannot open " + path.string() + ": not a regular file");
     }
+    // A file that is no ZIP at all is refused by its name, without the folder it was picked in.
+    const fs::path notes = library.outside() / "Notes \u00e9t\u00e9.txt";
+    ArchiveLibrary::put(notes, "plain words, no archive");
+    for (const auto& import : std::initializer_list<std::function<void()>>{
+             [&] { import_book_zip_blocking(library.projects(), library.app_data(), notes.string()); },
+             [&] { import_zip_blocking(library.projects(), library.app_data(), notes.string()); }})
+        EXPECT_EQ(error_of(import), "The file \"Notes \u00e9t\u00e9.txt\" is not a ZIP archive");
 }
 
 } // namespace

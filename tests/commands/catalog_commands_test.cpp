@@ -114,6 +114,7 @@ TEST_F(Library, ListSummariesCountLegacyVerifiedPagesAsDone)
     Json page = artwork_page("p1", "a.png");
     page["verified"] = true;
     add_folder("book", {{"pages", Json::array({page})}, {"cover", {{"front", "gone.png"}}}});
+    add_art("book", "a.png");
     Json item = ok("list_projects", {{"page", 0}, {"pageSize", 5}})["items"][0];
     EXPECT_EQ(item["allDone"], true);
     EXPECT_EQ(item["unreviewedCount"], 0);

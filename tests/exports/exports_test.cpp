@@ -275,6 +275,12 @@ TEST(InteriorPdf, RefusalsAndLeftOutPages)
     EXPECT_EQ(test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }),
         "The picture of page \"Owl\" is not in the book's folder. Put it back, or draw or import the page again, "
         "then export.");
+    // With several away, each is named: not the first alone.
+    book.project.pages[2].file = "also-gone.png";
+    EXPECT_EQ(test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }),
+        "The pictures of 2 pages are not in the book's folder: Fish, Owl. Put them back, or draw or import the pages "
+        "again, then export.");
+    book.project.pages[2].file = "dot.png";
     write_file_atomic(book.dir / "art" / "gone.png", std::string("not a picture"));
     EXPECT_EQ(
         test::error_of([&] { book.write(book.dir / "x.pdf", 0, {}, true); }).rfind("rendering page \"Owl\": ", 0), 0u);

@@ -99,6 +99,29 @@ TEST(PicturePreflight, LongListsNameEightPagesAndCountTheRest)
     EXPECT_TRUE(warnings[0].text.ends_with("\u201cPage 7\u201d (50 ppi) and 3 more.")) << warnings[0].text;
 }
 
+TEST(PicturePreflight, PagesWhosePicturesAreAwayAreNamedFirstAndNothingElseIsSaidOfThem)
+{
+    const Project p = preflight_book(Paper::white, 4);
+    PictureFacts facts;
+    // The measurements kept of a file that is away say nothing of how it would print now.
+    facts.pages = {{"p0", framed(400)}, {"p1", framed(400, true)}, {"p2", framed(2400)}};
+    facts.away = {"p1", "p3"};
+    const PrintReport report = kdp_print_report(p, facts);
+    ASSERT_EQ(report.preflight.size(), 2u);
+    const PreflightWarning& away = report.preflight[0];
+    EXPECT_EQ(away.kind, PreflightKind::picture_missing);
+    EXPECT_EQ(away.severity, PreflightSeverity::strong);
+    ASSERT_EQ(away.pages.size(), 2u);
+    EXPECT_EQ(away.pages[0].id, "p1");
+    EXPECT_EQ(away.pages[1].id, "p3");
+    EXPECT_TRUE(std::isnan(away.pages[0].ppi));
+    EXPECT_EQ(away.text,
+        "2 pages have their pictures missing from the book's folder and cannot print (put the files back, or draw or "
+        "import the pages again): \u201cPage 1\u201d, \u201cPage 3\u201d.");
+    EXPECT_EQ(report.preflight[1].pages, (std::vector<PreflightPage>{{"p0", 50}}));
+    EXPECT_EQ(to_json_compact(away).find("\"kind\":\"picture-missing\""), 1u);
+}
+
 TEST(PicturePreflight, CoverPicturesByPanel)
 {
     Project p = preflight_book(Paper::white, 0);

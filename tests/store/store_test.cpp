@@ -1,3 +1,4 @@
+#include "artwork/artwork.hpp"
 #include "base/error.hpp"
 #include "json/record_text_writer.hpp"
 #include "base/unicode.hpp"
@@ -237,6 +238,9 @@ TEST(Summaries, CountsCoverAndOrder)
     blank.kind = model::PageKind::blank;
     p.pages.push_back(blank);
     p.cover.front = "front.png";
+    std::filesystem::create_directories(lib.projects() / "book" / "art");
+    for (const char* name : {"a.png", "b.png", "c.png"})
+        write_file_atomic(lib.projects() / "book" / "art" / name, std::string("x"));
     auto s = store::summarize_book(lib.projects(), p);
     EXPECT_EQ(s.page_count, 5u);
     EXPECT_EQ(s.design_count, 4u);
@@ -246,6 +250,21 @@ TEST(Summaries, CountsCoverAndOrder)
     EXPECT_FALSE(s.all_done);
     EXPECT_TRUE(s.has_cover);
     EXPECT_EQ(s.front_path, std::nullopt);
+    // A picture that is away is not counted as drawn, nor its page as needing work; a page that
+    // prints its trace needs only the trace.
+    std::filesystem::remove(lib.projects() / "book" / "art" / "b.png");
+    s = store::summarize_book(lib.projects(), p);
+    EXPECT_EQ(std::tuple(s.generated_page_count, s.needs_work_count, s.unreviewed_count), std::tuple(2u, 0u, 1u));
+    p.art_mode = model::ArtMode::monochrome;
+    p.pages[2].id = "traced";
+    p.pages[2].mono_processed = true;
+    const std::filesystem::path trace = artwork::mono_art_path(lib.projects() / "book", "traced");
+    std::filesystem::create_directories(trace.parent_path());
+    write_file_atomic(trace, std::string("x"));
+    EXPECT_EQ(store::summarize_book(lib.projects(), p).generated_page_count, 3u);
+    p.art_mode = model::ArtMode::line_art;
+    p.pages[2].mono_processed = false;
+    write_file_atomic(lib.projects() / "book" / "art" / "b.png", std::string("x"));
 
     std::filesystem::create_directories(lib.projects() / "book" / "cover");
     write_file_atomic(lib.projects() / "book" / "cover" / "front.png", std::string("x"));

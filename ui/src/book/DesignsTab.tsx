@@ -32,6 +32,7 @@ import {
   type ViewSettings,
 } from './pages';
 import { liveBoxes, previewFor } from './pageView';
+import { awayPages } from './tabs/preflightModel';
 import type { BookDocumentStore } from './store';
 import { DesignGroup } from './designs/DesignGroup';
 import { DesignsToolbar } from './designs/DesignsToolbar';
@@ -64,7 +65,7 @@ export function DesignsTab(props: {
   const [inserting, setInserting] = useState(false);
   const [copyrightPage, setCopyrightPage] = useState<Page | null>(null);
   const [askBulkRemove, setAskBulkRemove] = useState(false);
-  const pictures = usePagePictures(store.id, pagePicturesKey(book));
+  const pictures = usePagePictures(store.id, pagePicturesKey(book, awayPages(store.geometry)));
   const fonts = useBookFonts(store.saved);
   const { settings } = useSettingsView();
   const { importing, describing, importPages } = useImportPages(store, pages, settings);

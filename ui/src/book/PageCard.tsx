@@ -14,7 +14,7 @@ import { borderOf, isDrawn, pagesOf, pdfOf, type Page, type PageStatus } from '.
 import { PagePreview } from '../preview/PagePreview';
 import { artVersion, thumbnailSize, usePageThumbnail, type PicturesMap } from '../preview/support';
 import { isStaleOutline, traceKeptLittle, traceKeptNothing } from './pages';
-import { previewFor, showsTraced } from './pageView';
+import { pictureAway, previewFor, showsTraced } from './pageView';
 import type { BookDocumentStore } from './store';
 import type { EditWatchHandle } from './lightbox/OutsideEdit';
 import { CardEditButton, CardPromptCopy, EarlierDrawingsButton, EarlierDrawingsStrip } from './card/CardTools';
@@ -116,7 +116,16 @@ export function PageCard(props: {
     return () => observer.disconnect();
   }, [visible]);
   const traced = showsTraced(book, page, props.pictures);
-  const thumb = usePageThumbnail(props.store.id, page.id, page.file, thumbnailSize(props.cardWidth), visible && !traced, artVersion(page));
+  // A picture that is away is not asked for; once the report says it is back, the changed version asks again.
+  const away = pictureAway(props.store.geometry, page.id);
+  const thumb = usePageThumbnail(
+    props.store.id,
+    page.id,
+    page.file,
+    thumbnailSize(props.cardWidth),
+    visible && !traced && !away,
+    `${artVersion(page)}${away ? '|away' : ''}`,
+  );
   const preview = previewFor(book, index, props.store.geometry, props.pictures, traced ? undefined : thumb);
   const status = page.status ?? 'unreviewed';
   const side = pageSide(book, index);
@@ -153,6 +162,11 @@ export function PageCard(props: {
         {!drawn && !props.drawing && (
           <span className="not-drawn-mark">
             <span>{t('pages.notDrawn')}</span>
+          </span>
+        )}
+        {drawn && away && !props.drawing && (
+          <span className="not-drawn-mark picture-away-mark" title={t('preflight.pictureAwayTitle')}>
+            <span>{t('preflight.pictureAway')}</span>
           </span>
         )}
         {props.drawing && <span className="card-overlay">{t('pages.drawing')}</span>}

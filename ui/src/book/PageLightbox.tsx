@@ -7,7 +7,7 @@ import { effectiveBorder, pageSide } from '../preview/geometry';
 import { borderOf, isDesign, pagesOf, pdfOf, trimOf, type Page } from '../preview/model';
 import { PagePreview } from '../preview/PagePreview';
 import { inEbook } from './pages';
-import { liveBoxOf, previewFor, showsTraced } from './pageView';
+import { liveBoxOf, pictureAway, previewFor, showsTraced } from './pageView';
 import { ArtActions } from './lightbox/ArtActions';
 import { useLightbox, type Busy, type LightboxProps } from './lightbox/useLightbox';
 import { isolated } from '../i18n/translate';
@@ -89,6 +89,7 @@ function LightboxPanel(props: LightboxProps) {
 
   const picture = props.pictures.get(page.id);
   const preview = previewFor(book, index, store.geometry, props.pictures);
+  const away = pictureAway(store.geometry, page.id);
   return (
     <div ref={panel} tabIndex={-1} className="lightbox" role="dialog" aria-modal="true" aria-label={page.name}>
       <header className="lightbox-head">
@@ -140,7 +141,12 @@ function LightboxPanel(props: LightboxProps) {
             {view === 'page' ? (
               <PagePreview {...preview} showLiveBox={!border.enabled} fitHeight="var(--paper-fit)" eager />
             ) : (
-              picture?.art && <img className="original-art" src={picture.art} alt={page.name} />
+              picture?.art && !away && <img className="original-art" src={picture.art} alt={page.name} />
+            )}
+            {away && (
+              <span className="not-drawn-mark picture-away-mark">
+                <span>{t('preflight.pictureAway')}</span>
+              </span>
             )}
             {(shownBusy === 'generate' || shownBusy === 'refine') && (
               <div className="card-overlay">

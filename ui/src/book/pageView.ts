@@ -6,6 +6,7 @@ import { effectiveBorder, pageDarkness, pageSide, printedPageNumber } from '../p
 import { borderOf, pagesOf, pdfOf, trimOf, type LiveBox, type Page, type TitleLayout } from '../preview/model';
 import type { PagePreviewProps } from '../preview/PagePreview';
 import type { PicturesMap } from '../preview/support';
+import { awayPages } from './tabs/preflightModel';
 
 function asLiveBox(value: readonly number[] | undefined): LiveBox | null {
   if (!value || value.length !== 4 || !value.every((v) => Number.isFinite(v))) return null;
@@ -30,6 +31,11 @@ export function titleLayoutOf(geometry: GeometryReport | null, pageId: string): 
   return geometry?.titleLayouts[pageId] ?? null;
 }
 
+/** Whether the print report says the page's picture is not in the book's folder: it has nothing to show. */
+export function pictureAway(geometry: GeometryReport | null, pageId: string): boolean {
+  return awayPages(geometry).has(pageId);
+}
+
 /** Shows the traced picture: a monochrome book, a traced page, and a traced file to show. */
 export function showsTraced(book: Project, page: Page, pictures: PicturesMap): boolean {
   return book.artMode === 'monochrome' && Boolean(page.monoProcessed) && Boolean(pictures.get(page.id)?.mono);
@@ -48,6 +54,8 @@ export function previewFor(
   const native = page.kind === 'blank' || page.kind === 'copyright';
   const traced = showsTraced(book, page, pictures);
   const picture = pictures.get(page.id);
+  // An address of a file that is away would show a broken picture: the page shows empty instead.
+  const away = pictureAway(geometry, page.id);
   return {
     trim: trimOf(book),
     border: native ? { ...border, enabled: false } : border,
@@ -55,7 +63,7 @@ export function previewFor(
     liveBox: native ? null : liveBoxOf(geometry, index),
     metrics: page.metrics,
     trimWhitespace: native ? false : pdf.trimWhitespace,
-    src: src !== undefined && !traced ? src : ((traced ? picture?.mono : picture?.art) ?? null),
+    src: away ? null : src !== undefined && !traced ? src : ((traced ? picture?.mono : picture?.art) ?? null),
     mono: traced,
     darkness: pageDarkness(book, page),
     grayscale: pdf.grayscaleInterior,

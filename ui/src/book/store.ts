@@ -333,6 +333,22 @@ export class BookDocumentStore {
     }
   }
 
+  /**
+   * Asks for the print report again, the book unchanged: what it says of the book's folder (a picture
+   * put back or taken away outside the window) shows. A failure keeps the report in hand.
+   */
+  recheck(): Promise<void> {
+    return this.enqueue(async () => {
+      if (this.closed || !this.project) return;
+      try {
+        this.geometry = await this.backend.geometry(this.id);
+        this.changed();
+      } catch {
+        // Asked again at the next return to the window.
+      }
+    });
+  }
+
   /** Empties both stacks and loads the book. */
   open(): Promise<void> {
     this.closed = false;

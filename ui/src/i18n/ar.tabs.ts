@@ -281,6 +281,13 @@ export const arTabs: Catalogue = {
   'export.refusal.blankArtMissing': 'اختر الرسم المشترك الذي يحل محل الصفحات الفارغة أو أنشئه، أو أوقف استبداله، قبل التصدير.',
   'export.refusal.pagePictureMissing':
     'صورة الصفحة «{page}» ليست في مجلد الكتاب. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد، ثم صدّر.',
+  'export.refusal.pagesPictureMissing': {
+    one: 'صورة صفحة واحدة ليست في مجلد الكتاب: {pages}. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد، ثم صدّر.',
+    two: 'صورتا صفحتين ليستا في مجلد الكتاب: {pages}. أعدهما إليه، أو ارسم الصفحتين أو استورد صورتيهما من جديد، ثم صدّر.',
+    few: 'صور {count} صفحات ليست في مجلد الكتاب: {pages}. أعدها إليه، أو ارسم الصفحات أو استورد صورها من جديد، ثم صدّر.',
+    other: 'صور {count} صفحة ليست في مجلد الكتاب: {pages}. أعدها إليه، أو ارسم الصفحات أو استورد صورها من جديد، ثم صدّر.',
+  },
+  'export.refusal.archivePictureMissing': 'إحدى صور الصفحة «{page}» ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
   'export.refusal.noFrontCover': 'لم تُختر صورة للغلاف الأمامي',
   'export.refusal.ebookNoPages': 'ضمّن صفحة واحدة على الأقل في تصدير الكتاب الإلكتروني.',
   'export.refusal.ebookCoverFont':
@@ -360,6 +367,15 @@ export const arTabs: Catalogue = {
     other: 'تمت استعادة {count} كتاب',
   },
   'backup.lastProblem': 'واجه آخر نسخ احتياطي مشكلة: {error}',
+  'backup.bookFailure': '{book}: {reason}',
+  'backup.refusal.failed': 'تعذّر النسخ الاحتياطي — {failure}',
+  'backup.refusal.failedMore': {
+    one: 'تعذّر النسخ الاحتياطي — {failure} (ومعه كتاب واحد آخر)',
+    two: 'تعذّر النسخ الاحتياطي — {failure} (ومعه كتابان آخران)',
+    few: 'تعذّر النسخ الاحتياطي — {failure} (ومعه {count} كتب أخرى)',
+    many: 'تعذّر النسخ الاحتياطي — {failure} (ومعه {count} كتابًا آخر)',
+    other: 'تعذّر النسخ الاحتياطي — {failure} (ومعه {count} كتاب آخر)',
+  },
   'backup.none': 'الكتب غير منسوخة احتياطيًا. إلغاء تثبيت التطبيق يحذفها.',
   'backup.pending': {
     one: 'كتاب واحد بانتظار النسخ إلى {folder} · آخر نسخ {ago}',

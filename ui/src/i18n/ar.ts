@@ -175,6 +175,7 @@ export const ar: Catalogue = {
   },
   'books.fileNoJson': 'لا يحتوي هذا الملف على JSON — اختر ملف ‎.json الذي أعطاك إياه ChatGPT.',
   'books.refusal.bookFileUnreadable': 'تعذّرت قراءة ملف الكتاب {file} في ملف ZIP هذا.',
+  'books.refusal.notAZip': 'الملف {file} ليس ملف ZIP، فلا كتاب فيه.',
   'books.aiLog': 'سجل الذكاء الاصطناعي',
   'books.aiLogTitle': 'نشاط الذكاء الاصطناعي وتكاليفه',
   'books.authors': 'المؤلفون',

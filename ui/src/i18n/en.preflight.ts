@@ -20,6 +20,11 @@ export const enPreflight = {
     other:
       '{count} pages will print empty, their traces having kept nothing of the pictures (trace line-art sources instead, or turn tracing off to print the original art):',
   },
+  'preflight.picturesAway': {
+    one: "{count} page has its picture missing from the book's folder and cannot print (put the file back, or draw or import the page again):",
+    other:
+      "{count} pages have their pictures missing from the book's folder and cannot print (put the files back, or draw or import the pages again):",
+  },
   'preflight.coverLow': 'The {panel} picture prints at {ppi} ppi, below 200 ppi, and will look soft or blocky.',
   'preflight.coverUpscaled': "The {panel} picture prints at {ppi} ppi, below the store's 300 ppi.",
   'preflight.zoomCut': {
@@ -43,5 +48,13 @@ export const enPreflight = {
     one: "{count} of {total} designs below the store's 300 ppi",
     other: "{count} of {total} designs below the store's 300 ppi",
   },
+  'preflight.awayDesigns': {
+    one: '{count} of {total} designs is missing its picture',
+    other: '{count} of {total} designs are missing their pictures',
+  },
+  // A page whose picture file is not in the book's folder: on its card and in the page view.
+  'preflight.pictureAway': "Picture not in the book's folder",
+  'preflight.pictureAwayTitle':
+    "This page's picture is not in the book's folder, so it cannot show or print. Put the file back in the book's art folder, or draw or import the page again.",
   'preflight.frontWeak': 'Front cover at {ppi} ppi',
 } satisfies Catalogue;

@@ -240,6 +240,12 @@ export const enTabs = {
   'export.refusal.blankArtMissing': 'Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.',
   'export.refusal.pagePictureMissing':
     'The picture of page "{page}" is not in the book\'s folder. Put it back, or draw or import the page again, then export.',
+  'export.refusal.pagesPictureMissing': {
+    one: "The picture of {count} page is not in the book's folder: {pages}. Put it back, or draw or import the page again, then export.",
+    other:
+      "The pictures of {count} pages are not in the book's folder: {pages}. Put them back, or draw or import the pages again, then export.",
+  },
+  'export.refusal.archivePictureMissing': 'A picture of page "{page}" is missing from the book\'s folder. Put it back, then try again.',
   'export.refusal.noFrontCover': 'No front cover image selected',
   'export.refusal.ebookNoPages': 'Include at least one page in the ebook export.',
   'export.refusal.ebookCoverFont':
@@ -304,6 +310,13 @@ export const enTabs = {
   },
   'backup.restored': { one: 'Restored {count} book', other: 'Restored {count} books' },
   'backup.lastProblem': 'Last backup had a problem: {error}',
+  // One book the pass could not back up, and why.
+  'backup.bookFailure': '{book}: {reason}',
+  'backup.refusal.failed': 'Backing up failed — {failure}',
+  'backup.refusal.failedMore': {
+    one: 'Backing up failed — {failure} (and {count} more book)',
+    other: 'Backing up failed — {failure} (and {count} more books)',
+  },
   'backup.none': 'Books are not backed up. Uninstalling the app deletes them.',
   'backup.pending': {
     one: '{count} book waiting to be backed up to {folder} · last backup {ago}',

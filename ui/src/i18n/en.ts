@@ -146,6 +146,7 @@ export const en = {
   // A book ZIP whose book file is no book document. The back end's sentence adds the reader's
   // reason, which the window leaves out: it is in the reader's words, not the user's.
   'books.refusal.bookFileUnreadable': 'The book file {file} in this ZIP cannot be read.',
+  'books.refusal.notAZip': 'The file {file} is not a ZIP archive, so it holds no book.',
   'books.aiLog': 'AI log',
   'books.aiLogTitle': 'AI activity and costs',
   'books.authors': 'Authors',

@@ -17,12 +17,16 @@ export interface PagePictures {
 
 export type PicturesMap = ReadonlyMap<string, PagePictures>;
 
-export function pagePicturesKey(book: Project | null | undefined): string {
+/**
+ * What the pictures map is fetched again for: the pages' files, traces and versions, and the pages
+ * whose picture is `away`, so that a picture put back gets an address no cache has seen fail.
+ */
+export function pagePicturesKey(book: Project | null | undefined, away: ReadonlySet<string> = new Set()): string {
   if (!book) return 'none';
   const pages = [...pagesOf(book)];
   const blank = pdfOf(book).blankReplacement?.page;
   if (blank) pages.push(blank);
-  return pages.map((p) => `${p.id}:${p.file ?? ''}:${p.monoProcessed ? 1 : 0}:${artVersion(p)}`).join(',');
+  return pages.map((p) => `${p.id}:${p.file ?? ''}:${p.monoProcessed ? 1 : 0}:${artVersion(p)}${away.has(p.id) ? ':away' : ''}`).join(',');
 }
 
 /**

@@ -169,6 +169,18 @@ export default function BookScreen(props: {
     };
   }, [id, store]);
 
+  // A picture put back into the book's folder (or taken out of it) by hand or by a sync client: the
+  // report is asked again whenever the window comes back to the front, so that the card shows it.
+  useEffect(() => {
+    const recheck = () => document.visibilityState === 'visible' && void store.recheck();
+    window.addEventListener('focus', recheck);
+    document.addEventListener('visibilitychange', recheck);
+    return () => {
+      window.removeEventListener('focus', recheck);
+      document.removeEventListener('visibilitychange', recheck);
+    };
+  }, [store]);
+
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
       if (e.altKey || !(e.ctrlKey || e.metaKey) || isTypingTarget(e.target)) return;

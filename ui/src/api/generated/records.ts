@@ -408,7 +408,7 @@ export type PreflightWarning = {
   figures: Figure[];
 };
 
-export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast' | 'empty-trace';
+export type PreflightKind = 'resolution' | 'colour-art' | 'lettering-overlap' | 'zoom-cut' | 'barcode-art' | 'lettering-contrast' | 'empty-trace' | 'picture-missing';
 
 export type PreflightSeverity = 'warning' | 'strong';
 
@@ -558,6 +558,11 @@ export const refusalForms = {
   "nothing-drawn": "every page is still waiting for artwork, so there is nothing to export",
   "blank-art-missing": "Choose or generate artwork for the global blank-page replacement, or turn it off before exporting.",
   "page-picture-missing": "The picture of page \"{page}\" is not in the book's folder. Put it back, or draw or import the page again, then export.",
+  "pages-picture-missing": "The pictures of {count} pages are not in the book's folder: {pages}. Put them back, or draw or import the pages again, then export.",
+  "archive-picture-missing": "A picture of page \"{page}\" is missing from the book's folder. Put it back, then try again.",
+  "backup-failed-more": "Backing up failed — {book}: {reason} (and {more} more book(s))",
+  "backup-failed": "Backing up failed — {book}: {reason}",
+  "not-a-zip": "The file \"{file}\" is not a ZIP archive",
   "no-front-cover": "no front cover image selected",
   "ebook-no-pages": "Include at least one page in the ebook export.",
   "ebook-cover-font": "The ebook cover's chosen font could not load. Choose an available font or turn off app cover lettering, then export again.",

@@ -14,6 +14,7 @@ import { candidateNumber, doneReferences, drawBlocker } from './art';
 import { OutsideEditButton, type EditWatchHandle } from './OutsideEdit';
 import { DrawingChecksLine, PageTitleSection, PrintTarget, RemoveConfirm, StatusTools } from './PageSections';
 import { VersionsStrip } from './VersionsStrip';
+import { pictureAway } from '../pageView';
 import { useArtActions, type ArtBusy } from './useArtActions';
 import './lightbox.css';
 
@@ -269,7 +270,7 @@ export function ArtActions(props: {
         />
       )}
 
-      {composed && <PrintTarget book={props.book} composed={composed} page={page} />}
+      {composed && <PrintTarget book={props.book} composed={composed} page={page} away={pictureAway(store.geometry, page.id)} />}
 
       <RemoveConfirm
         open={confirmRemove}

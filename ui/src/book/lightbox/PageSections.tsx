@@ -105,7 +105,8 @@ export function StatusTools(props: {
   );
 }
 
-export function PrintTarget(props: { book: Project; composed: ComposedPrompt; page: Page }) {
+/** The page's print size and its picture's print resolution; a picture that is away has none, and it says so. */
+export function PrintTarget(props: { book: Project; composed: ComposedPrompt; page: Page; away?: boolean }) {
   const t = useT();
   const { book, composed, page } = props;
   const frame = composed.target === 'frame';
@@ -115,7 +116,7 @@ export function PrintTarget(props: { book: Project; composed: ComposedPrompt; pa
   // A page that prints empty has no resolution worth telling: what matters is the switch that fixes it.
   const empty = printsEmpty(book, page);
   const resolution =
-    !empty && page.file && metrics
+    !empty && !props.away && page.file && metrics
       ? printResolution(metrics.width, metrics.height, composed.widthIn ?? 0, composed.heightIn ?? 0, fit, pageArtInk(book, page))
       : null;
   return (
@@ -131,6 +132,7 @@ export function PrintTarget(props: { book: Project; composed: ComposedPrompt; pa
           </>
         )}
       </p>
+      {props.away && <p className="hint picture-away amber">{t('preflight.pictureAwayTitle')}</p>}
       {empty && <p className="hint prints-empty amber">{t('lightbox.printsEmpty', { switch: t('lightbox.traceLabel') })}</p>}
       {resolution && (
         <p className={`hint prints-at${resolution.note === 'low' ? ' amber' : ''}`}>

@@ -31,7 +31,7 @@ import {
 import { EbookPanel } from './EbookPanel';
 import { ListingPanel } from '../publishing/ListingPanel';
 import { PreflightList, type PageLink } from './PreflightList';
-import { coverPpi, weakPages } from './preflightModel';
+import { awayPages, coverPpi, weakPages } from './preflightModel';
 import { exportWarningLines } from './exportWarnings';
 import { exportErrorText } from './exportRefusals';
 import { storePpi } from '../../lib/printResolution';
@@ -199,7 +199,8 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
   const busy = (action: ExportAction) => actionBusy(action, local, active);
   const interiorDisabled = pages.length === 0 || locked;
   const nothingDrawn = undrawn.drawn === 0;
-  const designs = designsBadge(undrawn, weak.size);
+  const away = awayPages(geometry);
+  const designs = designsBadge(undrawn, weak.size, away.size);
   const coverDisabled = !hasFront || locked;
   return (
     <div className="tab-page export-tab">
@@ -211,6 +212,8 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
         <div className="row">
           {designs === 'unfinished' ? (
             <span className="badge badge-amber">{t('export.designsUnfinished', { count: undrawn.undrawn })}</span>
+          ) : designs === 'away' ? (
+            <span className="badge badge-amber">{t('preflight.awayDesigns', { count: away.size, total: undrawn.total })}</span>
           ) : designs === 'weak' ? (
             <span className="badge badge-amber">{t('preflight.weakDesigns', { count: weak.size, total: undrawn.total })}</span>
           ) : designs === 'none' ? (

@@ -68,12 +68,16 @@ export const interiorAsksFirst = (u: Pick<Undrawn, 'undrawn' | 'drawn'>): boolea
  */
 export const ebookAsksFirst = (u: Pick<Undrawn, 'drawn'>): boolean => u.drawn === 0;
 
-/** The designs' badge: some unfinished, some below the print resolution, all ready, or no design at all. */
-export type DesignsBadge = 'unfinished' | 'weak' | 'ready' | 'none';
+/**
+ * The designs' badge: some unfinished, some whose picture is not in the book's folder (`away`), some
+ * below the print resolution, all ready, or no design at all.
+ */
+export type DesignsBadge = 'unfinished' | 'away' | 'weak' | 'ready' | 'none';
 
-export function designsBadge(u: Pick<Undrawn, 'undrawn' | 'total'>, weak: number): DesignsBadge {
+export function designsBadge(u: Pick<Undrawn, 'undrawn' | 'total'>, weak: number, away = 0): DesignsBadge {
   if (u.undrawn > 0) return 'unfinished';
   if (u.total === 0) return 'none';
+  if (away > 0) return 'away';
   return weak > 0 ? 'weak' : 'ready';
 }
 

@@ -3,7 +3,7 @@ import { refusalForms } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
 import { translateIn } from '../../i18n/translate';
 import type { Params } from '../../i18n/types';
-import { exportErrorText, listedNames, readRefusal, type RefusalCode } from './exportRefusals';
+import { bookFailureWords, exportErrorText, listedNames, readRefusal, type RefusalCode } from './exportRefusals';
 
 const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
 
@@ -17,6 +17,11 @@ const figuresOf: Partial<Record<RefusalCode, Record<string, string>>> = {
   'trim-not-positive': { width: '8.5', height: '0.0' },
   'trim-too-large': { width: '200.0', height: '11.0', max: '100.0' },
   'book-file-unreadable': { file: 'project.json', reason: 'Key must be a string at line 1 column 3' },
+  'pages-picture-missing': { count: '2', pages: 'Cat, Dog' },
+  'archive-picture-missing': { page: 'Cat' },
+  'backup-failed': { book: 'Cat', reason: sentence('archive-picture-missing', { page: 'Dog' }) },
+  'backup-failed-more': { book: 'Cat', reason: sentence('archive-picture-missing', { page: 'Dog' }), more: '2' },
+  'not-a-zip': { file: 'project.json' },
 };
 
 describe('an export refusal', () => {
@@ -62,6 +67,33 @@ describe('an export refusal', () => {
       'The picture of page "\u2068Cats, big\u2069" is not in the book\'s folder. Put it back, or draw or import the page again, then export.',
       'صورة الصفحة «\u2068Cats, big\u2069» ليست في مجلد الكتاب. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد، ثم صدّر.',
     ],
+    // Every page whose picture is away is named, up to eight; the rest are counted.
+    [
+      `The pictures of 10 pages are not in the book's folder: ${'Owl, '.repeat(9)}Cats, big. Put them back, or draw or import the pages again, then export.`,
+      `The pictures of 10 pages are not in the book's folder: ${'\u2068Owl\u2069, '.repeat(7)}\u2068Owl\u2069, and 2 more. Put them back, or draw or import the pages again, then export.`,
+      `صور 10 صفحات ليست في مجلد الكتاب: ${'\u2068Owl\u2069، '.repeat(7)}\u2068Owl\u2069، و2 أخرى. أعدها إليه، أو ارسم الصفحات أو استورد صورها من جديد، ثم صدّر.`,
+    ],
+    // The book ZIP and the backup name the page, never the file; the backup names the book in a run of its own.
+    [
+      'A picture of page "Cats, big" is missing from the book\'s folder. Put it back, then try again.',
+      'A picture of page "\u2068Cats, big\u2069" is missing from the book\'s folder. Put it back, then try again.',
+      'إحدى صور الصفحة «\u2068Cats, big\u2069» ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+    ],
+    [
+      'Backing up failed \u2014 Zoo: one: A picture of page "Owl" is missing from the book\'s folder. Put it back, then try again.',
+      'Backing up failed \u2014 \u2068Zoo: one\u2069: A picture of page "\u2068Owl\u2069" is missing from the book\'s folder. Put it back, then try again.',
+      'تعذّر النسخ الاحتياطي — \u200f\u2068Zoo: one\u2069: إحدى صور الصفحة «\u2068Owl\u2069» ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+    ],
+    [
+      'Backing up failed \u2014 Zoo: cannot write the ZIP archive (and 1 more book(s))',
+      'Backing up failed \u2014 \u2068Zoo\u2069: cannot write the ZIP archive (and 1 more book)',
+      'تعذّر النسخ الاحتياطي — \u200f\u2068Zoo\u2069: cannot write the ZIP archive (ومعه كتاب واحد آخر)',
+    ],
+    [
+      'The file "notes.txt" is not a ZIP archive',
+      'The file \u2068notes.txt\u2069 is not a ZIP archive, so it holds no book.',
+      'الملف \u2068notes.txt\u2069 ليس ملف ZIP، فلا كتاب فيه.',
+    ],
     [
       'The trim size 200.0 x 11.0 inches is too large to print (at most 100.0 inches a side)',
       'The trim size 200.0 x 11.0 inches is too large to print (at most 100.0 inches a side)',
@@ -78,6 +110,21 @@ describe('an export refusal', () => {
       expect(readRefusal(other)).toBeNull();
       expect(exportErrorText(new Error(other), tIn('ar'))).toBe(other[0].toUpperCase() + other.slice(1));
     }
+  });
+});
+
+describe('bookFailureWords', () => {
+  it.each([
+    // The backup panel's last problem: a book's name that holds ": " is split where a refusal follows.
+    [
+      'Act: two: A picture of page "Owl" is missing from the book\'s folder. Put it back, then try again.',
+      '\u200f\u2068Act: two\u2069: إحدى صور الصفحة «\u2068Owl\u2069» ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+    ],
+    // Said in Arabic, a line that opens with the book's run starts from the right.
+    ['Zoo: No space left on device', '\u200f\u2068Zoo\u2069: No space left on device'],
+    ['no split at all', 'no split at all'],
+  ])('%s', (failure, arabic) => {
+    expect(bookFailureWords(failure, tIn('ar'))).toBe(arabic);
   });
 });
 

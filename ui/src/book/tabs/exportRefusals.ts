@@ -24,6 +24,11 @@ const refusalKeys: Readonly<Record<RefusalCode, MessageKey>> = {
   'nothing-drawn': 'export.refusal.nothingDrawn',
   'blank-art-missing': 'export.refusal.blankArtMissing',
   'page-picture-missing': 'export.refusal.pagePictureMissing',
+  'pages-picture-missing': 'export.refusal.pagesPictureMissing',
+  'archive-picture-missing': 'export.refusal.archivePictureMissing',
+  'backup-failed': 'backup.refusal.failed',
+  'backup-failed-more': 'backup.refusal.failedMore',
+  'not-a-zip': 'books.refusal.notAZip',
   'no-front-cover': 'export.refusal.noFrontCover',
   'ebook-no-pages': 'export.refusal.ebookNoPages',
   'ebook-cover-font': 'export.refusal.ebookCoverFont',
@@ -73,14 +78,43 @@ export function listedNames(list: string, known: readonly string[]): string[] {
   return names;
 }
 
-/** What a refusal says in the interface's words, each page named in a run of its own direction. */
+/** A long list of pages names this many and counts the rest. */
+export const namedPages = 8;
+
+/**
+ * One book a backup could not archive, "<book>: <reason>", in the interface's words: the book in a
+ * run of its own, the reason in the interface's words where it is a refusal. The book's name may
+ * hold ": " itself, so the first split whose rest is a refusal is taken, else the first split.
+ */
+export function bookFailureWords(failure: string, t: Translate): string {
+  const splits = [...failure.matchAll(/: /g)].map((m) => m.index);
+  const at = splits.find((i) => readRefusal(failure.slice(i + 2)) !== null) ?? splits[0];
+  if (at === undefined) return failure;
+  const reason = failure.slice(at + 2);
+  const refusal = readRefusal(reason);
+  return t('backup.bookFailure', { book: isolated(failure.slice(0, at)), reason: refusal ? refusalWords(refusal, t) : reason });
+}
+
+/** What a refusal says in the interface's words, each page or book named in a run of its own direction. */
 export function refusalWords(refusal: Refusal, t: Translate, pageNames: readonly string[] = []): string {
-  const params: Record<string, string> = { ...refusal.figures };
+  const params: Record<string, string | number> = { ...refusal.figures };
   if (refusal.code === 'pages-undrawn') {
     const pages = listedNames(refusal.figures.pages ?? '', pageNames).map(isolated);
     params.pages = joinNames(pages, t);
   }
-  if (refusal.code === 'page-picture-missing') params.page = isolated(refusal.figures.page ?? '');
+  if (refusal.code === 'pages-picture-missing') {
+    const pages = listedNames(refusal.figures.pages ?? '', pageNames);
+    const named = joinNames(pages.slice(0, namedPages).map(isolated), t);
+    params.pages = pages.length > namedPages ? named + t('export.andMore', { count: pages.length - namedPages }) : named;
+    params.count = Number(refusal.figures.count);
+  }
+  if (refusal.code === 'page-picture-missing' || refusal.code === 'archive-picture-missing')
+    params.page = isolated(refusal.figures.page ?? '');
+  if (refusal.code === 'backup-failed' || refusal.code === 'backup-failed-more') {
+    params.failure = bookFailureWords(`${refusal.figures.book ?? ''}: ${refusal.figures.reason ?? ''}`, t);
+    params.count = Number(refusal.figures.more);
+  }
+  if (refusal.code === 'not-a-zip') params.file = isolated(refusal.figures.file ?? '');
   return t(refusalKeys[refusal.code], params);
 }
 

@@ -64,6 +64,11 @@ export function weakPages(report: Report): Map<string, number> {
   return out;
 }
 
+/** The drawn pages whose picture is not in the book's folder (nor their trace, where they print it), by id. */
+export function awayPages(report: Report): Set<string> {
+  return new Set(preflightOf(report).flatMap((w) => (w.kind === 'picture-missing' ? w.pages.map((page) => page.id) : [])));
+}
+
 /** The print resolution of a cover panel's picture, or null when it has none or it cannot be read. */
 export function coverPpi(report: Report, side: CoverSide): number | null {
   return report?.coverResolutions?.find((r) => r.panel === side)?.ppi ?? null;
@@ -74,6 +79,7 @@ export function preflightLead(w: PreflightWarning) {
   if (w.kind === 'empty-trace') return 'preflight.emptyTrace' as const;
   if (w.kind === 'colour-art') return 'preflight.colourArt' as const;
   if (w.kind === 'zoom-cut') return 'preflight.zoomCut' as const;
+  if (w.kind === 'picture-missing') return 'preflight.picturesAway' as const;
   if (w.kind !== 'resolution') return null;
   if (w.pages.length > 0) return w.severity === 'strong' ? ('preflight.pagesLow' as const) : ('preflight.pagesUpscaled' as const);
   return w.severity === 'strong' ? ('preflight.coverLow' as const) : ('preflight.coverUpscaled' as const);

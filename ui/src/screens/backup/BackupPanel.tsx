@@ -4,7 +4,8 @@
 import { useCallback, useEffect, useRef, useState, type RefObject } from 'react';
 import { createPortal } from 'react-dom';
 import { CircleCheck, TriangleAlert } from 'lucide-react';
-import { api, errorText } from '../../api/client';
+import { api } from '../../api/client';
+import { exportErrorText } from '../../book/tabs/exportRefusals';
 import { useT } from '../../i18n/language';
 import { useToast } from '../../components/toast';
 import { Button } from '../../components/controls';
@@ -45,7 +46,8 @@ export function BackupPanel(props: { onRestored: () => void }) {
   const root = useRef<HTMLDivElement>(null);
   // The sheets show once the Backups section is opened; the status loads and polls regardless.
   const shown = useSectionsOpen(root);
-  const lasting = (error: unknown) => toast.error(errorText(error), { persistent: true, copyable: true });
+  // A book the backup could not archive is named with its reason in the interface's words.
+  const lasting = (error: unknown) => toast.error(exportErrorText(error, t), { persistent: true, copyable: true });
 
   const load = useCallback(async () => {
     try {

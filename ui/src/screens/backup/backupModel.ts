@@ -2,6 +2,7 @@
 // pass and the one status line with its buttons.
 import type { BackupStatus as BackupReply } from '../../api/generated/records';
 import { translate } from '../../i18n/translate';
+import { bookFailureWords } from '../../book/tabs/exportRefusals';
 
 /** A backup status with every text it may lack as null. */
 export type BackupStatus = BackupReply & {
@@ -49,7 +50,7 @@ export interface StatusLine {
 
 export function statusLine(status: BackupStatus, now: number = Date.now(), t = translate): StatusLine {
   const noFolder = !status.folder;
-  const problem = status.problem ?? (status.lastError ? t('backup.lastProblem', { error: status.lastError }) : null);
+  const problem = status.problem ?? (status.lastError ? t('backup.lastProblem', { error: bookFailureWords(status.lastError, t) }) : null);
   const folder = status.folderName ?? '';
   const ago = relativeTime(status.lastRun, now, t);
   let message: string;
