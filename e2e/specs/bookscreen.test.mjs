@@ -168,8 +168,17 @@ test("a bulk remove is one undo step, and the edit before it stays", () =>
     await undo.click();
     await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog-w", 5000, "all three back");
     await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
-    assert.equal(await undo.getAttribute("title"), "Undo: name of “\u2068Dog-w\u2069” changed");
-    assert.equal(await page.locator('button[aria-label="Redo"]').getAttribute("title"), "Redo: removed 3 pages");
+    // The cards may show the pages back before the header is drawn again: it follows once the undo has
+    // fetched the book's print facts (and, when the Undo stopped the action, once it has ended), and
+    // meanwhile says what it said while the undo ran.
+    const redo = page.locator('button[aria-label="Redo"]');
+    const header = async () => [await undo.getAttribute("title"), await redo.getAttribute("title"), await redo.isEnabled()];
+    await eventually(
+      async () => (await redo.getAttribute("title")) === "Redo: removed 3 pages" && (await redo.isEnabled()),
+      5000,
+      "the action's redo",
+    );
+    assert.deepEqual(await header(), ["Undo: name of “\u2068Dog-w\u2069” changed", "Redo: removed 3 pages", true]);
     assert.deepEqual(errors, []);
   }));
 

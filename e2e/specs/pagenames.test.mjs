@@ -20,6 +20,28 @@ const seriousIn = async (page, selector) =>
     .filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => v.id);
 
+/** Stops the page's timers where they stand; the page goes on with everything else. */
+async function pauseClock(page) {
+  await page.clock.install();
+  // Later than the page's clock can be by the time this arrives, however slowly: the timers due meanwhile
+  // run once, as when a paused clock is moved on.
+  await page.clock.pauseAt(Date.now() + 10000);
+}
+
+/**
+ * Runs `read`, which waits on timers of its own, while the page's paused clock moves on by hand, 1 ms a
+ * step and each step at least 20 ms apart: a timer due 3 s later waits more than a minute.
+ */
+async function withClockStepping(page, read) {
+  let done = false;
+  const reading = read().finally(() => (done = true));
+  while (!done) {
+    await page.clock.runFor(1);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+  return reading;
+}
+
 /**
  * The characters of the first `part` in the element's text, in the order their glyphs stand on
  * the screen from left to right: how a figure or a Latin word reads to the eye.
@@ -145,6 +167,9 @@ test("a book ZIP named with a right-to-left override imports with a toast that r
     const overridden = path.join(host.home, "lions-override.zip");
     await promisify(execFile)("python3", ["-c", rename, archive, overridden]);
 
+    // The toast leaves 3.2 s after it came, by the page's clock, which a loaded machine can spend on the
+    // reads below: the clock stands still from the import on, and moves by hand only while axe reads.
+    await pauseClock(page);
     await host.queueDialogAnswers([overridden]);
     await page.getByRole("button", { name: "استيراد ZIP لكتاب", exact: true }).click();
     const toast = page.locator(".toast-text", { hasText: "تم استيراد" });
@@ -153,6 +178,7 @@ test("a book ZIP named with a right-to-left override imports with a toast that r
     assert.equal(await shownOrder(toast, "12"), "12");
     assert.equal(await shownOrder(toast, "Lions"), "Lions");
     await screenshot(page, "book-name-override-import-ar.png");
-    assert.deepEqual(await seriousIn(page, ".toast"), []);
+    assert.deepEqual(await withClockStepping(page, () => seriousIn(page, ".toast")), []);
+    assert.equal(await toast.count(), 1);
     assert.deepEqual(errors, []);
   }));

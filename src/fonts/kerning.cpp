@@ -15,6 +15,13 @@ constexpr std::uint32_t tag(const char (&t)[5])
         (std::uint32_t(std::uint8_t(t[2])) << 8) | std::uint32_t(std::uint8_t(t[3]));
 }
 
+} // namespace
+
+// The parts of the index. Its type is the header's (KerningTables::Index),
+// so the types it holds have names of their own too, not this file's
+// alone: a class other files can name holds no type only one file knows.
+namespace kerning_index {
+
 // A bounds-checked big-endian view of font bytes. A view taken at an offset
 // beyond the end is empty, so every later read of it fails.
 class View {
@@ -73,32 +80,6 @@ private:
     std::span<const std::uint8_t> m_bytes;
 };
 
-// The table with this tag of the font at face index 0, or an empty view.
-View find_table(View font, std::uint32_t wanted)
-{
-    std::size_t start = 0;
-    if (font.u32(0) == tag("ttcf")) {
-        auto first = font.u32(12);
-        if (!first)
-            return {};
-        start = *first;
-    }
-    auto count = font.u16(start + 4);
-    if (!count)
-        return {};
-    for (std::size_t i = 0; i < *count; ++i) {
-        const std::size_t record = start + 12 + 16 * i;
-        auto t = font.u32(record);
-        auto offset = font.u32(record + 8);
-        auto length = font.u32(record + 12);
-        if (!t || !offset || !length)
-            return {};
-        if (*t == wanted)
-            return font.slice(*offset, *length);
-    }
-    return {};
-}
-
 struct Range {
     std::uint16_t start = 0;
     std::uint16_t end = 0;
@@ -149,6 +130,42 @@ struct KernSubtable {
     std::size_t header = 0; // bytes of the subtable header
     bool sorted = true; // format 0 pairs in ascending order
 };
+
+} // namespace kerning_index
+
+using kerning_index::KernSubtable;
+using kerning_index::PairSubtable;
+using kerning_index::Range;
+using kerning_index::RangeMap;
+using kerning_index::View;
+
+namespace {
+
+// The table with this tag of the font at face index 0, or an empty view.
+View find_table(View font, std::uint32_t wanted)
+{
+    std::size_t start = 0;
+    if (font.u32(0) == tag("ttcf")) {
+        auto first = font.u32(12);
+        if (!first)
+            return {};
+        start = *first;
+    }
+    auto count = font.u16(start + 4);
+    if (!count)
+        return {};
+    for (std::size_t i = 0; i < *count; ++i) {
+        const std::size_t record = start + 12 + 16 * i;
+        auto t = font.u32(record);
+        auto offset = font.u32(record + 8);
+        auto length = font.u32(record + 12);
+        if (!t || !offset || !length)
+            return {};
+        if (*t == wanted)
+            return font.slice(*offset, *length);
+    }
+    return {};
+}
 
 std::size_t value_record_size(std::uint16_t format) { return 2 * std::size_t(std::popcount(unsigned(format & 0xff))); }
 

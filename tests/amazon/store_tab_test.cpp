@@ -47,8 +47,6 @@ protected:
     settings::BrowserLaunch m_launch;
 };
 
-} // namespace
-
 // What a user sees when the store cannot be had: each row is one call that
 // answers with a plain sentence.
 TEST_F(StoreTabs, FailuresAnswerPlainSentences)
@@ -116,3 +114,5 @@ TEST_F(StoreTabs, CallsAtOnceTakeTheTabInTurn)
     EXPECT_EQ(sweep.hits.size(), 4u);
     EXPECT_EQ(sweep.note, "page 3 repeated listings already seen, so the sweep stopped there");
 }
+
+} // namespace

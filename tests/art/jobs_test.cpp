@@ -312,8 +312,6 @@ TEST_F(ArtJobs, CommandsAndJobArguments)
     EXPECT_NE(call("generate_cover_image", {{"id", "b"}, {"slot", "spine"}}).error().find("slot"), std::string::npos);
 }
 
-} // namespace
-
 // What a call is stored at is what the log lists, what the totals add up
 // and what the estimate charges per page: for a page, a refinement and a
 // cover drawn through the API (priced at the size and quality sent) and a
@@ -398,3 +396,5 @@ TEST_F(ArtJobs, ApiDrawingsOfTwoPagesOverlap)
     EXPECT_EQ(page_of("p1").file, "lion.png");
     EXPECT_EQ(page_of("p3").file, "untitled.png");
 }
+
+} // namespace

@@ -159,8 +159,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(Turn, ToolRoundsEditTheBookAndTheTurnIsSavedAndUndone)
 {
     const Json before = unstamped_book();
@@ -835,3 +833,5 @@ TEST_F(Turn, StepOutcomesSummariseTheToolsOwnAnswers)
     }
     EXPECT_GT(prompt["composed"].get<std::string>().size(), 0u);
 }
+
+} // namespace

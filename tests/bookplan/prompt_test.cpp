@@ -31,8 +31,6 @@ protected:
 
 bool contains(const std::string& text, std::string_view part) { return text.find(part) != std::string::npos; }
 
-} // namespace
-
 TEST(IdeaSpecReading, DefaultsFormsAndRefusals)
 {
     const IdeaSpec defaults = spec_from("{}");
@@ -146,3 +144,5 @@ TEST_F(PlanPrompt, WholePromptsEqualTheirGoldens)
         EXPECT_EQ(text, read_file_text(golden)) << c.file;
     }
 }
+
+} // namespace

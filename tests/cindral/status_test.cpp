@@ -36,8 +36,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(CindralStatusCheck, AnswersItsShape)
 {
     struct Case {
@@ -111,3 +109,5 @@ TEST_F(CindralStatusCheck, DeadPort)
     // The answer keeps its documented key order.
     EXPECT_TRUE(to_json_compact(cindral::cindral_status(s)).starts_with("{\"ok\":false,\"detail\":"));
 }
+
+} // namespace

@@ -178,8 +178,10 @@ TEST(RunClaudeCli, TimeOutAndStopLeaveNoProcessBehind)
 TEST(RunClaudeCli, EveryDescendantEndsWithTheRunOrTheHost)
 {
     test::TempDir dir;
-    const std::string start = "d=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid\"\nsetsid sleep 60 &\necho $! > "
-                              "\"$d/escaped\"\nsleep 60 &\necho $! > \"$d/child\"\n";
+    // Each reads its prompt first, as the real program does: one that ends
+    // before the prompt is written fails the write instead.
+    const std::string start = "cat > /dev/null\nd=\"$(dirname \"$0\")\"\necho $$ > \"$d/pid\"\nsetsid sleep 60 &\n"
+                              "echo $! > \"$d/escaped\"\nsleep 60 &\necho $! > \"$d/child\"\n";
     const auto started = [&] { return !first_line(dir / "child").empty(); };
     const auto all_gone = [&] {
         for (int i = 0; i < 200; ++i) {

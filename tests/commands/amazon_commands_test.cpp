@@ -61,8 +61,6 @@ protected:
     Harness m_harness;
 };
 
-} // namespace
-
 TEST_F(AmazonCommands, RefusalsNeedNoBrowser)
 {
     EXPECT_EQ(error("amazon_search", {{"query", "cats"}, {"scope", "aps"}}).rfind("invalid args `scope` for command `amazon_search`", 0), 0u);
@@ -184,3 +182,5 @@ TEST_F(AmazonCommands, ReadsTheStoreInTheBrowser)
     EXPECT_EQ(ok("amazon_product", {{"asin", "B0AAA11111"}})["note"],
         "Amazon asked the browser to verify itself. Clear the check in the browser window, then try again.");
 }
+
+} // namespace

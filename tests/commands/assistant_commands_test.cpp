@@ -35,8 +35,6 @@ Json without_stamp(Json book)
     return book;
 }
 
-} // namespace
-
 TEST_F(AssistantCommands, ATurnEditsTheBookIsListedAndIsUndoneExactly)
 {
     test::ProviderStandIn provider;
@@ -164,3 +162,5 @@ TEST_F(AssistantCommands, AStopBeforeItsTurnStartsIsKeptForIt)
     EXPECT_FALSE(turns.start("never-0")->load()) << "forgotten in time";
     EXPECT_TRUE(turns.start("never-16")->load());
 }
+
+} // namespace

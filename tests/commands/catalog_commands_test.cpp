@@ -65,8 +65,6 @@ Json artwork_page(const std::string& id, const std::string& file, const std::str
     return {{"id", id}, {"kind", "artwork"}, {"name", id}, {"file", file}, {"status", status}};
 }
 
-} // namespace
-
 TEST_F(Library, ListWithoutProjectsFolderCreatesNothing)
 {
     EXPECT_EQ(json_compact(ok("list_projects", {{"page", 3}, {"pageSize", 0}})),
@@ -719,3 +717,5 @@ TEST_F(Library, SaveSettlesTracesAndCopyrightPages)
     // Nothing left to refresh: opening the book again writes nothing.
     EXPECT_EQ(ok("load_project", {{"id", id}})["updatedAt"], saved["updatedAt"]);
 }
+
+} // namespace

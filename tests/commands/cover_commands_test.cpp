@@ -78,8 +78,6 @@ protected:
     Harness m_harness;
 };
 
-} // namespace
-
 TEST_F(CoverCommands, GeometryReportsTheBookAndItsTitleWarnings)
 {
     model::Project book = book_with_pages(4);
@@ -613,14 +611,10 @@ TEST_F(CoverCommands, StopCoverGenerationStopsOnlyTheDrawingsInFlight)
     EXPECT_EQ(&covercmd::cover_drawings(m_harness.app()), &drawings);
 }
 
-namespace {
-
 std::vector<std::uint8_t> png_of(std::uint8_t shade, std::uint32_t side = 8)
 {
     return test::solid_png(side, side, {shade, shade, shade});
 }
-
-} // namespace
 
 TEST_F(CoverCommands, StoringABatchNumbersFilesAndNotesAlternatives)
 {
@@ -767,3 +761,5 @@ TEST_F(CoverCommands, CoverVersionsListPicturesInUseWithoutHistory)
     EXPECT_TRUE(rows[0]["current"]);
     EXPECT_EQ(rows[0]["path"], (folder() / "cover" / "old.png").string());
 }
+
+} // namespace

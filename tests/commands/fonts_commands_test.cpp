@@ -57,8 +57,6 @@ Json text_layer(const std::string& role, const std::string& font, bool visible =
     return {{"id", role + font}, {"role", role}, {"font", font}, {"visible", visible}};
 }
 
-} // namespace
-
 TEST_F(FontCommands, PreviewFetchesAndSavesIntoTheLibrary)
 {
     Json record = ok("preview_font", {{"id", "b1"}, {"family", " Sigmar "}, {"weight", 400}});
@@ -205,3 +203,5 @@ TEST_F(FontCommands, SearchFontsAnswersRowsFromTheBooksCatalogue)
         Json::parse(R"([{"family":"Roboto","category":"","weights":[]},)"
                     R"({"family":"Roboto Slab","category":"Serif","weights":["100","700"]}])"));
 }
+
+} // namespace

@@ -159,8 +159,6 @@ std::vector<std::string> names_of(const Json& book)
     return names;
 }
 
-} // namespace
-
 TEST_F(PageCommands, NewPageNamesAndInsertShiftsTheNumberedRange)
 {
     for (int i = 0; i < 3; ++i)
@@ -1530,3 +1528,5 @@ TEST_F(PageCommands, AWindowSaveKeepsTheStoredPicturesOfATrashedPage)
     expected.name = "b renamed";
     EXPECT_EQ(model::page_to_value(stored().trash.at(0).page), model::page_to_value(expected));
 }
+
+} // namespace

@@ -29,8 +29,6 @@ protected:
     test::TempDir m_dir;
 };
 
-} // namespace
-
 TEST_F(PlanningCommands, AnswerTheBookWithItsWarningsOrTheirError)
 {
     commands::Harness harness;
@@ -84,3 +82,5 @@ TEST_F(PlanningCommands, ChatPlanningAsksChatGptThroughTheInstalledDriver)
     ASSERT_EQ(log().size(), 1u);
     EXPECT_EQ(log()[0].model, "ChatGPT");
 }
+
+} // namespace

@@ -54,8 +54,6 @@ protected:
     Harness m_harness;
 };
 
-} // namespace
-
 TEST_F(PromptCommands, ComposePromptRepliesTheComposedRecord)
 {
     save(book_with_pages(1));
@@ -153,3 +151,5 @@ TEST_F(PromptCommands, EstimateWithoutPagesAndForAnUnknownBook)
     EXPECT_FALSE(call("estimate_book_cost", {{"id", "missing"}}).ok);
     EXPECT_FALSE(call("estimate_book_cost", Json::object()).ok);
 }
+
+} // namespace

@@ -40,8 +40,6 @@ protected:
     Harness m_harness;
 };
 
-} // namespace
-
 TEST_F(ReferenceCommands, ImportKeepsTheFirstEightPicturesUnchangedAndRefusesOthers)
 {
     const std::vector<std::uint8_t> png = test::solid_png(3, 2, {90, 90, 90});
@@ -111,3 +109,5 @@ TEST_F(ReferenceCommands, BookPromptRepliesThePlanningPromptOrRefusesTheSpec)
     EXPECT_NE(answer.error().find("`spec`"), std::string::npos) << answer.error();
     EXPECT_NE(answer.error().find("book_prompt"), std::string::npos) << answer.error();
 }
+
+} // namespace

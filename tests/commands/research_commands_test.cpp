@@ -66,8 +66,6 @@ protected:
     std::shared_ptr<app::Store> m_state;
 };
 
-} // namespace
-
 TEST_F(ResearchCommands, SavedSearchSurvivesARestartAndMakesABrief)
 {
     EXPECT_EQ(ok("list_research"), Json::array());
@@ -190,3 +188,5 @@ TEST_F(ResearchCommands, IdeaBriefAndStop)
     EXPECT_EQ(ok("stop_research"), Json());
     EXPECT_TRUE(m_state->research_stop->load());
 }
+
+} // namespace

@@ -44,8 +44,6 @@ protected:
     Harness m_harness;
 };
 
-} // namespace
-
 TEST_F(TopicCommands, RepliesTheIdeasAndLogsThePaidCall)
 {
     ProviderStandIn api;
@@ -98,3 +96,5 @@ TEST_F(TopicCommands, FailuresAnswerOneSentence)
     EXPECT_EQ(failed.error, failure);
     EXPECT_EQ(failed.cost_usd, 0);
 }
+
+} // namespace

@@ -89,8 +89,6 @@ std::map<std::string, std::string> files_below(const fs::path& folder)
 
 class UnknownBook : public test::CommandTest { };
 
-} // namespace
-
 // Every command whose arguments name a book answers an id without one with
 // the sentence loading it gives, before it writes anything: no folder, no
 // file, no row. A book folder that the catalog has not taken in yet is a
@@ -138,3 +136,5 @@ TEST_F(UnknownBook, EveryBookCommandAnswersItBeforeWritingAnything)
     EXPECT_EQ(ok("book_agent_new_session", {{"id", "loose"}})["title"], "New chat");
     EXPECT_EQ(ok("load_project", {{"id", "loose"}})["name"], "Loose");
 }
+
+} // namespace

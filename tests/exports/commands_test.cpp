@@ -47,8 +47,6 @@ protected:
     }
 };
 
-} // namespace
-
 TEST_F(ExportCommands, InteriorCommandWritesRecordsAndCopies)
 {
     add_drawn_book();
@@ -192,3 +190,5 @@ TEST_F(ExportCommands, JobsRunTheExportsAndKeepTheirResults)
     EXPECT_TRUE(interior_kind);
     EXPECT_TRUE(store::load_book(store->projects, "b1").last_interior);
 }
+
+} // namespace

@@ -41,8 +41,6 @@ protected:
     fs::path folder() { return store->projects / "c1"; }
 };
 
-} // namespace
-
 TEST_F(CoverExports, CoverPdfFillsTheWrapAndRecordsItsFingerprint)
 {
     const model::Project book = add_cover_book(model::CoverLayout::full_wrap);
@@ -234,3 +232,5 @@ TEST_F(CoverExports, JobsRunTheCoverExports)
     EXPECT_EQ(call_ok("get_job", {{"id", ids[1]["id"]}})["result"]["width"], 1800);
     EXPECT_TRUE(store::load_book(store->projects, "c1").last_cover);
 }
+
+} // namespace

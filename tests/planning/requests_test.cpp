@@ -57,8 +57,6 @@ protected:
     test::TempDir m_dir;
 };
 
-} // namespace
-
 TEST_F(PlanRequests, ModelPlanSendsLoadablePicturesLogsTheCallAndSavesTheBook)
 {
     test::ProviderStandIn stand_in;
@@ -229,3 +227,5 @@ TEST_F(PlanRequests, StopEndsThePlanOnEveryRoute)
     for (const auto& entry : fs::directory_iterator(projects()))
         EXPECT_FALSE(entry.is_directory()) << "no book is made: " << entry.path();
 }
+
+} // namespace

@@ -58,8 +58,6 @@ protected:
     std::size_t from = 0; // the events before this one are not looked at
 };
 
-} // namespace
-
 TEST_F(Bundle, CommandPacksManifestAndPdfsStoredAndCopiesThem)
 {
     save(finished_book());
@@ -283,3 +281,5 @@ TEST(CategoryResolution, HandOffNeedsOneToThreeCurrentPlacements)
     EXPECT_EQ(test::error_of([&] { publishing::require_current_categories({current, "A > B", "C"}); }),
         "Choose current KDP categories in the listing before publishing: A > B; C");
 }
+
+} // namespace

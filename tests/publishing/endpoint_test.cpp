@@ -82,8 +82,6 @@ protected:
     std::string host;
 };
 
-} // namespace
-
 TEST(EndpointHead, FixedHeadInItsOrder)
 {
     EXPECT_EQ(response_head("200 OK", "application/json", 12),
@@ -355,3 +353,5 @@ TEST_F(Endpoint, StopsAtItsDeadlineOrWhenANewerHandOffAsks)
     thread.join();
     EXPECT_FALSE(fs::exists(bundle));
 }
+
+} // namespace

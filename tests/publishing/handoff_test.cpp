@@ -260,8 +260,6 @@ std::string keyed_request(const Address& at, const std::string& key, const std::
 
 std::string body_of(const std::string& answer) { return answer.substr(answer.find("\r\n\r\n") + 4); }
 
-} // namespace
-
 TEST_F(Handoff, TheHelperFetchesSessionAndBundleAndTheReceiptEndsIt)
 {
     std::vector<std::string> labels;
@@ -498,3 +496,5 @@ TEST_F(Handoff, ExitRemovesTheWaitingBundleAndTheNextStartWhatAKillLeft)
     EXPECT_TRUE(fs::exists(foreign / "out" / (".handoff-" + id + ".zip")));
     EXPECT_TRUE(fs::exists(foreign / "out" / (".publishing-" + id)));
 }
+
+} // namespace

@@ -57,8 +57,6 @@ protected:
     ScopedEnv runtime_dir{"XDG_RUNTIME_DIR", runtime().string()};
 };
 
-} // namespace
-
 TEST(SkillFileName, KeepsPlainCharactersOnly)
 {
     const std::vector<std::pair<std::string, std::string>> cases{
@@ -215,3 +213,5 @@ TEST_F(Sharing, HelperFolderHoldsTheFileTable)
     std::ofstream(folder.parent_path() / "vellora-helper") << "a file in the way";
     EXPECT_EQ(call("prepare_vellora_helper_folder", Json::object()).error(), "Not a directory");
 }
+
+} // namespace

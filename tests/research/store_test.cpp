@@ -41,8 +41,6 @@ protected:
     folvyn::test::TempDir m_dir;
 };
 
-} // namespace
-
 TEST_F(ResearchStore, IdsOutsideTheRuleAreRefusedBeforeAnythingIsTouched)
 {
     EXPECT_EQ(research_file_path(app(), std::string(96, 'a')), folder() / (std::string(96, 'a') + ".json"));
@@ -258,3 +256,5 @@ TEST_F(ResearchStore, ReferenceFoldersAreNamedByCheckedAsins)
         EXPECT_EQ(thrown_text([&] { reference_dir_for_asin(app(), asin); }), "invalid ASIN") << asin;
     EXPECT_FALSE(fs::exists(app()));
 }
+
+} // namespace

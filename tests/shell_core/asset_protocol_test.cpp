@@ -67,8 +67,6 @@ protected:
     std::vector<PathRule> rules;
 };
 
-} // namespace
-
 TEST_F(AssetProtocol, ScopeAndExistence)
 {
     fs::path art = app_data / "projects" / "book-1" / "art" / "page one.png";
@@ -160,3 +158,5 @@ TEST_F(AssetProtocol, LargeFileIsNotReadIntoTheAnswer)
         EXPECT_EQ(answer.count, range.empty() ? size : 2);
     }
 }
+
+} // namespace

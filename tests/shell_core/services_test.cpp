@@ -72,8 +72,6 @@ protected:
     std::unique_ptr<ShellServices> services;
 };
 
-} // namespace
-
 TEST_F(Services, OpenUrlFollowsTheAllowList)
 {
     EXPECT_EQ(call("opener", "open_url", {{"url", "https://www.amazon.com/dp/B0X"}}), (app::Reply{true, "null"}));
@@ -177,3 +175,5 @@ TEST(Xdg, AppDataFolder)
     EXPECT_EQ(app_data_dir("com.tarnel.quelb", env({{"HOME", "/home/u"}})),
         fs::path("/home/u/.local/share/com.tarnel.quelb"));
 }
+
+} // namespace

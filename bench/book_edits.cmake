@@ -1,0 +1,1 @@
+folvyn_bench(book_edits DEPS commands app json imgops)
