@@ -1,6 +1,6 @@
 // The ebook section of the Export tab: the pages of the Print Replica PDF, its
 // export, and the front cover alone as a JPEG.
-import { Fragment, useEffect, useState } from 'react';
+import { useEffect, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import { useT } from '../../i18n/language';
@@ -17,6 +17,7 @@ import { defaultExcluded, ebookIncluded, ebookSelection, matchingPages, mentions
 import { exportWarningLines, type ExportAnswer } from './exportWarnings';
 import { exportErrorText } from './exportRefusals';
 import { ebookAsksFirst, undrawnOf } from './exportModel';
+import { UndrawnNames } from './UndrawnNames';
 
 interface EbookResult {
   path: string;
@@ -183,15 +184,7 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
       )}
       <ConfirmDialog open={asking} title={t('export.nothingTitle')} onCancel={() => setAsking(false)}>
         <p>{t('export.nothingDrawn', { count: undrawn.total })}</p>
-        <div className="hint">
-          {undrawn.names.map((name, i) => (
-            <Fragment key={i}>
-              {i > 0 && t('pages.listSeparator')}
-              <bdi>{name}</bdi>
-            </Fragment>
-          ))}
-          {undrawn.more > 0 && t('export.andMore', { count: undrawn.more })}
-        </div>
+        <UndrawnNames undrawn={undrawn} />
       </ConfirmDialog>
     </Section>
   );

@@ -1,6 +1,6 @@
 // The Export tab: the interior and cover PDFs as jobs with their status cards,
 // the print-rule warnings, the image-quality settings and the book ZIP.
-import { Fragment, useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useRef, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
 import { bounds, type ExportOptions } from '../../api/generated/records';
@@ -29,6 +29,7 @@ import {
   type ExportStatusRecord,
 } from './exportModel';
 import { EbookPanel } from './EbookPanel';
+import { UndrawnNames } from './UndrawnNames';
 import { ListingPanel } from '../publishing/ListingPanel';
 import { PreflightList, type PageLink } from './PreflightList';
 import { awayPages, coverPpi, weakPages } from './preflightModel';
@@ -381,18 +382,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
             {t('export.skipBody', { count: undrawn.undrawn, drawn: undrawn.drawn })}
           </p>
         )}
-        {/* Each name in a run of its own direction, so that Latin names keep their places in an
-            Arabic list. Not a paragraph: one in a right-to-left page takes its direction from its
-            first letter, which would be a name's. */}
-        <div className="hint">
-          {undrawn.names.map((name, i) => (
-            <Fragment key={i}>
-              {i > 0 && t('pages.listSeparator')}
-              <bdi>{name}</bdi>
-            </Fragment>
-          ))}
-          {undrawn.more > 0 && t('export.andMore', { count: undrawn.more })}
-        </div>
+        <UndrawnNames undrawn={undrawn} />
         {!nothingDrawn && <Notice kind="warn">{t('export.proofWarning', { count: interiorPages ?? pages.length })}</Notice>}
       </ConfirmDialog>
     </div>
