@@ -196,14 +196,23 @@ private:
     void trash()
     {
         // An entry keeps the file the book holds for its page, there or
-        // away, and any other only while "art" holds it, as a listed page
-        // does; of its history and candidates only those in "art" stay.
+        // away, and any other only while the book has it, as a listed page
+        // does; of its history and candidates those the book has stay: in
+        // "art", or named by the current book while their files are away.
         model::Project held;
         for (const model::TrashedPage& entry : r.trash) {
             if (const model::Page* page = holding(entry.page); page && !is_blank(page->file) && !in_art(page->file))
                 held.trash.push_back({*page, 0, {}});
         }
-        store::settle_entering_trash(r.trash, &held, art);
+        if (!current_names)
+            current_names = store::art_names_of(c);
+        store::settle_entering_trash(r.trash, &held, art, &*current_names);
+        // An entry whose page the current book lists (the undo of its
+        // return) keeps that page's drawings as a listed page does.
+        for (model::TrashedPage& entry : r.trash) {
+            if (current_page(entry.page.id))
+                page_art(entry.page);
+        }
         std::unordered_set<std::string_view> kept;
         for (const model::Page& page : r.pages)
             kept.insert(page.id);

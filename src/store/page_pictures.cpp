@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace folvyn::store {
 
@@ -67,22 +68,25 @@ void drop_unplain_picture_names(model::Project& book)
         cover.versions, [](const model::CoverVersion& version) { return !is_archive_file_name(version.file); });
 }
 
-bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art)
+bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art,
+    const std::unordered_set<std::string>* held)
 {
+    const auto has = [&](const std::string& name) {
+        return folder_holds(art, name) || (held && held->contains(name) && is_archive_file_name(name));
+    };
     if (known) {
         take_known_pictures(page, *known);
         forget_unplain_names(page);
     } else {
-        std::erase_if(page.candidates, [&](const std::string& name) { return !folder_holds(art, name); });
-        std::erase_if(
-            page.history, [&](const model::PageVersion& version) { return !folder_holds(art, version.file); });
+        std::erase_if(page.candidates, [&](const std::string& name) { return !has(name); });
+        std::erase_if(page.history, [&](const model::PageVersion& version) { return !has(version.file); });
     }
     clear_blank_file(page);
     if (page.file.empty())
         return true;
     if (!is_archive_file_name(page.file))
         return false;
-    if (!known && page.kind == model::PageKind::artwork && !folder_holds(art, page.file)) {
+    if (!known && page.kind == model::PageKind::artwork && !has(page.file)) {
         page.file.clear();
         page.metrics.reset();
         model::forget_trace(page);
@@ -110,8 +114,8 @@ void check_listed_page_ids(const std::vector<model::Page>& pages)
     }
 }
 
-void settle_entering_trash(
-    std::vector<model::TrashedPage>& trash, const model::Project* stored, const std::filesystem::path& art)
+void settle_entering_trash(std::vector<model::TrashedPage>& trash, const model::Project* stored,
+    const std::filesystem::path& art, const std::unordered_set<std::string>* held)
 {
     std::unordered_map<std::string_view, const model::Page*> known;
     if (stored) {
@@ -126,7 +130,7 @@ void settle_entering_trash(
         if (!is_archive_file_name(entry.page.id))
             continue;
         auto found = known.find(entry.page.id);
-        if (settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art))
+        if (settle_entering_pictures(entry.page, found == known.end() ? nullptr : found->second, art, held))
             kept.push_back(std::move(entry));
     }
     trash = std::move(kept);

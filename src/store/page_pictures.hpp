@@ -3,7 +3,9 @@
 #include "model/project.hpp"
 
 #include <filesystem>
+#include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 namespace folvyn::store {
@@ -40,9 +42,12 @@ void drop_unplain_picture_names(model::Project& book);
 // shows again once it is back). One it does not know keeps only the history
 // versions and candidates that the art folder holds; an artwork page's file
 // that the art folder does not hold is cleared with what was measured and
-// traced of it, so the page enters not drawn. Answers whether the record may
-// enter at all: not when its file is a name the archives refuse.
-bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art);
+// traced of it, so the page enters not drawn. A name among `held` (the
+// pictures the current book names, whose files may be only away) counts as
+// one the art folder holds. Answers whether the record may enter at all: not
+// when its file is a name the archives refuse.
+bool settle_entering_pictures(model::Page& page, const model::Page* known, const std::filesystem::path& art,
+    const std::unordered_set<std::string>* held = nullptr);
 
 // Refuses a list of pages with a page id the archives refuse ("A page id
 // must be usable as a file name of the book: ID"), before a window save keeps
@@ -61,7 +66,7 @@ void drop_unplain_trash_entries(std::vector<model::TrashedPage>& trash);
 // the entry's page (its trash entry, else its listed page) as the known one;
 // an entry that may not enter, or whose page id the archives refuse, is
 // dropped. Without a stored book every entry counts as unknown.
-void settle_entering_trash(
-    std::vector<model::TrashedPage>& trash, const model::Project* stored, const std::filesystem::path& art);
+void settle_entering_trash(std::vector<model::TrashedPage>& trash, const model::Project* stored,
+    const std::filesystem::path& art, const std::unordered_set<std::string>* held = nullptr);
 
 } // namespace folvyn::store

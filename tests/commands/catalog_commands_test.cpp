@@ -461,6 +461,40 @@ TEST_F(Library, AnUndoneRedrawKeepsTheNewPictureThatIsAway)
     }
 }
 
+// Yak was taken out, put back and drawn again, and its first picture is away
+// when its return is undone: the trash entry it goes to keeps both drawings,
+// so the record keeps the first and no new picture takes its name.
+TEST_F(Library, AnUndoneReturnKeepsTheDrawingsOfThePageThatAreAway)
+{
+    add_folder("book", {{"pages", Json::array({artwork_page("Zebra", "zebra.png"), artwork_page("Yak", "yak.png")})}});
+    for (const char* file : {"zebra.png", "yak.png"})
+        add_art("book", file);
+    ok("load_project", {{"id", "book"}});
+    const Json removed = ok("remove_page", {{"id", "book"}, {"pageId", "Yak"}});
+    ok("restore_page", {{"id", "book"}, {"pageId", "Yak"}});
+    const fs::path picked = m_dir.path() / "other.png";
+    write_file_atomic(picked, test::solid_png(8, 8, {40, 40, 200}));
+    const Json redrawn = ok("replace_page_art", {{"id", "book"}, {"pageId", "Yak"}, {"path", picked.string()}});
+    const fs::path art = projects() / "book" / "art";
+    fs::rename(art / "yak.png", m_dir.path() / "yak.png");
+
+    const Json undone = ok("restore_document", {{"id", "book"}, {"document", removed}, {"base", redrawn}});
+    std::set<std::string> held;
+    for (const Json& entry : undone["trash"]) {
+        if (entry["page"]["id"] != "Yak")
+            continue;
+        held.insert(entry["page"]["file"].get<std::string>());
+        for (const Json& version : entry["page"].value("history", Json::array()))
+            held.insert(version["file"].get<std::string>());
+    }
+    EXPECT_EQ(held, (std::set<std::string>{"yak-2.png", "yak.png"})) << undone["trash"].dump();
+    const fs::path yak = m_dir.path() / "picked" / "Yak.png";
+    fs::create_directories(yak.parent_path());
+    write_file_atomic(yak, test::solid_png(8, 8, {200, 40, 40}));
+    const Json added = ok("add_pages", {{"id", "book"}, {"paths", Json::array({yak.string()})}});
+    EXPECT_EQ(added[0]["pages"].back()["file"], "yak-3.png");
+}
+
 // Yak and 50 pages not drawn yet are removed in one action over a full trash,
 // whose prune drops Yak's entry and keeps its picture; the picture is away
 // when the action is undone. The pages come back, and Yak, which cannot
