@@ -338,7 +338,10 @@ export class BookDocumentStore {
    * put back or taken away outside the window) shows. A failure keeps the report in hand.
    */
   recheck(): Promise<void> {
-    return this.enqueue(async () => {
+    // The window's focus and its page's visibility change together: one report answers both.
+    if (this.recheckQueued) return this.recheckQueued;
+    this.recheckQueued = this.enqueue(async () => {
+      this.recheckQueued = null;
       if (this.closed || !this.project) return;
       try {
         this.geometry = await this.backend.geometry(this.id);
@@ -347,7 +350,10 @@ export class BookDocumentStore {
         // Asked again at the next return to the window.
       }
     });
+    return this.recheckQueued;
   }
+
+  private recheckQueued: Promise<void> | null = null;
 
   /** Empties both stacks and loads the book. */
   open(): Promise<void> {
