@@ -9,6 +9,7 @@
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "platform/book_paths.hpp"
+#include "store/art_names.hpp"
 #include "store/books.hpp"
 
 namespace folvyn::coverart {
@@ -55,20 +56,6 @@ void create_cover_folder(const fs::path& folder)
         throw Error(system_error_text(error));
 }
 
-// The pictures the book names in its "cover" folder: a new cover picture
-// takes none of their names, though their files may be only away.
-artwork::TakenNames cover_names_of(const model::Project& project)
-{
-    artwork::TakenNames names;
-    for (const std::optional<std::string>& side : {project.cover.front, project.cover.back}) {
-        if (side)
-            names.insert(*side);
-    }
-    for (const model::CoverVersion& version : project.cover.versions)
-        names.insert(version.file);
-    return names;
-}
-
 // Prunes, saves, then deletes what pruning dropped.
 void prune_and_save(const fs::path& projects, model::Project& project, const fs::path& book_folder)
 {
@@ -89,7 +76,7 @@ model::Project save_generated_cover_images_blocking(const fs::path& projects, st
     create_cover_folder(cover_folder);
 
     WrittenFiles written(cover_folder);
-    const artwork::TakenNames taken = cover_names_of(project);
+    const artwork::TakenNames taken = store::cover_names_taken(projects, project);
     std::vector<std::string> stored;
     for (const std::vector<std::uint8_t>& bytes : pictures) {
         imgops::RgbImage picture;
@@ -148,7 +135,8 @@ model::Project set_cover_image_blocking(const fs::path& projects, std::string_vi
         } catch (const std::exception&) {
             std::throw_with_nested(Error("that file is not a readable image"));
         }
-        name = bookzip::import_asset_file(cover_folder, picked.path(), side_name(side), cover_names_of(project));
+        name = bookzip::import_asset_file(
+            cover_folder, picked.path(), side_name(side), store::cover_names_taken(projects, project));
         written.add(name);
     }
     add_cover_version(project, book_folder, side, name, "imported");

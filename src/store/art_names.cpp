@@ -5,7 +5,6 @@
 #include "store/catalog.hpp"
 #include "store/page_pictures.hpp"
 
-#include <chrono>
 #include <iostream>
 #include <optional>
 
@@ -14,45 +13,6 @@ namespace folvyn::store {
 namespace fs = std::filesystem;
 
 namespace {
-
-// A folder's modification time only tells that no file was added or removed
-// since it was read if it was read at least a clock tick after the last
-// change; file systems count time in ticks of up to two seconds.
-constexpr std::chrono::seconds folder_time_settles{5};
-
-// The art folder's modification time as a count, when it is old enough that
-// a file added or removed from now on changes it; none when it is newer, or
-// cannot be read.
-std::optional<std::int64_t> settled_folder_time(const fs::path& folder)
-{
-    std::error_code error;
-    const fs::file_time_type time = fs::last_write_time(folder, error);
-    if (error || fs::file_time_type::clock::now() - time < folder_time_settles)
-        return std::nullopt;
-    return time.time_since_epoch().count();
-}
-
-void set_folder_checked(sqlite::Database& db, std::string_view id, std::optional<std::int64_t> time)
-{
-    auto update = db.prepare("UPDATE book_art_records SET art_checked=?2 WHERE book_id=?1");
-    update.bind(1, id);
-    if (time)
-        update.bind(2, *time);
-    else
-        update.bind_null(2);
-    update.run();
-}
-
-// The folder's time when the names let go were last looked for; none when
-// they never were, or the time was too new to trust.
-std::optional<std::int64_t> folder_checked(sqlite::Database& db, std::string_view id)
-{
-    auto query = db.prepare("SELECT art_checked FROM book_art_records WHERE book_id=?1");
-    query.bind(1, id);
-    if (!query.step() || query.is_null(0))
-        return std::nullopt;
-    return query.integer(0);
-}
 
 std::unordered_set<std::string> recorded_names(sqlite::Database& db, std::string_view id, std::optional<bool> named)
 {
@@ -154,36 +114,47 @@ bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path&
     return true;
 }
 
+std::unordered_set<std::string> cover_names_of(const model::Project& book)
+{
+    std::unordered_set<std::string> names;
+    for (const std::optional<std::string>& side : {book.cover.front, book.cover.back}) {
+        if (side)
+            names.insert(*side);
+    }
+    for (const model::CoverVersion& version : book.cover.versions)
+        names.insert(version.file);
+    return names;
+}
+
+namespace {
+
+// Every cover picture a save names is kept for good; a book with no cover
+// picture costs its save nothing.
+void record_cover_names(sqlite::Database& db, const model::Project& saved)
+{
+    const std::unordered_set<std::string> named = cover_names_of(saved);
+    if (named.empty())
+        return;
+    auto keep = db.prepare("INSERT INTO book_cover_names(book_id,name) VALUES(?1,?2) ON CONFLICT DO NOTHING");
+    for (const std::string& name : named) {
+        keep.reset();
+        keep.bind(1, std::string_view(saved.id)).bind(2, std::string_view(name)).run();
+    }
+}
+
+} // namespace
+
 void record_art_names(sqlite::Database& db, const model::Project& saved, const fs::path& art)
 {
     const std::string_view id = saved.id;
     start_art_record(db, id, art, saved);
-    const std::optional<std::int64_t> checked = folder_checked(db, id);
-    const std::optional<std::int64_t> folder_time = settled_folder_time(art); // before any file is looked for
     const std::unordered_set<std::string> named = art_names_of(saved);
     const std::unordered_set<std::string> were_named = recorded_names(db, id, true);
     auto set_named = db.prepare("INSERT INTO book_art_names(book_id,name,named) VALUES(?1,?2,?3) "
                                 "ON CONFLICT(book_id,name) DO UPDATE SET named=excluded.named");
-    auto forget = db.prepare("DELETE FROM book_art_names WHERE book_id=?1 AND name=?2");
     const auto write = [&](std::string_view name, bool now_named) {
         set_named.reset();
         set_named.bind(1, id).bind(2, name).bind(3, now_named ? 1 : 0).run();
-    };
-    // Whether a file the folder lacks was let go, or is only away: judged
-    // once, when the first such file is met.
-    std::optional<bool> whole;
-    const auto may_forget = [&] {
-        if (!whole)
-            whole = art_folder_whole(art, saved);
-        return *whole;
-    };
-    const auto let_go = [&](std::string_view name, bool was_named) {
-        if (!folder_holds(art, name) && may_forget()) {
-            forget.reset();
-            forget.bind(1, id).bind(2, name).run();
-        } else if (was_named) {
-            write(name, false);
-        }
     };
     for (const std::string& name : named) {
         if (!were_named.contains(name))
@@ -191,17 +162,9 @@ void record_art_names(sqlite::Database& db, const model::Project& saved, const f
     }
     for (const std::string& name : were_named) {
         if (!named.contains(name))
-            let_go(name, true);
+            write(name, false);
     }
-    // No file of the folder went since the names let go earlier were last
-    // looked for while its time is the same.
-    if (checked && folder_time == checked)
-        return;
-    for (const std::string& name : recorded_names(db, id, false))
-        let_go(name, false);
-    // A folder not whole is looked at again at the next save.
-    if (!whole || *whole)
-        set_folder_checked(db, id, folder_time);
+    record_cover_names(db, saved);
 }
 
 std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Database& db, std::string_view id)
@@ -215,8 +178,18 @@ artwork::TakenNames art_names_taken(const fs::path& projects, const model::Proje
 {
     artwork::TakenNames taken = art_names_of(book);
     sqlite::Database db = open_catalog(projects);
-    if (std::optional<std::unordered_set<std::string>> given = art_names_given_out(db, book.id))
-        taken.merge(*given);
+    taken.merge(recorded_names(db, book.id, std::nullopt));
+    return taken;
+}
+
+artwork::TakenNames cover_names_taken(const fs::path& projects, const model::Project& book)
+{
+    artwork::TakenNames taken = cover_names_of(book);
+    sqlite::Database db = open_catalog(projects);
+    auto query = db.prepare("SELECT name FROM book_cover_names WHERE book_id=?1");
+    query.bind(1, std::string_view(book.id));
+    while (query.step())
+        taken.insert(query.text(0));
     return taken;
 }
 

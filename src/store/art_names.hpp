@@ -17,9 +17,12 @@ namespace folvyn::store {
 // Undo that can still bring their pages back, and a window undo, a removal
 // or a save that takes a page out of the list leave theirs. Opening a book
 // gives a page without a picture the file named after it (relinking), and
-// must never give it one of those: they are another page's drawing. So the
-// catalog keeps, beside each book's row, every art name the book has given
-// out, as long as its file stays.
+// must never give it one of those: they are another page's drawing; nor may
+// a new picture take the name of one whose file is only away, since the
+// file's return would overwrite it. So the catalog keeps, beside each book's
+// row, every art name the book has given out, for as long as the book is
+// there: a file that is gone from the folder cannot be told from one that is
+// away.
 //
 // A record starts from the book's folder: when a book without one is loaded
 // or saved (a book an older version saved, a folder copied in, a copy made
@@ -32,8 +35,8 @@ namespace folvyn::store {
 // can be listed, and holds every picture the document names. A folder that
 // is away (a sync client that has not brought it yet, a hand that moved it)
 // or still arriving would read as one that let its pictures go. While it is
-// so, no record starts from it, no name is forgotten for a file it lacks, and
-// nothing is relinked in the book; all of it resumes once the folder is whole.
+// so, no record starts from it and nothing is relinked in the book; both
+// resume once the folder is whole.
 
 // Every picture name of the art folder the document names: the file,
 // candidates and history of its listed pages, its trash entries and its
@@ -59,24 +62,34 @@ bool start_art_record(
 // Brings the book's record up to the document it is saving (inside the
 // save's transaction, so that it never disagrees with the row), starting it
 // from the folder first if it never was: the names the document names are
-// recorded, and a recorded name it no longer names is kept while the art
-// folder holds its file and forgotten once it does not, so a name a later
-// picture takes afresh is that picture's own again; while the folder is not
-// whole, no name is forgotten. The names let go earlier
-// are looked for on disk only when the folder changed since they last were,
-// so a save costs the same however many pictures the book let go.
+// recorded, and a recorded name it no longer names stays recorded for good.
+// Its file may be only away (a sync client that has not brought it yet, a
+// second computer that keeps old files online only) and come back, so no
+// later picture may take its name. A save reads and writes only the names
+// its document names and those the last save named, so it costs the same
+// however many pictures the book let go. The cover pictures the document
+// names are kept the same way, in a list of their own.
 void record_art_names(sqlite::Database& db, const model::Project& saved, const std::filesystem::path& art);
 
-// Every art name the book has given out and whose file may still be there:
-// those its last save named and those that left it with their file staying.
-// None for a book whose record has not started: nothing may be relinked in it.
+// Every art name the book has given out: those its last save named and
+// those that left it since the record started. None for a book whose record
+// has not started: nothing may be relinked in it.
 std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Database& db, std::string_view id);
 
 // The names a new picture of the book's art folder may not take, beside the
 // files the folder holds: every name the document names (art_names_of) and
-// every name its record keeps (art_names_given_out). Their files may be only
-// away, and come back. Reads the catalog once: a change that writes many
-// pictures takes it once for all of them.
+// every name its record keeps, started or not. Their files may be only away,
+// and come back. Reads the catalog once: a change that writes many pictures
+// takes it once for all of them.
 artwork::TakenNames art_names_taken(const std::filesystem::path& projects, const model::Project& book);
+
+// The pictures the document names in its "cover" folder: its front, its
+// back and the cover's history.
+std::unordered_set<std::string> cover_names_of(const model::Project& book);
+
+// The names a new picture of the book's "cover" folder may not take, beside
+// the files the folder holds: those the document names (cover_names_of) and
+// every cover picture an earlier save named, whose file may be only away.
+artwork::TakenNames cover_names_taken(const std::filesystem::path& projects, const model::Project& book);
 
 } // namespace folvyn::store

@@ -33,18 +33,22 @@ constexpr std::string_view schema_sql =
     "document TEXT NOT NULL); "
     "CREATE INDEX IF NOT EXISTS books_author ON books(author_id); "
     "CREATE TABLE IF NOT EXISTS catalog_meta(version INTEGER PRIMARY KEY); "
-    // The art names each book has given out (store/art_names.hpp), and the
-    // books whose record has started, with the time of their art folder when
-    // the names let go were last looked for; both go with the book's row,
-    // whichever writer removes it.
+    // The art names each book has given out (store/art_names.hpp), the books
+    // whose record has started (an older version kept a time of their art
+    // folder beside them, no longer read), and the cover pictures each book
+    // has named; all go with the book's row, whichever writer removes it.
     "CREATE TABLE IF NOT EXISTS book_art_names(book_id TEXT NOT NULL,name TEXT NOT NULL,named INTEGER NOT NULL,"
     "PRIMARY KEY(book_id,name)) WITHOUT ROWID; "
     "CREATE INDEX IF NOT EXISTS book_art_names_named ON book_art_names(book_id,named); "
     "CREATE TRIGGER IF NOT EXISTS book_art_names_removed AFTER DELETE ON books BEGIN "
     "DELETE FROM book_art_names WHERE book_id=old.id; END; "
-    "CREATE TABLE IF NOT EXISTS book_art_records(book_id TEXT PRIMARY KEY,art_checked INTEGER) WITHOUT ROWID; "
+    "CREATE TABLE IF NOT EXISTS book_art_records(book_id TEXT PRIMARY KEY) WITHOUT ROWID; "
     "CREATE TRIGGER IF NOT EXISTS book_art_records_removed AFTER DELETE ON books BEGIN "
-    "DELETE FROM book_art_records WHERE book_id=old.id; END;";
+    "DELETE FROM book_art_records WHERE book_id=old.id; END; "
+    "CREATE TABLE IF NOT EXISTS book_cover_names(book_id TEXT NOT NULL,name TEXT NOT NULL,"
+    "PRIMARY KEY(book_id,name)) WITHOUT ROWID; "
+    "CREATE TRIGGER IF NOT EXISTS book_cover_names_removed AFTER DELETE ON books BEGIN "
+    "DELETE FROM book_cover_names WHERE book_id=old.id; END;";
 
 // The order key of the book list, kept in books.created_at: the document's
 // createdAt as SQLite's own text of it ('' when absent), so that the column

@@ -2,6 +2,7 @@
 #include "base/files.hpp"
 #include "base/sqlite.hpp"
 #include "commands/command_fixture.hpp"
+#include "pages/pages.hpp"
 #include "store/books.hpp"
 #include "support/pictures.hpp"
 #include "support/temp_dir.hpp"
@@ -386,12 +387,14 @@ TEST_F(Library, ANewPictureNeverTakesTheNameOfAPictureThatIsAway)
     struct Row {
         std::string label;
         bool listed; // Yak is a page of the book; else only the record keeps yak.png
+        bool pruned; // Yak was removed and its trash entry pruned, and a save followed the file's leaving
         std::vector<std::function<std::string(const std::string&)>> new_pictures;
     };
     const std::vector<Row> rows{
-        {"Yak listed, Import pages then a drawing", true, {import, draw}},
-        {"yak.png kept by the record, Import pages", false, {import}},
-        {"yak.png kept by the record, a drawing", false, {draw}},
+        {"Yak listed, Import pages then a drawing", true, false, {import, draw}},
+        {"yak.png kept by the record, Import pages", false, false, {import}},
+        {"yak.png kept by the record, a drawing", false, false, {draw}},
+        {"Yak removed and pruned, a save, Import pages", true, true, {import}},
     };
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const Row& row = rows[r];
@@ -402,13 +405,25 @@ TEST_F(Library, ANewPictureNeverTakesTheNameOfAPictureThatIsAway)
             pages.push_back(artwork_page("Yak", "yak.png"));
         pages.push_back(artwork_page("Lion", "lion.png"));
         pages.push_back({{"id", "Blank"}, {"kind", "artwork"}, {"name", "Yak"}, {"file", ""}});
+        for (int i = 0; row.pruned && i < int(pages::trash_limit); ++i)
+            pages.push_back(artwork_page("P" + std::to_string(i), ""));
         add_folder(id, {{"pages", pages}});
         for (const char* file : {"zebra.png", "yak.png", "lion.png"})
             add_art(id, file);
-        ok("load_project", {{"id", id}});
+        Json book = ok("load_project", {{"id", id}});
+        if (row.pruned) {
+            ok("remove_page", {{"id", id}, {"pageId", "Yak"}});
+            for (int i = 0; i < int(pages::trash_limit); ++i)
+                book = ok("remove_page", {{"id", id}, {"pageId", "P" + std::to_string(i)}});
+            ASSERT_TRUE(std::ranges::none_of(book["trash"], [](const Json& e) { return e["page"]["id"] == "Yak"; }));
+        }
         const fs::path away = m_dir.path() / ("away-" + id);
         fs::create_directories(away);
         fs::rename(projects() / id / "art" / "yak.png", away / "yak.png");
+        if (row.pruned) {
+            book["subtitle"] = "Typed while yak.png is away";
+            ok("save_project", {{"project", book}});
+        }
 
         std::set<std::string> made;
         for (const auto& new_picture : row.new_pictures) {
@@ -421,7 +436,7 @@ TEST_F(Library, ANewPictureNeverTakesTheNameOfAPictureThatIsAway)
             if (page.file == "yak.png")
                 naming_yak.push_back(page.id);
         }
-        EXPECT_EQ(naming_yak, row.listed ? std::vector<std::string>{"Yak"} : std::vector<std::string>{});
+        EXPECT_EQ(naming_yak, row.listed && !row.pruned ? std::vector<std::string>{"Yak"} : std::vector<std::string>{});
         const fs::path art = projects() / id / "art";
         fs::rename(away / "yak.png", art / "yak.png");
         for (const std::string& file : made)
@@ -456,8 +471,9 @@ TEST_F(Library, AnUndoneRedrawKeepsTheNewPictureThatIsAway)
     fs::rename(m_dir.path() / "yak-2.png", art / "yak-2.png");
     const std::string yak_2 = ok("new_page", {{"id", "book"}, {"name", "Yak 2"}})["pages"].back()["id"];
     for (const Json& page : ok("load_project", {{"id", "book"}})["pages"]) {
-        if (page["id"] == yak_2)
+        if (page["id"] == yak_2) {
             EXPECT_EQ(page["file"], "");
+        }
     }
 }
 
@@ -563,6 +579,36 @@ TEST_F(Library, ACoverPictureThatIsAwayKeepsItsNameThroughAnImportAndItsUndo)
     for (const Json& version : undone["cover"]["versions"])
         versions.insert(version["file"].get<std::string>());
     EXPECT_EQ(versions, (std::set<std::string>{"front.jpg", "front-2.jpg"}));
+}
+
+// Twelve front pictures stay in the cover's history; the oldest is away when
+// a 13th drops it, and no later front takes its name, so its file's return
+// leaves the 14th front as it was set.
+TEST_F(Library, ACoverPictureDroppedFromTheHistoryWhileAwayKeepsItsName)
+{
+    add_folder("book", {{"pages", Json::array({artwork_page("A", "a.png")})}});
+    add_art("book", "a.png");
+    ok("load_project", {{"id", "book"}});
+    const fs::path photo = m_dir.path() / "photo.jpg";
+    const auto set_front = [&](std::uint8_t red) {
+        write_file_atomic(photo, test::solid_jpeg(16, 8, {red, 10, 10}));
+        return ok("set_cover_image", {{"id", "book"}, {"slot", "front"}, {"path", photo.string()}})["cover"]["front"]
+            .get<std::string>();
+    };
+    std::vector<std::string> fronts;
+    for (std::uint8_t i = 0; i < 12; ++i)
+        fronts.push_back(set_front(i));
+    const fs::path cover = projects() / "book" / "cover";
+    fs::rename(cover / fronts[0], m_dir.path() / fronts[0]);
+    fronts.push_back(set_front(100));
+    const Json book = ok("load_project", {{"id", "book"}});
+    ASSERT_TRUE(std::ranges::none_of(book["cover"]["versions"], [&](const Json& v) { return v["file"] == fronts[0]; }));
+    const std::string last = set_front(200);
+    EXPECT_TRUE(std::ranges::find(fronts, last) == fronts.end()) << last;
+
+    fs::rename(m_dir.path() / fronts[0], cover / fronts[0]);
+    EXPECT_EQ(ok("load_project", {{"id", "book"}})["cover"]["front"], last);
+    EXPECT_EQ(read_file_bytes(cover / last, 1 << 20), read_file_bytes(photo, 1 << 20));
 }
 
 // A stored page whose art name leaves the art folder opens without it, as a

@@ -67,8 +67,9 @@ TEST(Catalog, NewCatalogHasSchemaAndImportMark)
     EXPECT_EQ(lib.column("SELECT type||' '||name FROM sqlite_master WHERE name NOT LIKE 'sqlite_%' ORDER BY name"),
         (std::vector<std::string>{"table authors", "table book_art_names", "index book_art_names_named",
             "trigger book_art_names_removed", "table book_art_records", "trigger book_art_records_removed",
-            "table book_id_changes", "table books", "trigger books_added", "index books_author", "index books_newest",
-            "trigger books_removed", "trigger books_renamed", "trigger books_rewritten", "table catalog_meta"}));
+            "table book_cover_names", "trigger book_cover_names_removed", "table book_id_changes", "table books",
+            "trigger books_added", "index books_author", "index books_newest", "trigger books_removed",
+            "trigger books_renamed", "trigger books_rewritten", "table catalog_meta"}));
     EXPECT_EQ(lib.column("SELECT version FROM catalog_meta ORDER BY version"), (std::vector<std::string>{"1", "2"}));
 }
 
@@ -413,7 +414,7 @@ TEST(Books, ANewBookGetsItsArtFolderAtItsFirstSave)
     EXPECT_EQ(store::load_book_for_editing(lib.projects(), "book").pages.at(0).file, "cat.png");
 }
 
-TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
+TEST(Books, EveryArtNameASaveGaveOutIsRememberedForGood)
 {
     Library lib;
     const auto given_out = [&] {
@@ -438,31 +439,15 @@ TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
     store::persist_project(lib.projects(), book);
     EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "b.png", "c.png"}));
 
-    // Pages taken out leave their names behind while the files stay; a name
-    // whose file went is forgotten, so a picture written under it afresh is
-    // that picture's own.
+    // Pages taken out leave their names behind, whether their files stay or
+    // not: a file that is gone from the folder may be only away, and a later
+    // picture under its name would be overwritten when it comes back.
     book.pages = {a};
     std::filesystem::remove(art / "c.png");
     store::persist_project(lib.projects(), book);
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "b.png"}));
     std::filesystem::remove(art / "b.png");
     store::persist_project(lib.projects(), book);
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
-
-    // A save looks for the names let go earlier only when the folder changed
-    // since they last were: a file that goes from a folder at rest is still
-    // forgotten at the next save.
-    write_file_atomic(art / "d.png", std::string("png"));
-    book.pages[0].candidates = {"d.png"};
-    store::persist_project(lib.projects(), book);
-    book.pages[0].candidates.clear();
-    std::filesystem::last_write_time(art, std::filesystem::file_time_type::clock::now() - std::chrono::hours(1));
-    store::persist_project(lib.projects(), book);
-    store::persist_project(lib.projects(), book);
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "d.png"}));
-    std::filesystem::remove(art / "d.png");
-    store::persist_project(lib.projects(), book);
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "b.png", "c.png"}));
 
     // A book whose record never started (saved by an older version, or a
     // catalog made again from the folders) starts it from its folder when it
@@ -479,28 +464,17 @@ TEST(Books, EveryArtNameASaveGaveOutIsRememberedWhileItsFileStays)
     store::persist_project(lib.projects(), book);
     EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "kept.png"}));
 
-    // While the art folder lacks a picture the document names, or is away,
-    // nothing is forgotten for a file it lacks and no record starts from it;
-    // both resume once it is whole.
-    std::filesystem::rename(art / "a.png", lib.projects() / "a.png");
-    std::filesystem::remove(art / "kept.png");
-    store::persist_project(lib.projects(), book);
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "kept.png"}));
-    std::filesystem::rename(lib.projects() / "a.png", art / "a.png");
-    store::persist_project(lib.projects(), book);
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
+    // While the art folder is away, no record starts from it; it starts once
+    // the folder is back.
     const std::filesystem::path away = lib.projects() / "art-away";
     std::filesystem::rename(art, away);
-    book.pages[0].history.clear();
-    store::persist_project(lib.projects(), book);
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png"}));
     lib.raw().exec("DELETE FROM book_art_names; DELETE FROM book_art_records;");
     store::load_book_for_editing(lib.projects(), "book");
     store::persist_project(lib.projects(), book);
     EXPECT_EQ(lib.column("SELECT count(*) FROM book_art_records"), std::vector<std::string>{"0"});
     std::filesystem::rename(away, art);
     store::load_book_for_editing(lib.projects(), "book");
-    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "new.png"}));
+    EXPECT_EQ(given_out(), (std::set<std::string>{"a-old.png", "a.png", "kept.png", "new.png"}));
 
     // The record goes with the book.
     store::delete_book(lib.projects(), "book");
