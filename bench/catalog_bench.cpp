@@ -3,7 +3,9 @@
 // after the projects folder changed (so the folders are brought in line with
 // the catalog again), and the summaries of every book of the smaller one.
 // Then one save of a 5-page book that let 0, 2,000 and 20,000 pictures go
-// whose files stay (kept for an Undo), its art folder at rest.
+// whose files stay (kept for an Undo), its art folder at rest. Last, a page
+// of 50 books of 60 drawn pages each, their pictures in their folders, at
+// rest: the home card looks whether each picture is there.
 
 #include "base/ids.hpp"
 #include "base/sqlite.hpp"
@@ -145,5 +147,62 @@ void BM_SaveBookThatLetPicturesGo(benchmark::State& state)
     fs::remove_all(root);
 }
 BENCHMARK(BM_SaveBookThatLetPicturesGo)->Arg(0)->Arg(2000)->Arg(20000)->Unit(benchmark::kMillisecond);
+
+// 50 books of 60 pages, each page's picture in its book's art folder.
+class DrawnLibrary {
+public:
+    static constexpr int books = 50;
+    static constexpr int pages = 60;
+
+    DrawnLibrary()
+        : m_projects(fs::temp_directory_path() / ("folvyn-drawn-bench-" + uuid_v4()) / "projects")
+    {
+        sqlite::Database db = store::open_catalog(m_projects);
+        sqlite::Transaction transaction(db);
+        for (int i = 0; i < books; ++i) {
+            model::Project project = bench_book(i);
+            project.pages.clear();
+            const fs::path art = m_projects / project.id / "art";
+            fs::create_directories(art);
+            for (int p = 0; p < pages; ++p) {
+                model::Page page;
+                page.id = uuid_v4();
+                page.name = "Page " + std::to_string(p);
+                page.file = page.id + ".png";
+                page.status = p % 2 ? model::PageStatus::done : model::PageStatus::unreviewed;
+                std::ofstream(art / page.file) << "png";
+                project.pages.push_back(std::move(page));
+            }
+            store::upsert_book_row(db, project.id, std::nullopt, model::project_to_value(project));
+        }
+        transaction.commit();
+    }
+    ~DrawnLibrary() { fs::remove_all(m_projects.parent_path()); }
+    DrawnLibrary(const DrawnLibrary&) = delete;
+    DrawnLibrary& operator=(const DrawnLibrary&) = delete;
+
+    const fs::path& projects() const { return m_projects; }
+
+private:
+    fs::path m_projects;
+};
+
+void BM_ListPageOfDrawnBooks(benchmark::State& state)
+{
+    static const DrawnLibrary drawn;
+    static const bool at_rest = [] {
+        std::this_thread::sleep_for(std::chrono::seconds(4));
+        return true;
+    }();
+    benchmark::DoNotOptimize(at_rest);
+    for (auto _ : state) {
+        store::BookListPage page = store::list_book_page(drawn.projects(), 0, DrawnLibrary::books);
+        benchmark::DoNotOptimize(page.items.data());
+        if (page.items.size() != std::size_t(DrawnLibrary::books) ||
+            page.items[0].generated_page_count != std::uint32_t(DrawnLibrary::pages))
+            state.SkipWithError("wrong summaries");
+    }
+}
+BENCHMARK(BM_ListPageOfDrawnBooks)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -7,8 +7,7 @@
 #include "json/json_text.hpp"
 #include "base/unicode.hpp"
 #include "platform/book_paths.hpp"
-#include "store/folders.hpp"
-#include "store/page_pictures.hpp"
+#include "store/folder_files.hpp"
 
 #include <algorithm>
 
@@ -22,14 +21,33 @@ bool has_picture(const model::Page& page) { return !trim_white_space(page.file).
 
 // Whether the book's folder holds what the page prints: its picture, or the
 // trace of a page that prints its trace. A page whose picture is away (a sync
-// client that has not brought it yet) is not counted as drawn.
-bool picture_present(const fs::path& book_folder, const model::Project& project, const model::Page& page)
-{
-    if (model::prints_trace(project.art_mode, page) &&
-        regular_file_exists(artwork::mono_art_path(book_folder, page.id)))
-        return true;
-    return folder_holds(book_folder / "art", page.file);
-}
+// client that has not brought it yet) is not counted as drawn. Each folder
+// is looked at once for the whole book.
+class PicturesPresent {
+public:
+    explicit PicturesPresent(fs::path book_folder)
+        : m_book_folder(std::move(book_folder))
+    {
+    }
+
+    bool operator()(const model::Project& project, const model::Page& page)
+    {
+        if (model::prints_trace(project.art_mode, page)) {
+            if (!m_traces)
+                m_traces = files_in_folder(m_book_folder / "mono");
+            if (m_traces->contains(artwork::mono_art_path(m_book_folder, page.id).filename().string()))
+                return true;
+        }
+        if (!m_art)
+            m_art = files_in_folder(m_book_folder / "art");
+        return is_archive_file_name(page.file) && m_art->contains(page.file);
+    }
+
+private:
+    fs::path m_book_folder;
+    FolderFiles m_art;
+    FolderFiles m_traces;
+};
 
 std::optional<std::string> front_picture_path(const fs::path& projects, const model::Project& project)
 {
@@ -56,15 +74,15 @@ ProjectSummary summarize_book(const fs::path& projects, const model::Project& pr
     summary.page_count = static_cast<std::uint32_t>(project.pages.size());
     bool any_artwork = false;
     bool all_done = true;
-    const std::optional<fs::path> book_folder = platform::is_valid_book_id(project.id)
-        ? std::optional(platform::project_dir(projects, project.id))
-        : std::nullopt;
+    std::optional<PicturesPresent> present;
+    if (platform::is_valid_book_id(project.id))
+        present.emplace(platform::project_dir(projects, project.id));
     for (const model::Page& page : project.pages) {
         if (page.kind != model::PageKind::artwork)
             continue;
         any_artwork = true;
         ++summary.design_count;
-        const bool drawn = has_picture(page) && book_folder && picture_present(*book_folder, project, page);
+        const bool drawn = has_picture(page) && present && (*present)(project, page);
         if (!drawn || page.status != model::PageStatus::done)
             all_done = false;
         if (!drawn)

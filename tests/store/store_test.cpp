@@ -11,6 +11,7 @@
 #include "store/book_document.hpp"
 #include "store/books.hpp"
 #include "store/catalog.hpp"
+#include "store/folder_files.hpp"
 #include "store/json_value.hpp"
 #include "store/page_order.hpp"
 #include "store/summaries.hpp"
@@ -305,6 +306,45 @@ TEST(Summaries, CountsCoverAndOrder)
         std::string::npos)
         << json;
     EXPECT_NE(json.find(R"("pageCount":2,"designCount":0,"generatedPageCount":0,)"), std::string::npos) << json;
+}
+
+// A folder at rest is listed once and its listing kept; each file that
+// comes or goes moves its stamp, so the next look lists it again. The clock
+// runs an hour ahead, so every stamp counts as settled, and each change is
+// followed by a stamp of its own, as time passing would give it.
+TEST(FolderFiles, AKeptListingFollowsEveryFileThatComesOrGoes)
+{
+    Library lib;
+    const auto hour_ahead = [] { return std::chrono::system_clock::now() + std::chrono::hours(1); };
+    const std::filesystem::path art = lib.projects() / "art";
+    std::filesystem::create_directories(art / "folder.png");
+    for (const char* name : {"a.png", "b.png"})
+        write_file_atomic(art / name, std::string("png"));
+    int hours_back = 0;
+    const auto listed = [&] {
+        std::filesystem::last_write_time(
+            art, std::filesystem::file_time_type::clock::now() - std::chrono::hours(++hours_back));
+        const store::FolderFiles files = store::files_in_folder(art, hour_ahead);
+        EXPECT_EQ(files, store::files_in_folder(art, hour_ahead)) << "a folder at rest is listed once";
+        return std::set<std::string>(files->begin(), files->end());
+    };
+    EXPECT_EQ(listed(), (std::set<std::string>{"a.png", "b.png"}));
+    std::filesystem::rename(art / "a.png", lib.projects() / "a.png");
+    EXPECT_EQ(listed(), std::set<std::string>{"b.png"});
+    std::filesystem::rename(lib.projects() / "a.png", art / "a.png");
+    EXPECT_EQ(listed(), (std::set<std::string>{"a.png", "b.png"}));
+
+    // A link's target may go without the folder changing: a folder with a
+    // link in it is listed at each look.
+    write_file_atomic(lib.projects() / "target.png", std::string("png"));
+    std::filesystem::create_symlink(lib.projects() / "target.png", art / "c.png");
+    std::filesystem::last_write_time(art, std::filesystem::file_time_type::clock::now() - std::chrono::hours(9));
+    EXPECT_EQ(store::files_in_folder(art, hour_ahead)->size(), 3u);
+    std::filesystem::remove(lib.projects() / "target.png");
+    EXPECT_EQ(store::files_in_folder(art, hour_ahead)->size(), 2u);
+
+    std::filesystem::remove_all(art);
+    EXPECT_TRUE(store::files_in_folder(art, hour_ahead)->empty());
 }
 
 TEST(Books, LoadImportsUnknownFolderUnderItsFolderNameAndRepairs)
