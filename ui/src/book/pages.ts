@@ -64,7 +64,7 @@ const noneAway: ReadonlySet<string> = new Set();
  * Whether a design counts as drawn, as the book card counts it: it names a picture, and that picture
  * is in the book's folder (its id is not among the pages the print report names `away`).
  */
-export const drawnHere = (page: Page, away: ReadonlySet<string> = noneAway): boolean => isDrawn(page) && !away.has(page.id);
+const drawnHere = (page: Page, away: ReadonlySet<string> = noneAway): boolean => isDrawn(page) && !away.has(page.id);
 
 /**
  * Whether the page shows under the filter: every page for "all", else only designs, as the filters
