@@ -4,6 +4,9 @@
 // on its own host with the books it needs.
 import { test } from "node:test";
 import assert from "node:assert/strict";
+import path from "node:path";
+import { rename } from "node:fs/promises";
+import { writePictures } from "../lib/pictures.mjs";
 import { bookTotal, eventually, failCommand, focused, invoke, makeBooks, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 const htmlName = '<b>Bold</b> <img src=x onerror="window.__injected=1">';
@@ -200,3 +203,66 @@ test("deletes after confirmation, and adopts the last page when its rows are gon
     assert.equal(await page.getByText(/Page \d of \d/).count(), 0);
     assert.deepEqual(errors, []);
   }));
+
+const backupSaid = {
+  en: {
+    more: "More options",
+    backups: "Backups",
+    now: "Back up now",
+    waiting: /^3 books waiting to be backed up to .*backups · last backup just now$/,
+    failed: /^Backing up failed — .*\(and 2 more books\)$/,
+  },
+  ar: {
+    more: "خيارات أخرى",
+    backups: "النسخ الاحتياطية",
+    now: "نسخ احتياطي الآن",
+    waiting: /^3 كتب بانتظار النسخ إلى .*backups · آخر نسخ الآن$/,
+    failed: /^تعذّر النسخ الاحتياطي — .*\(ومعه كتابان آخران\)$/,
+  },
+};
+
+for (const lang of ["en", "ar"]) {
+  test(`Back up now that fails for three books says so in the status line at once, not at the next poll (${lang})`, () =>
+    withApp({ lang }, async ({ page, host, errors }) => {
+      const n = backupSaid[lang];
+      const folder = path.join(host.home, "backups");
+      const books = [];
+      for (const i of [1, 2, 3]) {
+        const made = await invoke(page, "create_project", { name: `Zoo ${i}`, authorId: null });
+        const paths = await writePictures(path.join(host.home, `in${i}`), [`Yak ${i}`]);
+        books.push((await invoke(page, "add_pages", { id: made.id, paths }))[0]);
+      }
+      await invoke(page, "set_backup_folder", { folder });
+      // The pass that choosing the folder starts has backed every book up.
+      await eventually(
+        async () => {
+          const status = await invoke(page, "backup_status");
+          return status.lastRun && status.pending === 0 && !status.lastError;
+        },
+        30000,
+        "the first backup",
+      );
+      // Each book changed since, its picture out of its folder: none can be packed.
+      for (const book of books) {
+        const art = path.join(await invoke(page, "project_folder", { id: book.id }), "art");
+        await rename(path.join(art, book.pages[0].file), path.join(host.home, `${book.id}.png`));
+        await invoke(page, "save_project", { project: { ...book, name: `${book.name} again` } });
+      }
+      await page.reload();
+      await page.getByText(n.more, { exact: true }).click();
+      await page.getByText(n.backups, { exact: true }).click();
+      await page.locator(".backup-line").getByText(n.waiting).waitFor();
+
+      const toasts = await page.evaluate(() => window.__toastsShown.length);
+      await page.getByRole("button", { name: n.now }).click();
+      await page.waitForFunction((from) => window.__toastsShown.length > from, toasts);
+      // Read in the same turn as the toast: the answer's failure, before any poll could bring it.
+      const [toast, shown, warned] = await page.evaluate((from) => {
+        const status = document.querySelector(".backup-line");
+        return [window.__toastsShown[from], status.textContent, status.classList.contains("warn")];
+      }, toasts);
+      assert.match(toast, n.failed);
+      assert.deepEqual([shown, warned], [toast, true]);
+      assert.deepEqual(errors, []);
+    }));
+}

@@ -6,6 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { copyFile, mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
+import { AxeBuilder } from "@axe-core/playwright";
 import { choose, eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
@@ -199,3 +200,46 @@ test("an Arabic title says beside the preview, in the interface's language, that
     await screenshot(page, "cover-arabic-title-letter-by-letter.png");
     assert.deepEqual(errors, []);
   }));
+
+const letteringSaid = {
+  en: "\u2068ق\u2069, \u2068ط\u2069, \u2068ا\u2069",
+  ar: "\u2068ق\u2069، \u2068ط\u2069، \u2068ا\u2069",
+};
+
+for (const lang of ["en", "ar"]) {
+  test(`every lettering warning under the preview shows whole, with the missing letters apart, and a title previews as it prints (${lang})`, () =>
+    withApp({ lang, viewport: { width: 1000, height: 680 } }, async ({ page, errors }) => {
+      const made = await invoke(page, "create_project", { name: "قطط الغابة", authorId: null });
+      const text = (role, words) => ({ id: role, slot: "front", role, text: words });
+      // Three texts in Arabic letters the built-in face lacks, and a Latin one holding a right-to-left mark.
+      const texts = [text("title", ""), text("subtitle", "حكايات الليل الطويلة"), text("author", "سارة المغربي"), text("tagline", "Lions\u200f 12")];
+      const book = await invoke(page, "save_project", {
+        project: { ...made, cover: { ...made.cover, layout: "front", includeTitle: true, lettering: { ...(made.cover?.lettering ?? {}), mode: "typeset" }, texts } },
+      });
+      await openCover(page, book);
+      const lines = page.locator(".cover-warnings li");
+      // Each Arabic text lacks its letters, and the texts, left where they fall, lie over each other.
+      await eventually(async () => (await lines.count()) >= 3, patient(10000), "the warnings of three texts");
+      // The title's letters, each apart: run together they would join into what reads as a word.
+      assert.ok((await lines.allInnerTexts()).some((said) => said.includes(letteringSaid[lang])), (await lines.allInnerTexts()).join("\n"));
+      for (let i = 0; i < (await lines.count()); i++) {
+        const line = lines.nth(i);
+        // Nothing of it is cut: the line is as tall as its words, and inside the list.
+        const [shown, whole] = await line.evaluate((el) => [el.clientHeight, el.scrollHeight]);
+        assert.ok(shown > 0 && whole <= shown + 1, `warning ${i + 1}: ${shown} of ${whole} px`);
+      }
+      const list = await page.locator(".cover-warnings").evaluate((el) => [el.clientHeight, el.scrollHeight]);
+      assert.ok(list[1] <= list[0] + 1, `the list shows ${list[0]} of ${list[1]} px`);
+      // Stored order, the mark printing nothing: "Lions 12", not "Lions12".
+      await page.locator(".cover-line", { hasText: /^Lions 12$/ }).waitFor();
+
+      // The back prompt of a front-only cover, kept for a full wrap: its hint readable.
+      await page.locator(".back-unused .field-hint").waitFor();
+      const serious = (await new AxeBuilder({ page }).include(".cover-tab").analyze()).violations
+        .filter((v) => v.impact === "serious" || v.impact === "critical")
+        .map((v) => `${v.id} ${v.nodes.map((x) => x.target.join(" ")).join(", ")}`);
+      assert.deepEqual(serious, []);
+      await screenshot(page, `cover-warnings-whole-${lang}.png`);
+      assert.deepEqual(errors, []);
+    }));
+}

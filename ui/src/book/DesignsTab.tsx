@@ -65,7 +65,9 @@ export function DesignsTab(props: {
   const [inserting, setInserting] = useState(false);
   const [copyrightPage, setCopyrightPage] = useState<Page | null>(null);
   const [askBulkRemove, setAskBulkRemove] = useState(false);
-  const pictures = usePagePictures(store.id, pagePicturesKey(book, awayPages(store.geometry)));
+  // The pages whose picture is not in the book's folder count as not drawn, as on the book card.
+  const away = useMemo(() => awayPages(store.geometry), [store.geometry]);
+  const pictures = usePagePictures(store.id, pagePicturesKey(book, away));
   const fonts = useBookFonts(store.saved);
   const { settings } = useSettingsView();
   const { importing, describing, importPages } = useImportPages(store, pages, settings);
@@ -82,18 +84,18 @@ export function DesignsTab(props: {
     if (fontError) toast.error(t('pages.fontError', { error: fontError }));
   }, [fontError, toast, t]);
 
-  const counts = pageCounts(pages);
+  const counts = pageCounts(pages, away);
   const done = doneLine(counts);
   const groups = pageGroups(pages);
-  const shown = groups.filter((g) => g.some((p) => passesFilter(p, filter)));
+  const shown = groups.filter((g) => g.some((p) => passesFilter(p, filter, away)));
   const indexOf = useMemo(() => new Map(pages.map((p, i) => [p.id, i])), [pages]);
   const boxes = liveBoxes(store.geometry);
   const sizes = densitySizes[view.density];
 
   const move = (from: number, to: number) => {
-    if (!moveShownGroup(pages, filter, from, to)) return;
+    if (!moveShownGroup(pages, filter, from, to, away)) return;
     store.patch((doc) => {
-      const next = moveShownGroup(pagesOf(doc), filter, from, to);
+      const next = moveShownGroup(pagesOf(doc), filter, from, to, away);
       if (next) doc.pages = next;
     });
     void store.flush();
@@ -235,6 +237,7 @@ export function DesignsTab(props: {
               group={group}
               at={k}
               filter={filter}
+              away={away}
               indexOf={indexOf}
               pictures={pictures}
               view={view}

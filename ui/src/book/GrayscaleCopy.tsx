@@ -13,26 +13,40 @@ import { isDesign, pagesOf, pdfOf } from '../preview/model';
 
 export const grayscaleHiddenKey = (id: string) => `quelb.grayscale-alert-hidden.${id}`;
 
-/** Whether the book can be copied, and the title key and count that explain why not. */
-export function grayscaleReadiness(book: Project): { ready: boolean; remaining: number } {
+/**
+ * Whether the book can be copied, and the counts that explain why not: the designs not drawn yet, and
+ * the drawn ones whose picture is not in the book's folder (`away`, by page id), which the copy refuses.
+ */
+export function grayscaleReadiness(book: Project, away: ReadonlySet<string> = new Set()) {
   const pages = pagesOf(book);
   const remaining = pages.filter((p) => isDesign(p) && !(p.file ?? '').trim()).length;
-  return { ready: pages.length > 0 && remaining === 0, remaining };
+  const missing = pages.filter((p) => isDesign(p) && (p.file ?? '').trim() && away.has(p.id)).length;
+  return { ready: pages.length > 0 && remaining === 0 && missing === 0, remaining, missing };
 }
 
-export function GrayscaleCopyButton(props: { project: Project; beforeCopy: () => Promise<void>; onCreated: (id: string) => void }) {
+export interface GrayscaleCopyProps {
+  project: Project;
+  /** The pages whose picture is not in the book's folder, by id (the print report's). */
+  away: ReadonlySet<string>;
+  beforeCopy: () => Promise<void>;
+  onCreated: (id: string) => void;
+}
+
+export function GrayscaleCopyButton(props: GrayscaleCopyProps) {
   const t = useT();
   const toast = useToast();
   useJobSnapshot();
   const [running, setRunning] = useState(false);
   const { project } = props;
-  const { ready, remaining } = grayscaleReadiness(project);
+  const { ready, remaining, missing } = grayscaleReadiness(project, props.away);
   const active = activeBookJobs(project.id).some((j) => j.command === 'copy_book_grayscale');
   const title = ready
     ? t('grayscale.create')
     : pagesOf(project).length === 0
       ? t('grayscale.noPages')
-      : t('grayscale.remaining', { count: remaining });
+      : remaining > 0
+        ? t('grayscale.remaining', { count: remaining })
+        : t('grayscale.picturesAway', { count: missing });
   const copy = async () => {
     if (!ready || running || active) return;
     setRunning(true);
@@ -54,7 +68,7 @@ export function GrayscaleCopyButton(props: { project: Project; beforeCopy: () =>
   );
 }
 
-export function GrayscaleSuggestion(props: { project: Project; beforeCopy: () => Promise<void>; onCreated: (id: string) => void }) {
+export function GrayscaleSuggestion(props: GrayscaleCopyProps) {
   const t = useT();
   const { project } = props;
   const [hidden, setHidden] = useState(() => storageGet(grayscaleHiddenKey(project.id)) === 'true');

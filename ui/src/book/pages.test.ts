@@ -9,11 +9,13 @@ import {
   lightboxKey,
   moveShownGroup,
   pageCounts,
+  passesFilter,
   readViewSettings,
   traceKeptLittle,
   wrapStep,
 } from './pages';
 import { pageBadges } from './PageCard';
+import { grayscaleReadiness } from './GrayscaleCopy';
 
 describe('readViewSettings', () => {
   it.each([
@@ -51,6 +53,43 @@ describe('moveShownGroup', () => {
 
   it('counts done, needing work and not reviewed among drawn pages', () => {
     expect(pageCounts([...pages, pageOf({ id: 'e', name: 'e' })])).toMatchObject({ drawn: 5, done: 3, unreviewed: 2, undrawn: 1 });
+  });
+
+  // As the book card counts them: a design whose picture is not in the book's folder is not drawn.
+  it.each([
+    ['no picture away', [], { drawn: 5, done: 3, unreviewed: 2, undrawn: 0 }, ['a', 'a-back', 'b', 'c', 'd'], []],
+    [
+      'a done and an unreviewed picture away',
+      ['c', 'b'],
+      { drawn: 3, done: 2, unreviewed: 1, undrawn: 2 },
+      ['a', 'a-back', 'd'],
+      ['b', 'c'],
+    ],
+    [
+      'every picture away',
+      ['a', 'a-back', 'b', 'c', 'd'],
+      { drawn: 0, done: 0, unreviewed: 0, undrawn: 5 },
+      [],
+      ['a', 'a-back', 'b', 'c', 'd'],
+    ],
+  ])('counts and filters with %s', (_, away, counts, drawn, undrawn) => {
+    const set = new Set(away);
+    expect(pageCounts(pages, set)).toMatchObject(counts);
+    const passing = (filter: 'all' | 'undrawn') => pages.filter((page) => passesFilter(page, filter, set)).map((page) => page.id);
+    expect(pages.filter((page) => !passing('undrawn').includes(page.id)).map((page) => page.id)).toEqual(drawn);
+    expect(passing('undrawn')).toEqual(undrawn);
+    expect(passing('all')).toHaveLength(pages.length);
+  });
+
+  it('moves among the shown groups as the filter shows them with a picture away', () => {
+    // "c" is away: under "done" only "a" and "d" show, and moving the second before the first swaps them.
+    expect(ids(moveShownGroup(pages, 'done', 1, 0, new Set(['c'])))).toEqual(['d', 'b', 'c', 'a', 'a-back']);
+  });
+
+  it('does not offer the grayscale copy while a drawn design has its picture away', () => {
+    const book = bookOf({ pages });
+    expect(grayscaleReadiness(book)).toEqual({ ready: true, remaining: 0, missing: 0 });
+    expect(grayscaleReadiness(book, new Set(['b', 'c']))).toEqual({ ready: false, remaining: 0, missing: 2 });
   });
 });
 

@@ -58,10 +58,21 @@ export function pageGroups(pages: readonly Page[]): Page[][] {
   return pages.filter((p) => !p.backOf).map((front) => [front, ...pages.filter((p) => p.backOf === front.id)]);
 }
 
-/** Whether the page shows under the filter: every page for "all", else only designs, as the filters count. */
-export function passesFilter(page: Page, filter: Filter): boolean {
+const noneAway: ReadonlySet<string> = new Set();
+
+/**
+ * Whether a design counts as drawn, as the book card counts it: it names a picture, and that picture
+ * is in the book's folder (its id is not among the pages the print report names `away`).
+ */
+const drawnHere = (page: Page, away: ReadonlySet<string> = noneAway): boolean => isDrawn(page) && !away.has(page.id);
+
+/**
+ * Whether the page shows under the filter: every page for "all", else only designs, as the filters
+ * count. A design whose picture is `away` shows as not drawn yet.
+ */
+export function passesFilter(page: Page, filter: Filter, away: ReadonlySet<string> = noneAway): boolean {
   if (filter !== 'all' && !isDesign(page)) return false;
-  const drawn = isDrawn(page);
+  const drawn = drawnHere(page, away);
   const status = page.status ?? 'unreviewed';
   switch (filter) {
     case 'all':
@@ -88,11 +99,12 @@ export const doneLine = (counts: Pick<PageCounts, 'done' | 'designs'>) => ({
 
 /**
  * The Designs tab's figures: `all` counts every page; the others count designs only, since a
- * copyright or blank page is made, not drawn, and never waits for review.
+ * copyright or blank page is made, not drawn, and never waits for review. A design whose picture is
+ * `away` is not drawn, as on the book card.
  */
-export function pageCounts(pages: readonly Page[]) {
+export function pageCounts(pages: readonly Page[], away: ReadonlySet<string> = noneAway) {
   const designs = pages.filter(isDesign);
-  const drawn = designs.filter(isDrawn);
+  const drawn = designs.filter((p) => drawnHere(p, away));
   const done = drawn.filter((p) => p.status === 'done').length;
   const needsWork = drawn.filter((p) => p.status === 'needs-refinement').length;
   return {
@@ -111,9 +123,15 @@ export function pageCounts(pages: readonly Page[]) {
  * shown groups). Shown groups take the new order in turn; hidden groups keep
  * their places; a design moves with its back pages. Null when nothing moves.
  */
-export function moveShownGroup(pages: readonly Page[], filter: Filter, from: number, to: number): Page[] | null {
+export function moveShownGroup(
+  pages: readonly Page[],
+  filter: Filter,
+  from: number,
+  to: number,
+  away: ReadonlySet<string> = noneAway,
+): Page[] | null {
   const groups = pageGroups(pages);
-  const shownAt = groups.flatMap((g, i) => (g.some((p) => passesFilter(p, filter)) ? [i] : []));
+  const shownAt = groups.flatMap((g, i) => (g.some((p) => passesFilter(p, filter, away)) ? [i] : []));
   if (from === to || from < 0 || to < 0 || from >= shownAt.length || to >= shownAt.length) return null;
   const order = shownAt.map((i) => groups[i]);
   const [moved] = order.splice(from, 1);

@@ -74,9 +74,11 @@ export function CoverPreviewSection(props: {
       )}
       {warnings.length > 0 && (
         <div className="cover-warnings-row">
-          <p className="hint warn cover-warnings" title={said.join('\n')}>
-            {said.join(' · ')}
-          </p>
+          <ul className="hint warn cover-warnings">
+            {said.map((line, i) => (
+              <li key={i}>{line}</li>
+            ))}
+          </ul>
           {warnings.some((w) => w.includes(notDownloaded)) && <FontRetryButton store={props.store} />}
         </div>
       )}

@@ -82,7 +82,7 @@ export function CoverPromptsSection(props: {
             onChange={(v) => patchCover((c) => void (c.frontPrompt = v))}
           />
         </CopyField>
-        <div className={fullWrap ? '' : 'dimmed'}>
+        <div className={fullWrap ? '' : 'back-unused'}>
           <FieldRow label={t('cover.slot.back')} hint={t(cover.matchFront ? 'cover.backHintMatch' : 'cover.backHint')} wide>
             <TextArea
               value={cover.backPrompt ?? ''}

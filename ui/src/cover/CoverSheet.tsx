@@ -6,6 +6,7 @@ import { memo, useRef, useState, type CSSProperties, type KeyboardEvent, type Po
 import type { GeometryReport } from '../api/commands';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
+import { withoutDirectionFormatting } from '../i18n/translate';
 import { previewFor } from '../book/pageView';
 import { PagePreview } from '../preview/PagePreview';
 import { pagesOf, trimOf, isDrawn } from '../preview/model';
@@ -298,7 +299,7 @@ export function CoverLetteringOverlay(props: {
             )}
             {layer.lines.map((line, i) => (
               <span key={i} className="cover-line" style={lineStyle(line, W, H, colour, layer.effectColor)}>
-                {line.text}
+                {withoutDirectionFormatting(line.text)}
               </span>
             ))}
           </div>

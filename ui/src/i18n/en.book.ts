@@ -36,6 +36,10 @@ export const enBook = {
     one: 'Generate the remaining {count} design before copying',
     other: 'Generate the remaining {count} designs before copying',
   },
+  'grayscale.picturesAway': {
+    one: "Put the picture of {count} design back in the book's folder before copying",
+    other: "Put the pictures of {count} designs back in the book's folder before copying",
+  },
 
   'bookView.frontPlaceholder': 'Front cover placeholder',
   'bookView.backPlaceholder': 'Back cover placeholder',

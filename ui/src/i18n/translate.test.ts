@@ -4,7 +4,16 @@ import { fileURLToPath } from 'node:url';
 import { describe, expect, it } from 'vitest';
 import { en } from './en';
 import { ar } from './ar';
-import { isolated, readStoredLang, takesAn, translate, translateIn, withoutDirectionControls } from './translate';
+import {
+  directionCodesShown,
+  isolated,
+  readStoredLang,
+  takesAn,
+  translate,
+  translateIn,
+  withoutDirectionControls,
+  withoutDirectionFormatting,
+} from './translate';
 import type { Catalogue } from './types';
 
 const rlm = '\u200F';
@@ -68,6 +77,18 @@ describe('names in sentences', () => {
   it.each(['بومة', 'Lion أسد 12', 'قطة (3) PDF', 'Owl\u200f 12', '\u200eقطة'])('keep an ordinary name %j as it is', (name) => {
     expect(withoutDirectionControls(name)).toBe(name);
     expect(isolated(name)).toBe(`\u2068${name}\u2069`);
+  });
+});
+
+describe('direction marks and controls', () => {
+  // The cover preview sets a line as it prints (stored order, the marks as nothing); a step line shows each as its code.
+  it.each([
+    ['Lions\u200f 12', 'Lions 12', 'Lions<U+200F> 12'],
+    ['\u202eEscape\u202c 34', 'Escape 34', '<U+202E>Escape<U+202C> 34'],
+    ['\u061cقطة \u2067Owl\u2069', 'قطة Owl', '<U+061C>قطة <U+2067>Owl<U+2069>'],
+    ['Owl\u200b\u00ad 12', 'Owl\u200b\u00ad 12', 'Owl\u200b\u00ad 12'],
+  ])('%j', (text, printed, coded) => {
+    expect([withoutDirectionFormatting(text), directionCodesShown(text)]).toEqual([printed, coded]);
   });
 });
 

@@ -107,6 +107,19 @@ export const withoutDirectionControls = (text: string) => text.replace(/[\u202A-
  */
 export const isolated = (name: string) => `\u2068${withoutDirectionControls(name)}\u2069`;
 
+// The direction marks (ALM, LRM, RLM) and controls (embeddings, overrides, isolates).
+const directionFormatting = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
+
+/**
+ * The text without direction marks or controls: the cover lettering prints them as nothing and in
+ * stored order, and a preview without them reorders nothing the print does not.
+ */
+export const withoutDirectionFormatting = (text: string) => text.replace(directionFormatting, '');
+
+/** The text with each direction mark or control shown as its code ("<U+202E>"), acting on nothing after it. */
+export const directionCodesShown = (text: string) =>
+  text.replace(directionFormatting, (c) => `<U+${c.codePointAt(0)!.toString(16).toUpperCase().padStart(4, '0')}>`);
+
 /** A window text without the isolates (U+2066–U+2069) around its names: the text as copied out of the window. */
 export const withoutIsolates = (text: string) => text.replace(/[\u2066-\u2069]/g, '');
 

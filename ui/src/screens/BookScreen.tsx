@@ -43,6 +43,7 @@ import { returnLink, type PageLink } from '../book/tabs/PreflightList';
 import { LayoutTab } from '../book/tabs/LayoutTab';
 import { BorderTab } from '../book/tabs/BorderTab';
 import { MonochromeTab } from '../book/tabs/MonochromeTab';
+import { awayPages } from '../book/tabs/preflightModel';
 import type { BookDocumentStore } from '../book/store';
 import '../book/book.css';
 import { isolated, withoutDirectionControls } from '../i18n/translate';
@@ -180,6 +181,14 @@ export default function BookScreen(props: {
       document.removeEventListener('visibilitychange', recheck);
     };
   }, [store]);
+
+  // So does each switch of tab inside the book, once: the tab opened says what the folder holds now.
+  const shownTab = useRef(tab);
+  useEffect(() => {
+    if (shownTab.current === tab) return;
+    shownTab.current = tab;
+    void store.recheck();
+  }, [tab, store]);
 
   useEffect(() => {
     const onKey = (e: KeyboardEvent) => {
@@ -337,7 +346,12 @@ export default function BookScreen(props: {
         <main ref={area} className="book-tab-area">
           {tab === 'pages' && (
             <>
-              <GrayscaleSuggestion project={book} beforeCopy={() => store.flush()} onCreated={(made) => props.onOpenBook?.(made)} />
+              <GrayscaleSuggestion
+                project={book}
+                away={awayPages(geometry)}
+                beforeCopy={() => store.flush()}
+                onCreated={(made) => props.onOpenBook?.(made)}
+              />
               <DesignsTab
                 store={store}
                 onSettings={props.onSettings}

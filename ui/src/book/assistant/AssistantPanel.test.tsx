@@ -24,9 +24,15 @@ afterEach(() => {
 
 describe('the live step line', () => {
   it.each([
-    ['an Arabic rename', '{"updates":[{"page":"2","name":"قطة 12"}]}'],
-    ['an override the model sent', '{"updates":[{"page":"1","name":"\u202eEscape 34"}]}'],
-  ])('sets the arguments of %s, as sent, in a left-to-right run of their own', (_, args) => {
+    ['an Arabic rename', '{"updates":[{"page":"2","name":"قطة 12"}]}', '{"updates":[{"page":"2","name":"قطة 12"}]}'],
+    // A direction control shows as its code: in the run, it would still mirror the rest of it.
+    [
+      'an override the model sent',
+      '{"updates":[{"page":"1","name":"\u202eEscape 34"}]}',
+      '{"updates":[{"page":"1","name":"<U+202E>Escape 34"}]}',
+    ],
+    ['a mark and an isolate', '{"name":"\u200fLions\u2067 12"}', '{"name":"<U+200F>Lions<U+2067> 12"}'],
+  ])('sets the arguments of %s in a left-to-right run of their own', (_, args, shownArgs) => {
     // The provider's layout effect has nothing to do in a markup render.
     vi.spyOn(console, 'error').mockImplementation(() => undefined);
     setCurrentLanguage('ar');
@@ -35,7 +41,7 @@ describe('the live step line', () => {
         <ToolCallList steps={[running(args)]} />
       </LanguageProvider>,
     );
-    const shown = args.replace(/"/g, '&quot;');
+    const shown = shownArgs.replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;');
     expect(html).toContain(`<code class="step-args" dir="ltr">${shown}</code>`);
   });
 });

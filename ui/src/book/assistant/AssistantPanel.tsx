@@ -29,6 +29,7 @@ import {
 } from './logic';
 import { groupSteps } from '../../lib/toolSteps';
 import { ToolAbout, ToolName } from './toolWords';
+import { changeLineWords, noteWords, outcomeWords } from './said';
 import { useAssistantTurn, useConversations, useToolList } from './useAssistant';
 import './assistant.css';
 
@@ -377,7 +378,7 @@ function AssistantMessage(props: { message: AgentMessage; onUndo: () => void }) 
           <ul>
             {message.changed.map((line, i) => (
               <li key={i} dir="auto">
-                {line}
+                {changeLineWords(line, t)}
               </li>
             ))}
           </ul>
@@ -426,7 +427,7 @@ export function ToolCallList(props: { steps: AgentStep[] }) {
                   <span className="effect-badge costly">{t('assistant.quoted', { cost: dollars(step.quotedUsd) })}</span>
                 )}
                 <div className="step-outcome" dir="auto">
-                  → {state === 'running' ? t('assistant.running') : step.outcome}
+                  → {state === 'running' ? t('assistant.running') : outcomeWords(step.outcome, step.changed, step.ok, t)}
                 </div>
               </div>
             );
@@ -453,7 +454,7 @@ function LiveProgress(props: { steps: AgentStep[]; note: string; stopping: boole
   const t = useT();
   const line = props.stopping
     ? t('assistant.stopping')
-    : props.note || (props.steps.length === 0 ? t('assistant.readingBook') : t('assistant.working'));
+    : (props.note && noteWords(props.note, t)) || (props.steps.length === 0 ? t('assistant.readingBook') : t('assistant.working'));
   return (
     <div className="live-progress" role="status">
       <div className="row">

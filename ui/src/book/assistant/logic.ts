@@ -2,6 +2,7 @@
 // merge, how full the model's context is, how tool calls group, and the small
 // reply markup the panel understands.
 import type { AgentMessage } from '../../api/generated/records';
+import { directionCodesShown } from '../../i18n/translate';
 
 /** From this share of the context window the composer warns. */
 export const contextWarnRatio = 0.55;
@@ -60,8 +61,9 @@ export const exchanges = (messages: number) => Math.floor(messages / 2);
 /** The back end names a conversation that has no title of its own yet in English: the interface says it in its own words. */
 export const untitledConversation = (title: string) => title.trim() === '' || title === 'New chat';
 
+/** A call's arguments as the step line shows them: cut at 160 characters, each direction control as its code. */
 export function shownArgs(args: string): string {
-  return args.length > argsShown ? `${args.slice(0, argsShown)}…` : args;
+  return directionCodesShown(args.length > argsShown ? `${args.slice(0, argsShown)}…` : args);
 }
 
 export const seconds = (ms: number) => (ms / 1000).toFixed(1);

@@ -47,6 +47,8 @@ export function DesignGroup(props: {
   /** The group's place among the shown groups. */
   at: number;
   filter: Filter;
+  /** The pages whose picture is not in the book's folder: the filter takes them as not drawn. */
+  away: ReadonlySet<string>;
   indexOf: ReadonlyMap<string, number>;
   pictures: PicturesMap;
   view: ViewSettings;
@@ -66,7 +68,7 @@ export function DesignGroup(props: {
   const { store, book, group, at: k, pictures, view, drag, commands } = props;
   const { confirmRemove, setConfirmRemove, removeOne, pastePicture } = commands;
   const sizes = densitySizes[view.density];
-  const visible = group.filter((p) => passesFilter(p, props.filter));
+  const visible = group.filter((p) => passesFilter(p, props.filter, props.away));
   const isDragged = drag?.from === k;
   const isTarget = drag !== null && drag.over === k && drag.from !== k;
   return (

@@ -32,6 +32,7 @@ import { pagePicturesKey, usePagePictures } from '../../preview/support';
 import { SharedBlankPreview } from '../../preview/BookSpreadView';
 import { GrayscaleCopyButton } from '../GrayscaleCopy';
 import { liveBoxes } from '../pageView';
+import { awayPages } from './preflightModel';
 import { useStoreState } from '../useStore';
 import type { BookDocumentStore } from '../store';
 import {
@@ -121,7 +122,12 @@ export function LayoutTab(props: { store: BookDocumentStore; onOpenBook: (id: st
         </FieldRow>
         {book.artMode === 'color' && !pdf.grayscaleInterior && (
           <FieldRow label="" hint={t('layout.grayscaleEditionHint')}>
-            <GrayscaleCopyButton project={book} beforeCopy={() => store.flush()} onCreated={props.onOpenBook} />
+            <GrayscaleCopyButton
+              project={book}
+              away={awayPages(store.geometry)}
+              beforeCopy={() => store.flush()}
+              onCreated={props.onOpenBook}
+            />
           </FieldRow>
         )}
       </Section>

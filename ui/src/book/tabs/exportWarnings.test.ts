@@ -264,8 +264,17 @@ const lettering: [Check, string, string][] = [
       ['letters', '☃'],
       ['role', 'author'],
     ]),
-    'The cover font has no letters for: ☃ — choose another face for this author line',
-    'ليس في خط سطر المؤلف على الغلاف حروف لهذه الرموز: ☃ — اختر له خطًا آخر',
+    'The cover font has no letters for: \u2068☃\u2069 — choose another face for this author line',
+    'ليس في خط سطر المؤلف على الغلاف حروف لهذه الرموز: \u2068☃\u2069 — اختر له خطًا آخر',
+  ],
+  // Set apart, letters that would join read as letters, not as a word.
+  [
+    check('font-missing-letters', 'The cover font has no letters for: قطا — choose another face for this title', [
+      ['letters', 'قطا'],
+      ['role', 'title'],
+    ]),
+    'The cover font has no letters for: \u2068ق\u2069, \u2068ط\u2069, \u2068ا\u2069 — choose another face for this title',
+    'ليس في خط العنوان على الغلاف حروف لهذه الرموز: \u2068ق\u2069، \u2068ط\u2069، \u2068ا\u2069 — اختر له خطًا آخر',
   ],
   [
     check(

@@ -3,7 +3,7 @@
 // first words.
 import type { Figure, LayerIssue, TextRole, TypesetLettering } from '../../api/generated/records';
 import type { MessageKey } from '../../i18n/en';
-import { isolated, type Translate } from '../../i18n/translate';
+import { isolated, joinNames, type Translate } from '../../i18n/translate';
 
 /** The value of each figure by name (the first, for a name given more than once). */
 export function figuresByName(figures: readonly Figure[]): Record<string, string> {
@@ -95,6 +95,8 @@ export function letteringWords(code: string, figures: readonly Figure[], t: Tran
     const role = roleWord(f.role, t);
     if (role === null) return null;
     params.role = role;
+    // Each letter apart: run together, Arabic letters join into what reads as a word.
+    params.letters = joinNames([...(f.letters ?? '')].map(isolated), t);
   }
   return t(key, params);
 }

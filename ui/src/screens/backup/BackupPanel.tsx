@@ -38,7 +38,15 @@ function useSectionsOpen(ref: RefObject<HTMLElement | null>): boolean {
 export function BackupPanel(props: { onRestored: () => void }) {
   const t = useT();
   const toast = useToast();
-  const [status, setStatus] = useState<BackupStatus | null>(null);
+  const [status, setShownStatus] = useState<BackupStatus | null>(null);
+  // Why the last Back up now failed, shown in the status line until a later status comes.
+  const [failed, setFailed] = useState<{ error: unknown } | null>(null);
+  // How many actions have answered: a status asked for before an action answered says what was before it.
+  const answers = useRef(0);
+  const setStatus = (next: BackupStatus) => {
+    setShownStatus(next);
+    setFailed(null);
+  };
   const [action, setAction] = useState<Action | null>(null);
   const [askOpen, setAskOpen] = useState(false);
   const [restoreOpen, setRestoreOpen] = useState(false);
@@ -50,9 +58,12 @@ export function BackupPanel(props: { onRestored: () => void }) {
   const lasting = (error: unknown) => toast.error(exportErrorText(error, t), { persistent: true, copyable: true });
 
   const load = useCallback(async () => {
+    const asked = answers.current;
     try {
       const next = readBackupStatus(await api.backupStatus());
-      setStatus(next);
+      if (answers.current !== asked) return;
+      setShownStatus(next);
+      setFailed(null);
       if (!next.folder && !askedSinceStart) {
         askedSinceStart = true;
         setAskOpen(true);
@@ -67,12 +78,12 @@ export function BackupPanel(props: { onRestored: () => void }) {
     return () => clearInterval(timer);
   }, [load]);
 
-  const run = async (kind: Action, body: () => Promise<void>) => {
+  const run = async (kind: Action, body: () => Promise<void>, onError = lasting) => {
     setAction(kind);
     try {
       await body();
     } catch (error) {
-      lasting(error);
+      onError(error);
     } finally {
       setAction(null);
     }
@@ -83,6 +94,7 @@ export function BackupPanel(props: { onRestored: () => void }) {
       const folder = await pickFolder(t('backup.pickTitle'));
       if (!folder) return;
       const next = readBackupStatus(await api.setBackupFolder(folder));
+      answers.current += 1;
       setStatus(next);
       setAskOpen(false);
       toast.ok(t('backup.willBackUp', { folder: next.folderName ?? t('backup.thatFolder') }));
@@ -92,11 +104,25 @@ export function BackupPanel(props: { onRestored: () => void }) {
       }
     });
 
+  // The status line says what Back up now answered at once, a failure too: the next poll is up to 30 s away.
   const backUpNow = () =>
-    run('now', async () => {
-      setStatus(readBackupStatus(await api.backupNow()));
-      toast.ok(t('backup.allBackedUp'));
-    });
+    run(
+      'now',
+      async () => {
+        const next = readBackupStatus(await api.backupNow());
+        answers.current += 1;
+        setStatus(next);
+        // Some books backed up, others not: the pass's failure, not a success.
+        const after = statusLine(next, Date.now(), t);
+        if (after.warn) toast.error(after.message, { persistent: true, copyable: true });
+        else toast.ok(t('backup.allBackedUp'));
+      },
+      (error) => {
+        answers.current += 1;
+        setFailed({ error });
+        lasting(error);
+      },
+    );
 
   const saveAll = () =>
     run('all', async () => {
@@ -117,7 +143,7 @@ export function BackupPanel(props: { onRestored: () => void }) {
     });
 
   if (!status) return <div ref={root} />;
-  const line = statusLine(status);
+  const line = statusLine(status, Date.now(), t, failed && exportErrorText(failed.error, t));
   const busy = action !== null;
   const folderShown = status.folderName ?? t('backup.theFolder');
   return (

@@ -30,6 +30,13 @@ describe('statusLine', () => {
     const line = statusLine(readBackupStatus({ ...base, ...change }), now);
     expect([line.message, line.warn, line.choose]).toEqual([message, warn, choose]);
   });
+  it('says why Back up now failed in place of the status it answered after, and still offers Back up now', () => {
+    const failure = 'Backing up failed — Zoo: no room (and 2 more books)';
+    for (const change of [{}, { pending: 3 }, { lastError: 'disk full' }]) {
+      const line = statusLine(readBackupStatus({ ...base, ...change }), now, undefined, failure);
+      expect([line.message, line.warn, line.choose]).toEqual([failure, true, false]);
+    }
+  });
   it('offers restore and all-books only when there is something to do', () => {
     const some = statusLine(readBackupStatus({ ...base, restorable: [{ file: 'a.zip', title: 'A' }] }), now);
     expect([some.restore, some.all]).toEqual([true, true]);

@@ -48,9 +48,14 @@ export interface StatusLine {
   all: boolean;
 }
 
-export function statusLine(status: BackupStatus, now: number = Date.now(), t = translate): StatusLine {
+/**
+ * The status line of `status`; `failure`, when given, is why a Back up now that answered after it
+ * failed, and is the line's problem until a later status comes.
+ */
+export function statusLine(status: BackupStatus, now: number = Date.now(), t = translate, failure: string | null = null): StatusLine {
   const noFolder = !status.folder;
-  const problem = status.problem ?? (status.lastError ? t('backup.lastProblem', { error: bookFailureWords(status.lastError, t) }) : null);
+  const problem =
+    failure ?? status.problem ?? (status.lastError ? t('backup.lastProblem', { error: bookFailureWords(status.lastError, t) }) : null);
   const folder = status.folderName ?? '';
   const ago = relativeTime(status.lastRun, now, t);
   let message: string;
