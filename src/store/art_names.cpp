@@ -14,14 +14,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::unordered_set<std::string> recorded_names(sqlite::Database& db, std::string_view id, std::optional<bool> named)
+enum class Recorded { named, all };
+
+// The names the record keeps: those the last save named, or all of them.
+std::unordered_set<std::string> recorded_names(sqlite::Database& db, std::string_view id, Recorded which)
 {
     std::unordered_set<std::string> names;
-    auto query = db.prepare(named ? "SELECT name FROM book_art_names WHERE book_id=?1 AND named=?2"
-                                  : "SELECT name FROM book_art_names WHERE book_id=?1");
+    auto query = db.prepare(which == Recorded::named ? "SELECT name FROM book_art_names WHERE book_id=?1 AND named=1"
+                                                     : "SELECT name FROM book_art_names WHERE book_id=?1");
     query.bind(1, id);
-    if (named)
-        query.bind(2, *named ? 1 : 0);
     while (query.step())
         names.insert(query.text(0));
     return names;
@@ -109,7 +110,6 @@ bool start_art_record(sqlite::Database& db, std::string_view id, const fs::path&
     }
     if (error)
         return waits(error);
-    // Names an earlier version recorded as let go are looked for at the next save.
     db.prepare("INSERT INTO book_art_records(book_id) VALUES(?1)").bind(1, id).run();
     return true;
 }
@@ -149,7 +149,7 @@ void record_art_names(sqlite::Database& db, const model::Project& saved, const f
     const std::string_view id = saved.id;
     start_art_record(db, id, art, saved);
     const std::unordered_set<std::string> named = art_names_of(saved);
-    const std::unordered_set<std::string> were_named = recorded_names(db, id, true);
+    const std::unordered_set<std::string> were_named = recorded_names(db, id, Recorded::named);
     auto set_named = db.prepare("INSERT INTO book_art_names(book_id,name,named) VALUES(?1,?2,?3) "
                                 "ON CONFLICT(book_id,name) DO UPDATE SET named=excluded.named");
     const auto write = [&](std::string_view name, bool now_named) {
@@ -171,14 +171,14 @@ std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Datab
 {
     if (!art_record_started(db, id))
         return std::nullopt;
-    return recorded_names(db, id, std::nullopt);
+    return recorded_names(db, id, Recorded::all);
 }
 
 artwork::TakenNames art_names_taken(const fs::path& projects, const model::Project& book)
 {
     artwork::TakenNames taken = art_names_of(book);
     sqlite::Database db = open_catalog(projects);
-    taken.merge(recorded_names(db, book.id, std::nullopt));
+    taken.merge(recorded_names(db, book.id, Recorded::all));
     return taken;
 }
 
