@@ -41,28 +41,23 @@ void check_page_names(const model::Page& page, std::unordered_set<std::string>& 
         check_asset_file_name(version.file);
 }
 
-// A picture the page names (its drawing, a candidate, an earlier drawing)
-// that is not in the book's folder is refused by the page's name: the file's
-// name means nothing to the user, and no path is shown.
-void check_page_files(const model::Page& page, const fs::path& book_folder)
+// Whether a picture the page names (its drawing, a candidate, an earlier
+// drawing) is not in the book's folder.
+bool page_file_away(const model::Page& page, const fs::path& book_folder)
 {
     if (page.kind != model::PageKind::artwork)
-        return;
-    auto check_file = [&](const std::string& name) {
-        if (!name.empty() && !store::folder_holds(book_folder / "art", name))
-            throw Error(model::refusal_text(model::Refusal::archive_picture_missing, {{"page", page.name}}));
-    };
-    check_file(page.file);
-    for (const std::string& candidate : page.candidates)
-        check_file(candidate);
-    for (const model::PageVersion& version : page.history)
-        check_file(version.file);
+        return false;
+    auto away = [&](const std::string& name) { return !name.empty() && !store::folder_holds(book_folder / "art", name); };
+    return away(page.file) || std::ranges::any_of(page.candidates, away) ||
+        std::ranges::any_of(page.history, [&](const model::PageVersion& version) { return away(version.file); });
 }
 
-void check_cover_file(const std::string& name, const fs::path& book_folder)
+// A cover picture that is not in the book's folder is refused by its side.
+// A history entry of an older book without a side was a front picture.
+void check_cover_file(const std::string& name, model::CoverSide side, const fs::path& book_folder)
 {
     if (name.empty() || !regular_file_exists(book_folder / "cover" / name))
-        throw Error("Missing cover artwork: " + name);
+        throw Error(model::refusal_text(model::Refusal::archive_cover_missing, {{"side", std::string(to_text(side))}}));
 }
 
 // Each page record of the document: active, blank replacement, trashed.
@@ -134,13 +129,29 @@ void check_asset_names(const model::Project& project)
 void check_book_assets(const model::Project& project, const fs::path& book_folder)
 {
     check_asset_names(project);
-    for_each_page_record(project, [&](const model::Page& page) { check_page_files(page, book_folder); });
+    // The pages with a picture that is away are refused by their names, every
+    // one of them: the file's name means nothing to the user, and no path is
+    // shown.
+    std::vector<std::string> away;
+    for_each_page_record(project, [&](const model::Page& page) {
+        if (page_file_away(page, book_folder))
+            away.push_back(page.name);
+    });
+    if (away.size() == 1)
+        throw Error(model::refusal_text(model::Refusal::archive_picture_missing, {{"page", away.front()}}));
+    if (!away.empty()) {
+        std::string names;
+        for (const std::string& name : away)
+            names += (names.empty() ? "" : ", ") + name;
+        throw Error(model::refusal_text(model::Refusal::archive_pictures_missing,
+            {{"count", std::to_string(away.size())}, {"pages", names}}));
+    }
     if (project.cover.front)
-        check_cover_file(*project.cover.front, book_folder);
+        check_cover_file(*project.cover.front, model::CoverSide::front, book_folder);
     if (project.cover.back)
-        check_cover_file(*project.cover.back, book_folder);
+        check_cover_file(*project.cover.back, model::CoverSide::back, book_folder);
     for (const model::CoverVersion& version : project.cover.versions)
-        check_cover_file(version.file, book_folder);
+        check_cover_file(version.file, version.slot.value_or(model::CoverSide::front), book_folder);
 }
 
 KeptFiles::KeptFiles(const model::Project& project)

@@ -22,7 +22,8 @@ class ZipWriter;
 void check_asset_names(const model::Project& project);
 
 // check_asset_names, then that the files of artwork pages are under "art/"
-// and every cover picture under "cover/". Writes nothing.
+// and every cover picture under "cover/": every page with a picture away is
+// named, a cover picture by its side. Writes nothing.
 void check_book_assets(const model::Project& project, const std::filesystem::path& book_folder);
 
 // Writes the book's whole archive ("book.json", "project.json", and of the

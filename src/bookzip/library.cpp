@@ -7,6 +7,7 @@
 #include "bookzip/paths.hpp"
 #include "bookzip/work_folders.hpp"
 #include "bookzip/zip.hpp"
+#include "model/refusal.hpp"
 #include "store/books.hpp"
 #include "store/folders.hpp"
 
@@ -45,8 +46,11 @@ void write_library_file(const fs::path& target, const fs::path& projects, const 
         staged.push_back(file);
         try {
             write_book_zip(projects, book.id, file);
-        } catch (...) {
-            rethrow_with_context("backing up \"" + project.name + "\"");
+        } catch (const std::exception& e) {
+            // The book is named with its reason, which the interface says in its
+            // own words where it is a refusal.
+            throw Error(model::refusal_text(
+                model::Refusal::library_book_failed, {{"book", project.name}, {"reason", error_chain_text(e)}}));
         }
         std::string entry = "books/" + name;
         writer.add_file(entry, file, Storage::stored);

@@ -153,9 +153,12 @@ kdp::PictureFacts read_picture_facts(const model::Project& project, const std::f
     if (only)
         return facts;
     const model::CoverSpec& cover = project.cover;
-    if (cover.front)
+    facts.cover_away = coverdraw::cover_sides_away(project, book_folder);
+    const auto there = [&](model::CoverSide side) { return std::ranges::find(facts.cover_away, side) == facts.cover_away.end(); };
+    if (cover.front && there(model::CoverSide::front))
         facts.front = cover_picture(project, book_folder, *cover.front, false);
-    if (cover.layout == model::CoverLayout::full_wrap && cover.back_mode == model::CoverBackground::image && cover.back)
+    if (cover.layout == model::CoverLayout::full_wrap && cover.back_mode == model::CoverBackground::image &&
+        cover.back && there(model::CoverSide::back))
         facts.back = cover_picture(project, book_folder, *cover.back, true);
     return facts;
 }

@@ -1,6 +1,7 @@
 #include "coverdraw/raster.hpp"
 
 #include "base/error.hpp"
+#include "base/path_type.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/resize.hpp"
 #include "coverdraw/drawing.hpp"
@@ -455,6 +456,21 @@ imgops::RgbImage place_panel_picture(
     return imgops::resize_rgb(picture, width, height, imgops::ResizeFilter::lanczos3);
 }
 
+std::vector<model::CoverSide> cover_sides_away(const model::Project& project, const std::filesystem::path& book_folder)
+{
+    const model::CoverSpec& cover = project.cover;
+    const auto away = [&](const std::optional<std::string>& file) {
+        return file && !regular_file_exists(book_folder / "cover" / *file);
+    };
+    std::vector<model::CoverSide> out;
+    if (away(cover.front))
+        out.push_back(model::CoverSide::front);
+    if (cover.layout != model::CoverLayout::front && cover.back_mode == model::CoverBackground::image &&
+        away(cover.back))
+        out.push_back(model::CoverSide::back);
+    return out;
+}
+
 RenderedCover render_cover(const model::Project& project, const std::filesystem::path& book_folder)
 {
     const model::CoverSpec& cover = project.cover;
@@ -462,6 +478,11 @@ RenderedCover render_cover(const model::Project& project, const std::filesystem:
     const CoverSize size = cover_size(project);
     if (!cover.front)
         throw Error(model::refusal_text(model::Refusal::no_front_cover));
+    // A picture that is away (a sync client that has not brought it yet, a
+    // file moved by hand) is refused by its side, with no path.
+    if (const std::vector<model::CoverSide> away = cover_sides_away(project, book_folder); !away.empty())
+        throw Error(model::refusal_text(
+            model::Refusal::cover_picture_missing, {{"side", std::string(to_text(away.front()))}}));
     imgops::checked_raster_bytes(size.width_px, size.height_px, 4, imgops::max_document_raster_bytes);
     // The lettering is typeset, the sample cards drawn and the canvas made
     // on other threads while the front picture is decoded.

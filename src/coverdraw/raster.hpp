@@ -28,8 +28,14 @@ struct RenderedCover {
     bool fallback = false;
 };
 
-// Throws "no front cover image selected", the picture load errors, raster
-// size errors, "card too large to mask" and frame errors.
+// The sides whose picture the cover prints (the front, and the back of a
+// full wrap with a back picture) that are not in the book's "cover" folder,
+// the front first.
+std::vector<model::CoverSide> cover_sides_away(const model::Project& project, const std::filesystem::path& book_folder);
+
+// Throws "no front cover image selected", the refusal of the first side in
+// `cover_sides_away`, the picture load errors, raster size errors, "card too
+// large to mask" and frame errors.
 RenderedCover render_cover(const model::Project& project, const std::filesystem::path& book_folder);
 
 using Pixmap = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;

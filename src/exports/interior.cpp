@@ -394,23 +394,10 @@ void drop_missing_blank_art(const model::Project& source, const fs::path& book_f
             "artwork for them again."});
 }
 
-// Pages whose picture file is away (a sync client that has not brought it
-// yet, a file moved by hand) are refused by their names, every one of them,
-// before anything is written: the book keeps the pages and prints them once
-// the files are back. A page that prints its trace needs only the trace.
 void refuse_missing_pictures(const model::Project& project, const fs::path& book_folder)
 {
-    std::vector<const model::Page*> away;
-    for (const model::Page& page : project.pages) {
-        if (page.kind == model::PageKind::artwork && !trim_white_space(page.file).empty() &&
-            !textout::page_artwork_present(project.art_mode, book_folder, page))
-            away.push_back(&page);
-    }
-    if (away.size() == 1)
-        throw Error(model::refusal_text(model::Refusal::page_picture_missing, {{"page", away.front()->name}}));
-    if (!away.empty())
-        throw Error(model::refusal_text(model::Refusal::pages_picture_missing,
-            {{"count", std::to_string(away.size())}, {"pages", joined_names(away)}}));
+    if (const std::optional<model::Refused> refused = pictures_away_refusal(project, book_folder))
+        throw Error(model::refusal_text(refused->refusal, refused->figures));
 }
 
 PageFrame page_frame(const model::Project& project)
@@ -617,6 +604,22 @@ ExportResult export_result(const model::Project& project, const fs::path& file, 
 }
 
 } // namespace
+
+std::optional<model::Refused> pictures_away_refusal(const model::Project& project, const fs::path& book_folder)
+{
+    std::vector<const model::Page*> away;
+    for (const model::Page& page : project.pages) {
+        if (page.kind == model::PageKind::artwork && !trim_white_space(page.file).empty() &&
+            !textout::page_artwork_present(project.art_mode, book_folder, page))
+            away.push_back(&page);
+    }
+    if (away.empty())
+        return std::nullopt;
+    if (away.size() == 1)
+        return model::Refused{model::Refusal::page_picture_missing, {{"page", away.front()->name}}};
+    return model::Refused{model::Refusal::pages_picture_missing,
+        {{"count", std::to_string(away.size())}, {"pages", joined_names(away)}}};
+}
 
 ExportResult write_interior_pdf(const model::Project& source, const fs::path& book_folder, const fs::path& file,
     bool skip_undrawn, const ProgressSink& progress, const WriteOptions& options)

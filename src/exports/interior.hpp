@@ -9,6 +9,7 @@
 
 #include "exports/result.hpp"
 #include "model/project.hpp"
+#include "model/refusal.hpp"
 #include "page_numbers/interior.hpp"
 
 #include <cstddef>
@@ -37,6 +38,14 @@ struct WriteOptions {
                           // never more than the pages in flight
     unsigned pages_in_flight = 0; // pages composed or waiting at once; 0 = default_pages_in_flight
 };
+
+// Pages whose picture file is away (a sync client that has not brought it
+// yet, a file moved by hand) are refused by their names, every one of them,
+// before anything is written: the book keeps the pages and prints them once
+// the files are back. A page that prints its trace needs only the trace.
+// None when every drawn page's picture is in the book's folder.
+std::optional<model::Refused> pictures_away_refusal(
+    const model::Project& project, const std::filesystem::path& book_folder);
 
 ExportResult write_interior_pdf(const model::Project& project, const std::filesystem::path& book_folder,
     const std::filesystem::path& file, bool skip_undrawn, const ProgressSink& progress,

@@ -246,6 +246,15 @@ std::vector<PreflightWarning> picture_preflight(const model::Project& project, c
             page_list(away, {}) + ".";
         out.push_back(std::move(missing));
     }
+    for (const model::CoverSide side : facts.cover_away) {
+        const bool back = side == model::CoverSide::back;
+        out.push_back({PreflightKind::picture_missing, PreflightSeverity::strong, {},
+            {{back ? model::TextSlot::back : model::TextSlot::front, std::nan("")}},
+            std::string("The ") + (back ? "back" : "front") +
+                " cover picture is not in the book's folder and cannot print (put the file back, or choose or make "
+                "it again on the Cover tab).",
+            {}});
+    }
     if (!empty.empty()) {
         PreflightWarning blank{PreflightKind::empty_trace, PreflightSeverity::strong, {}, {}, {}};
         for (const model::Page* page : empty)

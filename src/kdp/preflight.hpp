@@ -95,6 +95,8 @@ struct PictureFacts {
     // The drawn pages whose picture is not in the book's folder (nor, for a
     // page that prints its trace, the trace): they cannot print.
     std::set<std::string> away;
+    // The cover's sides whose picture is not in the book's folder, the front first.
+    std::vector<model::CoverSide> cover_away;
 };
 
 // Art darker than the first luminance (0 to 255) hides dark lettering
@@ -168,7 +170,8 @@ bool colour_turns_grey(const model::Project& project, const model::Page& page);
 ArtInk page_art_ink(const model::Project& project, const model::Page& page);
 
 // Pages whose picture is away (said of nothing else: they have no print
-// resolution, colour or zoom while the file is away), traces that kept
+// resolution, colour or zoom while the file is away), the cover's sides
+// whose picture is away (one warning a side, its panel named), traces that kept
 // (almost) nothing and print empty pages, resolution warnings (below 200 ppi
 // first, then below 300), the cover pictures', the colour-art note for a
 // black-ink interior, frame zooms that cut the art, art under the barcode and

@@ -27,6 +27,11 @@ enum class Refusal {
     page_picture_missing,
     pages_picture_missing,
     archive_picture_missing,
+    archive_pictures_missing,
+    cover_picture_missing,
+    archive_cover_missing,
+    copy_picture_missing,
+    library_book_failed,
     backup_failed_more,
     backup_failed,
     not_a_zip,
@@ -64,6 +69,19 @@ inline constexpr std::array refusal_forms{
         "pages again, then export."},
     RefusalForm{Refusal::archive_picture_missing, "archive-picture-missing",
         "A picture of page \"{page}\" is missing from the book's folder. Put it back, then try again."},
+    RefusalForm{Refusal::archive_pictures_missing, "archive-pictures-missing",
+        "Pictures of {count} pages are missing from the book's folder: {pages}. Put them back, then try again."},
+    // `side`: "front" or "back".
+    RefusalForm{Refusal::cover_picture_missing, "cover-picture-missing",
+        "The {side} cover picture is not in the book's folder. Put it back, or choose or make it again on the "
+        "Cover tab, then export."},
+    RefusalForm{Refusal::archive_cover_missing, "archive-cover-missing",
+        "A {side} cover picture is missing from the book's folder. Put it back, then try again."},
+    RefusalForm{Refusal::copy_picture_missing, "copy-picture-missing",
+        "The picture of page \"{page}\" is not in the book's folder, so it cannot be copied. Put it back, or draw "
+        "or import the page again."},
+    // A book that Export all books could not archive; `reason` may be a refusal.
+    RefusalForm{Refusal::library_book_failed, "library-book-failed", "backing up \"{book}\": {reason}"},
     // Listed before the form of one failure: the interface tries the forms in
     // this order, and that one would read this one's sentence too.
     RefusalForm{Refusal::backup_failed_more, "backup-failed-more",
@@ -101,6 +119,19 @@ constexpr std::string_view refusal_form(Refusal refusal)
 {
     return refusal_forms[static_cast<std::size_t>(refusal)].form;
 }
+
+constexpr std::string_view refusal_code(Refusal refusal)
+{
+    return refusal_forms[static_cast<std::size_t>(refusal)].code;
+}
+
+// A refusal and the figures of its sentence, for a caller that lists it
+// before it is met (the publishing sheet's blockers) as well as one that
+// throws it.
+struct Refused {
+    Refusal refusal;
+    std::vector<Figure> figures;
+};
 
 // The sentence of `refusal`: its form with each "{name}" place filled by the
 // figure of that name. A place no figure fills stays as it is written.

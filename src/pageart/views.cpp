@@ -6,8 +6,10 @@
 #include "base/unicode.hpp"
 #include "clipimage/clipimage.hpp"
 #include "imgops/decode.hpp"
+#include "model/refusal.hpp"
 #include "platform/book_paths.hpp"
 #include "store/books.hpp"
+#include "store/page_pictures.hpp"
 #include "textout/page_raster.hpp"
 
 #include <algorithm>
@@ -118,9 +120,17 @@ void copy_page_image(const std::filesystem::path& projects, std::string_view id,
     const model::Project book = store::load_book(projects, id);
     const std::filesystem::path folder = platform::project_dir(projects, id);
     const model::Page& page = page_to_read(book, page_id);
+    // A picture that is away (a sync client that has not brought it yet, a
+    // file moved by hand) is refused by the page's name, with no path: the
+    // page as printed would show without it.
+    const bool drawn = !trim_white_space(page.file).empty();
+    if (drawn &&
+        !(original ? store::folder_holds(folder / "art", page.file)
+                   : textout::page_artwork_present(book.art_mode, folder, page)))
+        throw Error(model::refusal_text(model::Refusal::copy_picture_missing, {{"page", page.name}}));
     clipimage::RgbaImage rgba;
     if (original) {
-        if (trim_white_space(page.file).empty())
+        if (!drawn)
             throw Error("This page has no original artwork");
         rgba = clipimage::to_rgba8(clipimage::decode_image_file(art_file(folder, page.file)));
     } else {

@@ -111,14 +111,23 @@ Json inches(double value) { return std::isfinite(value) ? Json(value) : Json(nul
 
 } // namespace
 
-std::vector<Blocker> bundle_blockers(const model::Project& project)
+std::vector<Blocker> bundle_blockers(const model::Project& project, const fs::path& book_folder)
 {
     std::vector<Blocker> out;
+    const auto refused = [&](const model::Refused& refusal, std::string fix) {
+        out.push_back({model::refusal_text(refusal.refusal, refusal.figures), std::move(fix),
+            std::string(model::refusal_code(refusal.refusal)), refusal.figures});
+    };
     if (project.cover.layout != model::CoverLayout::full_wrap)
         out.push_back({"Choose a full-wrap paperback cover before preparing for KDP", "cover", "cover-layout", {}});
     if (!project.cover.front)
         out.push_back(
             {"Choose a front cover picture on the Cover tab before preparing for KDP", "cover", "cover-front", {}});
+    // What the cover and the interior would refuse: pictures that are away.
+    for (const model::CoverSide side : coverdraw::cover_sides_away(project, book_folder))
+        refused({model::Refusal::cover_picture_missing, {{"side", std::string(to_text(side))}}}, "cover");
+    if (const std::optional<model::Refused> pages = exports::pictures_away_refusal(project, book_folder))
+        refused(*pages, "");
     if (trim_white_space(project.name).empty() || code_point_count(project.name) > 200)
         out.push_back({"The listing title is missing or too long", "", "title", {}});
     const std::string& description = project.listing.description;
@@ -256,7 +265,7 @@ std::optional<exports::ExportResult> reuse_current_export(
 BundleResult pack_publishing_bundle(const model::Project& project, const fs::path& book_folder,
     const fs::path& destination, const BundleProgress& progress)
 {
-    if (const std::vector<Blocker> blockers = bundle_blockers(project); !blockers.empty())
+    if (const std::vector<Blocker> blockers = bundle_blockers(project, book_folder); !blockers.empty())
         throw Error(blockers.front().text);
     const kdp::PrintReport print = kdp::kdp_print_report(project);
 

@@ -47,9 +47,11 @@ struct Blocker {
 
 // The listing and print checks of the bundle, every refusal at once, in the
 // order the bundle meets them: the full-wrap cover and its front picture,
-// the title, description, keywords and number of categories, then the page
-// count, whose sentence gives the range this trim and paper take.
-std::vector<Blocker> bundle_blockers(const model::Project& project);
+// each cover picture and then the page pictures that are not in the book's
+// folder (their refusals' codes and figures), the title, description,
+// keywords and number of categories, then the page count, whose sentence
+// gives the range this trim and paper take.
+std::vector<Blocker> bundle_blockers(const model::Project& project, const std::filesystem::path& book_folder);
 
 // done of total, with the step's label.
 using BundleProgress = std::function<void(std::uint32_t done, std::uint32_t total, std::string_view label)>;

@@ -284,7 +284,7 @@ HandoffReadiness handoff_readiness(
     } catch (...) {
         ready.blockers.push_back({error_chain_text(std::current_exception()), "", "", {}});
     }
-    for (Blocker& blocker : bundle_blockers(project))
+    for (Blocker& blocker : bundle_blockers(project, platform::project_dir(projects, id)))
         ready.blockers.push_back(std::move(blocker));
     return ready;
 }

@@ -154,6 +154,31 @@ TEST(BookArchive, ExportRefusals)
     fs::remove(folder / "art" / "page-0.png");
     EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }), away);
     EXPECT_EQ(read_file_text(target), "old archive");
+
+    // Every page with a picture away is named, not only the first.
+    model::Page lion = book.pages[0];
+    lion.id = "page-2";
+    lion.name = "Lion";
+    lion.file = "page-2.png";
+    lion.history.clear();
+    book.pages.push_back(lion);
+    store::persist_project(library.projects(), book);
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }),
+        "Pictures of 2 pages are missing from the book's folder: Yak, Lion. Put them back, then try again.");
+
+    // A cover picture that is away is refused by its side, an earlier one of the back too.
+    book.pages.resize(1);
+    book.pages[0].history.clear();
+    store::persist_project(library.projects(), book);
+    fs::rename(folder / "cover" / "front.png", library.outside() / "front.png");
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }),
+        "A front cover picture is missing from the book's folder. Put it back, then try again.");
+    fs::rename(library.outside() / "front.png", folder / "cover" / "front.png");
+    book.cover.versions.push_back({model::CoverSide::back, "old-back.png"});
+    store::persist_project(library.projects(), book);
+    EXPECT_EQ(error_of([&] { write_book_zip(library.projects(), book.id, target); }),
+        "A back cover picture is missing from the book's folder. Put it back, then try again.");
+    EXPECT_EQ(read_file_text(target), "old archive");
 }
 
 TEST(BookArchive, RoundTripMakesANewBookWithTheSameFiles)

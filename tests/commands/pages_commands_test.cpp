@@ -1137,6 +1137,13 @@ TEST_F(PageCommands, PasteAndCopyPicturesThroughTheClipboard)
         std::pair(std::uint32_t(std::lround(stored_book.trim.width * 300)),
             std::uint32_t(std::lround(stored_book.trim.height * 300))));
     expect_files_match_book();
+
+    // A picture that is away is refused by the page's name in both views, with no path.
+    fs::remove(art(stored_book.pages[0].file));
+    for (const bool original : {true, false})
+        EXPECT_EQ(error("copy_page_image", book_args({{"pageId", page_id}, {"original", original}})),
+            "The picture of page \"" + stored_book.pages[0].name +
+                "\" is not in the book's folder, so it cannot be copied. Put it back, or draw or import the page again.");
 }
 
 // The window's save and undo name the document they started from: a page

@@ -1,11 +1,13 @@
 #include "coverdraw/guide.hpp"
 #include "coverdraw/raster.hpp"
 
+#include "base/files.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
 #include "fonts/fonts.hpp"
 #include "support/pictures.hpp"
 #include "support/books.hpp"
+#include "support/errors.hpp"
 #include "support/temp_dir.hpp"
 
 #include <gtest/gtest.h>
@@ -121,8 +123,10 @@ TEST(RenderCover, AFrontPictureThatDoesNotLoadStopsTheRenderAndItsHelpers)
     // the front picture fails: the error comes back and nothing is left running.
     test::TempDir dir;
     test::write_png(dir.path() / "art" / "a.png", imgops::solid_rgb_image(60, 80, {9, 9, 9}));
+    std::filesystem::create_directories(dir.path() / "cover");
+    write_file_atomic(dir.path() / "cover" / "broken.png", std::string("no picture"));
     model::Project p = book();
-    p.cover.front = "missing.png";
+    p.cover.front = "broken.png";
     p.cover.lettering.mode = model::LetteringMode::typeset;
     model::CoverText title;
     title.id = "t";
@@ -139,9 +143,14 @@ TEST(RenderCover, AFrontPictureThatDoesNotLoadStopsTheRenderAndItsHelpers)
             render_cover(p, dir.path());
             FAIL();
         } catch (const std::exception& e) {
-            EXPECT_NE(error_chain_text(e).find("missing.png"), std::string::npos) << error_chain_text(e);
+            EXPECT_NE(error_chain_text(e).find("broken.png"), std::string::npos) << error_chain_text(e);
         }
     }
+    // A picture that is not in the folder at all is refused by its side before anything starts, with no path.
+    p.cover.front = "missing.png";
+    EXPECT_EQ(test::error_of([&] { render_cover(p, dir.path()); }),
+        "The front cover picture is not in the book's folder. Put it back, or choose or make it again on the Cover "
+        "tab, then export.");
 }
 
 TEST(RasterOps, PanelPictureAndPixmap)

@@ -123,6 +123,13 @@ TEST_F(CoverExports, CoverPdfOfTheFrontLayoutAndItsFailures)
     EXPECT_EQ(result["preflight"][0]["text"], result["warnings"][1]);
     EXPECT_EQ(result["preflight"][0]["panels"][0]["panel"], "front");
 
+    // A front picture that is away is refused by its side, with no path.
+    fs::rename(folder() / "cover" / "front.png", m_dir.path() / "away.png");
+    const std::string away = "The front cover picture is not in the book's folder. Put it back, or choose or make it "
+                             "again on the Cover tab, then export.";
+    for (const char* command : {"export_cover", "export_cover_png", "export_ebook_cover"})
+        EXPECT_EQ(call(command, {{"id", "c1"}}).error(), away) << command;
+
     model::Project bare = store::load_book(store->projects, "c1");
     bare.cover.front.reset();
     store::persist_project(store->projects, bare);

@@ -99,15 +99,16 @@ TEST(PicturePreflight, LongListsNameEightPagesAndCountTheRest)
     EXPECT_TRUE(warnings[0].text.ends_with("\u201cPage 7\u201d (50 ppi) and 3 more.")) << warnings[0].text;
 }
 
-TEST(PicturePreflight, PagesWhosePicturesAreAwayAreNamedFirstAndNothingElseIsSaidOfThem)
+TEST(PicturePreflight, PicturesThatAreAwayAreNamedFirstAndNothingElseIsSaidOfThem)
 {
     const Project p = preflight_book(Paper::white, 4);
     PictureFacts facts;
     // The measurements kept of a file that is away say nothing of how it would print now.
     facts.pages = {{"p0", framed(400)}, {"p1", framed(400, true)}, {"p2", framed(2400)}};
     facts.away = {"p1", "p3"};
+    facts.cover_away = {model::CoverSide::back};
     const PrintReport report = kdp_print_report(p, facts);
-    ASSERT_EQ(report.preflight.size(), 2u);
+    ASSERT_EQ(report.preflight.size(), 3u);
     const PreflightWarning& away = report.preflight[0];
     EXPECT_EQ(away.kind, PreflightKind::picture_missing);
     EXPECT_EQ(away.severity, PreflightSeverity::strong);
@@ -118,7 +119,17 @@ TEST(PicturePreflight, PagesWhosePicturesAreAwayAreNamedFirstAndNothingElseIsSai
     EXPECT_EQ(away.text,
         "2 pages have their pictures missing from the book's folder and cannot print (put the files back, or draw or "
         "import the pages again): \u201cPage 1\u201d, \u201cPage 3\u201d.");
-    EXPECT_EQ(report.preflight[1].pages, (std::vector<PreflightPage>{{"p0", 50}}));
+    // A cover picture that is away: the same kind, its side named as the warning's panel.
+    const PreflightWarning& back = report.preflight[1];
+    EXPECT_EQ(back.kind, PreflightKind::picture_missing);
+    EXPECT_EQ(back.severity, PreflightSeverity::strong);
+    EXPECT_TRUE(back.pages.empty());
+    ASSERT_EQ(back.panels.size(), 1u);
+    EXPECT_EQ(back.panels[0].panel, model::TextSlot::back);
+    EXPECT_EQ(back.text,
+        "The back cover picture is not in the book's folder and cannot print (put the file back, or choose or make it "
+        "again on the Cover tab).");
+    EXPECT_EQ(report.preflight[2].pages, (std::vector<PreflightPage>{{"p0", 50}}));
     EXPECT_EQ(to_json_compact(away).find("\"kind\":\"picture-missing\""), 1u);
 }
 

@@ -415,6 +415,27 @@ TEST_F(Handoff, ReadinessListsEveryRefusalAtOnceInTheOrderTheHandOffChecks)
     EXPECT_EQ(handoff_readiness(projects(), app_data(), "no-such-book", false).blockers.size(), 2u);
 }
 
+TEST_F(Handoff, ReadinessListsThePicturesThatAreAwayAsTheExportsRefuseThem)
+{
+    fs::rename(projects() / "b1" / "cover" / "front.png", dir / "front.png");
+    fs::rename(projects() / "b1" / "art" / "art.png", dir / "art.png");
+    const HandoffReadiness ready = handoff_readiness(projects(), app_data(), "b1", false);
+    ASSERT_EQ(ready.blockers.size(), 2u);
+    const Blocker& cover = ready.blockers[0];
+    EXPECT_EQ(cover.text, "The front cover picture is not in the book's folder. Put it back, or choose or make it "
+                          "again on the Cover tab, then export.");
+    EXPECT_EQ(cover.fix, "cover");
+    EXPECT_EQ(cover.code, "cover-picture-missing");
+    EXPECT_EQ(cover.figures, (std::vector<kdp::Figure>{{"side", "front"}}));
+    // Every page, as the interior export names them.
+    const Blocker& pages = ready.blockers[1];
+    EXPECT_EQ(pages.code, "pages-picture-missing");
+    EXPECT_EQ(pages.figures.at(0), (kdp::Figure{"count", "24"}));
+    EXPECT_TRUE(pages.text.starts_with("The pictures of 24 pages are not in the book's folder: Page 1, Page 2, "))
+        << pages.text;
+    EXPECT_EQ(test::error_of([&] { start_publishing_handoff(request()); }), cover.text);
+}
+
 // The browser is the user's own: it starts with the umask the program
 // started with, not the data folder's private one, so their downloads are
 // not private to them.

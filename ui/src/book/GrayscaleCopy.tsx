@@ -2,7 +2,8 @@
 // suggestion above the Designs tab.
 import { useState } from 'react';
 import { X } from 'lucide-react';
-import { activeBookJobs, api, errorText } from '../api/client';
+import { activeBookJobs, api } from '../api/client';
+import { exportErrorText } from './tabs/exportRefusals';
 import { useJobSnapshot } from '../api/useJobs';
 import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
@@ -56,7 +57,9 @@ export function GrayscaleCopyButton(props: GrayscaleCopyProps) {
       toast.ok(t('grayscale.created'));
       props.onCreated(made.id);
     } catch (error) {
-      toast.error(errorText(error));
+      // A picture that is away is named by its page or its cover side, in the interface's words.
+      const names = pagesOf(project).map((p) => p.name);
+      toast.error(exportErrorText(error, t, names));
     } finally {
       setRunning(false);
     }

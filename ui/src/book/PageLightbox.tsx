@@ -337,14 +337,17 @@ function LightboxPanel(props: LightboxProps) {
             <dl className="facts wide-only">
               <dt>{t('lightbox.rowFile')}</dt>
               <dd className="mono-text">{page.file}</dd>
+              {/* The measurements kept of a picture that is away are of a file that is not there. */}
               <dt>{t('lightbox.rowSource')}</dt>
               <dd>
-                {metrics && metrics.width > 0
-                  ? t('lightbox.sourceSize', { width: metrics.width, height: metrics.height })
-                  : t('lightbox.measuring')}
+                {away
+                  ? t('preflight.pictureAway')
+                  : metrics && metrics.width > 0
+                    ? t('lightbox.sourceSize', { width: metrics.width, height: metrics.height })
+                    : t('lightbox.measuring')}
               </dd>
               <dt>{t('lightbox.rowInkArea')}</dt>
-              <dd>{ink ? `${Math.round(ink.width * 100)}% × ${Math.round(ink.height * 100)}%` : '—'}</dd>
+              <dd>{ink && !away ? `${Math.round(ink.width * 100)}% × ${Math.round(ink.height * 100)}%` : '—'}</dd>
               <dt>{t('lightbox.rowTrim')}</dt>
               <dd>{t('cover.sizeIn', { width: trim.width, height: trim.height })}</dd>
               <dt>{t('lightbox.rowPlacedIn')}</dt>

@@ -8,6 +8,7 @@ import type { Project } from '../api/types';
 import { useT } from '../i18n/language';
 import { withoutDirectionFormatting } from '../i18n/translate';
 import { previewFor } from '../book/pageView';
+import { awayCoverSides } from '../book/tabs/preflightModel';
 import { PagePreview } from '../preview/PagePreview';
 import { pagesOf, trimOf, isDrawn } from '../preview/model';
 import { useBookFonts, type PicturesMap } from '../preview/support';
@@ -73,6 +74,16 @@ function Picture(props: { src: string | null; stretch: boolean; alt: string }) {
   );
 }
 
+/** Over a side whose picture the print report says is not in the book's folder: it shows empty, and says why. */
+function AwayMark() {
+  const t = useT();
+  return (
+    <span className="not-drawn-mark picture-away-mark cover-away-mark">
+      <span>{t('preflight.pictureAway')}</span>
+    </span>
+  );
+}
+
 function Outline(props: { rect: PixelRect; W: number; H: number; colour: string; dashed?: boolean }) {
   const width = `max(1px, ${sheetLength(3, props.W)})`;
   return (
@@ -84,9 +95,13 @@ function Outline(props: { rect: PixelRect; W: number; H: number; colour: string;
 }
 
 function CoverSheetView(props: CoverSheetProps) {
-  const { project, frontSrc, backSrc } = props;
+  const { project } = props;
   useBookFonts(project);
   const geometry = props.geometry as CoverReport | null;
+  // An address of a file that is away would show a broken picture: the side shows empty instead.
+  const away = awayCoverSides(props.geometry);
+  const frontSrc = away.has('front') ? null : props.frontSrc;
+  const backSrc = away.has('back') ? null : props.backSrc;
   const cover = coverOf(project);
   const trim = trimOf(project);
   const panels = geometry?.panels;
@@ -105,6 +120,7 @@ function CoverSheetView(props: CoverSheetProps) {
         style={{ aspectRatio: `${trim.width} / ${trim.height}`, background: frontSrc ? background : missingFrontColour }}
       >
         <Picture src={frontSrc} stretch={stretch} alt="" />
+        {away.has('front') && <AwayMark />}
         {geometry?.cover && W > 0 && H > 0 && (
           <CoverLetteringOverlay
             project={project}
@@ -139,6 +155,7 @@ function CoverSheetView(props: CoverSheetProps) {
       <div className="cover-area" style={{ ...placeRect(spine, W, H), background: props.spineColor }} />
       <div className="cover-area" style={{ ...placeRect(areas.back, W, H), background: showBackPicture ? background : props.backColor }}>
         {showBackPicture && <Picture src={backSrc} stretch={stretch} alt="" />}
+        {cover.backMode === 'image' && away.has('back') && <AwayMark />}
       </div>
       {grid?.cards.map((rect, k) => {
         const index = grid.pages[k];
@@ -155,6 +172,7 @@ function CoverSheetView(props: CoverSheetProps) {
       })}
       <div className="cover-area" style={{ ...placeRect(areas.front, W, H), background: frontSrc ? background : missingFrontColour }}>
         <Picture src={frontSrc} stretch={stretch} alt="" />
+        {away.has('front') && <AwayMark />}
       </div>
       <CoverLetteringOverlay project={project} geometry={props.geometry} W={W} H={H} editing={props.textEditing} guides={props.guides} />
       {props.guides && (

@@ -288,6 +288,16 @@ export const arTabs: Catalogue = {
     other: 'صور {count} صفحة ليست في مجلد الكتاب: {pages}. أعدها إليه، أو ارسم الصفحات أو استورد صورها من جديد، ثم صدّر.',
   },
   'export.refusal.archivePictureMissing': 'إحدى صور الصفحة «{page}» ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+  'export.refusal.archivePicturesMissing': {
+    one: 'إحدى صور صفحة واحدة ليست في مجلد الكتاب: {pages}. أعدها إليه، ثم حاول مرة أخرى.',
+    two: 'صور صفحتين ليست في مجلد الكتاب: {pages}. أعدها إليه، ثم حاول مرة أخرى.',
+    few: 'صور {count} صفحات ليست في مجلد الكتاب: {pages}. أعدها إليه، ثم حاول مرة أخرى.',
+    other: 'صور {count} صفحة ليست في مجلد الكتاب: {pages}. أعدها إليه، ثم حاول مرة أخرى.',
+  },
+  'export.refusal.coverPictureMissing': 'صورة {side} ليست في مجلد الكتاب. أعدها إليه، أو اخترها أو أنشئها من جديد في تبويب الغلاف، ثم صدّر.',
+  'export.refusal.archiveCoverMissing': 'إحدى صور {side} ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+  'export.refusal.copyPictureMissing':
+    'صورة الصفحة «{page}» ليست في مجلد الكتاب، فلا يمكن نسخها. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد.',
   'export.refusal.noFrontCover': 'لم تُختر صورة للغلاف الأمامي',
   'export.refusal.ebookNoPages': 'ضمّن صفحة واحدة على الأقل في تصدير الكتاب الإلكتروني.',
   'export.refusal.ebookCoverFont':
@@ -368,6 +378,7 @@ export const arTabs: Catalogue = {
   },
   'backup.lastProblem': 'واجه آخر نسخ احتياطي مشكلة: {error}',
   'backup.bookFailure': '{book}: {reason}',
+  'backup.refusal.libraryBook': 'تعذّر نسخ الكتاب {book} احتياطيًا: {reason}',
   'backup.refusal.failed': 'تعذّر النسخ الاحتياطي — {failure}',
   'backup.refusal.failedMore': {
     one: 'تعذّر النسخ الاحتياطي — {failure} (ومعه كتاب واحد آخر)',

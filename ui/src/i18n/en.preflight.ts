@@ -27,6 +27,8 @@ export const enPreflight = {
   },
   'preflight.coverLow': 'The {panel} picture prints at {ppi} ppi, below 200 ppi, and will look soft or blocky.',
   'preflight.coverUpscaled': "The {panel} picture prints at {ppi} ppi, below the store's 300 ppi.",
+  'preflight.coverAway':
+    "The {panel} picture is not in the book's folder and cannot print (put the file back, or choose or make it again on the Cover tab).",
   'preflight.zoomCut': {
     one: '{count} page has a frame zoom that cuts off part of the art:',
     other: '{count} pages have a frame zoom that cuts off part of the art:',
@@ -57,4 +59,6 @@ export const enPreflight = {
   'preflight.pictureAwayTitle':
     "This page's picture is not in the book's folder, so it cannot show or print. Put the file back in the book's art folder, or draw or import the page again.",
   'preflight.frontWeak': 'Front cover at {ppi} ppi',
+  // The Export tab's cover badge while the front picture is away.
+  'preflight.frontAway': "Front cover picture not in the book's folder",
 } satisfies Catalogue;

@@ -246,6 +246,16 @@ export const enTabs = {
       "The pictures of {count} pages are not in the book's folder: {pages}. Put them back, or draw or import the pages again, then export.",
   },
   'export.refusal.archivePictureMissing': 'A picture of page "{page}" is missing from the book\'s folder. Put it back, then try again.',
+  'export.refusal.archivePicturesMissing': {
+    one: "A picture of {count} page is missing from the book's folder: {pages}. Put it back, then try again.",
+    other: "Pictures of {count} pages are missing from the book's folder: {pages}. Put them back, then try again.",
+  },
+  // {side}: the side of the cover, "front cover" or "back cover".
+  'export.refusal.coverPictureMissing':
+    "The {side} picture is not in the book's folder. Put it back, or choose or make it again on the Cover tab, then export.",
+  'export.refusal.archiveCoverMissing': "A {side} picture is missing from the book's folder. Put it back, then try again.",
+  'export.refusal.copyPictureMissing':
+    'The picture of page "{page}" is not in the book\'s folder, so it cannot be copied. Put it back, or draw or import the page again.',
   'export.refusal.noFrontCover': 'No front cover image selected',
   'export.refusal.ebookNoPages': 'Include at least one page in the ebook export.',
   'export.refusal.ebookCoverFont':
@@ -312,6 +322,8 @@ export const enTabs = {
   'backup.lastProblem': 'Last backup had a problem: {error}',
   // One book the pass could not back up, and why.
   'backup.bookFailure': '{book}: {reason}',
+  // Export all books: the book it could not archive, and why.
+  'backup.refusal.libraryBook': 'Backing up {book} failed: {reason}',
   'backup.refusal.failed': 'Backing up failed — {failure}',
   'backup.refusal.failedMore': {
     one: 'Backing up failed — {failure} (and {count} more book)',

@@ -65,6 +65,8 @@ export function ArtActions(props: {
     remove,
   } = useArtActions(props);
   const drawn = isDrawn(page);
+  // A picture that is away cannot be copied, as it is or on its page.
+  const away = pictureAway(store.geometry, page.id);
   const patch = (change: (p: Page) => void) => props.onPatchPage(page.id, change);
 
   const blocker = drawBlocker(imageReady, page.prompt);
@@ -129,14 +131,16 @@ export function ArtActions(props: {
         <Button busy={busy === 'replace'} disabled={locked} title={t('lightbox.choosePictureTitle')} onClick={() => void choosePicture()}>
           {t('lightbox.choosePicture')}
         </Button>
-        <Button
-          busy={busy === 'copy'}
-          disabled={locked || (props.view === 'original' && !drawn)}
-          title={props.view === 'original' ? t('lightbox.copyOriginalTitle') : t('lightbox.copyPageTitle')}
-          onClick={() => void copyImage()}
-        >
-          {t('lightbox.copyImage')}
-        </Button>
+        {!away && (
+          <Button
+            busy={busy === 'copy'}
+            disabled={locked || (props.view === 'original' && !drawn)}
+            title={props.view === 'original' ? t('lightbox.copyOriginalTitle') : t('lightbox.copyPageTitle')}
+            onClick={() => void copyImage()}
+          >
+            {t('lightbox.copyImage')}
+          </Button>
+        )}
         <Button busy={busy === 'paste'} disabled={locked} title={t('lightbox.pastePictureTitle')} onClick={() => void paste()}>
           {t('pages.pastePicture')}
         </Button>
@@ -270,7 +274,7 @@ export function ArtActions(props: {
         />
       )}
 
-      {composed && <PrintTarget book={props.book} composed={composed} page={page} away={pictureAway(store.geometry, page.id)} />}
+      {composed && <PrintTarget book={props.book} composed={composed} page={page} away={away} />}
 
       <RemoveConfirm
         open={confirmRemove}

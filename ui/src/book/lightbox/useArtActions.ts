@@ -13,6 +13,7 @@ import { pickImages } from '../../lib/files';
 import { useSettingsView } from '../../lib/settingsView';
 import type { Page } from '../../preview/model';
 import type { BookDocumentStore } from '../store';
+import { exportErrorText } from '../tabs/exportRefusals';
 
 export type ArtBusy = 'generate' | 'refine' | 'replace' | 'copy' | 'paste' | 'describe' | 'edit' | 'duplicate';
 
@@ -91,7 +92,7 @@ export function useArtActions(props: ArtActionsInput) {
       if (stopAsked.current) {
         toast.warn(errorText(e));
         await store.refresh();
-      } else toast.error(errorText(e));
+      } else toast.error(exportErrorText(e, t)); // a refusal (a picture that is away) in the interface's words
       return false;
     } finally {
       props.setBusy(null);

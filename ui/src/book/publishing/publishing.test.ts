@@ -157,6 +157,20 @@ describe('checks before publishing', () => {
     expect(blockerLine(unknown, ar)).toEqual({ text: 'Could not read the book', english: true });
     expect(blockerLine({ text: 'no such book', fix: '', code: '', figures: [] }, ar).english).toBe(true);
     expect(blockerLine({ said: 'لم تُحمّل الفئات' }, ar)).toEqual({ text: 'لم تُحمّل الفئات', english: false });
+    // A picture that is away: the refusal the export would give, the page named as the book names it.
+    const away = {
+      text: "The pictures of 2 pages are not in the book's folder: Cats, big, Owl. Put them back, or draw or import the pages again, then export.",
+      fix: '',
+      code: 'pages-picture-missing',
+      figures: [
+        { name: 'count', value: '2' },
+        { name: 'pages', value: 'Cats, big, Owl' },
+      ],
+    };
+    expect(blockerLine(away, ar, ['Owl', 'Cats, big'])).toEqual({
+      text: 'صورتا صفحتين ليستا في مجلد الكتاب: \u2068Cats, big\u2069، \u2068Owl\u2069. أعدهما إليه، أو ارسم الصفحتين أو استورد صورتيهما من جديد، ثم صدّر.',
+      english: false,
+    });
   });
 
   it('has an Arabic wording for every refusal it words in English', () => {

@@ -9,6 +9,7 @@ import { searchCategories, type CategoryRecord } from '../../data/planData';
 import type { MessageKey } from '../../i18n/en';
 import type { Translate } from '../../i18n/translate';
 import { sayCoded, type SaidLine } from '../../lib/coded';
+import { readRefusal, refusalWords } from '../tabs/exportRefusals';
 import languages from '../../../../extension/languages.json';
 
 /** The book languages KDP offers, in the order offered: the helper's own list, which the hand-off also checks. */
@@ -138,11 +139,14 @@ const refusalKeys: Readonly<Record<string, MessageKey>> = {
 /**
  * What a blocker line says, and whether it is the back end's own English
  * sentence (a refusal whose code the sheet does not know), which is set in its
- * own direction.
+ * own direction. A refusal the exports give (a picture that is away) is said
+ * as the exports say it, the pages named as the book names them (`pageNames`).
  */
-export function blockerLine(b: Blocker, t: Translate): SaidLine {
+export function blockerLine(b: Blocker, t: Translate, pageNames: readonly string[] = []): SaidLine {
   if ('key' in b) return { text: t(b.key), english: false };
   if ('said' in b) return { text: b.said, english: false };
+  const refusal = readRefusal(b.text);
+  if (refusal) return { text: refusalWords(refusal, t, pageNames), english: false };
   return sayCoded(b.text, b.code, b.figures, refusalKeys, t);
 }
 

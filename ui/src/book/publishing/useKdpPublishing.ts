@@ -135,7 +135,8 @@ export function useKdpPublishing(store: BookDocumentStore) {
   const blockers = runBlockers(loadError, refusals);
   const job = publishingJob(activeBookJobs(id));
   const busy = fixing || publishing || job !== null;
-  const line = (b: Blocker) => blockerLine(b, t);
+  const pageNames = pagesOf(book).map((p) => p.name);
+  const line = (b: Blocker) => blockerLine(b, t, pageNames);
 
   const setAnswers = (change: Partial<Publishing>) => {
     store.patch((d) => void (d.publishing = { ...d.publishing, ...change }));
@@ -149,8 +150,7 @@ export function useKdpPublishing(store: BookDocumentStore) {
 
   // The run's exports may refuse by the book's own rules: said in the interface's words.
   const fail = (error: unknown) => {
-    const names = pagesOf(book).map((p) => p.name);
-    const message = exportErrorText(error, t, names);
+    const message = exportErrorText(error, t, pageNames);
     setStatus(message);
     toast.error(message);
   };

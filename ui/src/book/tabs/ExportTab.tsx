@@ -32,7 +32,7 @@ import { EbookPanel } from './EbookPanel';
 import { UndrawnNames } from './UndrawnNames';
 import { ListingPanel } from '../publishing/ListingPanel';
 import { PreflightList, type PageLink } from './PreflightList';
-import { awayPages, coverPpi, weakPages } from './preflightModel';
+import { awayCoverSides, awayPages, coverPpi, weakPages } from './preflightModel';
 import { exportWarningLines } from './exportWarnings';
 import { exportErrorText } from './exportRefusals';
 import { storePpi } from '../../lib/printResolution';
@@ -119,6 +119,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
   const frontWeak = frontPpi !== null && frontPpi < storePpi;
   const cover = book.cover;
   const hasFront = Boolean(cover.front);
+  const frontAway = hasFront && awayCoverSides(geometry).has('front');
   const trim = trimOf(book);
   const options = book.export;
   const encoding = options.interiorEncoding;
@@ -182,7 +183,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       const written = await api.exportBookZip(id, path);
       toast.ok(t('export.zipSaved', { path: written }));
     } catch (error) {
-      toast.error(errorText(error));
+      failed(error);
     } finally {
       setLocal(null);
     }
@@ -222,7 +223,9 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
           ) : (
             <span className="badge badge-green">{t('export.pagesReady', { count: undrawn.total })}</span>
           )}
-          {hasFront && frontWeak ? (
+          {frontAway ? (
+            <span className="badge badge-amber">{t('preflight.frontAway')}</span>
+          ) : hasFront && frontWeak ? (
             <span className="badge badge-amber">{t('preflight.frontWeak', { ppi: Math.round(frontPpi) })}</span>
           ) : (
             <span className={`badge ${hasFront ? 'badge-green' : 'badge-grey'}`}>

@@ -19,6 +19,11 @@ const figuresOf: Partial<Record<RefusalCode, Record<string, string>>> = {
   'book-file-unreadable': { file: 'project.json', reason: 'Key must be a string at line 1 column 3' },
   'pages-picture-missing': { count: '2', pages: 'Cat, Dog' },
   'archive-picture-missing': { page: 'Cat' },
+  'archive-pictures-missing': { count: '2', pages: 'Cat, Dog' },
+  'cover-picture-missing': { side: 'front' },
+  'archive-cover-missing': { side: 'back' },
+  'copy-picture-missing': { page: 'Cat' },
+  'library-book-failed': { book: 'Cat', reason: sentence('archive-cover-missing', { side: 'front' }) },
   'backup-failed': { book: 'Cat', reason: sentence('archive-picture-missing', { page: 'Dog' }) },
   'backup-failed-more': { book: 'Cat', reason: sentence('archive-picture-missing', { page: 'Dog' }), more: '2' },
   'not-a-zip': { file: 'project.json' },
@@ -78,6 +83,32 @@ describe('an export refusal', () => {
       'A picture of page "Cats, big" is missing from the book\'s folder. Put it back, then try again.',
       'A picture of page "\u2068Cats, big\u2069" is missing from the book\'s folder. Put it back, then try again.',
       'إحدى صور الصفحة «\u2068Cats, big\u2069» ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+    ],
+    [
+      `Pictures of 10 pages are missing from the book's folder: ${'Owl, '.repeat(9)}Cats, big. Put them back, then try again.`,
+      `Pictures of 10 pages are missing from the book's folder: ${'\u2068Owl\u2069, '.repeat(7)}\u2068Owl\u2069, and 2 more. Put them back, then try again.`,
+      `صور 10 صفحات ليست في مجلد الكتاب: ${'\u2068Owl\u2069، '.repeat(7)}\u2068Owl\u2069، و2 أخرى. أعدها إليه، ثم حاول مرة أخرى.`,
+    ],
+    // A cover picture that is away is named by its side, in the exports and in the archives.
+    [
+      "The front cover picture is not in the book's folder. Put it back, or choose or make it again on the Cover tab, then export.",
+      "The front cover picture is not in the book's folder. Put it back, or choose or make it again on the Cover tab, then export.",
+      'صورة الغلاف الأمامي ليست في مجلد الكتاب. أعدها إليه، أو اخترها أو أنشئها من جديد في تبويب الغلاف، ثم صدّر.',
+    ],
+    [
+      "A back cover picture is missing from the book's folder. Put it back, then try again.",
+      "A back cover picture is missing from the book's folder. Put it back, then try again.",
+      'إحدى صور الغلاف الخلفي ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+    ],
+    [
+      'backing up "Zoo": A front cover picture is missing from the book\'s folder. Put it back, then try again.',
+      "Backing up \u2068Zoo\u2069 failed: A front cover picture is missing from the book's folder. Put it back, then try again.",
+      'تعذّر نسخ الكتاب \u2068Zoo\u2069 احتياطيًا: إحدى صور الغلاف الأمامي ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
+    ],
+    [
+      'The picture of page "Owl" is not in the book\'s folder, so it cannot be copied. Put it back, or draw or import the page again.',
+      'The picture of page "\u2068Owl\u2069" is not in the book\'s folder, so it cannot be copied. Put it back, or draw or import the page again.',
+      'صورة الصفحة «\u2068Owl\u2069» ليست في مجلد الكتاب، فلا يمكن نسخها. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد.',
     ],
     [
       'Backing up failed \u2014 Zoo: one: A picture of page "Owl" is missing from the book\'s folder. Put it back, then try again.',

@@ -1,6 +1,7 @@
 // The exports' refusals by the program's own rules (a page still waiting for
-// artwork or whose picture file is away, a blank-page picture switched on but
-// not chosen, a cover without its front picture...) in the interface's words. The back end makes each
+// artwork or whose picture file is away, a cover picture that is away, a
+// blank-page picture switched on but not chosen, a cover without its front
+// picture...) in the interface's words. The back end makes each
 // refusal's English sentence from a form of the generated records; the code
 // and figures are read back from the sentence by that form. Any other failure
 // is the system's own sentence and shows as it comes.
@@ -26,6 +27,11 @@ const refusalKeys: Readonly<Record<RefusalCode, MessageKey>> = {
   'page-picture-missing': 'export.refusal.pagePictureMissing',
   'pages-picture-missing': 'export.refusal.pagesPictureMissing',
   'archive-picture-missing': 'export.refusal.archivePictureMissing',
+  'archive-pictures-missing': 'export.refusal.archivePicturesMissing',
+  'cover-picture-missing': 'export.refusal.coverPictureMissing',
+  'archive-cover-missing': 'export.refusal.archiveCoverMissing',
+  'copy-picture-missing': 'export.refusal.copyPictureMissing',
+  'library-book-failed': 'backup.refusal.libraryBook',
   'backup-failed': 'backup.refusal.failed',
   'backup-failed-more': 'backup.refusal.failedMore',
   'not-a-zip': 'books.refusal.notAZip',
@@ -102,17 +108,25 @@ export function refusalWords(refusal: Refusal, t: Translate, pageNames: readonly
     const pages = listedNames(refusal.figures.pages ?? '', pageNames).map(isolated);
     params.pages = joinNames(pages, t);
   }
-  if (refusal.code === 'pages-picture-missing') {
+  if (refusal.code === 'pages-picture-missing' || refusal.code === 'archive-pictures-missing') {
     const pages = listedNames(refusal.figures.pages ?? '', pageNames);
     const named = joinNames(pages.slice(0, namedPages).map(isolated), t);
     params.pages = pages.length > namedPages ? named + t('export.andMore', { count: pages.length - namedPages }) : named;
     params.count = Number(refusal.figures.count);
   }
-  if (refusal.code === 'page-picture-missing' || refusal.code === 'archive-picture-missing')
+  if (refusal.code === 'page-picture-missing' || refusal.code === 'archive-picture-missing' || refusal.code === 'copy-picture-missing')
     params.page = isolated(refusal.figures.page ?? '');
+  if (refusal.code === 'cover-picture-missing' || refusal.code === 'archive-cover-missing')
+    params.side = t(`cover.slotLower.${refusal.figures.side === 'back' ? 'back' : 'front'}`);
   if (refusal.code === 'backup-failed' || refusal.code === 'backup-failed-more') {
     params.failure = bookFailureWords(`${refusal.figures.book ?? ''}: ${refusal.figures.reason ?? ''}`, t);
     params.count = Number(refusal.figures.more);
+  }
+  if (refusal.code === 'library-book-failed') {
+    const reason = refusal.figures.reason ?? '';
+    const inner = readRefusal(reason);
+    params.book = isolated(refusal.figures.book ?? '');
+    params.reason = inner ? refusalWords(inner, t, pageNames) : reason;
   }
   if (refusal.code === 'not-a-zip') params.file = isolated(refusal.figures.file ?? '');
   return t(refusalKeys[refusal.code], params);

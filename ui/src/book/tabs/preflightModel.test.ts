@@ -4,12 +4,14 @@ import { translateIn } from '../../i18n/translate';
 import type { MessageKey } from '../../i18n/en';
 import type { Params } from '../../i18n/types';
 import {
+  awayCoverSides,
   coverPpi,
   failedImports,
   importFailureText,
   otherLines,
   otherWarnings,
   pageNotes,
+  panelWords,
   preflightLead,
   weakPages,
 } from './preflightModel';
@@ -233,6 +235,22 @@ describe('the print preflight on the screens', () => {
     ]);
     expect(coverPpi(report, 'front')).toBe(250);
     expect(coverPpi(report, 'back')).toBeNull();
+  });
+
+  it('says which side of the cover has its picture away, in both languages', () => {
+    const back: PreflightWarning = {
+      kind: 'picture-missing',
+      severity: 'strong',
+      pages: [],
+      panels: [{ panel: 'back', ppi: null }],
+      text: "The back cover picture is not in the book's folder and cannot print (put the file back, or choose or make it again on the Cover tab).",
+      figures: [],
+    };
+    expect([...awayCoverSides({ warnings: [], preflight: [low, back], coverResolutions: [] })]).toEqual(['back']);
+    expect(panelWords(back, (key, params) => translateIn('en', key, params))).toBe(back.text);
+    expect(panelWords(back, (key, params) => translateIn('ar', key, params))).toBe(
+      'صورة الغلاف الخلفي ليست في مجلد الكتاب ولا يمكن طباعتها (أعد الملف إليه، أو اخترها أو أنشئها من جديد في تبويب الغلاف).',
+    );
   });
 
   it.each([

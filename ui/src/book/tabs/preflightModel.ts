@@ -69,6 +69,12 @@ export function awayPages(report: Report): Set<string> {
   return new Set(preflightOf(report).flatMap((w) => (w.kind === 'picture-missing' ? w.pages.map((page) => page.id) : [])));
 }
 
+/** The cover's sides whose picture is not in the book's folder. */
+export function awayCoverSides(report: Report): Set<CoverSide> {
+  const sides = preflightOf(report).flatMap((w) => (w.kind === 'picture-missing' ? w.panels.map((p) => p.panel) : []));
+  return new Set(sides.filter((side): side is CoverSide => side === 'front' || side === 'back'));
+}
+
 /** The print resolution of a cover panel's picture, or null when it has none or it cannot be read. */
 export function coverPpi(report: Report, side: CoverSide): number | null {
   return report?.coverResolutions?.find((r) => r.panel === side)?.ppi ?? null;
@@ -79,7 +85,7 @@ export function preflightLead(w: PreflightWarning) {
   if (w.kind === 'empty-trace') return 'preflight.emptyTrace' as const;
   if (w.kind === 'colour-art') return 'preflight.colourArt' as const;
   if (w.kind === 'zoom-cut') return 'preflight.zoomCut' as const;
-  if (w.kind === 'picture-missing') return 'preflight.picturesAway' as const;
+  if (w.kind === 'picture-missing') return w.pages.length > 0 ? ('preflight.picturesAway' as const) : ('preflight.coverAway' as const);
   if (w.kind !== 'resolution') return null;
   if (w.pages.length > 0) return w.severity === 'strong' ? ('preflight.pagesLow' as const) : ('preflight.pagesUpscaled' as const);
   return w.severity === 'strong' ? ('preflight.coverLow' as const) : ('preflight.coverUpscaled' as const);
@@ -104,8 +110,8 @@ export function pageNotes(report: Report, pageIds: readonly string[], names: Rea
 
 /**
  * A structured warning that names no page of its own, in the interface's words: a cover picture's
- * resolution, art under the barcode, lettering on art of its own tone or over other lettering; null
- * for one the interface cannot word (a newer kind, or figures it does not know).
+ * resolution or its file away, art under the barcode, lettering on art of its own tone or over other
+ * lettering; null for one the interface cannot word (a newer kind, or figures it does not know).
  */
 export function panelWords(w: PreflightWarning, t: Translate): string | null {
   const f = figuresByName(w.figures ?? []);
