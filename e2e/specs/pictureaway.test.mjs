@@ -1,15 +1,30 @@
-// A drawn page whose picture file is not in the book's folder (a sync client
-// that has not brought it yet, a file moved by hand): its card and "Before you
-// upload" say so, in the interface's language, with no print resolution for it;
-// once the file is back and the window comes to the front again, the card shows
-// the picture while the book stays open.
+// A drawn page or a cover picture whose file is not in the book's folder (a
+// sync client that has not brought it yet, a file moved by hand): its card, the
+// Cover tab and "Before you upload" say so, in the interface's language, with no
+// print resolution for it, and every export refuses it by its page or its side,
+// with no path; once the file is back and the window comes to the front again,
+// the card shows the picture while the book stays open.
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { rename } from "node:fs/promises";
+import { readdir, rename, writeFile } from "node:fs/promises";
+import { AxeBuilder } from "@axe-core/playwright";
 import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
-import { writePictures } from "../lib/pictures.mjs";
+import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
+
+const seriousIn = async (page, selector) =>
+  (await new AxeBuilder({ page }).include(selector).analyze()).violations
+    .filter((v) => v.impact === "serious" || v.impact === "critical")
+    .map((v) => v.id);
+
+/** The toast the page shows after `act`, read from the record of every toast shown (a short one goes in seconds). */
+async function toastAfter(page, act) {
+  const from = await page.evaluate(() => (window.__toastsShown ?? []).length);
+  await act();
+  await eventually(async () => (await page.evaluate(() => (window.__toastsShown ?? []).length)) > from, 15000, "a toast");
+  return page.evaluate((from) => window.__toastsShown[from], from);
+}
 
 const said = {
   en: {
@@ -121,6 +136,130 @@ for (const lang of ["en", "ar"]) {
       await page.reload();
       const facts = page.locator(`.book-row[data-book-id="${book.id}"] .book-facts`);
       for (const text of n.home) await facts.getByText(text, { exact: true }).waitFor();
+      assert.deepEqual(errors, []);
+    }));
+}
+
+const coverSaid = {
+  en: {
+    badge: "Front cover picture not in the book's folder",
+    check:
+      "The front cover picture is not in the book's folder and cannot print (put the file back, or choose or make it again on the Cover tab).",
+    refusal:
+      "The front cover picture is not in the book's folder. Put it back, or choose or make it again on the Cover tab, then export.",
+    archive: "A front cover picture is missing from the book's folder. Put it back, then try again.",
+    away: "Picture not in the book's folder",
+    generateCover: "Generate cover",
+    zip: "Export book ZIP",
+    grayscale: "Create grayscale copy",
+  },
+  ar: {
+    badge: "صورة الغلاف الأمامي ليست في مجلد الكتاب",
+    check:
+      "صورة الغلاف الأمامي ليست في مجلد الكتاب ولا يمكن طباعتها (أعد الملف إليه، أو اخترها أو أنشئها من جديد في تبويب الغلاف).",
+    refusal: "صورة الغلاف الأمامي ليست في مجلد الكتاب. أعدها إليه، أو اخترها أو أنشئها من جديد في تبويب الغلاف، ثم صدّر.",
+    archive: "إحدى صور الغلاف الأمامي ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.",
+    away: "الصورة ليست في مجلد الكتاب",
+    generateCover: "إنشاء الغلاف",
+    zip: "تصدير الكتاب ZIP",
+    grayscale: "إنشاء نسخة بتدرج رمادي",
+  },
+};
+
+for (const lang of ["en", "ar"]) {
+  test(`a front cover picture that is away is said on the Export and Cover tabs, and every export refuses it by its side (${lang})`, () =>
+    withApp({ lang, viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
+      const n = coverSaid[lang];
+      const made = await invoke(page, "create_project", { name: "Zoo cover", authorId: null });
+      const [grown] = await invoke(page, "add_pages", { id: made.id, paths: await writePictures(path.join(host.home, "in"), ["Yak"]) });
+      // A colour book, which offers its grayscale copy.
+      const book = await invoke(page, "save_project", { project: { ...grown, artMode: "color" } });
+      const front = path.join(host.home, "front.png");
+      await writeFile(front, pngBytes(300, 400, [30, 90, 160]));
+      await invoke(page, "set_cover_image", { id: book.id, slot: "front", path: front });
+      const covers = path.join(await invoke(page, "project_folder", { id: book.id }), "cover");
+      for (const file of await readdir(covers)) await rename(path.join(covers, file), path.join(host.home, `away-${file}`));
+
+      await openBookTab(page, book, "export", ".export-tab");
+      await page.locator(".export-tab .badge", { hasText: n.badge }).waitFor();
+      const item = page.locator('.preflight-item[data-kind="picture-missing"]');
+      assert.equal((await item.innerText()).trim(), n.check);
+      for (const button of [n.generateCover, "PNG"]) {
+        const said = await toastAfter(page, () => page.getByRole("button", { name: button, exact: true }).click());
+        assert.equal(said, n.refusal, button);
+      }
+      await host.queueDialogAnswers([path.join(host.home, "zoo.zip")]);
+      assert.equal(await toastAfter(page, () => page.getByRole("button", { name: n.zip, exact: true }).click()), n.archive);
+      await screenshot(page, `cover-away-export-${lang}.png`);
+      assert.deepEqual(await seriousIn(page, ".export-tab"), []);
+
+      await openBookTab(page, book, "cover", ".cover-tab");
+      await page.locator(".cover-sheet .cover-away-mark", { hasText: n.away }).waitFor();
+      assert.equal(await page.locator(".cover-sheet img.cover-picture").count(), 0);
+      await screenshot(page, `cover-away-cover-${lang}.png`);
+      assert.deepEqual(await seriousIn(page, ".cover-tab"), []);
+
+      await openBookTab(page, book, "layout", ".layout-tab");
+      const grayscale = page.getByRole("button", { name: n.grayscale, exact: true });
+      assert.equal(await toastAfter(page, () => grayscale.click()), n.archive);
+      assert.deepEqual(errors, []);
+    }));
+}
+
+const names = ["Ant", "Bee", "Cat", "Dog", "Eel", "Fox", "Gnu", "Hen", "Ibis", "Jay"];
+const first = names.slice(0, 8).map((name) => `\u2068${name}\u2069`);
+const pagesSaid = {
+  en: {
+    zip: "Export book ZIP",
+    zipRefusal: `Pictures of 10 pages are missing from the book's folder: ${first.join(", ")}, and 2 more. Put them back, then try again.`,
+    blocker: `The pictures of 10 pages are not in the book's folder: ${first.join(", ")}, and 2 more. Put them back, or draw or import the pages again, then export.`,
+    publish: "Publish with KDP",
+    publishTitle: "Publish your paperback",
+    openFull: "Open full size",
+    copyImage: "Copy image",
+    away: "Picture not in the book's folder",
+  },
+  ar: {
+    zip: "تصدير الكتاب ZIP",
+    zipRefusal: `صور 10 صفحات ليست في مجلد الكتاب: ${first.join("، ")}، و2 أخرى. أعدها إليه، ثم حاول مرة أخرى.`,
+    blocker: `صور 10 صفحات ليست في مجلد الكتاب: ${first.join("، ")}، و2 أخرى. أعدها إليه، أو ارسم الصفحات أو استورد صورها من جديد، ثم صدّر.`,
+    publish: "النشر عبر KDP",
+    publishTitle: "انشر كتابك الورقي",
+    openFull: "فتح بالحجم الكامل",
+    copyImage: "نسخ الصورة",
+    away: "الصورة ليست في مجلد الكتاب",
+  },
+};
+
+for (const lang of ["en", "ar"]) {
+  test(`with every picture away the book ZIP and the publishing sheet name the pages, and the page view offers no copy (${lang})`, () =>
+    withApp({ lang, viewport: { width: 1440, height: 900 } }, async ({ page, host, errors }) => {
+      const n = pagesSaid[lang];
+      const made = await invoke(page, "create_project", { name: "Zoo ten", authorId: null });
+      const [book] = await invoke(page, "add_pages", { id: made.id, paths: await writePictures(path.join(host.home, "in"), names) });
+      const art = path.join(await invoke(page, "project_folder", { id: book.id }), "art");
+      for (const file of await readdir(art)) await rename(path.join(art, file), path.join(host.home, `away-${file}`));
+
+      await openBookTab(page, book, "export", ".export-tab");
+      await page.locator('.preflight-item[data-kind="picture-missing"]').waitFor();
+      await host.queueDialogAnswers([path.join(host.home, "ten.zip")]);
+      assert.equal(await toastAfter(page, () => page.getByRole("button", { name: n.zip, exact: true }).click()), n.zipRefusal);
+
+      // The sheet's blockers hold the refusal the interior export would give.
+      await page.getByRole("button", { name: n.publish, exact: true }).click();
+      const sheet = page.getByRole("dialog", { name: n.publishTitle });
+      await sheet.locator(".publish-blockers li", { hasText: n.blocker }).waitFor();
+      assert.deepEqual(await seriousIn(page, "[role=dialog]"), []);
+      await page.keyboard.press("Escape");
+      await sheet.waitFor({ state: "detached" });
+
+      // The page view: no measurements of a file that is not there, and nothing to copy.
+      await openBookTab(page, book, "pages", ".designs-tab");
+      await page.locator(".page-card").first().getByRole("button", { name: n.openFull }).click();
+      const box = page.getByRole("dialog", { name: names[0] });
+      await box.locator(".picture-away-mark").first().waitFor();
+      assert.equal(await box.getByRole("button", { name: n.copyImage, exact: true }).count(), 0);
+      assert.equal((await box.locator("dl.facts dd").nth(1).innerText()).trim(), n.away);
       assert.deepEqual(errors, []);
     }));
 }
