@@ -6,6 +6,7 @@ import assert from "node:assert/strict";
 import { readdir } from "node:fs/promises";
 import path from "node:path";
 import { eventually, failCommand, gate, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { holdClock, releaseClock } from "../lib/clock.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
 /** A book with one page per name (pictures imported by the back end), and `pdf` options. */
@@ -138,11 +139,14 @@ test("moves a design with the keyboard keeping its back page, removes a page and
 
     const bee = cards(page).filter({ has: page.locator('.page-name[title="Bee"]') });
     await bee.getByRole("button", { name: "Remove page" }).click();
+    // The toast stays 9 s by the page's clock, which stands still until its Undo is pressed.
+    await holdClock(page);
     await bee.getByRole("button", { name: "Confirm remove" }).click();
     const toast = page.locator(".toast", { hasText: 'Removed "\u2068Bee\u2069"' });
     await toast.waitFor();
     await eventually(async () => (await storedNames(page, book)).join() === "Cat,Ant,Ant back", 5000, "the removal");
     await toast.getByRole("button", { name: "Undo" }).click();
+    await releaseClock(page);
     await eventually(async () => (await storedNames(page, book)).join() === "Bee,Cat,Ant,Ant back", 5000, "the page restored");
     await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
   }));
@@ -191,6 +195,7 @@ test("the toast's Undo of a bulk remove puts the pages back in their order, as t
     const card = (name) => cards(page).filter({ has: page.locator(`.page-name[title="${name}"]`) });
     for (const name of ["Ant", "Cat", "Dog"]) await card(name).getByRole("checkbox", { name: "Select for batch generation" }).check();
     await page.getByRole("toolbar", { name: "3 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
+    await holdClock(page);
     await page.getByRole("button", { name: "Remove 3" }).click();
     const toast = page.locator(".toast", { hasText: "Removed 3 pages" });
     await toast.waitFor();
@@ -200,6 +205,7 @@ test("the toast's Undo of a bulk remove puts the pages back in their order, as t
     await invoke(page, "restore_page", { id: book.id, pageId: cat.id });
 
     await toast.getByRole("button", { name: "Undo" }).click();
+    await releaseClock(page);
     await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog,Eel", 5000, "the pages back in order");
     assert.deepEqual((await stored(page, book)).trash ?? [], []);
     // One undo: the header now offers to redo the whole action, and nothing else to undo.

@@ -7,7 +7,8 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { writePictures } from "../lib/pictures.mjs";
 import { imageStandIn } from "../lib/standins.mjs";
-import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
+import { holdClock, moveClock, releaseClock } from "../lib/clock.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
 
@@ -134,18 +135,22 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     await page.locator(".toast-error", { hasText: "Write a front cover prompt first" }).waitFor();
     assert.equal(await clipboard(), "before");
 
-    // The prompt is composed from the text just typed, and the button confirms.
+    // The prompt is composed from the text just typed, and the button confirms. The check mark stays
+    // 1.4 s and the toast 3.2 s by the page's clock, which stands still while the test reads them.
     await page.getByRole("textbox", { name: "Front cover" }).fill("a whale breaching at dawn");
+    await holdClock(page);
     await frontPrompt.click();
     await card(page, "front").locator(".prompt-copy.copied").waitFor();
-    await page.getByText("Prompt copied").first().waitFor();
+    await page.locator(".toast", { hasText: "Prompt copied" }).waitFor();
     assert.match(await clipboard(), /a whale breaching at dawn/);
+    await moveClock(page, 1400);
     await card(page, "front").locator(".prompt-copy.copied").waitFor({ state: "detached", timeout: patient(3000) });
     const backPrompt = await (async () => {
       await card(page, "back").getByRole("button", { name: "Back prompt" }).click();
       await card(page, "back").locator(".prompt-copy.copied").waitFor();
       return clipboard();
     })();
+    await releaseClock(page);
 
     // The back's guide reserves the sample card; front-only guides need typeset lettering.
     assert.equal(await card(page, "front").getByRole("button", { name: "Layout guide" }).count(), 0);
@@ -156,8 +161,9 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     await eventually(() => picture.evaluate((img) => img.complete && img.naturalWidth > 0), 10000, "the guide picture");
     await screenshot(page, "cover-layout-guide.png");
     await sheet.getByRole("button", { name: "Copy guide", exact: true }).click();
-    await page.getByText("Guide copied — paste it into the chat as an image attachment, then copy the guided prompt.").waitFor();
+    await toastShown(page, "Guide copied — paste it into the chat as an image attachment, then copy the guided prompt.");
     assert.ok((await host.clipboard()).png, "the guide picture is on the clipboard");
+    await holdClock(page);
     await sheet.getByRole("button", { name: "Copy guided prompt" }).click();
     await sheet.locator(".prompt-copy.copied").waitFor();
     const guided = await clipboard();
@@ -185,7 +191,7 @@ test("the folded prompts name the title face and the author; the author is chose
 
     await summary.click();
     await page.getByRole("button", { name: "Copy", exact: true }).first().click();
-    await page.getByText("Copied").first().waitFor();
+    await toastShown(page, "Copied");
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "a lighthouse in fog");
 
     const picker = page.locator(".cover-tab").getByRole("combobox", { name: "Author" });

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
-import { eventually, failCommand, invoke, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
@@ -112,14 +112,14 @@ test("deleting the last text layer says the cover falls back to the book's own w
     await openBookTab(page, book, "cover", ".cover-tab");
     const rows = page.locator(".text-layer-row");
     await eventually(async () => (await rows.count()) === texts.length, 5000, "the default rows");
-    const notice = page.locator(".toast", { hasText: "No text layers left" });
+    const notice = "No text layers left";
     for (let left = texts.length; left > 0; left--) {
-      assert.equal(await notice.count(), 0);
+      assert.equal(await toastsShown(page, notice), 0);
       await rows.first().locator(".text-layer-main").click();
       await page.locator(".text-layer-editing").getByRole("button", { name: "Delete", exact: true }).click();
       await eventually(async () => (await rows.count()) === left - 1, 5000, `${left - 1} rows`);
     }
-    await notice.waitFor();
+    await toastShown(page, notice);
     assert.deepEqual(errors, []);
   }));
 
