@@ -99,7 +99,7 @@ test("filters the log, shows a prompt, edits prices and clears the log", () =>
     await screenshot(page, "ailog-en.png");
 
     await sheet.getByRole("button", { name: "Clear log" }).click();
-    await page.getByText("Log cleared").waitFor();
+    await toastShown(page, "Log cleared");
     await sheet.getByText("Nothing logged yet").waitFor();
     assert.equal(await tile(sheet, "Requests").innerText(), "0");
     assert.equal(await tile(sheet, "Estimated spend").innerText(), "$0.00");

@@ -47,7 +47,7 @@ test("draws the front as a queued job; the preview and the history follow", asyn
       assert.equal(await page.getByText("No front cover yet").count(), 1);
 
       await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
-      await page.getByText("Cover generation queued; you can navigate freely").waitFor();
+      await toastShown(page, "Cover generation queued; you can navigate freely");
       await page.getByText("Front cover generated").waitFor({ timeout: patient(30000) });
       await page.getByRole("button", { name: "Redraw front", exact: true }).waitFor();
       assert.ok((await stored(page, book)).cover.front, "the picture is on the stored cover");
@@ -108,9 +108,7 @@ test("a chat-app source is offered without a key, and the browser's failure is t
     await openCover(page, book);
     await page.getByText("A chat app gives back its own idea of the size", { exact: false }).waitFor();
     await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
-    const toast = page.locator(".toast-error");
-    await toast.waitFor({ timeout: patient(30000) });
-    assert.match(await toast.innerText(), /^No browser at \/nonexistent\/browser/);
+    await toastShown(page, /^No browser at \/nonexistent\/browser/, { kind: "error", timeoutMs: 30000 });
     await page.getByRole("button", { name: "Generate front", exact: true }).first().waitFor();
     assert.equal((await stored(page, book)).cover.front ?? null, null);
   }));
@@ -132,7 +130,7 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     // A blank front prompt composes nothing and copies nothing.
     const frontPrompt = card(page, "front").getByRole("button", { name: "Front prompt" });
     await frontPrompt.click();
-    await page.locator(".toast-error", { hasText: "Write a front cover prompt first" }).waitFor();
+    await toastShown(page, "Write a front cover prompt first", { kind: "error" });
     assert.equal(await clipboard(), "before");
 
     // The prompt is composed from the text just typed, and the button confirms. The check mark stays
@@ -141,7 +139,7 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     await holdClock(page);
     await frontPrompt.click();
     await card(page, "front").locator(".prompt-copy.copied").waitFor();
-    await page.locator(".toast", { hasText: "Prompt copied" }).waitFor();
+    await toastShown(page, "Prompt copied");
     assert.match(await clipboard(), /a whale breaching at dawn/);
     await moveClock(page, 1400);
     await card(page, "front").locator(".prompt-copy.copied").waitFor({ state: "detached", timeout: patient(3000) });

@@ -63,14 +63,14 @@ test("reference pictures: a bad file keeps the good ones, and two quick presses 
 
     await host.queueDialogAnswers([[pics[0], bad, pics[1]], pics.slice(2, 7), [pics[7], pics[8]]]);
     await covers.click();
-    await page.locator(".toast-error", { hasText: "bad.png" }).waitFor();
+    await toastShown(page, "bad.png", { kind: "error" });
     await eventually(async () => (await thumbs.count()) === 2, 5000, "the two good pictures");
 
     await dialog.getByRole("button", { name: "Pages" }).click();
     await eventually(async () => (await thumbs.count()) === 7, 5000, "seven pictures");
     // Both presses land at once, whichever goes first: the second finds the import running.
     await Promise.all([covers.click({ force: true }), covers.click({ force: true })]);
-    await page.locator(".toast-error", { hasText: "Only 1 added" }).waitFor();
+    await toastShown(page, "Only 1 added", { kind: "error" });
     await page.waitForTimeout(500);
     assert.equal(await thumbs.count(), 8);
     assert.equal(await dialog.locator(".references strong").innerText(), "8 reference pictures");
@@ -89,14 +89,14 @@ test("empty book: when the half-made book was deleted, the next press makes a ne
     await dialog.getByRole("textbox", { name: "Title" }).fill("Second Try");
     const allow = await failCommand(page, "add_pages", "disk full");
     await dialog.getByRole("button", { name: "Create book" }).click();
-    await page.locator(".toast-error", { hasText: "adding its pictures failed: disk full" }).waitFor();
+    await toastShown(page, "adding its pictures failed: Disk full", { kind: "error" });
     const first = await invoke(page, "list_projects", { page: 0, pageSize: 10 });
     assert.equal(first.items.length, 1);
     await invoke(page, "delete_project", { id: first.items[0].id });
     await allow();
 
     await dialog.getByRole("button", { name: "Create book" }).click();
-    await page.locator(".toast", { hasText: 'Created "\u2068Second Try\u2069" with 2 designs' }).waitFor();
+    await toastShown(page, 'Created "\u2068Second Try\u2069" with 2 designs');
     const after = await invoke(page, "list_projects", { page: 0, pageSize: 10 });
     assert.deepEqual(after.items.map((b) => [b.name, b.pageCount]), [["Second Try", 2]]);
     assert.notEqual(after.items[0].id, first.items[0].id);

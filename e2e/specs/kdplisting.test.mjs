@@ -231,7 +231,7 @@ test("publishing errors: everything the hand-off would refuse at once, the helpe
     await page.getByRole("button", { name: "Publish with KDP" }).click();
     await go.click();
     await sheet.getByRole("status").getByText("Could not open the publishing browser: no such file").waitFor();
-    await page.locator(".toast-error", { hasText: "Could not open the publishing browser" }).waitFor();
+    await toastShown(page, "Could not open the publishing browser", { kind: "error" });
     assert.deepEqual(await invoke(page, "list_jobs", {}), []);
     await restore();
 
@@ -437,7 +437,7 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
     // A failed preparation leaves the button and the missing path as they were.
     const restore = await failCommand(page, "prepare_vellora_helper_folder", "No space left on device");
     await sheet.getByRole("button", { name: "Prepare extension folder" }).click();
-    await page.locator(".toast-error", { hasText: "No space left on device" }).waitFor();
+    await toastShown(page, "No space left on device", { kind: "error" });
     assert.equal(await sheet.locator(".helper-folder").count(), 0);
     await restore();
 

@@ -7,7 +7,7 @@ import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { AxeBuilder } from "@axe-core/playwright";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { holdClock, releaseClock } from "../lib/clock.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openLightbox } from "../lib/booktab.mjs";
@@ -272,6 +272,6 @@ test("in Arabic the Remove question and its toast quote the page's name with «�
     const axe = await new AxeBuilder({ page }).include("[role=alertdialog]").analyze();
     assert.deepEqual(axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id), []);
     await ask.getByRole("button", { name: "إزالة الصفحة" }).click();
-    await page.locator(".toast", { hasText: "تمت إزالة «\u2068Bison\u2069»" }).waitFor();
+    await toastShown(page, "تمت إزالة «\u2068Bison\u2069»");
     assert.deepEqual(errors, []);
   }));

@@ -55,7 +55,7 @@ test("a key is saved, tested and removed while the screen shows only its hint", 
     assert.equal(await field.getAttribute("type"), "text");
     await gemini.getByRole("button", { name: "Show or hide typing" }).click();
     await save.click();
-    await page.getByText("Key saved").waitFor();
+    await toastShown(page, "Key saved");
     await gemini.getByText("set …7a1c").waitFor();
     assert.equal(await field.inputValue(), "");
     assert.equal(await field.getAttribute("placeholder"), "Saved (…7a1c) — type a new key to replace it");
