@@ -99,28 +99,54 @@ export async function bookTotal(page) {
   return (await invoke(page, "list_projects", { page: 0, pageSize: 5 })).total;
 }
 
-// Every toast the page shows, in order: a short one is gone after about three
-// seconds, which a loaded machine can spend between two steps of a test.
+// Every toast the page shows, in order, with its kind ("ok", "warn" or "error"):
+// a short one is gone after about three seconds, which a loaded machine can
+// spend between two steps of a test.
 function recordToasts() {
   window.__toastsShown = [];
+  window.__toastKindsShown = [];
   new MutationObserver((changes) => {
     for (const change of changes)
       for (const node of change.addedNodes) {
         if (!(node instanceof Element)) continue;
         const toasts = node.matches(".toast") ? [node] : [...node.querySelectorAll(".toast")];
-        for (const toast of toasts) window.__toastsShown.push(toast.querySelector(".toast-text")?.textContent ?? "");
+        for (const toast of toasts) {
+          window.__toastsShown.push(toast.querySelector(".toast-text")?.textContent ?? "");
+          window.__toastKindsShown.push(["ok", "warn", "error"].find((kind) => toast.classList.contains(`toast-${kind}`)) ?? "");
+        }
       }
   }).observe(document, { childList: true, subtree: true });
 }
 
-/** How many toasts whose text holds `text` the page has shown since it was opened. */
-export function toastsShown(page, text) {
-  return page.evaluate((part) => (window.__toastsShown ?? []).filter((t) => t.includes(part)).length, text);
+/**
+ * How many toasts the page has shown since it was opened whose text holds `text`, or matches it
+ * when it is a RegExp; of one `kind` only when it is given.
+ */
+export function toastsShown(page, text, { kind } = {}) {
+  const match = typeof text === "string" ? { part: text } : { source: text.source, flags: text.flags };
+  return page.evaluate(
+    ([match, kind]) =>
+      (window.__toastsShown ?? []).filter(
+        (t, i) =>
+          (match.part !== undefined ? t.includes(match.part) : new RegExp(match.source, match.flags).test(t)) &&
+          (!kind || window.__toastKindsShown[i] === kind),
+      ).length,
+    [match, kind ?? null],
+  );
 }
 
-/** Waits until a toast whose text holds `text` has been shown, whether or not it is still there. */
-export function toastShown(page, text, timeoutMs = 15000) {
-  return eventually(async () => (await toastsShown(page, text)) > 0, timeoutMs, `the toast "${text}"`);
+/**
+ * Waits until a toast whose text holds or matches `text` (of `kind`, if given) has been shown,
+ * whether or not it is still there; as long, by default, as Playwright waits for an element.
+ */
+export async function toastShown(page, text, { kind, timeoutMs = 30000 } = {}) {
+  try {
+    await eventually(async () => (await toastsShown(page, text, { kind })) > 0, timeoutMs, `the toast "${text}"`);
+  } catch (error) {
+    const shown = await page.evaluate(() => (window.__toastsShown ?? []).map((t, i) => `${window.__toastKindsShown[i]}: ${t}`)).catch(() => []);
+    error.message += `; the toasts shown: ${JSON.stringify(shown)}`;
+    throw error;
+  }
 }
 
 export async function screenshot(page, name) {

@@ -4,7 +4,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { writeFile } from "node:fs/promises";
 import path from "node:path";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 const entries = [
   {
@@ -85,7 +85,7 @@ test("filters the log, shows a prompt, edits prices and clears the log", () =>
     const imagePrice = sheet.getByRole("textbox", { name: "gemini-3-pro-image-preview /image" });
     await imagePrice.fill("0.5");
     await imagePrice.press("Enter");
-    await page.getByText("Prices saved").waitFor();
+    await toastShown(page, "Prices saved");
     let prices = await invoke(page, "load_prices");
     const row = prices.models.find((m) => m.id === "gemini-3-pro-image-preview" && m.kind === "image");
     assert.equal(row.imageUsd, 0.5);
@@ -99,7 +99,7 @@ test("filters the log, shows a prompt, edits prices and clears the log", () =>
     await screenshot(page, "ailog-en.png");
 
     await sheet.getByRole("button", { name: "Clear log" }).click();
-    await page.getByText("Log cleared").waitFor();
+    await toastShown(page, "Log cleared");
     await sheet.getByText("Nothing logged yet").waitFor();
     assert.equal(await tile(sheet, "Requests").innerText(), "0");
     assert.equal(await tile(sheet, "Estimated spend").innerText(), "$0.00");

@@ -8,7 +8,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { toolModelStandIn } from "../lib/standins.mjs";
-import { eventually, gate, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, gate, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 const settings = {
   openaiKey: "sk-test-assistant",
@@ -83,7 +83,7 @@ test("a turn shows its steps live, changes the book and is undone", async () => 
       await screenshot(page, "assistant-turn.png");
 
       await panel.getByRole("button", { name: "Undo this turn" }).click();
-      await page.getByText("Put the book back").waitFor();
+      await toastShown(page, "Put the book back");
       await eventually(async () => (await book(page, made.id)).subtitle === "", 10000, "the undo");
       assert.deepEqual(errors, []);
     });
@@ -124,7 +124,7 @@ test("a rename in the grid during a turn and the turn's changes are all saved; u
       assert.equal(await names.nth(2).inputValue(), "Lion");
 
       await panel.getByRole("button", { name: "Undo this turn" }).click();
-      await page.getByText("Put the book back").waitFor();
+      await toastShown(page, "Put the book back");
       await eventually(async () => (await storedNames(page, made.id)) === "Cat 1,Cat 2,Lion", 5000, "the undo");
       const undone = await book(page, made.id);
       assert.deepEqual(undone.trash.map((t) => [t.page.name, t.page.file]), [["Kitten", saved.pages[3].file]]);
@@ -360,9 +360,7 @@ test("a turn the settings refuse shows the back end's sentence (Arabic)", () =>
     await page.keyboard.press("Escape");
     await invoke(page, "save_settings", { patch: { textSource: "claude-code" } });
     await ask(panel, "راجع الكتاب");
-    await page
-      .locator(".toast-error", { hasText: "The assistant needs an AI text provider for tool calls." })
-      .waitFor();
+    await toastShown(page, "The assistant needs an AI text provider for tool calls.", { kind: "error" });
     assert.equal(await panel.locator("textarea").isDisabled(), false);
     await screenshot(page, "assistant-error-ar.png");
     assert.deepEqual(errors, []);

@@ -11,6 +11,7 @@ import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import { bookTotal, choose, eventually, focused, invoke, patient, screenshot, toastShown, toastsShown, unavailable, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
+import { holdClock, releaseClock } from "../lib/clock.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
 
@@ -24,7 +25,6 @@ async function bookWith({ host, page }, name, pictures, extra = {}) {
 
 const shippedFace = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..", "assets", "fonts", "cover", "oregano-400.ttf");
 const stored = (page, book) => invoke(page, "load_project", { id: book.id });
-const toast = (page, text) => page.locator(".toast", { hasText: text });
 
 test("Import book ZIP: a book archive opens its book, a library archive stays home, a broken file opens nothing", () =>
   withApp({}, async (app) => {
@@ -220,7 +220,7 @@ test("a design card marks a page not drawn yet, hands its artwork to the outside
     assert.deepEqual(edited.map((p) => path.basename(p)), [book.pages[0].file]);
     await screenshot(page, "card-editing.png");
     await writeFile(edited[0], pngBytes(240, 300, [20, 20, 20]));
-    await toastShown(page, "Edit picked up — border and tracing re-applied", 6000);
+    await toastShown(page, "Edit picked up — border and tracing re-applied", { timeoutMs: 6000 });
     await owl.getByText("Editing elsewhere").waitFor({ state: "hidden" });
     assert.equal(await edit.isDisabled(), false);
     assert.equal((await stored(page, book)).pages[0].metrics.width, 240);
@@ -250,7 +250,7 @@ test("a design card opens its earlier drawings and puts one back", () =>
     assert.match(await tiles.nth(1).getAttribute("title"), /^replaced by hand · .*\nClick to make this the page's drawing$/);
     assert.doesNotMatch(await tiles.nth(1).getAttribute("title"), /DPI/);
     await tiles.nth(1).click();
-    await toast(page, 'Put an earlier drawing back on "\u2068Owl\u2069"').waitFor();
+    await toastShown(page, 'Put an earlier drawing back on "\u2068Owl\u2069"');
     await eventually(async () => (await stored(page, book)).pages[0].file === owl.file, 5000, "the earlier file current");
     assert.notEqual(replaced.pages[0].file, owl.file);
     // The strip follows the page's new file.
@@ -315,9 +315,12 @@ test("Retry asks again for cover fonts that were not downloaded and says what is
       await page.getByText(/"Quillberry" is not downloaded yet/).first().waitFor({ timeout: patient(15000) });
       const retry = page.getByRole("button", { name: "Retry" });
 
+      // The toast stays 9 s by the page's clock, which stands still until its Copy error is seen.
+      await holdClock(page);
       await retry.click();
       await page.locator(".toast-error", { hasText: /^Still not downloaded: Quillberry — \S/ }).waitFor();
       await page.locator(".toast-error").first().getByRole("button", { name: "Copy error" }).waitFor();
+      await releaseClock(page);
 
       const folder = await invoke(page, "project_folder", { id: book.id });
       await mkdir(path.join(folder, "fonts"), { recursive: true });

@@ -194,7 +194,7 @@ test("deletes after confirmation, and adopts the last page when its rows are gon
       await row.hover();
       await row.getByRole("button", { name: "Delete book" }).click();
       await row.getByRole("button", { name: "Delete" }).click();
-      await page.getByText("Book deleted").first().waitFor();
+      await toastShown(page, "Book deleted");
       await eventually(async () => (await bookTotal(page)) === 5 + left - 1, 5000, "the deletion");
       if (left > 1) await eventually(async () => (await rows(page).count()) === left - 1, 5000, "one row fewer");
     }

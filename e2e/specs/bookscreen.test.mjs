@@ -5,7 +5,8 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readdir } from "node:fs/promises";
 import path from "node:path";
-import { eventually, failCommand, gate, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, gate, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
+import { holdClock, releaseClock } from "../lib/clock.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
 /** A book with one page per name (pictures imported by the back end), and `pdf` options. */
@@ -85,7 +86,7 @@ test("a failed save shows the error and keeps the edit, which the next edit save
     const letThrough = await failCommand(page, "save_project", "the disk is full");
     const name = page.getByRole("textbox", { name: "Page name" }).first();
     await name.fill("Snowy Owl");
-    await page.locator(".toast-error", { hasText: "the disk is full" }).waitFor();
+    await toastShown(page, "The disk is full", { kind: "error" });
     assert.equal(await name.inputValue(), "Snowy Owl");
     await letThrough();
     await name.press("End");
@@ -102,7 +103,7 @@ test("imports pictures through the file dialog and shows the measuring progress"
     const paths = await writePictures(path.join(host.home, "import"), ["Bear", "Deer", "Hare"]);
     await host.queueDialogAnswers([[...paths, path.join(host.home, "import", "missing.png")]]);
     await page.getByRole("button", { name: "Import pages" }).first().click();
-    await page.locator(".toast-error", { hasText: /^Could not import 1 file: / }).waitFor();
+    await toastShown(page, /^Could not import 1 file: /, { kind: "error" });
     await eventually(async () => (await cards(page).count()) === 3, 10000, "three cards");
     assert.equal(await page.getByText(/^Imported \d+ pages?$/).count(), 0);
     assert.deepEqual(await storedNames(page, book), ["Bear", "Deer", "Hare"]);
@@ -138,11 +139,14 @@ test("moves a design with the keyboard keeping its back page, removes a page and
 
     const bee = cards(page).filter({ has: page.locator('.page-name[title="Bee"]') });
     await bee.getByRole("button", { name: "Remove page" }).click();
+    // The toast stays 9 s by the page's clock, which stands still until its Undo is pressed.
+    await holdClock(page);
     await bee.getByRole("button", { name: "Confirm remove" }).click();
     const toast = page.locator(".toast", { hasText: 'Removed "\u2068Bee\u2069"' });
     await toast.waitFor();
     await eventually(async () => (await storedNames(page, book)).join() === "Cat,Ant,Ant back", 5000, "the removal");
     await toast.getByRole("button", { name: "Undo" }).click();
+    await releaseClock(page);
     await eventually(async () => (await storedNames(page, book)).join() === "Bee,Cat,Ant,Ant back", 5000, "the page restored");
     await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
   }));
@@ -191,6 +195,7 @@ test("the toast's Undo of a bulk remove puts the pages back in their order, as t
     const card = (name) => cards(page).filter({ has: page.locator(`.page-name[title="${name}"]`) });
     for (const name of ["Ant", "Cat", "Dog"]) await card(name).getByRole("checkbox", { name: "Select for batch generation" }).check();
     await page.getByRole("toolbar", { name: "3 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
+    await holdClock(page);
     await page.getByRole("button", { name: "Remove 3" }).click();
     const toast = page.locator(".toast", { hasText: "Removed 3 pages" });
     await toast.waitFor();
@@ -200,6 +205,7 @@ test("the toast's Undo of a bulk remove puts the pages back in their order, as t
     await invoke(page, "restore_page", { id: book.id, pageId: cat.id });
 
     await toast.getByRole("button", { name: "Undo" }).click();
+    await releaseClock(page);
     await eventually(async () => (await storedNames(page, book)).join() === "Ant,Bee,Cat,Dog,Eel", 5000, "the pages back in order");
     assert.deepEqual((await stored(page, book)).trash ?? [], []);
     // One undo: the header now offers to redo the whole action, and nothing else to undo.
@@ -267,7 +273,7 @@ test("a bulk remove of 60 pages and a later removal are taken back whole, pictur
     await page.getByRole("toolbar", { name: "60 selected" }).getByRole("button", { name: "Remove", exact: true }).click();
     await page.getByText("The artwork files stay in the book folder", { exact: false }).waitFor();
     await page.getByRole("button", { name: "Remove 60" }).click();
-    await page.locator(".toast", { hasText: "Removed 60 pages" }).waitFor({ timeout: 120000 });
+    await toastShown(page, "Removed 60 pages", { timeoutMs: 120000 });
     assert.deepEqual(await storedNames(page, book), ["Z001"]);
     assert.deepEqual(await files(), pictures);
 
@@ -391,7 +397,7 @@ test("inserts a copyright page at the end and edits its text", () =>
     assert.equal(await dialog.getByRole("textbox", { name: "Copyright page text" }).inputValue(), `Copyright © ${year} \n\nAll rights reserved.\n\nFixture Book`);
     assert.equal(await dialog.getByRole("combobox", { name: "Insert before" }).inputValue(), "");
     await dialog.getByRole("button", { name: "Insert page", exact: true }).click();
-    await page.getByText("Page inserted").waitFor();
+    await toastShown(page, "Page inserted");
     await eventually(async () => (await stored(page, book)).pages.length === 2, 5000, "the new page");
     const last = (await stored(page, book)).pages[1];
     assert.equal(last.kind, "copyright");
@@ -400,7 +406,7 @@ test("inserts a copyright page at the end and edits its text", () =>
     const edit = page.getByRole("dialog", { name: "Edit copyright page" });
     await edit.getByRole("textbox", { name: "Copyright page text" }).fill("© {title}");
     await edit.getByRole("button", { name: "Save changes" }).click();
-    await page.getByText("Copyright page updated").waitFor();
+    await toastShown(page, "Copyright page updated");
     // The placeholder is stored as the book's name, not as a placeholder.
     await eventually(async () => (await stored(page, book)).pages[1].copyrightText === "© Fixture Book", 5000, "the new text");
     assert.deepEqual(errors, []);

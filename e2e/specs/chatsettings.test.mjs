@@ -8,7 +8,7 @@ import { mkdtemp, readFile, rm, writeFile } from "node:fs/promises";
 import { tmpdir } from "node:os";
 import path from "node:path";
 import { chromium } from "playwright-core";
-import { eventually, failCommand, invoke, openApp, patient, screenshot } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, openApp, patient, screenshot, toastShown } from "../lib/ui.mjs";
 import { CHAT_HOST, browserRuns, chatSite, researchBrowser, stopResearchBrowsers, watchedBrowser } from "../lib/chatsite.mjs";
 import { freePort } from "../lib/testhost.mjs";
 
@@ -117,7 +117,7 @@ test("ChatGPT opens for sign-in, answers the test, and its profiles are checked,
       await two.getByText("Not signed in").waitFor();
 
       await two.getByRole("button", { name: "Sign in" }).click();
-      await page.getByText("Profile 2 is open — sign in there, then press Check profiles").waitFor({ timeout: patient(30000) });
+      await toastShown(page, "Profile 2 is open — sign in there, then press Check profiles", { timeoutMs: 30000 });
       // The check left a chat tab of its own in that browser; the user signs in wherever the page asks.
       const second = await chatTab(path.join(host.appData, "browser-profile-2"));
       try {
@@ -167,7 +167,7 @@ test("without a browser every chat action says why, and learned selectors are li
 
     // Nothing learned yet, then a file of two hosts; forgetting one rewrites the file.
     await image.getByRole("button", { name: "Show what was learned" }).click();
-    await page.getByText("Nothing learned yet — the built-in selectors are working").waitFor();
+    await toastShown(page, "Nothing learned yet — the built-in selectors are working");
     const file = path.join(host.appData, "learned-selectors.json");
     await writeFile(file, JSON.stringify(learnedFile));
     await image.getByRole("button", { name: "Show what was learned" }).click();
@@ -185,7 +185,7 @@ test("without a browser every chat action says why, and learned selectors are li
     assert.equal(await learned.count(), 2, "a failed forget keeps the rows");
     await letForgetThrough();
     await gpt.getByRole("button", { name: "Forget" }).click();
-    await page.getByText(`Forgot ${CHAT_HOST} — it will be worked out again next time`).waitFor();
+    await toastShown(page, `Forgot ${CHAT_HOST} — it will be worked out again next time`);
     await eventually(async () => (await learned.count()) === 1, 5000, "the row gone");
     assert.deepEqual(Object.keys(JSON.parse(await readFile(file, "utf8"))), ["chat.example.test"]);
     assert.deepEqual(errors, []);

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { copyFile, mkdir, readFile } from "node:fs/promises";
 import path from "node:path";
 import { AxeBuilder } from "@axe-core/playwright";
-import { choose, eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { choose, eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { fontServiceStandIn } from "../lib/fontservice.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
@@ -104,7 +104,7 @@ test("sets a picture, types the lettering, moves the title by pointer and keys, 
     await page.getByRole("button", { name: "Export" }).click();
     const record = page.locator('.export-status[data-kind="cover"]');
     await page.getByRole("button", { name: "Generate cover" }).click();
-    await page.locator(".toast", { hasText: /^Cover PDF written — 1 page, / }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, /^Cover PDF written — 1 page, /, { timeoutMs: 60000 });
     await record.getByText("Up to date").waitFor();
     const written = (await record.locator(".path").textContent()).trim();
     assert.equal((await readFile(written)).subarray(0, 5).toString("latin1"), "%PDF-");

@@ -7,7 +7,8 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { writePictures } from "../lib/pictures.mjs";
 import { imageStandIn } from "../lib/standins.mjs";
-import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
+import { holdClock, moveClock, releaseClock } from "../lib/clock.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
 
@@ -46,7 +47,7 @@ test("draws the front as a queued job; the preview and the history follow", asyn
       assert.equal(await page.getByText("No front cover yet").count(), 1);
 
       await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
-      await page.getByText("Cover generation queued; you can navigate freely").waitFor();
+      await toastShown(page, "Cover generation queued; you can navigate freely");
       await page.getByText("Front cover generated").waitFor({ timeout: patient(30000) });
       await page.getByRole("button", { name: "Redraw front", exact: true }).waitFor();
       assert.ok((await stored(page, book)).cover.front, "the picture is on the stored cover");
@@ -107,9 +108,7 @@ test("a chat-app source is offered without a key, and the browser's failure is t
     await openCover(page, book);
     await page.getByText("A chat app gives back its own idea of the size", { exact: false }).waitFor();
     await page.getByRole("button", { name: "Generate front", exact: true }).first().click();
-    const toast = page.locator(".toast-error");
-    await toast.waitFor({ timeout: patient(30000) });
-    assert.match(await toast.innerText(), /^No browser at \/nonexistent\/browser/);
+    await toastShown(page, /^No browser at \/nonexistent\/browser/, { kind: "error", timeoutMs: 30000 });
     await page.getByRole("button", { name: "Generate front", exact: true }).first().waitFor();
     assert.equal((await stored(page, book)).cover.front ?? null, null);
   }));
@@ -131,21 +130,25 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     // A blank front prompt composes nothing and copies nothing.
     const frontPrompt = card(page, "front").getByRole("button", { name: "Front prompt" });
     await frontPrompt.click();
-    await page.locator(".toast-error", { hasText: "Write a front cover prompt first" }).waitFor();
+    await toastShown(page, "Write a front cover prompt first", { kind: "error" });
     assert.equal(await clipboard(), "before");
 
-    // The prompt is composed from the text just typed, and the button confirms.
+    // The prompt is composed from the text just typed, and the button confirms. The check mark stays
+    // 1.4 s and the toast 3.2 s by the page's clock, which stands still while the test reads them.
     await page.getByRole("textbox", { name: "Front cover" }).fill("a whale breaching at dawn");
+    await holdClock(page);
     await frontPrompt.click();
     await card(page, "front").locator(".prompt-copy.copied").waitFor();
-    await page.getByText("Prompt copied").first().waitFor();
+    await toastShown(page, "Prompt copied");
     assert.match(await clipboard(), /a whale breaching at dawn/);
+    await moveClock(page, 1400);
     await card(page, "front").locator(".prompt-copy.copied").waitFor({ state: "detached", timeout: patient(3000) });
     const backPrompt = await (async () => {
       await card(page, "back").getByRole("button", { name: "Back prompt" }).click();
       await card(page, "back").locator(".prompt-copy.copied").waitFor();
       return clipboard();
     })();
+    await releaseClock(page);
 
     // The back's guide reserves the sample card; front-only guides need typeset lettering.
     assert.equal(await card(page, "front").getByRole("button", { name: "Layout guide" }).count(), 0);
@@ -156,8 +159,9 @@ test("copies the cover prompts and shows, copies and prompts with the back's lay
     await eventually(() => picture.evaluate((img) => img.complete && img.naturalWidth > 0), 10000, "the guide picture");
     await screenshot(page, "cover-layout-guide.png");
     await sheet.getByRole("button", { name: "Copy guide", exact: true }).click();
-    await page.getByText("Guide copied — paste it into the chat as an image attachment, then copy the guided prompt.").waitFor();
+    await toastShown(page, "Guide copied — paste it into the chat as an image attachment, then copy the guided prompt.");
     assert.ok((await host.clipboard()).png, "the guide picture is on the clipboard");
+    await holdClock(page);
     await sheet.getByRole("button", { name: "Copy guided prompt" }).click();
     await sheet.locator(".prompt-copy.copied").waitFor();
     const guided = await clipboard();
@@ -185,7 +189,7 @@ test("the folded prompts name the title face and the author; the author is chose
 
     await summary.click();
     await page.getByRole("button", { name: "Copy", exact: true }).first().click();
-    await page.getByText("Copied").first().waitFor();
+    await toastShown(page, "Copied");
     assert.equal(await page.evaluate(() => navigator.clipboard.readText()), "a lighthouse in fog");
 
     const picker = page.locator(".cover-tab").getByRole("combobox", { name: "Author" });

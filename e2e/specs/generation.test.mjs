@@ -6,7 +6,7 @@ import assert from "node:assert/strict";
 import path from "node:path";
 import { imageStandIn } from "../lib/standins.mjs";
 import { writePictures } from "../lib/pictures.mjs";
-import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 
 test("queues three undrawn pages with their cost, and stops the run", async () => {
@@ -54,7 +54,7 @@ test("draws a page as a job and refines it from the lightbox", async () => {
       const box = page.getByRole("dialog", { name: "Crab" });
       await box.waitFor();
       await box.getByRole("button", { name: "Generate", exact: true }).click();
-      await page.getByText("Page generated").waitFor({ timeout: patient(30000) });
+      await toastShown(page, "Page generated", { timeoutMs: 30000 });
       await box.getByRole("button", { name: "Regenerate", exact: true }).waitFor();
       const jobs = await invoke(page, "list_jobs", {});
       const drawn = (Array.isArray(jobs) ? jobs : jobs.jobs).filter((j) => j.command === "generate_page_image");
@@ -65,7 +65,7 @@ test("draws a page as a job and refines it from the lightbox", async () => {
       assert.equal(await refine.isDisabled(), true, "an instruction of spaces cannot be sent");
       await box.getByRole("textbox", { name: "Refine this drawing" }).fill("  thicker outlines ");
       await refine.click();
-      await page.getByText("Refined — the previous version is kept in the history below").waitFor({ timeout: patient(30000) });
+      await toastShown(page, "Refined — the previous version is kept in the history below", { timeoutMs: 30000 });
       assert.equal(await box.getByRole("textbox", { name: "Refine this drawing" }).inputValue(), "");
       assert.ok(images.requests.some((u) => u.endsWith("/v1/images/edits")), "the refinement sent the drawing back");
       await screenshot(page, "lightbox-art.png");
@@ -96,7 +96,7 @@ test("Stop in the lightbox keeps a drawing already paid for as a version, and th
       await stop.waitFor();
       await eventually(async () => images.requests.length === 1, 20000, "the request in flight");
       await stop.click();
-      await page.locator(".toast", { hasText: "Stopped. The drawing was already paid for" }).waitFor({ timeout: patient(30000) });
+      await toastShown(page, "Stopped. The drawing was already paid for", { timeoutMs: 30000 });
 
       const book = await invoke(page, "load_project", { id: project.id });
       assert.equal(book.pages[0].file, before, "the page keeps its picture");

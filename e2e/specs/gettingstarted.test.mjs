@@ -10,7 +10,7 @@ import { existsSync } from "node:fs";
 import { mkdir } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
-import { artifacts, eventually, invoke, patient, withApp } from "../lib/ui.mjs";
+import { artifacts, eventually, invoke, patient, toastShown, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 
 const here = path.dirname(fileURLToPath(import.meta.url));
@@ -80,7 +80,7 @@ test("the getting-started road: pictures to a book, its cover, its interior PDF,
     // The interior PDF from the Export tab.
     await page.getByRole("button", { name: "Export" }).click();
     await page.getByRole("button", { name: "Generate interior" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, /^Interior PDF written/, { timeoutMs: 60000 });
     await shot(page, "start-export.jpg", host.home);
     // The PDF's path as a user's would read, with no test folder in it.
     const shown = await page.locator("body").innerText();

@@ -5,7 +5,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
 import { writeFile } from "node:fs/promises";
-import { eventually, failCommand, invoke, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, toastShown, toastsShown, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
 
@@ -63,14 +63,14 @@ test("reference pictures: a bad file keeps the good ones, and two quick presses 
 
     await host.queueDialogAnswers([[pics[0], bad, pics[1]], pics.slice(2, 7), [pics[7], pics[8]]]);
     await covers.click();
-    await page.locator(".toast-error", { hasText: "bad.png" }).waitFor();
+    await toastShown(page, "bad.png", { kind: "error" });
     await eventually(async () => (await thumbs.count()) === 2, 5000, "the two good pictures");
 
     await dialog.getByRole("button", { name: "Pages" }).click();
     await eventually(async () => (await thumbs.count()) === 7, 5000, "seven pictures");
     // Both presses land at once, whichever goes first: the second finds the import running.
     await Promise.all([covers.click({ force: true }), covers.click({ force: true })]);
-    await page.locator(".toast-error", { hasText: "Only 1 added" }).waitFor();
+    await toastShown(page, "Only 1 added", { kind: "error" });
     await page.waitForTimeout(500);
     assert.equal(await thumbs.count(), 8);
     assert.equal(await dialog.locator(".references strong").innerText(), "8 reference pictures");
@@ -89,14 +89,14 @@ test("empty book: when the half-made book was deleted, the next press makes a ne
     await dialog.getByRole("textbox", { name: "Title" }).fill("Second Try");
     const allow = await failCommand(page, "add_pages", "disk full");
     await dialog.getByRole("button", { name: "Create book" }).click();
-    await page.locator(".toast-error", { hasText: "adding its pictures failed: disk full" }).waitFor();
+    await toastShown(page, "adding its pictures failed: Disk full", { kind: "error" });
     const first = await invoke(page, "list_projects", { page: 0, pageSize: 10 });
     assert.equal(first.items.length, 1);
     await invoke(page, "delete_project", { id: first.items[0].id });
     await allow();
 
     await dialog.getByRole("button", { name: "Create book" }).click();
-    await page.locator(".toast", { hasText: 'Created "\u2068Second Try\u2069" with 2 designs' }).waitFor();
+    await toastShown(page, 'Created "\u2068Second Try\u2069" with 2 designs');
     const after = await invoke(page, "list_projects", { page: 0, pageSize: 10 });
     assert.deepEqual(after.items.map((b) => [b.name, b.pageCount]), [["Second Try", 2]]);
     assert.notEqual(after.items[0].id, first.items[0].id);
@@ -112,14 +112,14 @@ test("deleting the last text layer says the cover falls back to the book's own w
     await openBookTab(page, book, "cover", ".cover-tab");
     const rows = page.locator(".text-layer-row");
     await eventually(async () => (await rows.count()) === texts.length, 5000, "the default rows");
-    const notice = page.locator(".toast", { hasText: "No text layers left" });
+    const notice = "No text layers left";
     for (let left = texts.length; left > 0; left--) {
-      assert.equal(await notice.count(), 0);
+      assert.equal(await toastsShown(page, notice), 0);
       await rows.first().locator(".text-layer-main").click();
       await page.locator(".text-layer-editing").getByRole("button", { name: "Delete", exact: true }).click();
       await eventually(async () => (await rows.count()) === left - 1, 5000, `${left - 1} rows`);
     }
-    await notice.waitFor();
+    await toastShown(page, notice);
     assert.deepEqual(errors, []);
   }));
 

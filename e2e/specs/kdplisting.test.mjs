@@ -11,6 +11,7 @@ import path from "node:path";
 import { AxeBuilder } from "@axe-core/playwright";
 import { eventually, failCommand, gate, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
+import { holdClock, moveClock, releaseClock } from "../lib/clock.mjs";
 import { pngBytes } from "../lib/pictures.mjs";
 import { kdpSite } from "../lib/kdpsite.mjs";
 import { launchHelperBrowser } from "../lib/helperbrowser.mjs";
@@ -23,7 +24,6 @@ const animals = "Crafts, Hobbies & Home > Coloring Books for Grown-Ups > Animals
 const criticism = "Arts & Photography > Architecture > Criticism";
 const oldCriticism = "Books > Arts & Photography / Architecture / Criticism";
 const residential = "Arts & Photography > Architecture > Buildings > Residential";
-const toast = (page, text) => page.locator(".toast", { hasText: text });
 const clipboard = (page) => page.evaluate(() => navigator.clipboard.readText());
 
 /** A finished book: 24 drawn pages (or `pageCount`), a full-wrap cover with its front picture (unless `front` is false), the listing given. */
@@ -78,10 +78,15 @@ test("the listing panel copies each field and the whole listing; empty slots sta
     const axe = await new AxeBuilder({ page }).include(".listing-panel").withRules(["scrollable-region-focusable"]).analyze();
     assert.deepEqual(axe.violations.map((v) => v.id), []);
 
+    // The copied mark stays 1.4 s by the page's clock, which stands still while the test reads it.
+    await holdClock(page);
     await panel.getByRole("button", { name: "Garden Dreams" }).click();
-    assert.equal(await clipboard(page), "Garden Dreams");
     await panel.locator(".listing-copy[data-copied]").waitFor();
+    assert.equal(await clipboard(page), "Garden Dreams");
+    assert.equal(await panel.locator(".listing-copy[data-copied]").count(), 1);
+    await moveClock(page, 1400);
     await panel.locator(".listing-copy[data-copied]").waitFor({ state: "detached" });
+    await releaseClock(page);
 
     // An empty subtitle is a dimmed placeholder that copies nothing.
     const subtitle = panel.getByRole("button", { name: "No subtitle" });
@@ -226,7 +231,7 @@ test("publishing errors: everything the hand-off would refuse at once, the helpe
     await page.getByRole("button", { name: "Publish with KDP" }).click();
     await go.click();
     await sheet.getByRole("status").getByText("Could not open the publishing browser: no such file").waitFor();
-    await page.locator(".toast-error", { hasText: "Could not open the publishing browser" }).waitFor();
+    await toastShown(page, "Could not open the publishing browser", { kind: "error" });
     assert.deepEqual(await invoke(page, "list_jobs", {}), []);
     await restore();
 
@@ -432,7 +437,7 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
     // A failed preparation leaves the button and the missing path as they were.
     const restore = await failCommand(page, "prepare_vellora_helper_folder", "No space left on device");
     await sheet.getByRole("button", { name: "Prepare extension folder" }).click();
-    await page.locator(".toast-error", { hasText: "No space left on device" }).waitFor();
+    await toastShown(page, "No space left on device", { kind: "error" });
     assert.equal(await sheet.locator(".helper-folder").count(), 0);
     await restore();
 
@@ -454,7 +459,7 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
     await host.queueDialogAnswers([crx]);
     await sheet.getByText("A saved .crx package cannot receive books from the app: only the helper loaded from the prepared folder is paired with it.").waitFor();
     await sheet.getByRole("button", { name: "Save .crx package" }).click();
-    await toast(page, `Helper package saved to ${crx}`).waitFor();
+    await toastShown(page, `Helper package saved to ${crx}`);
     assert.equal((await readFile(crx)).subarray(0, 4).toString(), "Cr24");
     await screenshot(page, "helper-sheet.png");
 

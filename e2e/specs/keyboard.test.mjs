@@ -3,7 +3,7 @@
 // page body when the focused control goes away.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { accentRing, eventually, focused, invoke, makeBooks, withApp } from "../lib/ui.mjs";
+import { accentRing, eventually, focused, invoke, makeBooks, toastShown, withApp } from "../lib/ui.mjs";
 
 // Each sheet of the interface: how to reach its opener and the dialog's name.
 const sheets = [
@@ -167,7 +167,7 @@ test("Tab starts at the header, and the focus never drops to the page body", () 
     await eventually(async () => !(await focused(page)).body, 3000, "the focus after asking");
     assert.equal((await focused(page)).text, "Delete");
     await page.keyboard.press("Enter");
-    await page.getByText("Book deleted").waitFor();
+    await toastShown(page, "Book deleted");
     await eventually(async () => (await page.locator(".book-row").count()) === 1, 5000, "the row to go");
     const after = await focused(page);
     assert.equal(after.body, false, "the focus stayed on the page's controls");

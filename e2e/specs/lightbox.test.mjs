@@ -7,7 +7,8 @@ import path from "node:path";
 import { randomUUID } from "node:crypto";
 import { copyFile, mkdir, writeFile } from "node:fs/promises";
 import { AxeBuilder } from "@axe-core/playwright";
-import { eventually, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
+import { holdClock, releaseClock } from "../lib/clock.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openLightbox } from "../lib/booktab.mjs";
 
@@ -238,6 +239,8 @@ test("removing asks first, says what happens to the printed book, and can be und
       .getByText("The page and its prompt leave the book. Its artwork file stays in the book folder, so nothing you paid to generate is deleted.")
       .waitFor();
     await ask.getByText("The printed page count is recalculated after removal.").waitFor();
+    // The toast stays 9 s by the page's clock, which stands still until its Undo is pressed.
+    await holdClock(page);
     await ask.getByRole("button", { name: "Remove page" }).click();
     await fox.waitFor({ state: "hidden" });
     const toast = page.locator(".toast", { hasText: 'Removed "\u2068Fox\u2069"' });
@@ -249,6 +252,7 @@ test("removing asks first, says what happens to the printed book, and can be und
     );
 
     await toast.getByRole("button", { name: "Undo" }).click();
+    await releaseClock(page);
     await eventually(async () => (await stored(page, book)).pages.some((p) => p.name === "Fox"), 5000, "Fox to come back");
     await eventually(async () => (await cards.count()) === shown, 5000, "Fox's card to come back");
     assert.deepEqual(errors, []);
@@ -268,6 +272,6 @@ test("in Arabic the Remove question and its toast quote the page's name with «�
     const axe = await new AxeBuilder({ page }).include("[role=alertdialog]").analyze();
     assert.deepEqual(axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id), []);
     await ask.getByRole("button", { name: "إزالة الصفحة" }).click();
-    await page.locator(".toast", { hasText: "تمت إزالة «\u2068Bison\u2069»" }).waitFor();
+    await toastShown(page, "تمت إزالة «\u2068Bison\u2069»");
     assert.deepEqual(errors, []);
   }));

@@ -24,7 +24,7 @@ test("a page saved in the outside editor is picked up once and the lightbox show
     const book = await bookWith(app, ["Owl", "Fox"]);
     const box = await openLightbox(page, book, 0, "Owl");
     await box.getByRole("button", { name: "Edit", exact: true }).click();
-    await page.locator(".toast", { hasText: "Opened for editing — save in that app and the page updates here" }).waitFor();
+    await toastShown(page, "Opened for editing — save in that app and the page updates here");
     const editing = box.getByRole("button", { name: "Editing…" });
     assert.equal(await editing.isDisabled(), true);
     const { edited } = await host.record();
@@ -36,7 +36,7 @@ test("a page saved in the outside editor is picked up once and the lightbox show
     const fox = page.getByRole("dialog", { name: "Fox" });
     assert.equal(await fox.getByRole("button", { name: "Editing…" }).isDisabled(), true);
     await writeFile(edited[0], pngBytes(240, 300, [20, 20, 20]));
-    await toastShown(page, "Edit picked up — border and tracing re-applied", 6000);
+    await toastShown(page, "Edit picked up — border and tracing re-applied", { timeoutMs: 6000 });
     await fox.getByRole("button", { name: "Edit", exact: true }).waitFor();
     await page.keyboard.press("ArrowLeft");
     await box.getByText("240 × 300 px").waitFor();
@@ -78,7 +78,7 @@ test("choosing an earlier drawing makes it the page's drawing, and a page withou
     assert.match(await strip.locator("p.hint").last().textContent(), /Tab to it for what produced it, its size and its DPI\.$/);
 
     await tiles.nth(1).click();
-    await page.locator(".toast", { hasText: "Made it the active drawing" }).waitFor();
+    await toastShown(page, "Made it the active drawing");
     const chip = page.locator(".page-card").nth(0).locator(".ppi-chip");
     await eventually(async () => (await chip.count()) === 1 && (await chip.textContent()) === `${tileDpi} ppi`, 10000, `the card at the tile's ${tileDpi} DPI`);
     await eventually(async () => (await stored(page, book)).pages[0].file === owl.file, 5000, "the earlier file to be current");

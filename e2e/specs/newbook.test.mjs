@@ -72,7 +72,7 @@ test("creates books from JSON on the clipboard and in a file, and refuses prose"
   withApp({}, async ({ page, host }) => {
     await host.setClipboard({ text: "Sure! I will plan your book next." });
     await page.getByRole("button", { name: "Create from JSON" }).click();
-    await page.locator(".toast-error", { hasText: "The clipboard has no JSON" }).waitFor();
+    await toastShown(page, "The clipboard has no JSON", { kind: "error" });
     assert.equal(await bookTotal(page), 0);
 
     await host.setClipboard({ text: "  " + plan("Clipboard Crabs") + "  " });

@@ -14,33 +14,12 @@ import { AxeBuilder } from "@axe-core/playwright";
 import { invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
 import { pngBytes, writePictures } from "../lib/pictures.mjs";
 import { openBookTab } from "../lib/booktab.mjs";
+import { holdClock, seriousWhileHeld } from "../lib/clock.mjs";
 
 const seriousIn = async (page, selector) =>
   (await new AxeBuilder({ page }).include(selector).analyze()).violations
     .filter((v) => v.impact === "serious" || v.impact === "critical")
     .map((v) => v.id);
-
-/** Stops the page's timers where they stand; the page goes on with everything else. */
-async function pauseClock(page) {
-  await page.clock.install();
-  // Later than the page's clock can be by the time this arrives, however slowly: the timers due meanwhile
-  // run once, as when a paused clock is moved on.
-  await page.clock.pauseAt(Date.now() + 10000);
-}
-
-/**
- * Runs `read`, which waits on timers of its own, while the page's paused clock moves on by hand, 1 ms a
- * step and each step at least 20 ms apart: a timer due 3 s later waits more than a minute.
- */
-async function withClockStepping(page, read) {
-  let done = false;
-  const reading = read().finally(() => (done = true));
-  while (!done) {
-    await page.clock.runFor(1);
-    await new Promise((r) => setTimeout(r, 20));
-  }
-  return reading;
-}
 
 /**
  * The characters of the first `part` in the element's text, in the order their glyphs stand on
@@ -132,6 +111,8 @@ test("a proof toast naming a page stored with an isolate's end and an override r
 
     await openBookTab(page, book, "export", ".export-tab");
     await page.getByRole("button", { name: "إنشاء الصفحات", exact: true }).click();
+    // The toast leaves 9 s after it came, by the page's clock, which a loaded machine can spend on the reads below.
+    await holdClock(page);
     await page.getByRole("alertdialog").getByRole("button", { name: "تصدير 12 صفحة", exact: true }).click();
     const proof = page.locator(".toast-text", { hasText: "استُبعدت" });
     await proof.waitFor({ timeout: patient(60000) });
@@ -169,7 +150,7 @@ test("a book ZIP named with a right-to-left override imports with a toast that r
 
     // The toast leaves 3.2 s after it came, by the page's clock, which a loaded machine can spend on the
     // reads below: the clock stands still from the import on, and moves by hand only while axe reads.
-    await pauseClock(page);
+    await holdClock(page);
     await host.queueDialogAnswers([overridden]);
     await page.getByRole("button", { name: "استيراد ZIP لكتاب", exact: true }).click();
     const toast = page.locator(".toast-text", { hasText: "تم استيراد" });
@@ -178,7 +159,7 @@ test("a book ZIP named with a right-to-left override imports with a toast that r
     assert.equal(await shownOrder(toast, "12"), "12");
     assert.equal(await shownOrder(toast, "Lions"), "Lions");
     await screenshot(page, "book-name-override-import-ar.png");
-    assert.deepEqual(await withClockStepping(page, () => seriousIn(page, ".toast")), []);
+    assert.deepEqual(await seriousWhileHeld(page, ".toast"), []);
     assert.equal(await toast.count(), 1);
     assert.deepEqual(errors, []);
   }));

@@ -38,7 +38,6 @@ async function shoot(page, name) {
   await page.setViewportSize(size);
 }
 
-const toast = (page, text) => page.locator(".toast", { hasText: text });
 const row = (page, asin) => page.locator(`tr[data-asin="${asin}"]`);
 const productReads = (store) => store.log.filter((r) => r.path.startsWith("/dp/")).length;
 
@@ -62,7 +61,7 @@ test("a search shows its figures, verdict and listings; a listing opens its deta
 
     // Sign in opens the store's sign-in page in the research browser, starting it.
     await strip.getByRole("button", { name: "Sign in" }).click();
-    await toast(page, "Sign in inside the browser window — the profile will remember it").waitFor({ timeout: patient(30000) });
+    await toastShown(page, "Sign in inside the browser window — the profile will remember it", { timeoutMs: 30000 });
     await strip.getByRole("button", { name: "Close", exact: true }).waitFor();
     assert.ok(store.log.some((r) => r.host.startsWith("www.amazon.com") && r.path === "/ap/signin"));
 
@@ -153,7 +152,7 @@ test("a blocked search, an unreadable listing and a browser that cannot start ar
     // A department change re-reads at once; the store asks for a robot check.
     store.setMode("blocked");
     await page.getByRole("button", { name: "Kindle", exact: true }).click();
-    await toast(page, "Amazon asked the browser to verify itself").waitFor({ timeout: patient(60000) });
+    await toastShown(page, "Amazon asked the browser to verify itself", { timeoutMs: 60000 });
     await report.getByText("Amazon asked the browser to verify itself.", { exact: true }).waitFor();
     await report.getByText(/These results are not thin/).waitFor();
     assert.equal(await report.getByRole("button", { name: "Save" }).count(), 0, "a blocked search is not offered for saving");
@@ -170,7 +169,7 @@ test("a blocked search, an unreadable listing and a browser that cannot start ar
     await strip.getByRole("button", { name: "Open", exact: true }).waitFor();
     await invoke(page, "save_settings", { patch: { browserPath: "/nonexistent/chromium" } });
     await page.getByRole("button", { name: "All", exact: true }).click();
-    await page.locator(".toast-error", { hasText: /^no browser at \/nonexistent\/chromium/i }).waitFor({ timeout: patient(30000) });
+    await toastShown(page, /^no browser at \/nonexistent\/chromium/i, { kind: "error", timeoutMs: 30000 });
     assert.equal(await page.getByRole("button", { name: "All", exact: true }).getAttribute("aria-pressed"), "true");
     await report.getByText("Amazon asked the browser to verify itself.", { exact: true }).waitFor();
     await shoot(page, "research-blocked-en.png");
@@ -186,7 +185,7 @@ test("without network and without a browser the research screen says so plainly"
     await invoke(page, "save_settings", { patch: { amazonDomain: "amazon.de" } });
     await search(page, "dinosaur coloring book");
     const unreachable = "the store could not be reached — check the internet connection";
-    await page.locator(".toast-error", { hasText: unreachable }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, "The store could not be reached — check the internet connection", { kind: "error", timeoutMs: 60000 });
     await page.getByTestId("strip-failure").getByText(unreachable).waitFor();
     await shoot(page, "research-offline-en.png");
 

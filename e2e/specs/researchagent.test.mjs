@@ -8,7 +8,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { scriptedModel } from "../lib/agentmodel.mjs";
-import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { storeSite } from "../lib/storesite.mjs";
 import { freePort } from "../lib/testhost.mjs";
 
@@ -113,7 +113,7 @@ test("a run whose answer is not a list of ideas keeps its trail and says so", as
       await openResearch(page);
       const panel = page.locator(".research-agent");
       await panel.getByRole("button", { name: "Find me ideas" }).click();
-      await page.locator(".toast-error", { hasText: "usable list of ideas" }).waitFor({ timeout: patient(20000) });
+      await toastShown(page, "usable list of ideas", { kind: "error", timeoutMs: 20000 });
       await panel.locator(".trail-step[data-state=failed]", { hasText: "amazon_search" }).waitFor();
       assert.equal(await panel.locator(".research-idea").count(), 0);
       await panel.getByRole("button", { name: "Find me ideas" }).waitFor();
@@ -142,7 +142,7 @@ test("a run whose store cannot be reached says so, not that the model failed", a
         const panel = page.locator(".research-agent");
         await panel.getByRole("button", { name: "Find me ideas" }).click();
         const unreachable = "the store could not be reached — check the internet connection";
-        await page.locator(".toast-error", { hasText: unreachable }).waitFor({ timeout: patient(60000) });
+        await toastShown(page, "The store could not be reached — check the internet connection", { kind: "error", timeoutMs: 60000 });
         await panel.locator(".trail-step[data-state=failed]", { hasText: unreachable }).waitFor();
         assert.equal(await page.locator(".toast", { hasText: "usable list of ideas" }).count(), 0);
         assert.equal(model.bodies.length, 2);

@@ -9,7 +9,7 @@ import { mkdir, readdir, writeFile } from "node:fs/promises";
 import path from "node:path";
 import { imageHostStandIn } from "../lib/imagehosts.mjs";
 import { scriptedModel } from "../lib/agentmodel.mjs";
-import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 const hit = (position, asin, title, reviews, sponsored = false) => ({
   asin, position, title, author: "Sea Press", binding: "Paperback", published: "Mar 3, 2025", priceText: "$7.99", price: 7.99,
@@ -136,7 +136,7 @@ for (const lang of ["en", "ar"]) {
       await openResearch(page);
       const last = await openLibrary(page);
       await entry(last, "s-broken").locator(".entry-open").click();
-      await page.locator(".toast-error", { hasText: "saved research s-broken is corrupt" }).waitFor();
+      await toastShown(page, "Saved research s-broken is corrupt", { kind: "error" });
       assert.deepEqual(errors, []);
     }));
 }

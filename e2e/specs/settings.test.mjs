@@ -3,7 +3,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { readFile } from "node:fs/promises";
-import { eventually, failCommand, invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, failCommand, invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { cindralStandIn, providerStandIn } from "../lib/standins.mjs";
 
 const goodKey = "gk-test-good-7a1c";
@@ -55,7 +55,7 @@ test("a key is saved, tested and removed while the screen shows only its hint", 
     assert.equal(await field.getAttribute("type"), "text");
     await gemini.getByRole("button", { name: "Show or hide typing" }).click();
     await save.click();
-    await page.getByText("Key saved").waitFor();
+    await toastShown(page, "Key saved");
     await gemini.getByText("set …7a1c").waitFor();
     assert.equal(await field.inputValue(), "");
     assert.equal(await field.getAttribute("placeholder"), "Saved (…7a1c) — type a new key to replace it");
@@ -83,10 +83,10 @@ test("a key is saved, tested and removed while the screen shows only its hint", 
     assert.equal(sentence.includes(badKey), false);
     assert.equal(await gemini.locator(".result-text").count(), 0, "the result shows under the tested provider only");
     await openai.getByRole("button", { name: "Copy" }).click();
-    await page.getByText("Copied", { exact: true }).waitFor();
+    await toastShown(page, "Copied");
 
     await gemini.getByRole("button", { name: "Remove" }).click();
-    await page.getByText("Key removed").waitFor();
+    await toastShown(page, "Key removed");
     await gemini.getByText("not set").waitFor();
     assert.equal((await settings(page)).geminiKeySet, false);
 

@@ -8,6 +8,7 @@ import { readFile } from "node:fs/promises";
 import path from "node:path";
 import { fileURLToPath } from "node:url";
 import { invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { holdClock, releaseClock } from "../lib/clock.mjs";
 
 const repo = path.join(path.dirname(fileURLToPath(import.meta.url)), "..", "..");
 const copiedToast = (skill) => `${skill}, category catalog and JSON Schema copied — paste into the chat to attach all 3 files`;
@@ -30,9 +31,12 @@ test("Chat Skill copies the document and both references as files", () =>
     const author = await invoke(page, "create_author", { name: "Sam Reed" });
     const chat = page.getByRole("button", { name: "Chat Skill" });
     assert.equal(await chat.getAttribute("title"), "Copy the ChatGPT Chat Skill and reference files");
+    // The toast stays 3.2 s by the page's clock, which stands still until the screenshot holds it.
+    await holdClock(page);
     await chat.click();
     await page.locator(".toast-ok", { hasText: copiedToast("ChatGPT skill") }).waitFor();
     await screenshot(page, "skills-copied.png");
+    await releaseClock(page);
 
     const { name, document } = await copiedFiles(host);
     assert.equal(name, "vellora-skill.md");
@@ -55,9 +59,11 @@ test("the new-book dialog's Gemini Skill copies the Gemini document", () =>
   withApp({}, async ({ page, host, errors }) => {
     await page.getByRole("button", { name: "Create manually" }).click();
     const dialog = page.getByRole("dialog", { name: "New book" });
+    await holdClock(page);
     await dialog.getByRole("button", { name: "Gemini Skill" }).click();
     await page.locator(".toast-ok", { hasText: copiedToast("Gemini skill") }).waitFor();
     await screenshot(page, "skills-new-book.png");
+    await releaseClock(page);
     const { document } = await copiedFiles(host);
     assert.equal(document.split("\n")[0], "# Folvyn: Gemini planning profile");
     assert.ok(!document.includes("<!-- final-check -->"));

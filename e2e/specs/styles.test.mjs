@@ -2,7 +2,7 @@
 // and restoring the built-in styles.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { invoke, screenshot, withApp } from "../lib/ui.mjs";
+import { invoke, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
 const styles = (page) => invoke(page, "list_styles");
 const card = (page, name) => page.locator(".style-card", { has: page.locator("strong", { hasText: name }) });
@@ -29,7 +29,7 @@ test("adds, edits, deletes with two clicks and restores the built-in styles", ()
     const sheet = page.getByRole("dialog", { name: "New style" });
     await sheet.getByRole("textbox", { name: "Name" }).fill("   ");
     await sheet.getByRole("button", { name: "Add style" }).click();
-    await page.getByText("Give the style a name").waitFor();
+    await toastShown(page, "Give the style a name");
     assert.equal(upserts.n, 0);
 
     await sheet.getByRole("textbox", { name: "Name" }).fill("  Zebra Cut  ");
@@ -64,13 +64,13 @@ test("adds, edits, deletes with two clicks and restores the built-in styles", ()
     assert.equal(await page.getByRole("button", { name: "Confirm" }).count(), 1);
     await card(page, first.name).getByRole("button", { name: "Delete" }).waitFor();
     await card(page, second.name).getByRole("button", { name: "Confirm" }).click();
-    await page.getByText(`Deleted "${second.name}"`).waitFor();
+    await toastShown(page, `Deleted "${second.name}"`);
     assert.equal((await styles(page)).some((s) => s.id === second.id), false);
     assert.equal(await card(page, second.name).count(), 0);
     await screenshot(page, "styles-en.png");
 
     await page.getByRole("button", { name: "Restore built-ins" }).click();
-    await page.getByText("Built-in styles restored").waitFor();
+    await toastShown(page, "Built-in styles restored");
     await card(page, second.name).waitFor();
     const restored = await styles(page);
     assert.equal(restored.find((s) => s.id === first.id).prompt, first.prompt);

@@ -7,7 +7,7 @@ import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { promisify } from "node:util";
 import path from "node:path";
-import { eventually, invoke, patient, screenshot, withApp } from "../lib/ui.mjs";
+import { eventually, invoke, patient, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 import { writePictures } from "../lib/pictures.mjs";
 import { AxeBuilder } from "@axe-core/playwright";
 
@@ -59,7 +59,7 @@ test("exports the interior as a job until up to date; a layout change makes it o
     assert.deepEqual(await cutFigures(page), []);
     const interior = page.locator('.export-status[data-kind="interior"]');
     await page.getByRole("button", { name: "Generate interior" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written — \d+ pages, / }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, /^Interior PDF written — \d+ pages, /, { timeoutMs: 60000 });
     await interior.getByText("Up to date").waitFor();
     const pdf = (await interior.locator(".path").textContent()).trim();
     assert.match(pdf, /\.pdf$/);
@@ -109,7 +109,7 @@ test("an export shows as written when its job ends, though the polled job list s
       await route.fulfill({ response, json }).catch(() => {});
     });
     await page.getByRole("button", { name: "Generate interior" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, /^Interior PDF written/, { timeoutMs: 60000 });
     await page.locator('.export-status[data-kind="interior"]').getByText("Up to date").waitFor();
   }));
 
@@ -133,7 +133,7 @@ test("asks before leaving undrawn designs out and exports the drawn ones", () =>
 
     await page.getByRole("button", { name: "Generate interior" }).click();
     await dialog.getByRole("button", { name: "Export 2 pages" }).click();
-    await page.locator(".toast", { hasText: /^Interior PDF written/ }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, /^Interior PDF written/, { timeoutMs: 60000 });
     assert.equal(sent.length, 1);
     assert.equal(sent[0].requests[0].command, "export_interior");
     assert.equal(sent[0].requests[0].args.skipUndrawn, true);
@@ -191,7 +191,7 @@ test("exports the ebook PDF as a job", () =>
     await page.getByRole("checkbox", { name: "Hare" }).uncheck();
     await page.getByText("Choose ebook pages (2 of 3)").waitFor();
     await page.getByRole("button", { name: "Export ebook PDF" }).click();
-    await page.locator(".toast", { hasText: "Ebook PDF saved" }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, "Ebook PDF saved", { timeoutMs: 60000 });
     await page.getByText(/^2 ebook pages · /).waitFor();
     const stored = await invoke(page, "load_project", { id: book.id });
     assert.deepEqual(
@@ -220,7 +220,7 @@ test("asks for a backup folder at start, then restores a book found in it", () =
     await screenshot(page, "backup-ask.png");
     await host.queueDialogAnswers([folder]);
     await ask.getByRole("button", { name: "Choose backup folder" }).click();
-    await page.locator(".toast", { hasText: `Books will be backed up to ${folder}` }).waitFor();
+    await toastShown(page, `Books will be backed up to ${folder}`);
     const sheet = page.getByRole("dialog", { name: "Restore books" });
     await sheet.getByText(`1 book in ${folder} is not in this app.`).waitFor();
     const box = sheet.getByRole("checkbox", { name: "Lost Book" });
@@ -229,13 +229,13 @@ test("asks for a backup folder at start, then restores a book found in it", () =
     assert.equal(await sheet.getByRole("button", { name: "Restore 0" }).isDisabled(), true);
     await box.check();
     await sheet.getByRole("button", { name: "Restore 1" }).click();
-    await page.locator(".toast", { hasText: "Restored 1 book" }).waitFor({ timeout: patient(30000) });
+    await toastShown(page, "Restored 1 book", { timeoutMs: 30000 });
     await page.locator(".book-list", { hasText: "Lost Book" }).waitFor();
 
     await page.locator(".backup-line", { hasText: /backed up to .*backups|waiting to be backed up/ }).waitFor();
     await screenshot(page, "backup-panel.png");
     await page.getByRole("button", { name: "Back up now" }).click();
-    await page.locator(".toast", { hasText: "Every book is backed up" }).waitFor({ timeout: patient(30000) });
+    await toastShown(page, "Every book is backed up", { timeoutMs: 30000 });
     await page.locator(".backup-line", { hasText: /^All 1 book backed up to .*backups · / }).waitFor();
   }));
 
@@ -250,7 +250,7 @@ test("traces every page through the monochrome queue with the live preview", () 
     });
     await openTab(page, book, "mono");
     // Opening the tab in monochrome mode starts one run for the three untraced pages.
-    await page.locator(".toast", { hasText: "Tracing finished" }).waitFor({ timeout: patient(60000) });
+    await toastShown(page, "Tracing finished", { timeoutMs: 60000 });
     assert.equal(sent.length, 1);
     assert.deepEqual(
       sent[0].requests.map((r) => r.command),
