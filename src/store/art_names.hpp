@@ -71,9 +71,9 @@ bool start_art_record(
 // names are kept the same way, in a list of their own.
 void record_art_names(sqlite::Database& db, const model::Project& saved, const std::filesystem::path& art);
 
-// Every art name the book has given out: those its last save named and
-// those that left it since the record started. None for a book whose record
-// has not started: nothing may be relinked in it.
+// Every art name the book has given out, whether its last save named it or
+// not. None for a book whose record has not started: nothing may be
+// relinked in it.
 std::optional<std::unordered_set<std::string>> art_names_given_out(sqlite::Database& db, std::string_view id);
 
 // The names a new picture of the book's art folder may not take, beside the
