@@ -193,7 +193,7 @@ private:
     void create_window();
     void close_on_signals();
     void close_after_saving();
-    void finish_closing();
+    void finish_closing(const std::string& unsaved = {});
     void set_window_icon();
     void register_schemes(WebKitWebContext* context);
     void answer_app_scheme(WebKitURISchemeRequest* request);
@@ -218,6 +218,7 @@ private:
     GtkWidget* m_window = nullptr;
     WebKitWebView* m_view = nullptr;
     bool m_closing = false;
+    guint m_close_wait = 0;
     // Delivers command messages off the main thread, one at a time, so a
     // command that waits (for a busy catalog, say) never freezes the window.
     std::unique_ptr<app::SerialThread> m_commands;
@@ -355,9 +356,10 @@ void GtkApp::close_on_signals()
 }
 
 // Asked to close, the window first lets the page send the edits that wait
-// for their save and waits for the back end's answers, so the last moment of
-// typing is not lost; a page that does not answer in time does not keep the
-// window open. Asking again while it waits changes nothing.
+// for their save (and those whose save failed) and waits for the back end's
+// answers, so the last moment of typing is not lost; a page that does not
+// answer in time does not keep the window open. Asking again while it waits
+// changes nothing.
 void GtkApp::close_after_saving()
 {
     if (m_closing)
@@ -365,34 +367,62 @@ void GtkApp::close_after_saving()
     m_closing = true;
     // Whichever comes first, the page's answer or the time-out, closes the
     // window; the process ends with it.
-    g_timeout_add(
+    m_close_wait = g_timeout_add(
         close_wait_ms,
         [](gpointer self) -> gboolean {
-            static_cast<GtkApp*>(self)->finish_closing();
+            auto* app = static_cast<GtkApp*>(self);
+            app->m_close_wait = 0;
+            app->finish_closing();
             return G_SOURCE_REMOVE;
         },
         this);
-    webkit_web_view_call_async_javascript_function(m_view,
-        "if (typeof window.__folvynFlush === 'function') await window.__folvynFlush();", -1, nullptr, nullptr,
-        nullptr, nullptr,
+    // The page answers what it could not save, in its own language, with the
+    // question to ask; an empty text when everything is saved.
+    webkit_web_view_call_async_javascript_function(
+        m_view, "return typeof window.__folvynFlush === 'function' ? await window.__folvynFlush() : '';", -1, nullptr,
+        nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer self) {
             GError* error = nullptr;
+            std::string unsaved;
             if (JSCValue* value =
-                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error))
+                    webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error)) {
+                if (jsc_value_is_string(value)) {
+                    char* text = jsc_value_to_string(value);
+                    unsaved = text ? text : "";
+                    g_free(text);
+                }
                 g_object_unref(value);
-            else if (error) {
+            } else if (error) {
                 std::fprintf(stderr, "the page could not save before closing: %s\n", error->message);
                 g_error_free(error);
             }
-            static_cast<GtkApp*>(self)->finish_closing();
+            static_cast<GtkApp*>(self)->finish_closing(unsaved);
         },
         this);
 }
 
-void GtkApp::finish_closing()
+// With changes the page could not save, the window asks before it closes:
+// "yes" closes it anyway, "no" keeps it open, and a later close asks the
+// page again.
+void GtkApp::finish_closing(const std::string& unsaved)
 {
     if (!m_window)
         return;
+    if (!unsaved.empty()) {
+        if (m_close_wait != 0)
+            g_source_remove(std::exchange(m_close_wait, 0));
+        shell_core::MessageOptions options{
+            unsaved, std::string(m_context.config.product_name), shell_core::MessageKind::warning};
+        show_message_box(GTK_WINDOW(m_window), options, true, [this](bool close_anyway) {
+            if (close_anyway)
+                finish_closing();
+            else
+                m_closing = false;
+        });
+        return;
+    }
+    if (m_close_wait != 0)
+        g_source_remove(std::exchange(m_close_wait, 0));
     GtkWidget* window = std::exchange(m_window, nullptr);
     gtk_widget_destroy(window);
 }

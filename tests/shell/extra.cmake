@@ -41,6 +41,11 @@ set_tests_properties(shell_window_busy_catalog PROPERTIES TIMEOUT 180 RESOURCE_L
 add_test(NAME shell_window_close
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_close.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
 set_tests_properties(shell_window_close PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+# A book whose save fails is not closed silently: the window asks first,
+# stays open when told to, and closes once the save goes through.
+add_test(NAME shell_window_unsaved
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_unsaved.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
+set_tests_properties(shell_window_unsaved PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
 # SIGTERM closes the real window as its close button does: a turn waiting
 # for the model is saved with its error.
 add_test(NAME shell_window_turn

@@ -23,6 +23,13 @@
 //     opens the book as "book" does; once its thumbnail is answered, the
 //     page types into the book's name and the window is asked to close at
 //     once, well inside the autosave's delay; the window closes by itself.
+//   window_probe unsaved <book id>
+//     as "close", but every save is refused as a full disk refuses it. Once
+//     the header says the book is not saved, it prints "header <its
+//     reason>" and asks the window to close; the window must ask first: it
+//     prints "asked <the question>", answers "no" and prints "kept open"
+//     when the window stays. Then saves go through again and the window is
+//     asked to close once more; it closes by itself.
 //   window_probe size
 //     once the page has started, prints "size <width>x<height>" of the
 //     window and quits.
@@ -199,9 +206,12 @@ GtkWindow* find_window()
     return view ? GTK_WINDOW(gtk_widget_get_toplevel(view)) : nullptr;
 }
 
-// Types into the book's name, then asks the window to close as its close button does.
-void rename_and_close()
+// Types into the book's name, then asks the window to close as its close button does
+// (with `closing` false, it only types).
+void rename_and_close(bool closing = true)
 {
+    static bool s_closing;
+    s_closing = closing;
     webkit_web_view_call_async_javascript_function(
         find_view(), rename_script, -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* view, GAsyncResult* result, gpointer) {
@@ -215,7 +225,104 @@ void rename_and_close()
             g_object_unref(value);
             std::printf("typed\n");
             std::fflush(stdout);
+            if (s_closing)
+                gtk_window_close(find_window());
+        },
+        nullptr);
+}
+
+std::atomic<bool> g_refuse_saves{false};
+
+// The window's message box, when one is shown.
+GtkWidget* find_message_box()
+{
+    GList* windows = gtk_window_list_toplevels();
+    GtkWidget* box = nullptr;
+    for (GList* item = windows; item && !box; item = item->next) {
+        if (GTK_IS_MESSAGE_DIALOG(item->data) && gtk_widget_get_visible(GTK_WIDGET(item->data)))
+            box = GTK_WIDGET(item->data);
+    }
+    g_list_free(windows);
+    return box;
+}
+
+// Waits for the header's note that the book is not saved and answers its reason.
+constexpr const char* header_script = R"JS(
+  for (let i = 0; i < 200; i++) {
+    const note = document.querySelector(".not-saved");
+    if (note) return note.title;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+  return "none";
+)JS";
+
+std::string one_line(std::string text)
+{
+    for (char& c : text)
+        if (c == '\n')
+            c = ' ';
+    return text;
+}
+
+// Answers "no" to the window's question, then lets saves through and closes again.
+void keep_open_then_close()
+{
+    static int s_waited = 0;
+    s_waited = 0;
+    g_timeout_add(
+        100,
+        [](gpointer) -> gboolean {
+            GtkWidget* box = find_message_box();
+            if (!box) {
+                if (++s_waited < 150)
+                    return G_SOURCE_CONTINUE;
+                std::printf("closed without asking\n");
+                quit(1);
+            }
+            char* text = nullptr;
+            g_object_get(box, "text", &text, nullptr);
+            std::printf("asked %s\n", one_line(text ? text : "").c_str());
+            g_free(text);
+            gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_NO);
+            g_timeout_add(
+                500,
+                [](gpointer) -> gboolean {
+                    if (!find_window()) {
+                        std::printf("closed after no\n");
+                        quit(1);
+                    }
+                    std::printf("kept open\n");
+                    std::fflush(stdout);
+                    g_refuse_saves = false;
+                    gtk_window_close(find_window());
+                    return G_SOURCE_REMOVE;
+                },
+                nullptr);
+            return G_SOURCE_REMOVE;
+        },
+        nullptr);
+}
+
+// Once the page says the book is not saved, asks the window to close.
+void close_when_not_saved()
+{
+    webkit_web_view_call_async_javascript_function(
+        find_view(), header_script, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer) {
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            if (!value) {
+                std::fprintf(stderr, "the page's script failed: %s\n", error ? error->message : "unknown");
+                quit(1);
+            }
+            char* text = jsc_value_to_string(value);
+            std::printf("header %s\n", text);
+            std::fflush(stdout);
+            g_free(text);
+            g_object_unref(value);
             gtk_window_close(find_window());
+            keep_open_then_close();
         },
         nullptr);
 }
@@ -247,10 +354,12 @@ int main(int argc, char** argv)
 {
     std::string mode = argc > 1 ? argv[1] : "";
     if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key" && !(mode == "book" && argc >= 4) &&
-        !(mode == "close" && argc >= 3) && mode != "size" && !(mode == "turn" && argc >= 3)) {
+        !(mode == "close" && argc >= 3) && !(mode == "unsaved" && argc >= 3) && mode != "size" &&
+        !(mode == "turn" && argc >= 3)) {
         std::fprintf(stderr,
             "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key "
-            "<picture> | window_probe book <id> <picture.png> | window_probe close <id> | window_probe size | "
+            "<picture> | window_probe book <id> <picture.png> | window_probe close <id> | window_probe unsaved <id> | "
+            "window_probe size | "
             "window_probe turn <id>\n");
         return 2;
     }
@@ -264,7 +373,8 @@ int main(int argc, char** argv)
             "turnId: \"t1\" }).catch(() => {});";
     }
     std::string watched = mode == "answer" ? argv[2] : mode == "busy" ? "list_projects" : "platform_info";
-    bool opens_book = mode == "book" || mode == "close";
+    bool opens_book = mode == "book" || mode == "close" || mode == "unsaved";
+    g_refuse_saves = mode == "unsaved";
     if (opens_book) {
         std::string screen = "{\"kind\":\"project\",\"id\":" +
             [&] {
@@ -296,6 +406,13 @@ int main(int argc, char** argv)
     auto on_command_thread = [dispatcher](std::string_view name) { return dispatcher->is_synchronous(name); };
     run(
         [dispatcher, watched, mode, opens_book, seen, opened](app::App& app, app::CommandMessage message) {
+            if (message.name == "save_project" && g_refuse_saves) {
+                static std::atomic<bool> s_refused{false};
+                app::respond_error(message, "Database or disk is full");
+                if (!s_refused.exchange(true))
+                    shell::post_to_main([] { close_when_not_saved(); });
+                return;
+            }
             if (message.name == "probe_emit") {
                 app.emit("agent-step", "{\"probe\":true}");
                 app::respond_ok(message, "null");
@@ -312,8 +429,8 @@ int main(int argc, char** argv)
                     std::printf("page_preview %s\n", answer.ok ? "ok" : "failed");
                     std::fflush(stdout);
                     reply->send(answer);
-                    if (mode == "close")
-                        shell::post_to_main([] { rename_and_close(); });
+                    if (mode == "close" || mode == "unsaved")
+                        shell::post_to_main([mode] { rename_and_close(mode == "close"); });
                     else
                         shell::post_to_main([] { save_picture_and_quit(); });
                 });

@@ -5,6 +5,8 @@ import { defaults } from '../api/generated/records';
 import { bookOf, jobOf, pageOf, type BookSketch } from '../api/testRecords';
 import type { Project } from '../api/types';
 import type { Page } from '../preview/model';
+import { flushBeforeClosing } from '../lib/pendingSaves';
+import { flushOnClose, sendLeft } from './leftBooks';
 import { BookDocumentStore, type StoreBackend } from './store';
 
 const book = (pages: Partial<Page>[], extra: BookSketch = {}): Project =>
@@ -271,6 +273,56 @@ describe('BookDocumentStore saving', () => {
     store.patch((d) => void (d.subtitle = 'more'));
     await vi.advanceTimersByTimeAsync(220);
     expect(fake.stored()).toMatchObject({ name: 'Unsaved', subtitle: 'more' });
+  });
+
+  it.each([
+    ['the window closing (a flush)', (store: BookDocumentStore) => store.flush()],
+    ['leaving the book', (store: BookDocumentStore) => store.close()],
+    [
+      'a new edit',
+      async (store: BookDocumentStore) => {
+        store.patch((d) => void (d.subtitle = 'more'));
+        await vi.advanceTimersByTimeAsync(220);
+      },
+    ],
+  ])('sends an edit whose save failed again on %s, and reads not saved while it fails', async (_, send) => {
+    const { store, fake, errors } = await openStore();
+    fake.failing.add('save');
+    store.patch(rename('Unsaved'));
+    await vi.advanceTimersByTimeAsync(220);
+    expect([store.unsaved, (store.saveError as Error).message]).toEqual([true, 'save failed']);
+    // Nothing tries again by itself.
+    await vi.advanceTimersByTimeAsync(5000);
+    expect(fake.count('save')).toBe(1);
+    await send(store);
+    expect([fake.count('save'), store.unsaved, fake.stored().name]).toEqual([2, true, 'Book']);
+    fake.failing.delete('save');
+    await send(store);
+    expect(fake.calls.filter((c) => c.command === 'save').map((c) => [c.doc?.name, c.base?.name])).toEqual([
+      ['Unsaved', 'Book'],
+      ['Unsaved', 'Book'],
+      ['Unsaved', 'Book'],
+    ]);
+    expect([fake.stored().name, store.unsaved, store.saveError, errors.length]).toEqual(['Unsaved', false, null, 2]);
+    // Once saved, a flush or leaving sends nothing more.
+    await store.flush();
+    expect(fake.count('save')).toBe(3);
+  });
+
+  it('sends again a failed edit into the book as stored now: what another writer saved meanwhile stays', async () => {
+    const { store, fake } = await openStore(
+      book([
+        { id: 'p1', name: 'Cat' },
+        { id: 'p2', name: 'Dog' },
+      ]),
+    );
+    fake.failing.add('save');
+    store.patch(rename('Unsaved'));
+    await vi.advanceTimersByTimeAsync(220);
+    fake.other(renamed('p2', 'Wolf'));
+    fake.failing.delete('save');
+    await store.close();
+    expect([fake.stored().name, text(fake.stored())]).toEqual(['Unsaved', 'Cat Wolf']);
   });
 
   it('saves at once when the screen is left 100 ms after an edit', async () => {
@@ -1063,5 +1115,37 @@ describe('BookDocumentStore loading', () => {
     const store = new BookDocumentStore('b1', { backend: fake.backend, onError: (e) => errors.push(e) });
     await store.open();
     expect([store.failed, store.project, errors.length]).toEqual([true, null, 1]);
+  });
+});
+
+describe('books left while their save fails', () => {
+  async function leftFailing() {
+    const opened = await openStore();
+    const leave = flushOnClose('b1', opened.store);
+    opened.fake.failing.add('save');
+    opened.store.patch(rename('Unsaved'));
+    await vi.advanceTimersByTimeAsync(220);
+    leave();
+    await settle();
+    return opened;
+  }
+  const asked =
+    'The last changes to “\u2068Unsaved\u2069” are not saved: Save failed\n\nClose the window anyway? Those changes will be lost.';
+
+  it("stays on the window's close flush, which sends it and asks while it fails, until another book is opened", async () => {
+    const { fake } = await leftFailing();
+    // Leaving sent it again.
+    expect(fake.count('save')).toBe(2);
+    expect(await flushBeforeClosing()).toBe(asked);
+    expect(fake.count('save')).toBe(3);
+    fake.failing.delete('save');
+    await sendLeft('b2');
+    expect([fake.count('save'), fake.stored().name, await flushBeforeClosing()]).toEqual([4, 'Unsaved', '']);
+  });
+
+  it('is sent again, then dropped, when the same book is opened again', async () => {
+    const { fake } = await leftFailing();
+    await sendLeft('b1');
+    expect([fake.count('save'), fake.stored().name, await flushBeforeClosing()]).toEqual([3, 'Book', '']);
   });
 });

@@ -106,10 +106,15 @@ export class BookDocumentStore {
   revision = 0;
   saving = false;
   failed = false;
+  /**
+   * While the document on screen holds an edit that is not saved because its last save failed: that
+   * failure (its sentence is the header's reason). Null once a save succeeds or the book is loaded again.
+   */
+  saveError: unknown = null;
 
   private pending: Project | null = null;
   // The on-screen document holds an edit whose save failed: a reload must not
-  // replace it; the next edit sends it again.
+  // replace it; the next edit, a flush and leaving the screen send it again.
   private unsent = false;
   private edits = 0;
   private chain: Promise<void> = Promise.resolve();
@@ -205,9 +210,15 @@ export class BookDocumentStore {
     this.changed();
   }
 
+  /** Sends the edit that waits, or the one whose save failed, and completes when that save has run. */
   flush(): Promise<void> {
     this.stopTimer();
-    return this.enqueue(() => this.saveStep());
+    return this.enqueue(() => this.saveStep(true));
+  }
+
+  /** Whether the document on screen holds an edit that is not saved because its save failed. */
+  get unsaved(): boolean {
+    return this.saveError !== null;
   }
 
   /** Sends pending edits, then adopts `doc`, the book as a command or job of the back end answered it (adopt). */
@@ -323,6 +334,7 @@ export class BookDocumentStore {
       const loaded = await this.backend.load(this.id);
       this.failed = false;
       this.unsent = false;
+      this.saveError = null;
       this.project = loaded;
       this.saved = loaded;
       await this.confirm();
@@ -397,11 +409,13 @@ export class BookDocumentStore {
     return this.enqueue(async () => void (await this.restoreStep('redo')));
   }
 
-  /** Leaving the screen: a pending autosave runs at once, and nothing is reloaded later. */
+  /**
+   * Leaving the screen: a pending autosave runs at once, an edit whose save failed (also one failing on
+   * the chain now) is sent again, and nothing is reloaded later.
+   */
   close(): Promise<void> {
-    const waiting = this.timer !== null;
     this.stopTimer();
-    const done = waiting ? this.enqueue(() => this.saveStep()) : this.chain;
+    const done = this.enqueue(() => this.saveStep(true));
     this.closed = true;
     this.listeners.clear();
     return done;
@@ -490,7 +504,9 @@ export class BookDocumentStore {
     return step;
   }
 
-  private async saveStep(): Promise<void> {
+  /** Sends the pending edit; `again`: else the edit whose save failed, when one is on screen. */
+  private async saveStep(again = false): Promise<void> {
+    if (again && !this.pending && this.unsent && this.project) this.pending = this.project;
     const taken = this.pending;
     if (!taken) return;
     this.pending = null;
@@ -502,10 +518,15 @@ export class BookDocumentStore {
       // The step is the user's edit; what others saved meanwhile, and the answer brings, is not part of it.
       if (previous) this.record([{ before: previous, after: taken }]);
       this.saved = answer;
-      if (!this.pending) this.project = answer;
+      this.saveError = null;
+      if (!this.pending) {
+        this.project = answer;
+        this.unsent = false;
+      }
       await this.confirm();
     } catch (error) {
       if (!this.pending) this.unsent = true;
+      this.saveError = error;
       this.onError(error);
     } finally {
       this.saving = false;
@@ -526,6 +547,7 @@ export class BookDocumentStore {
       if (recording && this.saved) this.record([{ before: this.saved, after: doc }]);
       this.project = doc;
       this.saved = doc;
+      this.saveError = null;
       await this.confirm();
     } catch (error) {
       this.onError(error);
@@ -561,6 +583,7 @@ export class BookDocumentStore {
         if (!this.pending) {
           this.project = answer;
           this.unsent = false;
+          this.saveError = null;
         }
       }
     } catch (error) {

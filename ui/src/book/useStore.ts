@@ -7,7 +7,7 @@ import { isolated, joinNames, type Translate } from '../i18n/translate';
 import { changeInWords } from '../lib/changeWords';
 import { BookDocumentStore, type StoreBackend } from './store';
 import { saveFailure } from './saveRefusal';
-import { flushWhenLeaving } from '../lib/pendingSaves';
+import { flushOnClose, sendLeft } from './leftBooks';
 
 const backend: StoreBackend = {
   load: (id) => api.loadProject(id),
@@ -47,12 +47,11 @@ export function useBookStore(id: string): BookDocumentStore {
   );
   useStoreState(store);
   useEffect(() => {
-    shown.set(id, { store, opened: store.open() });
-    const stopFlushing = flushWhenLeaving(() => store.flush());
+    shown.set(id, { store, opened: sendLeft(id).then(() => store.open()) });
+    const leave = flushOnClose(id, store);
     return () => {
-      stopFlushing();
       if (shown.get(id)?.store === store) shown.delete(id);
-      void store.close();
+      leave();
     };
   }, [id, store]);
   return store;

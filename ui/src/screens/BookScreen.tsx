@@ -6,6 +6,7 @@ import {
   ArrowLeft,
   BookImage,
   Bot,
+  CircleAlert,
   KeyRound,
   Contrast,
   Ellipsis,
@@ -285,6 +286,13 @@ export default function BookScreen(props: {
           <span className="hint row saving" role="status">
             <LoaderCircle className="spin" size={14} aria-hidden />
             {t('book.saving')}
+          </span>
+        )}
+        {store.unsaved && !store.saving && (
+          <span className="hint row not-saved" role="status" title={t('book.notSavedReason', { reason: errorText(store.saveError) })}>
+            <CircleAlert size={14} aria-hidden />
+            <span aria-hidden>{t('book.notSaved')}</span>
+            <span className="visually-hidden">{t('book.notSavedReason', { reason: errorText(store.saveError) })}</span>
           </span>
         )}
         <Button
