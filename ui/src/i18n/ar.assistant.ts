@@ -124,6 +124,12 @@ export const arAssistant = {
   'assistant.said.noControls.book': 'لا يجوز أن يحوي اسم الكتاب محارف تحكّم',
   'assistant.said.noControls.subtitle': 'لا يجوز أن يحوي العنوان الفرعي محارف تحكّم',
   'assistant.said.noControls.author': 'لا يجوز أن يحوي اسم المؤلف محارف تحكّم',
+  'assistant.said.noDirection.page': 'لا يجوز أن يحوي اسم الصفحة محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.book': 'لا يجوز أن يحوي اسم الكتاب محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.subtitle':
+    'لا يجوز أن يحوي العنوان الفرعي محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.author': 'لا يجوز أن يحوي اسم المؤلف محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.cover': 'لا يجوز أن يحوي نص الغلاف محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
   'assistant.value.on': 'مفعّل',
   'assistant.value.off': 'متوقف',
   'assistant.value.none': 'لا شيء',
