@@ -44,6 +44,7 @@ export const arAssistant = {
   'assistant.contextWarn':
     'تملأ هذه المحادثة الآن {percent}٪ من سياق النموذج، وتُرسل كلها مع كل رسالة. {link} — الكتاب يبقى معك، ولا يُترك إلا الحديث.',
   'assistant.startNewOne': 'ابدأ محادثة جديدة',
+  'assistant.noKey': 'يجيب المساعد عبر {provider}، وهو يحتاج إلى مفتاح API. أضف مفتاحًا في {link} قبل أن تسأل.',
   'assistant.working': 'يعمل…',
   'assistant.placeholder': 'اطلب تغييرًا، أو اسأل عمّا في الكتاب من خطأ.',
   'assistant.enterDisabled': 'مفتاح الإدخال معطّل أثناء العمل',

@@ -37,6 +37,7 @@ export const enAssistant = {
   'assistant.contextWarn':
     "This conversation now fills {percent}% of the model's context, and all of it is resent on every message. {link} — the book comes with you, only the talk is left behind.",
   'assistant.startNewOne': 'Start a new one',
+  'assistant.noKey': 'The assistant answers through {provider}, which needs an API key. Add one in {link} before you ask.',
   'assistant.working': 'Working…',
   'assistant.placeholder': 'Ask for a change, or ask what is wrong with the book.',
   'assistant.enterDisabled': 'Enter is disabled while it works',
