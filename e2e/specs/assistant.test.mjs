@@ -365,3 +365,32 @@ test("a turn the settings refuse shows the back end's sentence (Arabic)", () =>
     await screenshot(page, "assistant-error-ar.png");
     assert.deepEqual(errors, []);
   }));
+
+test("without a key the assistant says so before the first question, sends nothing, and Settings comes back to the book's tab", () =>
+  withApp({}, async ({ page, errors }) => {
+    await invoke(page, "save_settings", { patch: { ...settings, openaiKey: "" } });
+    const plan = { title: "Keyless Book", pages: [{ name: "Cat 1", prompt: "a cat" }] };
+    const { project } = await invoke(page, "create_book_from_json", { spec: {}, json: JSON.stringify(plan), styleId: null });
+    await page.evaluate((id) => window.localStorage.setItem("quelb.screen", JSON.stringify({ kind: "project", id })), project.id);
+    await page.reload();
+    await page.locator(".book-tabs").getByRole("button", { name: "Layout" }).click();
+    await page.locator(".book-header").getByRole("button", { name: "Assistant", exact: true }).click();
+    const panel = page.locator(".assistant-panel");
+    const notice = panel.locator(".assistant-composer .notice");
+    await notice.getByText("The assistant answers through OpenAI, which needs an API key.", { exact: false }).waitFor();
+    await panel.locator("textarea").fill("Review the book");
+    await panel.locator("textarea").press("Enter");
+    assert.equal(await panel.locator(".assistant-composer .btn-primary").isDisabled(), true);
+    assert.equal(await panel.locator(".opener").first().isDisabled(), true);
+    // The question stays where it was typed; nothing was asked, so the log holds no request.
+    assert.equal(await panel.locator("textarea").inputValue(), "Review the book");
+    assert.equal((await invoke(page, "ai_totals", { bookId: "" })).requests, 0);
+    await screenshot(page, "assistant-no-key.png");
+
+    await notice.getByRole("button", { name: "Settings" }).click();
+    await page.getByRole("heading", { name: "Settings" }).waitFor();
+    await page.getByRole("button", { name: "Back", exact: true }).click();
+    await page.locator(".book-tabs .book-tab.selected", { hasText: "Layout" }).waitFor();
+    assert.equal(await page.locator(".book-title").innerText(), "Keyless Book");
+    assert.deepEqual(errors, []);
+  }));

@@ -151,6 +151,36 @@ test("moves a design with the keyboard keeping its back page, removes a page and
     await eventually(async () => (await cards(page).count()) === 4, 5000, "four cards again");
   }));
 
+test("a card moved with the keyboard stays drawn once another card takes the focus", () =>
+  withApp({}, async (app) => {
+    const { page, errors } = app;
+    const book = await fixtureBook(app, ["Ant", "Bee", "Cat", "Dog"]);
+    await openBook(page, book);
+    await eventually(async () => (await page.locator(".page-card img.art-img").count()) === 4, 10000, "four pictures");
+    const card = (name) => cards(page).filter({ has: page.locator(`.page-name[title="${name}"]`) });
+    for (const [key, order] of [
+      ["ArrowLeft", "Ant,Cat,Bee,Dog"],
+      ["ArrowRight", "Ant,Bee,Cat,Dog"],
+    ]) {
+      // The handle is the next stop after the card's name field.
+      await card("Cat").getByRole("textbox", { name: "Page name" }).focus();
+      await page.keyboard.press("Tab");
+      await page.keyboard.press(key);
+      await eventually(async () => (await storedNames(page, book)).join() === order, 5000, `the order ${order}`);
+      await card("Dog").getByRole("textbox", { name: "Page name" }).click();
+      const moved = card("Cat");
+      const parts = [moved.locator("img.art-img"), moved.locator(".num"), moved.locator(".page-name"), moved.getByRole("button", { name: "Remove page" })];
+      for (const part of parts) await part.waitFor({ state: "visible", timeout: 5000 });
+      assert.equal(await moved.locator(".num").innerText(), String(order.split(",").indexOf("Cat") + 1));
+    }
+    // The window's WebKit, unlike Chromium, stops drawing a card that may skip its drawing
+    // (content-visibility) once it was moved holding the focus and the focus left it.
+    const skipped = (list) => list.filter((card) => getComputedStyle(card).contentVisibility !== "visible").length;
+    assert.equal(await cards(page).evaluateAll(skipped), 0);
+    await screenshot(page, "book-moved-by-keyboard.png");
+    assert.deepEqual(errors, []);
+  }));
+
 test("a bulk remove is one undo step, and the edit before it stays", () =>
   withApp({}, async (app) => {
     const { page, errors } = app;

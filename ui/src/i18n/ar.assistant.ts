@@ -44,6 +44,7 @@ export const arAssistant = {
   'assistant.contextWarn':
     'تملأ هذه المحادثة الآن {percent}٪ من سياق النموذج، وتُرسل كلها مع كل رسالة. {link} — الكتاب يبقى معك، ولا يُترك إلا الحديث.',
   'assistant.startNewOne': 'ابدأ محادثة جديدة',
+  'assistant.noKey': 'يجيب المساعد عبر {provider}، وهو يحتاج إلى مفتاح API. أضف مفتاحًا في {link} قبل أن تسأل.',
   'assistant.working': 'يعمل…',
   'assistant.placeholder': 'اطلب تغييرًا، أو اسأل عمّا في الكتاب من خطأ.',
   'assistant.enterDisabled': 'مفتاح الإدخال معطّل أثناء العمل',
@@ -124,6 +125,12 @@ export const arAssistant = {
   'assistant.said.noControls.book': 'لا يجوز أن يحوي اسم الكتاب محارف تحكّم',
   'assistant.said.noControls.subtitle': 'لا يجوز أن يحوي العنوان الفرعي محارف تحكّم',
   'assistant.said.noControls.author': 'لا يجوز أن يحوي اسم المؤلف محارف تحكّم',
+  'assistant.said.noDirection.page': 'لا يجوز أن يحوي اسم الصفحة محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.book': 'لا يجوز أن يحوي اسم الكتاب محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.subtitle':
+    'لا يجوز أن يحوي العنوان الفرعي محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.author': 'لا يجوز أن يحوي اسم المؤلف محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
+  'assistant.said.noDirection.cover': 'لا يجوز أن يحوي نص الغلاف محارف التحكّم باتجاه النص (من U+202A إلى U+202E ومن U+2066 إلى U+2069)',
   'assistant.value.on': 'مفعّل',
   'assistant.value.off': 'متوقف',
   'assistant.value.none': 'لا شيء',

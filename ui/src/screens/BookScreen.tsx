@@ -394,7 +394,15 @@ export default function BookScreen(props: {
             />
           )}
         </main>
-        {assistantOpen && <AssistantPanel store={store} powers={powers} onPowers={setPowers} onClose={() => setAssistantOpen(false)} />}
+        {assistantOpen && (
+          <AssistantPanel
+            store={store}
+            powers={powers}
+            onPowers={setPowers}
+            onClose={() => setAssistantOpen(false)}
+            onSettings={props.onSettings}
+          />
+        )}
       </div>
     </div>
   );

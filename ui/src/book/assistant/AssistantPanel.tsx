@@ -11,7 +11,9 @@ import type { AgentMessage, AgentStep } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
 import { Button, Notice, textDirection } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
+import { aiSentenceWords } from '../../lib/aiSentences';
 import { copyText } from '../../lib/files';
+import { useSettingsView } from '../../lib/settingsView';
 import type { BookDocumentStore } from '../store';
 import {
   contextRatio,
@@ -40,13 +42,17 @@ export function AssistantPanel(props: {
   powers: Powers;
   onPowers: (powers: Powers) => void;
   onClose: () => void;
+  onSettings?: () => void;
 }) {
   const t = useT();
   const { store, powers } = props;
+  const { settings } = useSettingsView();
+  // Asked without a key, the question would only come back refused: the panel says so before it is asked.
+  const needsKey = settings?.textSource === 'provider' && !settings.textReady;
   const conversations = useConversations(store.id);
   const { sessions, sessionId, messages, contextWindow, model, renaming, setRenaming } = conversations;
   const { input, setInput, working, stopping, liveSteps, note, question, listEnd, send, stop, answer, undo, onComposerKey } =
-    useAssistantTurn(store, powers, conversations);
+    useAssistantTurn(store, powers, conversations, !needsKey);
   const { tools, showTools, hideTools } = useToolList(powers);
 
   const titleOf = (title: string) => (untitledConversation(title) ? t('assistant.newChat') : title);
@@ -198,7 +204,13 @@ export function AssistantPanel(props: {
                 .flatMap((part, i) => (i ? [<strong key={i}>{t('assistant.power.look')}</strong>, part] : [part]))}
             </p>
             {(['review', 'ideas', 'style', 'listing'] as const).map((opener) => (
-              <button key={opener} type="button" className="opener" onClick={() => void send(t(`assistant.opener.${opener}`))}>
+              <button
+                key={opener}
+                type="button"
+                className="opener"
+                disabled={needsKey}
+                onClick={() => void send(t(`assistant.opener.${opener}`))}
+              >
                 {t(`assistant.opener.${opener}`)}
               </button>
             ))}
@@ -234,6 +246,22 @@ export function AssistantPanel(props: {
       </div>
 
       <div className="assistant-composer">
+        {needsKey && settings && (
+          <Notice kind="warn">
+            {t('assistant.noKey', { provider: settings.textProvider === 'open-ai' ? 'OpenAI' : 'Gemini', link: '\u0000' })
+              .split('\u0000')
+              .flatMap((part, i) =>
+                i
+                  ? [
+                      <button key={i} type="button" className="link-btn" disabled={!props.onSettings} onClick={props.onSettings}>
+                        {t('books.settings')}
+                      </button>,
+                      part,
+                    ]
+                  : [part],
+              )}
+          </Notice>
+        )}
         {ratio >= contextWarnRatio && !working && (
           <Notice kind="warn">
             {t('assistant.contextWarn', { percent: Math.round(ratio * 100), link: '\u0000' })
@@ -269,7 +297,7 @@ export function AssistantPanel(props: {
             </Button>
           ) : (
             // Until the conversation has opened there is nowhere to send to.
-            <Button variant="primary" disabled={input.trim() === '' || !sessionId} onClick={() => void send(input)}>
+            <Button variant="primary" disabled={input.trim() === '' || !sessionId || needsKey} onClick={() => void send(input)}>
               {t('assistant.send')}
             </Button>
           )}
@@ -371,7 +399,7 @@ function AssistantMessage(props: { message: AgentMessage; onUndo: () => void }) 
   const count = message.steps.length;
   return (
     <div className="agent-message assistant">
-      {message.error ? <Notice kind="warn">{message.error}</Notice> : <MiniMarkdown text={message.text} />}
+      {message.error ? <Notice kind="warn">{aiSentenceWords(message.error, t)}</Notice> : <MiniMarkdown text={message.text} />}
       {message.changed.length > 0 && (
         <div className="changed-box">
           <strong>{t('assistant.changedInBook')}</strong>

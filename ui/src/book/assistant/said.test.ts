@@ -53,4 +53,19 @@ describe('what a turn changed', () => {
     ]);
     expect(outcomeWords('12 pages, 3 drawn', [], true, ar)).toBe('12 pages, 3 drawn');
   });
+
+  it.each([
+    ['update_pages: Page name', 'A page name', 'لا يجوز أن يحوي اسم الصفحة'],
+    ['Book name', 'A book name', 'لا يجوز أن يحوي اسم الكتاب'],
+    ['set_book_fields: Subtitle', 'A subtitle', 'لا يجوز أن يحوي العنوان الفرعي'],
+    ['Author name', 'An author name', 'لا يجوز أن يحوي اسم المؤلف'],
+    ['update_cover: Cover text', 'The cover text', 'لا يجوز أن يحوي نص الغلاف'],
+  ])('says the refusal of direction controls in %j in words', (field, english, arabic) => {
+    const refused = `${field} cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)`;
+    const [inEnglish, inArabic] = [outcomeWords(refused, [], false, en), outcomeWords(refused, [], false, ar)];
+    expect(inEnglish).toBe(`${english} cannot contain text direction controls (U+202A to U+202E, U+2066 to U+2069)`);
+    expect(inArabic.startsWith(arabic)).toBe(true);
+    expect(inArabic).toContain('U+202A');
+    expect(inArabic).not.toMatch(/cannot|controls/);
+  });
 });

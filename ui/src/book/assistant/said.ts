@@ -1,6 +1,6 @@
 // What the assistant's steps say, in the interface's words: the notes while it
 // works, the changes it made (the book's fields by their names, not their
-// paths) and the refusal of a name with control characters. The back end words
+// paths) and the refusal of a name with control or direction characters. The back end words
 // them in English for the model; a sentence of no known form shows as it came.
 import type { MessageKey } from '../../i18n/en';
 import { isolated, type Translate } from '../../i18n/translate';
@@ -135,9 +135,22 @@ const noControls: Readonly<Record<string, MessageKey>> = {
   'Author name': 'assistant.said.noControls.author',
 };
 
+const noDirection: Readonly<Record<string, MessageKey>> = {
+  'Page name': 'assistant.said.noDirection.page',
+  'Book name': 'assistant.said.noDirection.book',
+  Subtitle: 'assistant.said.noDirection.subtitle',
+  'Author name': 'assistant.said.noDirection.author',
+  'Cover text': 'assistant.said.noDirection.cover',
+};
+
 /** A step's outcome: what it changed, in words, else its refusal of a name in words, else as it came. */
 export function outcomeWords(outcome: string, changed: readonly string[], ok: boolean, t: Translate): string {
   if (ok && changed.length > 0) return changed.map((line) => changeLineWords(line, t)).join(t('pages.listSeparator'));
   const m = /(?:^|: )(Page name|Book name|Subtitle|Author name) cannot contain control characters$/.exec(outcome);
-  return m ? t(noControls[m[1]]) : outcome;
+  if (m) return t(noControls[m[1]]);
+  const d =
+    /(?:^|: )(Page name|Book name|Subtitle|Author name|Cover text) cannot contain text direction controls \(U\+202A to U\+202E, U\+2066 to U\+2069\)$/.exec(
+      outcome,
+    );
+  return d ? t(noDirection[d[1]]) : outcome;
 }

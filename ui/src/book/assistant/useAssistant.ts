@@ -6,8 +6,9 @@ import { listenBookAgentNote, listenBookAgentSpend, listenBookAgentStep } from '
 import type { Powers, ToolInfo } from '../../api/commands';
 import type { AgentMessage, AgentSessionSummary, AgentSpendQuestion, AgentStep } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
-import { isolated, joinNames } from '../../i18n/translate';
+import { isolated, joinNames, translate } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
+import { aiSentenceWords } from '../../lib/aiSentences';
 import { mergeStep } from '../../lib/toolSteps';
 import type { BookDocumentStore } from '../store';
 import { pendingUserMessage } from './logic';
@@ -15,9 +16,11 @@ import { pendingUserMessage } from './logic';
 // 128 random bits as hex: getRandomValues works where randomUUID needs a secure page.
 const newTurnId = () => Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
 
+// In the language shown when the failure comes; the callback stays the same, so
+// that a change of language does not open the conversation again.
 function useFail() {
   const toast = useToast();
-  return useCallback((error: unknown) => toast.error(errorText(error)), [toast]);
+  return useCallback((error: unknown) => toast.error(aiSentenceWords(errorText(error), translate)), [toast]);
 }
 
 /**
@@ -150,9 +153,10 @@ export type Conversations = ReturnType<typeof useConversations>;
  * One turn at a time in the open conversation: the composer's text, the live
  * steps and note, stopping, the spending question and undoing a turn. Each turn
  * has its own id, by which the panel stops it and answers its questions; the
- * question still open when the panel goes is answered no.
+ * question still open when the panel goes is answered no. While the assistant
+ * is not `ready` (its provider has no key) nothing is sent.
  */
-export function useAssistantTurn(store: BookDocumentStore, powers: Powers, conversations: Conversations) {
+export function useAssistantTurn(store: BookDocumentStore, powers: Powers, conversations: Conversations, ready: boolean) {
   const t = useT();
   const toast = useToast();
   const fail = useFail();
@@ -192,7 +196,7 @@ export function useAssistantTurn(store: BookDocumentStore, powers: Powers, conve
 
   const send = async (raw: string) => {
     const text = raw.trim();
-    if (!text || !sessionId || working) return;
+    if (!text || !sessionId || working || !ready) return;
     setInput('');
     setLiveSteps([]);
     setNote('');

@@ -9,6 +9,7 @@ import { Sheet } from '../../components/overlays';
 import { useToast } from '../../components/toast';
 import { keyFor } from '../../i18n/translate';
 import { useT } from '../../i18n/language';
+import { aiSentenceWords } from '../../lib/aiSentences';
 import { copyText } from '../../lib/files';
 import { formatUsd } from '../../lib/format';
 import {
@@ -238,7 +239,7 @@ function LogRow(props: { entry: LogEntry; expanded: boolean; onToggle: () => voi
             </span>
           ))}
         </div>
-        {!entry.ok && entry.error && <div className="warn-text selectable">{entry.error}</div>}
+        {!entry.ok && entry.error && <div className="warn-text selectable">{aiSentenceWords(entry.error, t)}</div>}
         {entry.prompt && (
           <div>
             <button type="button" className="link-btn" onClick={props.onToggle}>
