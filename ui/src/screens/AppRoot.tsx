@@ -46,9 +46,8 @@ export function AppRoot() {
     void loadBookScreen();
   }, []);
 
-  // The settings and the style library go back where they were opened from (a book
-  // comes back on the tab it showed); every other screen goes home.
-  const back = useCallback(() => setScreen(screen.kind === 'styles' || screen.kind === 'settings' ? screen.back : home), [screen]);
+  // The style library goes back where it was opened from; every other screen goes home.
+  const back = useCallback(() => setScreen(screen.kind === 'styles' ? screen.back : home), [screen]);
   useBackStep(backKey(screen), back);
 
   const openBook = useCallback((id: string) => {
@@ -66,7 +65,7 @@ export function AppRoot() {
     <div className="app-root" ref={rootRef}>
       {screen.kind === 'settings' ? (
         <Suspense key="settings" fallback={null}>
-          <SettingsScreen onClose={back} />
+          <SettingsScreen onClose={goHome} />
         </Suspense>
       ) : screen.kind === 'styles' ? (
         <Suspense key="styles" fallback={null}>
@@ -88,7 +87,7 @@ export function AppRoot() {
             key={screen.id}
             id={screen.id}
             onClose={goHome}
-            onSettings={() => setScreen({ kind: 'settings', back: screen })}
+            onSettings={() => setScreen({ kind: 'settings' })}
             onStyles={() => setScreen({ kind: 'styles', back: screen })}
             onOpenBook={openBook}
           />
@@ -99,7 +98,7 @@ export function AppRoot() {
           page={homePage}
           onPage={setHomePage}
           focusBook={lastBook}
-          onSettings={() => setScreen({ kind: 'settings', back: home })}
+          onSettings={() => setScreen({ kind: 'settings' })}
           onStyles={() => setScreen({ kind: 'styles', back: home })}
           onResearch={() => setScreen({ kind: 'research' })}
           seed={seed}

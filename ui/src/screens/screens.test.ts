@@ -22,7 +22,7 @@ describe('remembered screen', () => {
 
   it('stores only a book screen, kind first and without blanks', () => {
     expect(screenToStore({ kind: 'project', id: 'b1' })).toBe('{"kind":"project","id":"b1"}');
-    expect(screenToStore({ kind: 'settings', back: { kind: 'projects' } })).toBeNull();
+    expect(screenToStore({ kind: 'settings' })).toBeNull();
   });
 });
 

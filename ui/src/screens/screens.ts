@@ -1,11 +1,7 @@
 // Screens of the root view and the remembered screen.
 
 export type Screen =
-  | { kind: 'projects' }
-  | { kind: 'project'; id: string }
-  | { kind: 'settings'; back: Screen }
-  | { kind: 'styles'; back: Screen }
-  | { kind: 'research' };
+  { kind: 'projects' } | { kind: 'project'; id: string } | { kind: 'settings' } | { kind: 'styles'; back: Screen } | { kind: 'research' };
 
 export const screenStorageKey = 'quelb.screen';
 
