@@ -257,7 +257,7 @@ ChatReply chat_with_tools(const settings::AppSettings& settings, std::string_vie
     const AiProvider provider = text_provider(settings);
     const std::string key = provider_key(settings, provider);
     if (key.empty())
-        throw Error(std::string(no_text_key_text));
+        throw Error("no API key for the selected provider \u2014 add one in Settings");
     AiClient client = http_client_with_timeout(chat_time_out_seconds);
     client.stop = stop;
     const auto start = std::chrono::steady_clock::now();

@@ -6,7 +6,6 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <variant>
 #include <vector>
 
@@ -80,8 +79,6 @@ std::variant<std::string, ToolCallTurn> read_openai_chat_reply(const Json& reply
 AiProvider text_provider(const settings::AppSettings& settings);
 // The provider's key from the settings, trimmed.
 std::string provider_key(const settings::AppSettings& settings, AiProvider provider);
-// What a text request answers when its provider has no key; nothing is sent.
-inline constexpr std::string_view no_text_key_text = "no API key for the selected provider \u2014 add one in Settings";
 // The Gemini generateContent address for a model (the id percent-encoded).
 std::string gemini_generate_url(std::string_view model);
 

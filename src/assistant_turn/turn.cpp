@@ -463,10 +463,6 @@ TurnReply Turn::run(std::string_view session_id, std::string_view text)
     }
     if (m_settings.text_source != settings::TextSource::provider)
         fail(std::string(needs_provider_text));
-    // Without a key no request leaves: the AI log, which lists the requests
-    // sent, gets no line, and the conversation keeps nothing of the turn.
-    if (ai::provider_key(m_settings, ai::text_provider(m_settings)).empty())
-        throw Error(std::string(ai::no_text_key_text));
     model::Project book;
     try {
         book = store::load_book(m_store.projects, m_book_id);

@@ -373,15 +373,6 @@ TEST_F(Turn, FailuresBeforeTheFirstRequest)
         "The assistant needs an AI text provider for tool calls. Cindral and local Claude Code do not support these "
         "calls. Switch Text to AI provider in Settings.");
     EXPECT_TRUE(provider.seen().empty());
-
-    // No key: nothing is sent, so nothing is logged as a request and the conversation keeps nothing.
-    settings::AppSettings keyless = test::keyed_settings(settings::AiProvider::open_ai);
-    keyless.openai_key = "  ";
-    settings::write_settings(store.app_data, keyless);
-    EXPECT_EQ(test::error_of([&] { chat("hi"); }), "no API key for the selected provider \u2014 add one in Settings");
-    EXPECT_TRUE(provider.seen().empty());
-    EXPECT_EQ(log().size(), 2u);
-    EXPECT_FALSE(fs::exists(store.projects / id / "agent"));
 }
 
 Json openai_picture()

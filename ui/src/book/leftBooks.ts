@@ -1,7 +1,7 @@
 // An open book's store is on the window's close flush. A store left while its last save failed stays
 // on it, so that the window's close sends its edit again and asks before it closes while it still
-// fails; the next book opened sends it again first. Opening the same book again drops it: that screen
-// shows the book as stored, and an older copy must not be saved over what is edited there.
+// fails; the next book opened sends it again first. A screen of the same book opened again takes over
+// the edit it still cannot save (`takeOver`), so that one store, not two copies, sends it.
 import { errorText } from '../api/jobs';
 import { isolated, translate } from '../i18n/translate';
 import { flushWhenLeaving } from '../lib/pendingSaves';
@@ -29,14 +29,20 @@ export function flushOnClose(id: string, store: BookDocumentStore): () => void {
   };
 }
 
-/** Before the book `opening` is opened: sends again what left stores could not save. */
-export async function sendLeft(opening: string): Promise<void> {
+/**
+ * Before the book `opening` is opened: sends again what left stores could not save. Answers the store
+ * of that same book whose edit is still not saved, for the new screen to take over, or null.
+ */
+export async function sendLeft(opening: string): Promise<BookDocumentStore | null> {
   const earlier = [...left.keys()];
   await Promise.all(leaving);
   await Promise.all(earlier.map((store) => store.flush()));
+  let same: BookDocumentStore | null = null;
   for (const [store, entry] of left) {
     if (store.unsaved && entry.id !== opening) continue;
+    if (store.unsaved) same = store;
     entry.stop();
     left.delete(store);
   }
+  return same;
 }

@@ -1143,9 +1143,17 @@ describe('books left while their save fails', () => {
     expect([fake.count('save'), fake.stored().name, await flushBeforeClosing()]).toEqual([4, 'Unsaved', '']);
   });
 
-  it('is sent again, then dropped, when the same book is opened again', async () => {
-    const { fake } = await leftFailing();
-    await sendLeft('b1');
-    expect([fake.count('save'), fake.stored().name, await flushBeforeClosing()]).toEqual([3, 'Book', '']);
+  it('is sent again when the same book is opened again, and the new screen takes over its edit', async () => {
+    const { store: left, fake } = await leftFailing();
+    const taken = await sendLeft('b1');
+    expect([taken, fake.count('save'), fake.stored().name]).toEqual([left, 3, 'Book']);
+    // The new screen shows the edit, says it is not saved, and is the one that sends it.
+    const again = new BookDocumentStore('b1', { backend: fake.backend, onError: () => {} });
+    await again.open();
+    again.takeOver(left);
+    expect([again.project?.name, again.unsaved, await flushBeforeClosing()]).toEqual(['Unsaved', true, '']);
+    fake.failing.delete('save');
+    await again.flush();
+    expect([fake.count('save'), fake.stored().name, again.unsaved]).toEqual([4, 'Unsaved', false]);
   });
 });

@@ -367,6 +367,19 @@ export class BookDocumentStore {
 
   private recheckQueued: Promise<void> | null = null;
 
+  /**
+   * After `open`: takes over the edit that `left`, the store of an earlier screen of this book, could not
+   * save, with the saved document it was edited from, so that its next save sends that edit alone.
+   */
+  takeOver(left: BookDocumentStore): void {
+    if (!left.unsaved || !left.project || this.failed) return;
+    this.project = left.project;
+    this.saved = left.saved;
+    this.unsent = true;
+    this.saveError = left.saveError;
+    this.changed();
+  }
+
   /** Empties both stacks and loads the book. */
   open(): Promise<void> {
     this.closed = false;

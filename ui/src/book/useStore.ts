@@ -47,7 +47,11 @@ export function useBookStore(id: string): BookDocumentStore {
   );
   useStoreState(store);
   useEffect(() => {
-    shown.set(id, { store, opened: sendLeft(id).then(() => store.open()) });
+    const opened = sendLeft(id).then(async (left) => {
+      await store.open();
+      if (left) store.takeOver(left);
+    });
+    shown.set(id, { store, opened });
     const leave = flushOnClose(id, store);
     return () => {
       if (shown.get(id)?.store === store) shown.delete(id);
