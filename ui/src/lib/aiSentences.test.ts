@@ -9,7 +9,7 @@ const inLang =
 
 describe('a missing key in the interface language', () => {
   it.each([
-    // As a toast shows it (capitalised), as the AI log and the reply keep it, and after a step's name.
+    // As a toast shows it (capitalised), as the AI log and the reply keep it, and after a step's name: English as it came.
     [
       'No API key for the selected provider — add one in Settings',
       'No API key for the selected provider — add one in Settings',
@@ -17,12 +17,12 @@ describe('a missing key in the interface language', () => {
     ],
     [
       'no API key for the selected image provider — add one in Settings',
-      'No API key for the selected image provider — add one in Settings',
+      'no API key for the selected image provider — add one in Settings',
       'لا مفتاح API لمزوّد الصور المختار — أضف مفتاحًا في الإعدادات',
     ],
     [
       'Owl: no API key for the selected vision provider — add one in Settings',
-      'Owl: No API key for the selected vision provider — add one in Settings',
+      'Owl: no API key for the selected vision provider — add one in Settings',
       'Owl: لا مفتاح API لمزوّد قراءة الصور المختار — أضف مفتاحًا في الإعدادات',
     ],
     // Anything else comes as it is.

@@ -16,7 +16,9 @@ export function aiSentenceWords(text: string, t: Translate): string {
     const at = text.length - sentence.length;
     if (at < 0 || text.slice(at + 1) !== sentence.slice(1) || text[at].toLowerCase() !== 'n') continue;
     if (at > 0 && !text.slice(0, at).endsWith(': ')) continue;
-    return text.slice(0, at) + t(key);
+    const words = t(key);
+    // In English the sentence stays as it came, with its first letter as it was shown.
+    return words.slice(1) === sentence.slice(1) ? text : text.slice(0, at) + words;
   }
   return text;
 }
