@@ -256,6 +256,8 @@ export const enTabs = {
   'export.refusal.archiveCoverMissing': "A {side} picture is missing from the book's folder. Put it back, then try again.",
   'export.refusal.copyPictureMissing':
     'The picture of page "{page}" is not in the book\'s folder, so it cannot be copied. Put it back, or draw or import the page again.',
+  'export.refusal.copyCoverMissing':
+    "The {side} picture is not in the book's folder, so it cannot be copied. Put it back, or choose or make it again.",
   'export.refusal.noFrontCover': 'No front cover image selected',
   'export.refusal.ebookNoPages': 'Include at least one page in the ebook export.',
   'export.refusal.ebookCoverFont':
