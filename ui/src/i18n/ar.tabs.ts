@@ -122,6 +122,7 @@ export const arTabs: Catalogue = {
   },
   'export.frontReady': 'الغلاف الأمامي جاهز',
   'export.frontNeeded': 'الغلاف الأمامي مطلوب',
+  'export.frontLettersMissing': 'خط كتابة الغلاف تنقصه حروف',
   'export.beforeUpload': 'قبل الرفع',
   'export.beforeUploadHint': 'راجع هذه النقاط قبل إنشاء ملفاتك النهائية.',
   'export.tooFewPages': 'يحتاج الكتاب الورقي في KDP إلى {min} صفحة داخلية على الأقل — في هذا الكتاب {pages}.',

@@ -106,6 +106,7 @@ export const enTabs = {
   'export.pagesReady': { one: '{count} design ready', other: '{count} designs ready' },
   'export.frontReady': 'Front cover ready',
   'export.frontNeeded': 'Front cover needed',
+  'export.frontLettersMissing': 'Cover lettering lacks letters',
   'export.beforeUpload': 'Before you upload',
   'export.beforeUploadHint': 'Review these points before generating your final files.',
   'export.tooFewPages': 'KDP paperbacks need at least {min} interior pages — this book has {pages}.',
