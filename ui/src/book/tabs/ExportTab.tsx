@@ -156,7 +156,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       const size = formatBytes(result.bytes);
       toast.ok(t(kind === 'interior' ? 'export.interiorWritten' : 'export.coverWritten', { count: result.pageCount, size }));
       const names = new Map(pages.map((p) => [p.id, p.name]));
-      for (const line of exportWarningLines(result, names, t)) toast.error(line.text);
+      for (const line of exportWarningLines(result, names, t)) toast.warn(line.text);
     } catch (error) {
       failed(error);
     } finally {
