@@ -91,6 +91,8 @@ for (const lang of ["en", "ar"]) {
       assert.ok(interior[0].startsWith(n.written), interior[0]);
       assert.equal(interior[1], n.leftOut);
       assert.match(interior[2], n.soft);
+      // The PDF was written: what it warns of looks like a warning, not a failure.
+      assert.deepEqual(await page.evaluate((from) => window.__toastKindsShown.slice(from, from + 3), from), ["ok", "warn", "warn"]);
       await screenshot(page, `export-warnings-${lang}.png`);
 
       // The cover: its front picture prints soft, and the back's text is left off.

@@ -152,6 +152,8 @@ const coverSaid = {
     generateCover: "Generate cover",
     zip: "Export book ZIP",
     grayscale: "Create grayscale copy",
+    removeImage: "Remove image",
+    copyImage: "Copy image",
   },
   ar: {
     badge: "صورة الغلاف الأمامي ليست في مجلد الكتاب",
@@ -163,6 +165,8 @@ const coverSaid = {
     generateCover: "إنشاء الغلاف",
     zip: "تصدير الكتاب ZIP",
     grayscale: "إنشاء نسخة بتدرج رمادي",
+    removeImage: "إزالة الصورة",
+    copyImage: "نسخ الصورة",
   },
 };
 
@@ -196,6 +200,15 @@ for (const lang of ["en", "ar"]) {
       await openBookTab(page, book, "cover", ".cover-tab");
       await page.locator(".cover-sheet .cover-away-mark", { hasText: n.away }).waitFor();
       assert.equal(await page.locator(".cover-sheet img.cover-picture").count(), 0);
+      // Nothing to copy: not offered, and the back end refuses it by its side, with no path.
+      const card = page.locator('.cover-panel-card[data-slot="front"]');
+      await card.getByRole("button", { name: n.removeImage, exact: true }).waitFor();
+      assert.equal(await card.getByRole("button", { name: n.copyImage, exact: true }).count(), 0);
+      await assert.rejects(invoke(page, "copy_cover_image", { id: book.id, slot: "front" }), (e) => {
+        assert.match(String(e), /The front cover picture is not in the book's folder, so it cannot be copied/);
+        assert.doesNotMatch(String(e), /\//);
+        return true;
+      });
       await screenshot(page, `cover-away-cover-${lang}.png`);
       assert.deepEqual(await seriousIn(page, ".cover-tab"), []);
 

@@ -483,9 +483,12 @@ void check_free_space(const fs::path& folder, std::uint64_t needed)
     if (error)
         throw_with_cause("cannot tell the free space of " + folder.string(), system_error_text(error));
     const auto megabytes = [](std::uint64_t bytes) { return std::to_string((bytes + 999'999) / 1'000'000); };
+    // What the import writes and what it keeps free are told apart: a small
+    // book on a nearly full disk is refused for the room kept, not its size.
     if (needed > space.available || space.available - needed < free_space_reserve)
-        throw Error("Not enough free disk space: the import needs " + megabytes(needed + free_space_reserve) +
-            " MB and " + megabytes(space.available) + " MB are free");
+        throw Error(model::refusal_text(model::Refusal::import_no_space,
+            {{"needed", megabytes(needed)}, {"kept", std::to_string(free_space_reserve / (1024 * 1024))},
+                {"free", std::to_string(space.available / 1'000'000)}}));
 }
 
 model::Project import_book_archive(const fs::path& projects, const fs::path& archive, KeepIds keep)

@@ -8,9 +8,11 @@
 #include "coverart/history.hpp"
 #include "imgops/decode.hpp"
 #include "imgops/encode.hpp"
+#include "model/refusal.hpp"
 #include "platform/book_paths.hpp"
 #include "store/art_names.hpp"
 #include "store/books.hpp"
+#include "store/page_pictures.hpp"
 
 namespace folvyn::coverart {
 
@@ -154,6 +156,9 @@ void copy_cover_image_blocking(
     const std::optional<std::string>& file = is_back(side) ? project.cover.back : project.cover.front;
     if (!file)
         throw Error("this cover panel has no image yet");
+    // A picture that is away is refused by its side, with no path, as a page's is.
+    if (!store::folder_holds(book_folder / "cover", *file))
+        throw Error(model::refusal_text(model::Refusal::copy_cover_missing, {{"side", side_name(side)}}));
     const fs::path picture = join_plain_name(book_folder / "cover", *file);
     clipimage::copy_image_to_clipboard(clipboard, clipimage::to_rgba8(clipimage::decode_image_file(picture)));
 }

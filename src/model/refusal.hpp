@@ -31,6 +31,7 @@ enum class Refusal {
     cover_picture_missing,
     archive_cover_missing,
     copy_picture_missing,
+    copy_cover_missing,
     library_book_failed,
     backup_failed_more,
     backup_failed,
@@ -43,6 +44,7 @@ enum class Refusal {
     trim_not_positive,
     trim_too_large,
     book_file_unreadable,
+    import_no_space,
 };
 
 struct RefusalForm {
@@ -80,6 +82,10 @@ inline constexpr std::array refusal_forms{
     RefusalForm{Refusal::copy_picture_missing, "copy-picture-missing",
         "The picture of page \"{page}\" is not in the book's folder, so it cannot be copied. Put it back, or draw "
         "or import the page again."},
+    // `side`: "front" or "back".
+    RefusalForm{Refusal::copy_cover_missing, "copy-cover-missing",
+        "The {side} cover picture is not in the book's folder, so it cannot be copied. Put it back, or choose or "
+        "make it again."},
     // A book that Export all books could not archive; `reason` may be a refusal.
     RefusalForm{Refusal::library_book_failed, "library-book-failed", "backing up \"{book}\": {reason}"},
     // Listed before the form of one failure: the interface tries the forms in
@@ -103,6 +109,9 @@ inline constexpr std::array refusal_forms{
         "The trim size {width} x {height} inches is too large to print (at most {max} inches a side)"},
     RefusalForm{Refusal::book_file_unreadable, "book-file-unreadable",
         "The book file {file} in this ZIP cannot be read: {reason}"},
+    // In MB: what the import writes, what it leaves free beside it, and what is free.
+    RefusalForm{Refusal::import_no_space, "import-no-space",
+        "Not enough free disk space: the import needs {needed} MB, and {kept} MB kept free, but {free} MB are free"},
 };
 
 static_assert(

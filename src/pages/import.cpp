@@ -65,13 +65,20 @@ AddedPages add_pages(const std::filesystem::path& projects,
                 }
                 bookzip::PickedFileGuard guard(picked);
                 model::Page page = new_page_record(model::PageKind::artwork, page_name_of(picked));
+                const std::string shown = picked.temporary ? location : picked.path.string();
                 try {
                     check_image_file(picked.path);
+                } catch (const std::exception& e) {
+                    warnings.push_back(shown + ": " + e.what());
+                    continue;
+                }
+                // A copy the art folder does not take says why (a read-only
+                // disk, a full one), in the system's words.
+                try {
                     page.file = bookzip::import_asset_file(folder / "art", picked.path, page.name, taken);
                     files.created(folder / "art" / page.file);
                 } catch (const std::exception& e) {
-                    const std::string shown = picked.temporary ? location : picked.path.string();
-                    warnings.push_back(shown + ": " + e.what());
+                    warnings.push_back(shown + ": " + error_chain_text(e));
                     continue;
                 }
                 added.insert(page.id);

@@ -313,7 +313,9 @@ TEST(BookArchive, FreeSpaceIsCheckedBeforeUnpacking)
     EXPECT_EQ(error_of([&] { check_free_space(library.projects(), 0); }), "(no error)");
     const std::uintmax_t available = fs::space(library.projects()).available;
     const std::string error = error_of([&] { check_free_space(library.projects(), available); });
+    // What it writes and the room it keeps free are told apart (the free figure moves with the machine).
     EXPECT_TRUE(error.starts_with("Not enough free disk space: the import needs ")) << error;
+    EXPECT_NE(error.find(" MB, and 64 MB kept free, but "), std::string::npos) << error;
     EXPECT_TRUE(error.ends_with(" MB are free")) << error;
 }
 

@@ -670,6 +670,12 @@ TEST_F(CoverCommands, PastingStoresTheClipboardPicture)
     EXPECT_EQ(ok("copy_cover_image", {{"id", "book-1"}, {"slot", "back"}}), Json());
     ASSERT_TRUE(clipboard->png().has_value());
     EXPECT_FALSE(clipboard->png()->empty());
+
+    // A picture that is away is refused by its side, with no path.
+    fs::remove(folder() / "cover" / "back-2.png");
+    EXPECT_EQ(error("copy_cover_image", {{"id", "book-1"}, {"slot", "back"}}),
+        "The back cover picture is not in the book's folder, so it cannot be copied. Put it back, or choose or make "
+        "it again.");
 }
 
 TEST_F(CoverCommands, SetCoverImageImportsChecksAndClears)

@@ -635,6 +635,13 @@ TEST_F(PageCommands, ImportWarnsAndNamesCopies)
         0u)
         << reply[1][1];
     EXPECT_EQ(ok("add_pages", book_args({{"paths", Json::array()}}))[1], Json::array());
+
+    // An art folder that cannot take the copy: the warning carries the system's reason.
+    fs::remove_all(folder() / "art");
+    write_file_atomic(folder() / "art", std::string("in the way"));
+    reply = ok("add_pages", book_args({{"paths", Json::array({a})}}));
+    ASSERT_EQ(reply[1].size(), 1u) << reply[1].dump();
+    EXPECT_EQ(reply[1][0], a + ": cannot create " + (folder() / "art").string() + ": Not a directory");
 }
 
 TEST_F(PageCommands, ImportSaysAPictureIsTooLargeNotCorrupt)

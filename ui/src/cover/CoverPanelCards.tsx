@@ -11,7 +11,7 @@ import type { BookDocumentStore } from '../book/store';
 import { LayoutGuideButton } from './LayoutGuideButton';
 import { isFullWrap, isTypeset, type CoverSpec } from './coverModel';
 import type { Slot, usePictureActions } from './usePictureActions';
-import { coverPpi } from '../book/tabs/preflightModel';
+import { awayCoverSides, coverPpi } from '../book/tabs/preflightModel';
 import { resolutionNote } from '../lib/printResolution';
 
 function CoverPanelCard(props: {
@@ -19,6 +19,8 @@ function CoverPanelCard(props: {
   file: string | null | undefined;
   /** The picture's print resolution in its panel, when known. */
   ppi: number | null;
+  /** The picture is not in the book's folder: there is nothing to copy. */
+  away: boolean;
   busy: boolean;
   disabled: boolean;
   getPrompt: () => Promise<string>;
@@ -52,10 +54,12 @@ function CoverPanelCard(props: {
             <Trash2 size={14} aria-hidden />
             {t('cover.removeImage')}
           </Button>
-          <Button size="sm" variant="ghost" disabled={props.disabled} title={t('cover.copyImageTitle')} onClick={props.onCopy}>
-            <Copy size={14} aria-hidden />
-            {t('cover.copyImage')}
-          </Button>
+          {!props.away && (
+            <Button size="sm" variant="ghost" disabled={props.disabled} title={t('cover.copyImageTitle')} onClick={props.onCopy}>
+              <Copy size={14} aria-hidden />
+              {t('cover.copyImage')}
+            </Button>
+          )}
         </>
       )}
       {props.file && props.ppi !== null && (
@@ -80,6 +84,7 @@ export function CoverPanelCards(props: {
   const { busySlot, panelAction, pick } = props.pictures;
   const fullWrap = isFullWrap(cover);
   const typeset = isTypeset(cover);
+  const away = awayCoverSides(store.geometry);
   return (
     <div className="cover-panel-cards" dir="ltr">
       {(fullWrap ? (['back', 'front'] as Slot[]) : (['front'] as Slot[])).map((slot) => (
@@ -88,6 +93,7 @@ export function CoverPanelCards(props: {
           slot={slot}
           file={cover[slot]}
           ppi={coverPpi(store.geometry, slot)}
+          away={away.has(slot)}
           busy={busySlot === slot}
           disabled={locked}
           getPrompt={async () => {

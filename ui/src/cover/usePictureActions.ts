@@ -9,6 +9,7 @@ import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { pickImages } from '../lib/files';
 import type { BookDocumentStore } from '../book/store';
+import { exportErrorText } from '../book/tabs/exportRefusals';
 
 export type Slot = 'front' | 'back';
 
@@ -24,7 +25,8 @@ export function usePictureActions(store: BookDocumentStore) {
       if (answer && typeof answer === 'object' && 'id' in answer) await store.replace(answer as Project);
       if (done) toast.ok(t(done, { slot: t(`cover.slot.${slot}`) }));
     } catch (error) {
-      toast.error(errorText(error));
+      // A refusal (a picture that is away) in the interface's words.
+      toast.error(exportErrorText(error, t));
     } finally {
       setBusySlot(null);
     }

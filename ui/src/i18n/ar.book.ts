@@ -133,6 +133,7 @@ export const arBook: Catalogue = {
   'pages.importTooLarge': 'أكبر من أن يقرأه البرنامج (30000 بكسل على الأكثر في كل ضلع، و768 ميغابايت من الذاكرة لفك ترميزه)',
   'pages.importUnopened': 'تعذّر فتح الملف',
   'pages.importNotAdded': 'تعذّرت إضافته إلى الكتاب',
+  'pages.importNotWritten': 'تعذّرت إضافته إلى الكتاب: {reason}',
   'pages.imported': {
     one: 'تم استيراد صفحة واحدة',
     two: 'تم استيراد صفحتين',

@@ -122,6 +122,7 @@ export const arTabs: Catalogue = {
   },
   'export.frontReady': 'الغلاف الأمامي جاهز',
   'export.frontNeeded': 'الغلاف الأمامي مطلوب',
+  'export.frontLettersMissing': 'خط كتابة الغلاف تنقصه حروف',
   'export.beforeUpload': 'قبل الرفع',
   'export.beforeUploadHint': 'راجع هذه النقاط قبل إنشاء ملفاتك النهائية.',
   'export.tooFewPages': 'يحتاج الكتاب الورقي في KDP إلى {min} صفحة داخلية على الأقل — في هذا الكتاب {pages}.',
@@ -298,6 +299,7 @@ export const arTabs: Catalogue = {
   'export.refusal.archiveCoverMissing': 'إحدى صور {side} ليست في مجلد الكتاب. أعدها إليه، ثم حاول مرة أخرى.',
   'export.refusal.copyPictureMissing':
     'صورة الصفحة «{page}» ليست في مجلد الكتاب، فلا يمكن نسخها. أعدها إليه، أو ارسم الصفحة أو استورد صورتها من جديد.',
+  'export.refusal.copyCoverMissing': 'صورة {side} ليست في مجلد الكتاب، فلا يمكن نسخها. أعدها إليه، أو اخترها أو أنشئها من جديد.',
   'export.refusal.noFrontCover': 'لم تُختر صورة للغلاف الأمامي',
   'export.refusal.ebookNoPages': 'ضمّن صفحة واحدة على الأقل في تصدير الكتاب الإلكتروني.',
   'export.refusal.ebookCoverFont':

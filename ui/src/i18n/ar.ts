@@ -179,6 +179,8 @@ export const ar: Catalogue = {
   'books.fileNoJson': 'لا يحتوي هذا الملف على JSON — اختر ملف ‎.json الذي أعطاك إياه ChatGPT.',
   'books.refusal.bookFileUnreadable': 'تعذّرت قراءة ملف الكتاب {file} في ملف ZIP هذا.',
   'books.refusal.notAZip': 'الملف {file} ليس ملف ZIP، فلا كتاب فيه.',
+  'books.refusal.importNoSpace':
+    'لا توجد مساحة كافية على القرص: يحتاج الكتاب إلى {needed} ميغابايت، ويُترك بجانبه {kept} ميغابايت فارغة، لكن المتاح {free} ميغابايت فقط.',
   'books.aiLog': 'سجل الذكاء الاصطناعي',
   'books.aiLogTitle': 'نشاط الذكاء الاصطناعي وتكاليفه',
   'books.authors': 'المؤلفون',

@@ -105,6 +105,8 @@ export const enBook = {
   'pages.importTooLarge': 'too large for the app to read (at most 30,000 pixels a side, and 768 MiB of memory to decode it)',
   'pages.importUnopened': 'the file could not be opened',
   'pages.importNotAdded': 'it could not be added to the book',
+  // {reason}: the system's own words, "Read-only file system".
+  'pages.importNotWritten': 'it could not be added to the book: {reason}',
   'pages.imported': { one: 'Imported {count} page', other: 'Imported {count} pages' },
   'pages.readingArtwork': 'Reading artwork — {name}',
   'pages.visionHint':

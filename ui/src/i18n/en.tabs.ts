@@ -106,6 +106,7 @@ export const enTabs = {
   'export.pagesReady': { one: '{count} design ready', other: '{count} designs ready' },
   'export.frontReady': 'Front cover ready',
   'export.frontNeeded': 'Front cover needed',
+  'export.frontLettersMissing': 'Cover lettering lacks letters',
   'export.beforeUpload': 'Before you upload',
   'export.beforeUploadHint': 'Review these points before generating your final files.',
   'export.tooFewPages': 'KDP paperbacks need at least {min} interior pages — this book has {pages}.',
@@ -256,6 +257,8 @@ export const enTabs = {
   'export.refusal.archiveCoverMissing': "A {side} picture is missing from the book's folder. Put it back, then try again.",
   'export.refusal.copyPictureMissing':
     'The picture of page "{page}" is not in the book\'s folder, so it cannot be copied. Put it back, or draw or import the page again.',
+  'export.refusal.copyCoverMissing':
+    "The {side} picture is not in the book's folder, so it cannot be copied. Put it back, or choose or make it again.",
   'export.refusal.noFrontCover': 'No front cover image selected',
   'export.refusal.ebookNoPages': 'Include at least one page in the ebook export.',
   'export.refusal.ebookCoverFont':

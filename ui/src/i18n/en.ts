@@ -150,6 +150,9 @@ export const en = {
   // reason, which the window leaves out: it is in the reader's words, not the user's.
   'books.refusal.bookFileUnreadable': 'The book file {file} in this ZIP cannot be read.',
   'books.refusal.notAZip': 'The file {file} is not a ZIP archive, so it holds no book.',
+  // {kept}: the room the import leaves free beside what it writes.
+  'books.refusal.importNoSpace':
+    'Not enough free disk space: the book needs {needed} MB, and {kept} MB are kept free beside it, but only {free} MB are free.',
   'books.aiLog': 'AI log',
   'books.aiLogTitle': 'AI activity and costs',
   'books.authors': 'Authors',

@@ -1,6 +1,6 @@
 // The book screen's frame: the header with undo and redo and the print facts,
 // the tabs column, artwork measuring, and the open tab.
-import { lazy, Suspense, useCallback, useEffect, useRef, useState, type ReactNode } from 'react';
+import { lazy, Suspense, useCallback, useEffect, useLayoutEffect, useRef, useState, type ReactNode } from 'react';
 import { BookLoading } from '../book/BookLoading';
 import {
   ArrowLeft,
@@ -45,6 +45,7 @@ import { LayoutTab } from '../book/tabs/LayoutTab';
 import { BorderTab } from '../book/tabs/BorderTab';
 import { MonochromeTab } from '../book/tabs/MonochromeTab';
 import { awayPages } from '../book/tabs/preflightModel';
+import { missingLetterLines } from '../book/tabs/letteringWords';
 import type { BookDocumentStore } from '../book/store';
 import '../book/book.css';
 import { isolated, withoutDirectionControls } from '../i18n/translate';
@@ -139,6 +140,10 @@ export default function BookScreen(props: {
   // carries on from the opened tab's button, not from the first one of the rail;
   // back on the Export tab from a page its checks link to, from that link.
   const area = useRef<HTMLElement>(null);
+  // Every tab opens at its top, not where the one before it was scrolled to.
+  useLayoutEffect(() => {
+    if (area.current) area.current.scrollTop = 0;
+  }, [tab]);
   const exportLink = useRef<PageLink | null>(null);
   const focusOpenedTab = useRef<{ link: PageLink | null } | null>(null);
   const openTabFocused = (next: BookTab, link: PageLink | null = null) => {
@@ -219,7 +224,8 @@ export default function BookScreen(props: {
   const spineIn = geometry?.cover.spineIn ?? null;
   // The Designs tab's figure, as the Export tab counts them: copyright and blank pages are no designs.
   const designs = pagesOf(book).filter(isDesign).length;
-  const warnings = geometry?.warnings.length ?? 0;
+  // The issues the Export tab lists: the print's, and lettering that would print without its letters.
+  const warnings = (geometry?.warnings.length ?? 0) + missingLetterLines(geometry?.coverTexts, t).length;
   return (
     <div className="screen book-screen">
       <header className="book-header">
@@ -244,8 +250,16 @@ export default function BookScreen(props: {
             onBlur={() => setRenaming(false)}
           />
         ) : (
-          <h1 className="book-title" title={t('book.rename')} onClick={() => setRenaming(true)} onDoubleClick={() => setRenaming(true)}>
-            <bdi>{book.name}</bdi>
+          <h1
+            className="book-title"
+            title={`${isolated(book.name)}\n${t('book.rename')}`}
+            onClick={() => setRenaming(true)}
+            onDoubleClick={() => setRenaming(true)}
+          >
+            {/* In the name's own direction, so that a long one is cut at its end, wherever that is. */}
+            <span className="book-title-name" dir="auto">
+              {book.name}
+            </span>
             {pdf.grayscaleInterior ? t('book.grayscaleSuffix') : ''}
           </h1>
         )}

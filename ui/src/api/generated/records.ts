@@ -564,6 +564,7 @@ export const refusalForms = {
   "cover-picture-missing": "The {side} cover picture is not in the book's folder. Put it back, or choose or make it again on the Cover tab, then export.",
   "archive-cover-missing": "A {side} cover picture is missing from the book's folder. Put it back, then try again.",
   "copy-picture-missing": "The picture of page \"{page}\" is not in the book's folder, so it cannot be copied. Put it back, or draw or import the page again.",
+  "copy-cover-missing": "The {side} cover picture is not in the book's folder, so it cannot be copied. Put it back, or choose or make it again.",
   "library-book-failed": "backing up \"{book}\": {reason}",
   "backup-failed-more": "Backing up failed — {book}: {reason} (and {more} more book(s))",
   "backup-failed": "Backing up failed — {book}: {reason}",
@@ -576,6 +577,7 @@ export const refusalForms = {
   "trim-not-positive": "The trim size must be positive: it is {width} x {height} inches",
   "trim-too-large": "The trim size {width} x {height} inches is too large to print (at most {max} inches a side)",
   "book-file-unreadable": "The book file {file} in this ZIP cannot be read: {reason}",
+  "import-no-space": "Not enough free disk space: the import needs {needed} MB, and {kept} MB kept free, but {free} MB are free",
 } as const;
 
 /** Whether an export's file is still there and still matches the book. */

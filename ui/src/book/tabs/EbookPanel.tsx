@@ -164,6 +164,7 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
           <Button disabled={busy || !hasFront} busy={action === 'cover' || Boolean(coverJob)} onClick={() => void run('cover', true)}>
             {t('ebook.exportFrontJpeg')}
           </Button>
+          {!hasFront && <Notice>{t('export.chooseFrontFirst')}</Notice>}
           <p className="hint">{t('ebook.kindleCreateNote')}</p>
         </div>
       </div>

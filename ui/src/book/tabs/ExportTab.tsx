@@ -34,6 +34,7 @@ import { ListingPanel } from '../publishing/ListingPanel';
 import { PreflightList, type PageLink } from './PreflightList';
 import { awayCoverSides, awayPages, coverPpi, weakPages } from './preflightModel';
 import { exportWarningLines } from './exportWarnings';
+import { missingLetterLines } from './letteringWords';
 import { exportErrorText } from './exportRefusals';
 import { storePpi } from '../../lib/printResolution';
 import './tabs.css';
@@ -120,6 +121,8 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
   const cover = book.cover;
   const hasFront = Boolean(cover.front);
   const frontAway = hasFront && awayCoverSides(geometry).has('front');
+  // Lettering in a face without its letters prints without them: the Cover tab warns of it, so does this one.
+  const lettersMissing = missingLetterLines(geometry?.coverTexts, t);
   const trim = trimOf(book);
   const options = book.export;
   const encoding = options.interiorEncoding;
@@ -153,7 +156,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       const size = formatBytes(result.bytes);
       toast.ok(t(kind === 'interior' ? 'export.interiorWritten' : 'export.coverWritten', { count: result.pageCount, size }));
       const names = new Map(pages.map((p) => [p.id, p.name]));
-      for (const line of exportWarningLines(result, names, t)) toast.error(line.text);
+      for (const line of exportWarningLines(result, names, t)) toast.warn(line.text);
     } catch (error) {
       failed(error);
     } finally {
@@ -225,6 +228,8 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
           )}
           {frontAway ? (
             <span className="badge badge-amber">{t('preflight.frontAway')}</span>
+          ) : hasFront && lettersMissing.length > 0 ? (
+            <span className="badge badge-amber">{t('export.frontLettersMissing')}</span>
           ) : hasFront && frontWeak ? (
             <span className="badge badge-amber">{t('preflight.frontWeak', { ppi: Math.round(frontPpi) })}</span>
           ) : (
@@ -235,7 +240,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
         </div>
       </header>
 
-      <PreflightList report={geometry} pages={pages} onOpenPage={props.onOpenPage} />
+      <PreflightList report={geometry} lettering={lettersMissing} pages={pages} onOpenPage={props.onOpenPage} />
 
       <section className="export-region" aria-label={t('export.paperbackFiles')}>
         <h3>{t('export.paperback')}</h3>

@@ -29,6 +29,10 @@ export function MonochromeTab(props: { store: BookDocumentStore }) {
   const sets = traceSets(book);
   const artMode = book?.artMode;
   const toTrace = sets.toTrace.length;
+  // The queue knows the running job's page by its id; the bar names the page.
+  const tracedName = pagesOf(book)
+    .find((p) => p.id === queue.current)
+    ?.name.trim();
 
   const { running, start } = queue;
   useEffect(() => {
@@ -91,7 +95,7 @@ export function MonochromeTab(props: { store: BookDocumentStore }) {
           )}
           {queue.running ? (
             <div className="row">
-              <ProgressBar done={queue.done} total={queue.total} label={queue.current ?? t('mono.tracing')} />
+              <ProgressBar done={queue.done} total={queue.total} label={tracedName ? isolated(tracedName) : t('mono.tracing')} />
               <Button size="sm" onClick={() => void queue.stop()}>
                 {t('mono.stop')}
               </Button>

@@ -58,11 +58,17 @@ function PreflightItem(props: { warning: PreflightWarning; pages: readonly Page[
   );
 }
 
-export function PreflightList(props: { report: GeometryReport | null; pages: readonly Page[]; onOpenPage: (link: PageLink) => void }) {
+export function PreflightList(props: {
+  report: GeometryReport | null;
+  /** The cover lettering's warnings that belong with the print's, already in the interface's words. */
+  lettering: readonly string[];
+  pages: readonly Page[];
+  onOpenPage: (link: PageLink) => void;
+}) {
   const t = useT();
   const structured = preflightOf(props.report);
   const plain = otherLines(props.report, t, !props.pages.some((p) => isDesign(p) && isDrawn(p)));
-  if (structured.length === 0 && plain.length === 0) return null;
+  if (structured.length === 0 && plain.length === 0 && props.lettering.length === 0) return null;
   return (
     <Section title={t('export.beforeUpload')} hint={t('export.beforeUploadHint')}>
       <div className="preflight-list">
@@ -72,6 +78,11 @@ export function PreflightList(props: { report: GeometryReport | null; pages: rea
               <PreflightItem warning={w} pages={props.pages} onOpenPage={props.onOpenPage} />
             </Notice>
           </div>
+        ))}
+        {props.lettering.map((line, i) => (
+          <Notice key={`l${i}`} kind="warn">
+            {line}
+          </Notice>
         ))}
         {plain.map((w, i) => (
           <Notice key={`w${i}`} kind="warn">

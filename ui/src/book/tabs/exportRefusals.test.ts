@@ -23,10 +23,12 @@ const figuresOf: Partial<Record<RefusalCode, Record<string, string>>> = {
   'cover-picture-missing': { side: 'front' },
   'archive-cover-missing': { side: 'back' },
   'copy-picture-missing': { page: 'Cat' },
+  'copy-cover-missing': { side: 'back' },
   'library-book-failed': { book: 'Cat', reason: sentence('archive-cover-missing', { side: 'front' }) },
   'backup-failed': { book: 'Cat', reason: sentence('archive-picture-missing', { page: 'Dog' }) },
   'backup-failed-more': { book: 'Cat', reason: sentence('archive-picture-missing', { page: 'Dog' }), more: '2' },
   'not-a-zip': { file: 'project.json' },
+  'import-no-space': { needed: '7', kept: '64', free: '42' },
 };
 
 describe('an export refusal', () => {

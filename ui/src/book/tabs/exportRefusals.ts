@@ -31,6 +31,7 @@ const refusalKeys: Readonly<Record<RefusalCode, MessageKey>> = {
   'cover-picture-missing': 'export.refusal.coverPictureMissing',
   'archive-cover-missing': 'export.refusal.archiveCoverMissing',
   'copy-picture-missing': 'export.refusal.copyPictureMissing',
+  'copy-cover-missing': 'export.refusal.copyCoverMissing',
   'library-book-failed': 'backup.refusal.libraryBook',
   'backup-failed': 'backup.refusal.failed',
   'backup-failed-more': 'backup.refusal.failedMore',
@@ -43,6 +44,7 @@ const refusalKeys: Readonly<Record<RefusalCode, MessageKey>> = {
   'trim-not-positive': 'export.refusal.trimNotPositive',
   'trim-too-large': 'export.refusal.trimTooLarge',
   'book-file-unreadable': 'books.refusal.bookFileUnreadable',
+  'import-no-space': 'books.refusal.importNoSpace',
 };
 
 /** A form as a pattern of the whole sentence, a group for each "{name}" place in turn. */
@@ -116,7 +118,7 @@ export function refusalWords(refusal: Refusal, t: Translate, pageNames: readonly
   }
   if (refusal.code === 'page-picture-missing' || refusal.code === 'archive-picture-missing' || refusal.code === 'copy-picture-missing')
     params.page = isolated(refusal.figures.page ?? '');
-  if (refusal.code === 'cover-picture-missing' || refusal.code === 'archive-cover-missing')
+  if (refusal.code === 'cover-picture-missing' || refusal.code === 'archive-cover-missing' || refusal.code === 'copy-cover-missing')
     params.side = t(`cover.slotLower.${refusal.figures.side === 'back' ? 'back' : 'front'}`);
   if (refusal.code === 'backup-failed' || refusal.code === 'backup-failed-more') {
     params.failure = bookFailureWords(`${refusal.figures.book ?? ''}: ${refusal.figures.reason ?? ''}`, t);

@@ -4,7 +4,7 @@ import type { MessageKey } from '../../i18n/en';
 import { translateIn } from '../../i18n/translate';
 import type { Params } from '../../i18n/types';
 import { exportWarningLines } from './exportWarnings';
-import { layerIssueWords, letteringWarningLines } from './letteringWords';
+import { layerIssueWords, letteringWarningLines, missingLetterLines } from './letteringWords';
 import { panelWords } from './preflightModel';
 
 const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
@@ -447,5 +447,23 @@ describe('the cover tab’s lettering warnings', () => {
     ]);
     expect(letteringWarningLines(lettering, tIn('en'))).toEqual(lettering.warnings);
     expect(layerIssueWords(unknown, tIn('ar'))).toBe(unknown.message);
+  });
+
+  it('gives the Export tab the texts whose face lacks their letters, each once, as the Cover tab says them', () => {
+    const missing = issue('font-missing-letters', 'The cover font has no letters for: قط — choose another face for this title', [
+      ['letters', 'قط'],
+      ['role', 'title'],
+    ]);
+    const layers = [{ issues: [unjoined, missing] }, { issues: [missing] }] as TypesetLayer[];
+    expect(missingLetterLines({ layers }, tIn('en'))).toEqual([
+      'The cover font has no letters for: \u2068ق\u2069, \u2068ط\u2069 — choose another face for this title',
+    ]);
+    expect(missingLetterLines({ layers }, tIn('ar'))).toEqual([layerIssueWords(missing, tIn('ar'))]);
+    expect(missingLetterLines(null, tIn('en'))).toEqual([]);
+    // The badge that says so, in both languages.
+    expect([tIn('en')('export.frontLettersMissing'), tIn('ar')('export.frontLettersMissing')]).toEqual([
+      'Cover lettering lacks letters',
+      'خط كتابة الغلاف تنقصه حروف',
+    ]);
   });
 });

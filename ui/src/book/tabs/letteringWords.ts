@@ -107,6 +107,15 @@ export function layerIssueWords(issue: Pick<LayerIssue, 'message' | 'code' | 'fi
 }
 
 /**
+ * The texts the lettering's face has no letters for (they would print without them), each said once
+ * in the words the Cover tab warns with; none when the lettering is not typeset.
+ */
+export function missingLetterLines(lettering: Pick<TypesetLettering, 'layers'> | null | undefined, t: Translate): string[] {
+  const issues = (lettering?.layers ?? []).flatMap((l) => l.issues).filter((i) => i.code === 'font-missing-letters');
+  return [...new Set(issues.map((i) => layerIssueWords(i, t)))];
+}
+
+/**
  * The lettering's warnings in order, each in the interface's words by the layer issue that says it
  * (the back end lists each sentence once), else as the back end's English sentence.
  */

@@ -324,4 +324,14 @@ describe('the print preflight on the screens', () => {
     expect(text).toContain(said);
     expect(text.replace(/«[^»]*»/, '')).not.toMatch(/[A-Za-z]/);
   });
+
+  it.each([
+    ['/home/ada/Full.png: cannot import /home/ada/Full.png: No space left on device', 'No space left on device'],
+    ['/home/ada/Full.png: cannot create /data/books/b1/art: Read-only file system', 'Read-only file system'],
+  ])('names the system’s reason when the copy into the book fails: %s', (warning, reason) => {
+    const inEnglish = importFailureText(warning, ['/home/ada/Full.png'], (key, params) => translateIn('en', key, params));
+    expect(inEnglish).toBe(`“\u2068Full.png\u2069” — it could not be added to the book: \u2068${reason}\u2069`);
+    const inArabic = importFailureText(warning, ['/home/ada/Full.png'], (key, params) => translateIn('ar', key, params));
+    expect(inArabic).toContain(`«\u2068Full.png\u2069» — تعذّرت إضافته إلى الكتاب: \u2068${reason}\u2069`);
+  });
 });

@@ -169,6 +169,11 @@ const importReasons: readonly [RegExp, MessageKey][] = [
 export function importFailureText(warning: string, picked: readonly string[], t: Translate): string {
   const location = picked.find((p) => warning.startsWith(`${p}: `)) ?? warning.slice(0, Math.max(0, warning.indexOf(': ')));
   const reason = warning.slice(location.length + 2);
+  const name = isolated(shownFileName(location));
+  // The copy into the book's folder failed: the system's reason ("No space left on device") is said as it comes.
+  const own = `cannot import ${location}: `;
+  const cause = reason.startsWith(own) ? reason.slice(own.length) : /^cannot (?:import|create) .*: ([^:]+)$/.exec(reason)?.[1];
+  if (cause) return t('pages.importFailure', { name, reason: t('pages.importNotWritten', { reason: isolated(cause) }) });
   const key = importReasons.find(([pattern]) => pattern.test(reason))?.[1] ?? 'pages.importNotAdded';
-  return t('pages.importFailure', { name: isolated(shownFileName(location)), reason: t(key) });
+  return t('pages.importFailure', { name, reason: t(key) });
 }
