@@ -115,8 +115,9 @@ TEST(Schemas, UseOnlyTheKeywordsProvidersAccept)
         walk(tool.parameters, tool.name, [&](const Json& node, const std::string& path) {
             for (const auto& [key, value] : node.items())
                 EXPECT_TRUE(allowed.contains(key)) << path << " has " << key;
-            if (node.contains("nullable"))
+            if (node.contains("nullable")) {
                 EXPECT_EQ(node["nullable"], true) << path;
+            }
         });
         EXPECT_EQ(tool.parameters["type"], "object");
     }

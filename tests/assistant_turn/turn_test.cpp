@@ -428,8 +428,9 @@ TEST_F(Turn, AnAllowCoversTheAmountItShowedAndAsksAgainBeyondIt)
         SCOPED_TRACE(row.what);
         const Step& step = message.steps[i + 1];
         EXPECT_EQ(step.args, row.args);
-        if (!row.outcome.empty())
+        if (!row.outcome.empty()) {
             EXPECT_EQ(step.outcome, row.outcome);
+        }
         if (!row.asked)
             continue;
         const assistant::SpendQuestion& question = window->questions.at(asked++);

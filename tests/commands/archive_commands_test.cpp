@@ -175,7 +175,7 @@ TEST_F(ArchiveCommands, SaveLocationsInsideTheDataFolderAreRefused)
         SCOPED_TRACE(allowed.string());
         EXPECT_EQ(ok("export_book_zip", {{"id", id}, {"path", allowed.string()}}), allowed.string());
     }
-    for (const std::string& passes : {"", "  ", "https://example.com/x.zip"})
+    for (const char* passes : {"", "  ", "https://example.com/x.zip"})
         EXPECT_NO_THROW(bookzip::check_save_location(passes, app));
 }
 
