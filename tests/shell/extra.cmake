@@ -57,3 +57,8 @@ set_tests_properties(shell_window_turn PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb
 add_test(NAME shell_window_refused
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_refused.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
 set_tests_properties(shell_window_refused PROPERTIES TIMEOUT 300 RESOURCE_LOCK xvfb)
+# A book renamed just before the real window closes is in its backup archive
+# once the program has ended.
+add_test(NAME shell_window_backup
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_backup.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
+set_tests_properties(shell_window_backup PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
