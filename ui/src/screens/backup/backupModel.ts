@@ -72,5 +72,13 @@ export function statusLine(status: BackupStatus, now: number = Date.now(), t = t
   };
 }
 
+/** An action whose failure the status line says until a later status comes. */
+export type FailedAction = 'now' | 'all';
+
+/** The status line's problem after an action failed: Back up now says its failure as it is; the all-books ZIP names itself. */
+export function actionFailureText(action: FailedAction, error: string, t = translate): string {
+  return action === 'all' ? t('backup.allFailed', { error }) : error;
+}
+
 /** The proposed name of the all-books ZIP, dated in UTC. */
 export const allBooksZipName = (now: Date = new Date()) => `folvyn-all-books-${now.toISOString().slice(0, 10)}.zip`;
