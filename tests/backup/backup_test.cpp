@@ -290,6 +290,36 @@ TEST(BackupStatus, TitlesAndRestorableNames)
     EXPECT_TRUE(is_restorable_name("a__b__c.zip"));
 }
 
+TEST(BackupStatus, BooksNamedInAnotherScriptKeepFilesApartAndAreListedByTheirNames)
+{
+    BackupLibrary library;
+    std::vector<std::string> names{"حديقة الحيوان", "البحر", "الغابة"};
+    std::vector<std::string> ids;
+    for (const std::string& name : names)
+        ids.push_back(library.add_book(name).id);
+    library.choose_folder();
+    EXPECT_EQ(run_book_backup(library.projects(), library.app_data(), true, later_clock()).backed_up, 3u);
+    std::vector<std::string> files = folder_names(library.folder());
+    std::vector<std::string> expected;
+    for (const std::string& id : ids)
+        expected.push_back("untitled__" + id + ".zip");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+
+    for (const std::string& id : ids)
+        store::delete_book(library.projects(), id);
+    // An archive that holds no readable book keeps the title of its file's name.
+    ArchiveLibrary::put(library.folder() / "sea-friends__x1.zip", "not a ZIP");
+    std::vector<std::string> titles;
+    for (const RestorableBackup& item : backup_status_snapshot(library.projects(), library.app_data()).restorable)
+        titles.push_back(item.title);
+    std::sort(titles.begin(), titles.end());
+    std::vector<std::string> shown = names;
+    shown.push_back("Sea Friends");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(titles, shown);
+}
+
 TEST(Restore, BringsBooksBackUnderTheirIdsAndRefusesOtherNames)
 {
     BackupLibrary library;

@@ -11,7 +11,15 @@ import { useToast } from '../../components/toast';
 import { Button } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
 import { pickFolder, saveBookZipAs } from '../../lib/files';
-import { actionFailureText, allBooksZipName, readBackupStatus, statusLine, type BackupStatus, type FailedAction } from './backupModel';
+import {
+  actionFailureText,
+  allBooksZipName,
+  readBackupStatus,
+  restoreRows,
+  statusLine,
+  type BackupStatus,
+  type FailedAction,
+} from './backupModel';
 import '../../book/tabs/tabs.css';
 
 export const backupPollMs = 30_000;
@@ -241,7 +249,7 @@ export function BackupPanel(props: { onRestored: () => void }) {
             }
           >
             <ul className="restore-list">
-              {status.restorable.map((r) => (
+              {restoreRows(status.restorable).map((r) => (
                 <li key={r.file}>
                   <label className="row">
                     <input
@@ -255,6 +263,11 @@ export function BackupPanel(props: { onRestored: () => void }) {
                       }}
                     />
                     <span dir="auto">{r.title}</span>
+                    {r.fileShown && (
+                      <span className="restore-file" dir="ltr">
+                        {r.fileShown}
+                      </span>
+                    )}
                   </label>
                 </li>
               ))}

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest';
 import { translateIn, type Translate } from '../../i18n/translate';
-import { actionFailureText, allBooksZipName, readBackupStatus, relativeTime, statusLine } from './backupModel';
+import { actionFailureText, allBooksZipName, readBackupStatus, relativeTime, restoreRows, statusLine } from './backupModel';
 
 const now = Date.parse('2026-03-10T12:00:00Z');
 const ago = (seconds: number) => new Date(now - seconds * 1000).toISOString();
@@ -56,5 +56,38 @@ describe('statusLine', () => {
   });
   it('dates the all-books ZIP in UTC', () => {
     expect(allBooksZipName(new Date('2026-03-10T23:30:00-05:00'))).toBe('folvyn-all-books-2026-03-11.zip');
+  });
+});
+
+describe('restore rows', () => {
+  it.each([
+    [
+      'books by their stored names',
+      [
+        { file: 'untitled__a1.zip', title: 'حديقة الحيوان' },
+        { file: 'untitled__b2.zip', title: 'البحر' },
+        { file: 'untitled__c3.zip', title: 'الغابة' },
+      ],
+      [
+        ['حديقة الحيوان', null],
+        ['البحر', null],
+        ['الغابة', null],
+      ],
+    ],
+    [
+      'a shared name with each archive beside it',
+      [
+        { file: 'sea__a1.zip', title: 'Sea' },
+        { file: 'sea__b2.zip', title: 'Sea' },
+        { file: 'zoo__c3.zip', title: 'Zoo' },
+      ],
+      [
+        ['Sea', 'sea__a1.zip'],
+        ['Sea', 'sea__b2.zip'],
+        ['Zoo', null],
+      ],
+    ],
+  ])('%s', (_, restorable, rows) => {
+    expect(restoreRows(restorable).map((r) => [r.title, r.fileShown])).toEqual(rows);
   });
 });
