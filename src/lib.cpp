@@ -90,6 +90,10 @@ textout::FontData engine_font_lookup(
 // themselves: they end at once unless a tool of theirs is still at work.
 constexpr std::chrono::seconds turns_end_wait{2};
 
+// How long the exit waits for the backup of the books changed since their
+// archive: as long as a closing window waits for the page's last saves.
+constexpr std::chrono::seconds closing_backup_wait{10};
+
 void end_turns(app::AgentTurns& turns)
 {
     turns.close();
@@ -145,6 +149,12 @@ void setup_hook(
     // The window's close ends the turns that wait, so that the program ends
     // as fast as it does idle.
     add_exit_task([turns = store->agent_turns] { end_turns(*turns); });
+    // Then the books changed since their archive are archived, the last
+    // saves of the closed window with them, so the end of a session is not
+    // left for the next start's first pass.
+    add_exit_task([projects = store->projects, app_data = store->app_data] {
+        backup::backup_before_exit(projects, app_data, closing_backup_wait);
+    });
 
     app.manage(instance);
     app.manage(store);

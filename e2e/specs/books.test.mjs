@@ -5,7 +5,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import path from "node:path";
-import { rename } from "node:fs/promises";
+import { rename, writeFile } from "node:fs/promises";
 import { writePictures } from "../lib/pictures.mjs";
 import { bookTotal, eventually, failCommand, focused, invoke, makeBooks, screenshot, toastShown, withApp } from "../lib/ui.mjs";
 
@@ -211,6 +211,9 @@ const backupSaid = {
     now: "Back up now",
     waiting: /^3 books waiting to be backed up to .*backups · last backup just now$/,
     failed: /^Backing up failed — .*\(and 2 more books\)$/,
+    all: "Back up all books",
+    upToDate: /^All 1 book backed up to .*backups · /,
+    allFailed: /^Saving all books in one ZIP failed: /,
   },
   ar: {
     more: "خيارات أخرى",
@@ -218,6 +221,9 @@ const backupSaid = {
     now: "نسخ احتياطي الآن",
     waiting: /^3 كتب بانتظار النسخ إلى .*backups · آخر نسخ الآن$/,
     failed: /^تعذّر النسخ الاحتياطي — .*\(ومعه كتابان آخران\)$/,
+    all: "نسخ كل الكتب",
+    upToDate: /backups/,
+    allFailed: /^تعذّر حفظ كل الكتب في ملف ZIP واحد: /,
   },
 };
 
@@ -263,6 +269,37 @@ for (const lang of ["en", "ar"]) {
       }, toasts);
       assert.match(toast, n.failed);
       assert.deepEqual([shown, warned], [toast, true]);
+      assert.deepEqual(errors, []);
+    }));
+}
+
+for (const lang of ["en", "ar"]) {
+  test(`Back up all books that fails takes the status line's check mark away (${lang})`, () =>
+    withApp({ lang }, async ({ page, host, errors }) => {
+      const n = backupSaid[lang];
+      const made = await invoke(page, "create_project", { name: "Zoo", authorId: null });
+      await invoke(page, "add_pages", { id: made.id, paths: await writePictures(path.join(host.home, "in"), ["Yak"]) });
+      await invoke(page, "set_backup_folder", { folder: path.join(host.home, "backups") });
+      await eventually(
+        async () => {
+          const status = await invoke(page, "backup_status");
+          return status.lastRun && status.pending === 0 && !status.lastError;
+        },
+        30000,
+        "the first backup",
+      );
+      await page.reload();
+      await page.getByText(n.more, { exact: true }).click();
+      await page.getByText(n.backups, { exact: true }).click();
+      const line = page.locator(".backup-line");
+      await line.getByText(n.upToDate).waitFor();
+      assert.equal(await line.evaluate((el) => el.classList.contains("warn")), false);
+      // A ZIP that cannot be written: its folder is a file.
+      await writeFile(path.join(host.home, "not-a-folder"), "x");
+      await host.queueDialogAnswers([path.join(host.home, "not-a-folder", "all.zip")]);
+      await page.getByRole("button", { name: n.all }).click();
+      await line.getByText(n.allFailed).waitFor();
+      assert.equal(await line.evaluate((el) => el.classList.contains("warn")), true);
       assert.deepEqual(errors, []);
     }));
 }

@@ -203,11 +203,15 @@ test("exports the ebook PDF as a job", () =>
 test("asks for a backup folder at start, then restores a book found in it", () =>
   withApp({}, async (app) => {
     const { page, host } = app;
-    // A book archive in the folder whose book is not in the app.
+    // Book archives in the folder whose books are not in the app, one named
+    // in Arabic, whose file's slug keeps nothing of its name.
     const lost = await fixtureBook(app, "Lost Book", ["Owl"]);
+    const arabic = await fixtureBook(app, "حديقة الحيوان", ["Owl"]);
     const folder = path.join(host.home, "backups");
     await invoke(page, "export_book_zip", { id: lost.id, path: path.join(folder, `lost-book__${lost.id}.zip`) });
+    await invoke(page, "export_book_zip", { id: arabic.id, path: path.join(folder, `untitled__${arabic.id}.zip`) });
     await invoke(page, "delete_project", { id: lost.id });
+    await invoke(page, "delete_project", { id: arabic.id });
     await page.reload();
 
     // The panel reads the status while collapsed and asks once its section is opened.
@@ -222,21 +226,33 @@ test("asks for a backup folder at start, then restores a book found in it", () =
     await ask.getByRole("button", { name: "Choose backup folder" }).click();
     await toastShown(page, `Books will be backed up to ${folder}`);
     const sheet = page.getByRole("dialog", { name: "Restore books" });
-    await sheet.getByText(`1 book in ${folder} is not in this app.`).waitFor();
+    await sheet.getByText(`2 books in ${folder} are not in this app.`).waitFor();
+    // Each book by the name its archive stores.
     const box = sheet.getByRole("checkbox", { name: "Lost Book" });
+    const arabicBox = sheet.getByRole("checkbox", { name: "حديقة الحيوان" });
     assert.equal(await box.isChecked(), true);
+    assert.equal(await arabicBox.isChecked(), true);
+    await screenshot(page, "backup-restore.png");
+    const axe = await new AxeBuilder({ page }).include('[role="dialog"]').analyze();
+    assert.deepEqual(
+      axe.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => v.id),
+      [],
+    );
     await box.uncheck();
+    await arabicBox.uncheck();
     assert.equal(await sheet.getByRole("button", { name: "Restore 0" }).isDisabled(), true);
     await box.check();
-    await sheet.getByRole("button", { name: "Restore 1" }).click();
-    await toastShown(page, "Restored 1 book", { timeoutMs: 30000 });
+    await arabicBox.check();
+    await sheet.getByRole("button", { name: "Restore 2" }).click();
+    await toastShown(page, "Restored 2 books", { timeoutMs: 30000 });
     await page.locator(".book-list", { hasText: "Lost Book" }).waitFor();
+    await page.locator(".book-list", { hasText: "حديقة الحيوان" }).waitFor();
 
     await page.locator(".backup-line", { hasText: /backed up to .*backups|waiting to be backed up/ }).waitFor();
     await screenshot(page, "backup-panel.png");
     await page.getByRole("button", { name: "Back up now" }).click();
     await toastShown(page, "Every book is backed up", { timeoutMs: 30000 });
-    await page.locator(".backup-line", { hasText: /^All 1 book backed up to .*backups · / }).waitFor();
+    await page.locator(".backup-line", { hasText: /^All 2 books backed up to .*backups · / }).waitFor();
   }));
 
 test("traces every page through the monochrome queue with the live preview", () =>

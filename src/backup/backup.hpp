@@ -60,6 +60,18 @@ void remove_file_if_present(const std::filesystem::path& folder, std::string_vie
 BackupRun run_book_backup(const std::filesystem::path& projects, const std::filesystem::path& app_data, bool force,
     const Clock& clock = system_clock());
 
+// The pass of a closing program: every book changed since its archive is
+// archived as it stands now, also inside its quiet period; "backup.json" is
+// written only when something was archived or failed.
+BackupRun run_closing_backup(const std::filesystem::path& projects, const std::filesystem::path& app_data,
+    const Clock& clock = system_clock());
+
+// run_closing_backup on a thread of its own, waited for at most `wait` (a
+// pass that holds the backup lock is waited for within it); failures and a
+// pass cut short are written to standard error.
+void backup_before_exit(
+    const std::filesystem::path& projects, const std::filesystem::path& app_data, std::chrono::milliseconds wait);
+
 // The body of the "book-backup" thread: a pass every 30 seconds, errors on
 // standard error; never returns.
 [[noreturn]] void backup_loop(std::filesystem::path projects, std::filesystem::path app_data);

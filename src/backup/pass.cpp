@@ -12,6 +12,8 @@
 #include "store/folders.hpp"
 
 #include <cstdio>
+#include <future>
+#include <memory>
 #include <thread>
 #include <unordered_set>
 
@@ -130,8 +132,16 @@ void remove_file_if_present(const fs::path& folder, std::string_view name)
         throw_with_cause("cannot delete " + file.string(), system_error_text(error));
 }
 
-BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bool force, const Clock& clock)
+namespace {
+
+// The periodic pass waits out every book's quiet period; the closing pass
+// takes a book as it stands, however recently it was saved; a forced pass
+// does too, and records its run even when nothing needed archiving.
+enum class PassKind { periodic, closing, forced };
+
+BackupRun run_pass(const fs::path& projects, const fs::path& app_data, PassKind kind, const Clock& clock)
 {
+    const bool force = kind == PassKind::forced;
     std::lock_guard lock(book_backup_lock());
     State state = read_backup_state(app_data);
     BackupRun run;
@@ -145,7 +155,7 @@ BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bo
         const BackupEntry* entry = found == state.books.entries.end() ? nullptr : &found->second;
         if (!book_needs_backup(projects, book.id, book.updated_at, entry))
             continue;
-        if (!force && in_quiet_period(projects, book.id, clock))
+        if (kind == PassKind::periodic && in_quiet_period(projects, book.id, clock))
             continue;
         if (!probed) {
             try {
@@ -186,6 +196,46 @@ BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bo
                                  : std::optional(run.failures.front().book + ": " + run.failures.front().reason),
             clock);
     return run;
+}
+
+} // namespace
+
+BackupRun run_book_backup(const fs::path& projects, const fs::path& app_data, bool force, const Clock& clock)
+{
+    return run_pass(projects, app_data, force ? PassKind::forced : PassKind::periodic, clock);
+}
+
+BackupRun run_closing_backup(const fs::path& projects, const fs::path& app_data, const Clock& clock)
+{
+    return run_pass(projects, app_data, PassKind::closing, clock);
+}
+
+void backup_before_exit(const fs::path& projects, const fs::path& app_data, std::chrono::milliseconds wait)
+{
+    auto done = std::make_shared<std::promise<void>>();
+    std::future<void> finished = done->get_future();
+    try {
+        std::thread([projects, app_data, done] {
+            try {
+                BackupRun run = run_closing_backup(projects, app_data);
+                for (const BookFailure& failure : run.failures)
+                    std::fprintf(stderr, "book backup: %s: %s\n", failure.book.c_str(), failure.reason.c_str());
+            } catch (const std::exception& e) {
+                std::fprintf(stderr, "book backup: %s\n", error_chain_text(e).c_str());
+            }
+            std::fflush(stderr);
+            done->set_value();
+        }).detach();
+    } catch (const std::exception&) {
+        return; // no thread: the next start's passes archive the books
+    }
+    if (finished.wait_for(wait) != std::future_status::ready) {
+        // The process ends anyway; an archive cut short leaves only a
+        // temporary beside the last whole one, and the book stays pending.
+        std::fprintf(stderr, "book backup: the backup at close did not finish in %lld s\n",
+            static_cast<long long>(std::chrono::duration_cast<std::chrono::seconds>(wait).count()));
+        std::fflush(stderr);
+    }
 }
 
 void backup_loop(fs::path projects, fs::path app_data)

@@ -5,7 +5,10 @@
 #include "json/record_text_writer.hpp"
 #include "base/unicode.hpp"
 #include "bookzip/export.hpp"
+#include "bookzip/manifest.hpp"
 #include "bookzip/paths.hpp"
+#include "bookzip/zip.hpp"
+#include "json/json_parse.hpp"
 #include "model/refusal.hpp"
 
 #include <algorithm>
@@ -36,6 +39,44 @@ std::string_view id_of_restorable_name(std::string_view name)
     return stem.substr(stem.rfind("__") + 2);
 }
 
+// The book's name as its archive stores it; nothing when the archive cannot
+// be read as a book archive or names no book.
+std::optional<std::string> archived_book_name(const fs::path& archive)
+{
+    try {
+        bookzip::ZipReader reader(archive);
+        auto read_text = [&](const std::string& entry) -> std::optional<std::string> {
+            std::int64_t index = reader.find(entry);
+            if (index < 0)
+                return std::nullopt;
+            bookzip::ZipReader::Stream stream = reader.open(std::uint64_t(index));
+            std::string text = bookzip::read_entry_bytes(stream, bookzip::max_json_bytes + 1);
+            if (text.size() > bookzip::max_json_bytes)
+                return std::nullopt;
+            return text;
+        };
+        std::optional<std::string> manifest_text = read_text(std::string(bookzip::manifest_file_name));
+        if (!manifest_text)
+            return std::nullopt;
+        bookzip::Manifest manifest = bookzip::read_manifest(*manifest_text);
+        if (!manifest.project)
+            return std::nullopt;
+        std::optional<std::string> document = read_text(bookzip::safe_archive_path(*manifest.project));
+        if (!document)
+            return std::nullopt;
+        Json value = parse_json_value(*document);
+        auto name = value.is_object() ? value.find("name") : value.end();
+        if (name == value.end() || !name->is_string())
+            return std::nullopt;
+        std::string text = name->get<std::string>();
+        if (trim_white_space(text).empty())
+            return std::nullopt;
+        return text;
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
 std::vector<RestorableBackup> list_restorable(const fs::path& projects, const fs::path& folder)
 {
     std::unordered_set<std::string> ids;
@@ -54,7 +95,9 @@ std::vector<RestorableBackup> list_restorable(const fs::path& projects, const fs
         std::string name = bookzip::lossy_utf8(it->path().filename().string());
         if (!is_restorable_name(name) || ids.contains(std::string(id_of_restorable_name(name))))
             continue;
-        found.push_back({name, title_from_backup_name(name)});
+        // Named as the book is stored: the file's slug leaves no letter of
+        // a name written in another script ("untitled").
+        found.push_back({name, archived_book_name(it->path()).value_or(title_from_backup_name(name))});
     }
     if (error)
         return {};

@@ -152,7 +152,7 @@ public:
         m_app->manage<shell_core::FileEditor>(std::make_shared<GtkFileEditor>());
         // The web process starts loading while the setup hook runs; the
         // page's messages are delivered only once the event loop runs,
-        // after the hook.
+        // after the hook (or in the message box of a refused start).
         webkit_web_view_load_uri(m_view, (std::string(shell_core::app_origin) + "/index.html").c_str());
         run_setup_hook();
         m_commands = std::make_unique<app::SerialThread>("commands");
@@ -174,11 +174,28 @@ private:
                 m_setup(*m_app);
         } catch (const app::AlreadyRunning& refusal) {
             // Another copy works on the same data folder: tell the user in a
-            // message box; the hook has touched nothing.
+            // message box; the hook has touched nothing. The box runs a loop
+            // of its own, which would deliver the loading page's messages to
+            // a program that is not going to run: the page is ended first,
+            // and what it sent before goes unanswered (on_bridge_message).
+            webkit_web_view_terminate_web_process(m_view);
             gtk_widget_hide(m_window);
             GtkWidget* dialog = gtk_message_dialog_new(
                 nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_WARNING, GTK_BUTTONS_OK, "%s", refusal.what());
             gtk_window_set_title(GTK_WINDOW(dialog), "Folvyn");
+            // The box stands for the window, which has nothing to save: a
+            // log-out's SIGTERM or an interrupt dismisses it as its OK does,
+            // and the window's own close is not asked for.
+            m_closing = true;
+            for (int signal : {SIGTERM, SIGINT}) {
+                g_unix_signal_add(
+                    signal,
+                    [](gpointer box) -> gboolean {
+                        gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_CLOSE);
+                        return G_SOURCE_CONTINUE;
+                    },
+                    dialog);
+            }
             gtk_dialog_run(GTK_DIALOG(dialog));
             std::fprintf(stderr, "Failed to setup app: %s\n", refusal.what());
             std::fflush(stderr);
@@ -509,6 +526,10 @@ void GtkApp::answer_asset_scheme(WebKitURISchemeRequest* request)
 
 void GtkApp::on_bridge_message(JSCValue* value, WebKitScriptMessageReply* reply)
 {
+    // Before the commands' thread exists only a start that is refused is
+    // running (its message box's loop delivers messages): nothing answers.
+    if (!m_commands)
+        return;
     auto pending = std::make_shared<PendingReply>(reply, value);
     auto answer = [pending](app::Reply result) {
         std::string envelope = shell_core::reply_envelope(result);

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <future>
+#include <thread>
 
 namespace folvyn::backup {
 namespace {
@@ -127,6 +128,66 @@ TEST(BackupPass, ArchivesChangedBooksOnlyAndKeepsNamesCurrent)
     EXPECT_FALSE(status.last_error.has_value());
 }
 
+// The book document inside an archive of the backup folder.
+std::string archived_document(const fs::path& archive)
+{
+    bookzip::ZipReader reader(archive);
+    std::int64_t index = reader.find("project.json");
+    if (index < 0)
+        return {};
+    bookzip::ZipReader::Stream stream = reader.open(std::uint64_t(index));
+    return bookzip::read_entry_bytes(stream, 1 << 20);
+}
+
+TEST(BackupPass, TheClosingPassTakesTheLastChangesAsTheyStand)
+{
+    BackupLibrary library;
+    model::Project forest = library.add_book("Forest Friends");
+    model::Project other = library.add_book("Other");
+    library.choose_folder();
+    run_book_backup(library.projects(), library.app_data(), true, later_clock());
+    std::string recorded = read_file_text(library.app_data() / "backup.json");
+
+    // Nothing changed: nothing archived, and the last run stays as it was.
+    EXPECT_EQ(run_closing_backup(library.projects(), library.app_data()).backed_up, 0u);
+    EXPECT_EQ(read_file_text(library.app_data() / "backup.json"), recorded);
+
+    // A rename saved a moment before closing: the periodic pass waits for
+    // its quiet period, the closing pass archives it now.
+    forest.name = "Sea Friends";
+    store::persist_project(library.projects(), forest);
+    EXPECT_EQ(run_book_backup(library.projects(), library.app_data(), false, system_clock()).backed_up, 0u);
+    EXPECT_EQ(run_closing_backup(library.projects(), library.app_data()).backed_up, 1u);
+    EXPECT_EQ(folder_names(library.folder()),
+        (std::vector<std::string>{"other__" + other.id + ".zip", "sea-friends__" + forest.id + ".zip"}));
+    EXPECT_NE(archived_document(library.folder() / ("sea-friends__" + forest.id + ".zip")).find("\"Sea Friends\""),
+        std::string::npos);
+    EXPECT_EQ(backup_status_snapshot(library.projects(), library.app_data()).pending, 0u);
+
+    // Bounded: a pass that holds the lock past the wait does not hold up the exit.
+    forest.name = "Sky Friends";
+    store::persist_project(library.projects(), forest);
+    {
+        std::lock_guard held(book_backup_lock());
+        auto started = std::chrono::steady_clock::now();
+        testing::internal::CaptureStderr();
+        backup_before_exit(library.projects(), library.app_data(), 200ms);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+        EXPECT_NE(said.find("the backup at close did not finish"), std::string::npos) << said;
+    }
+    // Until then the book shows as waiting; once the lock is free, the pass archives it.
+    EXPECT_EQ(backup_status_snapshot(library.projects(), library.app_data()).pending, 1u);
+    auto deadline = std::chrono::steady_clock::now() + 60s;
+    while (backup_status_snapshot(library.projects(), library.app_data()).pending != 0 &&
+        std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(20ms);
+    std::lock_guard after(book_backup_lock());
+    EXPECT_EQ(backup_status_snapshot(library.projects(), library.app_data()).pending, 0u);
+    EXPECT_NE(archived_document(library.folder() / ("sky-friends__" + forest.id + ".zip")).find("\"Sky Friends\""),
+        std::string::npos);
+}
+
 TEST(BackupPass, StagingNeverTouchesAnotherWritersFile)
 {
     BackupLibrary library;
@@ -227,6 +288,36 @@ TEST(BackupStatus, TitlesAndRestorableNames)
         {"notes.txt", "forest-friends.zip", "forest-friends__.zip", "forest-friends__a b.zip", "FOREST__A1B2.ZIP"})
         EXPECT_FALSE(is_restorable_name(name)) << name;
     EXPECT_TRUE(is_restorable_name("a__b__c.zip"));
+}
+
+TEST(BackupStatus, BooksNamedInAnotherScriptKeepFilesApartAndAreListedByTheirNames)
+{
+    BackupLibrary library;
+    std::vector<std::string> names{"حديقة الحيوان", "البحر", "الغابة"};
+    std::vector<std::string> ids;
+    for (const std::string& name : names)
+        ids.push_back(library.add_book(name).id);
+    library.choose_folder();
+    EXPECT_EQ(run_book_backup(library.projects(), library.app_data(), true, later_clock()).backed_up, 3u);
+    std::vector<std::string> files = folder_names(library.folder());
+    std::vector<std::string> expected;
+    for (const std::string& id : ids)
+        expected.push_back("untitled__" + id + ".zip");
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(files, expected);
+
+    for (const std::string& id : ids)
+        store::delete_book(library.projects(), id);
+    // An archive that holds no readable book keeps the title of its file's name.
+    ArchiveLibrary::put(library.folder() / "sea-friends__x1.zip", "not a ZIP");
+    std::vector<std::string> titles;
+    for (const RestorableBackup& item : backup_status_snapshot(library.projects(), library.app_data()).restorable)
+        titles.push_back(item.title);
+    std::sort(titles.begin(), titles.end());
+    std::vector<std::string> shown = names;
+    shown.push_back("Sea Friends");
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(titles, shown);
 }
 
 TEST(Restore, BringsBooksBackUnderTheirIdsAndRefusesOtherNames)

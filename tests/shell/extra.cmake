@@ -51,3 +51,14 @@ set_tests_properties(shell_window_unsaved PROPERTIES TIMEOUT 180 RESOURCE_LOCK x
 add_test(NAME shell_window_turn
   COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_turn.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
 set_tests_properties(shell_window_turn PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)
+# A second start while a copy runs on the same data folder shows its message
+# box and ends with exit status 101 once the box is dismissed, 20 times in a
+# row, while its page sends commands.
+add_test(NAME shell_window_refused
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_refused.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
+set_tests_properties(shell_window_refused PROPERTIES TIMEOUT 300 RESOURCE_LOCK xvfb)
+# A book renamed just before the real window closes is in its backup archive
+# once the program has ended.
+add_test(NAME shell_window_backup
+  COMMAND ${CMAKE_SOURCE_DIR}/tests/shell/window_backup.sh $<TARGET_FILE:window_probe> $<TARGET_FILE:quelb-testhost>)
+set_tests_properties(shell_window_backup PROPERTIES TIMEOUT 180 RESOURCE_LOCK xvfb)

@@ -38,6 +38,13 @@
 //     (conversation "s1"). The model is a stand-in inside the probe: when the
 //     turn's request comes, it prints "asked", sends the process SIGTERM, as
 //     a desktop's log-out does, and never answers. The window ends by itself.
+//   window_probe refused [term]
+//     started while another copy holds the data folder: once the message box
+//     shows, prints "box <its text>", has the page (while it lives) send a
+//     burst of commands, waits for the page to have sent them, and presses
+//     the box's OK. What the page did is written to standard error. With
+//     "term", the process is sent SIGTERM once the box shows, as a desktop's
+//     log-out does, and nothing is pressed.
 
 #include "lib.hpp"
 
@@ -348,6 +355,105 @@ std::unique_ptr<test::StandIn> signalling_model()
     return model;
 }
 
+// Sends commands of both kinds (the catalog's, run on the commands' thread,
+// and platform_info) as soon as the page's bridge is there.
+constexpr const char* burst_script = R"JS(
+  if (!window.folvyn) return "loading";
+  for (let i = 0; i < 20; i++) window.folvyn.invoke("list_projects", { page: 0, pageSize: 5 }).catch(() => {});
+  window.folvyn.invoke("platform_info").catch(() => {});
+  return "sent";
+)JS";
+
+// How long the box waits for a page that never sends.
+constexpr gint64 refused_wait_us = 4 * G_USEC_PER_SEC;
+
+struct RefusedStart {
+    GtkWidget* box = nullptr;
+    gint64 deadline = 0;
+    bool asking = false; // a script of the page is running
+    bool done = false;
+};
+
+RefusedStart g_refused;
+bool g_refused_term = false;
+
+// Presses the box's OK as a click does.
+void press_ok(const char* page)
+{
+    if (g_refused.done)
+        return;
+    g_refused.done = true;
+    std::fprintf(stderr, "the page: %s\n", page);
+    std::fflush(stderr);
+    GtkWidget* ok = gtk_dialog_get_widget_for_response(GTK_DIALOG(g_refused.box), GTK_RESPONSE_OK);
+    if (ok)
+        gtk_button_clicked(GTK_BUTTON(ok));
+    else
+        gtk_dialog_response(GTK_DIALOG(g_refused.box), GTK_RESPONSE_OK);
+}
+
+void ask_page(const char* script, void (*then)(const char* answer))
+{
+    g_refused.asking = true;
+    webkit_web_view_call_async_javascript_function(find_view(), script, -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* view, GAsyncResult* result, gpointer then) {
+            g_refused.asking = false;
+            GError* error = nullptr;
+            JSCValue* value =
+                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(view), result, &error);
+            std::string answer = "ended";
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                answer = text ? text : "";
+                g_free(text);
+                g_object_unref(value);
+            } else if (error) {
+                g_error_free(error);
+            }
+            reinterpret_cast<void (*)(const char*)>(then)(answer.c_str());
+        },
+        reinterpret_cast<gpointer>(then));
+}
+
+// Runs in whichever loop turns: the message box's own.
+gboolean watch_refused_start(gpointer)
+{
+    if (g_refused.done)
+        return G_SOURCE_REMOVE;
+    if (!g_refused.box) {
+        g_refused.box = find_message_box();
+        if (!g_refused.box)
+            return G_SOURCE_CONTINUE;
+        char* text = nullptr;
+        g_object_get(g_refused.box, "text", &text, nullptr);
+        std::printf("box %s\n", text ? text : "");
+        std::fflush(stdout);
+        g_free(text);
+        g_refused.deadline = g_get_monotonic_time() + refused_wait_us;
+        if (g_refused_term) {
+            g_refused.done = true;
+            ::kill(::getpid(), SIGTERM);
+            return G_SOURCE_REMOVE;
+        }
+    }
+    if (g_get_monotonic_time() > g_refused.deadline) {
+        press_ok("never sent");
+        return G_SOURCE_REMOVE;
+    }
+    if (g_refused.asking || !find_view())
+        return G_SOURCE_CONTINUE;
+    ask_page(burst_script, [](const char* answer) {
+        if (std::strcmp(answer, "sent") != 0) {
+            if (std::strcmp(answer, "loading") != 0)
+                press_ok(answer);
+            return;
+        }
+        // The page's messages reach the program before the answer of a later script.
+        ask_page("return 'sent';", [](const char* answer) { press_ok(answer); });
+    });
+    return G_SOURCE_CONTINUE;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -355,12 +461,12 @@ int main(int argc, char** argv)
     std::string mode = argc > 1 ? argv[1] : "";
     if (!(mode == "answer" && argc >= 3) && mode != "busy" && mode != "key" && !(mode == "book" && argc >= 4) &&
         !(mode == "close" && argc >= 3) && !(mode == "unsaved" && argc >= 3) && mode != "size" &&
-        !(mode == "turn" && argc >= 3)) {
+        !(mode == "turn" && argc >= 3) && mode != "refused") {
         std::fprintf(stderr,
             "usage: window_probe answer <command> [<picture.png>] | window_probe busy | window_probe key "
             "<picture> | window_probe book <id> <picture.png> | window_probe close <id> | window_probe unsaved <id> | "
             "window_probe size | "
-            "window_probe turn <id>\n");
+            "window_probe turn <id> | window_probe refused\n");
         return 2;
     }
     std::unique_ptr<test::StandIn> model;
@@ -399,6 +505,11 @@ int main(int argc, char** argv)
         std::string quoted;
         append_json_string(quoted, path);
         g_key_script = "const PICTURE = " + quoted + ";\n" + key_script;
+    }
+
+    if (mode == "refused") {
+        g_refused_term = argc > 2 && std::string_view(argv[2]) == "term";
+        g_timeout_add(100, watch_refused_start, nullptr);
     }
 
     auto dispatcher = std::make_shared<const commands::Dispatcher>(commands::build_dispatcher());

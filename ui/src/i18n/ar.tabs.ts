@@ -379,6 +379,7 @@ export const arTabs: Catalogue = {
     other: 'تمت استعادة {count} كتاب',
   },
   'backup.lastProblem': 'واجه آخر نسخ احتياطي مشكلة: {error}',
+  'backup.allFailed': 'تعذّر حفظ كل الكتب في ملف ZIP واحد: {error}',
   'backup.bookFailure': '{book}: {reason}',
   'backup.refusal.libraryBook': 'تعذّر نسخ الكتاب {book} احتياطيًا: {reason}',
   'backup.refusal.failed': 'تعذّر النسخ الاحتياطي — {failure}',

@@ -323,6 +323,7 @@ export const enTabs = {
   },
   'backup.restored': { one: 'Restored {count} book', other: 'Restored {count} books' },
   'backup.lastProblem': 'Last backup had a problem: {error}',
+  'backup.allFailed': 'Saving all books in one ZIP failed: {error}',
   // One book the pass could not back up, and why.
   'backup.bookFailure': '{book}: {reason}',
   // Export all books: the book it could not archive, and why.

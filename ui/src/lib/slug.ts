@@ -13,3 +13,16 @@ export function fileSlug(title: string): string {
   const slug = (title.toLowerCase().match(/[a-z0-9]+/g) ?? []).join('-');
   return slug === '' ? 'untitled' : slug.slice(0, maxSlugLength);
 }
+
+/**
+ * The slug of a book's exported files: its name's slug; for a name with no
+ * ASCII letter or digit at all (an Arabic title, say), "untitled" followed by
+ * the start of the book's id, so that two such books' files saved in one
+ * folder keep apart.
+ */
+export function bookFileSlug(name: string, id: string): string {
+  const slug = fileSlug(name);
+  if (/[a-z0-9]/.test(name.toLowerCase())) return slug;
+  const tag = (id.toLowerCase().match(/[a-z0-9]+/g) ?? []).join('').slice(0, 8);
+  return tag ? `${slug}-${tag}` : slug;
+}

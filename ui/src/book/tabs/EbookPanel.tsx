@@ -8,7 +8,7 @@ import { useToast } from '../../components/toast';
 import { Button, FieldRow, Notice, ProgressBar, Section, StatTile, Switch, TextInput } from '../../components/controls';
 import { ConfirmDialog } from '../../components/overlays';
 import { formatBytes } from '../../lib/format';
-import { fileSlug } from '../../lib/slug';
+import { bookFileSlug } from '../../lib/slug';
 import { openPath, saveJpegAs, savePdfAs } from '../../lib/files';
 import { pagesOf, type Page } from '../../preview/model';
 import { useStoreState } from '../useStore';
@@ -67,8 +67,8 @@ export function EbookPanel(props: { store: BookDocumentStore; tabBusy: boolean }
     try {
       await store.flush();
       let outPath: string | undefined;
-      if (kind === 'cover') outPath = (await saveJpegAs(`${fileSlug(book.name)}-ebook-cover.jpg`)) ?? undefined;
-      else if (withLocation) outPath = (await savePdfAs(`${fileSlug(book.name)}-ebook.pdf`)) ?? undefined;
+      if (kind === 'cover') outPath = (await saveJpegAs(`${bookFileSlug(book.name, id)}-ebook-cover.jpg`)) ?? undefined;
+      else if (withLocation) outPath = (await savePdfAs(`${bookFileSlug(book.name, id)}-ebook.pdf`)) ?? undefined;
       if ((kind === 'cover' || withLocation) && !outPath) return;
       const answer = kind === 'pdf' ? await api.exportEbookPdf(id, outPath) : await api.exportEbookCover(id, outPath);
       const size = formatBytes(answer.bytes);

@@ -148,7 +148,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       await store.flush();
       let outPath: string | null = null;
       if (withLocation) {
-        outPath = await savePdfAs(defaultPdfName(book.name, kind));
+        outPath = await savePdfAs(defaultPdfName(book.name, id, kind));
         if (!outPath) return;
       }
       const result = kind === 'interior' ? await api.exportInterior(id, outPath, skipUndrawn) : await api.exportCover(id, outPath);
@@ -181,7 +181,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
     setLocal('zip');
     try {
       await store.flush();
-      const path = await saveBookZipAs(defaultZipName(book.name));
+      const path = await saveBookZipAs(defaultZipName(book.name, id));
       if (!path) return;
       const written = await api.exportBookZip(id, path);
       toast.ok(t('export.zipSaved', { path: written }));

@@ -5,7 +5,7 @@ import type { Job } from '../../api/jobs';
 import type { ExportStatus } from '../../api/commands';
 import type { Project } from '../../api/types';
 import { bounds } from '../../api/generated/records';
-import { fileSlug } from '../../lib/slug';
+import { bookFileSlug } from '../../lib/slug';
 import { isDesign, isDrawn, pagesOf } from '../../preview/model';
 
 export type ExportAction = 'interior' | 'cover' | 'png' | 'zip';
@@ -28,8 +28,8 @@ export type ExportStatusRecord = ExportStatus & {
   heightIn: number | null;
 };
 
-export const defaultPdfName = (name: string, kind: 'interior' | 'cover') => `${fileSlug(name)}-${kind}.pdf`;
-export const defaultZipName = (name: string) => `${fileSlug(name)}-book.zip`;
+export const defaultPdfName = (name: string, id: string, kind: 'interior' | 'cover') => `${bookFileSlug(name, id)}-${kind}.pdf`;
+export const defaultZipName = (name: string, id: string) => `${bookFileSlug(name, id)}-book.zip`;
 
 /** The book's designs, drawn and not; copyright and blank pages are no designs. */
 export interface Undrawn {

@@ -7,6 +7,7 @@ import {
   actionBusy,
   clampDpi,
   defaultPdfName,
+  defaultZipName,
   designsBadge,
   ebookAsksFirst,
   exportsLocked,
@@ -26,12 +27,25 @@ import { clampPageCount, clampTrimSide, darknessStrip, marginWhenSet, strokeGrey
 const book = (pages: Partial<Page>[]): Project => bookOf({ pages: pages.map((p, i) => ({ id: `p${i}`, name: `Page ${i}`, ...p })) });
 
 describe('export file names', () => {
+  const id = '3f2a9c1b-77d0-4e1a-9b2c-0d4e5f6a7b8c';
   it.each([
     ['Ocean Friends: Volume 2!', 'interior', 'ocean-friends-volume-2-interior.pdf'],
-    ['!!! ???', 'interior', 'untitled-interior.pdf'],
     ['--Zoo--', 'cover', 'zoo-cover.pdf'],
     ['Ünïcode Tales', 'cover', 'n-code-tales-cover.pdf'],
-  ] as const)('%s → %s', (name, kind, expected) => expect(defaultPdfName(name, kind)).toBe(expected));
+    ['Untitled', 'cover', 'untitled-cover.pdf'],
+    // Names with no ASCII letter or digit keep apart by the book's id.
+    ['!!! ???', 'interior', 'untitled-3f2a9c1b-interior.pdf'],
+    ['حديقة الحيوان', 'cover', 'untitled-3f2a9c1b-cover.pdf'],
+  ] as const)('%s → %s', (name, kind, expected) => expect(defaultPdfName(name, id, kind)).toBe(expected));
+  it('gives two Arabic-named books distinct files in one folder', () => {
+    const names = [
+      defaultPdfName('البحر', 'a1b2c3d4-0000-4000-8000-000000000000', 'interior'),
+      defaultPdfName('الغابة', 'e5f6a7b8-0000-4000-8000-000000000000', 'interior'),
+      defaultZipName('البحر', 'a1b2c3d4-0000-4000-8000-000000000000'),
+      defaultZipName('الغابة', 'e5f6a7b8-0000-4000-8000-000000000000'),
+    ];
+    expect(new Set(names).size).toBe(4);
+  });
 });
 
 describe('undrawn designs', () => {

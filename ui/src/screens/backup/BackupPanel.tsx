@@ -11,7 +11,15 @@ import { useToast } from '../../components/toast';
 import { Button } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
 import { pickFolder, saveBookZipAs } from '../../lib/files';
-import { allBooksZipName, readBackupStatus, statusLine, type BackupStatus } from './backupModel';
+import {
+  actionFailureText,
+  allBooksZipName,
+  readBackupStatus,
+  restoreRows,
+  statusLine,
+  type BackupStatus,
+  type FailedAction,
+} from './backupModel';
 import '../../book/tabs/tabs.css';
 
 export const backupPollMs = 30_000;
@@ -39,8 +47,8 @@ export function BackupPanel(props: { onRestored: () => void }) {
   const t = useT();
   const toast = useToast();
   const [status, setShownStatus] = useState<BackupStatus | null>(null);
-  // Why the last Back up now failed, shown in the status line until a later status comes.
-  const [failed, setFailed] = useState<{ error: unknown } | null>(null);
+  // Why the last Back up now or Back up all books failed, shown in the status line until a later status comes.
+  const [failed, setFailed] = useState<{ action: FailedAction; error: unknown } | null>(null);
   // How many actions have answered: a status asked for before an action answered says what was before it.
   const answers = useRef(0);
   const setStatus = (next: BackupStatus) => {
@@ -104,6 +112,12 @@ export function BackupPanel(props: { onRestored: () => void }) {
       }
     });
 
+  const failedAction = (kind: FailedAction, error: unknown) => {
+    answers.current += 1;
+    setFailed({ action: kind, error });
+    lasting(error);
+  };
+
   // The status line says what Back up now answered at once, a failure too: the next poll is up to 30 s away.
   const backUpNow = () =>
     run(
@@ -117,20 +131,20 @@ export function BackupPanel(props: { onRestored: () => void }) {
         if (after.warn) toast.error(after.message, { persistent: true, copyable: true });
         else toast.ok(t('backup.allBackedUp'));
       },
-      (error) => {
-        answers.current += 1;
-        setFailed({ error });
-        lasting(error);
-      },
+      (error) => failedAction('now', error),
     );
 
   const saveAll = () =>
-    run('all', async () => {
-      const path = await saveBookZipAs(allBooksZipName());
-      if (!path) return;
-      const count = await api.exportAllBooks(path);
-      toast.ok(t('backup.savedZip', { count }));
-    });
+    run(
+      'all',
+      async () => {
+        const path = await saveBookZipAs(allBooksZipName());
+        if (!path) return;
+        const count = await api.exportAllBooks(path);
+        toast.ok(t('backup.savedZip', { count }));
+      },
+      (error) => failedAction('all', error),
+    );
 
   const restore = () =>
     run('restore', async () => {
@@ -143,7 +157,7 @@ export function BackupPanel(props: { onRestored: () => void }) {
     });
 
   if (!status) return <div ref={root} />;
-  const line = statusLine(status, Date.now(), t, failed && exportErrorText(failed.error, t));
+  const line = statusLine(status, Date.now(), t, failed && actionFailureText(failed.action, exportErrorText(failed.error, t), t));
   const busy = action !== null;
   const folderShown = status.folderName ?? t('backup.theFolder');
   return (
@@ -235,7 +249,7 @@ export function BackupPanel(props: { onRestored: () => void }) {
             }
           >
             <ul className="restore-list">
-              {status.restorable.map((r) => (
+              {restoreRows(status.restorable).map((r) => (
                 <li key={r.file}>
                   <label className="row">
                     <input
@@ -249,6 +263,11 @@ export function BackupPanel(props: { onRestored: () => void }) {
                       }}
                     />
                     <span dir="auto">{r.title}</span>
+                    {r.fileShown && (
+                      <span className="restore-file" dir="ltr">
+                        {r.fileShown}
+                      </span>
+                    )}
                   </label>
                 </li>
               ))}

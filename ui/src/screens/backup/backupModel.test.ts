@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest';
-import { allBooksZipName, readBackupStatus, relativeTime, statusLine } from './backupModel';
+import { translateIn, type Translate } from '../../i18n/translate';
+import { actionFailureText, allBooksZipName, readBackupStatus, relativeTime, restoreRows, statusLine } from './backupModel';
 
 const now = Date.parse('2026-03-10T12:00:00Z');
 const ago = (seconds: number) => new Date(now - seconds * 1000).toISOString();
@@ -43,7 +44,50 @@ describe('statusLine', () => {
     const none = statusLine(readBackupStatus({ ...base, books: 0 }), now);
     expect([none.restore, none.all]).toEqual([false, false]);
   });
+  it.each([
+    ['en', 'Saving all books in one ZIP failed: No space left on device'],
+    ['ar', 'تعذّر حفظ كل الكتب في ملف ZIP واحد: No space left on device'],
+  ])('a failed Back up all books takes the check mark away (%s)', (lang, message) => {
+    const t: Translate = (key, params) => translateIn(lang, key, params);
+    const failure = actionFailureText('all', 'No space left on device', t);
+    const line = statusLine(readBackupStatus(base), now, t, failure);
+    expect([line.message, line.warn, line.choose]).toEqual([message, true, false]);
+    expect(actionFailureText('now', 'disk full', t)).toBe('disk full');
+  });
   it('dates the all-books ZIP in UTC', () => {
     expect(allBooksZipName(new Date('2026-03-10T23:30:00-05:00'))).toBe('folvyn-all-books-2026-03-11.zip');
+  });
+});
+
+describe('restore rows', () => {
+  it.each([
+    [
+      'books by their stored names',
+      [
+        { file: 'untitled__a1.zip', title: 'حديقة الحيوان' },
+        { file: 'untitled__b2.zip', title: 'البحر' },
+        { file: 'untitled__c3.zip', title: 'الغابة' },
+      ],
+      [
+        ['حديقة الحيوان', null],
+        ['البحر', null],
+        ['الغابة', null],
+      ],
+    ],
+    [
+      'a shared name with each archive beside it',
+      [
+        { file: 'sea__a1.zip', title: 'Sea' },
+        { file: 'sea__b2.zip', title: 'Sea' },
+        { file: 'zoo__c3.zip', title: 'Zoo' },
+      ],
+      [
+        ['Sea', 'sea__a1.zip'],
+        ['Sea', 'sea__b2.zip'],
+        ['Zoo', null],
+      ],
+    ],
+  ])('%s', (_, restorable, rows) => {
+    expect(restoreRows(restorable).map((r) => [r.title, r.fileShown])).toEqual(rows);
   });
 });

@@ -72,5 +72,27 @@ export function statusLine(status: BackupStatus, now: number = Date.now(), t = t
   };
 }
 
+/** An action whose failure the status line says until a later status comes. */
+export type FailedAction = 'now' | 'all';
+
+/** The status line's problem after an action failed: Back up now says its failure as it is; the all-books ZIP names itself. */
+export function actionFailureText(action: FailedAction, error: string, t = translate): string {
+  return action === 'all' ? t('backup.allFailed', { error }) : error;
+}
+
+export interface RestoreRow {
+  file: string;
+  title: string;
+  /** The archive's file name, shown beside a title that another archive shares, so that every row tells its book apart. */
+  fileShown: string | null;
+}
+
+/** The restore sheet's rows: each book by its stored name, and its file when the name alone does not tell it apart. */
+export function restoreRows(restorable: ReadonlyArray<{ file: string; title: string }>): RestoreRow[] {
+  const seen = new Map<string, number>();
+  for (const r of restorable) seen.set(r.title, (seen.get(r.title) ?? 0) + 1);
+  return restorable.map((r) => ({ file: r.file, title: r.title, fileShown: (seen.get(r.title) ?? 0) > 1 ? r.file : null }));
+}
+
 /** The proposed name of the all-books ZIP, dated in UTC. */
 export const allBooksZipName = (now: Date = new Date()) => `folvyn-all-books-${now.toISOString().slice(0, 10)}.zip`;
