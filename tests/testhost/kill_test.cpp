@@ -215,6 +215,9 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
         for (int round = 1; round <= spread_kills || (cut == 0 && round <= spread_kills + most_catches); ++round) {
             SCOPED_TRACE("kill " + std::to_string(round));
             fresh_copy(round);
+            // The books an earlier operation made were archived when its host
+            // closed; what counts is that this round leaves nothing new.
+            const std::vector<std::string> archives_before = names_in(backups);
             {
                 test::Host host(data, home, output);
                 std::atomic<bool> answered = false;
@@ -239,7 +242,7 @@ TEST(KilledOperations, LeaveNothingAfterTheNextStart)
                 // Beside the user's files, the next write of the same archive
                 // removes what the killed copy left, and the next probe its file.
                 host.ok("backup_now");
-                EXPECT_EQ(names_in(backups), archives);
+                EXPECT_EQ(names_in(backups), archives_before);
             }
             host.stop();
         }
