@@ -3,6 +3,7 @@ import { useCallback, useEffect, useRef, useState } from 'react';
 import { BookOpen, ChevronLeft, ChevronRight, Palette, Search, Settings, Trash2 } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText, platformInfo } from '../api/client';
+import { knownErrorText } from '../api/backendWords';
 import type { Project, ProjectPage, ProjectSummary } from '../api/types';
 import { topmostModalPanel } from '../components/modal';
 import { useToast } from '../components/toast';
@@ -117,7 +118,7 @@ export function BooksHome(props: {
       announceCreated(toast, created);
       props.onOpen(created.project.id);
     } catch (e) {
-      toast.error(errorText(e), { persistent: true, copyable: true });
+      toast.error(knownErrorText(e, t), { persistent: true, copyable: true });
     } finally {
       setCreatingFromJson(false);
     }

@@ -4,7 +4,8 @@ import type { MessageKey } from '../i18n/en';
 import { translateIn } from '../i18n/translate';
 import type { Params } from '../i18n/types';
 import { createdBookText } from '../planning/created';
-import { emptyBookCreatedText, importedBookText, jobLabelText } from './bookSentences';
+import { jobLabelText } from '../api/backendWords';
+import { emptyBookCreatedText, importedBookText } from './bookSentences';
 
 const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
 
@@ -16,7 +17,7 @@ const sentences: [string, (name: string, lang: string) => string][] = [
   ['Empty book with pictures', (name, lang) => emptyBookCreatedText(bookOf({ name, pages: twelvePages }), tIn(lang))],
   ['Empty book without pictures', (name, lang) => emptyBookCreatedText(bookOf({ name }), tIn(lang))],
   ['Created … with N designs', (name, lang) => createdBookText(bookOf({ name, pages: twelvePages }), tIn(lang))],
-  ['a job label', (name) => jobLabelText(`${name} · Export interior PDF`)],
+  ['a job label', (name, lang) => jobLabelText({ label: `${name} · Export interior PDF`, command: 'export_interior' }, tIn(lang))],
 ];
 
 // The names the window shows: "Lions" with an override left by an earlier version, Arabic ones with
@@ -45,11 +46,5 @@ describe('a sentence holding a book name', () => {
     const book = bookOf({ name: 'Lions\u202E', pages: twelvePages });
     expect(importedBookText(book, tIn('en'))).toBe('Imported \u2068Lions\u2069 — 3 of 12 pages have artwork');
     expect(emptyBookCreatedText(book, tIn('en'))).toBe('Created "\u2068Lions\u2069" with 12 designs');
-  });
-
-  it('sets each part of a job label in a run of its own', () => {
-    expect(jobLabelText('قطط 2 · Draw page · Lion 12\u202E · front')).toBe(
-      '\u2068قطط 2\u2069 · \u2068Draw page\u2069 · \u2068Lion 12\u2069 · \u2068front\u2069',
-    );
   });
 });

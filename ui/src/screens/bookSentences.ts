@@ -1,4 +1,4 @@
-// The sentences of the home screen and the jobs sheet that hold a book's name: each name in a run
+// The sentences of the home screen that hold a book's name: each name in a run
 // of its own direction, so that an Arabic name, or a Latin one in Arabic words, never moves a figure.
 import type { Project } from '../api/types';
 import { isolated, type Translate } from '../i18n/translate';
@@ -21,12 +21,4 @@ export function emptyBookCreatedText(book: Pick<Project, 'name' | 'pages'>, t: T
   return pages > 0
     ? t('emptyBook.createdWithPages', { name: isolated(book.name), count: pages })
     : t('emptyBook.createdNoPages', { name: isolated(book.name) });
-}
-
-/**
- * A job's label as the jobs sheet lists it: the back end joins the book's name, the kind of work,
- * and the page's name or the cover's side with " · "; each part is in a run of its own.
- */
-export function jobLabelText(label: string): string {
-  return label.split(' · ').map(isolated).join(' · ');
 }

@@ -13,6 +13,7 @@ import {
   dotSpacingShown,
   dotSpacingStored,
   effectiveMono,
+  speckleShare,
   speckleShown,
   speckleStored,
   type MonoOptions,
@@ -128,7 +129,7 @@ export function TracingSettings(props: { store: BookDocumentStore; book: Project
         min={0}
         max={50}
         step={0.5}
-        format={(v) => `${v.toFixed(1)}e-5`}
+        format={speckleShare}
         onChange={(v) => setMono((m) => void (m.minAreaFrac = speckleStored(v)))}
       />
       <FieldRow label={t('mono.tint')} hint={t('mono.tintHint')}>

@@ -41,6 +41,8 @@ export const effectiveMono = (book: Project, page: Page | null): MonoOptions => 
 // Sliders that show another scale than the stored one.
 export const speckleShown = (minAreaFrac: number) => Math.round(minAreaFrac * 100000 * 2) / 2;
 export const speckleStored = (shown: number) => shown / 100000;
+/** The slider's speckle value as the share of the page it stands for: 2 (2e-5) reads "0.002 %". */
+export const speckleShare = (shown: number) => `${Number((shown / 1000).toFixed(4))} %`;
 export const dotSpacingShown = (dotPitch: number) => Math.round(1 / (dotPitch * 10));
 export const dotSpacingStored = (shown: number) => 1 / (shown * 10);
 export const dotSizeShown = (dotSize: number) => Math.round(dotSize * 100);

@@ -20,7 +20,16 @@ import { doneLine, pageCounts, passesFilter } from '../pages';
 import { translateIn } from '../../i18n/translate';
 import { ebookIncluded, ebookSelection, matchingPages, mentionsContents } from './ebookModel';
 import { overridesOf, withEnd, withStart } from './borderModel';
-import { dotSizeShown, dotSizeStored, dotSpacingShown, dotSpacingStored, speckleShown, speckleStored, traceSets } from './monoModel';
+import {
+  dotSizeShown,
+  dotSizeStored,
+  dotSpacingShown,
+  dotSpacingStored,
+  speckleShare,
+  speckleShown,
+  speckleStored,
+  traceSets,
+} from './monoModel';
 import { clampPageCount, clampTrimSide, darknessStrip, marginWhenSet, strokeGrey, trimChoice, trimOfChoice } from './layoutModel';
 
 const book = (pages: Partial<Page>[]): Project => bookOf({ pages: pages.map((p, i) => ({ id: `p${i}`, name: `Page ${i}`, ...p })) });
@@ -236,6 +245,9 @@ describe('tracing', () => {
   ] as const)('%o(%d) = %d', (store, shown, stored) => expect(store(shown)).toBeCloseTo(stored, 12));
   it('shows the defaults through the sliders', () => {
     expect([speckleShown(0.00002), dotSpacingShown(0.004), dotSizeShown(0.4)]).toEqual([2, 25, 40]);
+  });
+  it('shows the speckle size as a share of the page, not in exponent form', () => {
+    expect([0, 0.5, 2, 12.5, 50].map(speckleShare)).toEqual(['0 %', '0.0005 %', '0.002 %', '0.0125 %', '0.05 %']);
   });
 });
 

@@ -3,6 +3,7 @@
 import { useState } from 'react';
 import { Eye, EyeOff } from 'lucide-react';
 import { api, errorText, platformInfo } from '../../api/client';
+import { knownErrorText } from '../../api/backendWords';
 import type { JsonObject } from '../../api/commands';
 import { Button, Notice, Section } from '../../components/controls';
 import { useToast } from '../../components/toast';
@@ -43,7 +44,7 @@ export function KeysSection(props: { view: JsonObject; save: (patch: JsonObject)
       const reply = await api.testProviderKey(provider);
       setResult({ provider, ok: true, text: typeof reply === 'string' ? reply : JSON.stringify(reply) });
     } catch (e) {
-      setResult({ provider, ok: false, text: errorText(e) });
+      setResult({ provider, ok: false, text: knownErrorText(e, t) });
     }
     setKeyTest(null);
   };
