@@ -1,5 +1,6 @@
 // The API keys section: a key is typed into a masked field, saved, tested and
 // removed; the screen only ever shows the stored key's hint.
+import { leftToRight } from '../../i18n/translate';
 import { useState } from 'react';
 import { Eye, EyeOff } from 'lucide-react';
 import { api, errorText, platformInfo } from '../../api/client';
@@ -55,7 +56,7 @@ export function KeysSection(props: { view: JsonObject; save: (patch: JsonObject)
       <div className="stack">
         {providerOptions.map(({ value: provider, label }) => {
           const stored = keyIsSet(props.view, provider);
-          const hint = keyHint(props.view, provider);
+          const hint = leftToRight(keyHint(props.view, provider));
           const entry = entries[provider];
           return (
             <div key={provider} className="key-block" data-provider={provider}>
