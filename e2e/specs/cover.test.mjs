@@ -266,3 +266,20 @@ test("the title face picker marks every face without the title's letters, in the
 
     assert.deepEqual(errors, []);
   }));
+
+test("in Arabic the keyboard reaches the front picture's card before the back's, which stays on the left", () =>
+  withApp({ lang: "ar" }, async (app) => {
+    const book = await coverBook(app, 2);
+    const { page, errors } = app;
+    await openCover(page, book);
+    const front = page.locator('.cover-panel-card[data-slot="front"]');
+    const back = page.locator('.cover-panel-card[data-slot="back"]');
+    await back.waitFor();
+    const [f, b] = [await front.boundingBox(), await back.boundingBox()];
+    assert.ok(b.x < f.x, "back on the left, as the cover prints");
+    // With no tab index of their own, the buttons follow the page's order: the front's come first.
+    const frontFirst = await front.evaluate((el, other) => Boolean(el.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING), await back.elementHandle());
+    assert.ok(frontFirst);
+    assert.equal(await page.locator(".cover-panel-card [tabindex]:not([tabindex='0']):not([tabindex='-1'])").count(), 0);
+    assert.deepEqual(errors, []);
+  }));
