@@ -5,7 +5,7 @@ import { translateIn } from '../i18n/translate';
 import type { Params } from '../i18n/types';
 import { createdBookText } from '../planning/created';
 import { jobLabelText } from '../api/backendWords';
-import { emptyBookCreatedText, importedBookText } from './bookSentences';
+import { createdShown, emptyBookCreatedText, importedBookText, sharedNames } from './bookSentences';
 
 const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
 
@@ -46,5 +46,18 @@ describe('a sentence holding a book name', () => {
     const book = bookOf({ name: 'Lions\u202E', pages: twelvePages });
     expect(importedBookText(book, tIn('en'))).toBe('Imported \u2068Lions\u2069 — 3 of 12 pages have artwork');
     expect(emptyBookCreatedText(book, tIn('en'))).toBe('Created "\u2068Lions\u2069" with 12 designs');
+  });
+});
+
+describe('a book row among books of the same name', () => {
+  it('shows the day alone, and the minute too where another book has its name', () => {
+    const at = new Date(2026, 11, 19, 17, 5).toISOString();
+    expect(createdShown(at, false)).toBe(at.slice(0, 10));
+    expect(createdShown(at, true)).toBe('2026-12-19 17:05');
+    expect(createdShown('not a date', true)).toBe('not a date');
+  });
+
+  it('finds the names that more than one book has', () => {
+    expect([...sharedNames([{ name: 'Lions' }, { name: 'قطط' }, { name: 'Lions' }, { name: 'Lions ' }])]).toEqual(['Lions']);
   });
 });

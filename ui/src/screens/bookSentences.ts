@@ -22,3 +22,23 @@ export function emptyBookCreatedText(book: Pick<Project, 'name' | 'pages'>, t: T
     ? t('emptyBook.createdWithPages', { name: isolated(book.name), count: pages })
     : t('emptyBook.createdNoPages', { name: isolated(book.name) });
 }
+
+/**
+ * When a book was made, as its row shows it: the day, and, where another book of the list has the
+ * same name (an imported copy beside its original), the minute too, in the window's time, so that
+ * the two can be told apart.
+ */
+export function createdShown(createdAt: string, withTime: boolean): string {
+  const at = new Date(createdAt);
+  if (!withTime || Number.isNaN(at.getTime())) return createdAt.slice(0, 10);
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())} ${two(at.getHours())}:${two(at.getMinutes())}`;
+}
+
+/** The names that more than one of `books` has. */
+export function sharedNames(books: readonly { name: string }[]): ReadonlySet<string> {
+  const seen = new Set<string>();
+  const shared = new Set<string>();
+  for (const { name } of books) (seen.has(name) ? shared : seen).add(name);
+  return shared;
+}
