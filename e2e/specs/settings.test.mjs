@@ -56,10 +56,10 @@ test("a key is saved, tested and removed while the screen shows only its hint", 
     await gemini.getByRole("button", { name: "Show or hide typing" }).click();
     await save.click();
     await toastShown(page, "Key saved");
-    // The hint is a left-to-right run of its own, so that in Arabic its ellipsis stays before it.
-    await gemini.getByText("set \u2066…7a1c\u2069").waitFor();
+    // The hint is set between left-to-right marks, so that in Arabic its ellipsis stays before it.
+    await gemini.getByText("set …7a1c").waitFor();
     assert.equal(await field.inputValue(), "");
-    assert.equal(await field.getAttribute("placeholder"), "Saved (\u2066…7a1c\u2069) — type a new key to replace it");
+    assert.equal(await field.getAttribute("placeholder"), "Saved (\u200e…7a1c\u200e) — type a new key to replace it");
     assert.equal((await page.content()).includes(goodKey), false, "the key is never drawn back");
     const stored = await settings(page);
     assert.equal(stored.geminiKeySet, true);
@@ -73,7 +73,7 @@ test("a key is saved, tested and removed while the screen shows only its hint", 
     // A refused key: Enter saves it, the test shows the provider's 401 with its hint, under OpenAI only.
     await openai.getByPlaceholder("Paste your API key").fill(badKey);
     await openai.getByPlaceholder("Paste your API key").press("Enter");
-    await openai.getByText("set \u2066…9f2e\u2069").waitFor();
+    await openai.getByText("set …9f2e").waitFor();
     await openai.getByRole("button", { name: "Test" }).click();
     const refusal = openai.locator(".result-text");
     await refusal.waitFor();

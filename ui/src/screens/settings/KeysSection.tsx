@@ -63,7 +63,7 @@ export function KeysSection(props: { view: JsonObject; save: (patch: JsonObject)
               <div className="row">
                 <strong className="grow">{label}</strong>
                 <span className={stored ? 'green' : 'hint'} dir="auto">
-                  {stored ? t('settings.keys.set', { hint }) : t('settings.keys.notSet')}
+                  {stored ? <KeySet hint={keyHint(props.view, provider)} /> : t('settings.keys.notSet')}
                 </span>
               </div>
               <div className="row key-row">
@@ -125,5 +125,18 @@ export function KeysSection(props: { view: JsonObject; save: (patch: JsonObject)
         </Notice>
       </div>
     </Section>
+  );
+}
+
+/** "set …cdef": the hint in a left-to-right element of its own, so that its ellipsis stays before it in Arabic words. */
+function KeySet({ hint }: { hint: string }) {
+  const t = useT();
+  const [before, after = ''] = t('settings.keys.set', { hint: '\u0000' }).split('\u0000');
+  return (
+    <>
+      {before}
+      <bdi dir="ltr">{hint}</bdi>
+      {after}
+    </>
   );
 }
