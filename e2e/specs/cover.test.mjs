@@ -243,3 +243,43 @@ for (const lang of ["en", "ar"]) {
       assert.deepEqual(errors, []);
     }));
 }
+
+test("the title face picker marks every face without the title's letters, in the interface's language", () =>
+  withApp({ lang: "ar", viewport: { width: 1000, height: 680 } }, async ({ page, errors }) => {
+    const made = await invoke(page, "create_project", { name: "قطط الغابة", authorId: null });
+    const title = { id: "title", slot: "front", role: "title", text: "قطط Cats" };
+    const book = await invoke(page, "save_project", {
+      project: { ...made, cover: { ...made.cover, layout: "front", includeTitle: true, lettering: { ...(made.cover?.lettering ?? {}), mode: "typeset" }, texts: [title] } },
+    });
+    await openCover(page, book);
+    await page.locator(".cover-tab .font-picker-trigger").first().click();
+    const options = page.locator(".font-options [role=option]");
+    const marked = page.locator(".font-options [role=option] .font-lacks");
+    // The role default and every curated face lack the Arabic letters; the marks come with the list.
+    await eventually(async () => (await marked.count()) > 0 && (await marked.count()) === (await options.count()), patient(10000), "every face marked");
+    assert.equal(await marked.first().innerText(), "ليس فيه حروف هذا النص: سيُطبع مربعات");
+    const serious = (await new AxeBuilder({ page }).include(".font-options").analyze()).violations
+      .filter((v) => v.impact === "serious" || v.impact === "critical")
+      .map((v) => `${v.id} ${v.nodes.map((x) => x.target.join(" ")).join(", ")}`);
+    assert.deepEqual(serious, []);
+    await screenshot(page, "cover-face-picker-marks-ar.png");
+
+    assert.deepEqual(errors, []);
+  }));
+
+test("in Arabic the keyboard reaches the front picture's card before the back's, which stays on the left", () =>
+  withApp({ lang: "ar" }, async (app) => {
+    const book = await coverBook(app, 2);
+    const { page, errors } = app;
+    await openCover(page, book);
+    const front = page.locator('.cover-panel-card[data-slot="front"]');
+    const back = page.locator('.cover-panel-card[data-slot="back"]');
+    await back.waitFor();
+    const [f, b] = [await front.boundingBox(), await back.boundingBox()];
+    assert.ok(b.x < f.x, "back on the left, as the cover prints");
+    // With no tab index of their own, the buttons follow the page's order: the front's come first.
+    const frontFirst = await front.evaluate((el, other) => Boolean(el.compareDocumentPosition(other) & Node.DOCUMENT_POSITION_FOLLOWING), await back.elementHandle());
+    assert.ok(frontFirst);
+    assert.equal(await page.locator(".cover-panel-card [tabindex]:not([tabindex='0']):not([tabindex='-1'])").count(), 0);
+    assert.deepEqual(errors, []);
+  }));

@@ -132,3 +132,33 @@ test("the dialog creates from the copied JSON, copies the planning prompt and ke
     const fresh = await openNewBook(page);
     assert.equal(await fresh.getByRole("textbox", { name: "What is the book about?" }).inputValue(), "");
   }));
+
+test("in Arabic, the empty clipboard and a short plan are said in Arabic, and the lasting warning covers no card for good", () =>
+  withApp({ lang: "ar", viewport: { width: 1000, height: 680 } }, async ({ page, host, errors }) => {
+    const fromJson = page.getByRole("button", { name: "إنشاء من JSON" });
+    await host.setClipboard({ text: "" });
+    await fromJson.click();
+    await toastShown(page, "لا يوجد نص في الحافظة — انسخ إجابة ChatGPT أولًا", { kind: "error" });
+    await page.getByRole("button", { name: "إخفاء الإشعار" }).first().click();
+
+    await host.setClipboard({ text: plan("Six Crabs", 6) });
+    await fromJson.click();
+    const warning = page.locator(".toast-warn");
+    await warning.waitFor({ timeout: patient(10000) });
+    assert.match(await warning.innerText(), /تُطبع هذه الخطة في 12 صفحة \(6 مصممة، تليها صفحة فارغة بعد كل واحدة\)/);
+    await page.locator(".designs-tab").waitFor();
+    // Scrolled to its end, the tab shows its last card above the toasts, not under them.
+    const area = page.locator(".book-tab-area");
+    await area.evaluate((el) => el.scrollTo(0, el.scrollHeight));
+    const last = page.locator(".page-card").last();
+    await eventually(
+      async () => {
+        const [card, column] = await Promise.all([last.boundingBox(), page.locator(".toast-column").boundingBox()]);
+        return card && column && card.y + card.height <= column.y + 1;
+      },
+      patient(5000),
+      "the last card above the toasts",
+    );
+    await screenshot(page, "short-plan-toast-clearance-ar.png");
+    assert.deepEqual(errors, []);
+  }));

@@ -56,9 +56,10 @@ test("a key is saved, tested and removed while the screen shows only its hint", 
     await gemini.getByRole("button", { name: "Show or hide typing" }).click();
     await save.click();
     await toastShown(page, "Key saved");
+    // The hint is set between left-to-right marks, so that in Arabic its ellipsis stays before it.
     await gemini.getByText("set …7a1c").waitFor();
     assert.equal(await field.inputValue(), "");
-    assert.equal(await field.getAttribute("placeholder"), "Saved (…7a1c) — type a new key to replace it");
+    assert.equal(await field.getAttribute("placeholder"), "Saved (\u200e…7a1c\u200e) — type a new key to replace it");
     assert.equal((await page.content()).includes(goodKey), false, "the key is never drawn back");
     const stored = await settings(page);
     assert.equal(stored.geminiKeySet, true);

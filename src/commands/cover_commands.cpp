@@ -76,6 +76,10 @@ struct CoverArgs {
     model::CoverSpec cover;
 };
 
+struct FaceLettersArgs {
+    std::string text;
+};
+
 } // namespace
 
 } // namespace folvyn::commands
@@ -126,6 +130,13 @@ struct RecordInfo<commands::CoverTextPresetArgs> {
         field("slot", &R::slot),
         field("existing", &R::existing),
     };
+};
+
+template <>
+struct RecordInfo<commands::FaceLettersArgs> {
+    using R = commands::FaceLettersArgs;
+    static constexpr std::string_view name = "FaceLettersArgs";
+    static constexpr auto fields = std::tuple{field("text", &R::text)};
 };
 
 template <>
@@ -223,6 +234,11 @@ void stop_cover_generation(const StoreCall& call, const NoArgs&) { covercmd::cov
 
 std::vector<covercmd::CoverFontRow> cover_fonts(const Call&, const NoArgs&) { return covercmd::cover_font_rows(); }
 
+std::vector<covercmd::FaceLetters> cover_fonts_lacking_letters(const Call&, const FaceLettersArgs& args)
+{
+    return covercmd::faces_lacking_letters(args.text);
+}
+
 // The layer's own form: every member written, a size as {"mode":...}.
 JsonText<model::CoverText> cover_text_preset(const Call&, const CoverTextPresetArgs& args)
 {
@@ -274,6 +290,7 @@ void register_cover_commands(Dispatcher& dispatcher)
     add_command(dispatcher, "export_status", Kind::synchronous, export_status);
     add_command(dispatcher, "stop_cover_generation", Kind::synchronous, stop_cover_generation);
     add_command(dispatcher, "cover_fonts", Kind::synchronous, cover_fonts);
+    add_command(dispatcher, "cover_fonts_lacking_letters", Kind::task, cover_fonts_lacking_letters);
     add_command(dispatcher, "cover_text_preset", Kind::synchronous, cover_text_preset);
     add_command(dispatcher, "cover_text_defaults", Kind::synchronous, cover_text_defaults);
     add_long_command(dispatcher, "export_cover", export_cover);

@@ -1,6 +1,11 @@
 #include "covercmd/cover_texts.hpp"
 
 #include "fontnames/fontnames.hpp"
+#include "fonts/fonts.hpp"
+#include "lettering/colours.hpp"
+#include "lettering/measure.hpp"
+
+#include <memory>
 
 namespace folvyn::covercmd {
 
@@ -27,6 +32,23 @@ std::vector<CoverFontRow> cover_font_rows()
             std::string(preset.text_family), preset.text_weight, true});
     }
     return rows;
+}
+
+std::vector<FaceLetters> faces_lacking_letters(std::string_view text)
+{
+    std::vector<FaceLetters> lacking;
+    for (const CoverFontRow& row : cover_font_rows()) {
+        const auto bytes = fonts::builtin_font_data(row.family, row.weight);
+        if (!bytes)
+            continue;
+        auto owned = std::make_shared<const std::vector<std::uint8_t>>(bytes->begin(), bytes->end());
+        const lettering::CoverFont font = lettering::new_cover_font(
+            fonts::load_font_bytes(std::move(owned), row.family + ".ttf"), row.family, row.weight);
+        std::string letters = lettering::letters_missing(font, text);
+        if (!letters.empty())
+            lacking.push_back({row.family, row.weight, std::move(letters)});
+    }
+    return lacking;
 }
 
 } // namespace folvyn::covercmd

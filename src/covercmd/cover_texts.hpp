@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace folvyn::covercmd {
@@ -28,6 +29,18 @@ struct CoverFontRow {
 // The 44 display faces in their fixed order, then one text face per preset.
 std::vector<CoverFontRow> cover_font_rows();
 
+// A curated face that lacks letters of a text, with those letters.
+struct FaceLetters {
+    std::string family;
+    std::uint32_t weight = 0;
+    std::string letters;
+};
+
+// The faces of cover_font_rows, in that order, whose built-in bytes have no
+// glyph for some letters of `text`, each with the letters it lacks (as the
+// lettering's missing-letter warning counts them).
+std::vector<FaceLetters> faces_lacking_letters(std::string_view text);
+
 } // namespace folvyn::covercmd
 
 namespace folvyn {
@@ -48,6 +61,17 @@ struct RecordInfo<covercmd::CoverFontRow> {
         field("companion", &R::companion),
         field("companionWeight", &R::companion_weight),
         field("isCompanion", &R::is_companion),
+    };
+};
+
+template <>
+struct RecordInfo<covercmd::FaceLetters> {
+    using R = covercmd::FaceLetters;
+    static constexpr std::string_view name = "FaceLetters";
+    static constexpr auto fields = std::tuple{
+        field("family", &R::family),
+        field("weight", &R::weight),
+        field("letters", &R::letters),
     };
 };
 

@@ -17,7 +17,16 @@ std::string job_kinds_typescript()
            "/** Every command that runs through the job queue. */\n" +
         set_of("queuedCommands", false) +
         "\n/** The job kinds that draw a page (counted in a book's drawing batch). */\n" +
-        set_of("pageDrawingCommands", true);
+        set_of("pageDrawingCommands", true) +
+        "\n/** The short title of each kind, as a job's label holds it. */\n"
+        "export const jobKindLabels: Readonly<Record<string, string>> = {\n" +
+        [] {
+            std::string out;
+            for (const JobKind& kind : job_kinds)
+                out += "  " + std::string(kind.command) + ": '" + std::string(kind.label) + "',\n";
+            return out;
+        }() +
+        "};\n";
 }
 
 } // namespace folvyn::jobs

@@ -150,22 +150,33 @@ std::string effect_colour(const model::CoverText& text, const std::string& colou
     }
 }
 
-std::optional<LayerIssue> missing_letters(
-    const CoverFont& font, const std::vector<TypesetLine>& lines, model::TextRole role)
+} // namespace
+
+std::string letters_missing(const CoverFont& font, std::string_view text)
 {
     std::u32string missing;
-    for (const TypesetLine& line : lines) {
-        for (char32_t c : decode_utf8(line.text)) {
-            if (is_white_space(c) || prints_nothing(c) || font.has_glyph(c) || missing.find(c) != std::u32string::npos)
-                continue;
-            missing.push_back(c);
-        }
+    for (char32_t c : decode_utf8(text)) {
+        if (is_white_space(c) || prints_nothing(c) || font.has_glyph(c) || missing.find(c) != std::u32string::npos)
+            continue;
+        missing.push_back(c);
     }
-    if (missing.empty())
-        return std::nullopt;
     std::string letters;
     for (char32_t c : missing)
         append_utf8(letters, c);
+    return letters;
+}
+
+namespace {
+
+std::optional<LayerIssue> missing_letters(
+    const CoverFont& font, const std::vector<TypesetLine>& lines, model::TextRole role)
+{
+    std::string text;
+    for (const TypesetLine& line : lines)
+        text += line.text;
+    const std::string letters = letters_missing(font, text);
+    if (letters.empty())
+        return std::nullopt;
     const std::string role_word = role_name(role);
     return LayerIssue{
         "The cover font has no letters for: " + letters + " \u2014 choose another face for this " + role_word,

@@ -24,6 +24,10 @@ std::optional<std::string> normalize_hex_color(std::string_view text);
 // greys.
 std::optional<PackedRgb> picture_accent(const imgops::RgbImage& picture);
 
+// The characters of `text` that the face has no glyph for, each once in the
+// order met; white space and what prints nothing are not counted.
+std::string letters_missing(const CoverFont& font, std::string_view text);
+
 // The SVG path of a shape rectangle, numbers with one decimal.
 std::string shape_path(model::TextShape kind, const Rect& rect);
 

@@ -236,7 +236,7 @@ TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
         "generate_page_image", "describe_page", "copy_page_image", "refresh_page_art", "search_fonts",
         "preview_font", "local_fonts", "ensure_fonts", "ensure_page_metrics", "page_preview", "mono_preview",
         "cover_info", "set_cover_image", "cover_layout_guide", "generate_cover_image", "restore_cover_version",
-        "delete_cover_version", "process_monochrome_page", "export_interior", "export_cover", "export_cover_png",
+        "delete_cover_version", "cover_fonts_lacking_letters", "process_monochrome_page", "export_interior", "export_cover", "export_cover_png",
         "export_ebook_pdf", "export_ebook_cover", "save_text_file", "save_vellora_helper",
         "prepare_vellora_helper_folder", "copy_file_to_clipboard", "share_skill_with_chatgpt",
         "share_text_with_gemini", "backup_status", "pick_backup_folder", "set_backup_folder", "backup_now",
@@ -254,7 +254,7 @@ TEST(Dispatcher, EveryCommandHasTheKindOfTheIndex)
         EXPECT_FALSE(dispatcher.is_synchronous(name));
     }
     EXPECT_EQ(synchronous.size(), 71u);
-    EXPECT_EQ(tasks.size(), 80u);
+    EXPECT_EQ(tasks.size(), 81u);
     // No name beyond the index.
     EXPECT_EQ(dispatcher.size(), synchronous.size() + tasks.size());
     EXPECT_FALSE(dispatcher.contains("fix_kdp_categories"));

@@ -438,6 +438,20 @@ TEST_F(CoverCommands, CoverFontsListTheCuratedFacesThenTheCompanions)
         call("cover_fonts").json.rfind(R"([{"family":"Gluten","weight":700,"group":"cute","groupLabel":)", 0), 0u);
 }
 
+TEST_F(CoverCommands, CoverFontsLackingLettersNameEachFaceWithoutTheTextsLetters)
+{
+    // Latin letters and the white space between them are in every curated face.
+    EXPECT_EQ(ok("cover_fonts_lacking_letters", {{"text", "The Big Book"}}), Json::array());
+    // No built-in face has Arabic letters: every face is named once, with the letters in the order met,
+    // each once, and neither the space nor the Latin letters.
+    const Json arabic = ok("cover_fonts_lacking_letters", {{"text", "قطط Cats"}});
+    ASSERT_EQ(arabic.size(), ok("cover_fonts").size());
+    EXPECT_EQ(arabic[0]["family"], "Gluten");
+    EXPECT_EQ(arabic[0]["weight"], 700);
+    EXPECT_EQ(arabic[0]["letters"], "قط");
+    EXPECT_EQ(arabic[44]["family"], "Mali");
+}
+
 TEST_F(CoverCommands, CoverTextPresetPicksFreeIdsAndRoleLooks)
 {
     auto preset = [&](const char* role, const char* slot, const Json& existing = Json::array()) {

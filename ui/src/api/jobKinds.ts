@@ -28,3 +28,24 @@ export const pageDrawingCommands: ReadonlySet<string> = new Set([
   'generate_page_via_chat',
   'refine_page_image',
 ]);
+
+/** The short title of each kind, as a job's label holds it. */
+export const jobKindLabels: Readonly<Record<string, string>> = {
+  generate_page_image: 'Draw page',
+  generate_page_via_chat: 'Draw page',
+  refine_page_image: 'Refine page',
+  generate_cover_image: 'Draw cover',
+  process_monochrome_page: 'Trace page',
+  export_interior: 'Export interior PDF',
+  export_cover: 'Export cover PDF',
+  export_cover_png: 'Export cover PNG',
+  export_ebook_pdf: 'Export ebook PDF',
+  export_ebook_cover: 'Export ebook cover JPEG',
+  copy_book_grayscale: 'Create grayscale copy',
+  import_book_zip: 'Import book ZIP',
+  export_book_zip: 'Export book ZIP',
+  prepare_kdp_bundle: 'Prepare KDP publishing bundle',
+  fix_kdp_categories: 'Fix KDP categories',
+  generate_book_plan: 'Plan book',
+  plan_book_via_chat: 'Plan book',
+};

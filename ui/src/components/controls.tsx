@@ -14,6 +14,7 @@ import {
 import { ClipboardPaste, Copy, Info, LoaderCircle, Minus, Plus, TriangleAlert } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
+import { isEmptyClipboard } from '../api/backendWords';
 import { copyText } from '../lib/files';
 import { commitNumber, parseHexColour, snap } from '../lib/format';
 import { useToast } from './toast';
@@ -137,7 +138,7 @@ export function PasteButton(props: { onPaste: (text: string) => void; title?: st
       if (text === '') toast.error(t('common.clipboardNoText'));
       else props.onPaste(text);
     } catch (error) {
-      toast.error(errorText(error));
+      toast.error(isEmptyClipboard(error) ? t('common.clipboardNoText') : errorText(error));
     }
   };
   return (

@@ -1,5 +1,5 @@
 // The toast service: short notices at the bottom of the window on the end side.
-import { createContext, useCallback, useContext, useMemo, useRef, useState, type ReactNode } from 'react';
+import { createContext, useCallback, useContext, useLayoutEffect, useMemo, useRef, useState, type ReactNode, type RefObject } from 'react';
 import { Check, Copy, Info, TriangleAlert, X } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { withoutIsolates } from '../i18n/translate';
@@ -69,11 +69,42 @@ export function ToastProvider({ children }: { children: ReactNode }) {
   );
 }
 
+/** The custom property that holds how far up from the window's bottom the toasts reach. */
+export const toastClearanceProperty = '--toast-clearance';
+
+/**
+ * While toasts are shown, how far they reach up from the window's bottom is kept in
+ * `--toast-clearance` on the document, so that the scrolling areas can be scrolled past them and
+ * scroll a control the focus moves to above them: a lasting toast then covers no work for good.
+ */
+function useToastClearance(column: RefObject<HTMLDivElement | null>, shown: boolean) {
+  useLayoutEffect(() => {
+    const el = column.current;
+    const root = document.documentElement;
+    if (!shown || !el) return;
+    const fit = () => {
+      const top = el.getBoundingClientRect().top;
+      root.style.setProperty(toastClearanceProperty, `${Math.max(0, Math.round(window.innerHeight - top))}px`);
+    };
+    fit();
+    const observer = typeof ResizeObserver === 'undefined' ? null : new ResizeObserver(fit);
+    observer?.observe(el);
+    window.addEventListener('resize', fit);
+    return () => {
+      observer?.disconnect();
+      window.removeEventListener('resize', fit);
+      root.style.removeProperty(toastClearanceProperty);
+    };
+  }, [column, shown]);
+}
+
 function ToastColumn({ toasts, remove, service }: { toasts: Toast[]; remove: (id: number) => void; service: ToastService }) {
   const t = useT();
+  const column = useRef<HTMLDivElement>(null);
+  useToastClearance(column, toasts.length > 0);
   if (toasts.length === 0) return null;
   return (
-    <div className="toast-column" role="region" aria-live="polite">
+    <div ref={column} className="toast-column" role="region" aria-live="polite">
       {toasts.map((toast) => (
         <div key={toast.id} className={`toast toast-${toast.kind}`} role={toast.kind === 'error' ? 'alert' : 'status'}>
           <span className="toast-icon" aria-hidden>

@@ -3,7 +3,7 @@
 import type { ReactNode } from 'react';
 import { Clipboard, Copy, ImagePlus, LoaderCircle, Trash2 } from 'lucide-react';
 import { api } from '../api/client';
-import { useT } from '../i18n/language';
+import { useLanguage, useT } from '../i18n/language';
 import { useToast } from '../components/toast';
 import { Button } from '../components/controls';
 import { PromptCopyButton } from '../components/PromptCopyButton';
@@ -85,9 +85,13 @@ export function CoverPanelCards(props: {
   const fullWrap = isFullWrap(cover);
   const typeset = isTypeset(cover);
   const away = awayCoverSides(store.geometry);
+  // The cards lie as the cover prints, back on the left; the keyboard reaches them in the reading
+  // order, so in a right-to-left language the front (on the right) comes first.
+  const rtl = useLanguage().dir === 'rtl';
+  const slots: Slot[] = fullWrap ? (rtl ? ['front', 'back'] : ['back', 'front']) : ['front'];
   return (
-    <div className="cover-panel-cards" dir="ltr">
-      {(fullWrap ? (['back', 'front'] as Slot[]) : (['front'] as Slot[])).map((slot) => (
+    <div className={`cover-panel-cards${rtl ? ' read-from-right' : ''}`} dir="ltr">
+      {slots.map((slot) => (
         <CoverPanelCard
           key={slot}
           slot={slot}

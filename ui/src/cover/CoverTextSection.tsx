@@ -9,6 +9,7 @@ import { useToast } from '../components/toast';
 import { FieldRow, Section, Segmented } from '../components/controls';
 import type { BookDocumentStore } from '../book/store';
 import { CoverFontPicker } from '../fonts/FontPickers';
+import { coverFaceWords } from '../fonts/coverFaceWords';
 import { coverOf, shortTitle, type CoverReport, type CoverText, type TextSlot } from './coverModel';
 import type { CoverFont } from '../api/commands';
 import { defaultFace } from './layerFields';
@@ -55,7 +56,7 @@ export function CoverTextSection(props: {
   const ordered = [...display, ...props.coverFonts.filter((f) => f.isCompanion)];
   const faceHint = frontTitle?.customFont
     ? t('cover.titleFaceCustomHint', { font: frontTitle.font ?? '' })
-    : display.find((f) => f.family === face)?.why || t('cover.titleFaceDefaultHint');
+    : coverFaceWords(display.find((f) => f.family === face) ?? { family: face }, t).why || t('cover.titleFaceDefaultHint');
   const chooseFace = async (family: string, custom: boolean, weight: number) => {
     let layers = texts;
     try {

@@ -8,6 +8,7 @@ import { keyFor, withoutDirectionControls } from '../i18n/translate';
 import { FieldRow, Notice, Select, Switch, TextArea } from '../components/controls';
 import type { BookDocumentStore } from '../book/store';
 import { CoverFontPicker, GoogleFontSearch } from '../fonts/FontPickers';
+import { coverFaceWords } from '../fonts/coverFaceWords';
 import { coverOf, layerWords, type CoverText } from './coverModel';
 import type { CoverFont } from '../api/commands';
 import { defaultFace, fieldContext, layerFields } from './layerFields';
@@ -62,7 +63,7 @@ export function TextLayerEditor(props: {
             layer.customFont
               ? t('coverText.fontHintCustom')
               : curated?.why
-                ? `${curated.useFor ?? ''} — ${curated.why}`
+                ? `${coverFaceWords(curated, t).useFor} — ${coverFaceWords(curated, t).why}`
                 : t('coverText.fontHintDefault')
           }
         >

@@ -2,8 +2,9 @@
 // each result in the user's own words once its preview face is loaded, and keeps
 // the chosen family in the local font list before handing it to the caller.
 import { Fragment, useEffect, useRef, useState, type KeyboardEvent } from 'react';
-import { Check, LoaderCircle } from 'lucide-react';
+import { Check, LoaderCircle, TriangleAlert } from 'lucide-react';
 import { api, errorText } from '../api/client';
+import { knownErrorText } from '../api/backendWords';
 import type { WebFontEntry } from '../api/commands';
 import { useT } from '../i18n/language';
 import { useToast } from '../components/toast';
@@ -13,6 +14,7 @@ import './fonts.css';
 import { FontDialog } from './FontDialog';
 import { coverFontOptions, selectedOption, typeAhead, type CoverFontEntry, type PickerOption } from './coverFontOptions';
 import { FontPreviewCache, categoryKey, rowWeight } from './fontPreview';
+import { coverFaceWords, type CoverFaceRow } from './coverFaceWords';
 
 export const searchDebounceMs = 250;
 const googleFontsHome = 'https://fonts.google.com/';
@@ -123,7 +125,8 @@ export function GoogleFontSearch(props: {
   const [results, setResults] = useState<WebFontEntry[]>([]);
   const [searching, setSearching] = useState(false);
   const [saving, setSaving] = useState<string | null>(null);
-  const [error, setError] = useState<string | null>(null);
+  // The last failure as it came; it is worded when drawn, in the language of the moment.
+  const [error, setError] = useState<{ failure: unknown } | null>(null);
   const closes = useRef(0);
   const openRef = useRef(open);
   openRef.current = open;
@@ -141,7 +144,7 @@ export function GoogleFontSearch(props: {
         .searchFonts(props.projectId, query)
         .then(
           (found) => current && setResults(found),
-          (failure) => current && setError(errorText(failure)),
+          (failure) => current && setError({ failure }),
         )
         .finally(() => current && setSearching(false));
     }, searchDebounceMs);
@@ -171,7 +174,7 @@ export function GoogleFontSearch(props: {
         close();
       }
     } catch (failure) {
-      if (stillOpen()) setError(errorText(failure));
+      if (stillOpen()) setError({ failure });
     } finally {
       setSaving(null);
     }
@@ -215,7 +218,7 @@ export function GoogleFontSearch(props: {
           </p>
           {error && (
             <p className="hint warn" role="alert">
-              {error}
+              {knownErrorText(error.failure, t)}
             </p>
           )}
           {searching && <p className="hint">{t('font.searching')}</p>}
@@ -243,7 +246,7 @@ export function GoogleFontSearch(props: {
 export function CoverFontPicker(props: {
   value: string;
   onChange: (family: string, custom: boolean, weight: number) => void;
-  fonts: CoverFontEntry[];
+  fonts: (CoverFontEntry & CoverFaceRow)[];
   previewText: string;
   defaultFont: string;
   defaultLabel?: string;
@@ -254,7 +257,7 @@ export function CoverFontPicker(props: {
   const saved = useLocalFontFaces();
   const customFont = props.customFont ?? false;
   const options = coverFontOptions({
-    fonts: props.fonts,
+    fonts: props.fonts.map((f) => ({ ...f, ...coverFaceWords(f, t) })),
     saved,
     defaultFont: props.defaultFont,
     defaultLabel: props.defaultLabel || t('font.roleDefault'),
@@ -273,6 +276,10 @@ export function CoverFontPicker(props: {
   const list = useRef<HTMLUListElement>(null);
   const sample = props.previewText.trim() || defaultSample;
   const face = (o: PickerOption) => ({ fontFamily: `"${o.family || props.defaultFont}", sans-serif`, fontWeight: o.weight });
+  const lacking = useFacesLackingLetters(open, sample);
+  // A curated face (or the role default's) the back end finds without some of the text's letters;
+  // a saved or searched face is not one it knows.
+  const lacks = (o: PickerOption) => !o.custom && lacking.has(faceKey(o.family || props.defaultFont, o.weight));
   const show = () => {
     setActive(selected);
     setOpen(true);
@@ -346,7 +353,11 @@ export function CoverFontPicker(props: {
         >
           {options.map((o, i) => (
             <Fragment key={`${o.custom ? 'c' : 'b'}:${o.family}`}>
-              {o.groupLabel && o.groupLabel !== options[i - 1]?.groupLabel && <li className="font-group hint">{o.groupLabel}</li>}
+              {o.groupLabel && o.groupLabel !== options[i - 1]?.groupLabel && (
+                <li role="presentation" className="font-group hint">
+                  {o.groupLabel}
+                </li>
+              )}
               <li
                 id={`font-option-${i}`}
                 data-index={i}
@@ -365,6 +376,12 @@ export function CoverFontPicker(props: {
                 <span className="font-picker-sample" style={face(o)}>
                   {sample}
                 </span>
+                {lacks(o) && (
+                  <span className="font-lacks warn-text">
+                    <TriangleAlert size={12} aria-hidden />
+                    {t('font.lacksLetters')}
+                  </span>
+                )}
               </li>
             </Fragment>
           ))}
@@ -373,3 +390,27 @@ export function CoverFontPicker(props: {
     </>
   );
 }
+
+const faceKey = (family: string, weight: number) => `${weight} ${family}`;
+
+/**
+ * The curated faces that lack letters of `text`, asked of the back end while the list is open; an
+ * answer for an older text or a list since closed is dropped, and a failure marks nothing.
+ */
+function useFacesLackingLetters(open: boolean, text: string): ReadonlySet<string> {
+  const [lacking, setLacking] = useState<{ text: string; faces: ReadonlySet<string> } | null>(null);
+  useEffect(() => {
+    if (!open) return;
+    let current = true;
+    api.coverFontsLackingLetters(text).then(
+      (faces) => current && setLacking({ text, faces: new Set(faces.map((f) => faceKey(f.family, f.weight))) }),
+      () => undefined,
+    );
+    return () => {
+      current = false;
+    };
+  }, [open, text]);
+  return lacking && lacking.text === text ? lacking.faces : noFaces;
+}
+
+const noFaces: ReadonlySet<string> = new Set();

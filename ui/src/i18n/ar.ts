@@ -1,5 +1,6 @@
 // Arabic catalogue: the same keys and placeholders as the English one. Product and
 // format names stay in Latin letters.
+import { arBackend } from './ar.backend';
 import { arSettings } from './ar.settings';
 import { arResearch } from './ar.research';
 import type { Catalogue } from './types';
@@ -207,6 +208,7 @@ export const ar: Catalogue = {
   ...arPublishing,
   ...arPreflight,
   ...arFeedback,
+  ...arBackend,
 
   'authors.bookCount': {
     zero: 'لا كتب',

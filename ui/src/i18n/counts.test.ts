@@ -43,6 +43,7 @@ const countedBy: Partial<Record<MessageKey, keyof typeof filled | 'pages' | 'val
 /** How each text starts for 1, 2, 3 and 11. */
 const said: [MessageKey, [string, string, string, string]][] = [
   ['jobs.pillLabel', ['المهام، مهمة واحدة نشطة', 'المهام، مهمتان نشطتان', 'المهام، 3 مهام نشطة', 'المهام، 11 مهمة نشطة']],
+  ['book.planPages', ['صفحة واحدة', 'صفحتين', '3 صفحات', '11 صفحة']],
   ['books.pageCounts', ['رُسم 1 من تصميم واحد', 'رُسم 1 من تصميمين', 'رُسم 1 من 3 تصاميم', 'رُسم 1 من 11 تصميمًا']],
   ['books.needWork', ['صفحة واحدة تحتاج عملًا', 'صفحتان تحتاجان عملًا', '3 صفحات تحتاج عملًا', '11 صفحة تحتاج عملًا']],
   [

@@ -1,4 +1,5 @@
 // English catalogue: every key the interface shows. The Arabic catalogue has the same keys.
+import { enBackend } from './en.backend';
 import { enSettings } from './en.settings';
 import { enResearch } from './en.research';
 import type { Catalogue } from './types';
@@ -173,6 +174,7 @@ export const en = {
   ...enPublishing,
   ...enPreflight,
   ...enFeedback,
+  ...enBackend,
 
   'authors.bookCount': { one: '{count} book', other: '{count} books' },
   'authors.create': 'Create author',

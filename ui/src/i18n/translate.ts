@@ -107,6 +107,14 @@ export const withoutDirectionControls = (text: string) => text.replace(/[\u202A-
  */
 export const isolated = (name: string) => `\u2068${withoutDirectionControls(name)}\u2069`;
 
+/**
+ * A path, file name or key hint in a sentence: between two left-to-right marks, so that in Arabic
+ * words its slashes, dots and ellipsis stay where they are written. Marks, not an isolate: the
+ * desktop window's web view lays out the isolate controls as nothing, and a mark works in a
+ * placeholder too.
+ */
+export const leftToRight = (text: string) => `\u200e${withoutDirectionControls(text)}\u200e`;
+
 // The direction marks (ALM, LRM, RLM) and controls (embeddings, overrides, isolates).
 const directionFormatting = /[\u061C\u200E\u200F\u202A-\u202E\u2066-\u2069]/g;
 

@@ -1,4 +1,5 @@
 // How a newly planned or imported book is announced, shared by the home screen and the dialog.
+import { backendWords } from '../api/backendWords';
 import type { CreatedBook } from '../api/commands';
 import type { ToastService } from '../components/toast';
 import { isolated, translate, type Translate } from '../i18n/translate';
@@ -10,5 +11,6 @@ export function createdBookText(project: CreatedBook['project'], t: Translate): 
 
 export function announceCreated(toast: ToastService, created: CreatedBook): void {
   toast.ok(createdBookText(created.project, translate));
-  if (created.warnings.length > 0) toast.warn(created.warnings.join('\n\n'), { persistent: true, copyable: true });
+  if (created.warnings.length > 0)
+    toast.warn(created.warnings.map((w) => backendWords(w, translate) ?? w).join('\n\n'), { persistent: true, copyable: true });
 }

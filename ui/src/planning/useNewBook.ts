@@ -3,6 +3,7 @@
 import { useEffect, useRef, useState } from 'react';
 import { useT } from '../i18n/language';
 import { api, errorText } from '../api/client';
+import { knownErrorText } from '../api/backendWords';
 import type { CreatedBook, Style } from '../api/commands';
 import type { Project } from '../api/types';
 import { useToast } from '../components/toast';
@@ -113,7 +114,7 @@ export function useNewBook(props: { open: boolean; onCreated: (project: Project)
         props.onCreated(created.project);
       }
     } catch (e) {
-      toast.error(errorText(e), { persistent: true, copyable: true });
+      toast.error(knownErrorText(e, t), { persistent: true, copyable: true });
     } finally {
       setActiveRoute(null);
     }

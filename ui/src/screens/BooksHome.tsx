@@ -1,8 +1,9 @@
 // The home screen: the library of books, five to a page, newest first.
-import { useCallback, useEffect, useRef, useState } from 'react';
+import { useCallback, useEffect, useMemo, useRef, useState } from 'react';
 import { BookOpen, ChevronLeft, ChevronRight, Palette, Search, Settings, Trash2 } from 'lucide-react';
 import { useT } from '../i18n/language';
 import { api, errorText, platformInfo } from '../api/client';
+import { knownErrorText } from '../api/backendWords';
 import type { Project, ProjectPage, ProjectSummary } from '../api/types';
 import { topmostModalPanel } from '../components/modal';
 import { useToast } from '../components/toast';
@@ -14,7 +15,7 @@ import { AuthorsDialog, authorsChangedEvent } from '../authors/authors';
 import { ArtModeBadge } from '../book/ArtModeBadge';
 import { AiLogButton } from './ailog/AiLogSheet';
 import { EmptyBookDialog } from './EmptyBookDialog';
-import { importedBookText } from './bookSentences';
+import { createdShown, importedBookText, sharedNames } from './bookSentences';
 import { BackupPanel } from './backup/BackupPanel';
 import { importErrorText } from './importRefusals';
 import { NewBookDialog } from '../planning/NewBookDialog';
@@ -44,6 +45,7 @@ export function BooksHome(props: {
   const t = useT();
   const toast = useToast();
   const [data, setData] = useState<ProjectPage | null>(null);
+  const shared = useMemo(() => sharedNames(data?.items ?? []), [data]);
   const [loadError, setLoadError] = useState<string | null>(null);
   const { page, onPage: setPage, focusBook } = props;
   const [emptyBookOpen, setEmptyBookOpen] = useState(false);
@@ -117,7 +119,7 @@ export function BooksHome(props: {
       announceCreated(toast, created);
       props.onOpen(created.project.id);
     } catch (e) {
-      toast.error(errorText(e), { persistent: true, copyable: true });
+      toast.error(knownErrorText(e, t), { persistent: true, copyable: true });
     } finally {
       setCreatingFromJson(false);
     }
@@ -251,6 +253,7 @@ export function BooksHome(props: {
                 <BookRow
                   key={book.id}
                   book={book}
+                  nameShared={shared.has(book.name)}
                   confirming={confirmingDelete === book.id}
                   onOpen={() => props.onOpen(book.id)}
                   onAskDelete={() => setConfirmingDelete(book.id)}
@@ -316,6 +319,7 @@ export function BooksHome(props: {
 
 function BookRow(props: {
   book: ProjectSummary;
+  nameShared: boolean;
   confirming: boolean;
   onOpen: () => void;
   onAskDelete: () => void;
@@ -348,7 +352,11 @@ function BookRow(props: {
             {book.allDone && <span className="green">{t('books.allDone')}</span>}
             <ArtModeBadge artMode={book.artMode} grayscaleInterior={book.grayscaleInterior} />
             {book.hasCover && <span className="badge badge-neutral">{t('books.coverBadge')}</span>}
-            {book.createdAt && <span className="dim num">{book.createdAt.slice(0, 10)}</span>}
+            {book.createdAt && (
+              <span className="dim num" dir="ltr">
+                {createdShown(book.createdAt, props.nameShared)}
+              </span>
+            )}
           </span>
         </span>
       </button>

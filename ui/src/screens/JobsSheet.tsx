@@ -12,7 +12,7 @@ import { useModal } from '../components/modal';
 import { useToast } from '../components/toast';
 import { Button, ProgressBar } from '../components/controls';
 import { openPath } from '../lib/files';
-import { jobLabelText } from './bookSentences';
+import { jobErrorText, jobLabelText, jobNoteText } from '../api/backendWords';
 
 export const jobCompletedEvent = 'quelb:job-completed';
 
@@ -153,16 +153,16 @@ export function JobsSheet({ onOpenBook }: { onOpenBook: (bookId: string) => void
 function JobCard({ job, onOpenBook, act }: { job: Job; onOpenBook: (id: string) => void; act: (a: () => Promise<unknown>) => void }) {
   const t = useT();
   const total = job.total ?? 0;
-  const line = job.dependsOn && job.status === 'queued' ? t('jobs.waiting') : job.note;
+  const line = job.dependsOn && job.status === 'queued' ? t('jobs.waiting') : jobNoteText(job.note, t);
   return (
     <li className="job-card" data-status={job.status} data-job-id={job.id}>
       <div className="job-head">
-        <span className="job-label">{jobLabelText(job.label)}</span>
+        <span className="job-label">{jobLabelText(job, t)}</span>
         <span className={`badge status-${job.status}`}>{t(keyFor('jobs.status.', job.status))}</span>
       </div>
       {line && <div className="hint">{line}</div>}
       {isActiveJob(job) && total > 0 && <ProgressBar done={job.done ?? 0} total={total} label="" />}
-      {job.error && <div className="job-error selectable">{job.error}</div>}
+      {job.error && <div className="job-error selectable">{jobErrorText(job.error, t)}</div>}
       {job.status === 'interrupted' && <div className="warn-text">{t('jobs.retryWarning')}</div>}
       <div className="job-actions">
         {job.projectId && (

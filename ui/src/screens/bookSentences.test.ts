@@ -4,7 +4,8 @@ import type { MessageKey } from '../i18n/en';
 import { translateIn } from '../i18n/translate';
 import type { Params } from '../i18n/types';
 import { createdBookText } from '../planning/created';
-import { emptyBookCreatedText, importedBookText, jobLabelText } from './bookSentences';
+import { jobLabelText } from '../api/backendWords';
+import { createdShown, emptyBookCreatedText, importedBookText, sharedNames } from './bookSentences';
 
 const tIn = (lang: string) => (key: MessageKey, params?: Params) => translateIn(lang, key, params);
 
@@ -16,7 +17,7 @@ const sentences: [string, (name: string, lang: string) => string][] = [
   ['Empty book with pictures', (name, lang) => emptyBookCreatedText(bookOf({ name, pages: twelvePages }), tIn(lang))],
   ['Empty book without pictures', (name, lang) => emptyBookCreatedText(bookOf({ name }), tIn(lang))],
   ['Created … with N designs', (name, lang) => createdBookText(bookOf({ name, pages: twelvePages }), tIn(lang))],
-  ['a job label', (name) => jobLabelText(`${name} · Export interior PDF`)],
+  ['a job label', (name, lang) => jobLabelText({ label: `${name} · Export interior PDF`, command: 'export_interior' }, tIn(lang))],
 ];
 
 // The names the window shows: "Lions" with an override left by an earlier version, Arabic ones with
@@ -46,10 +47,17 @@ describe('a sentence holding a book name', () => {
     expect(importedBookText(book, tIn('en'))).toBe('Imported \u2068Lions\u2069 — 3 of 12 pages have artwork');
     expect(emptyBookCreatedText(book, tIn('en'))).toBe('Created "\u2068Lions\u2069" with 12 designs');
   });
+});
 
-  it('sets each part of a job label in a run of its own', () => {
-    expect(jobLabelText('قطط 2 · Draw page · Lion 12\u202E · front')).toBe(
-      '\u2068قطط 2\u2069 · \u2068Draw page\u2069 · \u2068Lion 12\u2069 · \u2068front\u2069',
-    );
+describe('a book row among books of the same name', () => {
+  it('shows the day alone, and the minute too where another book has its name', () => {
+    const at = new Date(2026, 11, 19, 17, 5).toISOString();
+    expect(createdShown(at, false)).toBe(at.slice(0, 10));
+    expect(createdShown(at, true)).toBe('2026-12-19 17:05');
+    expect(createdShown('not a date', true)).toBe('not a date');
+  });
+
+  it('finds the names that more than one book has', () => {
+    expect([...sharedNames([{ name: 'Lions' }, { name: 'قطط' }, { name: 'Lions' }, { name: 'Lions ' }])]).toEqual(['Lions']);
   });
 });

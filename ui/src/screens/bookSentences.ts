@@ -1,4 +1,4 @@
-// The sentences of the home screen and the jobs sheet that hold a book's name: each name in a run
+// The sentences of the home screen that hold a book's name: each name in a run
 // of its own direction, so that an Arabic name, or a Latin one in Arabic words, never moves a figure.
 import type { Project } from '../api/types';
 import { isolated, type Translate } from '../i18n/translate';
@@ -24,9 +24,21 @@ export function emptyBookCreatedText(book: Pick<Project, 'name' | 'pages'>, t: T
 }
 
 /**
- * A job's label as the jobs sheet lists it: the back end joins the book's name, the kind of work,
- * and the page's name or the cover's side with " · "; each part is in a run of its own.
+ * When a book was made, as its row shows it: the day, and, where another book of the list has the
+ * same name (an imported copy beside its original), the minute too, in the window's time, so that
+ * the two can be told apart.
  */
-export function jobLabelText(label: string): string {
-  return label.split(' · ').map(isolated).join(' · ');
+export function createdShown(createdAt: string, withTime: boolean): string {
+  const at = new Date(createdAt);
+  if (!withTime || Number.isNaN(at.getTime())) return createdAt.slice(0, 10);
+  const two = (n: number) => String(n).padStart(2, '0');
+  return `${at.getFullYear()}-${two(at.getMonth() + 1)}-${two(at.getDate())} ${two(at.getHours())}:${two(at.getMinutes())}`;
+}
+
+/** The names that more than one of `books` has. */
+export function sharedNames(books: readonly { name: string }[]): ReadonlySet<string> {
+  const seen = new Set<string>();
+  const shared = new Set<string>();
+  for (const { name } of books) (seen.has(name) ? shared : seen).add(name);
+  return shared;
 }

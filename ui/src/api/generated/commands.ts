@@ -27,6 +27,7 @@ import type {
   EbookCoverResult,
   ExportResult,
   ExportStatus,
+  FaceLetters,
   FontFile,
   GeometryReport,
   IdeaReport,
@@ -164,6 +165,7 @@ export interface GeneratedCommandTable {
   copy_file_to_clipboard: { args: { name: string; text: string; includeReferences?: boolean | null; }; reply: null };
   copy_page_image: { args: { id: string; pageId: string; original: boolean; }; reply: null };
   cover_fonts: { args: Record<string, never>; reply: CoverFont[] };
+  cover_fonts_lacking_letters: { args: { text: string; }; reply: FaceLetters[] };
   cover_info: { args: { id: string; }; reply: CoverInfo };
   cover_layout_guide: { args: { id: string; slot: CoverSide; copy?: boolean | null; }; reply: string | null };
   cover_text_defaults: { args: { cover: CoverSpec; }; reply: CoverText[] };
@@ -328,6 +330,7 @@ export function makeApi(call: CommandCall) {
     copyFileToClipboard: (name: string, text: string, includeReferences?: boolean | null) => call('copy_file_to_clipboard', { name, text, includeReferences }),
     copyPageImage: (id: string, pageId: string, original: boolean) => call('copy_page_image', { id, pageId, original }),
     coverFonts: () => call('cover_fonts', {}),
+    coverFontsLackingLetters: (text: string) => call('cover_fonts_lacking_letters', { text }),
     coverInfo: (id: string) => call('cover_info', { id }),
     coverLayoutGuide: (id: string, slot: CoverSide, copy?: boolean | null) => call('cover_layout_guide', { id, slot, copy }),
     coverTextDefaults: (cover: CoverSpec) => call('cover_text_defaults', { cover }),

@@ -629,6 +629,13 @@ export type CoverFont = {
   isCompanion: boolean;
 };
 
+/** A curated cover face that lacks letters of a text, and those letters. */
+export type FaceLetters = {
+  family: string;
+  weight: number;
+  letters: string;
+};
+
 /** A drawing of a page's history with its print resolution. */
 export type PageVersionRow = {
   file: string;

@@ -11,7 +11,7 @@ import type { AgentMessage, AgentStep } from '../../api/generated/records';
 import { useT } from '../../i18n/language';
 import { Button, Notice, textDirection } from '../../components/controls';
 import { Sheet } from '../../components/overlays';
-import { aiSentenceWords } from '../../lib/aiSentences';
+import { aiSentenceWords } from '../../api/backendWords';
 import { copyText } from '../../lib/files';
 import { useSettingsView } from '../../lib/settingsView';
 import type { BookDocumentStore } from '../store';

@@ -8,7 +8,7 @@ import type { AgentMessage, AgentSessionSummary, AgentSpendQuestion, AgentStep }
 import { useT } from '../../i18n/language';
 import { isolated, joinNames, translate } from '../../i18n/translate';
 import { useToast } from '../../components/toast';
-import { aiSentenceWords } from '../../lib/aiSentences';
+import { aiSentenceWords } from '../../api/backendWords';
 import { mergeStep } from '../../lib/toolSteps';
 import type { BookDocumentStore } from '../store';
 import { pendingUserMessage } from './logic';

@@ -1,5 +1,6 @@
 // The browser-helper sheet: how to install the helper extension unpacked, the
 // folder the program writes its files into, and the addresses to paste.
+import { leftToRight } from '../../i18n/translate';
 import { useState } from 'react';
 import { Copy, FolderOpen, Puzzle, Save } from 'lucide-react';
 import { api, errorText } from '../../api/client';
@@ -55,7 +56,7 @@ export function VelloraHelperDialog(props: { open: boolean; onOpenChange: (open:
       const target = await saveExtensionAs('vellora-helper.crx');
       if (!target) return;
       const path = await api.saveVelloraHelper(target);
-      toast.ok(t('velloraHelper.crxSaved', { path }));
+      toast.ok(t('velloraHelper.crxSaved', { path: leftToRight(path) }));
     } catch (error) {
       toast.error(errorText(error));
     } finally {

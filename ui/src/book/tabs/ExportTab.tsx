@@ -1,5 +1,6 @@
 // The Export tab: the interior and cover PDFs as jobs with their status cards,
 // the print-rule warnings, the image-quality settings and the book ZIP.
+import { leftToRight } from '../../i18n/translate';
 import { useCallback, useEffect, useRef, useState } from 'react';
 import { activeBookJobs, api, errorText } from '../../api/client';
 import { useJobSnapshot } from '../../api/useJobs';
@@ -169,7 +170,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
     try {
       await store.flush();
       const path = await api.exportCoverPng(id, null);
-      toast.ok(t('export.coverPngWritten', { path }));
+      toast.ok(t('export.coverPngWritten', { path: leftToRight(path) }));
     } catch (error) {
       failed(error);
     } finally {
@@ -184,7 +185,7 @@ export function ExportTab(props: { store: BookDocumentStore; onOpenPage: (link: 
       const path = await saveBookZipAs(defaultZipName(book.name, id));
       if (!path) return;
       const written = await api.exportBookZip(id, path);
-      toast.ok(t('export.zipSaved', { path: written }));
+      toast.ok(t('export.zipSaved', { path: leftToRight(written) }));
     } catch (error) {
       failed(error);
     } finally {

@@ -9,7 +9,7 @@ import { Sheet } from '../../components/overlays';
 import { useToast } from '../../components/toast';
 import { keyFor } from '../../i18n/translate';
 import { useT } from '../../i18n/language';
-import { aiSentenceWords } from '../../lib/aiSentences';
+import { aiSentenceWords } from '../../api/backendWords';
 import { copyText } from '../../lib/files';
 import { formatUsd } from '../../lib/format';
 import {

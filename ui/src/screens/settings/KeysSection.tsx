@@ -1,8 +1,10 @@
 // The API keys section: a key is typed into a masked field, saved, tested and
 // removed; the screen only ever shows the stored key's hint.
+import { leftToRight } from '../../i18n/translate';
 import { useState } from 'react';
 import { Eye, EyeOff } from 'lucide-react';
 import { api, errorText, platformInfo } from '../../api/client';
+import { knownErrorText } from '../../api/backendWords';
 import type { JsonObject } from '../../api/commands';
 import { Button, Notice, Section } from '../../components/controls';
 import { useToast } from '../../components/toast';
@@ -43,7 +45,7 @@ export function KeysSection(props: { view: JsonObject; save: (patch: JsonObject)
       const reply = await api.testProviderKey(provider);
       setResult({ provider, ok: true, text: typeof reply === 'string' ? reply : JSON.stringify(reply) });
     } catch (e) {
-      setResult({ provider, ok: false, text: errorText(e) });
+      setResult({ provider, ok: false, text: knownErrorText(e, t) });
     }
     setKeyTest(null);
   };
@@ -54,14 +56,14 @@ export function KeysSection(props: { view: JsonObject; save: (patch: JsonObject)
       <div className="stack">
         {providerOptions.map(({ value: provider, label }) => {
           const stored = keyIsSet(props.view, provider);
-          const hint = keyHint(props.view, provider);
+          const hint = leftToRight(keyHint(props.view, provider));
           const entry = entries[provider];
           return (
             <div key={provider} className="key-block" data-provider={provider}>
               <div className="row">
                 <strong className="grow">{label}</strong>
                 <span className={stored ? 'green' : 'hint'} dir="auto">
-                  {stored ? t('settings.keys.set', { hint }) : t('settings.keys.notSet')}
+                  {stored ? <KeySet hint={keyHint(props.view, provider)} /> : t('settings.keys.notSet')}
                 </span>
               </div>
               <div className="row key-row">
@@ -123,5 +125,18 @@ export function KeysSection(props: { view: JsonObject; save: (patch: JsonObject)
         </Notice>
       </div>
     </Section>
+  );
+}
+
+/** "set …cdef": the hint in a left-to-right element of its own, so that its ellipsis stays before it in Arabic words. */
+function KeySet({ hint }: { hint: string }) {
+  const t = useT();
+  const [before, after = ''] = t('settings.keys.set', { hint: '\u0000' }).split('\u0000');
+  return (
+    <>
+      {before}
+      <bdi dir="ltr">{hint}</bdi>
+      {after}
+    </>
   );
 }
