@@ -459,7 +459,8 @@ test("the helper sheet prepares the extension folder, copies its addresses and s
     await host.queueDialogAnswers([crx]);
     await sheet.getByText("A saved .crx package cannot receive books from the app: only the helper loaded from the prepared folder is paired with it.").waitFor();
     await sheet.getByRole("button", { name: "Save .crx package" }).click();
-    await toastShown(page, `Helper package saved to ${crx}`);
+    // The path is set left to right in the sentence, whatever the language.
+    await toastShown(page, `Helper package saved to \u200e${crx}\u200e`);
     assert.equal((await readFile(crx)).subarray(0, 4).toString(), "Cr24");
     await screenshot(page, "helper-sheet.png");
 
