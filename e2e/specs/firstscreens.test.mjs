@@ -108,6 +108,17 @@ for (const lang of ["en", "ar"]) {
       assert.ok(title.endsWith(lang === "ar" ? "إعادة التسمية" : "Rename"), title);
       await screenshot(page, `header-long-name-${lang}.png`);
       assert.deepEqual(await seriousIn(page, ".book-header"), []);
+
+      // Renamed, the name takes the title's room: the header's last button stays in the window.
+      await page.locator(".book-header .book-title").click();
+      const input = page.locator(".book-header .book-title-input");
+      await input.waitFor();
+      const fits = await page.evaluate(() => {
+        const last = [...document.querySelectorAll(".book-header > *")].at(-1).getBoundingClientRect();
+        return { inside: last.left >= 0 && last.right <= window.innerWidth, scrolled: document.scrollingElement.scrollLeft };
+      });
+      assert.deepEqual(fits, { inside: true, scrolled: 0 });
+      await input.press("Enter");
       assert.deepEqual(errors, []);
     }));
 }
