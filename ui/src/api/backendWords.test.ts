@@ -19,6 +19,7 @@ const sentences: [string, string, string, RegExp][] = [
     'Could not reach the Gemini API: Connection refused',
     /^تعذر الوصول إلى Gemini API: Connection refused$/,
   ],
+  ['the key test without its cause', 'could not reach the OpenAI API', 'Could not reach the OpenAI API', /^تعذر الوصول إلى OpenAI API$/],
   [
     'the empty clipboard',
     "The clipboard has no text — copy ChatGPT's answer first",
@@ -48,7 +49,7 @@ describe('back-end sentences in the interface language', () => {
   });
 
   it('leaves a sentence it does not know as it came', () => {
-    expect(backendWords('could not reach the Gemini API', ar)).toBeNull();
+    expect(backendWords('could not reach the Gemini servers', ar)).toBeNull();
     expect(knownErrorText('disk full', ar)).toBe('Disk full');
   });
 });

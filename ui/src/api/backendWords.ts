@@ -23,8 +23,10 @@ export function isEmptyClipboard(error: unknown): boolean {
 
 const known: readonly Known[] = [
   {
-    pattern: /^[Cc]ould not reach the (Gemini|OpenAI) API: ([\s\S]+)$/,
-    say: (m, t) => t('settings.keys.unreachable', { provider: m[1], cause: m[2] }),
+    // The key test says it alone, other requests with their cause.
+    pattern: /^[Cc]ould not reach the (Gemini|OpenAI) API(?:: ([\s\S]+))?$/,
+    say: (m, t) =>
+      m[2] ? t('settings.keys.unreachable', { provider: m[1], cause: m[2] }) : t('settings.keys.unreachableAlone', { provider: m[1] }),
   },
   {
     pattern: /^The clipboard has no text — copy ChatGPT's answer first$/,

@@ -32,6 +32,7 @@ export const arBackend: Catalogue = {
   'jobs.note.choosingCategories': 'يختار Cindral فئات KDP الحالية…',
   'jobs.error.unreadable': 'سجل المهمة في الطابور تالف',
   'settings.keys.unreachable': 'تعذر الوصول إلى {provider} API: {cause}',
+  'settings.keys.unreachableAlone': 'تعذر الوصول إلى {provider} API',
   'book.clipboardNoChatAnswer': 'لا يوجد نص في الحافظة — انسخ إجابة ChatGPT أولًا',
   'book.planPages': { zero: '0 صفحة', one: 'صفحة واحدة', two: 'صفحتين', few: '{count} صفحات', many: '{count} صفحة', other: '{count} صفحة' },
   'book.planTooShort':

@@ -32,6 +32,7 @@ export const enBackend = {
   'jobs.note.choosingCategories': 'Cindral is choosing current KDP categories…',
   'jobs.error.unreadable': "The job's record in the queue is damaged",
   'settings.keys.unreachable': 'Could not reach the {provider} API: {cause}',
+  'settings.keys.unreachableAlone': 'Could not reach the {provider} API',
   'book.clipboardNoChatAnswer': "The clipboard has no text — copy ChatGPT's answer first",
   'book.planPages': { one: '{count} page', other: '{count} pages' },
   'book.planTooShort':
