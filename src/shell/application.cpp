@@ -209,6 +209,7 @@ private:
 
     void create_window();
     void close_on_signals();
+    void refresh_tooltip_after_click();
     void close_after_saving();
     void finish_closing(const std::string& unsaved = {});
     void set_window_icon();
@@ -318,6 +319,12 @@ void GtkApp::create_window()
             return static_cast<GtkApp*>(self)->on_script_dialog(dialog);
         }),
         this);
+    g_signal_connect(m_view, "button-release-event",
+        G_CALLBACK(+[](GtkWidget*, GdkEvent*, gpointer self) -> gboolean {
+            static_cast<GtkApp*>(self)->refresh_tooltip_after_click();
+            return FALSE; // the page gets the click as ever
+        }),
+        this);
     g_signal_connect(m_view, "destroy",
         G_CALLBACK(+[](GtkWidget*, gpointer handle) { static_cast<ViewHandle*>(handle)->view = nullptr; }),
         m_handle.get());
@@ -370,6 +377,48 @@ void GtkApp::close_on_signals()
             },
             this);
     }
+}
+
+// The web view updates its tooltip only when the pointer moves: a click
+// that takes its button away (a sheet closes, the screen changes) would
+// leave the button's tooltip over whatever came in its place. A moment
+// after each click the view is told the pointer is where it is, so the
+// tooltip follows what is under it now.
+void GtkApp::refresh_tooltip_after_click()
+{
+    constexpr guint settle_ms = 300;
+    g_timeout_add(
+        settle_ms,
+        [](gpointer self) -> gboolean {
+            auto* app = static_cast<GtkApp*>(self);
+            GtkWidget* view = app->m_handle->view ? GTK_WIDGET(app->m_handle->view) : nullptr;
+            GdkWindow* window = view ? gtk_widget_get_window(view) : nullptr;
+            GdkSeat* seat = window ? gdk_display_get_default_seat(gdk_window_get_display(window)) : nullptr;
+            GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+            if (!pointer)
+                return G_SOURCE_REMOVE;
+            double x = 0, y = 0;
+            GdkModifierType state{};
+            gdk_window_get_device_position_double(window, pointer, &x, &y, &state);
+            if (x < 0 || y < 0 || x >= gdk_window_get_width(window) || y >= gdk_window_get_height(window))
+                return G_SOURCE_REMOVE;
+            GdkEvent* motion = gdk_event_new(GDK_MOTION_NOTIFY);
+            motion->motion.window = GDK_WINDOW(g_object_ref(window));
+            motion->motion.send_event = TRUE;
+            motion->motion.time = GDK_CURRENT_TIME;
+            motion->motion.x = x;
+            motion->motion.y = y;
+            int root_x = 0, root_y = 0;
+            gdk_window_get_root_coords(window, int(x), int(y), &root_x, &root_y);
+            motion->motion.x_root = root_x;
+            motion->motion.y_root = root_y;
+            motion->motion.state = state;
+            gdk_event_set_device(motion, pointer);
+            gtk_widget_event(view, motion);
+            gdk_event_free(motion);
+            return G_SOURCE_REMOVE;
+        },
+        this);
 }
 
 // Asked to close, the window first lets the page send the edits that wait
