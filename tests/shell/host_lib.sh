@@ -21,3 +21,12 @@ stop_host() {
   wait "$host_pid" 2>/dev/null
   host_pid=
 }
+# Makes a book named $1 with one small picture as its page; sets $id.
+book_with_picture() {
+  local book
+  book=$(call create_project "{\"name\":\"$1\"}") || { echo "could not create the book"; cat "$work/host.err"; exit 1; }
+  id=$(grep -o '"id":"[^"]*"' <<<"$book" | head -n 1 | cut -d'"' -f4)
+  echo 'iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAAEElEQVR4nGMQUDCAIAY4CwAV1AJBNIRtCgAAAABJRU5ErkJggg==' | base64 -d > "$work/Dot.png"
+  call add_pages "{\"id\":\"$id\",\"paths\":[\"$work/Dot.png\"]}" > /dev/null \
+    || { echo "could not add the picture"; cat "$work/host.err"; exit 1; }
+}

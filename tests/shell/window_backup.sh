@@ -11,11 +11,7 @@ work=$(mktemp -d)
 host_pid=
 trap '[ -n "$host_pid" ] && kill "$host_pid" 2>/dev/null; rm -rf "$work"' EXIT
 . "$(dirname "$0")/host_lib.sh"
-book=$(call create_project '{"name":"Window Book"}') || { echo "could not create the book"; cat "$work/host.err"; exit 1; }
-id=$(grep -o '"id":"[^"]*"' <<<"$book" | head -n 1 | cut -d'"' -f4)
-echo 'iVBORw0KGgoAAAANSUhEUgAAAAMAAAACCAIAAAASFvFNAAAAEElEQVR4nGMQUDCAIAY4CwAV1AJBNIRtCgAAAABJRU5ErkJggg==' | base64 -d > "$work/Dot.png"
-call add_pages "{\"id\":\"$id\",\"paths\":[\"$work/Dot.png\"]}" > /dev/null \
-  || { echo "could not add the picture"; cat "$work/host.err"; exit 1; }
+book_with_picture "Window Book"
 backups="$work/backups"
 call set_backup_folder "{\"folder\":\"$backups\"}" > /dev/null || { echo "could not choose the folder"; cat "$work/host.err"; exit 1; }
 first="$backups/window-book__$id.zip"
